@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace zolt {
+
+// The installation folder: ZOLT_HOME when set, else the folder of the running program.
+QString appFolder();
+
+// Files of an installation folder.
+QString settingsDatabasePath(const QString& folder);
+QString initialSettingsPath(const QString& folder);
+
+} // namespace zolt

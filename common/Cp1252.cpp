@@ -1,0 +1,1 @@
+#include "common/Cp1252.h"

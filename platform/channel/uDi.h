@@ -1,0 +1,2 @@
+#pragma once
+// Placeholder; the channel layer is written next.

@@ -1,0 +1,436 @@
+#include "platform/settings/SettingsStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zolt::settings {
+
+namespace {
+
+SettingsStore* gInstance = nullptr;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS zolt_meta(name TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE IF NOT EXISTS keys(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    hive INTEGER NOT NULL,
+    path TEXT NOT NULL COLLATE NOCASE,
+    parent TEXT NOT NULL COLLATE NOCASE,
+    name TEXT NOT NULL,
+    UNIQUE(hive, path));
+CREATE TABLE IF NOT EXISTS vals(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    key_id INTEGER NOT NULL,
+    name TEXT NOT NULL COLLATE NOCASE,
+    type INTEGER NOT NULL,
+    data BLOB,
+    UNIQUE(key_id, name));
+INSERT OR IGNORE INTO zolt_meta(name, value) VALUES('format', '1');
+INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483648, '', '', '');
+INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483649, '', '', '');
+INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483650, '', '', '');
+)sql";
+
+bool knownHive(long hive) {
+    return hive == HKEY_CLASSES_ROOT || hive == HKEY_CURRENT_USER || hive == HKEY_LOCAL_MACHINE;
+}
+
+void bindText(sqlite3_stmt* st, int index, const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QString columnText(sqlite3_stmt* st, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
+                             sqlite3_column_bytes(st, column));
+}
+
+// Resets a cached statement however the caller leaves.
+struct StatementUse {
+    sqlite3_stmt* st;
+    explicit StatementUse(sqlite3_stmt* s) : st(s) {}
+    ~StatementUse() {
+        if (st) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+    }
+};
+
+} // namespace
+
+QString normalizeKeyPath(const QString& path) {
+    QStringList parts;
+    for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+        parts << part;
+    return parts.join(QLatin1Char('\\'));
+}
+
+SettingsStore::~SettingsStore() {
+    close();
+    if (gInstance == this)
+        gInstance = nullptr;
+}
+
+SettingsStore* SettingsStore::instance() { return gInstance; }
+void SettingsStore::setInstance(SettingsStore* store) { gInstance = store; }
+
+void SettingsStore::close() {
+    for (sqlite3_stmt* st : std::as_const(statements_))
+        sqlite3_finalize(st);
+    statements_.clear();
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void SettingsStore::fail(const QString& what) {
+    error_ = what;
+    if (db_)
+        error_ += QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_));
+}
+
+bool SettingsStore::open(const QString& dbPath, const QString& seedPath) {
+    close();
+    error_.clear();
+    path_ = dbPath;
+    const QFileInfo info(dbPath);
+    if (info.exists())
+        return openExisting(dbPath);
+    if (!createSeeded(dbPath, seedPath))
+        return false;
+    return openExisting(dbPath);
+}
+
+bool SettingsStore::openExisting(const QString& dbPath) {
+    const QByteArray native = QFile::encodeName(dbPath);
+    if (::access(native.constData(), R_OK | W_OK) != 0) {
+        error_ = QStringLiteral("The settings database %1 cannot be read and written: %2")
+                     .arg(dbPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        fail(QStringLiteral("The settings database %1 cannot be opened").arg(dbPath));
+        close();
+        return false;
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_extended_result_codes(db_, 1);
+
+    // A damaged or foreign file must be reported, never repaired by overwriting.
+    sqlite3_stmt* check = nullptr;
+    bool sound = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
+                 sqlite3_step(check) == SQLITE_ROW &&
+                 qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
+    sqlite3_finalize(check);
+    if (sound) {
+        sqlite3_stmt* probe = nullptr;
+        sound = sqlite3_prepare_v2(db_, "SELECT value FROM zolt_meta WHERE name='format'", -1, &probe,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(probe) == SQLITE_ROW;
+        sqlite3_finalize(probe);
+    }
+    if (!sound) {
+        fail(QStringLiteral("The settings database %1 is damaged or not a settings database; "
+                            "it was left as it is")
+                 .arg(dbPath));
+        close();
+        return false;
+    }
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=NORMAL");
+    return true;
+}
+
+bool SettingsStore::createSeeded(const QString& dbPath, const QString& seedPath) {
+    // Build the database beside its final name, then link it into place so a
+    // second process starting at the same moment either sees nothing or the
+    // whole seeded tree.
+    const QString tmpPath = dbPath + QStringLiteral(".new-%1").arg(::getpid());
+    const QByteArray tmpNative = QFile::encodeName(tmpPath);
+    ::unlink(tmpNative.constData());
+    const int fd = ::open(tmpNative.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error_ = QStringLiteral("The settings database %1 cannot be created: %2")
+                     .arg(dbPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::close(fd);
+
+    bool ok = sqlite3_open_v2(tmpNative.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK;
+    if (!ok)
+        fail(QStringLiteral("The settings database %1 cannot be created").arg(dbPath));
+    ok = ok && exec("BEGIN") && exec(kSchema);
+    ok = ok && (seedPath.isEmpty() || seedFrom(seedPath));
+    ok = ok && exec("COMMIT");
+    close();
+
+    if (ok && ::link(tmpNative.constData(), QFile::encodeName(dbPath).constData()) != 0 && errno != EEXIST) {
+        error_ = QStringLiteral("The settings database %1 cannot be created: %2")
+                     .arg(dbPath, QString::fromLocal8Bit(std::strerror(errno)));
+        ok = false;
+    }
+    ::unlink(tmpNative.constData());
+    return ok;
+}
+
+bool SettingsStore::seedFrom(const QString& seedPath) {
+    QFile file(seedPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error_ = QStringLiteral("The initial settings %1 cannot be read: %2").arg(seedPath, file.errorString());
+        return false;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (doc.isNull() || !doc.isObject()) {
+        error_ = QStringLiteral("The initial settings %1 are not valid: %2")
+                     .arg(seedPath, parseError.errorString());
+        return false;
+    }
+    const QJsonObject top = doc.object();
+    const QString hiveName = top.value(QStringLiteral("hive")).toString();
+    long hive = HKEY_LOCAL_MACHINE;
+    if (hiveName == QStringLiteral("HKEY_CURRENT_USER"))
+        hive = HKEY_CURRENT_USER;
+    else if (hiveName == QStringLiteral("HKEY_CLASSES_ROOT"))
+        hive = HKEY_CLASSES_ROOT;
+    const QString root = normalizeKeyPath(top.value(QStringLiteral("root")).toString());
+    const QJsonArray keys = top.value(QStringLiteral("keys")).toArray();
+    if (!insertKeyChain(hive, root))
+        return false;
+    for (const QJsonValue& entry : keys) {
+        const QJsonObject key = entry.toObject();
+        const QString sub = normalizeKeyPath(key.value(QStringLiteral("key")).toString());
+        const QString path = sub.isEmpty() ? root : normalizeKeyPath(root + QLatin1Char('\\') + sub);
+        if (!insertKeyChain(hive, path))
+            return false;
+        for (const QJsonValue& pair : key.value(QStringLiteral("values")).toArray()) {
+            const QJsonArray nv = pair.toArray();
+            if (nv.size() != 2 || !nv.at(0).isString() || !nv.at(1).isString()) {
+                error_ = QStringLiteral("The initial settings %1 hold a malformed value under \"%2\"")
+                             .arg(seedPath, sub);
+                return false;
+            }
+            if (!setValue(hive, path, nv.at(0).toString(), REG_SZ, nv.at(1).toString().toUtf8()))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool SettingsStore::exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        error_ = QString::fromUtf8(message ? message : "unknown error");
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+sqlite3_stmt* SettingsStore::prepare(const char* sql) {
+    if (!db_)
+        return nullptr;
+    if (sqlite3_stmt* cached = statements_.value(sql))
+        return cached;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+        fail(QStringLiteral("A settings query failed"));
+        return nullptr;
+    }
+    statements_.insert(sql, st);
+    return st;
+}
+
+std::optional<qint64> SettingsStore::keyId(long hive, const QString& path) {
+    if (!knownHive(hive))
+        return std::nullopt;
+    sqlite3_stmt* st = prepare("SELECT id FROM keys WHERE hive=?1 AND path=?2");
+    if (!st)
+        return std::nullopt;
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, hive);
+    bindText(st, 2, normalizeKeyPath(path));
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(st, 0);
+}
+
+bool SettingsStore::insertKeyChain(long hive, const QString& path) {
+    sqlite3_stmt* st =
+        prepare("INSERT INTO keys(hive, path, parent, name) VALUES(?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING");
+    if (!st)
+        return false;
+    QString walked;
+    for (const QString& part : normalizeKeyPath(path).split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        const QString parent = walked;
+        walked = walked.isEmpty() ? part : walked + QLatin1Char('\\') + part;
+        StatementUse use(st);
+        sqlite3_bind_int64(st, 1, hive);
+        bindText(st, 2, walked);
+        bindText(st, 3, parent);
+        bindText(st, 4, part);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            fail(QStringLiteral("A settings key cannot be created"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SettingsStore::keyExists(long hive, const QString& path) { return keyId(hive, path).has_value(); }
+
+bool SettingsStore::createKey(long hive, const QString& path) {
+    if (!db_ || !knownHive(hive))
+        return false;
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    if (!insertKeyChain(hive, path)) {
+        exec("ROLLBACK");
+        return false;
+    }
+    return exec("COMMIT") && keyExists(hive, path);
+}
+
+bool SettingsStore::deleteKey(long hive, const QString& path) {
+    const QString key = normalizeKeyPath(path);
+    if (!db_ || key.isEmpty())
+        return false;
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    bool deleted = false;
+    if (const auto id = keyId(hive, key)) {
+        sqlite3_stmt* children = prepare("SELECT 1 FROM keys WHERE hive=?1 AND parent=?2 AND path<>'' LIMIT 1");
+        bool hasChildren = true;
+        if (children) {
+            StatementUse use(children);
+            sqlite3_bind_int64(children, 1, hive);
+            bindText(children, 2, key);
+            hasChildren = sqlite3_step(children) == SQLITE_ROW;
+        }
+        sqlite3_stmt* dropValues = prepare("DELETE FROM vals WHERE key_id=?1");
+        sqlite3_stmt* dropKey = prepare("DELETE FROM keys WHERE id=?1");
+        if (!hasChildren && dropValues && dropKey) {
+            StatementUse a(dropValues);
+            sqlite3_bind_int64(dropValues, 1, *id);
+            StatementUse b(dropKey);
+            sqlite3_bind_int64(dropKey, 1, *id);
+            deleted = sqlite3_step(dropValues) == SQLITE_DONE && sqlite3_step(dropKey) == SQLITE_DONE;
+        }
+    }
+    if (!exec(deleted ? "COMMIT" : "ROLLBACK"))
+        return false;
+    return deleted;
+}
+
+std::optional<QStringList> SettingsStore::subKeys(long hive, const QString& path) {
+    if (!keyId(hive, path))
+        return std::nullopt;
+    sqlite3_stmt* st = prepare("SELECT name FROM keys WHERE hive=?1 AND parent=?2 AND path<>'' ORDER BY id");
+    if (!st)
+        return std::nullopt;
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, hive);
+    bindText(st, 2, normalizeKeyPath(path));
+    QStringList names;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names << columnText(st, 0);
+    return names;
+}
+
+std::optional<QStringList> SettingsStore::valueNames(long hive, const QString& path) {
+    const auto id = keyId(hive, path);
+    if (!id)
+        return std::nullopt;
+    sqlite3_stmt* st = prepare("SELECT name FROM vals WHERE key_id=?1 ORDER BY id");
+    if (!st)
+        return std::nullopt;
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, *id);
+    QStringList names;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        names << columnText(st, 0);
+    return names;
+}
+
+SettingsStore::Lookup SettingsStore::value(long hive, const QString& path, const QString& name,
+                                           StoredValue* out) {
+    const auto id = keyId(hive, path);
+    if (!id)
+        return Lookup::NoKey;
+    sqlite3_stmt* st = prepare("SELECT type, data FROM vals WHERE key_id=?1 AND name=?2");
+    if (!st)
+        return Lookup::NoKey;
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, *id);
+    bindText(st, 2, name);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return Lookup::NoValue;
+    if (out) {
+        out->type = sqlite3_column_int(st, 0);
+        if (sqlite3_column_type(st, 1) == SQLITE_NULL) {
+            out->data.reset();
+        } else {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 1));
+            out->data = QByteArray(bytes, sqlite3_column_bytes(st, 1));
+        }
+    }
+    return Lookup::Found;
+}
+
+bool SettingsStore::setValue(long hive, const QString& path, const QString& name, int type,
+                             const std::optional<QByteArray>& data) {
+    if (!knownHive(hive))
+        return false;
+    // One statement: the key must exist, and a value that exists keeps its place in the order.
+    sqlite3_stmt* st = prepare("INSERT INTO vals(key_id, name, type, data) "
+                               "SELECT id, ?3, ?4, ?5 FROM keys WHERE hive=?1 AND path=?2 "
+                               "ON CONFLICT(key_id, name) DO UPDATE SET type=excluded.type, data=excluded.data");
+    if (!st)
+        return false;
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, hive);
+    bindText(st, 2, normalizeKeyPath(path));
+    bindText(st, 3, name);
+    sqlite3_bind_int(st, 4, type);
+    if (data)
+        sqlite3_bind_blob(st, 5, data->constData(), int(data->size()), SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_null(st, 5);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+        fail(QStringLiteral("A setting cannot be written"));
+        return false;
+    }
+    return sqlite3_changes(db_) > 0;
+}
+
+long SettingsStore::deleteValue(long hive, const QString& path, const QString& name) {
+    const auto id = keyId(hive, path);
+    if (!id)
+        return ERROR_FILE_NOT_FOUND;
+    sqlite3_stmt* st = prepare("DELETE FROM vals WHERE key_id=?1 AND name=?2");
+    if (!st)
+        return ERROR_ACCESS_DENIED;
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, *id);
+    bindText(st, 2, name);
+    if (sqlite3_step(st) != SQLITE_DONE)
+        return ERROR_ACCESS_DENIED;
+    return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+} // namespace zolt::settings

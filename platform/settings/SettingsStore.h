@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zolt::settings {
+
+// Hive handles, with the numbers the settings tree has always used.
+constexpr long HKEY_CLASSES_ROOT = 0x80000000L;
+constexpr long HKEY_CURRENT_USER = 0x80000001L;
+constexpr long HKEY_LOCAL_MACHINE = 0x80000002L;
+
+// Value types.
+constexpr int REG_NONE = 0;
+constexpr int REG_SZ = 1;
+constexpr int REG_EXPAND_SZ = 2;
+constexpr int REG_BINARY = 3;
+constexpr int REG_DWORD = 4;
+constexpr int REG_MULTI_SZ = 7;
+
+// Error codes handed back by value deletion, as the settings tree reports them.
+constexpr long ERROR_SUCCESS = 0;
+constexpr long ERROR_FILE_NOT_FOUND = 2;
+constexpr long ERROR_ACCESS_DENIED = 5;
+
+struct StoredValue {
+    int type = REG_NONE;
+    // nullopt: the value exists but holds no data at all.
+    std::optional<QByteArray> data;
+};
+
+// Text as a key path: separators collapsed, no leading or trailing backslash.
+QString normalizeKeyPath(const QString& path);
+
+// The settings tree in a SQLite database: hives, keys (which may exist
+// without values) and typed values kept in creation order. Key paths and value
+// names compare without regard to ASCII case. Every call is one statement or
+// one transaction, so writers in several processes never lose each other's
+// values.
+class SettingsStore {
+public:
+    SettingsStore() = default;
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    // Opens the database at dbPath. When the file is missing it is created
+    // (mode 0600) and seeded from the JSON tree at seedPath (no seeding when
+    // seedPath is empty). An existing file that is not a sound settings
+    // database is never overwritten: the call fails with a readable error.
+    bool open(const QString& dbPath, const QString& seedPath);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+    QString errorText() const { return error_; }
+    QString path() const { return path_; }
+
+    bool keyExists(long hive, const QString& path);
+    // Creates the key and any missing parents; true when it exists afterwards.
+    bool createKey(long hive, const QString& path);
+    // Deletes a key without sub-keys, with its values; false otherwise.
+    bool deleteKey(long hive, const QString& path);
+    // nullopt when the key does not exist.
+    std::optional<QStringList> subKeys(long hive, const QString& path);
+    std::optional<QStringList> valueNames(long hive, const QString& path);
+
+    enum class Lookup { Found, NoKey, NoValue };
+    Lookup value(long hive, const QString& path, const QString& name, StoredValue* out);
+    // Writes into an existing key only; false when the key is missing or the write failed.
+    bool setValue(long hive, const QString& path, const QString& name, int type,
+                  const std::optional<QByteArray>& data);
+    // ERROR_SUCCESS, or ERROR_FILE_NOT_FOUND when the key or value is missing.
+    long deleteValue(long hive, const QString& path, const QString& name);
+
+    // The store programs and settings objects use unless given another one.
+    static SettingsStore* instance();
+    static void setInstance(SettingsStore* store);
+
+private:
+    bool openExisting(const QString& dbPath);
+    bool createSeeded(const QString& dbPath, const QString& seedPath);
+    bool exec(const char* sql);
+    sqlite3_stmt* prepare(const char* sql);
+    std::optional<qint64> keyId(long hive, const QString& path);
+    bool insertKeyChain(long hive, const QString& path);
+    bool seedFrom(const QString& seedPath);
+    void fail(const QString& what);
+
+    sqlite3* db_ = nullptr;
+    QString path_;
+    QString error_;
+    QHash<const char*, sqlite3_stmt*> statements_;
+};
+
+} // namespace zolt::settings

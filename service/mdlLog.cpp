@@ -1,0 +1,1 @@
+#include "service/mdlLog.h"
