@@ -1,1 +1,126 @@
+#include "common/AppFolder.h"
+#include "common/RegistryRoutines.h"
+#include "tests/support/TempInstall.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace zolt;
+using namespace zolt::settings;
+
+namespace {
+
+QString dbOf(const test::TempInstall& home) { return settingsDatabasePath(home.path()); }
+
+bool openInstall(SettingsStore& store, const test::TempInstall& home) {
+    return store.open(dbOf(home), initialSettingsPath(home.path()));
+}
+
+TEST(SettingsStore, FirstOpenSeedsTheTreeOnceWithOwnerOnlyAccess) {
+    test::TempInstall home;
+    {
+        SettingsStore store;
+        ASSERT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
+        RegistryRoutines reg(&store);
+        reg.KeyRoot = kSettingsRoot;
+        reg.Subkey = QStringLiteral("Properties\\TabLineStat");
+        EXPECT_EQ(reg.text(QStringLiteral("cmbLineStat")), QStringLiteral("0"));
+        reg.Subkey = QStringLiteral("Language");
+        EXPECT_EQ(reg.text(QStringLiteral("Select")), QStringLiteral("English"));
+        for (const char* key : {"CallController", "Dater", "Answer\\TabCallsRecord"}) {
+            reg.Subkey = QString::fromLatin1(key);
+            EXPECT_TRUE(reg.KeyExists()) << key;
+        }
+        reg.Subkey = QStringLiteral("TTS51");
+        EXPECT_FALSE(reg.KeyExists());
+
+        reg.Subkey = QStringLiteral("Properties\\TabLineStat");
+        ASSERT_TRUE(reg.SetRegistryValue(QStringLiteral("cmbLineStat"), QStringLiteral("1")));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(dbOf(home)).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A second open finds the database and never seeds again.
+    SettingsStore again;
+    ASSERT_TRUE(openInstall(again, home)) << qPrintable(again.errorText());
+    RegistryRoutines reg(&again);
+    reg.KeyRoot = kSettingsRoot;
+    reg.Subkey = QStringLiteral("Properties\\TabLineStat");
+    EXPECT_EQ(reg.text(QStringLiteral("cmbLineStat")), QStringLiteral("1"));
+}
+
+TEST(SettingsStore, ASeedThatCannotBeReadCreatesNoDatabase) {
+    test::TempInstall home;
+    const struct {
+        const char* name;
+        QByteArray seed;
+        bool present;
+    } cases[] = {
+        {"missing", QByteArray(), false},
+        {"not json", QByteArray("{ not json"), true},
+        {"malformed value", QByteArray(R"({"root":"R","keys":[{"key":"K","values":[["a"]]}]})"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(initialSettingsPath(home.path()));
+        if (c.present)
+            home.write(QStringLiteral("InitialSettings.json"), c.seed);
+        SettingsStore store;
+        EXPECT_FALSE(openInstall(store, home));
+        EXPECT_TRUE(store.errorText().contains(QStringLiteral("initial settings"))) << qPrintable(store.errorText());
+        EXPECT_FALSE(QFileInfo::exists(dbOf(home)));
+    }
+}
+
+TEST(SettingsStore, ADamagedDatabaseIsReportedAndLeftAlone) {
+    test::TempInstall home;
+    const QByteArray cases[] = {
+        QByteArray("this is not a database at all\n"),
+        QByteArray("SQLite format 3") + QByteArray(1, '\0') + QByteArray(4000, '\x7f'),
+        QByteArray(),
+    };
+    for (const QByteArray& garbage : cases) {
+        home.write(QStringLiteral("Settings.db"), garbage);
+        SettingsStore store;
+        EXPECT_FALSE(openInstall(store, home));
+        EXPECT_TRUE(store.errorText().contains(dbOf(home))) << qPrintable(store.errorText());
+        EXPECT_EQ(home.read(QStringLiteral("Settings.db")), garbage);
+    }
+}
+
+TEST(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
+    test::TempInstall home;
+    {
+        SettingsStore store;
+        ASSERT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
+    }
+    constexpr int kCount = 2000;
+    QProcess a, b;
+    const QStringList common{dbOf(home), QStringLiteral("Dater")};
+    a.start(QStringLiteral(SETTINGS_WRITER), common + QStringList{QStringLiteral("a"), QString::number(kCount)});
+    b.start(QStringLiteral(SETTINGS_WRITER), common + QStringList{QStringLiteral("b"), QString::number(kCount)});
+    ASSERT_TRUE(a.waitForFinished(60000));
+    ASSERT_TRUE(b.waitForFinished(60000));
+    EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().constData();
+    EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().constData();
+
+    SettingsStore store;
+    ASSERT_TRUE(openInstall(store, home));
+    RegistryRoutines reg(&store);
+    reg.KeyRoot = kSettingsRoot;
+    reg.Subkey = QStringLiteral("Dater");
+    const QStringList names = reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, reg.currentKey());
+    EXPECT_EQ(names.size(), 2 * kCount);
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(reg.text(QStringLiteral("a%1").arg(i)), QString::number(i));
+        ASSERT_EQ(reg.text(QStringLiteral("b%1").arg(i)), QString::number(i));
+    }
+}
+
+} // namespace
