@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "service/mdlMain.h"
+
+int main(int argc, char** argv) { return zolt::mdlMain::Main(argc, argv); }

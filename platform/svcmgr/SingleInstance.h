@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace zolt::svcmgr {
+
+// Holds a lock that only one process of the named program per installation
+// folder can hold, for as long as the object lives. The lock file lives in the
+// user's private runtime folder of the installation, so it is released by the
+// kernel however the process ends.
+class SingleInstance {
+public:
+    explicit SingleInstance(const QString& programName);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // True when this process holds the lock.
+    bool isFirst() const { return fd_ >= 0; }
+    // Why the lock could not be taken, when it is not merely held by another instance.
+    QString errorText() const { return error_; }
+
+private:
+    int fd_ = -1;
+    QString error_;
+};
+
+} // namespace zolt::svcmgr

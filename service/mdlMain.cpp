@@ -1,0 +1,89 @@
+#include "service/mdlMain.h"
+
+#include "common/AppFolder.h"
+#include "common/RegistryRoutines.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/svcmgr/ServiceManager.h"
+#include "platform/svcmgr/SignalWatcher.h"
+#include "platform/svcmgr/SingleInstance.h"
+#include "service/ServiceGlobals.h"
+#include "service/frmMain.h"
+#include "service/mdlLog.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace zolt::mdlMain {
+
+namespace {
+
+// No desktop may be there to show a message: it goes to stderr and to the
+// system journal.
+void report(const QString& text, long code, const QString& source) {
+    std::fprintf(stderr, "zoltsvc: %s\n", qPrintable(text));
+    mdlLog::WriteSysLogAlways(text, code, source);
+}
+
+} // namespace
+
+int Main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    service::ServiceGlobals g;
+    service::setGlobals(&g);
+    g.gsAppTitle = kAppTitle;
+    g.gsAppFolder = appFolder();
+
+    svcmgr::SingleInstance instance(QStringLiteral("zoltsvc"));
+    if (!instance.isFirst()) {
+        if (!instance.errorText().isEmpty())
+            std::fprintf(stderr, "zoltsvc: %s\n", qPrintable(instance.errorText()));
+        return 0;
+    }
+
+    service::Journals journals(g.gsAppFolder);
+    service::setJournals(&journals);
+
+    settings::SettingsStore store;
+    if (!store.open(settingsDatabasePath(g.gsAppFolder), initialSettingsPath(g.gsAppFolder))) {
+        report(store.errorText(), 1, QStringLiteral("Main:Settings"));
+        return 1;
+    }
+    settings::SettingsStore::setInstance(&store);
+
+    RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabGeneral"));
+    const QString runAsProc = reg.text(QStringLiteral("ChkRunAsProc"));
+    const bool exactlyGc = argc == 2 && qstrcmp(argv[1], "-gc") == 0;
+    if (runAsProc == QStringLiteral("0") && !exactlyGc)
+        return 0;
+    const bool serviceMode = runAsProc == QStringLiteral("1");
+
+    if (serviceMode && !svcmgr::startedByServiceManager()) {
+        report(QStringLiteral("This program must be started as a service."), 0, QStringLiteral("Main"));
+        return 1;
+    }
+
+    service::frmMain hub;
+    svcmgr::SignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &svcmgr::SignalWatcher::terminateRequested, &app, [&] {
+        if (serviceMode)
+            svcmgr::notifyStopping();
+        hub.Unload();
+        QCoreApplication::quit();
+    });
+    // In process mode the process lives as long as the hub; as a service it
+    // keeps running without its windows until the service manager stops it.
+    if (!serviceMode)
+        QObject::connect(&hub, &service::frmMain::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    if (serviceMode)
+        svcmgr::notifyReady(QStringLiteral("running"));
+    hub.Form_Load();
+    const int code = QCoreApplication::exec();
+    hub.Unload();
+    settings::SettingsStore::setInstance(nullptr);
+    service::setJournals(nullptr);
+    return code;
+}
+
+} // namespace zolt::mdlMain

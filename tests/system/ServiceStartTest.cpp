@@ -1,0 +1,71 @@
+#include "tests/support/Programs.h"
+#include "tests/support/TempInstall.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace zolt::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray journalOfToday(const TempInstall& home, const QString& suffix) {
+    const QStringList files = QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*") + suffix});
+    QByteArray all;
+    for (const QString& f : files)
+        all += home.read(QStringLiteral("Journal/") + f);
+    return all;
+}
+
+TEST(ServiceStart, DamagedSettingsAreReportedAndLeftAlone) {
+    TempInstall home;
+    const QByteArray garbage("not a settings database\n");
+    home.write(QStringLiteral("Settings.db"), garbage);
+
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(svc->waitForFinished(10000));
+    EXPECT_EQ(svc->exitCode(), 1);
+    const QByteArray err = svc->readAllStandardError();
+    EXPECT_TRUE(err.contains("Settings.db is damaged")) << err.constData();
+    EXPECT_TRUE(journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Main:Settings->The settings database"));
+    EXPECT_EQ(home.read(QStringLiteral("Settings.db")), garbage);
+}
+
+TEST(ServiceStart, UnloadEndsTheProcessAndASecondInstanceEndsAtOnce) {
+    TempInstall home;
+    auto first = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+
+    auto second = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // Small letters are not the keyword.
+    auto send = [&](const char* text) {
+        auto msg = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QStringLiteral("205"),
+                                                            QString::fromLatin1(text)}, home.path());
+        ASSERT_TRUE(msg->waitForFinished(10000));
+        ASSERT_EQ(msg->exitCode(), 0) << msg->readAllStandardError().constData();
+    };
+    send("unload");
+    EXPECT_FALSE(first->waitForFinished(1000));
+    send("UNLOAD");
+    ASSERT_TRUE(first->waitForFinished(10000));
+    EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+TEST(ServiceStart, TerminateSignalEndsAProcessModeService) {
+    TempInstall home;
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    svc->terminate();
+    ASSERT_TRUE(svc->waitForFinished(10000));
+    EXPECT_EQ(svc->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(svc->exitCode(), 0);
+}
+
+} // namespace
