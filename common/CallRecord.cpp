@@ -1,0 +1,138 @@
+#include "common/CallRecord.h"
+
+#include "common/DateFormats.h"
+#include "common/FolderKeys.h"
+
+namespace zolt {
+
+namespace {
+
+// Every field in record order, for encoding and decoding in one place.
+template <typename Record, typename Visit> void forEachField(Record& r, Visit&& visit) {
+    visit(r.Emergency);
+    visit(r.Flag);
+    visit(r.CallType);
+    visit(r.CallerName);
+    visit(r.CallerNumber);
+    visit(r.CallDate);
+    visit(r.CallTime);
+    visit(r.MsgLength);
+    visit(r.LineIndex);
+    visit(r.ReadMark);
+    visit(r.Response);
+    visit(r.Notes);
+}
+
+// Characters a message file name cannot hold on any of the systems the call
+// store has lived on.
+bool unfitForFileName(QChar c) {
+    static const QString bad = QStringLiteral("\\/:*?\"<>|");
+    return c.unicode() < 0x20 || bad.contains(c);
+}
+
+QString checkedPath(const QString& appFolder, const QString& key) {
+    const auto path = nativePath(appFolder, key);
+    return path && staysInside(appFolder, *path) ? *path : QString();
+}
+
+} // namespace
+
+QByteArray CallRecord::encode() const {
+    QByteArray bytes;
+    bytes.reserve(kSize);
+    forEachField(*this, [&](const auto& field) { bytes.append(field.bytes()); });
+    return bytes;
+}
+
+std::optional<CallRecord> CallRecord::decode(const QByteArray& bytes) {
+    if (bytes.size() != kSize)
+        return std::nullopt;
+    CallRecord record;
+    const char* at = bytes.constData();
+    forEachField(record, [&](auto& field) {
+        field.setBytes(at);
+        at += field.kWidth;
+    });
+    return record;
+}
+
+bool CallRecord::isValid() const {
+    return parseShortDate(CallDate.text()).has_value();
+}
+
+bool hasMessageFile(const QString& callType) {
+    return callType == QStringLiteral("2") || callType == QStringLiteral("3") ||
+           callType == QStringLiteral("4");
+}
+
+QString MessageFileName(const CallRecord& record) {
+    QString stem = record.CallerName.text() + QLatin1Char('_') + record.CallerNumber.text() +
+                   QLatin1Char('_') +
+                   DateTimeToFileName(record.CallDate.text(), record.CallTime.text(), true);
+    for (QChar& c : stem) {
+        if (unfitForFileName(c))
+            c = QLatin1Char('-');
+    }
+    // What is left (leading dots, DEL and other control characters) goes
+    // through the one sanitiser every caller-made file name uses.
+    return sanitizeFileNamePart(stem) + QStringLiteral(".wav");
+}
+
+QString MessageFileName(const QString& callerName, const QString& callerNumber, const QString& callDate,
+                        const QString& callTime) {
+    CallRecord record;
+    record.CallerName = callerName;
+    record.CallerNumber = callerNumber;
+    record.CallDate = callDate;
+    record.CallTime = callTime;
+    return MessageFileName(record);
+}
+
+LastEntry parseLastLine(const QString& line) {
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {};
+    bool ok = false;
+    const int number = line.left(colon).toInt(&ok);
+    return {ok ? number : 0, line.mid(colon + 1)};
+}
+
+QString lastLine(int recordNumber, const QString& folderKey) {
+    return QString::number(recordNumber) + QLatin1Char(':') + folderKey;
+}
+
+QStringList splitLastLines(const QByteArray& content) {
+    QStringList lines;
+    if (content.isEmpty())
+        return lines;
+    const QList<QByteArray> parts = content.split('\n');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QByteArray part = parts[i];
+        // The text after the last line end is a line only when it holds something.
+        if (i == parts.size() - 1 && part.isEmpty())
+            break;
+        if (part.endsWith('\r'))
+            part.chop(1);
+        lines.append(fromCp1252(part));
+    }
+    return lines;
+}
+
+QByteArray joinLastLines(const QStringList& lines) {
+    QByteArray content;
+    for (const QString& line : lines)
+        content.append(toCp1252(line)).append("\r\n");
+    return content;
+}
+
+std::optional<QString> recordFilePath(const QString& appFolder, const QString& folderKey) {
+    const QString path = checkedPath(appFolder, folderKey + QStringLiteral("\\Data"));
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+std::optional<QString> lastListPath(const QString& appFolder) {
+    const QString path = checkedPath(appFolder, kLastListKey);
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+} // namespace zolt

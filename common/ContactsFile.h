@@ -1,0 +1,28 @@
+#pragma once
+
+#include "common/ContactRecord.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace zolt::contacts {
+
+inline const QString kContactsKey = QStringLiteral("\\Data\\Contactes");
+
+// Native path of the contacts file below appFolder.
+std::optional<QString> contactsFilePath(const QString& appFolder);
+
+struct Found {
+    int recordNumber = 0; // from 1
+    ContactRecord record;
+};
+
+// Reads the contacts in file order and returns the first for which test holds.
+// A missing file is created empty, as every opener of the store does; a file
+// that cannot be read finds nothing. A torn last record is not a contact.
+std::optional<Found> findFirst(const QString& appFolder,
+                               const std::function<bool(const ContactRecord&)>& test);
+
+} // namespace zolt::contacts

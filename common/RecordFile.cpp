@@ -1,0 +1,264 @@
+#include "common/RecordFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zolt::records {
+
+namespace {
+
+// A writer may replace the file many times while we wait; give up after this
+// many replacements rather than chase it for ever.
+constexpr int kOpenAttempts = 100;
+
+void setError(QString* error, const QString& what, int code) {
+    if (error)
+        *error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+}
+
+bool readFull(int fd, char* to, qint64 size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, to, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        to += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+bool writeFull(int fd, const char* from, qint64 size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, from, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
+bool lockFd(int fd, LockedFile::Lock lock) {
+    const int op = lock == LockedFile::Lock::Exclusive ? LOCK_EX : LOCK_SH;
+    int r = 0;
+    do {
+        r = ::flock(fd, op);
+    } while (r < 0 && errno == EINTR);
+    return r == 0;
+}
+
+// True when fd is still the file that path names.
+bool sameFile(int fd, const QByteArray& path) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// A new file beside target, named so that no other writer picks the same one.
+int createTemporary(const QByteArray& target, QByteArray* name) {
+    const QFileInfo info(QFile::decodeName(target));
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        *name = QFile::encodeName(
+            info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+            QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+int recordCount(qint64 length, int recordSize) {
+    if (length <= 0 || recordSize <= 0)
+        return 0;
+    const qint64 count = length / recordSize;
+    return count > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : int(count);
+}
+
+std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock lock, QString* error,
+                                           bool* missing) {
+    if (missing)
+        *missing = false;
+    if (path.isEmpty() || path.contains(QChar(0))) {
+        setError(error, QStringLiteral("Bad path"), EINVAL);
+        return std::nullopt;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    if (how == Open::Create)
+        flags |= O_CREAT;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        const int fd = ::open(native.constData(), flags, 0666);
+        if (fd < 0) {
+            const int code = errno;
+            if (code == ENOENT && missing)
+                *missing = true;
+            setError(error, QStringLiteral("Cannot open ") + path, code);
+            return std::nullopt;
+        }
+        if (!lockFd(fd, lock)) {
+            const int code = errno;
+            ::close(fd);
+            setError(error, QStringLiteral("Cannot lock ") + path, code);
+            return std::nullopt;
+        }
+        if (sameFile(fd, native))
+            return LockedFile(fd);
+        // Replaced or removed while we waited for the lock: start again on
+        // what the path names now.
+        ::close(fd);
+    }
+    setError(error, QStringLiteral("Cannot lock ") + path, EAGAIN);
+    return std::nullopt;
+}
+
+LockedFile::LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+LockedFile::~LockedFile() {
+    // Closing the last descriptor releases the lock.
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::optional<qint64> LockedFile::size() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return qint64(st.st_size);
+}
+
+std::optional<QByteArray> LockedFile::readAll() const {
+    const auto length = size();
+    if (!length)
+        return std::nullopt;
+    QByteArray bytes(*length, Qt::Uninitialized);
+    if (!readFull(fd_, bytes.data(), *length, 0))
+        return std::nullopt;
+    return bytes;
+}
+
+int recordCount(const LockedFile& file, int recordSize) {
+    return recordCount(file.size().value_or(0), recordSize);
+}
+
+std::optional<QByteArray> readRecord(const LockedFile& file, int recordSize, int n) {
+    if (n < 1 || n > recordCount(file, recordSize))
+        return std::nullopt;
+    QByteArray bytes(recordSize, Qt::Uninitialized);
+    if (!readFull(file.fd(), bytes.data(), recordSize, qint64(n - 1) * recordSize))
+        return std::nullopt;
+    return bytes;
+}
+
+bool writeRecord(const LockedFile& file, int recordSize, int n, const QByteArray& record) {
+    if (recordSize <= 0 || record.size() != recordSize || n < 1 || n > recordCount(file, recordSize) + 1)
+        return false;
+    return writeFull(file.fd(), record.constData(), recordSize, qint64(n - 1) * recordSize);
+}
+
+int appendRecord(const LockedFile& file, int recordSize, const QByteArray& record) {
+    const auto length = file.size();
+    if (!length)
+        return 0;
+    const int n = recordCount(*length, recordSize) + 1;
+    return writeRecord(file, recordSize, n, record) ? n : 0;
+}
+
+std::optional<QByteArray> readRecords(const LockedFile& file, int recordSize) {
+    const qint64 length = qint64(recordCount(file, recordSize)) * recordSize;
+    QByteArray bytes(length, Qt::Uninitialized);
+    if (!readFull(file.fd(), bytes.data(), length, 0))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QByteArray> readTextFile(const QString& path) {
+    bool missing = false;
+    const auto file =
+        LockedFile::open(path, LockedFile::Open::Existing, LockedFile::Lock::Shared, nullptr, &missing);
+    if (!file)
+        return missing ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    return file->readAll();
+}
+
+QString rewriteLockPath(const QString& path) {
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+}
+
+bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
+                    QString* error) {
+    // Rewriters queue on a lock file that is never replaced; waiting on the
+    // file itself, a writer could lose the race for each new file to a busier
+    // one for as long as that one keeps writing.
+    const auto queue =
+        LockedFile::open(rewriteLockPath(path), LockedFile::Open::Create, LockedFile::Lock::Exclusive, error);
+    if (!queue)
+        return false;
+    // The file's own lock keeps out those who change it in place.
+    const auto file = LockedFile::open(path, LockedFile::Open::Create, LockedFile::Lock::Exclusive, error);
+    if (!file)
+        return false;
+    const auto current = file->readAll();
+    if (!current) {
+        setError(error, QStringLiteral("Cannot read ") + path, errno);
+        return false;
+    }
+    const QByteArray content = change(*current);
+
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temporary;
+    const int fd = createTemporary(target, &temporary);
+    if (fd < 0) {
+        setError(error, QStringLiteral("Cannot create a file beside ") + path, errno);
+        return false;
+    }
+    struct stat st {};
+    // The new file keeps the old one's mode and is on disk before it replaces it.
+    bool ok = ::fstat(file->fd(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0 &&
+              writeFull(fd, content.constData(), content.size(), 0) && ::fdatasync(fd) == 0;
+    int code = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        code = errno;
+    }
+    // Renamed while the lock is still held, so the next writer reads this content.
+    if (ok && ::rename(temporary.constData(), target.constData()) == 0)
+        return true;
+    setError(error, QStringLiteral("Cannot replace ") + path, ok ? errno : code);
+    ::unlink(temporary.constData());
+    return false;
+}
+
+} // namespace zolt::records

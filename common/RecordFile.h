@@ -1,0 +1,100 @@
+#pragma once
+
+#include "common/Cp1252.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+
+namespace zolt {
+
+// One fixed-width text field of a record, as every record file stores it: a
+// fresh field holds zero bytes; an assigned text is encoded, cut at Width
+// bytes and padded with blanks.
+template <int Width> class FixedText {
+public:
+    static constexpr int kWidth = Width;
+
+    FixedText& operator=(const QString& text) {
+        const QByteArray bytes = fixedField(text, Width);
+        std::copy(bytes.cbegin(), bytes.cend(), bytes_.begin());
+        return *this;
+    }
+
+    // Trimmed of blanks only: zero bytes stay, so an unset field never equals a name.
+    QString text() const { return readField(bytes()); }
+    QByteArray bytes() const { return QByteArray(bytes_.data(), Width); }
+    void setBytes(const char* from) { std::copy(from, from + Width, bytes_.begin()); }
+    void clear() { bytes_.fill('\0'); }
+
+    bool operator==(const FixedText&) const = default;
+
+private:
+    std::array<char, Width> bytes_{};
+};
+
+namespace records {
+
+// Whole records in a file of length bytes; a torn tail does not count.
+int recordCount(qint64 length, int recordSize);
+
+// An open file holding an advisory lock (flock) for its lifetime. The lock is
+// always taken on the file the path names at that moment: a writer that
+// replaced the file by a rename while this one waited is noticed, and the new
+// file is opened and locked instead.
+class LockedFile {
+public:
+    enum class Lock { Shared, Exclusive };
+    enum class Open { Existing, Create };
+
+    // nullopt when the file cannot be opened or locked; a missing file with
+    // Open::Existing sets *missing (when given) so callers can tell it apart.
+    static std::optional<LockedFile> open(const QString& path, Open how, Lock lock, QString* error = nullptr,
+                                          bool* missing = nullptr);
+
+    LockedFile(LockedFile&& other) noexcept;
+    LockedFile& operator=(LockedFile&& other) noexcept;
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    ~LockedFile();
+
+    int fd() const { return fd_; }
+    std::optional<qint64> size() const;
+    std::optional<QByteArray> readAll() const;
+
+private:
+    explicit LockedFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+// Record n counts from 1. Reads fail outside 1..count; a write may also go to
+// count + 1.
+int recordCount(const LockedFile& file, int recordSize);
+std::optional<QByteArray> readRecord(const LockedFile& file, int recordSize, int n);
+bool writeRecord(const LockedFile& file, int recordSize, int n, const QByteArray& record);
+// Writes at count + 1, over a torn tail if there is one; the new record's
+// number, 0 when the write failed.
+int appendRecord(const LockedFile& file, int recordSize, const QByteArray& record);
+// Every whole record, one after another.
+std::optional<QByteArray> readRecords(const LockedFile& file, int recordSize);
+
+// A small text file read under a shared lock; a missing file reads as empty,
+// nullopt only when it exists but cannot be read.
+std::optional<QByteArray> readTextFile(const QString& path);
+
+// Read-modify-write of a text file under an exclusive lock: change gets the
+// current content ("" for a missing file) and returns the new one, which goes
+// to a temporary file in the same folder that is then renamed over the
+// original, so readers see the old or the new file, never a mix. Rewriters
+// of one file also take turns on its lock file (rewriteLockPath).
+QString rewriteLockPath(const QString& path);
+bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
+                    QString* error = nullptr);
+
+} // namespace records
+
+} // namespace zolt

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "common/CallRecord.h"
+#include "service/mdlGlobal.h"
+
+#include <QString>
+
+namespace zolt::mdlCalls {
+
+// The service's side of the call store below the installation folder: each
+// operation opens its file under the shared advisory lock, works and closes
+// it. Failures are skipped; nothing is reported to the caller.
+
+using zolt::MessageFileName;
+
+// Appends rec to the folder's "Data" (the folder must exist) and, unless
+// noRecent, puts it first in the recent-calls list. txtlNumOfItemsInLast is
+// the list's limit as the last call reset read it. Returns the new record's
+// number, 0 when nothing was written.
+int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent, long txtlNumOfItemsInLast);
+
+// Puts "recordNumber:folderKey" first in "\Data\Last" and keeps at most
+// txtlNumOfItemsInLast lines; a limit of 0 or less leaves the list empty.
+void AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast);
+
+// Sets the read mark of an existing record; nothing else changes.
+void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& value);
+
+// NumOfCalls is the number of list lines; the other three come from valid records only.
+service::MailboxCounts CountLastCalls();
+
+// Removes line lineNumber (from 1) of the list; other numbers change nothing.
+void DeleteFromLastList(int lineNumber);
+
+// Describes the call of list line lineNumber. True only when the list has no
+// line (info unchanged); a number outside the list clears info.
+bool GetLastCallDetails(int lineNumber, service::CallInfo& info, bool markRead);
+
+// Reads record recordNumber of the folder. True when it was read and is
+// valid; rec is left as it was when it cannot be read.
+bool ReadCallRecord(CallRecord& rec, const QString& folderKey, int recordNumber);
+
+} // namespace zolt::mdlCalls

@@ -1,0 +1,161 @@
+#include "common/RecordFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace zolt;
+using records::LockedFile;
+
+namespace {
+
+constexpr int kSize = 467;
+
+class RecordFileTest : public testing::Test {
+protected:
+    QString path(const char* name = "Data") const {
+        return dir_.path() + QLatin1Char('/') + QLatin1String(name);
+    }
+    void write(const QByteArray& bytes, const char* name = "Data") const {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    QByteArray read(const char* name = "Data") const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static QByteArray record(char c) { return QByteArray(kSize, c); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(RecordFileTest, CountIsWholeRecordsOnly) {
+    struct Case {
+        qint64 length;
+        int count;
+    } cases[] = {{0, 0}, {466, 0}, {467, 1}, {1400, 2}, {1401, 3}, {1500, 3}, {1868, 4}, {-1, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(records::recordCount(c.length, kSize), c.count) << c.length;
+}
+
+TEST_F(RecordFileTest, AppendOverwritesATornTail) {
+    struct Case {
+        const char* name;
+        int initialLength;
+        int number;
+        qint64 finalLength;
+    } cases[] = {
+        {"Empty file", 0, 1, 467},
+        {"Three whole records", 1401, 4, 1868},
+        {"Three records and 99 bytes", 1500, 4, 1868},
+        {"Two records and a tail of 466 bytes", 1400, 3, 1401},
+    };
+    for (const auto& c : cases) {
+        write(QByteArray(c.initialLength, 'o'));
+        {
+            const auto file =
+                LockedFile::open(path(), LockedFile::Open::Existing, LockedFile::Lock::Exclusive);
+            ASSERT_TRUE(file) << c.name;
+            EXPECT_EQ(records::appendRecord(*file, kSize, record('n')), c.number) << c.name;
+        }
+        const QByteArray bytes = read();
+        const qint64 offset = qint64(c.number - 1) * kSize;
+        EXPECT_EQ(bytes.size(), c.finalLength) << c.name;
+        EXPECT_EQ(bytes.left(offset), QByteArray(offset, 'o')) << c.name;
+        EXPECT_EQ(bytes.mid(offset), record('n')) << c.name;
+    }
+}
+
+TEST_F(RecordFileTest, ReadsAndWritesStayWithinTheRecords) {
+    write(record('a') + record('b') + QByteArray(100, 't'));
+    const auto file = LockedFile::open(path(), LockedFile::Open::Existing, LockedFile::Lock::Exclusive);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(records::recordCount(*file, kSize), 2);
+    EXPECT_EQ(records::readRecord(*file, kSize, 2), record('b'));
+    EXPECT_FALSE(records::readRecord(*file, kSize, 0));
+    EXPECT_FALSE(records::readRecord(*file, kSize, 3)) << "a torn tail is not a record";
+    EXPECT_EQ(records::readRecords(*file, kSize), record('a') + record('b'));
+
+    EXPECT_TRUE(records::writeRecord(*file, kSize, 1, record('c')));
+    EXPECT_FALSE(records::writeRecord(*file, kSize, 4, record('d')));
+    EXPECT_FALSE(records::writeRecord(*file, kSize, 0, record('d')));
+    EXPECT_FALSE(records::writeRecord(*file, kSize, 2, QByteArray(10, 'd')));
+    EXPECT_EQ(read(), record('c') + record('b') + QByteArray(100, 't'));
+}
+
+TEST_F(RecordFileTest, MissingFiles) {
+    bool missing = false;
+    EXPECT_FALSE(
+        LockedFile::open(path(), LockedFile::Open::Existing, LockedFile::Lock::Shared, nullptr, &missing));
+    EXPECT_TRUE(missing);
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_EQ(records::readTextFile(path()), QByteArray());
+    EXPECT_FALSE(QFile::exists(path()));
+
+    QString error;
+    EXPECT_FALSE(LockedFile::open(dir_.path() + QStringLiteral("/no/such/Data"), LockedFile::Open::Create,
+                                  LockedFile::Lock::Exclusive, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("/no/such/Data"))) << qPrintable(error);
+}
+
+TEST_F(RecordFileTest, TextRewriteGoesThroughARename) {
+    write("1:a\r\n", "Last");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("Last")).constData(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("Last")).constData(), &before), 0);
+
+    QByteArray seen;
+    ASSERT_TRUE(records::updateTextFile(path("Last"), [&](const QByteArray& current) {
+        seen = current;
+        return QByteArray("2:b\r\n") + current;
+    }));
+    EXPECT_EQ(seen, QByteArray("1:a\r\n"));
+    EXPECT_EQ(read("Last"), QByteArray("2:b\r\n1:a\r\n"));
+
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("Last")).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced, not written in place";
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+    // No temporary file is left; rewriters queue on the lock file beside it.
+    EXPECT_EQ(records::rewriteLockPath(path("Last")), path(".Last.lock"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".Last.lock"), QStringLiteral("Last")}));
+
+    ASSERT_TRUE(
+        records::updateTextFile(path("New"), [](const QByteArray& current) { return current + "x"; }));
+    EXPECT_EQ(read("New"), QByteArray("x"));
+}
+
+TEST_F(RecordFileTest, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
+    write("old", "Last");
+    auto holder = LockedFile::open(path("Last"), LockedFile::Open::Existing, LockedFile::Lock::Exclusive);
+    ASSERT_TRUE(holder);
+
+    QByteArray waiterSaw;
+    std::thread waiter([&] {
+        const auto file =
+            LockedFile::open(path("Last"), LockedFile::Open::Existing, LockedFile::Lock::Exclusive);
+        if (file)
+            waiterSaw = file->readAll().value_or("read failed");
+    });
+    // Give the waiter time to block on the old file; in either order it must
+    // end up reading the new one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    write("new", "Next");
+    ASSERT_TRUE(QFile::rename(path("Last"), path("Gone")));
+    ASSERT_TRUE(QFile::rename(path("Next"), path("Last")));
+    holder.reset();
+    waiter.join();
+    EXPECT_EQ(waiterSaw, QByteArray("new"));
+}
+
+} // namespace

@@ -1,0 +1,241 @@
+#include "service/mdlGlobal.h"
+
+#include "common/Clock.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+using namespace zolt;
+using service::CallInfo;
+
+namespace {
+
+CallInfo voiceMessage() {
+    CallInfo info;
+    info.CallerName = QStringLiteral("John");
+    info.CallerNumber = QStringLiteral("123");
+    info.CallDate = QStringLiteral("12/13/2026");
+    info.CallTime = QStringLiteral("3:45:10 PM");
+    info.MessagePath = QStringLiteral("John_123_12-13-2026_3-45-10 PM.wav");
+    info.Length = QStringLiteral("0:00:15");
+    info.Contact = QStringLiteral("Johnny");
+    info.CallType = QStringLiteral("2");
+    return info;
+}
+
+TEST(TemplatesTest, FillCallTemplate) {
+    service::MailboxKeys keys;
+    keys.RCFirstDigit = QStringLiteral("1");
+    keys.RCNextDigit = QStringLiteral("2");
+    keys.RCPrevDigit = QStringLiteral("3");
+    keys.RCPlay = QStringLiteral("4");
+    keys.RCDelete = QStringLiteral("5");
+    keys.RCCloseRC = QStringLiteral("6");
+
+    struct Case {
+        const char* name;
+        QString text;
+        std::function<void(CallInfo&)> change;
+        QString expected;
+    } cases[] = {
+        {"Call type, name and spelled number",
+         QStringLiteral("<CALL_TYPE> from <CALLER_NAME> - <CALLER_NUMBER>"),
+         {},
+         QStringLiteral("Voice Message from John - 1 2 3 ")},
+        {"Caller-ID word stays", QStringLiteral("<CALLER_NUMBER>"),
+         [](CallInfo& i) { i.CallerNumber = QStringLiteral("BLOCKED CALL"); },
+         QStringLiteral("BLOCKED CALL")},
+        {"Same words in small letters are spelled", QStringLiteral("<CALLER_NUMBER>"),
+         [](CallInfo& i) { i.CallerNumber = QStringLiteral("blocked call"); },
+         QStringLiteral("b l o c k e d   c a l l ")},
+        {"Every caller-ID word", QStringLiteral("<CALLER_NUMBER>|"),
+         [](CallInfo& i) { i.CallerNumber = QStringLiteral("CALLERID UNAVAILABLE"); },
+         QStringLiteral("CALLERID UNAVAILABLE|")},
+        {"Number in every use",
+         QStringLiteral("<CALLER_NUMBER>/<CALLER_NUMBER>"),
+         {},
+         QStringLiteral("1 2 3 /1 2 3 ")},
+        {"Mark vanishes, following characters stay", QStringLiteral("<MARK>xy"), {}, QStringLiteral("xy")},
+        {"A name that is its own placeholder is inserted once", QStringLiteral("<CALLER_NAME>"),
+         [](CallInfo& i) { i.CallerName = QStringLiteral("<CALLER_NAME>"); },
+         QStringLiteral("<CALLER_NAME>")},
+        {"A later placeholder inside an inserted value is filled", QStringLiteral("Hi <CALLER_NAME>"),
+         [](CallInfo& i) { i.CallerName = QStringLiteral("<CONTACT>!"); }, QStringLiteral("Hi Johnny!")},
+        {"An earlier placeholder inside an inserted value stays", QStringLiteral("<CONTACT>"),
+         [](CallInfo& i) { i.Contact = QStringLiteral("<CALLER_NAME>"); }, QStringLiteral("<CALLER_NAME>")},
+        {"Unknown call type", QStringLiteral("[<CALL_TYPE>]"),
+         [](CallInfo& i) { i.CallType = QStringLiteral("7"); }, QStringLiteral("[]")},
+        {"Empty call type", QStringLiteral("[<CALL_TYPE>]"), [](CallInfo& i) { i.CallType.clear(); },
+         QStringLiteral("[]")},
+        {"Call types", QStringLiteral("<CALL_TYPE>"), [](CallInfo& i) { i.CallType = QStringLiteral("4"); },
+         QStringLiteral("Outgoing Recorded Call")},
+        {"Read flag 1", QStringLiteral("<READ>"), [](CallInfo& i) { i.ReadFlag = 1; },
+         QStringLiteral("read")},
+        {"Read flag 0", QStringLiteral("<READ>"), {}, QStringLiteral("unread")},
+        {"Read flag 2", QStringLiteral("<READ>"), [](CallInfo& i) { i.ReadFlag = 2; },
+         QStringLiteral("unread")},
+        {"Recorded call is a voice message", QStringLiteral("<MESSAGEORCALL>"),
+         [](CallInfo& i) { i.CallType = QStringLiteral("3"); }, QStringLiteral("voice message")},
+        {"Plain call", QStringLiteral("<MESSAGEORCALL>"),
+         [](CallInfo& i) { i.CallType = QStringLiteral("0"); }, QStringLiteral("call")},
+        {"Long date", QStringLiteral("<DATE>"), {}, QStringLiteral("Sunday, December 13, 2026")},
+        {"Date that does not read", QStringLiteral("<DATE>"),
+         [](CallInfo& i) { i.CallDate = QStringLiteral("soon"); }, QStringLiteral("soon")},
+        {"Time with two-digit hours", QStringLiteral("<TIME>"), {}, QStringLiteral("03:45 PM")},
+        {"Time after midnight", QStringLiteral("<TIME>"),
+         [](CallInfo& i) { i.CallTime = QStringLiteral("12:05:00 AM"); }, QStringLiteral("12:05 AM")},
+        {"Time that does not read", QStringLiteral("<TIME>"),
+         [](CallInfo& i) { i.CallTime = QStringLiteral("x"); }, QStringLiteral("x")},
+        {"Path and length",
+         QStringLiteral("<MESSAGE_PATH> (<LENGTH>)"),
+         {},
+         QStringLiteral("John_123_12-13-2026_3-45-10 PM.wav (0:00:15)")},
+        {"Mailbox keys",
+         QStringLiteral("<PLAY><PREV><EXIT><NEXT><FIRST><DELETE>"),
+         {},
+         QStringLiteral("436215")},
+        {"Case counts", QStringLiteral("<caller_name>"), {}, QStringLiteral("<caller_name>")},
+        {"Count placeholders stay", QStringLiteral("<NUM_CALLS>"), {}, QStringLiteral("<NUM_CALLS>")},
+        {"Values are not trimmed", QStringLiteral("[<CALLER_NAME>]"),
+         [](CallInfo& i) { i.CallerName = QStringLiteral(" J "); }, QStringLiteral("[ J ]")},
+        {"Empty template", QString(), {}, QString()},
+    };
+    for (const auto& c : cases) {
+        CallInfo info = voiceMessage();
+        if (c.change)
+            c.change(info);
+        EXPECT_EQ(mdlGlobal::FillCallTemplate(c.text, info, keys), c.expected) << c.name;
+    }
+}
+
+TEST(TemplatesTest, FillCountsTemplate) {
+    service::MailboxCounts counts;
+    counts.NumOfCalls = 12;
+    counts.NumOfMessages = 3;
+    counts.NumOfNewMessages = 1;
+    counts.NumOfNewCalls = 0;
+    EXPECT_EQ(
+        mdlGlobal::FillCountsTemplate(
+            QStringLiteral("<NUM_CALLS> calls Listed, <NUM_MSG> messages Listed, <NUM_NEW_MSG> new messages, "
+                           "<NUM_NEW_CALLS> new calls. <CALLER_NAME>"),
+            counts),
+        QStringLiteral("12 calls Listed, 3 messages Listed, 1 new messages, 0 new calls. <CALLER_NAME>"));
+}
+
+TEST(TemplatesTest, SpaceDigitsAndYesNo) {
+    EXPECT_EQ(mdlGlobal::SpaceDigits(QStringLiteral("123")), QStringLiteral("1 2 3 "));
+    EXPECT_EQ(mdlGlobal::SpaceDigits(QString()), QString());
+    EXPECT_EQ(mdlGlobal::SpaceDigits(QString::fromUtf8("9😀")), QString::fromUtf8("9 😀 "));
+    EXPECT_EQ(mdlGlobal::YesNo(true), QStringLiteral("Yes"));
+    EXPECT_EQ(mdlGlobal::YesNo(false), QStringLiteral("No"));
+}
+
+class DateFoldersTest : public testing::Test {
+protected:
+    void TearDown() override { setClockForTesting({}); }
+    void setToday(const QDate& day) {
+        setClockForTesting([day] { return QDateTime(day, QTime(0, 0, 5)); });
+    }
+    QStringList tree() const {
+        QStringList entries;
+        QDirIterator it(base_.path(), QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            entries << it.next().mid(base_.path().size());
+        entries.sort();
+        return entries;
+    }
+    QTemporaryDir base_;
+};
+
+TEST_F(DateFoldersTest, NewYearCreatesYearMonthAndDay) {
+    setToday(QDate(2026, 12, 31));
+    EXPECT_TRUE(mdlGlobal::MakeDateFolders(base_.path() + QLatin1Char('/')));
+    setToday(QDate(2027, 1, 1));
+    EXPECT_TRUE(mdlGlobal::MakeDateFolders(base_.path()));
+    EXPECT_TRUE(mdlGlobal::MakeDateFolders(base_.path())) << "existing folders are fine";
+    EXPECT_EQ(tree(), (QStringList{QStringLiteral("/2026"), QStringLiteral("/2026/12"),
+                                   QStringLiteral("/2026/12/31"), QStringLiteral("/2027"),
+                                   QStringLiteral("/2027/01"), QStringLiteral("/2027/01/01")}));
+}
+
+TEST_F(DateFoldersTest, AFolderThatCannotBeMadeIsReported) {
+    setToday(QDate(2026, 12, 13));
+    QFile blocker(base_.path() + QStringLiteral("/2026"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(mdlGlobal::MakeDateFolders(base_.path()));
+    EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
+}
+
+// A tick counter that only moves when the wait sleeps.
+struct FakeTicks {
+    std::uint32_t now;
+    std::uint64_t slept = 0;
+    service::TickSource source() {
+        return {[this] { return now; },
+                [this](std::uint32_t ms) {
+                    now += ms;
+                    slept += ms;
+                }};
+    }
+};
+
+TEST(WaitTenthsTest, LastsTheRequestedTenthsAcrossTheWrap) {
+    struct Case {
+        const char* name;
+        std::uint32_t start;
+        long tenths;
+    } cases[] = {
+        {"At zero", 0, 5},
+        {"Late in a tenth", 99, 5},
+        {"Spanning the wrap", 0xFFFFFF00u, 20},
+        {"Just before the wrap", 0xFFFFFFFFu, 10},
+        {"Zero tenths", 1234, 0},
+    };
+    for (const auto& c : cases) {
+        FakeTicks ticks{c.start};
+        mdlGlobal::WaitTenths(c.tenths, ticks.source());
+        EXPECT_GT(ticks.slept, std::uint64_t(c.tenths) * 100) << c.name;
+        EXPECT_LE(ticks.slept, std::uint64_t(c.tenths + 1) * 100) << c.name;
+    }
+    FakeTicks negative{500};
+    mdlGlobal::WaitTenths(-3, negative.source());
+    EXPECT_EQ(negative.slept, 0u);
+}
+
+TEST(WaitTenthsTest, RealWaitStandsStill) {
+    const auto start = std::chrono::steady_clock::now();
+    mdlGlobal::WaitTenths(2);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+struct FakeWave {
+    struct Caps {
+        QString szPname;
+    };
+    QStringList names;
+    int DeviceCount() const { return int(names.size()); }
+    Caps GetDeviceCaps(int index) const { return {names.value(index)}; }
+};
+
+TEST(SoundDevicesTest, NamesAndIndexes) {
+    const FakeWave wave{{QStringLiteral("Speakers"), QStringLiteral("Headset"), QStringLiteral("Speakers")}};
+    EXPECT_EQ(mdlGlobal::GetSoundDeviceName(wave, 1), QStringLiteral("Headset"));
+    EXPECT_EQ(mdlGlobal::GetSoundDeviceIndex(wave, QStringLiteral("Headset")), 1);
+    EXPECT_EQ(mdlGlobal::GetSoundDeviceIndex(wave, QStringLiteral("Speakers")), 2)
+        << "the last of equal names";
+    EXPECT_EQ(mdlGlobal::GetSoundDeviceIndex(wave, QStringLiteral("speakers")), 0);
+    EXPECT_EQ(mdlGlobal::GetSoundDeviceIndex(wave, QStringLiteral("Monitor")), 0);
+    EXPECT_EQ(mdlGlobal::GetSoundDeviceIndex(FakeWave{}, QStringLiteral("Speakers")), 0);
+}
+
+} // namespace
