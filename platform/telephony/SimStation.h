@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/telephony/SimLineAudio.h"
+#include "platform/telephony/SimProtocol.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace zolt::telephony::sim {
+
+class SimModem;
+
+// The near end of one simulated line in the process that holds it: the
+// far-end socket, the modem's terminal and the call on the line. One process
+// holds a line at a time (a lock file in Ports/). The station stays while the
+// line is open or its modem port is in use, and goes away two seconds after
+// both are given up; so a service that closes the line to work with the
+// modem, and back, keeps its far end throughout.
+class SimStation : public QObject {
+    Q_OBJECT
+public:
+    // The station of line (from 1) of the installation folder, set up when
+    // this process does not hold it yet. nullptr with *result on failure.
+    static SimStation* acquire(const QString& appFolder, int line, long* result);
+    ~SimStation() override;
+
+    // The line opens; false when it is open already.
+    bool attach();
+    bool isAttached() const { return attached_; }
+    // The line closes: a call that was answered or dialled is dropped; an
+    // incoming call still ringing stays for the modem.
+    void detach();
+
+    long answer();
+    long drop();
+    long dial(const QString& number);
+    bool hasCall() const { return state_ != CallState::None; }
+    bool isCallConnected() const { return state_ == CallState::Connected; }
+    SimLineAudio* audio() { return &audio_; }
+
+signals:
+    void incomingCall();
+    void ring(long count);
+    void callerId(const QString& name, const QString& number);
+    void connected();
+    void disconnected();
+    void idle();
+    void dialing();
+    void digit(const QString& key);
+
+private:
+    enum class CallState { None, Offering, Dialing, Connected, Disconnected };
+    enum class Role { None, Caller, Waiter };
+    struct Client {
+        FrameReader reader;
+        Role role = Role::None;
+    };
+
+    SimStation(const QString& key, int lockFd, int listenFd, const QString& socketPath,
+               const QString& modemLink);
+
+    void accept();
+    void readClient(QLocalSocket* socket);
+    void clientGone(QLocalSocket* socket);
+    void handleFrame(QLocalSocket* socket, Client& client, const Frame& frame);
+    void send(QLocalSocket* socket, FrameType type, const QByteArray& payload = {});
+    quint8 presence() const;
+
+    void farEndCall(QLocalSocket* socket, Client& client, const QByteArray& payload);
+    void farEndWait(QLocalSocket* socket, Client& client);
+    void farEndRing(QLocalSocket* socket, const QByteArray& payload);
+    void farEndHangup();
+    void deliverDial();
+    void startAudio();
+    void pace();
+    void endCall();
+    void housekeeping();
+
+    QString key_;
+    int lockFd_ = -1;
+    QString socketPath_;
+    QLocalServer* server_ = nullptr;
+    SimModem* modem_ = nullptr;
+    QHash<QLocalSocket*, Client> clients_;
+    bool attached_ = false;
+
+    CallState state_ = CallState::None;
+    QPointer<QLocalSocket> call_;
+    QPointer<QLocalSocket> waiter_;
+    QString number_;
+    QString name_;
+    bool hasCallerId_ = false;
+    bool callerIdShown_ = false;
+    long ringsSeen_ = 0;
+    long farRings_ = 0;
+    QString dialled_;
+
+    SimLineAudio audio_;
+    QTimer pacer_;
+    QElapsedTimer paceClock_;
+    qint64 framesSent_ = 0;
+    QTimer autoIdle_;
+    QTimer keeper_;
+    QElapsedTimer unusedFor_;
+};
+
+} // namespace zolt::telephony::sim

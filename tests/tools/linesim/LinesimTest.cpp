@@ -1,0 +1,151 @@
+#include "LineEvents.h"
+#include "LineTestSupport.h"
+
+#include "platform/telephony/LineAudio.h"
+#include "platform/telephony/Tapi.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace zolt::telephony;
+using zolt::test::LinesimRun;
+using zolt::test::TempInstall;
+using zolt::test::waitUntil;
+
+namespace {
+
+TEST(Linesim, BadCommandLinesAreRefusedBeforeAnyCall) {
+    TempInstall install;
+    // A line is open, so only the command line can be at fault.
+    Tapi tapi;
+    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    zolt::test::LineEvents events(&tapi);
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no mode", {}, "say call or answer"},
+        {"unknown mode", {QStringLiteral("dial")}, "unknown mode dial"},
+        {"rings not a number",
+         {QStringLiteral("call"), QStringLiteral("--rings"), QStringLiteral("x")},
+         "--rings"},
+        {"ring period zero",
+         {QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("0")},
+         "--ring-ms"},
+        {"line out of range",
+         {QStringLiteral("call"), QStringLiteral("--line"), QStringLiteral("9")},
+         "--line"},
+        {"bad key", {QStringLiteral("call"), QStringLiteral("--digits"), QStringLiteral("12x")}, "--digits"},
+        {"refuse and ring",
+         {QStringLiteral("answer"), QStringLiteral("--refuse"), QStringLiteral("--no-answer")},
+         "exclude"},
+        {"unknown option", {QStringLiteral("call"), QStringLiteral("--loud")}, "loud"},
+        {"say file missing",
+         {QStringLiteral("call"), QStringLiteral("--say"), install.file(QStringLiteral("none.wav"))},
+         "cannot read"},
+        {"capture folder missing",
+         {QStringLiteral("call"), QStringLiteral("--capture"),
+          install.file(QStringLiteral("no/such/out.wav"))},
+         "cannot write"},
+    };
+    for (const Case& c : cases) {
+        LinesimRun run(c.args, install.path());
+        EXPECT_EQ(run.waitExit(), 1) << c.name;
+        EXPECT_TRUE(run.errors().contains(QString::fromLatin1(c.message)))
+            << c.name << ": " << run.errors().toStdString();
+        EXPECT_TRUE(run.lines().isEmpty()) << c.name;
+    }
+    zolt::test::spin(std::chrono::milliseconds(100));
+    EXPECT_TRUE(events.events.isEmpty()) << "no call reached the line";
+}
+
+TEST(Linesim, SayAudioOfAnotherRateAndChannelsBecomesLineAudio) {
+    TempInstall install;
+    // Half a second of 1 kHz at 16 kHz, the same in both channels.
+    const QVector<qint16> mono = zolt::test::sine(8000, 1000, 16000, 10000);
+    QVector<qint16> stereo;
+    for (const qint16 s : mono)
+        stereo << s << s;
+    ASSERT_TRUE(zolt::test::writeWave(install.file(QStringLiteral("say16k.wav")), stereo, 16000, 2));
+
+    Tapi tapi;
+    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    QVector<qint16> received;
+    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
+    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
+        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
+                         [&](const QVector<qint16>& f) { received += f; });
+    });
+    LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
+                     QStringLiteral("--say"), install.file(QStringLiteral("say16k.wav"))},
+                    install.path());
+    ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"))) << call.errors().toStdString();
+    zolt::test::spin(std::chrono::milliseconds(200));
+    tapi.LineDrop();
+    EXPECT_EQ(call.waitExit(), 0);
+
+    // Loud samples span about half a second at 8 kHz, and swing 1000 times a second.
+    qsizetype first = -1, last = -1, crossings = 0;
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        if (std::abs(received[i]) > 2000) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    ASSERT_GE(first, 0);
+    for (qsizetype i = first + 1; i <= last; ++i) {
+        if ((received[i - 1] < 0) != (received[i] < 0))
+            ++crossings;
+    }
+    const double seconds = double(last - first) / 8000.0;
+    EXPECT_NEAR(seconds, 0.5, 0.02);
+    EXPECT_NEAR(crossings / seconds / 2.0, 1000.0, 20.0);
+}
+
+TEST(Linesim, KeysWithAPauseAtAChosenTime) {
+    TempInstall install;
+    Tapi tapi;
+    zolt::test::LineEvents events(&tapi);
+    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    QVector<qint16> received;
+    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
+    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
+        tapi.LineMonitorDigits(true);
+        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
+                         [&](const QVector<qint16>& f) { received += f; });
+    });
+    LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
+                     QStringLiteral("--digits"), QStringLiteral("4,*"), QStringLiteral("--digit-ms"),
+                     QStringLiteral("400"), QStringLiteral("--hangup-ms"), QStringLiteral("2500")},
+                    install.path());
+    EXPECT_EQ(call.waitExit(), 0) << call.errors().toStdString();
+    EXPECT_TRUE(call.has(QStringLiteral("DIGITS 4,*")));
+    ASSERT_TRUE(waitUntil([&] { return events.has(QStringLiteral("Disconnected")); }));
+    EXPECT_EQ(events.count(QStringLiteral("Digit")), 2);
+    EXPECT_TRUE(events.has(QStringLiteral("Digit 4")));
+    EXPECT_TRUE(events.has(QStringLiteral("Digit *")));
+    EXPECT_EQ(zolt::test::detectKeys(received), QStringLiteral("4*"));
+
+    // The first key sounds 0.4 s into the call, the second a second after its gap.
+    const auto firstLoud = [&](qsizetype from) {
+        for (qsizetype i = from; i < received.size(); ++i) {
+            if (std::abs(received[i]) > 1000)
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype first = firstLoud(0);
+    const qsizetype second = firstLoud(first + 1600);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_NEAR(double(first) / 8000.0, 0.4, 0.03);
+    EXPECT_NEAR(double(second - first) / 8000.0, 1.2, 0.03);
+}
+
+} // namespace
