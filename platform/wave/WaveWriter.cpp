@@ -1,0 +1,86 @@
+#include "platform/wave/WaveWriter.h"
+
+#include "platform/wave/WaveResult.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+
+namespace zolt::wave {
+
+namespace {
+
+// The libsndfile subtype for a destination record; 0 when it cannot be written.
+int subtypeFor(const WaveFormatRecord& format) {
+    switch (format.wFormatTag()) {
+    case mdlWaveFormats::kTagPCM:
+        return format.wBitsPerSample() == 16 ? SF_FORMAT_PCM_16 : 0;
+    case mdlWaveFormats::kTagMuLaw:
+        return SF_FORMAT_ULAW;
+    case mdlWaveFormats::kTagIMAADPCM:
+        return SF_FORMAT_IMA_ADPCM;
+    case mdlWaveFormats::kTagGSM610:
+        return SF_FORMAT_GSM610;
+    case mdlWaveFormats::kTagTrueSpeech:
+        return SF_FORMAT_PCM_16;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
+                       std::unique_ptr<WaveWriter>& writer) {
+    writer.reset();
+    const int subtype = subtypeFor(format);
+    // Line and microphone audio reach the writer as 8 kHz mono.
+    if (subtype == 0 || format.nChannels() != 1 || format.nSamplesPerSec() != kSampleRate)
+        return result::kBadFormat;
+    if (path.isEmpty())
+        return result::kWriteFailed;
+
+    const bool asPcm = format.wFormatTag() == mdlWaveFormats::kTagTrueSpeech;
+    SF_INFO info{};
+    info.samplerate = kSampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | subtype;
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return result::kWriteFailed;
+    writer.reset(new WaveWriter(file, asPcm ? mdlWaveFormats::kTagPCM : format.wFormatTag()));
+    return asPcm ? result::kRecordedAsPcm : result::kOk;
+}
+
+WaveWriter::~WaveWriter() {
+    close();
+}
+
+bool WaveWriter::write(const qint16* samples, std::size_t count) {
+    if (!file_ || failed_)
+        return false;
+    const auto n = static_cast<sf_count_t>(count);
+    if (sf_write_short(file_, samples, n) != n) {
+        failed_ = true;
+        return false;
+    }
+    written_ += n;
+    sinceHeader_ += n;
+    if (sinceHeader_ >= kSampleRate) {
+        sinceHeader_ = 0;
+        sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    }
+    return true;
+}
+
+int WaveWriter::close() {
+    if (!file_)
+        return failed_ ? result::kWriteFailed : result::kOk;
+    const int closed = sf_close(file_);
+    file_ = nullptr;
+    if (closed != 0)
+        failed_ = true;
+    return failed_ ? result::kWriteFailed : result::kOk;
+}
+
+} // namespace zolt::wave

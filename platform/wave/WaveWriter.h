@@ -1,0 +1,50 @@
+#pragma once
+
+#include "common/WaveFormats.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+struct sf_private_tag;
+
+namespace zolt::wave {
+
+// Writes 8 kHz mono 16-bit samples into a wave file in the format a
+// wave-format record names (libsndfile): tag 1 PCM 16-bit, 7 µ-law,
+// 17 IMA ADPCM, 49 GSM 6.10. TrueSpeech (34) has no encoder here and is
+// written as 16-bit PCM. The header is brought up to date every second of
+// audio, so a file cut off by a crash still reads.
+class WaveWriter {
+public:
+    static constexpr int kSampleRate = 8000;
+
+    // A result code of WaveResult.h: kOk, kRecordedAsPcm (TrueSpeech asked),
+    // kBadFormat, kWriteFailed.
+    static int create(const QString& path, const WaveFormatRecord& format,
+                      std::unique_ptr<WaveWriter>& writer);
+    ~WaveWriter();
+    WaveWriter(const WaveWriter&) = delete;
+    WaveWriter& operator=(const WaveWriter&) = delete;
+
+    bool write(const qint16* samples, std::size_t count);
+    // Finishes the header and closes the file; kOk or kWriteFailed. Safe to call twice.
+    int close();
+
+    std::uint16_t formatTag() const { return tag_; }
+    qint64 samplesWritten() const { return written_; }
+
+private:
+    WaveWriter(sf_private_tag* file, std::uint16_t tag) : file_(file), tag_(tag) {}
+
+    sf_private_tag* file_;
+    std::uint16_t tag_;
+    qint64 written_ = 0;
+    qint64 sinceHeader_ = 0;
+    bool failed_ = false;
+};
+
+} // namespace zolt::wave
