@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QFont>
+#include <QIcon>
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QTableWidget;
+class QTableWidgetItem;
+
+namespace zolt::desktop {
+
+// A grid of rows and columns numbered from 1, as the calls lists use it. A
+// column may be the row-text column: it is not shown as a column; its text is
+// drawn as a notes line across the row, under the other cells, in the room a
+// row has beyond the default height.
+class TrellisGrid : public QWidget {
+    Q_OBJECT
+public:
+    // Sort kinds.
+    static constexpr int kSortText = 102;
+    static constexpr int kSortDate = 200;
+    static constexpr int kSortIcon = 300;
+    // Sort orders.
+    static constexpr int kAscending = 1;
+    static constexpr int kDescending = 2;
+    // Text formats (flags of the platform's text drawing) the cells follow.
+    static constexpr int DT_LEFT = 0x0;
+    static constexpr int DT_CENTER = 0x1;
+    static constexpr int DT_RIGHT = 0x2;
+    static constexpr int DT_VCENTER = 0x4;
+    static constexpr int DT_BOTTOM = 0x8;
+    static constexpr int DT_WORDBREAK = 0x10;
+    static constexpr int DT_SINGLELINE = 0x20;
+
+    explicit TrellisGrid(QWidget* parent = nullptr);
+
+    void setImageList(const QList<QIcon>& images);
+    const QList<QIcon>& imageList() const { return images_; }
+
+    // Appends a column; returns its number. alignment: 0 left, 1 right, 2
+    // centre; width -1 the default; selectionHighlight false keeps the
+    // column's cells unmarked in selected rows.
+    int AddColumn(const QString& key, const QString& header, int alignment = 0, int headerImage = -1,
+                  int width = -1, bool shown = true, bool fixedWidth = false, bool selectionHighlight = true,
+                  bool rowText = false, int sortType = kSortText);
+    int Columns() const;
+    QString ColumnKey(int column) const;
+    QString ColumnHeader(int column) const;
+    void setColumnHeader(int column, const QString& header);
+    int ColumnHeaderImage(int column) const;
+    void setColumnHeaderImage(int column, int image);
+    int ColumnSortType(int column) const;
+    void setColumnSortType(int column, int sortType);
+    QString ColumnTag(int column) const;
+    void setColumnTag(int column, const QString& tag);
+    bool ColumnShown(int column) const;
+    void setColumnShown(int column, bool shown);
+    // The row-text column, 0 when there is none.
+    int RowTextColumn() const { return rowTextColumn_; }
+
+    // Sets a cell; a row past the last adds rows up to it. Colours are
+    // red + 256 * green + 65536 * blue, -1 the grid's own; no font means the
+    // grid's. The cell keeps the font as it is at the call.
+    void CellDetails(int row, int column, const QString& text, int format = DT_LEFT, int image = -1,
+                     long backColor = -1, long foreColor = -1,
+                     const std::optional<QFont>& font = std::nullopt, int indent = 0, qint64 itemData = 0);
+    QString CellText(int row, int column) const;
+    void setCellText(int row, int column, const QString& text);
+    int CellImage(int row, int column) const;
+    void setCellImage(int row, int column, int image);
+    QFont CellFont(int row, int column) const;
+    void setCellFont(int row, int column, const QFont& font);
+    qint64 CellItemData(int row, int column) const;
+    void setCellItemData(int row, int column, qint64 data);
+    // A cell is selected when its row is.
+    bool CellSelected(int row, int column) const;
+
+    int Rows() const;
+    // Removes every row; columns, images and sort keys stay.
+    void Clear();
+    // Later rows move up by one.
+    void RemoveRow(int row);
+    int RowHeight(int row) const;
+    void setRowHeight(int row, int pixels);
+    int DefaultRowHeight() const;
+    void setDefaultRowHeight(int pixels);
+    // The height in pixels of a cell's text as drawn (the row-text column's
+    // wrapped across the row).
+    int CellTextHeight(int row, int column) const;
+
+    // The current row, 0 when none; writing selects that row alone (0 none).
+    int SelectedRow() const;
+    void setSelectedRow(int row);
+    int SelectedColumn() const;
+    int SelectedRowCount() const;
+
+    // False holds painting back while many cells change.
+    void setRedraw(bool redraw);
+    bool Redraw() const;
+
+    // The one sort key; Sort orders the rows by it, stably. Without a key
+    // the rows keep their order.
+    void SetSortKey(int column, int order, int sortType);
+    void ClearSortKey() { sortColumn_ = 0; }
+    void Sort();
+
+    // The view underneath, for what the adapter does not cover (drag and drop).
+    QTableWidget* table() const { return table_; }
+
+signals:
+    void HeaderClick(int column);
+    void KeyDown(int keyCode);
+    void SelectionChange();
+    // Button: 1 left, 2 right, 4 middle; Shift: 1 Shift, 2 Ctrl, 4 Alt; x, y in twips.
+    void GridMouseMove(int button, int shift, float x, float y);
+    void GridMouseUp(int button, int shift, float x, float y);
+    void RowDoubleClick(int row, int column);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class NotesDelegate;
+    QTableWidgetItem* item(int row, int column) const;
+    QTableWidgetItem* makeItem(int row, int column);
+    bool validColumn(int column) const;
+    // Pixels under a row's cells that its notes line takes, 0 for none.
+    int notesBand(int viewRow) const;
+
+    QTableWidget* table_;
+    QList<QIcon> images_;
+    int rowTextColumn_ = 0;
+    int sortColumn_ = 0;
+    int sortOrder_ = kAscending;
+    int sortType_ = kSortText;
+};
+
+} // namespace zolt::desktop

@@ -1,0 +1,146 @@
+#include "desktop/foundation/frmSysTray.h"
+
+#include "common/RegistryRoutines.h"
+#include "desktop/foundation/ProgramIcon.h"
+
+#include <QCursor>
+#include <QPixmap>
+#include <QWidget>
+
+namespace zolt::desktop {
+
+namespace {
+
+std::optional<bool> trayAvailableOverride;
+
+QSystemTrayIcon::MessageIcon balloonIcon(long eIcon) {
+    switch (eIcon) {
+    case 1:
+        return QSystemTrayIcon::Information;
+    case 2:
+        return QSystemTrayIcon::Warning;
+    case 3:
+        return QSystemTrayIcon::Critical;
+    default:
+        return QSystemTrayIcon::NoIcon;
+    }
+}
+
+// What an empty place looks like: a clear picture rather than none, which
+// some trays refuse.
+QIcon emptyPlace() {
+    QPixmap clear(16, 16);
+    clear.fill(Qt::transparent);
+    return QIcon(clear);
+}
+
+} // namespace
+
+frmSysTray::frmSysTray(QObject* parent) : QObject(parent) {
+    setObjectName(QStringLiteral("frmSysTray"));
+    Load();
+}
+
+frmSysTray::~frmSysTray() {
+    Unload();
+}
+
+void frmSysTray::Load() {
+    shown_ = Icon();
+    tray_ = std::make_unique<QSystemTrayIcon>(shown_);
+    connect(tray_.get(), &QSystemTrayIcon::activated, this, &frmSysTray::tray_activated);
+    connect(tray_.get(), &QSystemTrayIcon::messageClicked, this, &frmSysTray::BalloonClicked);
+    // The file description, which is the product title.
+    setToolTip(kAppTitle);
+    if (TrayAvailable())
+        tray_->show();
+}
+
+void frmSysTray::Unload() {
+    if (!tray_)
+        return;
+    tray_->hide();
+    tray_.reset();
+}
+
+void frmSysTray::setToolTip(const QString& sTip) {
+    tip_ = sTip.left(kToolTipChars);
+    if (tray_)
+        tray_->setToolTip(tip_);
+}
+
+void frmSysTray::setIconHandle(const QIcon& hIcon) {
+    if (hIcon.cacheKey() == shown_.cacheKey())
+        return;
+    shown_ = hIcon;
+    if (tray_)
+        tray_->setIcon(hIcon.isNull() ? emptyPlace() : hIcon);
+}
+
+QIcon frmSysTray::Icon() const {
+    return programIcon();
+}
+
+void frmSysTray::ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs) {
+    if (!tray_ || !TrayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return;
+    tray_->showMessage(sTitle.left(kBalloonTitleChars), sMessage.left(kBalloonTextChars), balloonIcon(eIcon),
+                       static_cast<int>(lTimeOutMs));
+}
+
+void frmSysTray::CloseBalloone() {
+    Unload();
+    Load();
+}
+
+bool frmSysTray::TrayAvailable() {
+    if (trayAvailableOverride)
+        return *trayAvailableOverride;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void frmSysTray::setTrayAvailableForTesting(std::optional<bool> available) {
+    trayAvailableOverride = available;
+}
+
+void frmSysTray::tray_activated(QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+    case QSystemTrayIcon::Trigger:
+        emit SysTrayMouseDown(1);
+        emit SysTrayMouseUp(1);
+        break;
+    case QSystemTrayIcon::Context:
+        emit SysTrayMouseDown(2);
+        emit SysTrayMouseUp(2);
+        break;
+    case QSystemTrayIcon::DoubleClick:
+        emit SysTrayDoubleClick(1);
+        emit SysTrayMouseUp(1);
+        break;
+    default:
+        break;
+    }
+}
+
+bool HideWindowToTray(QWidget* window) {
+    if (!window)
+        return false;
+    if (frmSysTray::TrayAvailable()) {
+        window->hide();
+        return true;
+    }
+    window->showNormal();
+    return false;
+}
+
+namespace mdlMouseClick {
+
+void GetMousePos(long& x, long& y) {
+    const QPoint at = QCursor::pos();
+    x = at.x();
+    y = at.y();
+}
+
+} // namespace mdlMouseClick
+
+} // namespace zolt::desktop

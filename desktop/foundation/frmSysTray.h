@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+namespace zolt::desktop {
+
+// The program's icon in the tray. Making an instance puts the icon up with
+// the program's own picture and the product title as tooltip; destroying it
+// takes the icon down. Where the desktop has no tray the icon never shows
+// (TrayAvailable() answers false), and the main window stays shown instead of
+// hiding into it.
+class frmSysTray : public QObject {
+    Q_OBJECT
+public:
+    // The longest texts that show.
+    static constexpr int kToolTipChars = 127;
+    static constexpr int kBalloonTextChars = 255;
+    static constexpr int kBalloonTitleChars = 63;
+
+    explicit frmSysTray(QObject* parent = nullptr);
+    ~frmSysTray() override;
+
+    // The tooltip, cut to 127 characters.
+    void setToolTip(const QString& sTip);
+    QString ToolTip() const { return tip_; }
+    // The picture shown; a null icon leaves an empty place. Writing the
+    // picture already shown changes nothing.
+    void setIconHandle(const QIcon& hIcon);
+    QIcon IconHandle() const { return shown_; }
+    // The program's own tray picture; writing it back restores the icon.
+    QIcon Icon() const;
+
+    // A balloon at the icon: message cut to 255 and title to 63 characters,
+    // eIcon 0 none, 1 information, 2 warning, 3 error. Does nothing where the
+    // tray shows no balloons.
+    void ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs);
+    // Removes a balloon that shows by taking the icon down and putting it up
+    // afresh (own picture, product title as tooltip).
+    void CloseBalloone();
+
+    // The desktop has a tray to show the icon in.
+    static bool TrayAvailable();
+    // Tests only: answers TrayAvailable() with the given value; nullopt restores it.
+    static void setTrayAvailableForTesting(std::optional<bool> available);
+
+    // The icon as it stands (tests read it).
+    const QSystemTrayIcon* trayIcon() const { return tray_.get(); }
+
+signals:
+    // eButton: 1 left, 2 right. A left click gives MouseDown(1) and
+    // MouseUp(1); a right click MouseDown(2) and MouseUp(2); a double click
+    // SysTrayDoubleClick(1) then MouseUp(1). The tray reports no moves, no
+    // middle clicks and no balloon showing, hiding or timing out.
+    void SysTrayMouseDown(long eButton);
+    void SysTrayMouseUp(long eButton);
+    void SysTrayDoubleClick(long eButton);
+    void BalloonClicked();
+
+private:
+    void Load();
+    void Unload();
+    void tray_activated(QSystemTrayIcon::ActivationReason reason);
+
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QString tip_;
+    QIcon shown_;
+};
+
+// Hides window into the tray when there is one; otherwise shows it (normal
+// size) and returns false, so the program is never left without a window.
+bool HideWindowToTray(QWidget* window);
+
+namespace mdlMouseClick {
+
+// The cursor's position in screen pixels; 0 and 0 when it cannot be read.
+void GetMousePos(long& x, long& y);
+
+} // namespace mdlMouseClick
+
+} // namespace zolt::desktop

@@ -1,0 +1,114 @@
+#include "desktop/foundation/mdlTrans.h"
+
+#include "common/Cp1252.h"
+#include "common/FolderKeys.h"
+#include "desktop/foundation/DesktopGlobals.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QSaveFile>
+#include <QWidget>
+
+namespace zolt::desktop {
+
+namespace mdlTrans {
+
+namespace {
+
+// More than any real translation needs; a stray huge file is not read whole.
+constexpr qint64 kReadLimit = 8 * 1024 * 1024;
+
+QList<QByteArray> splitLines(const QByteArray& bytes, qsizetype wanted) {
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < bytes.size() && lines.size() < wanted) {
+        const char c = bytes.at(i);
+        if (c == '\r' || c == '\n') {
+            lines.append(bytes.mid(start, i - start));
+            if (c == '\r' && i + 1 < bytes.size() && bytes.at(i + 1) == '\n')
+                ++i;
+            start = i + 1;
+        }
+        ++i;
+    }
+    // A last line without its line end still counts.
+    if (lines.size() < wanted && start < bytes.size())
+        lines.append(bytes.mid(start));
+    return lines;
+}
+
+} // namespace
+
+long LoadTranslation(const QString& path) {
+    DesktopGlobals& g = globals();
+    g.gsTextTable.resize();
+
+    QFile file(path);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return kErrFileNotFound;
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return kErrPathFileAccess;
+    const QByteArray bytes = file.read(kReadLimit);
+    file.close();
+
+    const QList<QByteArray> lines = splitLines(bytes, TextTable::kFileLines);
+    for (long n = 1; n <= TextTable::kFileLines; ++n) {
+        if (n > lines.size())
+            return kErrInputPastEndOfFile;
+        g.gsTextTable.set(n, fromCp1252(lines.at(n - 1)));
+    }
+    if (g.gsTextTable(10) == QStringLiteral("RTL"))
+        g.gbRTL = true;
+    return 0;
+}
+
+std::optional<QString> TranslationPath(const QString& name) {
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
+        return std::nullopt;
+    return nativePath(globals().gsAppFolder, QStringLiteral("\\Trans\\") + name);
+}
+
+void SaveTransFile(const QString& name) {
+    const std::optional<QString> path = TranslationPath(name);
+    if (!path)
+        return;
+    const QFileInfo info(*path);
+    // A file nobody may write is read-only, also for a user who could write it anyway.
+    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & writeBits)))
+        return;
+
+    const QStringList& lines = globals().gsTransLines;
+    QByteArray bytes;
+    for (long n = 1; n <= TextTable::kFileLines; ++n) {
+        QString text = lines.value(n);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        bytes += toCp1252(text);
+        bytes += "\r\n";
+    }
+    QSaveFile file(*path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(bytes);
+    file.commit();
+}
+
+} // namespace mdlTrans
+
+void ApplyRTL(QWidget* window) {
+    if (window && globals().gbRTL)
+        window->setLayoutDirection(Qt::RightToLeft);
+}
+
+void ApplyApplicationDirection() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::setLayoutDirection(globals().gbRTL ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+} // namespace zolt::desktop

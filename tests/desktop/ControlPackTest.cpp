@@ -1,0 +1,231 @@
+#include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/controlpack/TrellisPopupMenu.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace zolt::desktop {
+namespace {
+
+QStringList column(const TrellisGrid& grid, int col) {
+    QStringList texts;
+    for (int r = 1; r <= grid.Rows(); ++r)
+        texts.append(grid.CellText(r, col));
+    return texts;
+}
+
+class GridTest : public testing::Test {
+protected:
+    void SetUp() override {
+        grid_.resize(400, 200);
+        grid_.AddColumn(QStringLiteral("name"), QStringLiteral("Name"), 0, -1, 150);
+        grid_.AddColumn(QStringLiteral("date"), QStringLiteral("Date"), 0, -1, 100, true, false, true, false,
+                        TrellisGrid::kSortDate);
+        grid_.AddColumn(QStringLiteral("body"), QString(), 0, -1, -1, false, false, true, true);
+    }
+    void fill() {
+        grid_.CellDetails(1, 1, QStringLiteral("bob"));
+        grid_.CellDetails(1, 2, QStringLiteral("12/31/2025 10:00:00 PM"));
+        grid_.CellDetails(2, 1, QStringLiteral("Ann"));
+        grid_.CellDetails(2, 2, QStringLiteral("1/2/2026 9:00:00 AM"));
+        grid_.CellDetails(3, 1, QStringLiteral("ann"));
+        grid_.CellDetails(3, 2, QStringLiteral("12/31/2025 9:00:00 AM"));
+    }
+
+    TrellisGrid grid_;
+};
+
+TEST_F(GridTest, SettingCellsPastTheLastRowAddsRows) {
+    EXPECT_EQ(grid_.Rows(), 0);
+    EXPECT_EQ(grid_.SelectedRow(), 0);
+    fill();
+    grid_.Clear();
+    fill();
+    EXPECT_EQ(grid_.Rows(), 3);
+    EXPECT_EQ(grid_.Columns(), 3);
+    grid_.CellDetails(5, 1, QStringLiteral("far"));
+    EXPECT_EQ(grid_.Rows(), 5);
+    EXPECT_EQ(grid_.CellText(4, 1), QString());
+    grid_.RemoveRow(1);
+    EXPECT_EQ(column(grid_, 1),
+              (QStringList{QStringLiteral("Ann"), QStringLiteral("ann"), QString(), QStringLiteral("far")}));
+}
+
+TEST_F(GridTest, ACellKeepsTheFontAsItWasWhenSet) {
+    QFont font;
+    font.setBold(true);
+    grid_.CellDetails(1, 1, QStringLiteral("unread"), 0, -1, -1, -1, font, 0, 77);
+    font.setBold(false);
+    grid_.CellDetails(2, 1, QStringLiteral("read"), 0, -1, -1, -1, font);
+    EXPECT_TRUE(grid_.CellFont(1, 1).bold());
+    EXPECT_FALSE(grid_.CellFont(2, 1).bold());
+    EXPECT_EQ(grid_.CellItemData(1, 1), 77);
+    EXPECT_EQ(grid_.CellImage(1, 1), -1);
+}
+
+TEST_F(GridTest, SortWithoutAKeyKeepsTheOrderAndWithOneIsStable) {
+    fill();
+    grid_.Sort();
+    EXPECT_EQ(column(grid_, 1),
+              (QStringList{QStringLiteral("bob"), QStringLiteral("Ann"), QStringLiteral("ann")}));
+
+    grid_.SetSortKey(1, TrellisGrid::kAscending, TrellisGrid::kSortText);
+    grid_.Sort();
+    EXPECT_EQ(column(grid_, 1),
+              (QStringList{QStringLiteral("Ann"), QStringLiteral("ann"), QStringLiteral("bob")}));
+
+    grid_.SetSortKey(2, TrellisGrid::kDescending, TrellisGrid::kSortDate);
+    grid_.Sort();
+    EXPECT_EQ(column(grid_, 1),
+              (QStringList{QStringLiteral("Ann"), QStringLiteral("bob"), QStringLiteral("ann")}));
+}
+
+TEST_F(GridTest, SelectingARow) {
+    fill();
+    grid_.setSelectedRow(2);
+    EXPECT_EQ(grid_.SelectedRow(), 2);
+    EXPECT_EQ(grid_.SelectedRowCount(), 1);
+    EXPECT_TRUE(grid_.CellSelected(2, 1));
+    EXPECT_FALSE(grid_.CellSelected(1, 1));
+    grid_.setSelectedRow(0);
+    EXPECT_EQ(grid_.SelectedRow(), 0);
+    EXPECT_EQ(grid_.SelectedRowCount(), 0);
+}
+
+TEST_F(GridTest, TheRowTextColumnIsALineUnderTheRowNotAColumn) {
+    EXPECT_EQ(grid_.RowTextColumn(), 3);
+    EXPECT_FALSE(grid_.ColumnShown(3));
+    EXPECT_TRUE(grid_.ColumnShown(1));
+    EXPECT_EQ(grid_.ColumnKey(3), QStringLiteral("body"));
+    EXPECT_EQ(grid_.ColumnSortType(2), TrellisGrid::kSortDate);
+
+    grid_.setDefaultRowHeight(24);
+    grid_.CellDetails(1, 1, QString());
+    grid_.CellDetails(1, 3, QStringLiteral("   "));
+    grid_.CellDetails(2, 1, QString());
+    grid_.CellDetails(2, 3, QString(200, QLatin1Char('W')));
+    grid_.setRowHeight(2, grid_.DefaultRowHeight() + 24);
+    EXPECT_GT(grid_.CellTextHeight(2, 3), 0);
+    const int first = grid_.RowHeight(1);
+    const int second = grid_.RowHeight(2);
+    ASSERT_GT(second, first);
+
+    grid_.show();
+    const QImage image = grid_.table()->viewport()->grab().toImage();
+    // Dark pixels in the band under row 2 (its notes) and none under row 1.
+    const auto darkIn = [&image](int top, int bottom) {
+        int dark = 0;
+        for (int y = top; y < bottom && y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_EQ(darkIn(0, first), 0);
+    EXPECT_GT(darkIn(first + grid_.DefaultRowHeight(), first + second), 0);
+}
+
+TEST_F(GridTest, HeaderClicksAndDoubleClicksCountFromOne) {
+    fill();
+    QList<int> headers;
+    QList<QPair<int, int>> doubles;
+    QObject::connect(&grid_, &TrellisGrid::HeaderClick, [&](int c) { headers.append(c); });
+    QObject::connect(&grid_, &TrellisGrid::RowDoubleClick, [&](int r, int c) { doubles.append({r, c}); });
+    emit grid_.table()->horizontalHeader()->sectionClicked(1);
+    emit grid_.table()->cellDoubleClicked(2, 0);
+    EXPECT_EQ(headers, QList<int>{2});
+    EXPECT_EQ(doubles, (QList<QPair<int, int>>{{3, 1}}));
+}
+
+TEST(ToolBar, ButtonsAreNumberedFromZeroSeparatorsIncluded) {
+    TrellisToolBar bar;
+    EXPECT_EQ(bar.AddButton(QStringLiteral("Play"), -1, QStringLiteral("Play")), 0);
+    EXPECT_EQ(bar.AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator), 1);
+    EXPECT_EQ(bar.AddButton(QStringLiteral("Line"), -1, QStringLiteral("Line"), TrellisToolBar::kDropDown),
+              2);
+    QList<int> clicks;
+    QObject::connect(&bar, &TrellisToolBar::ButtonClick, [&](int i) { clicks.append(i); });
+    bar.buttonAction(2)->trigger();
+    bar.buttonAction(0)->trigger();
+    EXPECT_EQ(clicks, (QList<int>{2, 0}));
+    bar.setButtonCaption(0, QStringLiteral("Stop"));
+    bar.setButtonEnabled(2, false);
+    EXPECT_EQ(bar.ButtonCaption(0), QStringLiteral("Stop"));
+    EXPECT_FALSE(bar.ButtonEnabled(2));
+    EXPECT_NE(bar.DropDownMenu(2), nullptr);
+    EXPECT_EQ(bar.DropDownMenu(0), nullptr);
+    EXPECT_EQ(bar.buttonAction(7), nullptr);
+}
+
+TEST(StatusBar, PanelsAreNumberedFromOneAndReportClicks) {
+    TrellisStatusBar bar;
+    bar.setImageList({QIcon()});
+    EXPECT_EQ(bar.AddPanel(QStringLiteral("Line open")), 1);
+    EXPECT_EQ(bar.AddPanel(QStringLiteral("10:15:30 PM"), QStringLiteral("Clock"), -1, 80), 2);
+    bar.setPanelText(1, QStringLiteral("Line closed"));
+    EXPECT_EQ(bar.PanelText(1), QStringLiteral("Line closed"));
+    EXPECT_EQ(bar.PanelText(3), QString());
+    bar.resize(400, 24);
+    bar.show();
+    QList<QPair<int, int>> clicks;
+    QObject::connect(&bar, &TrellisStatusBar::PanelClick, [&](int p, int b) { clicks.append({p, b}); });
+    // A click on the panel's text reaches the panel.
+    const QPoint centre = bar.PanelRect(2).center();
+    QWidget* under = bar.childAt(centre);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::RightButton, Qt::NoModifier, under->mapFrom(&bar, centre));
+    EXPECT_EQ(clicks, (QList<QPair<int, int>>{{2, 2}}));
+}
+
+TEST(PopupMenu, ItemsByNumberAndKeyInTheirGroups) {
+    QWidget owner;
+    TrellisPopupMenu menu(&owner);
+    EXPECT_EQ(menu.AddItem(QStringLiteral("Play"), QString(), 0, 0, -1, false, true, QStringLiteral("play")),
+              1);
+    EXPECT_EQ(
+        menu.AddItem(QStringLiteral("Move to"), QString(), 0, 0, -1, false, true, QStringLiteral("move")), 2);
+    EXPECT_EQ(
+        menu.AddItem(QStringLiteral("Saved"), QString(), 42, 2, -1, true, true, QStringLiteral("saved")), 3);
+    EXPECT_EQ(menu.AddItem(QStringLiteral("-"), QString(), 0, 2), 4);
+    EXPECT_EQ(menu.AddItem(QStringLiteral("Nowhere"), QString(), 0, 9), 0);
+
+    EXPECT_EQ(menu.IndexForKey(QStringLiteral("saved")), 3);
+    EXPECT_EQ(menu.IndexForKey(QStringLiteral("none")), 0);
+    EXPECT_EQ(menu.KeyForIndex(2), QStringLiteral("move"));
+    EXPECT_EQ(menu.ItemData(3), 42);
+    EXPECT_TRUE(menu.Checked(3));
+    menu.setChecked(3, false);
+    EXPECT_FALSE(menu.Checked(3));
+    menu.setEnabled(1, false);
+    EXPECT_FALSE(menu.Enabled(1));
+    menu.setVisible(1, false);
+    EXPECT_FALSE(menu.Visible(1));
+
+    // Item 3 lives in the group that item 2 opens.
+    QMenu* group = menu.groupOf(3);
+    ASSERT_NE(group, nullptr);
+    EXPECT_NE(group, menu.groupOf(1));
+    EXPECT_EQ(group->menuAction(), menu.action(2));
+    EXPECT_EQ(menu.Caption(2), QStringLiteral("Move to"));
+
+    QList<int> clicks;
+    QObject::connect(&menu, &TrellisPopupMenu::Click, [&](int i) { clicks.append(i); });
+    menu.action(3)->trigger();
+    EXPECT_EQ(clicks, QList<int>{3});
+
+    QMenuBar bar;
+    menu.fillMenuBar(&bar);
+    EXPECT_EQ(bar.actions().size(), 2);
+    EXPECT_EQ(bar.actions().at(1)->menu(), group);
+}
+
+} // namespace
+} // namespace zolt::desktop
