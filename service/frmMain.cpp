@@ -1,10 +1,16 @@
 #include "service/frmMain.h"
 
 #include "common/ChannelMessage.h"
+#include "common/FolderKeys.h"
 #include "common/WaveFormats.h"
 #include "service/ServiceGlobals.h"
+#include "service/frmTTS.h"
+#include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
 #include "service/mdlTrans.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace zolt::service {
 
@@ -17,20 +23,71 @@ frmMain::~frmMain() { Unload(); }
 
 void frmMain::Form_Load() {
     ServiceGlobals& g = globals();
+    loaded_ = true;
     udiProc.Connect(kChannelProcessControl);
     uDiTTS.Connect(kChannelSpeech);
 
     Reg = appSettings();
     Reg.Subkey = QStringLiteral("Language");
-    mdlTrans::LoadServiceTexts(g.gsAppFolder + QStringLiteral("/Trans/") + Reg.text(QStringLiteral("Select")),
+    const QString translation = Reg.text(QStringLiteral("Select"));
+    mdlTrans::LoadServiceTexts(translation.isEmpty() ? QString() : g.gsAppFolder + QStringLiteral("/Trans/") + translation,
                                g.gsServiceTexts);
+
+    frmTTS_ = std::make_unique<frmTTS>();
+    frmTTS_->Form_Load();
 
     mdlWaveFormats::InitWaveFormats();
     if (Journals* j = journals())
         j->readSwitches(Reg);
     mdlLog::WriteSysLog(QStringLiteral("Opening ") + g.gsAppTitle + QStringLiteral(" Process"), 0, QString());
+
     GetWebOptions();
-    loaded_ = true;
+    Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
+    if (Reg.number(QStringLiteral("chkAllowWWWRemoteAccess")) == 1)
+        loadWebServer();
+
+    const long init = Tapi1.Init();
+    if (init != 0) {
+        mdlLog::WriteSysLog(QStringLiteral("Can't Init Tapi->") + telephony::Tapi::ErrorText(init), 0, QString());
+        return;
+    }
+    mdlLog::WriteSysLog(QStringLiteral("Init Tapi->") + telephony::Tapi::ErrorText(0), 0, QString());
+
+    Reg.Subkey = QStringLiteral("Properties\\TabLineStat");
+    g.gsTimeOn = Reg.text(QStringLiteral("txtTimeOn"));
+    g.gsTimeOff = Reg.text(QStringLiteral("txtTimeOff"));
+
+    if (lineEngine_.load)
+        frmLine_ = lineEngine_.load(*this);
+
+    g.gnLineState = 1;
+    const QString lineStat = Reg.text(QStringLiteral("cmbLineStat"));
+    if (lineStat == QStringLiteral("0")) {
+        g.gnLineState = 0;
+        if (frmLine_ && lineEngine_.openLine)
+            lineEngine_.openLine(*frmLine_);
+    }
+    if (lineStat == QStringLiteral("1"))
+        g.gnLineState = 1;
+    if (lineStat == QStringLiteral("2")) {
+        g.gbAutoMode = true;
+        if (frmLine_ && lineEngine_.openLine)
+            lineEngine_.openLine(*frmLine_);
+    }
+
+    readSoundDevice(true);
+}
+
+void frmMain::readSoundDevice(bool replaceZero) {
+    Reg.Subkey = QStringLiteral("Properties\\TabDevices");
+    QString name = Reg.text(QStringLiteral("cmbSoundDev"));
+    // Only a device that exists replaces the "0"; without one the value stays
+    // as it is, so the next start tries again.
+    if (replaceZero && name == QStringLiteral("0") && Wave1.DeviceCount() > 0) {
+        name = mdlGlobal::GetSoundDeviceName(Wave1, 0);
+        Reg.SetRegistryValue(QStringLiteral("cmbSoundDev"), name);
+    }
+    globals().gnSoundDevice = mdlGlobal::GetSoundDeviceIndex(Wave1, name);
 }
 
 void frmMain::GetWebOptions() {
@@ -46,20 +103,80 @@ void frmMain::GetWebOptions() {
     RCWWWViewLog = QStringLiteral("1");
 }
 
+void frmMain::loadWebServer() {
+    if (webServer_.load)
+        frmHTTP_ = webServer_.load(*this);
+}
+
+void frmMain::unloadWebServer() { frmHTTP_.reset(); }
+
 void frmMain::Unload() {
     if (!loaded_)
         return;
     loaded_ = false;
+    frmLine_.reset();
+    frmHTTP_.reset();
+    frmTTS_.reset();
     udiProc.Disconnect();
     uDiTTS.Disconnect();
     emit unloaded();
 }
 
 void frmMain::udiProc_MessageArrived(const QString& text) {
-    if (text == QStringLiteral("UNLOAD"))
+    if (!loaded_)
+        return;
+    if (text == QStringLiteral("UNLOAD")) {
         Unload();
+    } else if (text == QStringLiteral("GETSOUNDINDEX")) {
+        readSoundDevice(false);
+    } else if (text == QStringLiteral("OPEN_WEB")) {
+        unloadWebServer();
+        GetWebOptions();
+        loadWebServer();
+        Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
+        Reg.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
+    } else if (text == QStringLiteral("CLOSE_WEB")) {
+        unloadWebServer();
+        Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
+        Reg.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("0"));
+    }
 }
 
-void frmMain::uDiTTS_MessageArrived(const QString&) {}
+QString frmMain::greetingPath(const QString& requested) const {
+    // The desktop names the file as its folder followed by "\Greets\...".
+    QString path = requested;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    path = QDir::cleanPath(path);
+    const QString greets = globals().gsAppFolder + QStringLiteral("/Greets");
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || path.contains(QChar(0)) || !staysInside(greets, path) || QDir::cleanPath(path) == QDir::cleanPath(greets))
+        return QString();
+    return path;
+}
+
+void frmMain::uDiTTS_MessageArrived(const QString& text) {
+    if (!loaded_ || !frmTTS_)
+        return;
+    const QStringList parts = splitMessage(kChannelSpeech, text);
+    const QString& keyword = parts.value(0);
+    const int device = globals().gnSoundDevice;
+    if (keyword == QStringLiteral("TestTTSSay") && hasFields(parts, 3)) {
+        frmTTS_->TTSSetVoice(settingNumber(parts[2]));
+        frmTTS_->SetRate(int(settingNumber(parts[3])));
+        frmTTS_->SpeakIt(parts[1], device);
+    } else if (keyword == QStringLiteral("Say") && hasFields(parts, 1)) {
+        frmTTS_->SpeakIt(parts[1], device);
+    } else if (keyword == QStringLiteral("StopSay")) {
+        frmTTS_->StopSpeak();
+    } else if (keyword == QStringLiteral("MakeWave") && hasFields(parts, 2)) {
+        const QString path = greetingPath(parts[2]);
+        if (path.isEmpty()) {
+            mdlLog::WriteSysLog(QStringLiteral("Refused to write a wave file outside the Greets folder: ") + parts[2], 0,
+                                QStringLiteral("MakeWave"));
+            return;
+        }
+        frmTTS_->SaveTextToWav(parts[1], path, device);
+    }
+}
 
 } // namespace zolt::service

@@ -2,10 +2,17 @@
 
 #include "common/RegistryRoutines.h"
 #include "platform/channel/uDi.h"
+#include "platform/telephony/Tapi.h"
+#include "platform/wave/Wave.h"
 
 #include <QObject>
 
+#include <functional>
+#include <memory>
+
 namespace zolt::service {
+
+class frmTTS;
 
 // The service's hidden hub: its load carries the service's start-up, then it
 // serves the process-control channel (205) and the speech channel (206).
@@ -13,14 +20,31 @@ namespace zolt::service {
 class frmMain : public QObject {
     Q_OBJECT
 public:
+    // Parts of the service the hub loads and unloads but that live in other
+    // libraries (the web server) or come later (the line engine).
+    struct Part {
+        std::function<std::unique_ptr<QObject>(frmMain&)> load;
+        // Opens the line of a loaded line engine.
+        std::function<void(QObject&)> openLine;
+    };
+
     explicit frmMain(QObject* parent = nullptr);
     ~frmMain() override;
+
+    void setLineEngine(Part part) { lineEngine_ = std::move(part); }
+    void setWebServer(Part part) { webServer_ = std::move(part); }
 
     void Form_Load();
     void Unload();
     bool isLoaded() const { return loaded_; }
 
     void GetWebOptions();
+
+    frmTTS* speech() const { return frmTTS_.get(); }
+    QObject* lineEngine() const { return frmLine_.get(); }
+    QObject* webServer() const { return frmHTTP_.get(); }
+    // The hub's control on 205, also used by the web server for "UPDATE_WWW".
+    uDi& processChannel() { return udiProc; }
 
     RegistryRoutines Reg;
     long RCWWWPort = 0;
@@ -39,9 +63,21 @@ signals:
 private:
     void udiProc_MessageArrived(const QString& text);
     void uDiTTS_MessageArrived(const QString& text);
+    void loadWebServer();
+    void unloadWebServer();
+    void readSoundDevice(bool replaceZero);
+    // The Greets folder path a "MakeWave" request may write, or empty.
+    QString greetingPath(const QString& requested) const;
 
     uDi udiProc;
     uDi uDiTTS;
+    telephony::Tapi Tapi1;
+    wave::Wave Wave1;
+    std::unique_ptr<frmTTS> frmTTS_;
+    std::unique_ptr<QObject> frmLine_;
+    std::unique_ptr<QObject> frmHTTP_;
+    Part lineEngine_;
+    Part webServer_;
     bool loaded_ = false;
 };
 
