@@ -1,1 +1,5 @@
-int main() { return 0; }
+#include "tts/mMain.h"
+
+int main(int argc, char** argv) {
+    return zolt::tts::mMain::Main(argc, argv);
+}
