@@ -104,7 +104,9 @@ QString SimulatedBackend::deviceName(int device) {
 }
 
 long SimulatedBackend::init() {
-    return QDir(appFolder()).exists() ? LineResult::Success : LineResult::InitFailed;
+    // The simulated line keeps its far end's socket and the modem's port in
+    // the Ports folder; without it there is no line to offer.
+    return QDir().mkpath(sim::portsFolder(appFolder())) ? LineResult::Success : LineResult::InitFailed;
 }
 
 long SimulatedBackend::devCaps(int device, LineDevCaps& caps) const {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace zolt::svcmgr {
+
+// Name of the answering service's unit.
+inline const QString kServiceUnitName = QStringLiteral("zoltsvc.service");
+
+// The unit file that runs the answering service of an installation folder as a
+// notify-type service: readiness comes from the program itself, a stop is a
+// SIGTERM, and the installation folder is handed over in ZOLT_HOME.
+QString serviceUnitText(const QString& installationFolder, const QString& description);
+
+} // namespace zolt::svcmgr

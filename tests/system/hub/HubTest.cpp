@@ -1,0 +1,312 @@
+#include "common/AppFolder.h"
+#include "common/RegistryRoutines.h"
+#include "platform/svcmgr/ServiceUnit.h"
+#include "tests/support/Programs.h"
+#include "tests/support/TempInstall.h"
+
+#include <QDir>
+#include <QtEndian>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace zolt;
+using namespace zolt::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kOpening = QStringLiteral("Opening Zolt 2.0 - Varnet Edition Process");
+
+// Settings of a temporary installation, written before the service starts.
+void setSetting(const TempInstall& home, const QString& subkey, const QString& name, const std::optional<QString>& value) {
+    settings::SettingsStore store;
+    ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), initialSettingsPath(home.path())))
+        << qPrintable(store.errorText());
+    RegistryRoutines reg(&store);
+    reg.KeyRoot = kSettingsRoot;
+    reg.Subkey = subkey;
+    if (value)
+        ASSERT_TRUE(reg.SetRegistryValue(name, *value));
+    else
+        reg.DeleteValue(name);
+}
+
+QString getSetting(const TempInstall& home, const QString& subkey, const QString& name) {
+    settings::SettingsStore store;
+    if (!store.open(settingsDatabasePath(home.path()), QString()))
+        return QStringLiteral("<no database>");
+    RegistryRoutines reg(&store);
+    reg.KeyRoot = kSettingsRoot;
+    reg.Subkey = subkey;
+    return reg.text(name);
+}
+
+QByteArray sysJournal(const TempInstall& home) {
+    QByteArray all;
+    for (const QString& f : QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
+        all += home.read(QStringLiteral("Journal/") + f);
+    return all;
+}
+
+bool started(const TempInstall& home) { return sysJournal(home).contains(kOpening.toLatin1()); }
+
+void send(const TempInstall& home, long channel, QString text) {
+    // zoltmsg reads backslash escapes.
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    auto msg = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QString::number(channel), text}, home.path());
+    ASSERT_TRUE(msg->waitForFinished(10000));
+    ASSERT_EQ(msg->exitCode(), 0) << msg->readAllStandardError().constData();
+}
+
+void unloadAndWait(const TempInstall& home, QProcess& svc) {
+    send(home, 205, QStringLiteral("UNLOAD"));
+    ASSERT_TRUE(svc.waitForFinished(10000));
+    EXPECT_EQ(svc.exitCode(), 0);
+}
+
+struct ModeCase {
+    const char* name;
+    std::optional<QString> runAsProc;
+    QStringList args;
+    bool runs;
+};
+
+TEST(HubStart, RunModeFollowsTheSettingAndTheCommandLine) {
+    const ModeCase cases[] = {
+        {"missing, no arguments", std::nullopt, {}, true},
+        {"missing, other arguments", std::nullopt, {QStringLiteral("-GC")}, true},
+        {"empty, two arguments", QString(), {QStringLiteral("-gc"), QStringLiteral("x")}, true},
+        {"0 with -gc", QStringLiteral("0"), {QStringLiteral("-gc")}, true},
+        {"0 without arguments", QStringLiteral("0"), {}, false},
+        {"0 with -GC", QStringLiteral("0"), {QStringLiteral("-GC")}, false},
+        {"0 with -gc and more", QStringLiteral("0"), {QStringLiteral("-gc"), QStringLiteral("x")}, false},
+        {"0 with -gc plus blank", QStringLiteral("0"), {QStringLiteral("-gc ")}, false},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempInstall home;
+        setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), c.runAsProc);
+        auto svc = startProgram(QStringLiteral("zoltsvc"), c.args, home.path());
+        if (c.runs) {
+            ASSERT_TRUE(waitUntil([&] { return started(home); }));
+            EXPECT_EQ(svc->state(), QProcess::Running);
+            unloadAndWait(home, *svc);
+        } else {
+            ASSERT_TRUE(svc->waitForFinished(10000));
+            EXPECT_EQ(svc->exitCode(), 0);
+            EXPECT_FALSE(started(home));
+        }
+    }
+}
+
+TEST(HubStart, ServiceModeOutsideTheServiceManagerSaysSoAndEnds) {
+    TempInstall home;
+    setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(svc->waitForFinished(10000));
+    EXPECT_NE(svc->exitCode(), 0);
+    EXPECT_TRUE(svc->readAllStandardError().contains("This program must be started as a service."));
+    EXPECT_TRUE(sysJournal(home).contains("This program must be started as a service."));
+    EXPECT_FALSE(started(home));
+}
+
+// Plays the service manager's side of the readiness protocol.
+class NotifySocket {
+public:
+    NotifySocket() {
+        path_ = dir_.filePath(QStringLiteral("notify"));
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(path_);
+        std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~NotifySocket() { ::close(fd_); }
+    bool ok() const { return ok_; }
+    QString path() const { return path_; }
+    // Everything received so far.
+    QByteArray received() {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0)
+            all_ += QByteArray(buf, int(n)) + '\n';
+        return all_;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString path_;
+    int fd_ = -1;
+    bool ok_ = false;
+    QByteArray all_;
+};
+
+TEST(HubStart, ServiceModeReportsReadinessAndStopsOnRequest) {
+    TempInstall home;
+    setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    NotifySocket manager;
+    ASSERT_TRUE(manager.ok());
+
+    QProcess svc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZOLT_HOME"), home.path());
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), manager.path());
+    svc.setProcessEnvironment(env);
+    svc.start(programPath(QStringLiteral("zoltsvc")), {});
+    ASSERT_TRUE(waitUntil([&] { return manager.received().contains("READY=1") && started(home); }));
+
+    // "UNLOAD" unloads the hub but the service runs on until it is stopped.
+    send(home, 205, QStringLiteral("UNLOAD"));
+    EXPECT_FALSE(svc.waitForFinished(1500));
+
+    svc.terminate();
+    ASSERT_TRUE(svc.waitForFinished(10000));
+    EXPECT_EQ(svc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(svc.exitCode(), 0);
+    EXPECT_TRUE(manager.received().contains("STOPPING=1"));
+}
+
+TEST(HubStart, StartUpJournalsInOrderAndPublishesTheVoices) {
+    TempInstall home;
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
+    unloadAndWait(home, *svc);
+
+    const QList<QByteArray> lines = sysJournal(home).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(" : ->" + kOpening.toLatin1() + "(0)\r")) << lines[0].constData();
+    EXPECT_TRUE(lines[1].endsWith(" : ->Init Tapi->Success(0)\r")) << lines[1].constData();
+
+    settings::SettingsStore store;
+    ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), QString()));
+    RegistryRoutines reg(&store);
+    const QStringList voices = reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51"));
+    EXPECT_FALSE(voices.isEmpty());
+    reg.KeyRoot = kSettingsRoot;
+    reg.Subkey = QStringLiteral("TTS51");
+    EXPECT_EQ(reg.GetRegistryValue(voices.value(0)), QVariant(QString()));
+}
+
+TEST(HubStart, FailedTelephonyKeepsTheHubServing) {
+    TempInstall home;
+    home.write(QStringLiteral("Ports"), "a file where the line's folder belongs");
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Can't Init Tapi->"); }));
+
+    send(home, 206, QStringLiteral("MakeWave\r\nHello there\r\n") + home.file(QStringLiteral("Greets/tmpTTSGreet.wav")));
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.file(QStringLiteral("Greets/tmpTTSGreet.wav"))); }));
+    unloadAndWait(home, *svc);
+    EXPECT_FALSE(sysJournal(home).contains("->Init Tapi->"));
+}
+
+TEST(HubChannels, WebSwitchesAreWritten) {
+    TempInstall home;
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return started(home); }));
+    const QString key = QStringLiteral("RemoteAccess\\TabInternetAccess");
+    const QString value = QStringLiteral("chkAllowWWWRemoteAccess");
+
+    send(home, 205, QStringLiteral("OPEN_WEB"));
+    EXPECT_TRUE(waitUntil([&] { return getSetting(home, key, value) == QStringLiteral("1"); }));
+    send(home, 205, QStringLiteral("CLOSE_WEB"));
+    EXPECT_TRUE(waitUntil([&] { return getSetting(home, key, value) == QStringLiteral("0"); }));
+    send(home, 205, QStringLiteral("GETSOUNDINDEX"));
+    send(home, 205, QStringLiteral("open_web"));
+    spin(300ms);
+    EXPECT_EQ(getSetting(home, key, value), QStringLiteral("0"));
+    EXPECT_EQ(svc->state(), QProcess::Running);
+    unloadAndWait(home, *svc);
+}
+
+struct WaveFacts {
+    int rate = 0, channels = 0, format = 0;
+    sf_count_t frames = 0;
+    double rms = 0;
+};
+
+std::optional<WaveFacts> readWave(const QString& path) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f)
+        return std::nullopt;
+    std::vector<short> samples(size_t(info.frames * info.channels));
+    sf_read_short(f, samples.data(), sf_count_t(samples.size()));
+    sf_close(f);
+    double sum = 0;
+    for (short s : samples)
+        sum += double(s) * s;
+    return WaveFacts{info.samplerate, info.channels, info.format, info.frames,
+                     samples.empty() ? 0 : std::sqrt(sum / double(samples.size()))};
+}
+
+TEST(HubChannels, SpeechRequests) {
+    TempInstall home;
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return started(home); }));
+    const QString greeting = home.file(QStringLiteral("Greets/tmpTTSGreet.wav"));
+    // The desktop names the file as its folder followed by "\Greets\...".
+    const QString asSent = home.path() + QStringLiteral("\\Greets\\tmpTTSGreet.wav");
+
+    send(home, 206, QStringLiteral("MakeWave\r\nYou have reached the answering machine.\r\n") + asSent);
+    // The RIFF size field is right only once the file is complete.
+    ASSERT_TRUE(waitUntil([&] {
+        const QByteArray bytes = home.read(QStringLiteral("Greets/tmpTTSGreet.wav"));
+        return bytes.size() > 44 && qFromLittleEndian<quint32>(bytes.constData() + 4) == quint32(bytes.size() - 8);
+    }));
+    const WaveFacts wave = *readWave(greeting);
+    EXPECT_EQ(wave.rate, 8000);
+    EXPECT_EQ(wave.channels, 1);
+    EXPECT_EQ(wave.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    EXPECT_GT(wave.frames, 8000);
+    EXPECT_GT(wave.rms, 300.0);
+
+    // An empty text writes nothing and leaves the file as it was.
+    const QByteArray before = home.read(QStringLiteral("Greets/tmpTTSGreet.wav"));
+    send(home, 206, QStringLiteral("MakeWave\r\n\r\n") + asSent);
+
+    // Paths outside the Greets folder are refused.
+    QTemporaryDir elsewhere;
+    const QStringList refused{
+        elsewhere.filePath(QStringLiteral("x.wav")),
+        home.path() + QStringLiteral("\\Greets\\..\\Data\\x.wav"),
+        home.path() + QStringLiteral("/Greets"),
+        QStringLiteral("Greets\\relative.wav"),
+    };
+    for (const QString& path : refused)
+        send(home, 206, QStringLiteral("MakeWave\r\nHello\r\n") + path);
+    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).count("Refused to write a wave file") == refused.size(); }));
+    EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("x.wav"))));
+    EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("Data/x.wav"))));
+    EXPECT_EQ(home.read(QStringLiteral("Greets/tmpTTSGreet.wav")), before);
+
+    // Speaking on the computer with no sound device: the routing failure is journalled.
+    send(home, 206, QStringLiteral("TestTTSSay\r\nTesting\r\n-1\r\n99"));
+    send(home, 206, QStringLiteral("Say\r\nFirst line\r\nsecond line"));
+    send(home, 206, QStringLiteral("StopSay"));
+    send(home, 206, QStringLiteral("Say"));
+    EXPECT_TRUE(waitUntil([&] { return sysJournal(home).count("->ErrSetTTSLineOutput:") >= 2; }));
+    EXPECT_EQ(svc->state(), QProcess::Running);
+    unloadAndWait(home, *svc);
+}
+
+TEST(ServiceUnit, RunsTheInstallationsServiceWithItsFolder) {
+    const QString unit = svcmgr::serviceUnitText(QStringLiteral("/opt/zolt 100%"), QStringLiteral("Zolt\nanswering"));
+    EXPECT_TRUE(unit.contains(QStringLiteral("Type=notify\n")));
+    EXPECT_TRUE(unit.contains(QStringLiteral("Description=Zolt answering\n")));
+    EXPECT_TRUE(unit.contains(QStringLiteral("Environment=\"ZOLT_HOME=/opt/zolt 100%%\"\n")));
+    EXPECT_TRUE(unit.contains(QStringLiteral("ExecStart=\"/opt/zolt 100%%/zoltsvc\"\n")));
+    EXPECT_TRUE(unit.contains(QStringLiteral("WorkingDirectory=/opt/zolt 100%%\n")));
+}
+
+} // namespace
