@@ -1,3 +1,8 @@
+#include "service/frmMain.h"
 #include "service/mdlMain.h"
+#include "web/frmHTTP.h"
 
-int main(int argc, char** argv) { return zolt::mdlMain::Main(argc, argv); }
+int main(int argc, char** argv) {
+    return zolt::mdlMain::Main(
+        argc, argv, [](zolt::service::frmMain& hub) { hub.setWebServer(zolt::web::webServerPart()); });
+}

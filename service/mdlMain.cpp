@@ -28,6 +28,10 @@ void report(const QString& text, long code, const QString& source) {
 } // namespace
 
 int Main(int argc, char** argv) {
+    return Main(argc, argv, {});
+}
+
+int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& configure) {
     QCoreApplication app(argc, argv);
     service::ServiceGlobals g;
     service::setGlobals(&g);
@@ -64,6 +68,8 @@ int Main(int argc, char** argv) {
     }
 
     service::frmMain hub;
+    if (configure)
+        configure(hub);
     svcmgr::SignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &svcmgr::SignalWatcher::terminateRequested, &app, [&] {
         if (serviceMode)
@@ -74,7 +80,8 @@ int Main(int argc, char** argv) {
     // In process mode the process lives as long as the hub; as a service it
     // keeps running without its windows until the service manager stops it.
     if (!serviceMode)
-        QObject::connect(&hub, &service::frmMain::unloaded, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QObject::connect(&hub, &service::frmMain::unloaded, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
 
     if (serviceMode)
         svcmgr::notifyReady(QStringLiteral("running"));

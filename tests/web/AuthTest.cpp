@@ -1,0 +1,140 @@
+// Basic authentication: who gets in, what a refusal looks like, and that
+// credentials never reach the web journal.
+#include "tests/web/WebFixture.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace zolt::test;
+
+namespace {
+
+const QString kUser = QStringLiteral("owner");
+const QString kPass = QStringLiteral("s3cret!pw");
+
+struct AuthCase {
+    const char* name;
+    QByteArray headers;
+    int status;
+};
+
+TEST(WebAuth, ProtectedServerLetsInOnlyTheConfiguredCredentials) {
+    WebService svc({QStringLiteral("1"), kUser, kPass});
+    ASSERT_TRUE(svc.start());
+    const QByteArray token = (kUser + QLatin1Char(':') + kPass).toUtf8().toBase64();
+
+    const AuthCase cases[] = {
+        {"no Authorization line", {}, 401},
+        {"right credentials", basicAuth(kUser, kPass), 200},
+        {"header name in small letters", "authorization: Basic " + token + "\r\n", 200},
+        {"wrong password", basicAuth(kUser, QStringLiteral("s3cret!px")), 401},
+        {"wrong user", basicAuth(QStringLiteral("Owner"), kPass), 401},
+        {"right token with more after it", "Authorization: Basic " + token + "x\r\n", 401},
+        {"another scheme", "Authorization: Digest " + token + "\r\n", 401},
+        {"empty token", "Authorization: Basic \r\n", 401},
+        {"user without password", basicAuth(kUser, QString()), 401},
+    };
+    for (const AuthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResult r = get(svc, "/calls", c.headers);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_TRUE(r.closed);
+        if (c.status == 200)
+            EXPECT_TRUE(r.body.contains("Calls List"));
+        else
+            EXPECT_FALSE(r.body.contains("Calls List"));
+    }
+}
+
+TEST(WebAuth, RefusalIsAProperChallengeOnEveryRoute) {
+    WebService svc({QStringLiteral("1"), kUser, kPass});
+    svc.home().write(QStringLiteral("WWW/index.htm"), "<p>hello</p>");
+    const zolt::CallRecord call = makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("555"));
+    addCall(svc.home(), call);
+    writeMessageFile(svc.home(), call, "RIFFdata");
+    ASSERT_TRUE(svc.start());
+
+    for (const QByteArray path : {"/", "/calls", "/journal", "/journal?dt=x", "/options", "/index.htm",
+                                  "/messages/Data/Log/2026/12/13/Ann_555_12-13-2026_10-15-30%20PM.wav"}) {
+        SCOPED_TRACE(path.constData());
+        const HttpResult r = get(svc, path);
+        EXPECT_EQ(r.statusLine, "HTTP/1.0 401 Access Denied");
+        EXPECT_EQ(r.headers.value("www-authenticate"), "Basic realm =\"RazeruzodaZozizi\"");
+        EXPECT_EQ(r.headers.value("content-length"), "118");
+        EXPECT_EQ(r.body.size(), 118);
+        EXPECT_EQ(r.headers.value("connection"), "close");
+        EXPECT_TRUE(r.closed);
+        EXPECT_FALSE(r.body.contains("hello"));
+        EXPECT_FALSE(r.body.contains("RIFF"));
+    }
+    // The same wave with credentials, to show the path itself was right.
+    const HttpResult ok = get(svc, "/messages/Data/Log/2026/12/13/Ann_555_12-13-2026_10-15-30%20PM.wav",
+                              basicAuth(kUser, kPass));
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.body, "RIFFdata");
+}
+
+TEST(WebAuth, EmptyUserNameOrPasswordRefusesEveryone) {
+    struct Setup {
+        const char* name;
+        QString user;
+        QString pass;
+    };
+    for (const Setup& s :
+         {Setup{"both empty", {}, {}}, Setup{"no password", kUser, {}}, Setup{"no user", {}, kPass}}) {
+        SCOPED_TRACE(s.name);
+        WebService svc({QStringLiteral("1"), s.user, s.pass});
+        ASSERT_TRUE(svc.start());
+        for (const QByteArray& headers :
+             {QByteArray(), basicAuth(s.user, s.pass), QByteArray("Authorization: Basic Og==\r\n")})
+            EXPECT_EQ(get(svc, "/calls", headers).status, 401);
+    }
+}
+
+TEST(WebAuth, UnprotectedServerChallengesNobody) {
+    WebService svc({QStringLiteral("0"), kUser, kPass});
+    ASSERT_TRUE(svc.start());
+    EXPECT_EQ(get(svc, "/calls").status, 200);
+    EXPECT_EQ(get(svc, "/calls", "Authorization: Basic bm9ib2R5Om5vdGhpbmc=\r\n").status, 200);
+}
+
+TEST(WebAuth, JournalKeepsTheRequestButNeverTheCredentials) {
+    WebService svc({QStringLiteral("1"), kUser, kPass});
+    ASSERT_TRUE(svc.start());
+    const QByteArray token = (kUser + QLatin1Char(':') + kPass).toUtf8().toBase64();
+    ASSERT_EQ(get(svc, "/calls?marker=1", basicAuth(kUser, kPass)).status, 404);
+    ASSERT_EQ(get(svc, "/journal", "authorization: basic " + token + "\r\n").status, 200);
+    ASSERT_EQ(get(svc, "/options", "Authorization: Basic d3Jvbmc6Z3Vlc3M=\r\n").status, 401);
+
+    const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
+    EXPECT_TRUE(journal.contains("GET /calls?marker=1 HTTP/1.1")) << journal.constData();
+    EXPECT_TRUE(journal.contains("Authorization: Basic "));
+    EXPECT_FALSE(journal.contains(token));
+    EXPECT_FALSE(journal.contains("d3Jvbmc6Z3Vlc3M="));
+    EXPECT_FALSE(journal.contains(kPass.toUtf8()));
+    EXPECT_FALSE(svc.journal(QStringLiteral("_Sys.txt")).contains(kPass.toUtf8()));
+}
+
+TEST(WebAuth, CurlGetsThePageWithItsCredentials) {
+    WebService svc({QStringLiteral("1"), kUser, kPass});
+    ASSERT_TRUE(svc.start());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/calls").arg(svc.port());
+    auto curl = [&](const QStringList& args) {
+        QProcess p;
+        p.start(QStringLiteral("curl"),
+                QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("20")} +
+                    args);
+        p.waitForFinished(30000);
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+        return p.readAllStandardOutput();
+    };
+    EXPECT_EQ(curl({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                    QStringLiteral("%{http_code}"), url}),
+              "401");
+    const QByteArray page = curl({QStringLiteral("-u"), kUser + QLatin1Char(':') + kPass, url});
+    EXPECT_TRUE(page.startsWith("<html>"));
+    EXPECT_TRUE(page.endsWith("</html>"));
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// The recent-calls page: rows built from the call records, escaping of caller
+// texts, dropping unreadable entries under the list's lock, and deleting
+// exactly the entry a link names.
+#include "tests/web/WebFixture.h"
+
+#include "common/ContactRecord.h"
+#include "common/RecordFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace zolt::test;
+
+namespace {
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+QByteArray lastList(WebService& svc) {
+    return svc.home().read(QStringLiteral("Data/Last"));
+}
+
+TEST(WebCallsPage, RowsShowEachCallWithAlternatingColoursAndLeaveACleanListAlone) {
+    WebService svc;
+    addCall(svc.home(), makeCall(QStringLiteral("0"), QStringLiteral("Bob"), QStringLiteral("111")));
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("222")));
+    addCall(svc.home(), makeCall(QStringLiteral("7"), QStringLiteral("Cy"), QStringLiteral("333")));
+    const QString listPath = svc.home().file(QStringLiteral("Data/Last"));
+    const QByteArray before = lastList(svc);
+    const ino_t inode = inodeOf(listPath);
+    ASSERT_TRUE(svc.start());
+
+    const QByteArray page = get(svc, "/calls").body;
+    EXPECT_TRUE(page.contains("| <font size=\"2\">3 Calls</font>"));
+    for (const char* title : {">Type<", ">Length<", ">Date-Time<", ">Name<", ">Number<", ">Contact<"})
+        EXPECT_TRUE(page.contains(title)) << title;
+    // Newest first: Cy, Ann, Bob.
+    const qsizetype cy = page.indexOf(">Cy<");
+    const qsizetype ann = page.indexOf(">Ann<");
+    const qsizetype bob = page.indexOf(">Bob<");
+    EXPECT_TRUE(cy >= 0 && cy < ann && ann < bob);
+    EXPECT_EQ(deleteLinks(page).size(), 3);
+    EXPECT_TRUE(deleteLinks(page)[0].startsWith("/del?call=1&id="));
+    EXPECT_TRUE(deleteLinks(page)[2].startsWith("/del?call=3&id="));
+    EXPECT_EQ(countOccurrences(page, "bgcolor=\"#ffffff\""), 2 * 7);
+    EXPECT_EQ(countOccurrences(page, "bgcolor=\"#EAEFF2\""), 7);
+    // Type 2 links its wave; type 0 shows "...." and no length; unknown types an empty link.
+    EXPECT_TRUE(page.contains(
+        "<a href=\"messages\\Data\\Log\\2026\\12\\13\\Ann_222_12-13-2026_10-15-30%20PM.wav\">Message</a>"));
+    EXPECT_TRUE(page.contains("....</font></td><td bgcolor=\"#ffffff\" align=\"center\"><font face=\"Arial\" "
+                              "size=\"2\"></font></td>"));
+    EXPECT_TRUE(page.contains("Cy_333_12-13-2026_10-15-30%20PM.wav\"></a>"));
+    EXPECT_TRUE(page.contains(">12/13/2026-10:15:30 PM<"));
+
+    // Nothing to drop: the list is neither rewritten nor replaced.
+    EXPECT_EQ(lastList(svc), before);
+    EXPECT_EQ(inodeOf(listPath), inode);
+}
+
+TEST(WebCallsPage, CallerNamesAndContactsAreEscaped) {
+    WebService svc;
+    addCall(svc.home(),
+            makeCall(QStringLiteral("0"), QStringLiteral("<b>Tom & Jerry"), QStringLiteral("5<5>")));
+    zolt::ContactRecord contact;
+    contact.ContactName = QStringLiteral("<i>Pal</i> & co");
+    contact.CallerName = QStringLiteral("<b>Tom & Jerry");
+    contact.CallerNumber = QStringLiteral("5<5>");
+    svc.home().write(QStringLiteral("Data/Contactes"), contact.encode());
+    ASSERT_TRUE(svc.start());
+
+    const QByteArray page = get(svc, "/calls").body;
+    EXPECT_TRUE(page.contains(">&lt;b&gt;Tom &amp; Jerry<")) << page.constData();
+    EXPECT_TRUE(page.contains(">5&lt;5&gt;<"));
+    EXPECT_TRUE(page.contains(">&lt;i&gt;Pal&lt;/i&gt; &amp; co<"));
+    EXPECT_FALSE(page.contains("<b>Tom"));
+    EXPECT_FALSE(page.contains("<i>Pal"));
+}
+
+TEST(WebCallsPage, UnreadableEntriesAreDroppedFromTheListAndRowsRenumbered) {
+    WebService svc;
+    const int first =
+        addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("1")));
+    const int second =
+        addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Bob"), QStringLiteral("2")));
+    ASSERT_EQ(second, first + 1);
+    // Bob, record 9 (not there), a line without ":", Ann.
+    const QByteArray list = zolt::lastLine(second, kDayKey).toLatin1() + "\r\n" +
+                            zolt::lastLine(9, kDayKey).toLatin1() + "\r\nno colon here\r\n" +
+                            zolt::lastLine(first, kDayKey).toLatin1() + "\r\n";
+    svc.home().write(QStringLiteral("Data/Last"), list);
+    ASSERT_TRUE(svc.start());
+
+    const QByteArray page = get(svc, "/calls").body;
+    EXPECT_TRUE(page.contains("4 Calls"));
+    const QList<QByteArray> links = deleteLinks(page);
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[0].startsWith("/del?call=1&"));
+    EXPECT_TRUE(links[1].startsWith("/del?call=2&"));
+    EXPECT_EQ(countOccurrences(page, "bgcolor=\"#EAEFF2\""), 7);
+    EXPECT_EQ(lastList(svc), zolt::lastLine(second, kDayKey).toLatin1() + "\r\n" +
+                                 zolt::lastLine(first, kDayKey).toLatin1() + "\r\n");
+    // No temporary file is left beside the list.
+    EXPECT_EQ(QDir(svc.home().file(QStringLiteral("Data")))
+                  .entryList({QStringLiteral(".Last.*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral(".Last.lock")});
+}
+
+TEST(WebCallsPage, EmptyListShowsNoRows) {
+    WebService svc;
+    ASSERT_TRUE(svc.start());
+    const QByteArray page = get(svc, "/").body;
+    EXPECT_TRUE(page.contains("0 Calls"));
+    EXPECT_TRUE(page.contains(">Contact<"));
+    EXPECT_TRUE(deleteLinks(page).isEmpty());
+}
+
+TEST(WebCallsPage, DeleteRemovesTheEntryTheLinkNamesEvenAfterANewCall) {
+    WebService svc;
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("1")));
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Bob"), QStringLiteral("2")));
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Cy"), QStringLiteral("3")));
+    ASSERT_TRUE(svc.start());
+
+    // Row 2 is Bob's; then a call arrives and Bob moves to line 3.
+    const QList<QByteArray> links = deleteLinks(get(svc, "/calls").body);
+    ASSERT_EQ(links.size(), 3);
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Dee"), QStringLiteral("4")));
+
+    const HttpResult r = get(svc, links[1], ownReferer(svc));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_FALSE(r.body.contains(">Bob<"));
+    for (const char* name : {">Ann<", ">Cy<", ">Dee<"})
+        EXPECT_TRUE(r.body.contains(name)) << name;
+    // The delete page has no footer.
+    EXPECT_FALSE(r.body.endsWith("</html>"));
+    const QList<QByteArray> lines = lastList(svc).split('\n');
+    EXPECT_EQ(lines.size(), 4); // three lines and the empty rest
+    EXPECT_TRUE(lastList(svc).startsWith("4:"));
+
+    // The same link again deletes nothing more.
+    EXPECT_EQ(deleteLinks(get(svc, links[1], ownReferer(svc)).body).size(), 3);
+    // A posted delete from the server's own page works too.
+    const QList<QByteArray> now = deleteLinks(get(svc, "/calls").body);
+    EXPECT_EQ(post(svc, now[0], {}, ownOrigin(svc)).status, 200);
+    EXPECT_FALSE(lastList(svc).startsWith("4:"));
+}
+
+TEST(WebCallsPage, DeleteFromElsewhereChangesNothing) {
+    WebService svc;
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("1")));
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Bob"), QStringLiteral("2")));
+    ASSERT_TRUE(svc.start());
+    const QList<QByteArray> links = deleteLinks(get(svc, "/calls").body);
+    ASSERT_EQ(links.size(), 2);
+    const QByteArray before = lastList(svc);
+
+    struct Case {
+        const char* name;
+        QByteArray path;
+        QByteArray headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"no Referer or Origin", links[0], {}, 403},
+        {"Referer of another site", links[0], "Referer: http://evil.example/calls\r\n", 403},
+        {"Origin of another site", links[0],
+         "Origin: http://evil.example\r\nReferer: " + ownReferer(svc).mid(9), 403},
+        {"Referer of another port", links[0], "Referer: http://127.0.0.1:1/calls\r\n", 403},
+        {"Origin null", links[0], "Origin: null\r\n", 403},
+        {"place without the entry", "/del?call=1", ownReferer(svc), 200},
+        {"entry that is not in the list", "/del?call=1&id=1%3A%5CData%5CLog%5C", ownReferer(svc), 200},
+        {"place that is no number", "/del?call=x&id=" + links[0].mid(links[0].indexOf("&id=") + 4),
+         ownReferer(svc), 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(get(svc, c.path, c.headers).status, c.status);
+        EXPECT_EQ(lastList(svc), before);
+    }
+}
+
+} // namespace

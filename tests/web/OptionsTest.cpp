@@ -1,0 +1,174 @@
+// The answering options page and its post: values written to the settings,
+// "UPDATE_WWW" to the desktop on channel 205, and refusals.
+#include "tests/web/WebFixture.h"
+
+#include "common/ChannelMessage.h"
+#include "platform/channel/uDi.h"
+#include "tests/support/Programs.h"
+
+#include <QTcpSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace zolt::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kAnswer = QStringLiteral("Answer\\TabAnsweringMachine");
+
+// A desktop's control on channel 205, counting "UPDATE_WWW".
+class DesktopListener {
+public:
+    DesktopListener() {
+        EXPECT_TRUE(udi.Connect(zolt::kChannelProcessControl));
+        QObject::connect(&udi, &zolt::uDi::MessageArrived,
+                         [this](const QString& text) { texts.append(text); });
+    }
+    int updates(std::chrono::milliseconds settle = 500ms) {
+        spin(settle);
+        return int(texts.count(QStringLiteral("UPDATE_WWW")));
+    }
+    zolt::uDi udi;
+    QStringList texts;
+};
+
+struct Stored {
+    QString run;
+    QString rings;
+    QString messages;
+    bool operator==(const Stored&) const = default;
+};
+
+Stored stored(const WebService& svc) {
+    return {svc.setting(kAnswer, QStringLiteral("chkRunAnsIfNotAnswered")),
+            svc.setting(kAnswer, QStringLiteral("txtNumOfRing")),
+            svc.setting(kAnswer, QStringLiteral("cmdRecordMessage"))};
+}
+
+void PrintTo(const Stored& s, std::ostream* os) {
+    *os << qPrintable(s.run) << "," << qPrintable(s.rings) << "," << qPrintable(s.messages);
+}
+
+TEST(WebOptions, PostWritesTheValuesShowsThemAndTellsTheDesktopOnce) {
+    WebService svc;
+    ASSERT_TRUE(svc.start());
+    DesktopListener desktop;
+
+    const HttpResult page = get(svc, "/Options");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains("<form method=\"POST\">"));
+    EXPECT_TRUE(page.body.contains("<option selected>On</option><option>Off</option>"));
+    EXPECT_TRUE(page.body.contains("<option selected>3</option>"));
+    EXPECT_FALSE(page.body.endsWith("</html>"));
+    EXPECT_EQ(desktop.updates(), 0);
+
+    const HttpResult r =
+        post(svc, "/Options", "RunAnsweringMachine=Off&NumOfRings=4&GetMessages=Yes", ownOrigin(svc));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body.contains("<option>On</option><option selected>Off</option>"));
+    EXPECT_TRUE(r.body.contains("<option selected>4</option>"));
+    EXPECT_EQ(countOccurrences(r.body, "<option selected>"), 3);
+    EXPECT_TRUE(r.body.contains("<option selected>Yes</option><option>No</option>"));
+    EXPECT_EQ(stored(svc), (Stored{QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("1")}));
+    EXPECT_EQ(desktop.updates(), 1);
+}
+
+TEST(WebOptions, PostedValuesAreCheckedBeforeTheyAreStored) {
+    WebService svc;
+    ASSERT_TRUE(svc.start());
+    struct Case {
+        const char* name;
+        QByteArray body;
+        Stored expected;
+    };
+    // Each case starts from "1", "3", "1".
+    const Case cases[] = {
+        {"capitals", "RunAnsweringMachine=ON&NumOfRings=20&GetMessages=no", {"1", "20", "0"}},
+        {"empty and unknown words", "RunAnsweringMachine=&NumOfRings=1&GetMessages=maybe", {"0", "1", "0"}},
+        {"ring count too high", "RunAnsweringMachine=On&NumOfRings=21&GetMessages=Yes", {"1", "3", "1"}},
+        {"ring count zero", "RunAnsweringMachine=On&NumOfRings=0", {"1", "3", "1"}},
+        {"ring count of letters", "RunAnsweringMachine=On&NumOfRings=abc", {"1", "3", "1"}},
+        {"ring count with a sign", "RunAnsweringMachine=On&NumOfRings=%2B5", {"1", "3", "1"}},
+        {"later field wins", "RunAnsweringMachine=On&NumOfRings=5&NumOfRings=7", {"1", "7", "1"}},
+        {"other fields ignored", "RunAnsweringMachine=On&Submit=Update&txtNumOfRing=9", {"1", "3", "1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        svc.setSetting(kAnswer, QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("1"));
+        svc.setSetting(kAnswer, QStringLiteral("txtNumOfRing"), QStringLiteral("3"));
+        svc.setSetting(kAnswer, QStringLiteral("cmdRecordMessage"), QStringLiteral("1"));
+        EXPECT_EQ(post(svc, "/options", c.body, ownOrigin(svc)).status, 200);
+        EXPECT_EQ(stored(svc), c.expected);
+    }
+    EXPECT_TRUE(
+        svc.journal(QStringLiteral("_WWW.txt")).contains("ErrWWWSetOptions:Ring count out of range: 21 (0)"));
+
+    // A stored count outside 1 to 20 selects no ring option.
+    svc.setSetting(kAnswer, QStringLiteral("txtNumOfRing"), QStringLiteral("21"));
+    EXPECT_EQ(countOccurrences(get(svc, "/options").body, "<option selected>"), 2);
+}
+
+TEST(WebOptions, ChangesThatDoNotComeFromTheOwnPageAreRefused) {
+    WebService svc;
+    ASSERT_TRUE(svc.start());
+    DesktopListener desktop;
+    const Stored before = stored(svc);
+    const QByteArray body = "RunAnsweringMachine=Off&NumOfRings=9&GetMessages=No";
+
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QByteArray path;
+        QByteArray headers;
+        int status;
+    };
+    const Case cases[] = {
+        {"post from another site", "POST", "/options", "Origin: http://evil.example\r\n", 403},
+        {"post without Origin or Referer", "POST", "/options", {}, 403},
+        {"post with a foreign Referer", "POST", "/options", "Referer: http://evil.example/options\r\n", 403},
+        {"get with the form in the query", "GET", "/options?" + body, ownReferer(svc, "Options"), 404},
+        {"get of the page with the form in a header", "GET", "/options", "X-Note: " + body + "\r\n", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResult r =
+            c.method == "POST" ? post(svc, c.path, body, c.headers) : get(svc, c.path, c.headers);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(stored(svc), before);
+    }
+    EXPECT_EQ(desktop.updates(), 0);
+
+    // The page's own post, as a browser sends it with a Referer only.
+    EXPECT_EQ(post(svc, "/Options", body, ownReferer(svc, "Options")).status, 200);
+    EXPECT_EQ(stored(svc), (Stored{QStringLiteral("0"), QStringLiteral("9"), QStringLiteral("0")}));
+    EXPECT_EQ(desktop.updates(), 1);
+}
+
+TEST(WebOptions, PostWhoseBodyComesLaterIsRoutedWhenItArrives) {
+    WebService svc;
+    ASSERT_TRUE(svc.start());
+    const QByteArray body = "RunAnsweringMachine=On&NumOfRings=12&GetMessages=No";
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), svc.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("POST /options HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n" + ownOrigin(svc) +
+                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+    socket.waitForBytesWritten(5000);
+    // No reply while the body is missing.
+    EXPECT_FALSE(socket.waitForReadyRead(500));
+    socket.write(body.left(10));
+    socket.waitForBytesWritten(5000);
+    EXPECT_FALSE(socket.waitForReadyRead(300));
+    socket.write(body.mid(10));
+    socket.waitForBytesWritten(5000);
+    QByteArray reply;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        reply += socket.readAll();
+    reply += socket.readAll();
+    EXPECT_EQ(parseHttp(reply).status, 200);
+    EXPECT_EQ(svc.setting(kAnswer, QStringLiteral("txtNumOfRing")), QStringLiteral("12"));
+}
+
+} // namespace

@@ -1,0 +1,156 @@
+// The server's client slots and life: 256 clients at a time, the idle time
+// that frees slots held by idle clients, a port that is taken, and the hub's
+// "OPEN_WEB" and "CLOSE_WEB".
+#include "tests/web/WebFixture.h"
+
+#include "common/ChannelMessage.h"
+#include "platform/channel/uDi.h"
+#include "tests/support/Programs.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace zolt::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kSlots = 256;
+
+std::vector<std::unique_ptr<QTcpSocket>> openIdleClients(quint16 port, int count) {
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QStringLiteral("127.0.0.1"), port);
+        EXPECT_TRUE(socket->waitForConnected(5000)) << i;
+        clients.push_back(std::move(socket));
+    }
+    return clients;
+}
+
+// A client that sends its request and gathers the reply without blocking.
+struct PendingClient {
+    explicit PendingClient(const WebService& svc) {
+        socket.connectToHost(QStringLiteral("127.0.0.1"), svc.port());
+        EXPECT_TRUE(socket.waitForConnected(5000));
+        socket.write("GET /calls HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n");
+        socket.waitForBytesWritten(5000);
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
+    }
+    QTcpSocket socket;
+    QByteArray received;
+};
+
+void sendOnProcessChannel(const WebService& svc, const QString& text) {
+    auto msg = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QStringLiteral("205"), text},
+                            const_cast<WebService&>(svc).home().path());
+    ASSERT_TRUE(msg->waitForFinished(10000));
+    ASSERT_EQ(msg->exitCode(), 0) << msg->readAllStandardError().constData();
+}
+
+bool answers(const WebService& svc) {
+    return get(svc, "/calls").status == 200;
+}
+
+TEST(WebSlots, WithEverySlotHeldTheNextClientWaitsUntilOneIsFree) {
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    ASSERT_TRUE(svc.start());
+    auto idle = openIdleClients(svc.port(), kSlots);
+    // Let the server take every one of them.
+    spin(1000ms);
+
+    PendingClient next(svc);
+    spin(1500ms);
+    EXPECT_TRUE(next.received.isEmpty()) << next.received.left(100).constData();
+
+    // One idle client leaves; its slot takes the waiting connection.
+    idle.front()->abort();
+    EXPECT_TRUE(waitUntil([&] { return next.received.contains("</html>"); }, 10s));
+    EXPECT_EQ(parseHttp(next.received).status, 200);
+    // The others are still held.
+    for (size_t i = 1; i < idle.size(); ++i)
+        EXPECT_EQ(idle[i]->state(), QAbstractSocket::ConnectedState) << i;
+}
+
+TEST(WebSlots, IdleClientsAreAnsweredAndClosedAfterTheIdleTime) {
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "1000"}});
+    ASSERT_TRUE(svc.start());
+
+    // A request that never ends gets 408 and the connection is closed.
+    const HttpResult partial = sendRaw(svc.port(), "GET /calls HTTP/1.1\r\nHost: x\r\n", 15000);
+    EXPECT_EQ(partial.status, 408);
+    EXPECT_TRUE(partial.closed);
+    // So is a client sending nothing at all.
+    EXPECT_EQ(sendRaw(svc.port(), {}, 15000).status, 408);
+
+    // Idle clients in every slot cannot shut others out for long.
+    auto idle = openIdleClients(svc.port(), kSlots);
+    PendingClient next(svc);
+    EXPECT_TRUE(waitUntil([&] { return next.received.contains("</html>"); }, 20s));
+    EXPECT_EQ(parseHttp(next.received).status, 200);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const auto& c : idle) {
+                if (c->state() == QAbstractSocket::ConnectedState)
+                    return false;
+            }
+            return true;
+        },
+        20s));
+}
+
+TEST(WebSlots, PortInUseIsJournaledAndOpenWebStartsTheServerLater) {
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
+    WebSettings settings;
+    settings.port = squatter.serverPort();
+    WebService svc(settings);
+    ASSERT_TRUE(svc.start()); // the squatter answers on the port
+    ASSERT_TRUE(waitUntil(
+        [&] { return svc.journal(QStringLiteral("_Sys.txt")).contains("Can't opening WWW - "); }, 20s));
+    EXPECT_TRUE(svc.journal(QStringLiteral("_Sys.txt")).contains("OpenWeb->Can't opening WWW - "));
+    EXPECT_TRUE(svc.journal(QStringLiteral("_WWW.txt")).contains("Can't opening WWW,"));
+    EXPECT_EQ(svc.process()->state(), QProcess::Running);
+
+    squatter.close();
+    sendOnProcessChannel(svc, QStringLiteral("OPEN_WEB"));
+    EXPECT_TRUE(waitUntil([&] { return answers(svc); }, 10s));
+    EXPECT_EQ(svc.setting(QStringLiteral("RemoteAccess\\TabInternetAccess"),
+                          QStringLiteral("chkAllowWWWRemoteAccess")),
+              QStringLiteral("1"));
+
+    sendOnProcessChannel(svc, QStringLiteral("CLOSE_WEB"));
+    EXPECT_TRUE(waitUntil([&] { return !answers(svc); }, 10s));
+    EXPECT_EQ(svc.setting(QStringLiteral("RemoteAccess\\TabInternetAccess"),
+                          QStringLiteral("chkAllowWWWRemoteAccess")),
+              QStringLiteral("0"));
+    EXPECT_EQ(svc.process()->state(), QProcess::Running);
+}
+
+TEST(WebSlots, OpenWebTakesNewCredentialsAndPort) {
+    WebService svc;
+    ASSERT_TRUE(svc.start());
+    ASSERT_TRUE(answers(svc));
+    const quint16 newPort = freePort();
+    const QString key = QStringLiteral("RemoteAccess\\TabInternetAccess");
+    svc.setSetting(key, QStringLiteral("txtWWWPort"), QString::number(newPort));
+    svc.setSetting(key, QStringLiteral("chkWWWProtect"), QStringLiteral("1"));
+    svc.setSetting(key, QStringLiteral("txtWWWUserName"), QStringLiteral("me"));
+    svc.setSetting(key, QStringLiteral("txtWWWPass"), QStringLiteral("pw"));
+    sendOnProcessChannel(svc, QStringLiteral("OPEN_WEB"));
+
+    EXPECT_TRUE(waitUntil([&] { return sendRaw(newPort, "GET / HTTP/1.0\r\n\r\n").status == 401; }, 10s));
+    EXPECT_EQ(sendRaw(newPort,
+                      "GET / HTTP/1.0\r\n" + basicAuth(QStringLiteral("me"), QStringLiteral("pw")) + "\r\n")
+                  .status,
+              200);
+    EXPECT_FALSE(answers(svc)); // the old port is closed
+}
+
+} // namespace

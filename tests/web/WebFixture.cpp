@@ -1,0 +1,257 @@
+#include "tests/web/WebFixture.h"
+
+#include "common/AppFolder.h"
+#include "common/FolderKeys.h"
+#include "common/RegistryRoutines.h"
+#include "service/mdlCalls.h"
+#include "tests/support/Programs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace zolt::test {
+
+namespace {
+
+const QString kWebKey = QStringLiteral("RemoteAccess\\TabInternetAccess");
+
+RegistryRoutines openSettings(settings::SettingsStore& store, const TempInstall& home) {
+    store.open(settingsDatabasePath(home.path()), initialSettingsPath(home.path()));
+    RegistryRoutines reg(&store);
+    reg.KeyRoot = kSettingsRoot;
+    return reg;
+}
+
+bool portAnswers(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    const bool ok = socket.waitForConnected(200);
+    socket.abort();
+    return ok;
+}
+
+} // namespace
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::Any, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+WebService::WebService(const WebSettings& settings, const QList<QPair<QByteArray, QByteArray>>& env)
+    : settings_(settings), env_(env) {
+    port_ = settings.port != 0 ? settings.port : freePort();
+    setSetting(kWebKey, QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
+    setSetting(kWebKey, QStringLiteral("txtWWWPort"), QString::number(port_));
+    setSetting(kWebKey, QStringLiteral("chkWWWProtect"), settings.protect);
+    setSetting(kWebKey, QStringLiteral("txtWWWUserName"), settings.userName);
+    setSetting(kWebKey, QStringLiteral("txtWWWPass"), settings.password);
+}
+
+WebService::~WebService() {
+    stop();
+}
+
+bool WebService::start() {
+    process_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZOLT_HOME"), home_.path());
+    for (const auto& [name, value] : env_)
+        env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+    process_->setProcessEnvironment(env);
+    process_->start(programPath(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
+    if (!process_->waitForStarted(5000))
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        if (process_->state() != QProcess::Running)
+            return false;
+        if (portAnswers(port_))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+void WebService::stop() {
+    if (!process_ || process_->state() == QProcess::NotRunning)
+        return;
+    process_->terminate();
+    if (!process_->waitForFinished(10000)) {
+        process_->kill();
+        process_->waitForFinished(5000);
+    }
+}
+
+QString WebService::hostHeader() const {
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+QString WebService::setting(const QString& subkey, const QString& name) const {
+    settings::SettingsStore store;
+    RegistryRoutines reg = openSettings(store, home_);
+    reg.Subkey = subkey;
+    return reg.text(name);
+}
+
+void WebService::setSetting(const QString& subkey, const QString& name, const QString& value) const {
+    settings::SettingsStore store;
+    RegistryRoutines reg = openSettings(store, home_);
+    reg.Subkey = subkey;
+    reg.SetRegistryValue(name, value);
+}
+
+QByteArray WebService::journal(const QString& suffix) const {
+    QByteArray all;
+    const QDir dir(home_.file(QStringLiteral("Journal")));
+    for (const QString& f : dir.entryList({QStringLiteral("*") + suffix}, QDir::Files))
+        all += home_.read(QStringLiteral("Journal/") + f);
+    return all;
+}
+
+HttpResult parseHttp(const QByteArray& raw) {
+    HttpResult result;
+    result.raw = raw;
+    result.answered = !raw.isEmpty();
+    const qsizetype end = raw.indexOf("\r\n\r\n");
+    if (end < 0) {
+        result.body = raw;
+        return result;
+    }
+    const QList<QByteArray> lines = raw.left(end).split('\n');
+    result.statusLine = lines.value(0).trimmed();
+    const QList<QByteArray> parts = result.statusLine.split(' ');
+    if (parts.size() >= 2 && parts[0].startsWith("HTTP/"))
+        result.status = parts[1].toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            result.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                  lines[i].mid(colon + 1).trimmed());
+    }
+    result.body = raw.mid(end + 4);
+    return result;
+}
+
+HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(raw);
+    socket.waitForBytesWritten(5000);
+    QByteArray received;
+    QElapsedTimer timer;
+    timer.start();
+    bool closed = false;
+    while (timer.elapsed() < timeoutMs) {
+        if (socket.state() != QAbstractSocket::ConnectedState) {
+            closed = true;
+            break;
+        }
+        if (socket.waitForReadyRead(
+                int(std::max<qint64>(1, std::min<qint64>(200, timeoutMs - timer.elapsed())))))
+            received += socket.readAll();
+    }
+    received += socket.readAll();
+    HttpResult result = parseHttp(received);
+    result.closed = closed;
+    return result;
+}
+
+namespace {
+
+QByteArray request(const WebService& svc, const QByteArray& method, const QByteArray& path,
+                   const QByteArray& body, const QByteArray& extraHeaders) {
+    QByteArray raw =
+        method + ' ' + path + " HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n" + extraHeaders;
+    if (method == "POST")
+        raw += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n";
+    return raw + "\r\n" + body;
+}
+
+} // namespace
+
+HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders) {
+    return sendRaw(svc.port(), request(svc, "GET", path, {}, extraHeaders));
+}
+
+HttpResult post(const WebService& svc, const QByteArray& path, const QByteArray& body,
+                const QByteArray& extraHeaders) {
+    return sendRaw(svc.port(), request(svc, "POST", path, body, extraHeaders));
+}
+
+QByteArray basicAuth(const QString& user, const QString& password) {
+    return "Authorization: Basic " + (user + QLatin1Char(':') + password).toUtf8().toBase64() + "\r\n";
+}
+
+QByteArray ownOrigin(const WebService& svc) {
+    return "Origin: http://" + svc.hostHeader().toLatin1() + "\r\n";
+}
+
+QByteArray ownReferer(const WebService& svc, const QByteArray& page) {
+    return "Referer: http://" + svc.hostHeader().toLatin1() + "/" + page + "\r\n";
+}
+
+CallRecord makeCall(const QString& type, const QString& name, const QString& number, const QString& time) {
+    CallRecord r;
+    r.Emergency = QStringLiteral("0");
+    r.Flag = QStringLiteral("0");
+    r.CallType = type;
+    r.CallerName = name;
+    r.CallerNumber = number;
+    r.CallDate = QStringLiteral("12/13/2026");
+    r.CallTime = time;
+    r.MsgLength = QStringLiteral("0:00:15");
+    r.LineIndex = QStringLiteral("0");
+    r.ReadMark = QStringLiteral("0");
+    r.Response = QStringLiteral("Answering machine");
+    return r;
+}
+
+int addCall(const TempInstall& home, const CallRecord& record, const QString& folderKey) {
+    QDir().mkpath(*nativePath(home.path(), folderKey));
+    return mdlCalls::AddCallRecord(record, folderKey, false, 100);
+}
+
+QString writeMessageFile(const TempInstall& home, const CallRecord& record, const QByteArray& bytes,
+                         const QString& folderKey) {
+    const QString folder = *nativePath(home.path(), folderKey);
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + MessageFileName(record);
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return path;
+}
+
+QList<QByteArray> deleteLinks(const QByteArray& page) {
+    static const QRegularExpression link(QStringLiteral("href=\"(/del\\?call=[^\"]*)\""));
+    QList<QByteArray> links;
+    auto it = link.globalMatch(QString::fromUtf8(page));
+    while (it.hasNext()) {
+        QString href = it.next().captured(1);
+        href.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        links.append(href.toLatin1());
+    }
+    return links;
+}
+
+int countOccurrences(const QByteArray& haystack, const QByteArray& needle) {
+    int n = 0;
+    for (qsizetype at = haystack.indexOf(needle); at >= 0; at = haystack.indexOf(needle, at + needle.size()))
+        ++n;
+    return n;
+}
+
+} // namespace zolt::test

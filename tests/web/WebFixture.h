@@ -1,0 +1,100 @@
+#pragma once
+
+#include "common/CallRecord.h"
+#include "tests/support/TempInstall.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+
+namespace zolt::test {
+
+// Web settings written into the installation's settings before the service starts.
+struct WebSettings {
+    QString protect = QStringLiteral("0");
+    QString userName;
+    QString password;
+    // 0: a free port is chosen.
+    quint16 port = 0;
+};
+
+// A real "zoltsvc -gc" in a temporary installation folder with web access on.
+class WebService {
+public:
+    explicit WebService(const WebSettings& settings = {},
+                        const QList<QPair<QByteArray, QByteArray>>& env = {});
+    ~WebService();
+
+    // Starts the service and waits until the port answers.
+    bool start();
+    void stop();
+
+    TempInstall& home() { return home_; }
+    quint16 port() const { return port_; }
+    QProcess* process() const { return process_.get(); }
+    QString hostHeader() const;
+
+    // A value of the installation's settings, read afresh.
+    QString setting(const QString& subkey, const QString& name) const;
+    void setSetting(const QString& subkey, const QString& name, const QString& value) const;
+
+    // Today's journal of the given kind ("_WWW.txt", "_Sys.txt").
+    QByteArray journal(const QString& suffix) const;
+
+private:
+    TempInstall home_;
+    WebSettings settings_;
+    QList<QPair<QByteArray, QByteArray>> env_;
+    quint16 port_ = 0;
+    std::unique_ptr<QProcess> process_;
+};
+
+quint16 freePort();
+
+struct HttpResult {
+    bool answered = false; // something came back before the time ran out
+    bool closed = false;   // the server closed the connection
+    int status = 0;
+    QByteArray statusLine;
+    QMap<QByteArray, QByteArray> headers; // names lower-cased
+    QByteArray body;
+    QByteArray raw;
+};
+
+// Sends raw bytes on a new connection and reads until the server closes it
+// or timeoutMs pass.
+HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs = 10000);
+HttpResult parseHttp(const QByteArray& raw);
+
+// A GET or POST with Host, optional credentials and extra header lines.
+HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders = {});
+HttpResult post(const WebService& svc, const QByteArray& path, const QByteArray& body,
+                const QByteArray& extraHeaders = {});
+
+QByteArray basicAuth(const QString& user, const QString& password);
+// The Origin and Referer lines of a request from the server's own pages.
+QByteArray ownOrigin(const WebService& svc);
+QByteArray ownReferer(const WebService& svc, const QByteArray& page = "calls");
+
+// Call store helpers, through the service's own call store functions; the
+// folder key is a day folder below "\Data\Log\".
+inline const QString kDayKey = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
+CallRecord makeCall(const QString& type, const QString& name, const QString& number,
+                    const QString& time = QStringLiteral("10:15:30 PM"));
+// Appends the record to the day folder and puts it first in "\Data\Last";
+// returns its record number.
+int addCall(const TempInstall& home, const CallRecord& record, const QString& folderKey = kDayKey);
+// Writes the message wave file of a record into its folder.
+QString writeMessageFile(const TempInstall& home, const CallRecord& record, const QByteArray& bytes,
+                         const QString& folderKey = kDayKey);
+
+// Rows of the calls table as the delete links name them, in page order.
+QList<QByteArray> deleteLinks(const QByteArray& page);
+int countOccurrences(const QByteArray& haystack, const QByteArray& needle);
+
+} // namespace zolt::test

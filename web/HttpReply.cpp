@@ -1,0 +1,82 @@
+#include "web/HttpReply.h"
+
+#include "web/HttpAuth.h"
+
+#include <QFileInfo>
+
+namespace zolt::web {
+
+namespace {
+
+const char* reasonPhrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Access Denied";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 408:
+        return "Request Timeout";
+    case 413:
+        return "Payload Too Large";
+    case 501:
+        return "Not Implemented";
+    default:
+        return "Internal Server Error";
+    }
+}
+
+} // namespace
+
+QByteArray headerBlock(const HttpReply& reply, qint64 length) {
+    QByteArray head =
+        "HTTP/1.0 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    head += "Server: Razeruzoda Zozizi 5.0\r\n";
+    head += reply.extraHeaders;
+    head += "Content-Type: " + reply.contentType + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    return head;
+}
+
+HttpReply AccessDenied() {
+    HttpReply reply;
+    reply.status = 401;
+    reply.contentType = "text/html";
+    reply.extraHeaders = QByteArray("WWW-Authenticate: Basic realm =\"") + kRealm + "\"\r\n";
+    reply.body = "<html><head><title>Access Denied</title></head><body><h1>Access Denied</h1>"
+                 "Sign in to see these pages.</body></html>\r\n";
+    return reply;
+}
+
+HttpReply errorReply(int status) {
+    HttpReply reply;
+    reply.status = status;
+    reply.contentType = "text/plain; charset=utf-8";
+    reply.body = QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    return reply;
+}
+
+QByteArray contentTypeFor(const QString& fileName) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    static const QList<QPair<QString, QByteArray>> types = {
+        {QStringLiteral("wav"), "audio/wav"},      {QStringLiteral("htm"), "text/html"},
+        {QStringLiteral("html"), "text/html"},     {QStringLiteral("css"), "text/css"},
+        {QStringLiteral("js"), "text/javascript"}, {QStringLiteral("txt"), "text/plain"},
+        {QStringLiteral("png"), "image/png"},      {QStringLiteral("gif"), "image/gif"},
+        {QStringLiteral("jpg"), "image/jpeg"},     {QStringLiteral("jpeg"), "image/jpeg"},
+        {QStringLiteral("ico"), "image/x-icon"},   {QStringLiteral("svg"), "image/svg+xml"},
+    };
+    for (const auto& [ext, type] : types) {
+        if (suffix == ext)
+            return type;
+    }
+    return "application/octet-stream";
+}
+
+} // namespace zolt::web

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace zolt::web {
+
+// A reply the router chose: a page or message built in memory, or a file.
+// Every reply is HTTP/1.0 with a status line, Content-Type, Content-Length
+// and "Connection: close"; the server closes the connection after it.
+struct HttpReply {
+    int status = 200;
+    QByteArray contentType = "text/html; charset=utf-8";
+    QByteArray body;
+    // When set, the body is this file's content.
+    QString filePath;
+    // Header lines (each ending in CR LF) beyond the standard ones.
+    QByteArray extraHeaders;
+};
+
+// The status line and header block for a body of length bytes.
+QByteArray headerBlock(const HttpReply& reply, qint64 length);
+
+// The 401 reply of Basic authentication (its body is 118 bytes).
+HttpReply AccessDenied();
+
+// Short replies for refused requests: 400, 403, 404, 408, 413, 500, 501.
+HttpReply errorReply(int status);
+
+// The Content-Type of a file by its extension.
+QByteArray contentTypeFor(const QString& fileName);
+
+} // namespace zolt::web

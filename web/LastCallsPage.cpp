@@ -1,0 +1,180 @@
+#include "web/LastCallsPage.h"
+
+#include "common/CallRecord.h"
+#include "common/RecordFile.h"
+#include "service/mdlCalls.h"
+#include "service/mdlContacts.h"
+#include "web/PageFrame.h"
+
+#include <QUrl>
+
+namespace zolt::web {
+
+namespace {
+
+const QString kEnd = QStringLiteral("\r\n");
+const QString kWhite = QStringLiteral("#ffffff");
+const QString kShade = QStringLiteral("#EAEFF2");
+
+QString cell(const QString& colour, const QString& content, bool tall = false) {
+    return QStringLiteral("<td bgcolor=\"") + colour + QStringLiteral("\" align=\"center\"") +
+           (tall ? QStringLiteral(" height=\"25\"") : QString()) +
+           QStringLiteral("><font face=\"Arial\" size=\"2\">") + content + QStringLiteral("</font></td>");
+}
+
+// The message link keeps the folder key's backslashes, which browsers send as
+// "/"; each name between them is percent-encoded so that "#", "%" or blanks
+// of a caller's name cannot cut the link short.
+QString messageHref(const QString& folderKey, const QString& fileName) {
+    QString href = QStringLiteral("messages");
+    const QString target = folderKey + fileName;
+    QString part;
+    auto flush = [&] {
+        href += QString::fromLatin1(QUrl::toPercentEncoding(part));
+        part.clear();
+    };
+    for (const QChar c : target) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('/')) {
+            flush();
+            href += QLatin1Char('\\');
+        } else {
+            part += c;
+        }
+    }
+    flush();
+    return href;
+}
+
+QString typeCell(const QString& colour, const QString& type, const QString& folderKey,
+                 const CallRecord& rec) {
+    if (type == QStringLiteral("0"))
+        return cell(colour, QStringLiteral("...."), true);
+    // An outgoing call keeps no wave file: its word stays plain text.
+    if (type == QStringLiteral("1"))
+        return cell(colour, GetTypeString(type), true);
+    return cell(colour,
+                QStringLiteral("<a href=\"") + escapeHtml(messageHref(folderKey, MessageFileName(rec))) +
+                    QStringLiteral("\">") + escapeHtml(GetTypeString(type)) + QStringLiteral("</a>"),
+                true);
+}
+
+QString headerRow() {
+    QString row = QStringLiteral("<tr style=\"font-size:10pt\">");
+    for (const char* title : {"Type", "Length", "Date-Time", "Name", "Number", "Contact", ""}) {
+        row += QStringLiteral("<td align=\"center\" bgcolor=\"#FEBE47\" height=\"25\" valign=\"bottom\">"
+                              "<font face=\"Arial\" color=\"#FFFFFF\"><b>") +
+               QLatin1String(title) + QStringLiteral("</b></font></td>");
+    }
+    return row + QStringLiteral("</tr>") + kEnd;
+}
+
+// Removes one line equal to each of dropped, under the list's lock; lines
+// that new calls added meanwhile stay.
+void dropEntries(const QString& path, const QStringList& dropped) {
+    records::updateTextFile(path, [&](const QByteArray& current) {
+        QStringList lines = splitLastLines(current);
+        for (const QString& line : dropped)
+            lines.removeOne(line);
+        return joinLastLines(lines);
+    });
+}
+
+} // namespace
+
+QString GetTypeString(const QString& sType) {
+    if (sType == QStringLiteral("1"))
+        return QStringLiteral("Empty Out");
+    if (sType == QStringLiteral("2"))
+        return QStringLiteral("Message");
+    if (sType == QStringLiteral("3"))
+        return QStringLiteral("Record In");
+    if (sType == QStringLiteral("4"))
+        return QStringLiteral("Record Out");
+    return {};
+}
+
+QString deleteQuery(int place, const QString& entry) {
+    return QString::number(place) + QStringLiteral("&id=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(entry));
+}
+
+QString LastCalls(const QString& appFolder) {
+    const auto path = lastListPath(appFolder);
+    const QStringList lines =
+        path ? splitLastLines(records::readTextFile(*path).value_or(QByteArray())) : QStringList();
+
+    QString out = titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
+                           QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
+                               QStringLiteral(" Calls</font>"));
+    out +=
+        QStringLiteral("<table width=\"600\" border=\"1\" style=\"border-collapse: collapse\" "
+                       "bordercolor=\"#EAEFF2\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#FEBE47\">") +
+        kEnd;
+    out += headerRow();
+
+    QStringList dropped;
+    QString colour = kWhite;
+    int place = 0;
+    for (const QString& line : lines) {
+        const LastEntry entry = parseLastLine(line);
+        CallRecord rec;
+        if (entry.recordNumber <= 0 || !mdlCalls::ReadCallRecord(rec, entry.folderKey, entry.recordNumber)) {
+            dropped.append(line);
+            continue;
+        }
+        ++place;
+        const QString type = rec.CallType.text();
+        const QString name = rec.CallerName.text();
+        const QString number = rec.CallerNumber.text();
+        out += QStringLiteral("<tr style=\"font-size:10pt\">");
+        out += typeCell(colour, type, entry.folderKey, rec);
+        out += cell(colour, type == QStringLiteral("0") ? QString() : escapeHtml(rec.MsgLength.text()));
+        out += cell(colour, escapeHtml(rec.CallDate.text() + QLatin1Char('-') + rec.CallTime.text()));
+        out += cell(colour, escapeHtml(name));
+        out += cell(colour, escapeHtml(number));
+        out += cell(colour, escapeHtml(mdlContacts::GetContactName(name, number)));
+        out += cell(colour, QStringLiteral("<a href=\"/del?call=") + escapeHtml(deleteQuery(place, line)) +
+                                QStringLiteral("\"><font color=\"#FF0000\">Delete</font></a>"));
+        out += QStringLiteral("</tr>") + kEnd;
+        colour = colour == kWhite ? kShade : kWhite;
+    }
+    out += QStringLiteral("</table>") + kEnd;
+
+    if (path && !dropped.isEmpty())
+        dropEntries(*path, dropped);
+    return out;
+}
+
+bool deleteNamedEntry(const QString& appFolder, const QString& query) {
+    const qsizetype amp = query.indexOf(QStringLiteral("&id="));
+    if (amp < 0)
+        return false;
+    bool ok = false;
+    const int place = query.left(amp).toInt(&ok);
+    if (!ok)
+        return false;
+    const QString entry = QString::fromUtf8(QByteArray::fromPercentEncoding(query.mid(amp + 4).toLatin1()));
+    if (entry.isEmpty())
+        return false;
+    const auto path = lastListPath(appFolder);
+    if (!path)
+        return false;
+    // Nothing to change: leave the file as it is.
+    const auto current = records::readTextFile(*path);
+    if (!current || !splitLastLines(*current).contains(entry))
+        return false;
+    bool removed = false;
+    records::updateTextFile(*path, [&](const QByteArray& content) {
+        QStringList lines = splitLastLines(content);
+        if (place >= 1 && place <= lines.size() && lines[place - 1] == entry) {
+            lines.removeAt(place - 1);
+            removed = true;
+        } else {
+            removed = lines.removeOne(entry);
+        }
+        return joinLastLines(lines);
+    });
+    return removed;
+}
+
+} // namespace zolt::web

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace zolt::web {
+
+// The recent-calls page: the calls of "\Data\Last" with a link to each call's
+// message wave and a link that removes the call from the list.
+
+// The word shown for a call type; empty for "0" and unknown types.
+QString GetTypeString(const QString& sType);
+
+// The page body. Entries whose call record cannot be read are dropped from the
+// list under its lock (through a temporary file and a rename); a list with
+// nothing to drop is left untouched. Each delete link names its row's place
+// and the entry itself.
+QString LastCalls(const QString& appFolder);
+
+// The delete link's query after "del?call=": "<place>&id=<entry>", the entry
+// being the list line, percent-encoded.
+QString deleteQuery(int place, const QString& entry);
+
+// Removes the entry a delete link names: line place when it still holds the
+// entry, else the first line that does (new calls move the others down);
+// nothing when the entry is gone or the query names none. True when a line
+// was removed.
+bool deleteNamedEntry(const QString& appFolder, const QString& query);
+
+} // namespace zolt::web

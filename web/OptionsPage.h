@@ -1,0 +1,23 @@
+#pragma once
+
+#include "common/RegistryRoutines.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace zolt::web {
+
+// The answering options page: whether the machine answers, after how many
+// rings, and whether callers may leave a message (Answer\TabAnsweringMachine).
+
+// The page body with the stored values selected.
+QString OptionsPage(RegistryRoutines& reg);
+
+// Writes the values of a posted form body (name=value pairs joined by "&", in
+// body order; a later field of the same name wins). RunAnsweringMachine and
+// GetMessages store "1" for "on" / "yes" in any letter case, else "0". A ring
+// count other than a whole number from 1 to 20 is not stored. Returns the
+// problems met, for the journals; empty when everything was written.
+QStringList SetOptions(RegistryRoutines& reg, const QByteArray& body);
+
+} // namespace zolt::web
