@@ -4,6 +4,7 @@
 #include "common/FolderKeys.h"
 #include "common/WaveFormats.h"
 #include "service/ServiceGlobals.h"
+#include "service/frmLine.h"
 #include "service/frmTTS.h"
 #include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
@@ -19,7 +20,9 @@ frmMain::frmMain(QObject* parent) : QObject(parent) {
     connect(&uDiTTS, &uDi::MessageArrived, this, &frmMain::uDiTTS_MessageArrived);
 }
 
-frmMain::~frmMain() { Unload(); }
+frmMain::~frmMain() {
+    Unload();
+}
 
 void frmMain::Form_Load() {
     ServiceGlobals& g = globals();
@@ -30,8 +33,9 @@ void frmMain::Form_Load() {
     Reg = appSettings();
     Reg.Subkey = QStringLiteral("Language");
     const QString translation = Reg.text(QStringLiteral("Select"));
-    mdlTrans::LoadServiceTexts(translation.isEmpty() ? QString() : g.gsAppFolder + QStringLiteral("/Trans/") + translation,
-                               g.gsServiceTexts);
+    mdlTrans::LoadServiceTexts(
+        translation.isEmpty() ? QString() : g.gsAppFolder + QStringLiteral("/Trans/") + translation,
+        g.gsServiceTexts);
 
     frmTTS_ = std::make_unique<frmTTS>();
     frmTTS_->Form_Load();
@@ -48,7 +52,8 @@ void frmMain::Form_Load() {
 
     const long init = Tapi1.Init();
     if (init != 0) {
-        mdlLog::WriteSysLog(QStringLiteral("Can't Init Tapi->") + telephony::Tapi::ErrorText(init), 0, QString());
+        mdlLog::WriteSysLog(QStringLiteral("Can't Init Tapi->") + telephony::Tapi::ErrorText(init), 0,
+                            QString());
         return;
     }
     mdlLog::WriteSysLog(QStringLiteral("Init Tapi->") + telephony::Tapi::ErrorText(0), 0, QString());
@@ -57,22 +62,20 @@ void frmMain::Form_Load() {
     g.gsTimeOn = Reg.text(QStringLiteral("txtTimeOn"));
     g.gsTimeOff = Reg.text(QStringLiteral("txtTimeOff"));
 
-    if (lineEngine_.load)
-        frmLine_ = lineEngine_.load(*this);
+    frmLine_ = std::make_unique<frmLine>(*this);
+    frmLine_->Form_Load();
 
     g.gnLineState = 1;
     const QString lineStat = Reg.text(QStringLiteral("cmbLineStat"));
     if (lineStat == QStringLiteral("0")) {
         g.gnLineState = 0;
-        if (frmLine_ && lineEngine_.openLine)
-            lineEngine_.openLine(*frmLine_);
+        frmLine_->OpenLine();
     }
     if (lineStat == QStringLiteral("1"))
         g.gnLineState = 1;
     if (lineStat == QStringLiteral("2")) {
         g.gbAutoMode = true;
-        if (frmLine_ && lineEngine_.openLine)
-            lineEngine_.openLine(*frmLine_);
+        frmLine_->OpenLine();
     }
 
     readSoundDevice(true);
@@ -108,13 +111,18 @@ void frmMain::loadWebServer() {
         frmHTTP_ = webServer_.load(*this);
 }
 
-void frmMain::unloadWebServer() { frmHTTP_.reset(); }
+void frmMain::unloadWebServer() {
+    frmHTTP_.reset();
+}
 
 void frmMain::Unload() {
     if (!loaded_)
         return;
     loaded_ = false;
-    frmLine_.reset();
+    if (frmLine_) {
+        frmLine_->Form_Unload();
+        frmLine_.reset();
+    }
     frmHTTP_.reset();
     frmTTS_.reset();
     udiProc.Disconnect();
@@ -149,7 +157,8 @@ QString frmMain::greetingPath(const QString& requested) const {
     path = QDir::cleanPath(path);
     const QString greets = globals().gsAppFolder + QStringLiteral("/Greets");
     const QFileInfo info(path);
-    if (!info.isAbsolute() || path.contains(QChar(0)) || !staysInside(greets, path) || QDir::cleanPath(path) == QDir::cleanPath(greets))
+    if (!info.isAbsolute() || path.contains(QChar(0)) || !staysInside(greets, path) ||
+        QDir::cleanPath(path) == QDir::cleanPath(greets))
         return QString();
     return path;
 }
@@ -171,8 +180,9 @@ void frmMain::uDiTTS_MessageArrived(const QString& text) {
     } else if (keyword == QStringLiteral("MakeWave") && hasFields(parts, 2)) {
         const QString path = greetingPath(parts[2]);
         if (path.isEmpty()) {
-            mdlLog::WriteSysLog(QStringLiteral("Refused to write a wave file outside the Greets folder: ") + parts[2], 0,
-                                QStringLiteral("MakeWave"));
+            mdlLog::WriteSysLog(QStringLiteral("Refused to write a wave file outside the Greets folder: ") +
+                                    parts[2],
+                                0, QStringLiteral("MakeWave"));
             return;
         }
         frmTTS_->SaveTextToWav(parts[1], path, device);

@@ -12,6 +12,7 @@
 
 namespace zolt::service {
 
+class frmLine;
 class frmTTS;
 
 // The service's hidden hub: its load carries the service's start-up, then it
@@ -20,18 +21,15 @@ class frmTTS;
 class frmMain : public QObject {
     Q_OBJECT
 public:
-    // Parts of the service the hub loads and unloads but that live in other
-    // libraries (the web server) or come later (the line engine).
+    // A part of the service the hub loads and unloads that lives in another
+    // library (the web server).
     struct Part {
         std::function<std::unique_ptr<QObject>(frmMain&)> load;
-        // Opens the line of a loaded line engine.
-        std::function<void(QObject&)> openLine;
     };
 
     explicit frmMain(QObject* parent = nullptr);
     ~frmMain() override;
 
-    void setLineEngine(Part part) { lineEngine_ = std::move(part); }
     void setWebServer(Part part) { webServer_ = std::move(part); }
 
     void Form_Load();
@@ -41,7 +39,7 @@ public:
     void GetWebOptions();
 
     frmTTS* speech() const { return frmTTS_.get(); }
-    QObject* lineEngine() const { return frmLine_.get(); }
+    frmLine* lineEngine() const { return frmLine_.get(); }
     QObject* webServer() const { return frmHTTP_.get(); }
     // The hub's control on 205, also used by the web server for "UPDATE_WWW".
     uDi& processChannel() { return udiProc; }
@@ -74,9 +72,8 @@ private:
     telephony::Tapi Tapi1;
     wave::Wave Wave1;
     std::unique_ptr<frmTTS> frmTTS_;
-    std::unique_ptr<QObject> frmLine_;
+    std::unique_ptr<frmLine> frmLine_;
     std::unique_ptr<QObject> frmHTTP_;
-    Part lineEngine_;
     Part webServer_;
     bool loaded_ = false;
 };

@@ -1,0 +1,206 @@
+#pragma once
+
+#include "common/RegistryRoutines.h"
+#include "platform/channel/uDi.h"
+#include "platform/serial/MSComm.h"
+#include "platform/speech/SpeechEngine.h"
+#include "platform/telephony/Tapi.h"
+#include "platform/wave/Wave.h"
+#include "service/CallOptions.h"
+#include "service/mdlGlobal.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+namespace zolt::service {
+
+class frmMain;
+
+// The service's line engine: the telephone line, its daily schedule, the
+// options and state of the call on it, and the desktop's channels 207 to 211.
+// Its members are split over files by call stage: frmLineControl.cpp (load,
+// open, close), frmLineSchedule.cpp, frmLineCallOptions.cpp,
+// frmLineIncoming.cpp, frmLineCallerId.cpp, frmLineCommands.cpp and
+// frmLineCallEnd.cpp.
+class frmLine : public QObject {
+    Q_OBJECT
+public:
+    explicit frmLine(frmMain& hub, QObject* parent = nullptr);
+    ~frmLine() override;
+
+    void Form_Load();
+    void Form_Unload();
+
+    // Line control.
+    void OpenLine();
+    void OpenTheLine(long& lineIndex);
+    void CloseTheLine();
+    void CloseLine();
+    void SetLine(long LineNum);
+    // The line as the schedule sees it: the telephony line, or the modem's
+    // serial port while the modem path holds the line.
+    bool IsLineOpenNow() const;
+    void SendLineStatus();
+
+    // Call options and the live call.
+    void SetDefaultCallOption();
+    void SetCallInfo();
+    void GetOptions();
+    void GetTTSProp();
+    void SetLineTTSVoice(long n);
+    void SetLineTTSRate(int n);
+
+    // Incoming call and answering.
+    void AnswerCall();
+    void PlayIncomingSound();
+    void PlayDisconnectSound();
+
+    // Caller ID from the modem path.
+    void Comm_CallerID(const QString& CallerName, const QString& CallerNumber);
+
+    // Ending a call.
+    void DropCall();
+    void StopRecMessage();
+
+    // Hand-over points to the later stages.
+    void StartAnsweringSequence();
+    void EndOfCall();
+    void InitVals();
+    void CommConnect(long lPort, const QString& sCommand);
+    void CommDisconnect();
+    void GetTapiFromComm(bool bDrop);
+    void CommCloseTapi();
+
+    // Controls.
+    telephony::Tapi Tapi1;
+    wave::Wave Wave1;
+    wave::Wave WavePlayer;
+    serial::MSComm MSComm1;
+    uDi udiOut;
+    uDi udiIn;
+    uDi udiCallerID;
+    uDi udiIdle;
+    uDi udiMail;
+    QTimer tmrAutoMode;
+    QTimer tmrIDLE;
+    QTimer tmrPassRC;
+    QTimer tmrRecLong;
+    QTimer tmrSilence;
+    QTimer tmrRecFreqCounter;
+    QTimer tmrRecRingCounter;
+    // The line's speech voice, for the voice mailbox.
+    speech::SpeechEngine Voice;
+
+    RegistryRoutines Reg;
+
+    // Line.
+    long lOpenDevice = 0;
+    bool bOpenBeep = false;
+    bool bInCall = false;
+    QString gsATCommands;
+
+    // The options of the call; a matched contact overrides some of them
+    // until the next reset.
+    ::zolt::service::CallOptions CallOptions;
+    bool bRun = false;
+    bool chkDoEventsWhenGUI = false;
+    long txtlNumOfItemsInLast = 0;
+    double txtRecLong = 0;
+    bool chkDropIfSilnce = false;
+    long txtSilenceSec = 0;
+    int cSliderSilence = 0;
+    bool chkDropIfSilnceRec = false;
+    long txtSilenceSecRec = 0;
+    int cSliderSilenceRec = 0;
+    bool chkCutTheSilense = false;
+    bool chkRecCutTheSilense = false;
+    bool chkDropIfDigit = false;
+    QString txtDropIfDigit;
+    bool chkWhenCallerID = false;
+    QString txtFromMail;
+    QString txtSubject;
+    QString txtMessage;
+    QString txtSMTP;
+    QString txtSMTPUserName;
+    QString txtSMTPPass;
+    bool MAPI = false;
+    bool chkBGAPP = false;
+    bool chkListMessagesOnly = false;
+    double dRecCallLimit = 0;
+
+    // Telephone access (voice mailbox).
+    QString txtDigitsToEnter;
+    QString cmbConfirmDigit;
+    bool chkAllowRemoteAccess = false;
+    bool chkAllowCallerNameNumAccess = false;
+    QString txtAccessCallerNumber;
+    QString RCMSGWellcome;
+    QString RCMSGBeforeCall;
+    QString RCMSGAfterCall;
+    MailboxKeys RCKeys;
+
+    // The live call.
+    ::zolt::service::CallInfo CallInfo;
+    int nEmergency = 0;
+    QString sDayFolder; // native, ends in "/"
+    QString sResponse;
+    QString sMsgFile;
+    QString sLineStep;
+    QString sPCPlay;
+    bool bRemoteAccess = false;
+    QString sPassDigits;
+    long nPassTries = 0;
+    long nPassTimerTicks = 0;
+    long nAfterCallRepeats = 0;
+    long nRecRingTicks = 0;
+    long nRecFreqTicks = 0;
+    long nRecSeconds = 0;
+    double dRecLimit = 0;
+    long nLastLevel = 0;
+    long nSilenceTicks = 0;
+    bool bRecCallMode = false;
+    bool bAnswerMode = false;
+    bool bRecCallRequest = false;
+    bool bDropRequest = false;
+    bool bIgnoreCall = false;
+    bool bCallOutRec = false;
+    bool bRCSpeaking = false;
+    // Rings counted by the modem path before it handed the call over.
+    long lNumOfRing = 0;
+
+    // Longest wait for the telephony line to report itself closed.
+    static constexpr int kLineCloseWaitTenths = 50;
+
+private:
+    void Tapi1_IncomingCall();
+    void Tapi1_Ring(long count);
+    void Tapi1_CallerID(const QString& name, const QString& number);
+    void Tapi1_Connected();
+    void Tapi1_Disconnected();
+    void Tapi1_Idle();
+    void Tapi1_Dialing();
+    void WavePlayer_PlayEnded();
+    void tmrAutoMode_Timer();
+    void tmrRecRingCounter_Timer();
+    void udiIn_MessageArrived(const QString& text);
+
+    void CallerIdProcedure(const QString& name, const QString& number, bool fromModem);
+    void CallOut(const QString& number, bool record);
+    void PlayComputerSound(bool incoming);
+    void SpeakCallText(const QString& text);
+    void StopRecordCallWait();
+    QString soundFile(const QString& name) const;
+
+    QString line() const { return QString::number(Tapi1.LineIndex()); }
+    // Attaches the control to its channel again and sends; a failed attach
+    // drops the message.
+    void send(uDi& control, long channel, const QString& keyword, const QStringList& fields = {});
+
+    frmMain& hub_;
+};
+
+QString boolText(bool value);
+
+} // namespace zolt::service

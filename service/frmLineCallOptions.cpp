@@ -1,0 +1,332 @@
+#include "service/frmLine.h"
+
+#include "common/Clock.h"
+#include "common/DateFormats.h"
+#include "service/ServiceGlobals.h"
+#include "service/frmMain.h"
+#include "service/frmTTS.h"
+#include "service/mdlLog.h"
+
+#include <QDir>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace zolt::service {
+
+namespace {
+
+// Error numbers of failed conversions, as the journal has always shown them.
+constexpr long kOverflow = 6;
+constexpr long kTypeMismatch = 13;
+
+std::optional<double> readNumber(const QString& text) {
+    bool ok = false;
+    const double n = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(n))
+        return std::nullopt;
+    return n;
+}
+
+// Reads the values of one settings key into options. A missing value makes
+// the option off, 0 or empty; a value that does not convert is journalled
+// under source and leaves the option as it was.
+class OptionReader {
+public:
+    OptionReader(RegistryRoutines& reg, QString source) : reg_(reg), source_(std::move(source)) {}
+
+    void key(const QString& subkey) { reg_.Subkey = subkey; }
+
+    void flag(bool& option, const QString& name) {
+        const auto value = read(name);
+        if (!value) {
+            option = false;
+            return;
+        }
+        const QString text = value->trimmed();
+        if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0) {
+            option = true;
+        } else if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0) {
+            option = false;
+        } else if (const auto n = readNumber(text)) {
+            option = *n != 0;
+        } else {
+            fail(kTypeMismatch, QStringLiteral("Type mismatch"), name);
+        }
+    }
+
+    template <typename Int> void whole(Int& option, const QString& name) {
+        const auto value = read(name);
+        if (!value) {
+            option = 0;
+            return;
+        }
+        const auto n = readNumber(*value);
+        if (!n) {
+            fail(kTypeMismatch, QStringLiteral("Type mismatch"), name);
+            return;
+        }
+        // Halves go to the even neighbour.
+        const double rounded = std::nearbyint(*n);
+        if (rounded < double(std::numeric_limits<Int>::min()) ||
+            rounded > double(std::numeric_limits<Int>::max())) {
+            fail(kOverflow, QStringLiteral("Overflow"), name);
+            return;
+        }
+        option = Int(rounded);
+    }
+
+    void fraction(double& option, const QString& name) {
+        const auto value = read(name);
+        if (!value) {
+            option = 0;
+            return;
+        }
+        if (const auto n = readNumber(*value))
+            option = *n;
+        else
+            fail(kTypeMismatch, QStringLiteral("Type mismatch"), name);
+    }
+
+    void text(QString& option, const QString& name) { option = read(name).value_or(QString()); }
+
+private:
+    std::optional<QString> read(const QString& name) {
+        const QVariant value = reg_.GetRegistryValue(name);
+        if (!value.isValid())
+            return std::nullopt;
+        return value.toString();
+    }
+
+    void fail(long code, const QString& description, const QString& name) {
+        mdlLog::WriteSysLog(description + QStringLiteral(" (") + name + QLatin1Char(')'), code, source_);
+    }
+
+    RegistryRoutines& reg_;
+    QString source_;
+};
+
+} // namespace
+
+void frmLine::SetDefaultCallOption() {
+    GetOptions();
+
+    const ServiceGlobals& g = globals();
+    sResponse = g.gsServiceTexts.value(1);
+    bRemoteAccess = false;
+    sPassDigits.clear();
+    nPassTries = 0;
+    nPassTimerTicks = 0;
+    nAfterCallRepeats = 0;
+    nRecRingTicks = 0;
+    nRecFreqTicks = 0;
+    nRecSeconds = 0;
+    dRecLimit = 0;
+    nLastLevel = 0;
+    nSilenceTicks = 0;
+    bRecCallMode = false;
+    bAnswerMode = false;
+    bRecCallRequest = false;
+    bDropRequest = false;
+    bIgnoreCall = false;
+    bCallOutRec = false;
+    bRCSpeaking = false;
+
+    // A value that fails to convert keeps the previous call's value for these.
+    ::zolt::service::CallOptions cleared;
+    cleared.txtListRecMoreThen = CallOptions.txtListRecMoreThen;
+    cleared.chkViewLineControl_IC = CallOptions.chkViewLineControl_IC;
+    cleared.chkSendToMail = CallOptions.chkSendToMail;
+    CallOptions = cleared;
+    txtSilenceSec = 0;
+    cSliderSilence = 0;
+    chkDropIfSilnce = false;
+    chkDropIfSilnceRec = false;
+    txtSilenceSecRec = 0;
+    cSliderSilenceRec = 0;
+    txtDropIfDigit.clear();
+    txtFromMail.clear();
+    txtSubject.clear();
+    txtMessage.clear();
+    txtSMTP.clear();
+    txtSMTPUserName.clear();
+    txtSMTPPass.clear();
+    MAPI = false;
+
+    Wave1.setToneDetect(false);
+    tmrSilence.stop();
+    tmrRecFreqCounter.stop();
+    tmrRecLong.stop();
+    tmrPassRC.stop();
+    // A record-call wait belongs to the call that asked for it.
+    StopRecordCallWait();
+
+    OptionReader r(Reg, QStringLiteral("ErrSetDefaultCallOption"));
+    auto& o = CallOptions;
+    r.key(QString());
+    r.flag(bRun, QStringLiteral("bRun"));
+    r.key(QStringLiteral("Properties\\TabGeneral"));
+    r.flag(chkDoEventsWhenGUI, QStringLiteral("chkDoEventsWhenGUI"));
+
+    r.key(QStringLiteral("Answer\\TabAnsweringMachine"));
+    r.flag(o.chkRunAnsIfNotAnswered, QStringLiteral("chkRunAnsIfNotAnswered"));
+    qint16 rings = qint16(o.txtNumOfRing);
+    r.whole(rings, QStringLiteral("txtNumOfRing"));
+    o.txtNumOfRing = rings;
+    r.text(o.CmbGreetsMessages, QStringLiteral("CmbGreetsMessages"));
+    o.CmbGreetsMessages += QStringLiteral(".wav");
+    r.flag(o.cmdRecordMessage, QStringLiteral("cmdRecordMessage"));
+    r.flag(o.chkMaxRec, QStringLiteral("chkMaxRec"));
+    qint16 format = qint16(o.cmbAnsweringFormatRec);
+    r.whole(format, QStringLiteral("cmbAnsweringFormatRec"));
+    o.cmbAnsweringFormatRec = format;
+    r.flag(o.chkPreScreen, QStringLiteral("chkPreScreen"));
+    r.fraction(txtRecLong, QStringLiteral("txtRecLong"));
+
+    o.bRecordCalls = false;
+    o.nRecCallFormat = 1;
+    o.bRecCallLimit = true;
+    dRecCallLimit = 10;
+
+    r.key(QStringLiteral("Answer\\TabDisconnectMode"));
+    r.flag(chkDropIfSilnce, QStringLiteral("chkDropIfSilnce"));
+    r.whole(txtSilenceSec, QStringLiteral("txtSilenceSec"));
+    qint16 level = qint16(cSliderSilence);
+    r.whole(level, QStringLiteral("cSliderSilence"));
+    cSliderSilence = level;
+    r.flag(chkDropIfSilnceRec, QStringLiteral("chkDropIfSilnceRec"));
+    r.whole(txtSilenceSecRec, QStringLiteral("txtSilenceSecRec"));
+    level = qint16(cSliderSilenceRec);
+    r.whole(level, QStringLiteral("cSliderSilenceRec"));
+    cSliderSilenceRec = level;
+    r.whole(o.txtListRecMoreThen, QStringLiteral("txtListRecMoreThen"));
+    r.flag(chkCutTheSilense, QStringLiteral("chkCutTheSilense"));
+    r.flag(chkRecCutTheSilense, QStringLiteral("chkRecCutTheSilense"));
+    r.flag(chkDropIfDigit, QStringLiteral("chkDropIfDigit"));
+    r.text(txtDropIfDigit, QStringLiteral("txtDropIfDigit"));
+
+    r.key(QStringLiteral("Events\\TabInCommingCall"));
+    r.flag(chkWhenCallerID, QStringLiteral("chkWhenCallerID"));
+    r.flag(o.chkViewLineControl_IC, QStringLiteral("chkViewLineControl_IC"));
+    qint16 style = qint16(o.cmbCallDisplayStyleIncomming);
+    r.whole(style, QStringLiteral("cmbCallDisplayStyleIncomming"));
+    o.cmbCallDisplayStyleIncomming = style;
+    r.flag(o.chkICViewCD, QStringLiteral("chkICViewCD"));
+    r.flag(o.chkPlayInCall, QStringLiteral("chkPlayInCall"));
+    r.text(o.CmbPlayWhenCall, QStringLiteral("CmbPlayWhenCall"));
+    r.flag(o.chkSayInCommingCall, QStringLiteral("chkSayInCommingCall"));
+    r.text(o.IC_txtTTS, QStringLiteral("IC_txtTTS"));
+
+    r.key(QStringLiteral("Events\\TabDisconnectCall"));
+    r.flag(o.chkPlayInDis, QStringLiteral("chkPlayInDis"));
+    r.text(o.CmbPlayWhenDis, QStringLiteral("CmbPlayWhenDis"));
+    r.flag(o.chkSayInDisCall, QStringLiteral("chkSayInDisCall"));
+    r.text(o.DC_txtTTS, QStringLiteral("DC_txtTTS"));
+    r.flag(o.chkOnlyIfGotMessage, QStringLiteral("chkOnlyIfGotMessage"));
+
+    r.key(QStringLiteral("Forward\\Mail"));
+    r.flag(o.chkSendToMail, QStringLiteral("chkSendToMail"));
+    qint16 when = qint16(o.cmbActMail);
+    r.whole(when, QStringLiteral("cmbActMail"));
+    o.cmbActMail = when;
+    r.text(o.txtMailTo, QStringLiteral("txtMailTo"));
+
+    r.key(QStringLiteral("MailForward\\Details"));
+    r.text(txtFromMail, QStringLiteral("txtFromMail"));
+    r.text(txtSubject, QStringLiteral("txtSubject"));
+    r.text(txtMessage, QStringLiteral("txtMessage"));
+
+    r.key(QStringLiteral("MailForward\\SMTP"));
+    r.text(txtSMTP, QStringLiteral("txtSMTP"));
+    r.text(txtSMTPUserName, QStringLiteral("txtSMTPUserName"));
+    r.text(txtSMTPPass, QStringLiteral("txtSMTPPass"));
+    Reg.Subkey = QStringLiteral("MailForward\\SMTP");
+    MAPI = Reg.text(QStringLiteral("MAPI")) == QStringLiteral("1");
+
+    r.key(QStringLiteral("Forward\\App"));
+    r.flag(o.chkApp, QStringLiteral("chkApp"));
+    when = qint16(o.cmbActApp);
+    r.whole(when, QStringLiteral("cmbActApp"));
+    o.cmbActApp = when;
+    r.text(o.txtAppTo, QStringLiteral("txtAppTo"));
+    r.flag(chkBGAPP, QStringLiteral("chkBGAPP"));
+
+    r.key(QStringLiteral("Properties\\TabGeneral"));
+    r.whole(txtlNumOfItemsInLast, QStringLiteral("txtlNumOfItemsInLast"));
+    r.flag(chkListMessagesOnly, QStringLiteral("chkListMessagesOnly"));
+}
+
+void frmLine::SetCallInfo() {
+    const QString logFolder = globals().gsAppFolder + QStringLiteral("/Data/Log");
+    if (!mdlGlobal::MakeDateFolders(logFolder))
+        mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder below ") + logFolder, 0,
+                            QStringLiteral("ErrSetCallInfo"));
+    const QDateTime at = now();
+    CallInfo.CallerName = QStringLiteral("UNKNOWN");
+    CallInfo.CallerNumber = QStringLiteral("UNKNOWN");
+    CallInfo.CallDate = shortDate(at.date());
+    CallInfo.CallTime = systemTime(at.time());
+    CallInfo.Contact.clear();
+    nEmergency = 0;
+    CallInfo.Length = QStringLiteral("0:00:00");
+    CallInfo.MessagePath.clear();
+    CallInfo.CallType = QStringLiteral("0");
+    const QDate day = parseShortDate(CallInfo.CallDate).value_or(at.date());
+    sDayFolder = logFolder + QStringLiteral("/%1/%2/%3/")
+                                 .arg(day.year(), 4, 10, QLatin1Char('0'))
+                                 .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                 .arg(day.day(), 2, 10, QLatin1Char('0'));
+    // Midnight fell between making the folders and reading the date.
+    if (!QDir(sDayFolder).exists() && !mdlGlobal::MakeDateFolders(logFolder))
+        mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder ") + sDayFolder, 0,
+                            QStringLiteral("ErrSetCallInfo"));
+}
+
+void frmLine::GetOptions() {
+    OptionReader r(Reg, QStringLiteral("ErrGetOptions"));
+    r.key(QStringLiteral("RemoteAccess\\TabPhoneAccess"));
+    r.text(txtDigitsToEnter, QStringLiteral("txtDigitsToEnter"));
+    r.text(cmbConfirmDigit, QStringLiteral("cmbConfirmDigit"));
+    r.flag(chkAllowRemoteAccess, QStringLiteral("chkAllowRemoteAccess"));
+    r.flag(chkAllowCallerNameNumAccess, QStringLiteral("chkAllowCallerNameNumAccess"));
+    r.text(txtAccessCallerNumber, QStringLiteral("txtAccessCallerNumber"));
+
+    r.key(QStringLiteral("Access\\Phone\\Messages"));
+    r.text(RCMSGWellcome, QStringLiteral("txtRCTTSWllcome"));
+    r.text(RCMSGBeforeCall, QStringLiteral("txtRCTTSBefore"));
+    r.text(RCMSGAfterCall, QStringLiteral("txtRCTTSAfter"));
+
+    r.key(QStringLiteral("Access\\Phone\\Digits"));
+    r.text(RCKeys.RCFirstDigit, QStringLiteral("cmbFirstMessageDigit"));
+    r.text(RCKeys.RCNextDigit, QStringLiteral("cmbNextMessageDigit"));
+    r.text(RCKeys.RCPrevDigit, QStringLiteral("cmbPrevMessageDigit"));
+    r.text(RCKeys.RCCloseRC, QStringLiteral("cmbCloseRCDigit"));
+    r.text(RCKeys.RCPlay, QStringLiteral("cmbPlayMessageDigit"));
+    r.text(RCKeys.RCDelete, QStringLiteral("cmbDelRCDigit"));
+    RCKeys.RCMarkUsUnRead.clear();
+
+    GetTTSProp();
+}
+
+void frmLine::GetTTSProp() {
+    Reg.Subkey = QStringLiteral("Properties\\TabTTS");
+    const long voice = Reg.number(QStringLiteral("TTSVoices"));
+    const long rate = Reg.number(QStringLiteral("sldrTTS"));
+    SetLineTTSVoice(voice);
+    SetLineTTSRate(int(rate));
+    if (frmTTS* speech = hub_.speech()) {
+        speech->TTSSetVoice(voice);
+        speech->SetRate(int(rate));
+    }
+}
+
+void frmLine::SetLineTTSVoice(long n) {
+    Voice.SetVoice(int(n));
+}
+
+void frmLine::SetLineTTSRate(int n) {
+    Voice.SetRate(n);
+}
+
+} // namespace zolt::service

@@ -1,0 +1,110 @@
+#include "service/frmLine.h"
+
+#include "common/ChannelMessage.h"
+#include "service/ServiceGlobals.h"
+#include "service/mdlLog.h"
+
+#include <optional>
+
+namespace zolt::service {
+
+namespace {
+
+// "True" and "False" in any letter case, or a number (0 is False).
+std::optional<bool> truthValue(const QString& text) {
+    if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double n = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n != 0;
+}
+
+} // namespace
+
+void frmLine::udiIn_MessageArrived(const QString& text) {
+    ServiceGlobals& g = globals();
+    const QStringList parts = splitMessage(kChannelLineCommand, text);
+    const QString& keyword = parts.value(0);
+    const auto is = [&](const char* word) { return keyword == QLatin1String(word); };
+    const auto stopRecordTimers = [&] {
+        StopRecordCallWait();
+        tmrRecFreqCounter.stop();
+    };
+
+    if (is("ON")) {
+        tmrAutoMode.stop();
+        g.gbAutoMode = false;
+        OpenLine();
+    } else if (is("OFF")) {
+        tmrAutoMode.stop();
+        g.gbAutoMode = false;
+        CloseLine();
+    } else if (is("AUTO")) {
+        if (!hasFields(parts, 2))
+            return;
+        g.gsTimeOn = parts[1];
+        g.gsTimeOff = parts[2];
+        g.gbAutoMode = true;
+        tmrAutoMode.start();
+        SendLineStatus();
+    } else if (is("RecCall")) {
+        if (!hasFields(parts, 1))
+            return;
+        if (const auto request = truthValue(parts[1]))
+            bRecCallRequest = *request;
+    } else if (is("AnswerMachine")) {
+        if (!MSComm1.PortOpen())
+            AnswerCall();
+    } else if (is("DropTheCall")) {
+        if (MSComm1.PortOpen())
+            return;
+        stopRecordTimers();
+        bDropRequest = true;
+        Tapi1.LineAnswer();
+    } else if (is("DoNothing")) {
+        stopRecordTimers();
+        bIgnoreCall = true;
+    } else if (is("StopProc")) {
+        DropCall();
+    } else if (is("CallOut")) {
+        if (hasFields(parts, 1))
+            CallOut(parts[1], false);
+    } else if (is("CallOutRec")) {
+        if (hasFields(parts, 1))
+            CallOut(parts[1], true);
+    } else if (is("DropCall")) {
+        DropCall();
+    } else if (is("HELLO")) {
+        SendLineStatus();
+    } else if (is("GetTTSProp")) {
+        GetTTSProp();
+    }
+}
+
+void frmLine::CallOut(const QString& number, bool record) {
+    if (!globals().gbTapiCallerID)
+        GetTapiFromComm(false);
+    SetCallInfo();
+    CallInfo.CallType = record ? QStringLiteral("4") : QStringLiteral("1");
+    sResponse = globals().gsServiceTexts.value(13);
+    CallInfo.CallerNumber = number;
+    // An outgoing call is a call in progress: the schedule leaves the line alone.
+    const bool wasInCall = bInCall;
+    bInCall = true;
+    const long code = Tapi1.Dial(number);
+    if (code != 0) {
+        // No line event will end a call that never started.
+        mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
+                            QStringLiteral("Tapi.Dial(") + line() + QLatin1Char(')'));
+        bInCall = wasInCall;
+        return;
+    }
+    if (record)
+        bCallOutRec = true;
+}
+
+} // namespace zolt::service

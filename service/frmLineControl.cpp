@@ -1,0 +1,258 @@
+#include "service/frmLine.h"
+
+#include "common/ChannelMessage.h"
+#include "service/ServiceGlobals.h"
+#include "service/frmMain.h"
+#include "service/mdlLog.h"
+
+namespace zolt::service {
+
+namespace {
+
+const QString kDevicesKey = QStringLiteral("Properties\\TabDevices");
+const QString kCallerIdKey = QStringLiteral("Properties\\TabDevices\\CallerID");
+
+// Arguments of Tapi.LineOpen as the line has always been opened.
+constexpr long kOpenPrivileges = 6;
+constexpr long kOpenMediaModes = 6;
+
+QString deviceDetails(long index, const telephony::LineDevCaps& caps) {
+    const QString indent(26, QLatin1Char(' '));
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("Device Details -") + crlf + indent + QStringLiteral("Line Index: ") +
+           QString::number(index) + crlf + indent + QStringLiteral("Device Name: ") + caps.DeviceName + crlf +
+           indent + QStringLiteral("Tapi Capability: ") + mdlGlobal::YesNo(caps.TapiCapable) + crlf + indent +
+           QStringLiteral("Voice Capability: ") + mdlGlobal::YesNo(caps.VoiceCapable) + crlf + indent +
+           QStringLiteral("Monitor Digits: ") + mdlGlobal::YesNo(caps.MonitorDigits);
+}
+
+} // namespace
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
+    setObjectName(QStringLiteral("Line Control"));
+    tmrAutoMode.setInterval(1000);
+    tmrIDLE.setInterval(1000);
+    tmrPassRC.setInterval(1000);
+    tmrRecLong.setInterval(1000);
+    tmrSilence.setInterval(100);
+    tmrRecFreqCounter.setInterval(100);
+    tmrRecRingCounter.setInterval(100);
+
+    connect(&Tapi1, &telephony::Tapi::IncomingCall, this, &frmLine::Tapi1_IncomingCall);
+    connect(&Tapi1, &telephony::Tapi::Ring, this, &frmLine::Tapi1_Ring);
+    connect(&Tapi1, &telephony::Tapi::CallerID, this, &frmLine::Tapi1_CallerID);
+    connect(&Tapi1, &telephony::Tapi::Connected, this, &frmLine::Tapi1_Connected);
+    connect(&Tapi1, &telephony::Tapi::Disconnected, this, &frmLine::Tapi1_Disconnected);
+    connect(&Tapi1, &telephony::Tapi::Idle, this, &frmLine::Tapi1_Idle);
+    connect(&Tapi1, &telephony::Tapi::Dialing, this, &frmLine::Tapi1_Dialing);
+    connect(&WavePlayer, &wave::Wave::PlayEnded, this, &frmLine::WavePlayer_PlayEnded);
+    connect(&tmrAutoMode, &QTimer::timeout, this, &frmLine::tmrAutoMode_Timer);
+    connect(&tmrRecRingCounter, &QTimer::timeout, this, &frmLine::tmrRecRingCounter_Timer);
+    connect(&udiIn, &uDi::MessageArrived, this, &frmLine::udiIn_MessageArrived);
+}
+
+frmLine::~frmLine() = default;
+
+void frmLine::Form_Load() {
+    const auto failed = [](long code, const QString& text) {
+        mdlLog::WriteSysLog(text, code, QStringLiteral("errForm_Load"));
+    };
+    Tapi1.Init();
+    if (const int code = Wave1.Open(); code != 0)
+        failed(code, wave::Wave::ErrorText(code));
+    if (const int code = WavePlayer.Open(); code != 0)
+        failed(code, wave::Wave::ErrorText(code));
+    Reg = appSettings();
+    SetDefaultCallOption();
+    // The line voice exists from construction; it takes the speech settings
+    // through GetOptions.
+    GetOptions();
+    udiOut.Connect(kChannelCallProgress);
+    udiIn.Connect(kChannelLineCommand);
+    udiCallerID.Connect(kChannelCallerId);
+    udiIdle.Connect(kChannelEndOfCall);
+    udiMail.Connect(kChannelMailRelay);
+}
+
+void frmLine::Form_Unload() {
+    tmrAutoMode.stop();
+    CloseLine();
+    Wave1.Close();
+    WavePlayer.Close();
+    if (MSComm1.PortOpen())
+        MSComm1.setPortOpen(false);
+}
+
+void frmLine::send(uDi& control, long channel, const QString& keyword, const QStringList& fields) {
+    if (!control.Connect(channel))
+        return;
+    control.Send(buildMessage(channel, keyword, fields));
+}
+
+void frmLine::SendLineStatus() {
+    const ServiceGlobals& g = globals();
+    send(udiOut, kChannelCallProgress, QStringLiteral("LineStatus"),
+         {line(), QString::number(g.gnLineState), boolText(g.gbAutoMode)});
+}
+
+void frmLine::OpenLine() {
+    ServiceGlobals& g = globals();
+    const auto failed = [](long code, const QString& text) {
+        mdlLog::WriteSysLog(text, code, QStringLiteral("LineOpen:ErrOpenLine"));
+    };
+    Reg.Subkey = kDevicesKey;
+    const QString wanted = Reg.text(QStringLiteral("cmbModemDev"));
+
+    long chosen = 0;
+    telephony::LineDevCaps caps;
+    if (!wanted.isEmpty()) {
+        const long count = Tapi1.DeviceCount();
+        for (long i = 0; i < count; ++i) {
+            Tapi1.setLineIndex(i);
+            caps = {};
+            if (const long code = Tapi1.GetDevCaps(caps); code != 0) {
+                failed(code, telephony::Tapi::ErrorText(code));
+                continue;
+            }
+            // Every device of that name is looked at; the last one wins.
+            if (caps.DeviceName == wanted) {
+                chosen = i;
+                mdlLog::WriteSysLog(deviceDetails(i, caps), 0, QString());
+            }
+        }
+    }
+
+    Tapi1.setLineIndex(chosen);
+    caps = {};
+    if (const long code = Tapi1.GetDevCaps(caps); code != 0)
+        failed(code, telephony::Tapi::ErrorText(code));
+    else if (!Reg.SetRegistryValue(QStringLiteral("cmbModemDev"), caps.DeviceName))
+        failed(0, QStringLiteral("Cannot write cmbModemDev"));
+
+    Reg.Subkey = kCallerIdKey;
+    const QString tapi = Reg.text(QStringLiteral("Tapi"));
+    g.gbTapiCallerID = tapi == QStringLiteral("1") || tapi.isEmpty();
+    gsATCommands = Reg.text(QStringLiteral("cmbATCommands"));
+
+    if (!Tapi1.IsLineOpen())
+        OpenTheLine(chosen);
+    if (g.gbAutoMode)
+        tmrAutoMode.start();
+    SendLineStatus();
+}
+
+void frmLine::OpenTheLine(long& lineIndex) {
+    ServiceGlobals& g = globals();
+    const QString errSource = QStringLiteral("LineOpen:errOpenTheLine");
+    Tapi1.setLineIndex(lineIndex);
+    telephony::LineDevCaps caps;
+    if (const long code = Tapi1.GetDevCaps(caps); code != 0)
+        mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code, errSource);
+    lOpenDevice = lineIndex;
+
+    long result = Tapi1.LineOpen(kOpenPrivileges, kOpenMediaModes);
+    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(result), result,
+                        QStringLiteral("OpenLine:Tapi1.LineOpen(") + QString::number(lineIndex) +
+                            QLatin1Char(')'));
+
+    if (!g.gbTapiCallerID) {
+        if (result == 0) {
+            if (g.gnCommPort == 0) {
+                const long port = Tapi1.GetID(telephony::LineIdClass::SerialPort);
+                if (port < 0)
+                    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(port), port, errSource);
+                else
+                    g.gnCommPort = int(port);
+            }
+            Tapi1.LineClose();
+            result = Tapi1.LineShutdown();
+            // Bounded: a line that never reports itself closed must not hang the service.
+            int tenths = 0;
+            while (Tapi1.IsLineOpen() && tenths < kLineCloseWaitTenths) {
+                mdlGlobal::WaitTenths(1);
+                ++tenths;
+            }
+            if (Tapi1.IsLineOpen())
+                mdlLog::WriteSysLog(QStringLiteral("Timed out waiting for the line to close"), 0, errSource);
+            mdlGlobal::WaitTenths(15);
+            InitVals();
+            CommConnect(g.gnCommPort, gsATCommands);
+        } else {
+            mdlLog::WriteSysLog(QStringLiteral("Can't open comm without TAPI"), 0,
+                                QStringLiteral("LineOpen:CommConnect"));
+        }
+    }
+
+    if (result != 0) {
+        g.gnLineState = 1;
+        return;
+    }
+    g.gnLineState = 0;
+    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
+    if (Reg.text(QStringLiteral("chkModemSoundControl")) == QStringLiteral("1")) {
+        // Only a beep that plays may swallow the next end of playback.
+        bOpenBeep = WavePlayer.Play(g.gsAppFolder + QStringLiteral("/Beep.wav"), g.gnSoundDevice) == 0;
+    }
+}
+
+void frmLine::CloseTheLine() {
+    ServiceGlobals& g = globals();
+    if (!g.gbTapiCallerID) {
+        CommDisconnect();
+        g.gnLineState = 1;
+        mdlLog::WriteSysLog(QStringLiteral("CommDisconnect"), 0, QStringLiteral("CloseLine"));
+    }
+    if (const long code = Tapi1.LineClose(); code != 0)
+        mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
+                            QStringLiteral("CloseLine:Tapi1.LineClose"));
+    const long shutdown = Tapi1.LineShutdown();
+    if (shutdown != 0)
+        mdlLog::WriteSysLog(telephony::Tapi::ErrorText(shutdown), shutdown,
+                            QStringLiteral("CloseLine:Tapi1.LineShutdown"));
+    g.gnLineState = 1;
+    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(shutdown), shutdown, QStringLiteral("CloseLine"));
+}
+
+void frmLine::CloseLine() {
+    CloseTheLine();
+    SendLineStatus();
+}
+
+void frmLine::SetLine(long LineNum) {
+    Q_UNUSED(LineNum);
+}
+
+bool frmLine::IsLineOpenNow() const {
+    return globals().gbTapiCallerID ? Tapi1.IsLineOpen() : MSComm1.PortOpen();
+}
+
+// The modem path (caller ID read from the modem's serial port) fills these in.
+void frmLine::InitVals() {
+    lNumOfRing = 0;
+}
+
+void frmLine::CommConnect(long lPort, const QString& sCommand) {
+    // Opening the modem's port and sending its scenario: the modem path.
+    Q_UNUSED(lPort);
+    Q_UNUSED(sCommand);
+}
+
+void frmLine::CommDisconnect() {
+    if (MSComm1.PortOpen())
+        MSComm1.setPortOpen(false);
+}
+
+void frmLine::GetTapiFromComm(bool bDrop) {
+    // Handing the modem over to the telephony line: the modem path.
+    Q_UNUSED(bDrop);
+}
+
+void frmLine::CommCloseTapi() {
+    // Giving the modem back to its serial port: the modem path.
+}
+
+} // namespace zolt::service

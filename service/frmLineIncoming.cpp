@@ -1,0 +1,164 @@
+#include "service/frmLine.h"
+
+#include "common/ChannelMessage.h"
+#include "common/FolderKeys.h"
+#include "service/ServiceGlobals.h"
+#include "service/frmMain.h"
+#include "service/frmTTS.h"
+#include "service/mdlLog.h"
+
+namespace zolt::service {
+
+namespace {
+
+const QString kPlayIncoming = QStringLiteral("PLAY_IC");
+const QString kPlayDisconnect = QStringLiteral("PLAY_DC");
+
+// Tenths after the last ring at which a record-call wait answers.
+constexpr long kRecCallWaitTicks = 70;
+
+} // namespace
+
+void frmLine::Tapi1_IncomingCall() {
+    if (!globals().gbTapiCallerID) {
+        // The modem path started this call already.
+        tmrIDLE.stop();
+        return;
+    }
+    bInCall = true;
+    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(0), 0,
+                        QStringLiteral("Tapi_InComeCall(") + line() + QLatin1Char(')'));
+    SetDefaultCallOption();
+    SetCallInfo();
+    if (!chkWhenCallerID)
+        PlayIncomingSound();
+    send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Incomming"), {line(), boolText(bRecCallRequest)});
+}
+
+void frmLine::Tapi1_Ring(long count) {
+    const bool modemPath = !globals().gbTapiCallerID;
+    long rings = count;
+    if (!MSComm1.PortOpen() && modemPath)
+        rings += lNumOfRing;
+    send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Ring"),
+         {line(), QString::number(rings), boolText(bRecCallRequest)});
+    mdlLog::WriteSysLog(
+        QStringLiteral("Tapi_Ring(%1):%2 To: %3").arg(lOpenDevice).arg(rings).arg(CallOptions.txtNumOfRing),
+        0, QString());
+
+    if (bIgnoreCall) {
+        tmrSilence.stop();
+        tmrRecFreqCounter.stop();
+        tmrRecLong.stop();
+        tmrRecRingCounter.stop();
+        return;
+    }
+    if (MSComm1.PortOpen())
+        return;
+    if (bRemoteAccess) {
+        AnswerCall();
+        mdlLog::WriteSysLog(QStringLiteral("Tapi_Ring(%1) Admin Answering").arg(lOpenDevice), 0, QString());
+        return;
+    }
+
+    nRecRingTicks = 0;
+    if (bRecCallRequest) {
+        if (!tmrRecRingCounter.isActive())
+            tmrRecRingCounter.start();
+    } else {
+        tmrRecRingCounter.stop();
+    }
+    // Both are looked at on every ring: a drop request and the ring count may
+    // both ask for the answer.
+    if (bDropRequest && rings > 3)
+        Tapi1.LineAnswer();
+    if (CallOptions.chkRunAnsIfNotAnswered && rings >= CallOptions.txtNumOfRing) {
+        mdlLog::WriteSysLog(QStringLiteral("Tapi_Ring(%1):Answering - %2 To: %3")
+                                .arg(lOpenDevice)
+                                .arg(rings)
+                                .arg(CallOptions.txtNumOfRing),
+                            0, QString());
+        AnswerCall();
+    }
+}
+
+void frmLine::AnswerCall() {
+    bAnswerMode = true;
+    bRecCallMode = false;
+    const long code = Tapi1.LineAnswer();
+    mdlLog::WriteSysLog(QStringLiteral("Tapi.LineAnswer(%1)->").arg(lOpenDevice) +
+                            telephony::Tapi::ErrorText(code),
+                        0, QString());
+    tmrRecRingCounter.stop();
+}
+
+void frmLine::tmrRecRingCounter_Timer() {
+    ++nRecRingTicks;
+    if (nRecRingTicks <= kRecCallWaitTicks)
+        return;
+    // The rings stopped: the owner took the call on the handset.
+    tmrRecRingCounter.stop();
+    bAnswerMode = false;
+    bRecCallMode = true;
+    Tapi1.LineAnswer();
+}
+
+void frmLine::StopRecordCallWait() {
+    tmrRecRingCounter.stop();
+    nRecRingTicks = 0;
+}
+
+void frmLine::Tapi1_Dialing() {
+    send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Dialing"), {line()});
+}
+
+void frmLine::PlayIncomingSound() {
+    PlayComputerSound(true);
+}
+
+void frmLine::PlayDisconnectSound() {
+    PlayComputerSound(false);
+}
+
+QString frmLine::soundFile(const QString& name) const {
+    const QString folder = globals().gsAppFolder + QStringLiteral("/Sound");
+    if (const auto found = findFileNoCase(folder, name))
+        return *found;
+    const QString path = folder + QLatin1Char('/') + name;
+    return staysInside(folder, path) ? path : QString();
+}
+
+void frmLine::PlayComputerSound(bool incoming) {
+    if (chkDoEventsWhenGUI && !bRun)
+        return;
+    const auto& o = CallOptions;
+    const bool play = incoming ? o.chkPlayInCall : o.chkPlayInDis;
+    const bool say = incoming ? o.chkSayInCommingCall : o.chkSayInDisCall;
+    if (play) {
+        sPCPlay = incoming ? kPlayIncoming : kPlayDisconnect;
+        const QString file = soundFile(incoming ? o.CmbPlayWhenCall : o.CmbPlayWhenDis);
+        // A sound that cannot be played leaves no trace, and no text follows it.
+        if (!file.isEmpty())
+            WavePlayer.Play(file, globals().gnSoundDevice, 8000);
+    } else if (say) {
+        SpeakCallText(incoming ? o.IC_txtTTS : o.DC_txtTTS);
+    }
+}
+
+void frmLine::SpeakCallText(const QString& text) {
+    if (frmTTS* speech = hub_.speech())
+        speech->SpeakIt(mdlGlobal::FillCallTemplate(text, CallInfo, RCKeys), globals().gnSoundDevice);
+}
+
+void frmLine::WavePlayer_PlayEnded() {
+    if (bOpenBeep) {
+        bOpenBeep = false;
+        return;
+    }
+    if (sPCPlay == kPlayIncoming && CallOptions.chkSayInCommingCall)
+        SpeakCallText(CallOptions.IC_txtTTS);
+    else if (sPCPlay == kPlayDisconnect && CallOptions.chkSayInDisCall)
+        SpeakCallText(CallOptions.DC_txtTTS);
+}
+
+} // namespace zolt::service

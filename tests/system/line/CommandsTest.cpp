@@ -1,0 +1,132 @@
+#include "LineSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "tests/support/Programs.h"
+
+#include <QFile>
+#include <QtEndian>
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+// Exit code of "linesim answer" when no outgoing call came.
+constexpr int kNoCallCame = 5;
+
+using Commands = LineSystemTest;
+
+TEST_F(Commands, AnswerMachineAnswersARingingCallAtOnce) {
+    setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+    startReady();
+    command({QStringLiteral("AnswerMachine")}); // no call: the answer fails and is journalled
+    ASSERT_TRUE(waitForJournal(" : ->Tapi.LineAnswer(0)->There is no call on the line(0)"));
+
+    auto caller = linesim({"call", "--rings", "8", "--ring-ms", "600", "--hangup-ms", "300"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "0", "1", "False"})));
+    command({QStringLiteral("AnswerMachine")});
+    ASSERT_TRUE(caller->waitFor(QStringLiteral("ANSWERED")));
+    EXPECT_FALSE(caller->has(QStringLiteral("RING 3")));
+    EXPECT_EQ(caller->waitExit(), 0);
+    EXPECT_TRUE(sysJournal().contains(" : ->Tapi.LineAnswer(0)->Success(0)"));
+    EXPECT_TRUE(seen(kChannelCallProgress, msg({"Tapi_Connected", "0"})));
+}
+
+TEST_F(Commands, StopProcAndDropCallEndAConnectedCall) {
+    startReady();
+    for (const char* keyword : {"StopProc", "DropCall"}) {
+        SCOPED_TRACE(keyword);
+        const auto drops = sysJournal().count(" : Tapi.LineDrop(0)->Success(0)");
+        auto caller = linesim({"call", "--rings", "5", "--ring-ms", "400"});
+        ASSERT_TRUE(caller->waitFor(QStringLiteral("ANSWERED")));
+        ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Connected", "0"})));
+        forget();
+        command({QString::fromLatin1(keyword), QStringLiteral("ignored field")});
+        ASSERT_EQ(caller->waitExit(), 0);
+        EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
+        EXPECT_EQ(sysJournal().count(" : Tapi.LineDrop(0)->Success(0)"), drops + 1);
+    }
+}
+
+TEST_F(Commands, CallOutDialsTheNumber) {
+    startReady();
+    for (const char* keyword : {"CallOut", "CallOutRec"}) {
+        SCOPED_TRACE(keyword);
+        forget();
+        const auto ended = sysJournal().count("Tapi_Disconnected(0)->Success(0)");
+        auto callee = linesim(
+            {"answer", "--after-rings", "1", "--ring-ms", "300", "--hangup-ms", "500", "--wait-ms", "10000"});
+        ASSERT_TRUE(callee->waitFor(QStringLiteral("WAITING")));
+        command({QString::fromLatin1(keyword), QStringLiteral("+1 (555) 123-4567")});
+        ASSERT_EQ(callee->waitExit(), 0) << callee->errors().toStdString();
+        EXPECT_TRUE(callee->has(QStringLiteral("DIAL +1 (555) 123-4567")));
+        EXPECT_TRUE(callee->has(QStringLiteral("ANSWERED")));
+        EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Connected", "0"})));
+        EXPECT_EQ(texts(kChannelCallProgress).value(0), msg({"Tapi_Dialing", "0"}));
+        // The far end hung up: the call ends and the line is free for the next one.
+        ASSERT_TRUE(
+            waitUntil([&] { return sysJournal().count("Tapi_Disconnected(0)->Success(0)") > ended; }));
+        spin(300ms);
+    }
+}
+
+TEST_F(Commands, CallOutWithoutANumberIsIgnored) {
+    startReady();
+    auto callee = linesim({"answer", "--wait-ms", "1500"});
+    ASSERT_TRUE(callee->waitFor(QStringLiteral("WAITING")));
+    command({QStringLiteral("CallOut")});
+    command({QStringLiteral("CallOutRec")});
+    EXPECT_EQ(callee->waitExit(), kNoCallCame);
+    EXPECT_TRUE(texts(kChannelCallProgress).isEmpty());
+    EXPECT_FALSE(sysJournal().contains("Tapi.Dial("));
+}
+
+TEST_F(Commands, DropCallEndsAnOutgoingCallAndAFailedDialIsJournalled) {
+    startReady();
+    auto callee = linesim({"answer", "--no-answer", "--ring-ms", "300", "--wait-ms", "10000"});
+    ASSERT_TRUE(callee->waitFor(QStringLiteral("WAITING")));
+    command({QStringLiteral("CallOut"), QStringLiteral("5551234")});
+    ASSERT_TRUE(callee->waitFor(QStringLiteral("RING 2")));
+    command({QStringLiteral("DropCall")});
+    ASSERT_EQ(callee->waitExit(), 0);
+    EXPECT_TRUE(callee->has(QStringLiteral("DROPPED")));
+    EXPECT_FALSE(callee->has(QStringLiteral("ANSWERED")));
+
+    command({QStringLiteral("OFF")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "0", "1", "False"})));
+    command({QStringLiteral("CallOut"), QStringLiteral("5551234")});
+    EXPECT_TRUE(waitForJournal(" : Tapi.Dial(0)->The line is not open(-4)"));
+}
+
+// The length in samples of a complete wave file, -1 while it is being written.
+qint64 samplesIn(const QByteArray& bytes) {
+    if (bytes.size() <= 44 || qFromLittleEndian<quint32>(bytes.constData() + 4) != quint32(bytes.size() - 8))
+        return -1;
+    return (bytes.size() - 44) / 2;
+}
+
+TEST_F(Commands, GetTTSPropTakesOverTheSpeechRate) {
+    startReady();
+    const QString file = home.path() + QStringLiteral("/Greets/rate.wav");
+    uDi speech;
+    ASSERT_TRUE(speech.Connect(kChannelSpeech));
+    const auto render = [&] {
+        QFile::remove(file);
+        speech.Send(msg({"MakeWave", "Please leave your message after the tone, thank you.", file}));
+        qint64 samples = -1;
+        EXPECT_TRUE(waitUntil(
+            [&] { return (samples = samplesIn(home.read(QStringLiteral("Greets/rate.wav")))) > 0; }, 20s));
+        return samples;
+    };
+    const qint64 atStart = render();
+    setSetting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("sldrTTS"), QStringLiteral("10"));
+    // The changed setting waits for the command.
+    EXPECT_NEAR(double(render()), double(atStart), atStart * 0.02);
+    command({QStringLiteral("GetTTSProp")});
+    spin(300ms);
+    const qint64 faster = render();
+    EXPECT_LT(faster, atStart * 3 / 4) << atStart << " " << faster;
+}
+
+} // namespace
+} // namespace zolt::test

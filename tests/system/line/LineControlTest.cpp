@@ -1,0 +1,175 @@
+#include "LineSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "tests/support/Programs.h"
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+const QString kLineStat = QStringLiteral("Properties\\TabLineStat");
+const QString kDevices = QStringLiteral("Properties\\TabDevices");
+const QString kOpenStatus = msg({"LineStatus", "0", "0", "False"});
+const QString kClosedStatus = msg({"LineStatus", "0", "1", "False"});
+
+// Exit code of linesim when no service holds the line.
+constexpr int kNoService = 2;
+
+struct StartCase {
+    const char* name;
+    std::optional<QString> lineStat;
+    bool openedAtStart;
+    QString helloReply;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LineStart : public LineSystemTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(LineStart, FollowsTheLineStateSetting) {
+    const StartCase& c = GetParam();
+    setSetting(kLineStat, QStringLiteral("txtTimeOn"), QString());
+    setSetting(kLineStat, QStringLiteral("txtTimeOff"), QString());
+    setSetting(kLineStat, QStringLiteral("cmbLineStat"), c.lineStat);
+    startService();
+    ASSERT_TRUE(waitForJournal("Init Tapi->"));
+    if (c.openedAtStart) {
+        ASSERT_TRUE(waitFor(kChannelCallProgress, c.helloReply));
+        EXPECT_TRUE(sysJournal().contains("OpenLine:Tapi1.LineOpen(0)->Success(0)"));
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        command({QStringLiteral("HELLO")});
+        spin(100ms);
+        return withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")).size() >=
+               (c.openedAtStart ? 2 : 1);
+    }));
+    for (const QString& status : withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")))
+        EXPECT_EQ(status, c.helloReply);
+    EXPECT_EQ(sysJournal().contains("Tapi1.LineOpen"), c.openedAtStart);
+
+    auto caller = linesim({"call", "--rings", "1", "--ring-ms", "300"});
+    EXPECT_EQ(caller->waitExit(), c.openedAtStart ? 0 : kNoService) << caller->errors().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LineStart,
+                         testing::Values(StartCase{"open", QStringLiteral("0"), true, kOpenStatus},
+                                         StartCase{"closed", QStringLiteral("1"), false, kClosedStatus},
+                                         StartCase{"missing", std::nullopt, false, kClosedStatus},
+                                         StartCase{"unknown", QStringLiteral("3"), false, kClosedStatus},
+                                         StartCase{"schedule_without_times", QStringLiteral("2"), true,
+                                                   msg({"LineStatus", "0", "0", "True"})}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DeviceCase {
+    const char* name;
+    QString stored;
+    QString lineIndex;
+    QString writtenBack;
+    bool detailsLine;
+};
+
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DeviceChoice : public LineSystemTest, public testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceChoice, OpensTheNamedDeviceAndWritesItsName) {
+    const DeviceCase& c = GetParam();
+    setSetting(kDevices, QStringLiteral("cmbModemDev"), c.stored);
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ZOLT_SIM_LINES"), QStringLiteral("2"));
+    startService(env);
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", c.lineIndex, "0", "False"})))
+        << sysJournal().constData();
+    EXPECT_EQ(getSetting(home, kDevices, QStringLiteral("cmbModemDev")), c.writtenBack);
+
+    // The journal keeps each entry on one line: its line breaks become blanks.
+    const QString indent = QStringLiteral("  ") + QString(26, QLatin1Char(' '));
+    const QString details =
+        QStringLiteral(" : ->Device Details -") + indent + QStringLiteral("Line Index: 1") + indent +
+        QStringLiteral("Device Name: Simulated Line 2") + indent + QStringLiteral("Tapi Capability: Yes") +
+        indent + QStringLiteral("Voice Capability: Yes") + indent +
+        QStringLiteral("Monitor Digits: Yes(0)\r\n");
+    EXPECT_EQ(sysJournal().contains(details.toLatin1()), c.detailsLine) << sysJournal().constData();
+    EXPECT_EQ(sysJournal().contains("Device Details -"), c.detailsLine);
+    EXPECT_TRUE(sysJournal().contains("OpenLine:Tapi1.LineOpen(" + c.lineIndex.toLatin1() + ")->Success(0)"));
+
+    // The far end of the chosen line reaches the service.
+    const QString lineNumber = QString::number(c.lineIndex.toInt() + 1);
+    auto caller = linesim({"call", "--line", lineNumber, "--rings", "1", "--ring-ms", "300"});
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(seen(kChannelCallProgress, msg({"Tapi_Ring", c.lineIndex, "1", "False"})));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DeviceChoice,
+    testing::Values(DeviceCase{"second_line_by_name", QStringLiteral("Simulated Line 2"), QStringLiteral("1"),
+                               QStringLiteral("Simulated Line 2"), true},
+                    DeviceCase{"empty_name_takes_device_0", QString(), QStringLiteral("0"),
+                               QStringLiteral("Simulated Line 1"), false},
+                    DeviceCase{"gone_device_takes_device_0", QStringLiteral("USB Voice Modem"),
+                               QStringLiteral("0"), QStringLiteral("Simulated Line 1"), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+using LineCommands = LineSystemTest;
+
+TEST_F(LineCommands, SwitchTheLineAndTheSchedule) {
+    startReady();
+
+    command({QStringLiteral("hello")});
+    command({QStringLiteral("AUTO"), QStringLiteral("08:00")});
+    spin(500ms);
+    EXPECT_TRUE(texts(kChannelCallProgress).isEmpty());
+
+    command({QStringLiteral("HELLO")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+
+    forget();
+    command({QStringLiteral("OFF")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    EXPECT_TRUE(waitForJournal("CloseLine->Success(0)"));
+    auto refused = linesim({"call", "--rings", "1", "--ring-ms", "300"});
+    EXPECT_EQ(refused->waitExit(), kNoService);
+
+    forget();
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    auto caller = linesim({"call", "--rings", "1", "--ring-ms", "300"});
+    EXPECT_EQ(caller->waitExit(), 0);
+
+    // A schedule whose on- and off-times are equal closes the line at its first tick.
+    forget();
+    command(
+        {QStringLiteral("AUTO"), QStringLiteral("12:00"), QStringLiteral("12:00"), QStringLiteral("extra")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "0", "0", "True"})));
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "0", "1", "True"})));
+
+    // "ON" switches the schedule off: the line stays open.
+    forget();
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    spin(1500ms);
+    EXPECT_EQ(texts(kChannelCallProgress), QStringList{kOpenStatus});
+
+    // "ON" on an open line opens nothing new but reports again.
+    const auto opens = sysJournal().count("Tapi1.LineOpen(");
+    forget();
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    EXPECT_EQ(sysJournal().count("Tapi1.LineOpen("), opens);
+}
+
+TEST_F(LineCommands, UnloadReportsTheLineClosed) {
+    startReady();
+    stopService();
+    EXPECT_EQ(svc->exitCode(), 0);
+    EXPECT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    EXPECT_TRUE(sysJournal().contains("CloseLine->Success(0)"));
+}
+
+} // namespace
+} // namespace zolt::test

@@ -1,0 +1,186 @@
+#include "LineSystem.h"
+
+#include "common/AppFolder.h"
+#include "common/ChannelMessage.h"
+#include "common/RegistryRoutines.h"
+#include "tests/support/Programs.h"
+
+#include <QDir>
+
+#include <algorithm>
+
+namespace zolt::test {
+
+using namespace std::chrono_literals;
+
+QString msg(const QStringList& parts) {
+    return parts.join(QStringLiteral("\r\n"));
+}
+
+void setSetting(const TempInstall& home, const QString& subkey, const QString& name,
+                const std::optional<QString>& value) {
+    settings::SettingsStore store;
+    ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), initialSettingsPath(home.path())))
+        << qPrintable(store.errorText());
+    RegistryRoutines reg(&store);
+    reg.KeyRoot = kSettingsRoot;
+    reg.Subkey = subkey;
+    if (!reg.KeyExists())
+        reg.CreateKey(subkey);
+    if (value)
+        ASSERT_TRUE(reg.SetRegistryValue(name, *value)) << qPrintable(subkey + QLatin1Char('\\') + name);
+    else
+        reg.DeleteValue(name);
+}
+
+QString getSetting(const TempInstall& home, const QString& subkey, const QString& name) {
+    settings::SettingsStore store;
+    if (!store.open(settingsDatabasePath(home.path()), QString()))
+        return QStringLiteral("<no database>");
+    RegistryRoutines reg(&store);
+    reg.KeyRoot = kSettingsRoot;
+    reg.Subkey = subkey;
+    return reg.text(name);
+}
+
+ContactRecord contactRecord(const QString& name, const QString& number, const QString& answering) {
+    ContactRecord r;
+    r.ContactName = name;
+    r.CallerName = name;
+    r.CallerNumber = number;
+    r.AnsweringMode = answering;
+    r.RunAnsweringMachine = QStringLiteral("0");
+    r.AnswerReserved = QStringLiteral("0");
+    r.NumOfRings = QStringLiteral("0");
+    r.RecordMessage = QStringLiteral("0");
+    r.Emergency = QStringLiteral("0");
+    r.EventsMode = QStringLiteral("1");
+    r.ViewLineControl = QStringLiteral("0");
+    r.ViewCallerDetails = QStringLiteral("0");
+    r.CallDisplayStyle = QStringLiteral("0");
+    r.PlaySound = QStringLiteral("0");
+    r.SayText = QStringLiteral("0");
+    r.ActionsMode = QStringLiteral("1");
+    return r;
+}
+
+void LineSystemTest::SetUp() {
+    ASSERT_TRUE(home.ok());
+    // The stand-in attaches before the service starts, so nothing it sends is missed.
+    for (const long channel : {kChannelCallProgress, kChannelCallerId, kChannelEndOfCall}) {
+        auto control = std::make_unique<uDi>();
+        ASSERT_TRUE(control->Connect(channel)) << qPrintable(control->errorText());
+        QObject::connect(control.get(), &uDi::MessageArrived, [this, channel](const QString& text) {
+            seen_.push_back({channel, text});
+        });
+        listeners_.push_back(std::move(control));
+    }
+    ASSERT_TRUE(sender_.Connect(kChannelLineCommand));
+}
+
+void LineSystemTest::TearDown() {
+    stopService();
+}
+
+void LineSystemTest::writeContacts(const std::vector<ContactRecord>& records) {
+    QByteArray bytes;
+    for (const auto& r : records)
+        bytes += r.encode();
+    home.write(QStringLiteral("Data/Contactes"), bytes);
+}
+
+void LineSystemTest::startService(const QProcessEnvironment& env) {
+    svc = std::make_unique<QProcess>();
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(QStringLiteral("ZOLT_HOME"), home.path());
+    all.insert(env);
+    svc->setProcessEnvironment(all);
+    svc->start(programPath(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
+    ASSERT_TRUE(svc->waitForStarted(5000));
+}
+
+void LineSystemTest::startReady(const QProcessEnvironment& env) {
+    startService(env);
+    // The line engine binds 208 at its load; a greeting before that is lost.
+    const bool ready = waitUntil(
+        [&] {
+            if (!withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")).isEmpty())
+                return true;
+            command({QStringLiteral("HELLO")});
+            spin(100ms);
+            return !withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")).isEmpty();
+        },
+        15s);
+    ASSERT_TRUE(ready) << sysJournal().constData();
+    spin(100ms);
+    forget();
+}
+
+void LineSystemTest::stopService() {
+    if (!svc || svc->state() == QProcess::NotRunning)
+        return;
+    uDi process;
+    if (process.Connect(kChannelProcessControl))
+        process.Send(QStringLiteral("UNLOAD"));
+    if (!svc->waitForFinished(10000)) {
+        svc->kill();
+        svc->waitForFinished(5000);
+    }
+}
+
+void LineSystemTest::command(const QStringList& parts) {
+    sender_.Send(msg(parts));
+}
+
+std::unique_ptr<LinesimRun> LineSystemTest::linesim(const QStringList& args) {
+    return std::make_unique<LinesimRun>(args, home.path());
+}
+
+QStringList LineSystemTest::texts(long channel) const {
+    QStringList out;
+    for (const Seen& s : seen_) {
+        if (s.channel == channel)
+            out << s.text;
+    }
+    return out;
+}
+
+QStringList LineSystemTest::withKeyword(long channel, const QString& keyword) const {
+    QStringList out;
+    for (const QString& t : texts(channel)) {
+        if (t == keyword || t.startsWith(keyword + QStringLiteral("\r\n")))
+            out << t;
+    }
+    return out;
+}
+
+bool LineSystemTest::waitFor(long channel, const QString& text, std::chrono::milliseconds limit) {
+    return waitUntil([&] { return seen(channel, text); }, limit);
+}
+
+namespace {
+
+QByteArray journal(const TempInstall& home, const QString& suffix) {
+    QByteArray all;
+    const QStringList files = QDir(home.file(QStringLiteral("Journal")))
+                                  .entryList({QStringLiteral("*") + suffix}, QDir::Files, QDir::Name);
+    for (const QString& f : files)
+        all += home.read(QStringLiteral("Journal/") + f);
+    return all;
+}
+
+} // namespace
+
+QByteArray LineSystemTest::sysJournal() const {
+    return journal(home, QStringLiteral("_Sys.txt"));
+}
+
+QByteArray LineSystemTest::callsJournal() const {
+    return journal(home, QStringLiteral("_Calls.txt"));
+}
+
+bool LineSystemTest::waitForJournal(const QByteArray& part, std::chrono::milliseconds limit) {
+    return waitUntil([&] { return sysJournal().contains(part); }, limit);
+}
+
+} // namespace zolt::test
