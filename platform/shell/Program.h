@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/shell/ShellTypes.h"
+
+#include <QStringList>
+
+namespace zolt::shell {
+
+// Starts args[0] with the rest of args as its arguments, each handed over
+// exactly as it is (no shell, no expansion), and returns without waiting.
+// A program name without "/" is looked for in PATH. The program runs on by
+// itself, with no input; it does not end with the caller.
+//
+// showWindow is kept for callers that ask for a shown or a hidden window:
+// here a started program opens its windows as it chooses either way.
+//
+// On success *pid (when given) is the new process's id.
+Result startProgram(const QStringList& args, bool showWindow, qint64* pid = nullptr);
+
+} // namespace zolt::shell

@@ -1,0 +1,169 @@
+"""A real SMTP server for the mail tests, on aiosmtpd.
+
+    smtp_recorder.py OUTDIR [--auth USER PASS] [--echo-password] [--tls CERT KEY]
+
+Listens on 127.0.0.1 on a free port and writes the port to OUTDIR/port.
+Every command a client sends is appended to OUTDIR/commands.log (AUTH only
+with its mechanism). Every mail taken is written as OUTDIR/msg-NNN.eml (the
+bytes received) and OUTDIR/msg-NNN.json (envelope, session and the message
+as Python's email parser reads it, attachments decoded).
+
+--auth offers AUTH and accepts only USER/PASS; the credentials a client
+tried are logged. --echo-password makes a failed login answer with the
+password the client sent, as a careless server might. --tls offers STARTTLS.
+"""
+
+import argparse
+import asyncio
+import base64
+import email
+import email.policy
+import json
+import os
+import ssl
+
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+args = None
+counter = 0
+
+
+def out(name):
+    return os.path.join(args.outdir, name)
+
+
+def write_atomic(name, data):
+    tmp = out(name + ".tmp")
+    with open(tmp, "wb") as f:
+        f.write(data)
+    os.replace(tmp, out(name))
+
+
+def log(line):
+    with open(out("commands.log"), "a", encoding="utf-8") as f:
+        f.write(line + "\n")
+
+
+def addresses(msg, name):
+    header = msg[name]
+    if header is None:
+        return []
+    return [{"name": a.display_name, "addr": a.addr_spec} for a in header.addresses]
+
+
+def groups(msg, name):
+    header = msg[name]
+    if header is None:
+        return []
+    return [g.display_name for g in header.groups if g.display_name is not None]
+
+
+class Recorder:
+    async def handle_DATA(self, server, session, envelope):
+        global counter
+        counter += 1
+        raw = envelope.original_content or envelope.content
+        msg = email.message_from_bytes(raw, policy=email.policy.default)
+        body = msg.get_body(("plain",))
+        summary = {
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+            "tls": session.ssl is not None,
+            "authenticated": bool(getattr(session, "authenticated", False)),
+            "header_names": [k for k, _ in msg.items()],
+            "headers": {k: str(v) for k, v in msg.items()},
+            "from": addresses(msg, "From"),
+            "from_groups": groups(msg, "From"),
+            "to": addresses(msg, "To"),
+            "body": body.get_content() if body is not None else None,
+            "multipart": msg.is_multipart(),
+            "defects": [str(d) for d in msg.defects],
+            "attachments": [
+                {
+                    "filename": part.get_filename(),
+                    "content_type": part.get_content_type(),
+                    "data": base64.b64encode(part.get_payload(decode=True)).decode("ascii"),
+                }
+                for part in msg.iter_attachments()
+            ],
+        }
+        name = "msg-%03d" % counter
+        write_atomic(name + ".eml", raw)
+        write_atomic(name + ".json", json.dumps(summary).encode("utf-8"))
+        return "250 OK"
+
+
+class Authenticator:
+    def __call__(self, server, session, envelope, mechanism, auth_data):
+        if not isinstance(auth_data, LoginPassword):
+            return AuthResult(success=False, handled=False)
+        login = auth_data.login.decode("utf-8", "replace")
+        password = auth_data.password.decode("utf-8", "replace")
+        log("CREDENTIALS %s %s" % (login, password))
+        if login == args.auth[0] and password == args.auth[1]:
+            return AuthResult(success=True)
+        if args.echo_password:
+            return AuthResult(success=False, handled=False, message="535 5.7.8 Wrong password: " + password)
+        return AuthResult(success=False, handled=False)
+
+
+class LoggingSMTP(SMTP):
+    async def smtp_EHLO(self, arg):
+        log("EHLO " + (arg or ""))
+        return await super().smtp_EHLO(arg)
+
+    async def smtp_HELO(self, arg):
+        log("HELO " + (arg or ""))
+        return await super().smtp_HELO(arg)
+
+    async def smtp_STARTTLS(self, arg):
+        log("STARTTLS")
+        return await super().smtp_STARTTLS(arg)
+
+    async def smtp_AUTH(self, arg):
+        log("AUTH " + (arg or "").split(" ")[0])
+        return await super().smtp_AUTH(arg)
+
+    async def smtp_MAIL(self, arg):
+        log("MAIL " + (arg or ""))
+        return await super().smtp_MAIL(arg)
+
+    async def smtp_RCPT(self, arg):
+        log("RCPT " + (arg or ""))
+        return await super().smtp_RCPT(arg)
+
+    async def smtp_DATA(self, arg):
+        log("DATA")
+        return await super().smtp_DATA(arg)
+
+
+def main():
+    global args
+    parser = argparse.ArgumentParser()
+    parser.add_argument("outdir")
+    parser.add_argument("--auth", nargs=2, metavar=("USER", "PASS"))
+    parser.add_argument("--echo-password", action="store_true")
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    args = parser.parse_args()
+
+    options = {"hostname": "zolt-test", "auth_require_tls": False}
+    if args.auth:
+        options["authenticator"] = Authenticator()
+    if args.tls:
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        options["tls_context"] = context
+
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+    server = loop.run_until_complete(
+        loop.create_server(lambda: LoggingSMTP(Recorder(), **options), host="127.0.0.1", port=0)
+    )
+    port = server.sockets[0].getsockname()[1]
+    open(out("commands.log"), "a").close()
+    write_atomic("port", str(port).encode("ascii"))
+    loop.run_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,12 @@
+#include <QGuiApplication>
+
+#include <gmock/gmock.h>
+
+// Opening documents and links needs a desktop session: a QGuiApplication on
+// the offscreen platform.
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    testing::InitGoogleMock(&argc, argv);
+    return RUN_ALL_TESTS();
+}

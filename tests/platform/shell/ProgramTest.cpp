@@ -1,0 +1,139 @@
+#include "platform/shell/Program.h"
+#include "platform/shell/CommandLine.h"
+#include "platform/shell/Desktop.h"
+#include "tests/support/Programs.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace zolt::shell {
+namespace {
+
+// The arguments the recorder wrote, nullopt until it has written them.
+std::optional<QStringList> recorded(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QStringList args;
+    for (const QByteArray& arg : file.readAll().split('\0')) {
+        args.append(QString::fromUtf8(arg));
+    }
+    args.removeLast(); // after the last NUL
+    return args;
+}
+
+std::optional<QStringList> waitForRecord(const QString& path) {
+    test::waitUntil([&] { return QFile::exists(path); }, std::chrono::seconds(20));
+    return recorded(path);
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    const QString recorder = QStringLiteral(ZOLT_ARGV_RECORDER);
+};
+
+TEST_F(ProgramTest, CallerTextsArriveAsOnePlainArgumentEach) {
+    struct Case {
+        const char* name;
+        QString callerName;
+    };
+    const Case cases[] = {
+        {"blank", "a b"},
+        {"quote and command", R"(x" ; rm -rf /)"},
+        {"command substitution", "$(id)"},
+        {"backticks", "`id`"},
+        {"single quotes", "'O'Brien'"},
+        {"globbing and home", "* ~ ?"},
+        {"backslashes", R"(C:\x\" y)"},
+        {"redirection", "> /tmp/x < /etc/passwd"},
+        {"line break", "first\nsecond"},
+        {"empty", ""},
+        {"beyond ASCII", "Jürgen Groß €"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QStringLiteral("argv-%1").arg(++n));
+        const QString commandLine =
+            QStringLiteral("\"%1\" \"%2\" <CALLER_NAME> --number=<CALLER_NUMBER> \"last word\"")
+                .arg(recorder, out);
+        const QStringList args = fillArguments(splitCommandLine(commandLine), [&](const QString& word) {
+            QString filled = word;
+            filled.replace(QStringLiteral("<CALLER_NAME>"), c.callerName);
+            filled.replace(QStringLiteral("<CALLER_NUMBER>"), QStringLiteral("555 0100"));
+            return filled;
+        });
+        qint64 pid = 0;
+        const Result result = startProgram(args, true, &pid);
+        ASSERT_TRUE(result.ok()) << result.description.toStdString();
+        EXPECT_GT(pid, 0);
+        EXPECT_EQ(waitForRecord(out), (QStringList{c.callerName, "--number=555 0100", "last word"}));
+    }
+}
+
+TEST_F(ProgramTest, HiddenWindowStartsTheProgramToo) {
+    const QString out = dir.filePath(QStringLiteral("hidden"));
+    ASSERT_TRUE(startProgram({recorder, out, QStringLiteral("x")}, false).ok());
+    EXPECT_EQ(waitForRecord(out), QStringList{"x"});
+}
+
+TEST_F(ProgramTest, ProgramFoundThroughThePath) {
+    const QString out = dir.filePath(QStringLiteral("through-env"));
+    // env runs the recorder: a program given by name alone is found in PATH.
+    ASSERT_TRUE(startProgram({QStringLiteral("env"), recorder, out, QStringLiteral("via env")}, true).ok());
+    EXPECT_EQ(waitForRecord(out), QStringList{"via env"});
+}
+
+TEST_F(ProgramTest, FailuresAreReportedWithANumberAndAText) {
+    const QString plainFile = dir.filePath(QStringLiteral("not-a-program"));
+    QFile file(plainFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("text");
+    file.close();
+
+    struct Case {
+        const char* name;
+        QStringList args;
+        ErrorCode code;
+        QString textPart;
+    };
+    const Case cases[] = {
+        {"nothing", {}, ErrorCode::EmptyCommand, "No program"},
+        {"empty program", {"", "x"}, ErrorCode::EmptyCommand, "No program"},
+        {"missing path", {dir.filePath("missing"), "x"}, ErrorCode::ProgramNotFound, "missing"},
+        {"unknown name",
+         {"zolt-no-such-program-here"},
+         ErrorCode::ProgramNotFound,
+         "zolt-no-such-program-here"},
+        {"not executable", {plainFile}, ErrorCode::NotExecutable, "not-a-program"},
+        {"a folder", {dir.path()}, ErrorCode::NotExecutable, dir.path()},
+        {"NUL in an argument", {recorder, QString("a") + QChar(0) + "b"}, ErrorCode::BadArgument, "NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result result = startProgram(c.args, true);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_NE(result.number(), 0);
+        EXPECT_TRUE(result.description.contains(c.textPart)) << result.description.toStdString();
+    }
+}
+
+// The service has no desktop session; opening must fail cleanly there.
+TEST_F(ProgramTest, OpeningWithoutADesktopFailsCleanly) {
+    const QString page = dir.filePath(QStringLiteral("page.htm"));
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_EQ(openDocument(page).code, ErrorCode::NoDesktop);
+    EXPECT_EQ(openLink(QStringLiteral("http://127.0.0.1:8080/")).code, ErrorCode::NoDesktop);
+    EXPECT_EQ(openDocument(dir.filePath(QStringLiteral("missing.htm"))).code, ErrorCode::FileMissing);
+    EXPECT_EQ(openLink(QStringLiteral("not a link")).code, ErrorCode::BadLink);
+}
+
+} // namespace
+} // namespace zolt::shell
