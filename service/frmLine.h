@@ -2,6 +2,7 @@
 
 #include "common/RegistryRoutines.h"
 #include "platform/channel/uDi.h"
+#include "platform/mail/Mail.h"
 #include "platform/serial/MSComm.h"
 #include "platform/speech/SpeechEngine.h"
 #include "platform/telephony/Tapi.h"
@@ -199,6 +200,124 @@ private:
     void send(uDi& control, long channel, const QString& keyword, const QStringList& fields = {});
 
     frmMain& hub_;
+
+    // --- greeting and recording, end of call ---
+public:
+    // Plays a wave file into the line; 0 when it started (or waits for a
+    // playback being stopped), else the wave control's code.
+    int PlayToLine(const QString& sFile);
+    void RecordCall();
+    void StartRecMessage();
+    // Stops what plays into the line and silences the line voice.
+    void StopSpeaking();
+    void SendMail();
+    void SendToApp();
+    // The end-of-call sequence between its journal line and the options
+    // reload: final type and length, record, recent-calls list, computer
+    // sound, the modem given back, idle notices on 210 then 207 under
+    // idleKeyword, mail, program. Failures are journalled under errSource.
+    void FinishCall(const QString& idleKeyword, const QString& errSource, bool giveModemBack);
+
+    int nRecFormat = 0;
+    WaveFormatRecord gwfRecord;
+    mail::Mail Mail1;
+
+private:
+    void Wave1_PlayEnded();
+    void Wave1_Level(int level);
+    void tmrSilence_Timer();
+    void tmrRecLong_Timer();
+    void tmrRecFreqCounter_Timer();
+    void Mail1_Progress(qint64 total, qint64 sent);
+    void Mail1_Done(bool success, const QString& error);
+    int startLinePlay(const QString& sFile);
+
+    // A file to play once the playback being stopped has ended.
+    QString sPendingPlay;
+    // Recipients of the mails whose Done has not arrived, oldest first.
+    QStringList mailRecipients_;
+    // Connects this stage's controls; constructed after every member above.
+    struct GreetingLinks {
+        explicit GreetingLinks(frmLine& line);
+    };
+    GreetingLinks greetingLinks_{*this};
+    // --- end greeting and recording, end of call ---
+
+    // --- voice mailbox ---
+public:
+    // Routes the line voice to a wave-out device (the line's: Tapi.GetID(2)).
+    void SetTTSLineOutput(long deviceIndex);
+    // Speaks the prompt named by sRCStep for entry lCurCallRC.
+    void SpeakRCMessage();
+    // Plays a stored message into the line; 0 when it started or nothing was started.
+    long PlayToAdminWave(const QString& sFileName);
+    void SayToLine(const QString& text);
+
+    // NumOfCalls, NumOfMessages, NumOfNewCalls and NumOfNewMessages.
+    MailboxCounts RCCounts;
+    long lCurCallRC = 0;
+    QString sRCStep;
+    ::zolt::service::CallInfo RCCallInfo;
+
+private:
+    void Tapi1_DigitReceived(const QString& digit);
+    void tmrPassRC_Timer();
+    void Voice_EndStream(long StreamNumber, speech::EndReason reason);
+    void MailboxKey(const QString& key);
+    void PasswordKey(const QString& key);
+    void StopAnsweringSequence();
+    void DeletePresentedEntry();
+
+    // The "\Data\Last" line of the entry presented, so a delete removes that
+    // entry even when the list changed meanwhile.
+    QString sRCEntry;
+    // The opening of the mailbox in this call is in the calls journal.
+    bool bRCOpenJournalled = false;
+    // The line voice's latest text; the end of an older one moves nothing.
+    long nRCStream = 0;
+    struct MailboxLinks {
+        explicit MailboxLinks(frmLine& line);
+    };
+    MailboxLinks mailboxLinks_{*this};
+    // --- end voice mailbox ---
+
+    // --- modem caller ID ---
+public:
+    // Refills colATCommands from the installation's scenario file.
+    void FillATCommands();
+    // One line the modem wrote (without its CR).
+    void ProcessEvent(const QString& sLine);
+    void Comm_InComeCall();
+    void Comm_Idle();
+
+    // Scenario commands not yet answered; the first waits for the modem's reply.
+    QStringList colATCommands;
+    QString sCallerName = QStringLiteral("UNKNOWN");
+    QString sCallerNumber = QStringLiteral("UNKNOWN");
+
+private:
+    void MSComm1_OnComm();
+    void tmrIDLE_Timer();
+    void CommRingSteps();
+    void CommSend(const QString& command);
+
+    // Characters received since the last CR.
+    QString sModemLine;
+    bool bDleSeen = false;
+    bool bNameReceived = false;
+    bool bNumberReceived = false;
+    bool bIncomingDone = false;
+    bool bCallerIDDone = false;
+    // The fourth-ring hand-over ran for this call.
+    bool bLateHandOverDone = false;
+    long lIdleSeconds = 0;
+    long lConnectTries = 0;
+    long lHandOverTries = 0;
+    struct ModemLinks {
+        explicit ModemLinks(frmLine& line);
+    };
+    ModemLinks modemLinks_{*this};
+    // --- end modem caller ID ---
 };
 
 QString boolText(bool value);

@@ -1,74 +1,188 @@
 #include "service/frmLine.h"
 
+#include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
-#include "service/frmMain.h"
-#include "service/frmTTS.h"
+#include "common/DateFormats.h"
+#include "platform/mail/MailMessage.h"
+#include "platform/shell/CommandLine.h"
+#include "platform/shell/Program.h"
+#include "service/ServiceGlobals.h"
+#include "service/mdlCalls.h"
 #include "service/mdlLog.h"
+
+#include <cmath>
 
 namespace zolt::service {
 
-void frmLine::Tapi1_Connected() {
-    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(0), 0,
-                        QStringLiteral("Tapi_Conected(") + line() + QLatin1Char(')'));
-    send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Connected"), {line()});
-    // An incoming-call text still being spoken ends here.
-    if (frmTTS* speech = hub_.speech())
-        speech->StopSpeak();
-    mdlGlobal::WaitTenths(5);
-    if (bDropRequest) {
-        Tapi1.LineDrop();
-        return;
-    }
-    StartAnsweringSequence();
+namespace {
+
+const QString kNoFile = QStringLiteral("NOFILE");
+
+// Forwarding settings: 0 every call, 1 messages only, 2 recorded calls only.
+bool forwards(int when, const QString& callType) {
+    return when == 0 || (when == 1 && callType == QLatin1String("2")) ||
+           (when == 2 && callType == QLatin1String("3"));
 }
 
-// Voice mailbox, whole-call recording, greeting and message, recorded
-// outgoing call: the greeting and recording stage.
-void frmLine::StartAnsweringSequence() {}
-
-void frmLine::Tapi1_Disconnected() {
-    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(0), 0,
-                        QStringLiteral("Tapi_Disconnected(") + line() + QLatin1Char(')'));
-    StopRecMessage();
-    DropCall();
+QString dayFolderKey(const QDate& day) {
+    return QStringLiteral("\\Data\\Log\\%1\\%2\\%3\\")
+        .arg(day.year(), 4, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'));
 }
 
-void frmLine::StopRecMessage() {
-    if (Wave1.IsMonitoring())
-        Wave1.StopMonitor();
-    if (!Wave1.IsRecording())
-        return;
-    const int code = Wave1.StopRecord();
-    mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, QStringLiteral("StopRecMessage:Wave1.StopRecord"));
-}
-
-void frmLine::DropCall() {
-    tmrSilence.stop();
-    tmrRecLong.stop();
-    StopRecordCallWait();
-    tmrRecFreqCounter.stop();
-    sLineStep.clear();
-    if (Wave1.IsPlaying())
-        Wave1.StopPlay();
-    StopRecMessage();
-    const long code = Tapi1.LineDrop();
-    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
-                        QStringLiteral("Tapi.LineDrop(") + line() + QLatin1Char(')'));
-    tmrSilence.stop();
-    tmrRecFreqCounter.stop();
-    tmrRecLong.stop();
-}
+} // namespace
 
 void frmLine::Tapi1_Idle() {
     bInCall = false;
+    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(0), 0,
+                        QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
     EndOfCall();
     // The next call starts from the settings again; this also ends a
     // record-call wait that outlived its call.
     SetDefaultCallOption();
 }
 
-// Call record, recent-calls list, end-of-call sound, "Tapi_Idle" notices,
-// mail and program: the end-of-call stage.
-void frmLine::EndOfCall() {}
+void frmLine::EndOfCall() {
+    FinishCall(QStringLiteral("Tapi_Idle"), QStringLiteral("ErrTapi1_Idle"), !globals().gbTapiCallerID);
+}
+
+void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, bool giveModemBack) {
+    // A recording still open would leave its file without a length.
+    if (Wave1.IsRecording())
+        StopRecMessage();
+
+    if (hasMessageFile(CallInfo.CallType)) {
+        wave::WaveFileInfo info;
+        const int code = CallInfo.MessagePath.isEmpty()
+                             ? wave::result::kFileNotFound
+                             : Wave1.FileInfo(sDayFolder + CallInfo.MessagePath, info);
+        long long seconds = 0;
+        if (code == wave::result::kOk)
+            seconds = info.Length;
+        else
+            mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, errSource);
+        // A message must be longer than a second; a recorded call longer
+        // than the configured minimum.
+        const long long keepAbove =
+            CallInfo.CallType == QLatin1String("2") ? 1 : (long long)CallOptions.txtListRecMoreThen;
+        if (seconds > keepAbove)
+            CallInfo.Length = wave::Wave::SecondsToText(seconds);
+        else
+            CallInfo.CallType = QStringLiteral("0");
+    }
+    const QString type = CallInfo.CallType;
+
+    CallRecord rec;
+    rec.Emergency = QString::number(nEmergency);
+    rec.CallType = type;
+    rec.CallerName = CallInfo.CallerName;
+    rec.CallerNumber = CallInfo.CallerNumber;
+    rec.CallDate = CallInfo.CallDate;
+    rec.CallTime = CallInfo.CallTime;
+    rec.MsgLength = CallInfo.Length;
+    rec.LineIndex = line();
+    rec.ReadMark = QStringLiteral("0");
+    rec.Response = sResponse;
+
+    const bool listed = !(chkListMessagesOnly && (type == QLatin1String("0") || type == QLatin1String("1")));
+    if (listed) {
+        if (const auto day = parseShortDate(CallInfo.CallDate))
+            mdlCalls::AddCallRecord(rec, dayFolderKey(*day), bRemoteAccess, txtlNumOfItemsInLast);
+        else
+            mdlLog::WriteSysLog(QStringLiteral("The call's date \"") + CallInfo.CallDate +
+                                    QStringLiteral("\" names no day folder"),
+                                0, errSource);
+    }
+
+    if (!CallOptions.chkOnlyIfGotMessage || type == QLatin1String("2") || type == QLatin1String("3"))
+        PlayDisconnectSound();
+
+    if (giveModemBack)
+        CommCloseTapi();
+
+    send(udiIdle, kChannelEndOfCall, idleKeyword, {line(), type});
+    send(udiOut, kChannelCallProgress, idleKeyword, {line(), type});
+
+    if (CallOptions.chkSendToMail && forwards(CallOptions.cmbActMail, type))
+        SendMail();
+    if (CallOptions.chkApp && forwards(CallOptions.cmbActApp, type))
+        SendToApp();
+}
+
+void frmLine::SendMail() {
+    const ServiceGlobals& g = globals();
+    const QString type = CallInfo.CallType;
+    const QString attachment =
+        type == QLatin1String("2") || type == QLatin1String("3") ? sDayFolder + sMsgFile : kNoFile;
+    // Caller texts fill the subject: it must stay one header line.
+    const QString subject = mail::cleanHeaderText(mdlGlobal::FillCallTemplate(txtSubject, CallInfo, RCKeys));
+    const QString body = mdlGlobal::FillCallTemplate(txtMessage, CallInfo, RCKeys);
+    const QString to = mail::cleanHeaderText(CallOptions.txtMailTo);
+
+    if (MAPI) {
+        if (!bRun)
+            mdlLog::WriteSysLog(QStringLiteral("The desktop program that relays the call details to ") + to +
+                                    QStringLiteral(" is not running; the mail may be lost"),
+                                0, QStringLiteral("SendMail"));
+        if (!udiMail.Connect(kChannelMailRelay)) {
+            mdlLog::WriteSysLog(QStringLiteral("The call details to ") + to +
+                                    QStringLiteral(" cannot be relayed: ") + udiMail.errorText(),
+                                0, QStringLiteral("SendMail"));
+            return;
+        }
+        // The channel's field cleaning takes the character 20 out of every
+        // part, so caller texts cannot shift the fields.
+        udiMail.Send(
+            buildMessage(kChannelMailRelay, QStringLiteral("SendMail"), {to, subject, body, attachment}));
+        return;
+    }
+
+    mailRecipients_.append(to);
+    Mail1.Send(txtSMTP, txtFromMail, g.gsAppTitle, to, subject, body,
+               attachment == kNoFile ? QString() : attachment, txtSMTPUserName, txtSMTPPass, g.gsAppTitle,
+               g.gsAppTitle);
+}
+
+void frmLine::Mail1_Progress(qint64 total, qint64 sent) {
+    if (total == 0)
+        return;
+    // Halves go to the even neighbour.
+    const double percent = std::nearbyint(double(sent) / double(total) * 100.0);
+    send(udiOut, kChannelCallProgress, QStringLiteral("MAIL"),
+         {line(),
+          globals().gsServiceTexts.value(7) + QString::number(qint64(percent)) + QStringLiteral(" %")});
+}
+
+void frmLine::Mail1_Done(bool success, const QString& error) {
+    SendLineStatus();
+    // Done arrives once per mail, in the order they were sent.
+    const QString to = mailRecipients_.isEmpty() ? CallOptions.txtMailTo : mailRecipients_.takeFirst();
+    if (success) {
+        mdlLog::WriteSysLog(QStringLiteral("Sent the call details to ") + to + QStringLiteral(" complete"), 0,
+                            QString());
+        return;
+    }
+    QString reason = error;
+    if (!txtSMTPPass.isEmpty())
+        reason.replace(txtSMTPPass, QStringLiteral("****"));
+    mdlLog::WriteSysLog(QStringLiteral("Sending the call details to ") + to + QStringLiteral(" failed: ") +
+                            reason,
+                        1, QStringLiteral("ErrMail1_Done"));
+}
+
+void frmLine::SendToApp() {
+    // Split first, then fill each word: a caller's name stays one argument
+    // whatever blanks or quotes it holds.
+    const QStringList args =
+        shell::fillArguments(shell::splitCommandLine(CallOptions.txtAppTo), [this](const QString& word) {
+            return mdlGlobal::FillCallTemplate(word, CallInfo, RCKeys);
+        });
+    const shell::Result result = shell::startProgram(args, chkBGAPP);
+    if (!result.ok())
+        mdlLog::WriteSysLog(QStringLiteral("Error Send To APP ->") + QString::number(result.number()) +
+                                QLatin1Char(' ') + result.description,
+                            0, QString());
+}
 
 } // namespace zolt::service

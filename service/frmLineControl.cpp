@@ -230,29 +230,4 @@ bool frmLine::IsLineOpenNow() const {
     return globals().gbTapiCallerID ? Tapi1.IsLineOpen() : MSComm1.PortOpen();
 }
 
-// The modem path (caller ID read from the modem's serial port) fills these in.
-void frmLine::InitVals() {
-    lNumOfRing = 0;
-}
-
-void frmLine::CommConnect(long lPort, const QString& sCommand) {
-    // Opening the modem's port and sending its scenario: the modem path.
-    Q_UNUSED(lPort);
-    Q_UNUSED(sCommand);
-}
-
-void frmLine::CommDisconnect() {
-    if (MSComm1.PortOpen())
-        MSComm1.setPortOpen(false);
-}
-
-void frmLine::GetTapiFromComm(bool bDrop) {
-    // Handing the modem over to the telephony line: the modem path.
-    Q_UNUSED(bDrop);
-}
-
-void frmLine::CommCloseTapi() {
-    // Giving the modem back to its serial port: the modem path.
-}
-
 } // namespace zolt::service

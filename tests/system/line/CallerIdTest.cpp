@@ -3,6 +3,8 @@
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
+#include <QFile>
+
 using namespace std::chrono_literals;
 
 namespace zolt::test {
@@ -122,6 +124,8 @@ TEST_P(ContactModes, DecideTheAnswer) {
     rec.NumOfRings = QString::fromLatin1(c.contactRings);
     rec.Greeting = QStringLiteral("Dan");
     writeContacts({rec});
+    // The contact's greeting exists, so an answered call is not dropped for want of it.
+    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("Greets/Default.wav")), home.file(QStringLiteral("Greets/Dan.wav"))));
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QString::fromLatin1(c.machine));
     setAnswering(QStringLiteral("txtNumOfRing"), QString::fromLatin1(c.rings));
     startReady();
@@ -171,7 +175,9 @@ TEST_F(CallerId, AccessNumberIsAnsweredAtTheNextRingWithoutAnnouncement) {
 
     EXPECT_TRUE(texts(kChannelCallerId).isEmpty());
     EXPECT_FALSE(sysJournal().contains("Tapi_CallerID:"));
-    EXPECT_TRUE(callsJournal().isEmpty());
+    // Only the mailbox opening is journalled, never the caller's announcement.
+    EXPECT_TRUE(waitUntil([&] { return callsJournal().contains("Voice mailbox opened by caller number"); }));
+    EXPECT_FALSE(callsJournal().contains("Caller Name : "));
 }
 
 } // namespace

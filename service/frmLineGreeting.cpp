@@ -1,0 +1,299 @@
+#include "service/frmLine.h"
+
+#include "common/CallRecord.h"
+#include "common/ChannelMessage.h"
+#include "common/FolderKeys.h"
+#include "service/ServiceGlobals.h"
+#include "service/frmMain.h"
+#include "service/frmTTS.h"
+#include "service/mdlLog.h"
+
+#include <utility>
+
+namespace zolt::service {
+
+namespace {
+
+const QString kStepMessage = QStringLiteral("MESSAGE");
+const QString kStepBeep = QStringLiteral("BEEP");
+
+// Tenths of a second in which a whole-call recording listens for touch tones.
+constexpr long kToneWindowTicks = 30;
+
+// The greeting named in the settings or by a contact. Letter case does not
+// matter, and a name that would leave the Greets folder names nothing there,
+// so its playback fails like that of a missing file.
+QString greetingFile(const QString& name) {
+    const QString folder = globals().gsAppFolder + QStringLiteral("/Greets");
+    if (const auto found = findFileNoCase(folder, name); found && staysInside(folder, *found))
+        return *found;
+    const QString path = folder + QLatin1Char('/') + name;
+    return staysInside(folder, path) ? path : folder + QLatin1Char('/');
+}
+
+} // namespace
+
+frmLine::GreetingLinks::GreetingLinks(frmLine& line) {
+    connect(&line.Wave1, &wave::Wave::PlayEnded, &line, &frmLine::Wave1_PlayEnded);
+    connect(&line.Wave1, &wave::Wave::Level, &line, &frmLine::Wave1_Level);
+    connect(&line.tmrSilence, &QTimer::timeout, &line, &frmLine::tmrSilence_Timer);
+    connect(&line.tmrRecLong, &QTimer::timeout, &line, &frmLine::tmrRecLong_Timer);
+    connect(&line.tmrRecFreqCounter, &QTimer::timeout, &line, &frmLine::tmrRecFreqCounter_Timer);
+    connect(&line.Mail1, &mail::Mail::Progress, &line, &frmLine::Mail1_Progress);
+    connect(&line.Mail1, &mail::Mail::Done, &line, &frmLine::Mail1_Done);
+}
+
+void frmLine::Tapi1_Connected() {
+    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(0), 0,
+                        QStringLiteral("Tapi_Conected(") + line() + QLatin1Char(')'));
+    send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Connected"), {line()});
+    // An incoming-call text still being spoken ends here.
+    if (frmTTS* speech = hub_.speech())
+        speech->StopSpeak();
+    mdlGlobal::WaitTenths(5);
+    if (bDropRequest) {
+        Tapi1.LineDrop();
+        return;
+    }
+    StartAnsweringSequence();
+}
+
+void frmLine::StartAnsweringSequence() {
+    if (bRemoteAccess) {
+        sLineStep.clear();
+        tmrSilence.stop();
+        tmrRecLong.stop();
+        StopRecordCallWait();
+        tmrRecFreqCounter.stop();
+        mdlGlobal::WaitTenths(10);
+        sResponse = globals().gsServiceTexts.value(9);
+        SetTTSLineOutput(Tapi1.GetID(telephony::LineIdClass::WaveOut));
+        bRCSpeaking = false;
+        sRCStep = QStringLiteral("Wellcome");
+        SpeakRCMessage();
+        return;
+    }
+    if (bRecCallMode) {
+        RecordCall();
+        return;
+    }
+    if (bAnswerMode) {
+        if (chkAllowRemoteAccess) {
+            const long code = Tapi1.LineMonitorDigits(true);
+            mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
+                                QStringLiteral("Tapi.LineMonitorDigits(") + line() + QLatin1Char(')'));
+        }
+        if (PlayToLine(greetingFile(CallOptions.CmbGreetsMessages)) != 0) {
+            DropCall();
+            return;
+        }
+        send(udiOut, kChannelCallProgress, QStringLiteral("PlayGreet"), {line()});
+        sLineStep = kStepMessage;
+    }
+    if (bCallOutRec)
+        RecordCall();
+}
+
+int frmLine::PlayToLine(const QString& sFile) {
+    if (Wave1.IsPlaying()) {
+        // The stopped playback reports its end from the event loop; the file
+        // starts then.
+        Wave1.StopPlay();
+        sPendingPlay = sFile;
+        return 0;
+    }
+    return startLinePlay(sFile);
+}
+
+int frmLine::startLinePlay(const QString& sFile) {
+    const int code = Wave1.StartPlayACM(sFile, mdlWaveFormats::table().gwfPCM,
+                                        int(Tapi1.GetID(telephony::LineIdClass::WaveOut)),
+                                        mdlWaveFormats::playToLineBufferSize());
+    mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code,
+                        QStringLiteral("PlayToLine:Wave1.StartPlayACM:") + sFile);
+    return code;
+}
+
+void frmLine::Wave1_PlayEnded() {
+    // A playback stopped on purpose moves nothing on: whoever stopped it
+    // decided what comes next.
+    if (Wave1.LastPlayError() == wave::result::kOk && Wave1.PlayProgress() < 100) {
+        const QString pending = std::exchange(sPendingPlay, QString());
+        // A greeting that cannot play ends the call, as at the connect.
+        if (!pending.isEmpty() && !Wave1.IsPlaying() && startLinePlay(pending) != 0 &&
+            sLineStep == kStepMessage)
+            DropCall();
+        return;
+    }
+    sPendingPlay.clear();
+    if (!Tapi1.IsCallConnected()) {
+        DropCall();
+        return;
+    }
+    if (bRemoteAccess) {
+        if (sRCStep != QLatin1String("Wellcome") && bRCSpeaking) {
+            sRCStep = QStringLiteral("AfterCall");
+            SpeakRCMessage();
+        }
+        return;
+    }
+    if (!bAnswerMode)
+        return;
+    if (sLineStep == kStepMessage) {
+        if (CallOptions.cmdRecordMessage) {
+            PlayToLine(globals().gsAppFolder + QStringLiteral("/Beep.wav"));
+            sLineStep = kStepBeep;
+        } else {
+            DropCall();
+        }
+    } else if (sLineStep == kStepBeep) {
+        nRecFormat = CallOptions.cmbAnsweringFormatRec;
+        StartRecMessage();
+    }
+}
+
+void frmLine::RecordCall() {
+    if (!Tapi1.IsCallConnected()) {
+        DropCall();
+        return;
+    }
+    nRecFormat = CallOptions.nRecCallFormat;
+    StartRecMessage();
+}
+
+void frmLine::StartRecMessage() {
+    if (bRemoteAccess)
+        return;
+    const ServiceGlobals& g = globals();
+    sMsgFile =
+        MessageFileName(CallInfo.CallerName, CallInfo.CallerNumber, CallInfo.CallDate, CallInfo.CallTime);
+    CallInfo.MessagePath = sMsgFile;
+
+    const auto format = mdlWaveFormats::answeringRecordingFormat(nRecFormat);
+    mdlWaveFormats::CopyWaveFormat(format.record, gwfRecord);
+    const long device = Tapi1.GetID(telephony::LineIdClass::WaveIn);
+    const int code = Wave1.StartRecord(int(device), sDayFolder + sMsgFile, mdlWaveFormats::table().gwfPCM,
+                                       gwfRecord, format.bufferSize, true);
+    mdlLog::WriteSysLog(QStringLiteral("Wave.StartRecord(") + QString::number(device) +
+                            QStringLiteral(")->") + wave::Wave::ErrorText(code),
+                        0, QString());
+
+    const auto watchSilence = [this](bool cut) {
+        Wave1.setSilenceDetect(true);
+        tmrSilence.start();
+        if (cut) {
+            Wave1.setCutSilence(true);
+            Wave1.setSilenceLevel(cSliderSilence);
+        }
+    };
+
+    if (bRecCallMode) {
+        send(udiOut, kChannelCallProgress, QStringLiteral("RecCall"), {line()});
+        CallInfo.CallType = QStringLiteral("3");
+        Wave1.setToneDetect(true);
+        tmrRecFreqCounter.start();
+        if (CallOptions.bRecCallLimit) {
+            dRecLimit = dRecCallLimit;
+            tmrRecLong.start();
+        }
+        if (chkDropIfSilnceRec) {
+            cSliderSilence = cSliderSilenceRec;
+            txtSilenceSec = txtSilenceSecRec;
+            watchSilence(chkRecCutTheSilense);
+        }
+    } else if (bAnswerMode) {
+        send(udiOut, kChannelCallProgress, QStringLiteral("RecMessage"), {line()});
+        if (CallOptions.chkPreScreen)
+            Wave1.StartMonitor(mdlWaveFormats::table().gwfPCM, g.gnSoundDevice);
+        if (chkDropIfDigit) {
+            const long monitor = Tapi1.LineMonitorDigits(true);
+            mdlLog::WriteSysLog(telephony::Tapi::ErrorText(monitor), monitor,
+                                QStringLiteral("Tapi.LineMonitorDigits(") + line() + QLatin1Char(')'));
+        }
+        CallInfo.CallType = QStringLiteral("2");
+        if (CallOptions.chkMaxRec) {
+            dRecLimit = txtRecLong;
+            tmrRecLong.start();
+        }
+        if (chkDropIfSilnce)
+            watchSilence(chkCutTheSilense);
+    }
+}
+
+void frmLine::Wave1_Level(int level) {
+    nLastLevel = level;
+}
+
+void frmLine::tmrSilence_Timer() {
+    if (!Tapi1.IsCallConnected()) {
+        tmrSilence.stop();
+        DropCall();
+        return;
+    }
+    if (nLastLevel >= cSliderSilence) {
+        nSilenceTicks = 0;
+        return;
+    }
+    ++nSilenceTicks;
+    if (double(nSilenceTicks) / 10.0 >= double(txtSilenceSec)) {
+        tmrSilence.stop();
+        DropCall();
+    }
+}
+
+void frmLine::tmrRecLong_Timer() {
+    ++nRecSeconds;
+    if (dRecLimit * 60.0 < double(nRecSeconds)) {
+        tmrRecLong.stop();
+        DropCall();
+    }
+}
+
+void frmLine::tmrRecFreqCounter_Timer() {
+    ++nRecFreqTicks;
+    if (nRecFreqTicks > kToneWindowTicks) {
+        tmrRecFreqCounter.stop();
+        Wave1.setToneDetect(false);
+    }
+}
+
+void frmLine::Tapi1_Disconnected() {
+    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(0), 0,
+                        QStringLiteral("Tapi_Disconnected(") + line() + QLatin1Char(')'));
+    StopRecMessage();
+    DropCall();
+}
+
+void frmLine::StopRecMessage() {
+    if (Wave1.IsMonitoring())
+        Wave1.StopMonitor();
+    if (!Wave1.IsRecording())
+        return;
+    const int code = Wave1.StopRecord();
+    mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, QStringLiteral("StopRecMessage:Wave1.StopRecord"));
+}
+
+void frmLine::DropCall() {
+    tmrSilence.stop();
+    tmrRecLong.stop();
+    StopRecordCallWait();
+    tmrRecFreqCounter.stop();
+    sLineStep.clear();
+    if (Wave1.IsPlaying())
+        Wave1.StopPlay();
+    StopRecMessage();
+    const long code = Tapi1.LineDrop();
+    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
+                        QStringLiteral("Tapi.LineDrop(") + line() + QLatin1Char(')'));
+    tmrSilence.stop();
+    tmrRecFreqCounter.stop();
+    tmrRecLong.stop();
+}
+
+void frmLine::StopSpeaking() {
+    if (Wave1.IsPlaying())
+        Wave1.StopPlay();
+    Voice.Speak(QString());
+}
+
+} // namespace zolt::service

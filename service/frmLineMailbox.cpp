@@ -1,0 +1,191 @@
+#include "service/frmLine.h"
+
+#include "common/AppFolder.h"
+#include "common/CallRecord.h"
+#include "common/ChannelMessage.h"
+#include "common/RecordFile.h"
+#include "service/ServiceGlobals.h"
+#include "service/mdlLog.h"
+
+namespace zolt::service {
+
+namespace {
+
+// Wrong access codes a caller may type in one call; the next one ends it.
+constexpr long kPassTries = 3;
+// Password timer ticks counted after a wrong code before the call ends.
+constexpr long kPassTimerTicks = 15;
+
+const QString kMonitorDigit = QStringLiteral("Tapi_MonitorDigit");
+
+} // namespace
+
+frmLine::MailboxLinks::MailboxLinks(frmLine& line) {
+    connect(&line.Tapi1, &telephony::Tapi::DigitReceived, &line, &frmLine::Tapi1_DigitReceived);
+    connect(&line.tmrPassRC, &QTimer::timeout, &line, &frmLine::tmrPassRC_Timer);
+    // From the event loop: a text ends while the line is sending its audio,
+    // and the dialogue may drop the call.
+    connect(&line.Voice, &speech::SpeechEngine::EndStream, &line, &frmLine::Voice_EndStream,
+            Qt::QueuedConnection);
+    // Each call's opening is journalled afresh.
+    const auto newCall = [&line] { line.bRCOpenJournalled = false; };
+    connect(&line.Tapi1, &telephony::Tapi::IncomingCall, &line, newCall);
+    connect(&line.Tapi1, &telephony::Tapi::Idle, &line, newCall);
+}
+
+void frmLine::Tapi1_DigitReceived(const QString& digit) {
+    // While the mailbox is closed and the code may be typed, keys stay private.
+    if (bRemoteAccess || !chkAllowRemoteAccess) {
+        mdlLog::WriteSysLog(QStringLiteral("Tapi_MonitorDigit(%1):").arg(lOpenDevice) + digit, 0, QString());
+        send(udiOut, kChannelCallProgress, kMonitorDigit, {line(), digit});
+    }
+    if (bRemoteAccess) {
+        MailboxKey(digit);
+        send(udiOut, kChannelCallProgress, kMonitorDigit, {line(), QStringLiteral("DoRefresh")});
+        return;
+    }
+    PasswordKey(digit);
+}
+
+void frmLine::MailboxKey(const QString& key) {
+    const auto is = [&](const QString& setting) { return !setting.isEmpty() && key == setting; };
+    const auto interrupt = [&] {
+        bRCSpeaking = false;
+        StopSpeaking();
+    };
+
+    if (is(RCKeys.RCCloseRC)) {
+        interrupt();
+        DropCall();
+    } else if (is(RCKeys.RCDelete)) {
+        interrupt();
+        DeletePresentedEntry();
+        --RCCounts.NumOfCalls;
+        if (RCCounts.NumOfCalls == 0) {
+            lCurCallRC = 0;
+            sRCStep = QStringLiteral("Wellcome");
+        } else {
+            if (RCCounts.NumOfCalls < lCurCallRC)
+                --lCurCallRC;
+            sRCStep = QStringLiteral("BeforeCall");
+        }
+        SpeakRCMessage();
+    } else if (is(RCKeys.RCFirstDigit)) {
+        interrupt();
+        lCurCallRC = 1;
+        sRCStep = QStringLiteral("BeforeCall");
+        SpeakRCMessage();
+    } else if (is(RCKeys.RCNextDigit)) {
+        // On the last entry the key does nothing and the prompt goes on.
+        if (lCurCallRC < RCCounts.NumOfCalls) {
+            interrupt();
+            ++lCurCallRC;
+            sRCStep = QStringLiteral("BeforeCall");
+            SpeakRCMessage();
+        }
+    } else if (is(RCKeys.RCPrevDigit)) {
+        if (lCurCallRC > 1) {
+            interrupt();
+            --lCurCallRC;
+            sRCStep = QStringLiteral("BeforeCall");
+            SpeakRCMessage();
+        }
+    } else if (is(RCKeys.RCPlay)) {
+        interrupt();
+        sRCStep = QStringLiteral("BeforeCall");
+        SpeakRCMessage();
+    }
+}
+
+void frmLine::PasswordKey(const QString& key) {
+    if (key == txtDropIfDigit && Wave1.IsRecording() && bAnswerMode && chkDropIfDigit)
+        DropCall();
+    if (!chkAllowRemoteAccess)
+        return;
+    if (key != cmbConfirmDigit) {
+        sPassDigits += key;
+        return;
+    }
+
+    // An empty access code opens nothing.
+    if (txtDigitsToEnter.isEmpty() || sPassDigits != txtDigitsToEnter) {
+        tmrPassRC.start();
+        nPassTimerTicks = 0;
+        ++nPassTries;
+        if (nPassTries > kPassTries) {
+            bRCSpeaking = false;
+            StopSpeaking();
+            DropCall();
+            return;
+        }
+        sPassDigits.clear();
+        StopAnsweringSequence();
+        mdlGlobal::WaitTenths(10);
+        SetTTSLineOutput(Tapi1.GetID(telephony::LineIdClass::WaveOut));
+        SayToLine(QStringLiteral("Error password, please try again."));
+        return;
+    }
+
+    bRemoteAccess = true;
+    StopAnsweringSequence();
+    tmrPassRC.stop();
+    send(udiOut, kChannelCallProgress, kMonitorDigit, {line(), QStringLiteral("OpenRemotAccess")});
+    // A caller ID can be made up and a code overheard: every opening is on record.
+    mdlLog::WriteCallsLog(QStringLiteral("Voice mailbox opened by access code     Caller Number : ") +
+                          CallInfo.CallerNumber);
+    bRCOpenJournalled = true;
+    mdlGlobal::WaitTenths(10);
+    sResponse = globals().gsServiceTexts.value(9);
+    SetTTSLineOutput(Tapi1.GetID(telephony::LineIdClass::WaveOut));
+    bRCSpeaking = false;
+    sRCStep = QStringLiteral("Wellcome");
+    SpeakRCMessage();
+}
+
+// The greeting or the message being recorded ends here; the call keeps the
+// type its recording gave it.
+void frmLine::StopAnsweringSequence() {
+    sLineStep.clear();
+    if (Wave1.IsPlaying())
+        Wave1.StopPlay();
+    if (Wave1.IsRecording())
+        Wave1.StopRecord();
+    tmrSilence.stop();
+    tmrRecLong.stop();
+    StopRecordCallWait();
+    tmrRecFreqCounter.stop();
+}
+
+void frmLine::tmrPassRC_Timer() {
+    if (nPassTimerTicks <= kPassTimerTicks) {
+        ++nPassTimerTicks;
+        return;
+    }
+    tmrPassRC.stop();
+    bRCSpeaking = false;
+    StopSpeaking();
+    DropCall();
+}
+
+// Removes only the presented entry's own line: the desktop or the web pages
+// may have changed the list since it was read.
+void frmLine::DeletePresentedEntry() {
+    if (sRCEntry.isEmpty())
+        return;
+    const auto path = lastListPath(appFolder());
+    if (!path)
+        return;
+    const QString entry = sRCEntry;
+    const qsizetype place = lCurCallRC - 1;
+    records::updateTextFile(*path, [&](const QByteArray& content) {
+        QStringList lines = splitLastLines(content);
+        if (place >= 0 && place < lines.size() && lines[place] == entry)
+            lines.removeAt(place);
+        else
+            lines.removeOne(entry);
+        return joinLastLines(lines);
+    });
+    sRCEntry.clear();
+}
+
+} // namespace zolt::service

@@ -1,0 +1,161 @@
+#include "service/frmLine.h"
+
+#include "common/AppFolder.h"
+#include "common/CallRecord.h"
+#include "common/RecordFile.h"
+#include "common/WaveFormats.h"
+#include "platform/speech/AudioFormatType.h"
+#include "platform/speech/Markup.h"
+#include "service/mdlCalls.h"
+#include "service/mdlLog.h"
+
+namespace zolt::service {
+
+namespace {
+
+// The prompts are read as markup; what came from a caller or a record file
+// must not be. The number is spoken digit by digit, which keeps it inert.
+::zolt::service::CallInfo spokenFields(::zolt::service::CallInfo info) {
+    for (QString* text :
+         {&info.CallerName, &info.MessagePath, &info.Contact, &info.CallDate, &info.CallTime, &info.Length})
+        *text = speech::xmlEscape(*text);
+    return info;
+}
+
+// Line lineNumber (from 1) of the recent-calls list, empty when there is none.
+QString lastListLine(long lineNumber) {
+    const auto path = lastListPath(appFolder());
+    if (!path || lineNumber < 1)
+        return {};
+    return splitLastLines(records::readTextFile(*path).value_or(QByteArray()))
+        .value(qsizetype(lineNumber - 1));
+}
+
+} // namespace
+
+void frmLine::SetTTSLineOutput(long deviceIndex) {
+    speech::Result result = Voice.SetOutputFormat(speech::kFormat8kHz16BitMono);
+    if (result.ok())
+        result = Voice.SetAudioOutput(int(deviceIndex));
+    if (result.ok())
+        result = Voice.SetOutputFormat(speech::kFormat8kHz16BitMono);
+    if (!result.ok())
+        mdlLog::WriteSysLog(
+            QStringLiteral("ErrSetTTSLineOutput:%1-%2").arg(result.number()).arg(result.description), 0,
+            QString());
+}
+
+void frmLine::SayToLine(const QString& text) {
+    Voice.SetVolume(100);
+    const auto flags =
+        speech::SpeakFlag::Async | speech::SpeakFlag::PurgeBeforeSpeak | speech::SpeakFlag::IsXML;
+    nRCStream = Voice.Speak(text, flags).streamNumber;
+}
+
+void frmLine::SpeakRCMessage() {
+    bRCSpeaking = false;
+    if (lCurCallRC > RCCounts.NumOfCalls) {
+        StopSpeaking();
+        DropCall();
+        return;
+    }
+
+    QString text;
+    if (sRCStep == QStringLiteral("Wellcome")) {
+        if (!bRCOpenJournalled) {
+            // Opened by the caller's number: nothing but that number vouched for the caller.
+            mdlLog::WriteCallsLog(
+                QStringLiteral("Voice mailbox opened by caller number     Caller Number : ") +
+                CallInfo.CallerNumber);
+            bRCOpenJournalled = true;
+        }
+        RCCounts = mdlCalls::CountLastCalls();
+        // Keys during the welcome are not heard.
+        Tapi1.LineMonitorDigits(false);
+        lCurCallRC = 1;
+        sRCEntry.clear();
+        text = mdlGlobal::FillCountsTemplate(RCMSGWellcome, RCCounts);
+    } else if (sRCStep == QStringLiteral("BeforeCall") || sRCStep == QStringLiteral("AfterCall")) {
+        const bool before = sRCStep == QStringLiteral("BeforeCall");
+        Tapi1.LineMonitorDigits(true);
+        if (before) {
+            nAfterCallRepeats = 0;
+            sRCEntry = lastListLine(lCurCallRC);
+        }
+        mdlCalls::GetLastCallDetails(int(lCurCallRC), RCCallInfo, true);
+        text = mdlGlobal::FillCallTemplate(before ? RCMSGBeforeCall : RCMSGAfterCall,
+                                           spokenFields(RCCallInfo), RCKeys);
+    } else {
+        return;
+    }
+    SayToLine(text);
+    bRCSpeaking = true;
+}
+
+void frmLine::Voice_EndStream(long StreamNumber, speech::EndReason reason) {
+    // A text cut off by a later one.
+    if (StreamNumber != nRCStream)
+        return;
+    Tapi1.LineMonitorDigits(true);
+    // Stopped by a key, or the line went away: whoever stopped it goes on.
+    if (reason != speech::EndReason::Completed)
+        return;
+    if (!bRemoteAccess || !bRCSpeaking)
+        return;
+
+    if (sRCStep == QStringLiteral("Wellcome")) {
+        if (RCCounts.NumOfCalls > 0) {
+            Tapi1.LineMonitorDigits(true);
+            lCurCallRC = 1;
+            sRCStep = QStringLiteral("BeforeCall");
+            SpeakRCMessage();
+        } else {
+            StopSpeaking();
+            DropCall();
+        }
+    } else if (sRCStep == QStringLiteral("BeforeCall")) {
+        nAfterCallRepeats = 0;
+        if (!RCCallInfo.MessagePath.isEmpty()) {
+            // Its end leads to the after-prompt (Wave1_PlayEnded).
+            PlayToAdminWave(RCCallInfo.MessagePath);
+            return;
+        }
+        sRCStep = QStringLiteral("AfterCall");
+        SpeakRCMessage();
+    } else if (sRCStep == QStringLiteral("AfterCall")) {
+        ++nAfterCallRepeats;
+        if (nAfterCallRepeats >= 3) {
+            bRCSpeaking = false;
+            StopSpeaking();
+            DropCall();
+            return;
+        }
+        sRCStep = QStringLiteral("AfterCall");
+        SpeakRCMessage();
+    }
+}
+
+long frmLine::PlayToAdminWave(const QString& sFileName) {
+    if (Wave1.IsPlaying()) {
+        // Nothing starts over a playback; the caller's next key goes on.
+        Wave1.StopPlay();
+        return 0;
+    }
+    wave::WaveFileInfo info;
+    if (const int code = Wave1.FileInfo(sFileName, info); code != 0)
+        mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, QString());
+    const int bufferSize = mdlWaveFormats::playToAdminWaveBufferSize(info.FormatTag);
+
+    Tapi1.LineMonitorDigits(false);
+    mdlGlobal::WaitTenths(20);
+    Tapi1.LineMonitorDigits(true);
+
+    const int code = Wave1.StartPlayACM(sFileName, mdlWaveFormats::table().gwfPCM,
+                                        int(Tapi1.GetID(telephony::LineIdClass::WaveOut)), bufferSize);
+    if (code != 0)
+        mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code,
+                            QStringLiteral("PlayToLine:Wave1.StartPlayACM"));
+    return code;
+}
+
+} // namespace zolt::service

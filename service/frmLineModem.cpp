@@ -1,0 +1,363 @@
+#include "service/frmLine.h"
+
+#include "common/ChannelMessage.h"
+#include "common/Cp1252.h"
+#include "common/FolderKeys.h"
+#include "service/ServiceGlobals.h"
+#include "service/mdlLog.h"
+
+#include <QFile>
+
+#include <functional>
+#include <limits>
+
+namespace zolt::service {
+
+namespace {
+
+const QString kScenarioFile = QStringLiteral("AT_Commands_Scenario.txt");
+const QString kUnknown = QStringLiteral("UNKNOWN");
+const QString kPortSettings = QStringLiteral("9600,n,8,1");
+
+constexpr QChar kDle = QChar(16);
+constexpr QChar kCr = QChar(13);
+
+// Arguments of Tapi.LineOpen when the modem is handed over.
+constexpr long kHandOverPrivileges = 4;
+constexpr long kHandOverMediaModes = 8;
+constexpr long kMaxHandOverTries = 10;
+constexpr long kMaxConnectTries = 4;
+// A call that never reached the line ends at the idle watch's tick after these.
+constexpr long kIdleTicks = 12;
+// A modem that never ends its line must not fill the memory.
+constexpr qsizetype kMaxModemLine = 256;
+// Reading the first command of an empty queue: an invalid procedure call.
+constexpr long kNoCommandCode = 5;
+// Longest wait for the serial port to report itself closed.
+constexpr int kPortCloseWaitTenths = 50;
+
+// Waits in tenths while busy() holds, at most limit tenths; true when it ended.
+bool waitWhile(const std::function<bool()>& busy, int limit) {
+    for (int tenths = 0; busy() && tenths < limit; ++tenths)
+        mdlGlobal::WaitTenths(1);
+    return !busy();
+}
+
+// The value of a caller-ID line: what follows the four-letter tag and its
+// separator. Modems write "NMBR=5551234" or "NMBR = 5551234"; both give the
+// number alone.
+QString modemValue(const QString& line) {
+    qsizetype at = 5;
+    const auto skipBlanks = [&] {
+        while (at < line.size() && (line[at] == QLatin1Char(' ') || line[at] == QLatin1Char('\t')))
+            ++at;
+    };
+    skipBlanks();
+    if (at < line.size() && (line[at] == QLatin1Char('=') || line[at] == QLatin1Char(':'))) {
+        ++at;
+        skipBlanks();
+    }
+    return line.mid(at);
+}
+
+// The lines of a single-byte text; CR LF, a lone CR or a lone LF ends a line.
+QStringList textLines(const QByteArray& bytes) {
+    QStringList lines;
+    QByteArray current;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines << fromCp1252(current);
+            current.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            current.append(c);
+        }
+    }
+    if (!current.isEmpty())
+        lines << fromCp1252(current);
+    return lines;
+}
+
+} // namespace
+
+frmLine::ModemLinks::ModemLinks(frmLine& line) {
+    QObject::connect(&line.MSComm1, &serial::MSComm::OnComm, &line, &frmLine::MSComm1_OnComm);
+    QObject::connect(&line.tmrIDLE, &QTimer::timeout, &line, &frmLine::tmrIDLE_Timer);
+}
+
+void frmLine::InitVals() {
+    sCallerName = kUnknown;
+    sCallerNumber = kUnknown;
+    bCallerIDDone = false;
+    bIncomingDone = false;
+    lIdleSeconds = 0;
+    lNumOfRing = 0;
+    // Every call gets its own hand-over tries.
+    bLateHandOverDone = false;
+    lHandOverTries = 0;
+}
+
+void frmLine::FillATCommands() {
+    colATCommands.clear();
+    const QString folder = globals().gsAppFolder;
+    QString path = findFileNoCase(folder, kScenarioFile).value_or(folder + QLatin1Char('/') + kScenarioFile);
+    QFile file(path);
+    if (!file.exists()) {
+        // A missing scenario is created empty: nothing is sent.
+        if (file.open(QIODevice::WriteOnly))
+            file.close();
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    file.close();
+    for (const QString& line : textLines(bytes)) {
+        if (!line.isEmpty() && !line.startsWith(QLatin1Char('\'')))
+            colATCommands << line;
+    }
+}
+
+void frmLine::CommSend(const QString& command) {
+    MSComm1.Output(command + kCr);
+}
+
+void frmLine::CommConnect(long lPort, const QString& sCommand) {
+    Q_UNUSED(sCommand);
+    const QString source = QStringLiteral("CommConnect");
+    const QString port = QString::number(lPort);
+    for (;;) {
+        FillATCommands();
+        // Refused while the port is open, as before.
+        const bool inRange = lPort >= 1 && lPort <= std::numeric_limits<short>::max();
+        MSComm1.setCommPort(inRange ? short(lPort) : short(0));
+        MSComm1.setSettings(kPortSettings);
+        long code = serial::CommError::Success;
+        if (!MSComm1.PortOpen())
+            code = MSComm1.setPortOpen(true);
+
+        if (code == serial::CommError::PortAlreadyOpen) {
+            mdlLog::WriteSysLog(QStringLiteral("Unable to connect to modem, port already open") + port, code,
+                                source);
+            return;
+        }
+        if (code == serial::CommError::DeviceNotOpen) {
+            mdlLog::WriteSysLog(QStringLiteral("Try opening the port ") + port + QLatin1Char(' ') +
+                                    QString::number(lConnectTries),
+                                0, source);
+            mdlGlobal::WaitTenths(10);
+            if (lConnectTries < kMaxConnectTries) {
+                ++lConnectTries;
+                continue;
+            }
+            lConnectTries = 0;
+            mdlLog::WriteSysLog(QStringLiteral("The device already open ") + QLatin1Char(' ') +
+                                    serial::MSComm::ErrorText(code) + QStringLiteral("(Try for 4 seconds)"),
+                                code, source);
+            return;
+        }
+        if (code != serial::CommError::Success) {
+            mdlLog::WriteSysLog(serial::MSComm::ErrorText(code) + port, code, source);
+            return;
+        }
+        if (!MSComm1.PortOpen()) {
+            mdlLog::WriteSysLog(QStringLiteral("Cannot open comm port ") + port, 0, source);
+            return;
+        }
+
+        MSComm1.setRThreshold(1);
+        MSComm1.setInputLen(1);
+        if (colATCommands.isEmpty()) {
+            // The port stays open and keeps reading the modem's lines.
+            mdlLog::WriteSysLog(QStringLiteral("No AT command to send to comm port ") + port, kNoCommandCode,
+                                source);
+            return;
+        }
+        const QString first = colATCommands.first();
+        mdlLog::WriteSysLog(QStringLiteral("AT COMMAND:") + first, 0, source);
+        if (const long sent = MSComm1.Output(first + kCr); sent != serial::CommError::Success) {
+            mdlLog::WriteSysLog(serial::MSComm::ErrorText(sent) + port, sent, source);
+            return;
+        }
+        mdlLog::WriteSysLog(QStringLiteral("Success open comm port ") + port, 0, source);
+        return;
+    }
+}
+
+void frmLine::CommDisconnect() {
+    if (!MSComm1.PortOpen())
+        return;
+    if (const long code = MSComm1.setPortOpen(false); code != serial::CommError::Success)
+        mdlLog::WriteSysLog(serial::MSComm::ErrorText(code) + QString::number(MSComm1.CommPort()), code,
+                            QStringLiteral("CommDisconnect"));
+}
+
+void frmLine::MSComm1_OnComm() {
+    if (MSComm1.CommEvent() == serial::CommEvent::Receive) {
+        while (MSComm1.InBufferCount() != 0) {
+            const QString got = MSComm1.Input();
+            if (got.isEmpty())
+                break;
+            const QChar c = got.front();
+            if (bDleSeen) {
+                // The character after DLE belongs to the modem's voice data.
+                bDleSeen = false;
+            } else if (c == kDle) {
+                bDleSeen = true;
+            } else if (c != kCr) {
+                if (sModemLine.size() < kMaxModemLine)
+                    sModemLine += c;
+            } else {
+                const QString line = sModemLine;
+                sModemLine.clear();
+                ProcessEvent(line);
+            }
+        }
+    }
+    CommRingSteps();
+}
+
+void frmLine::ProcessEvent(const QString& sLine) {
+    if (sLine.isEmpty())
+        return;
+    // Every line but the first begins with the LF of the line before.
+    const QString tag = sLine.mid(1, 4);
+    const bool ok = tag == QLatin1String("OK");
+    if (ok || tag == QLatin1String("ERRO")) {
+        if (colATCommands.isEmpty())
+            return;
+        colATCommands.removeFirst();
+        if (colATCommands.isEmpty())
+            return;
+        const QString next = colATCommands.first();
+        mdlLog::WriteSysLog(QStringLiteral("AT COMMAND:") + next +
+                                (ok ? QStringLiteral(":OK") : QStringLiteral(":ERROR")),
+                            0, QStringLiteral("ProcessEvent"));
+        CommSend(next);
+    } else if (tag == QLatin1String("RING")) {
+        bNameReceived = false;
+        bNumberReceived = false;
+        ++lNumOfRing;
+    } else if (tag == QLatin1String("NAME")) {
+        const QString value = modemValue(sLine);
+        if (!value.isEmpty()) {
+            sCallerName = value;
+            bNameReceived = true;
+        }
+    } else if (tag == QLatin1String("NMBR")) {
+        sCallerNumber = modemValue(sLine);
+        bNumberReceived = true;
+    } else if (tag == QLatin1String("MESG")) {
+        // The length of the line written as LF, tag, "=", value, blanks aside.
+        const qsizetype length = 6 + modemValue(sLine).size();
+        if (length == 12) {
+            // The reason a number or name is absent (private, unavailable).
+            if (!bNumberReceived) {
+                sCallerNumber = kUnknown;
+                bNumberReceived = true;
+            } else if (!bNameReceived) {
+                sCallerName = kUnknown;
+                bNameReceived = true;
+            }
+        } else if (length > 20) {
+            bNumberReceived = true;
+            if (!bNameReceived) {
+                bNameReceived = true;
+                sCallerName = kUnknown;
+            }
+        }
+    }
+    // "DATE" and "TIME" are not used: the call's time is the computer's.
+}
+
+void frmLine::CommRingSteps() {
+    if (lNumOfRing == 1 && !bIncomingDone) {
+        lIdleSeconds = 0;
+        tmrIDLE.start();
+        Comm_InComeCall();
+        bIncomingDone = true;
+    }
+    if (lNumOfRing == 2 && !bCallerIDDone) {
+        lIdleSeconds = 0;
+        Comm_CallerID(sCallerName, sCallerNumber);
+        bCallerIDDone = true;
+    }
+    // Access by caller number skipped the hand-over at the caller ID.
+    if (lNumOfRing > 3 && !bLateHandOverDone) {
+        bLateHandOverDone = true;
+        GetTapiFromComm(false);
+    }
+}
+
+void frmLine::Comm_InComeCall() {
+    bInCall = true;
+    mdlLog::WriteSysLog(QStringLiteral("Comm_InComeCall"), 0,
+                        QStringLiteral("Comm_InComeCall(") + line() + QLatin1Char(')'));
+    SetDefaultCallOption();
+    SetCallInfo();
+    if (!chkWhenCallerID)
+        PlayIncomingSound();
+    send(udiOut, kChannelCallProgress, QStringLiteral("Comm_Incomming"), {line(), boolText(bRecCallRequest)});
+}
+
+void frmLine::GetTapiFromComm(bool bDrop) {
+    Q_UNUSED(bDrop);
+    // The telephony control has the modem already.
+    if (Tapi1.IsLineOpen())
+        return;
+    const QString source = QStringLiteral("GetTapiFromComm:Tapi1.LineOpen");
+    long result = 0;
+    for (;;) {
+        CommDisconnect();
+        if (!waitWhile([this] { return MSComm1.PortOpen(); }, kPortCloseWaitTenths))
+            mdlLog::WriteSysLog(QStringLiteral("The comm port did not close"), 0,
+                                QStringLiteral("ErretTapiFromComm"));
+        mdlGlobal::WaitTenths(5);
+        result = Tapi1.LineOpen(kHandOverPrivileges, kHandOverMediaModes);
+        if (result == 0)
+            break;
+        mdlLog::WriteSysLog(telephony::Tapi::ErrorText(result), result, source);
+        if (lHandOverTries >= kMaxHandOverTries)
+            break;
+        ++lHandOverTries;
+    }
+    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(result), result, source);
+    if (result != 0) {
+        // Without the line the modem goes back to listening, so the next call is seen.
+        CommConnect(globals().gnCommPort, gsATCommands);
+    }
+}
+
+void frmLine::CommCloseTapi() {
+    Tapi1.LineClose();
+    Tapi1.LineShutdown();
+    waitWhile([this] { return Tapi1.IsLineOpen(); }, kLineCloseWaitTenths);
+    mdlGlobal::WaitTenths(15);
+    InitVals();
+    CommConnect(globals().gnCommPort, gsATCommands);
+}
+
+void frmLine::tmrIDLE_Timer() {
+    ++lIdleSeconds;
+    if (lIdleSeconds <= kIdleTicks)
+        return;
+    tmrIDLE.stop();
+    // Handed over, but the telephony control never reported the call.
+    if (Tapi1.IsLineOpen())
+        CommCloseTapi();
+    Comm_Idle();
+    InitVals();
+}
+
+void frmLine::Comm_Idle() {
+    mdlLog::WriteSysLog(QStringLiteral("Comm_Idle(") + QString::number(lOpenDevice) + QLatin1Char(')'), 0,
+                        QString());
+    bInCall = false;
+    mdlLog::WriteSysLog(QStringLiteral("Comm_Idle"), 0,
+                        QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
+    FinishCall(QStringLiteral("Comm_Idle"), QStringLiteral("ErrComm_Idle"), false);
+    SetDefaultCallOption();
+}
+
+} // namespace zolt::service

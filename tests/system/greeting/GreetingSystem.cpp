@@ -1,0 +1,81 @@
+#include "GreetingSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "tests/support/Programs.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <numbers>
+
+namespace zolt::test {
+
+double tonePower(const QVector<qint16>& audio, double hz) {
+    if (audio.isEmpty())
+        return 0;
+    const double w = 2 * std::numbers::pi * hz / 8000.0;
+    const double coeff = 2 * std::cos(w);
+    double s1 = 0;
+    double s2 = 0;
+    for (const qint16 x : audio) {
+        const double s0 = x + coeff * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    return power / double(audio.size()) / double(audio.size());
+}
+
+void GreetingSystemTest::quickAnswering() {
+    greeting = sweep(2400);
+    writeSound(QStringLiteral("Greets/Short.wav"), greeting);
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("1"));
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Short"));
+    setAnswering(QStringLiteral("chkMaxRec"), QStringLiteral("0"));
+    setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"),
+               QStringLiteral("0"));
+}
+
+void GreetingSystemTest::startCalls() {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ZOLT_FAKE_TIME"), kFakeNow);
+    startReady(env);
+}
+
+void GreetingSystemTest::writeSound(const QString& relative, const QVector<qint16>& samples) {
+    ASSERT_TRUE(writeWave(home.file(relative), samples)) << relative.toStdString();
+}
+
+QString GreetingSystemTest::toneFile(double seconds, double hz) {
+    const QString name = QStringLiteral("tone-%1-%2.wav").arg(seconds).arg(hz);
+    const QString path = home.file(name);
+    if (!QFile::exists(path))
+        writeWave(path, sine(int(seconds * 8000), hz));
+    return path;
+}
+
+std::vector<CallRecord> GreetingSystemTest::records() const {
+    std::vector<CallRecord> out;
+    const QByteArray bytes = home.read(kDayFolder + QStringLiteral("Data"));
+    for (qsizetype at = 0; at + CallRecord::kSize <= bytes.size(); at += CallRecord::kSize) {
+        if (const auto r = CallRecord::decode(bytes.mid(at, CallRecord::kSize)))
+            out.push_back(*r);
+    }
+    return out;
+}
+
+QStringList GreetingSystemTest::lastList() const {
+    return splitLastLines(home.read(QStringLiteral("Data/Last")));
+}
+
+QString GreetingSystemTest::messagePath(const CallRecord& record) const {
+    return home.file(kDayFolder + MessageFileName(record));
+}
+
+bool GreetingSystemTest::waitIdle(int calls, std::chrono::milliseconds limit) {
+    return waitUntil(
+        [&] { return withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() >= calls; }, limit);
+}
+
+} // namespace zolt::test

@@ -1,0 +1,119 @@
+#include "GreetingSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "platform/wave/WaveFileInfo.h"
+#include "tests/support/Programs.h"
+
+#include <sndfile.h>
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+const QString kDefaultResponse = QStringLiteral("Default");
+
+// The record the service writes for an answered call; the time comes from
+// the record itself (the clock runs on from the service's start).
+CallRecord expectedRecord(const CallRecord& actual, const QString& type, const QString& length,
+                          const QString& name = QStringLiteral("UNKNOWN"),
+                          const QString& number = QStringLiteral("UNKNOWN")) {
+    CallRecord r;
+    r.Emergency = QStringLiteral("0");
+    r.CallType = type;
+    r.CallerName = name;
+    r.CallerNumber = number;
+    r.CallDate = QStringLiteral("12/13/2026");
+    r.CallTime = actual.CallTime.text();
+    r.MsgLength = length;
+    r.LineIndex = QStringLiteral("0");
+    r.ReadMark = QStringLiteral("0");
+    r.Response = kDefaultResponse;
+    return r;
+}
+
+struct FormatCase {
+    const char* name;
+    const char* setting;
+    int tag;            // what the file holds
+    int sndfileSubtype; // how libsndfile reads it
+    const char* startText;
+};
+
+using Recording = GreetingSystemTest;
+
+TEST_F(Recording, TheMessageIsRecordedInEachFormatOfTheList) {
+    const FormatCase cases[] = {
+        {"0: 16-bit PCM", "0", 1, SF_FORMAT_PCM_16, "The operation completed successfully."},
+        {"1: mu-law", "1", 7, SF_FORMAT_ULAW, "The operation completed successfully."},
+        {"2: GSM 6.10", "2", 49, SF_FORMAT_GSM610, "The operation completed successfully."},
+        {"3: TrueSpeech falls back to PCM", "3", 1, SF_FORMAT_PCM_16,
+         "TrueSpeech cannot be recorded on this system; recording in 16-bit PCM."},
+    };
+    quickAnswering();
+    startCalls();
+    int calls = 0;
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setAnswering(QStringLiteral("cmbAnsweringFormatRec"), QString::fromLatin1(c.setting));
+        forget();
+        const QByteArray journalBefore = sysJournal();
+        const QString number = QStringLiteral("55501%1").arg(calls);
+        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", "Ann Lee", "--say",
+                               toneFile(4.0), "--hangup-ms", "4000"});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle());
+        ++calls;
+        EXPECT_TRUE(caller->has(QStringLiteral("HANGUP")));
+
+        // The record, byte for byte.
+        const auto recs = records();
+        ASSERT_EQ(int(recs.size()), calls);
+        const CallRecord& rec = recs.back();
+        EXPECT_EQ(rec.encode(), expectedRecord(rec, "2", "0:00:02", "Ann Lee", number).encode());
+        EXPECT_TRUE(rec.CallTime.text().startsWith(QStringLiteral("10:1")))
+            << rec.CallTime.text().toStdString();
+        EXPECT_EQ(rec.Flag.bytes(), QByteArray(1, '\0'));
+        EXPECT_EQ(rec.Notes.bytes(), QByteArray(256, '\0'));
+
+        // Newest first in the recent-calls list.
+        const QStringList last = lastList();
+        ASSERT_EQ(last.size(), calls);
+        EXPECT_EQ(last.first(), QString::number(calls) + QLatin1Char(':') + kDayKey);
+
+        // The message file: its format, its length and the caller's tone in it.
+        const QString path = messagePath(rec);
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+        wave::WaveFileInfo info;
+        ASSERT_EQ(wave::readWaveFileInfo(path, info), 0);
+        EXPECT_EQ(int(info.FormatTag), c.tag);
+        EXPECT_EQ(info.SamplesPerSec, 8000u);
+        EXPECT_EQ(info.Channels, 1);
+        EXPECT_EQ(info.Length, 2u);
+        const WaveData audio = readWave(path);
+        EXPECT_EQ(audio.format & SF_FORMAT_SUBMASK, c.sndfileSubtype);
+        ASSERT_GT(audio.samples.size(), 8000);
+        const QVector<qint16> middle = audio.samples.mid(2000, 8000);
+        EXPECT_GT(tonePower(middle, 440), 1e6);
+        EXPECT_GT(tonePower(middle, 440), 100 * tonePower(middle, 1000));
+
+        // What the desktop was told, in order.
+        EXPECT_EQ(texts(kChannelCallProgress),
+                  (QStringList{msg({"Tapi_Incomming", "0", "False"}), msg({"Tapi_Ring", "0", "1", "False"}),
+                               msg({"Tapi_Connected", "0"}), msg({"PlayGreet", "0"}),
+                               msg({"RecMessage", "0"}), msg({"Tapi_Idle", "0", "2"})}));
+        EXPECT_EQ(texts(kChannelEndOfCall), QStringList{msg({"Tapi_Idle", "0", "2"})});
+
+        const QByteArray journal = sysJournal().mid(journalBefore.size());
+        for (const QByteArray& line :
+             {QByteArray("Tapi_Conected(0)->Success(0)"),
+              QByteArray(" : ->Wave.StartRecord(1000)->") + c.startText + "(0)",
+              QByteArray("Tapi_Disconnected(0)->Success(0)"), QByteArray("Tapi.LineDrop(0)->Success(0)"),
+              QByteArray("Tapi_Idle(0)->Success(0)")})
+            EXPECT_TRUE(journal.contains(line)) << line.constData() << "\n" << journal.constData();
+        EXPECT_LT(journal.indexOf("Tapi_Disconnected(0)"), journal.indexOf("Tapi_Idle(0)"));
+    }
+}
+
+} // namespace
+} // namespace zolt::test

@@ -1,0 +1,197 @@
+#include "ModemSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "platform/telephony/LineTypes.h"
+#include "platform/telephony/Tapi.h"
+#include "tests/support/Programs.h"
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+const QString kHandedOver = QStringLiteral("GetTapiFromComm:Tapi1.LineOpen->Success(0)");
+const QString kPortOpened = QStringLiteral("CommConnect->Success open comm port 1(0)");
+// The idle watch ends a call 13 seconds after its last ring step.
+constexpr auto kIdleWatch = 25s;
+
+int answeredAtRing(const LinesimRun& run) {
+    int lastRing = 0;
+    for (const QString& line : run.lines()) {
+        if (line.startsWith(QStringLiteral("RING ")))
+            lastRing = line.mid(5).toInt();
+        if (line == QStringLiteral("ANSWERED"))
+            return lastRing;
+    }
+    return 0;
+}
+
+using HandOver = ModemSystemTest;
+
+TEST_F(HandOver, AnsweredCallRunsOnTheLineAndTheModemComesBack) {
+    startReady();
+    auto caller = linesim({"call", "--from", "5551234", "--name", "Alice Smith", "--rings", "8", "--ring-ms",
+                           "400", "--hangup-ms", "800"});
+    ASSERT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    // Two rings on the modem, the third counted on the line: answered at the set count.
+    EXPECT_EQ(answeredAtRing(*caller), 3) << caller->lines().join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(
+        waitUntil([&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }));
+    const QStringList progress = texts(kChannelCallProgress);
+    ASSERT_GE(progress.size(), 3);
+    EXPECT_EQ(progress[0], msg({"Comm_Incomming", "0", "False"}));
+    EXPECT_EQ(progress[1], ring(3));
+    EXPECT_EQ(progress[2], msg({"Tapi_Connected", "0"}));
+    EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Incomming")).isEmpty());
+    EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("Comm_Idle")).isEmpty());
+    EXPECT_EQ(texts(kChannelCallerId),
+              QStringList{msg({"Comm_CID", "0", "Alice Smith", "5551234", "", "", "True", "1", "False"})});
+
+    // The end of the call gives the modem back to its port, which hears the scenario again.
+    ASSERT_TRUE(waitForEntryCount(kPortOpened, 2));
+    const QStringList entries = journalEntries();
+    EXPECT_EQ(entries.count(kHandedOver), 1);
+    const qsizetype handedOver = entries.indexOf(kHandedOver);
+    EXPECT_LT(entries.indexOf(QStringLiteral("->Comm_CallerID:(Index:0):Alice Smith:5551234,Contact()(0)")),
+              handedOver);
+    EXPECT_LT(handedOver, entries.indexOf(QStringLiteral("->Tapi_Ring(0):Answering - 3 To: 3(0)")));
+    EXPECT_LT(entries.indexOf(QStringLiteral("Tapi_Idle(0)->Success(0)")), entries.lastIndexOf(kPortOpened));
+
+    const auto records = loggedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].CallerName.text(), QStringLiteral("Alice Smith"));
+    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5551234"));
+    const QStringList idle = withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle"));
+    EXPECT_EQ(idle, QStringList{msg({"Tapi_Idle", "0", records[0].CallType.text()})});
+
+    // The next call starts from the first ring step again.
+    forget();
+    auto next = linesim({"call", "--rings", "1", "--ring-ms", "300"});
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Comm_Incomming", "0", "False"})));
+    EXPECT_EQ(next->waitExit(), 0);
+}
+
+TEST_F(HandOver, AccessByCallerNumberHandsOverAtTheFourthRing) {
+    setSetting(QStringLiteral("RemoteAccess\\TabPhoneAccess"), QStringLiteral("chkAllowCallerNameNumAccess"),
+               QStringLiteral("1"));
+    setSetting(QStringLiteral("RemoteAccess\\TabPhoneAccess"), QStringLiteral("txtAccessCallerNumber"),
+               QStringLiteral("999"));
+    setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+    startReady();
+    auto caller = linesim({"call", "--from", "5551234", "--rings", "6", "--ring-ms", "400"});
+    ASSERT_EQ(caller->waitExit(), 0);
+    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "0"})));
+
+    EXPECT_TRUE(texts(kChannelCallerId).isEmpty());
+    // The line counts on from the four rings the modem saw.
+    const QStringList rings = withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Ring"));
+    ASSERT_FALSE(rings.isEmpty());
+    EXPECT_EQ(rings[0], ring(5));
+    EXPECT_EQ(journalCount(kHandedOver), 1);
+    EXPECT_TRUE(journalEntries().filter(QStringLiteral("Comm_CallerID:")).isEmpty());
+    EXPECT_TRUE(waitForEntryCount(kPortOpened, 2));
+}
+
+TEST_F(HandOver, IdleWatchEndsACallThatNeverReachedTheLine) {
+    startReady();
+    auto caller =
+        linesim({"call", "--from", "5551234", "--name", "Alice", "--rings", "1", "--ring-ms", "300"});
+    ASSERT_EQ(caller->waitExit(), 0);
+    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Comm_Idle", "0", "0"}), kIdleWatch));
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Comm_Idle", "0", "0"})));
+    EXPECT_EQ(texts(kChannelCallProgress),
+              (QStringList{msg({"Comm_Incomming", "0", "False"}), msg({"Comm_Idle", "0", "0"})}));
+    EXPECT_TRUE(texts(kChannelCallerId).isEmpty());
+
+    const QStringList entries = journalEntries();
+    const qsizetype first = entries.indexOf(QStringLiteral("->Comm_Idle(0)(0)"));
+    ASSERT_GE(first, 0) << sysJournal().constData();
+    EXPECT_EQ(entries.value(first + 1), QStringLiteral("Tapi_Idle(0)->Comm_Idle(0)"));
+    EXPECT_EQ(journalCount(kHandedOver), 0);
+
+    // Caller ID comes with the second ring: this call stayed unknown.
+    const auto records = loggedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].CallerName.text(), QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(records[0].CallType.text(), QStringLiteral("0"));
+    EXPECT_EQ(records[0].MsgLength.text(), QStringLiteral("0:00:00"));
+    EXPECT_TRUE(records[0].isValid());
+    EXPECT_TRUE(home.read(QStringLiteral("Data/Last")).startsWith("1:\\Data\\Log\\"));
+
+    // The modem-line state was reset: the next call starts afresh.
+    forget();
+    auto next = linesim({"call", "--rings", "1", "--ring-ms", "300"});
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Comm_Incomming", "0", "False"})));
+    EXPECT_EQ(next->waitExit(), 0);
+}
+
+TEST_F(HandOver, IdleWatchTakesTheModemBackWhenTheLineNeverReportedTheCall) {
+    setScenario("AT\r\n");
+    startReady();
+    FakeModem modem;
+    takeOver(modem, true);
+    ASSERT_TRUE(modem.waitReceived("AT\r"));
+    modem.forget();
+    forget();
+
+    // No call waits on the line: the telephony control never reports one.
+    modem.write("\r\nRING\r\n\r\nNMBR = 5551234\r\n\r\nNAME = Alice\r\n");
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Comm_Incomming", "0", "False"})));
+    modem.write("\r\nRING\r\n");
+    ASSERT_TRUE(waitForEntryCount(kHandedOver, 1));
+    EXPECT_FALSE(modem.portOpen());
+
+    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Comm_Idle", "0", "0"}), kIdleWatch));
+    EXPECT_TRUE(modem.portOpen());
+    EXPECT_TRUE(modem.received().startsWith("AT\r"));
+    const QStringList entries = journalEntries();
+    EXPECT_LT(entries.lastIndexOf(QStringLiteral("CommConnect->AT COMMAND:AT(0)")),
+              entries.indexOf(QStringLiteral("->Comm_Idle(0)(0)")));
+    EXPECT_TRUE(withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty());
+
+    const auto records = loggedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].CallerName.text(), QStringLiteral("Alice"));
+    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5551234"));
+}
+
+TEST_F(HandOver, FailedHandOverReopensThePortAndEachCallGetsItsOwnTries) {
+    setScenario("AT\r\n");
+    startReady();
+    FakeModem modem;
+    takeOver(modem, false);
+    ASSERT_TRUE(modem.waitReceived("AT\r"));
+    // With the line held elsewhere, the service cannot open it.
+    takeLine();
+    const long code = telephony::LineResult::Allocated;
+    const QString failed = QStringLiteral("GetTapiFromComm:Tapi1.LineOpen->") +
+                           telephony::Tapi::ErrorText(code) + QStringLiteral("(%1)").arg(code);
+
+    for (int call = 1; call <= 2; ++call) {
+        SCOPED_TRACE(call);
+        forget();
+        modem.forget();
+        modem.write("\r\nRING\r\n\r\nNMBR = 5551234\r\n");
+        ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Comm_Incomming", "0", "False"})));
+        modem.write("\r\nRING\r\n");
+        // The first open and ten more tries fail, then the result is journalled.
+        ASSERT_TRUE(waitForEntryCount(failed, 12 * call, 30s)) << sysJournal().constData();
+        // The port is listening again, with its scenario.
+        ASSERT_TRUE(modem.waitReceived("AT\r"));
+        EXPECT_TRUE(modem.portOpen());
+        EXPECT_EQ(journalCount(failed), 12 * call);
+        if (call == 1) {
+            // The idle watch ends the call; the caller ID it had is kept.
+            ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Comm_Idle", "0", "0"}), kIdleWatch));
+            const auto records = loggedRecords();
+            ASSERT_EQ(records.size(), 1u);
+            EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5551234"));
+        }
+    }
+    EXPECT_EQ(journalCount(kHandedOver), 0);
+}
+
+} // namespace
+} // namespace zolt::test
