@@ -406,6 +406,10 @@ void SimStation::pace() {
     }
     while (framesSent_ < due && call_) {
         const QVector<qint16> frame = audio_.takeFrame();
+        // Taking a frame may tell a listener the playback drained, and that
+        // listener may drop the call.
+        if (!call_ || state_ != CallState::Connected)
+            break;
         if (call_->bytesToWrite() < kMaxBacklogBytes)
             send(call_, FrameType::Audio, encodeSamples(frame));
         ++framesSent_;

@@ -1,0 +1,67 @@
+#include "MailboxSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "tests/support/Programs.h"
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+using CallerNumber = MailboxSystemTest;
+
+struct NumberCase {
+    const char* name;
+    QString allow;        // chkAllowCallerNameNumAccess
+    QString accessNumber; // txtAccessCallerNumber
+    QString from;         // the caller's number
+    bool mailbox;         // straight into the mailbox
+    bool callerIdMessage; // "Tapi_CID" on 209
+};
+
+TEST_F(CallerNumber, OnlyTheAllowedNumberOpensTheMailboxAndOnlyWhenAllowed) {
+    const NumberCase cases[] = {
+        {"allowed number", "1", "5550100", "5550100", true, false},
+        {"other number", "1", "5550100", "5550199", false, false},
+        {"number with a blank", "1", "5550100", "5550100 ", false, false},
+        {"access by number off", "0", "5550100", "5550100", false, true},
+        {"empty access number, empty caller number", "1", "", "", false, false},
+    };
+    // Without the code the greeting is the only way in for the others.
+    setAccess(QStringLiteral("chkAllowRemoteAccess"), QStringLiteral("0"));
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("3"));
+    writeEntries({{"Margaret", "5552001", "0", "0", {}}});
+    startReady();
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setAccess(QStringLiteral("chkAllowCallerNameNumAccess"), c.allow);
+        setAccess(QStringLiteral("txtAccessCallerNumber"), c.accessNumber);
+        forget();
+        const QByteArray journalBefore = sysJournal();
+        const QByteArray callsBefore = callsJournal();
+        auto caller = call(QString(), 0, 6500, {"--rings", "6", "--from", c.from, "--name", "Owner"});
+        ASSERT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitCallEnd());
+
+        EXPECT_TRUE(caller->has(QStringLiteral("HANGUP"))) << caller->lines().join(' ').toStdString();
+        // The mailbox caller is answered at the first ring after the caller ID, the others at the third.
+        const QStringList lines = caller->lines();
+        const qsizetype answered = lines.indexOf(QStringLiteral("ANSWERED"));
+        ASSERT_GT(answered, 0);
+        EXPECT_EQ(lines[answered - 1], c.mailbox ? QStringLiteral("RING 2") : QStringLiteral("RING 3"));
+        EXPECT_NE(seen(kChannelCallProgress, msg({"PlayGreet", "0"})), c.mailbox);
+        EXPECT_EQ(!withKeyword(kChannelCallerId, QStringLiteral("Tapi_CID")).isEmpty(), c.callerIdMessage);
+        const QByteArray journal = sysJournal().mid(journalBefore.size());
+        EXPECT_EQ(journal.contains(" : ->Tapi_Ring(0) Admin Answering(0)"), c.mailbox) << journal.constData();
+        EXPECT_EQ(findSpoken(captured(), spoken(kWelcome)).size(), c.mailbox ? 1u : 0u);
+        const QByteArray calls = callsJournal().mid(callsBefore.size());
+        EXPECT_EQ(
+            calls.contains("Voice mailbox opened by caller number     Caller Number : " + c.from.toLatin1()),
+            c.mailbox)
+            << calls.constData();
+        EXPECT_EQ(calls.count("Voice mailbox opened"), c.mailbox ? 1 : 0);
+    }
+}
+
+} // namespace
+} // namespace zolt::test

@@ -1,0 +1,201 @@
+#include "MailboxSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "service/mdlCalls.h"
+#include "tests/support/Programs.h"
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+// Calls from the owner's number open the mailbox at the connect: the welcome
+// starts 1.5 s after the answer. Entries without messages keep the steps short.
+class Navigation : public MailboxSystemTest {
+protected:
+    void SetUp() override {
+        MailboxSystemTest::SetUp();
+        allowOwnerNumber();
+    }
+
+    std::unique_ptr<LinesimRun> ownerCall(const QString& digits, int digitMs, int hangupMs = 40000) {
+        return call(digits, digitMs, hangupMs, {"--from", kOwnerNumber});
+    }
+
+    static QString before(const QString& name) { return QStringLiteral("Entry from %1.").arg(name); }
+    static QStringList befores(const QStringList& names) {
+        QStringList out;
+        for (const QString& n : names)
+            out << before(n);
+        return out;
+    }
+    // The keys on 207: each key, then "DoRefresh".
+    static QStringList refreshed(const QString& keys) {
+        QStringList out;
+        for (const QChar k : keys)
+            out << QString(k) << QStringLiteral("DoRefresh");
+        return out;
+    }
+};
+
+const std::vector<ListEntry> kThree = {
+    {"Margaret", "5552001", "0", "0", {}},
+    {"Bob", "5552002", "0", "0", {}},
+    {"Alexander", "5552003", "0", "0", {}},
+};
+
+TEST_F(Navigation, KeysMoveOverThreeEntriesAndDeleteTheLast) {
+    writeEntries(kThree);
+    const QStringList list = lastLines();
+    ASSERT_EQ(list.size(), 3);
+    startReady();
+    // Previous on the first entry and next on the last do nothing; delete on
+    // the last presents the new last one; exit ends the call.
+    auto caller = ownerCall(QStringLiteral("3,,2,,2,,2,,5,,6"), 6500);
+    ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("DROPPED"))) << caller->lines().join(' ').toStdString();
+    ASSERT_TRUE(waitCallEnd());
+
+    EXPECT_EQ(heard(captured(), befores({"Margaret", "Bob", "Alexander"})),
+              befores({"Margaret", "Bob", "Alexander", "Bob"}));
+    EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("322256")));
+    const QByteArray journal = sysJournal();
+    for (const char* key : {"3", "2", "5", "6"})
+        EXPECT_TRUE(journal.contains(QByteArray(" : ->Tapi_MonitorDigit(0):") + key + "(0)"))
+            << journal.constData();
+    EXPECT_EQ(journal.count("Tapi_MonitorDigit(0):2"), 3);
+
+    // Only the third entry's line is gone; its record stays. Every entry was presented.
+    EXPECT_EQ(lastLines(), list.mid(0, 2));
+    for (int record = 1; record <= 3; ++record)
+        EXPECT_EQ(readMark(record), QStringLiteral("1")) << record;
+    EXPECT_EQ(entryRecord(1).CallerName.text(), QStringLiteral("Alexander"));
+    EXPECT_TRUE(callsJournal().contains("Voice mailbox opened by caller number     Caller Number : 5550100"))
+        << callsJournal().constData();
+}
+
+TEST_F(Navigation, PlayAgainAndFirstPresentFromTheBeforePrompt) {
+    writeEntries(kThree);
+    const QStringList list = lastLines();
+    startReady();
+    // Next, again, first, then delete what is current and exit.
+    auto caller = ownerCall(QStringLiteral("2,,4,,1,,5,,6"), 6500);
+    ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
+    EXPECT_EQ(heard(captured(), befores({"Margaret", "Bob", "Alexander"})),
+              befores({"Margaret", "Bob", "Bob", "Margaret", "Bob"}));
+    EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("24156")));
+    EXPECT_EQ(lastLines(), list.mid(1));
+    // The third entry was never presented.
+    EXPECT_EQ(readMark(1), QStringLiteral("0"));
+    EXPECT_EQ(readMark(2), QStringLiteral("1"));
+    EXPECT_EQ(readMark(3), QStringLiteral("1"));
+}
+
+TEST_F(Navigation, DeletingTheOnlyEntryWelcomesAgainAndEndsTheCall) {
+    writeEntries({{"Margaret", "5552001", "2", "0", messageTone(1)}});
+    startReady();
+    auto caller = ownerCall(QStringLiteral("5"), 6500);
+    ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
+    // Welcomed again on the empty list, which then ends the call.
+    EXPECT_EQ(heard(captured(), {kWelcome, before("Margaret")}),
+              (QStringList{kWelcome, before("Margaret"), kWelcome}));
+    EXPECT_TRUE(lastLines().isEmpty());
+    EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("5")));
+    // The record and its message stay where they were.
+    EXPECT_EQ(entryRecord(1).CallerName.text(), QStringLiteral("Margaret"));
+}
+
+TEST_F(Navigation, DeleteRemovesThePresentedEntryEvenWhenTheListChangedMeanwhile) {
+    writeEntries({{"Margaret", "5552001", "0", "0", {}}, {"Bob", "5552002", "0", "0", {}}});
+    const QStringList list = lastLines();
+    startReady();
+    auto caller = ownerCall(QStringLiteral("5,,6"), 8000);
+    ASSERT_TRUE(caller->waitFor(QStringLiteral("ANSWERED")));
+    // While the first entry is presented, another program puts a call first.
+    spin(6000ms);
+    mdlCalls::AddToLastList(7, QStringLiteral("\\Data\\Saved\\"), 30);
+    ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
+    EXPECT_EQ(lastLines(), (QStringList{QStringLiteral("7:\\Data\\Saved\\"), list[1]}));
+}
+
+TEST_F(Navigation, PresentedEntriesAreReadAtTheNextWelcome) {
+    // Each count becomes a pause of that many seconds.
+    setPrompt(QStringLiteral("txtRCTTSWllcome"),
+              QStringLiteral(
+                  R"(One.<silence msec="<NUM_CALLS>000"/>Two.<silence msec="<NUM_NEW_MSG>000"/>Three.)"));
+    writeEntries(
+        {{"Margaret", "5552001", "2", "0", messageTone(1)}, {"Bob", "5552002", "2", "0", messageTone(2)}});
+    startReady();
+    // The welcome is the first thing the caller hears: its first two long
+    // pauses are the number of calls and of new messages.
+    const auto countPauses = [](const QVector<qint16>& audio) {
+        auto found = pauses(audio, 4000);
+        found.resize(2, -1);
+        return found;
+    };
+
+    // The first entry's before-prompt, then exit.
+    auto first = ownerCall(QStringLiteral("6"), 9500);
+    ASSERT_EQ(first->waitExit(40s), 0) << first->errors().toStdString();
+    ASSERT_TRUE(waitCallEnd());
+    EXPECT_EQ(readMark(2), QStringLiteral("1"));
+    EXPECT_EQ(readMark(1), QStringLiteral("0"));
+    const auto before = countPauses(captured());
+
+    forget();
+    auto second = ownerCall(QStringLiteral("6"), 9500);
+    ASSERT_EQ(second->waitExit(40s), 0) << second->errors().toStdString();
+    const auto after = countPauses(captured());
+    ASSERT_GT(before[1], 0);
+    ASSERT_GT(after[1], 0);
+    // Two calls both times; one new message less, one second less.
+    EXPECT_NEAR(double(before[0] - after[0]), 0.0, 2400.0) << before[0] << " " << after[0];
+    EXPECT_NEAR(double(before[1] - after[1]), 8000.0, 2400.0) << before[1] << " " << after[1];
+}
+
+TEST_F(Navigation, CallerTextsInPromptsAreSpokenNotObeyed) {
+    // A name from the telephone network that reads like the engine's markup.
+    writeEntries({{R"(Ann<silence msec="4000"/>Lee)", "5552001", "0", "0", {}}});
+    startReady();
+    auto caller = ownerCall(QString(), 0);
+    ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
+    const QVector<qint16> audio = captured();
+    // Before-prompt and three after-prompts, without a four-second pause.
+    EXPECT_EQ(findSpoken(audio, spoken(QStringLiteral("Press 2 for more."))).size(), 3u);
+    const auto quiet = pauses(audio, 0);
+    ASSERT_FALSE(quiet.empty());
+    EXPECT_LT(*std::max_element(quiet.begin(), quiet.end()), 16000);
+}
+
+TEST_F(Navigation, KeysDuringTheWelcomeAreNotHeard) {
+    writeEntries(kThree);
+    startReady();
+    // The welcome runs from about 1.5 s to 4.5 s after the answer.
+    auto caller = ownerCall(QStringLiteral("2,,,,,6"), 2500);
+    ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
+    EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("6")));
+    EXPECT_FALSE(sysJournal().contains("Tapi_MonitorDigit(0):2"));
+    EXPECT_EQ(heard(captured(), befores({"Margaret", "Bob"})), befores({"Margaret"}));
+}
+
+TEST_F(Navigation, AnEmptyListIsWelcomedAndTheCallEnds) {
+    startReady();
+    auto caller = ownerCall(QString(), 0);
+    ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
+    const QVector<qint16> audio = captured();
+    const QVector<qint16> welcome = spoken(kWelcome);
+    const auto at = findSpoken(audio, welcome);
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_GT(rms(audio, at[0], welcome.size()), 1000.0);
+    ASSERT_TRUE(waitCallEnd());
+    EXPECT_TRUE(lastLines().isEmpty());
+}
+
+} // namespace
+} // namespace zolt::test
