@@ -1,10 +1,9 @@
 #include "service/frmLine.h"
 
-#include "common/AppFolder.h"
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
-#include "common/RecordFile.h"
 #include "service/ServiceGlobals.h"
+#include "service/mdlCalls.h"
 #include "service/mdlLog.h"
 
 namespace zolt::service {
@@ -172,19 +171,7 @@ void frmLine::tmrPassRC_Timer() {
 void frmLine::DeletePresentedEntry() {
     if (sRCEntry.isEmpty())
         return;
-    const auto path = lastListPath(appFolder());
-    if (!path)
-        return;
-    const QString entry = sRCEntry;
-    const qsizetype place = lCurCallRC - 1;
-    records::updateTextFile(*path, [&](const QByteArray& content) {
-        QStringList lines = splitLastLines(content);
-        if (place >= 0 && place < lines.size() && lines[place] == entry)
-            lines.removeAt(place);
-        else
-            lines.removeOne(entry);
-        return joinLastLines(lines);
-    });
+    mdlCalls::DeleteLastEntry(int(lCurCallRC), sRCEntry);
     sRCEntry.clear();
 }
 

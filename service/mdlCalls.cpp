@@ -99,6 +99,22 @@ void DeleteFromLastList(int lineNumber) {
     });
 }
 
+bool DeleteLastEntry(int lineNumber, const QString& entry) {
+    if (entry.isEmpty())
+        return false;
+    bool removed = false;
+    changeLastLines([&](QStringList lines) {
+        if (lineNumber >= 1 && lineNumber <= lines.size() && lines[lineNumber - 1] == entry) {
+            lines.removeAt(lineNumber - 1);
+            removed = true;
+        } else {
+            removed = lines.removeOne(entry);
+        }
+        return lines;
+    });
+    return removed;
+}
+
 bool GetLastCallDetails(int lineNumber, service::CallInfo& info, bool markRead) {
     const QStringList lines = readLastLines();
     if (lines.isEmpty())

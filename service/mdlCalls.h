@@ -32,6 +32,12 @@ service::MailboxCounts CountLastCalls();
 // Removes line lineNumber (from 1) of the list; other numbers change nothing.
 void DeleteFromLastList(int lineNumber);
 
+// Removes the list line that reads exactly entry: line lineNumber when it
+// still does, else the first that does. Others may have changed the list
+// since entry was read, so the line is found by its content under the lock.
+// True when a line was removed.
+bool DeleteLastEntry(int lineNumber, const QString& entry);
+
 // Describes the call of list line lineNumber. True only when the list has no
 // line (info unchanged); a number outside the list clears info.
 bool GetLastCallDetails(int lineNumber, service::CallInfo& info, bool markRead);

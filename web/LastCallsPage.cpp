@@ -163,18 +163,7 @@ bool deleteNamedEntry(const QString& appFolder, const QString& query) {
     const auto current = records::readTextFile(*path);
     if (!current || !splitLastLines(*current).contains(entry))
         return false;
-    bool removed = false;
-    records::updateTextFile(*path, [&](const QByteArray& content) {
-        QStringList lines = splitLastLines(content);
-        if (place >= 1 && place <= lines.size() && lines[place - 1] == entry) {
-            lines.removeAt(place - 1);
-            removed = true;
-        } else {
-            removed = lines.removeOne(entry);
-        }
-        return joinLastLines(lines);
-    });
-    return removed;
+    return mdlCalls::DeleteLastEntry(place, entry);
 }
 
 } // namespace zolt::web
