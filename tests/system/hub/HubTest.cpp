@@ -2,6 +2,7 @@
 #include "common/RegistryRoutines.h"
 #include "platform/svcmgr/ServiceUnit.h"
 #include "tests/support/Programs.h"
+#include "tests/support/Settings.h"
 #include "tests/support/TempInstall.h"
 
 #include <QDir>
@@ -26,30 +27,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kOpening = QStringLiteral("Opening Zolt 2.0 - Varnet Edition Process");
-
-// Settings of a temporary installation, written before the service starts.
-void setSetting(const TempInstall& home, const QString& subkey, const QString& name, const std::optional<QString>& value) {
-    settings::SettingsStore store;
-    ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), initialSettingsPath(home.path())))
-        << qPrintable(store.errorText());
-    RegistryRoutines reg(&store);
-    reg.KeyRoot = kSettingsRoot;
-    reg.Subkey = subkey;
-    if (value)
-        ASSERT_TRUE(reg.SetRegistryValue(name, *value));
-    else
-        reg.DeleteValue(name);
-}
-
-QString getSetting(const TempInstall& home, const QString& subkey, const QString& name) {
-    settings::SettingsStore store;
-    if (!store.open(settingsDatabasePath(home.path()), QString()))
-        return QStringLiteral("<no database>");
-    RegistryRoutines reg(&store);
-    reg.KeyRoot = kSettingsRoot;
-    reg.Subkey = subkey;
-    return reg.text(name);
-}
 
 QByteArray sysJournal(const TempInstall& home) {
     QByteArray all;

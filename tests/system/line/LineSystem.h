@@ -3,6 +3,7 @@
 #include "common/ContactRecord.h"
 #include "platform/channel/uDi.h"
 #include "tests/platform/telephony/LineTestSupport.h"
+#include "tests/support/Settings.h"
 #include "tests/support/TempInstall.h"
 
 #include <QProcess>
@@ -27,11 +28,6 @@ struct Seen {
 
 // The text of a message on channels 205 to 210: fields joined by CR LF.
 QString msg(const QStringList& parts);
-
-// Settings of an installation, written while the service may run.
-void setSetting(const TempInstall& home, const QString& subkey, const QString& name,
-                const std::optional<QString>& value);
-QString getSetting(const TempInstall& home, const QString& subkey, const QString& name);
 
 // A real zoltsvc in a temporary installation, with the desktop's stand-in
 // listening on 207, 209 and 210 and sending line commands on 208.
