@@ -74,8 +74,14 @@ QString GreetingSystemTest::messagePath(const CallRecord& record) const {
 }
 
 bool GreetingSystemTest::waitIdle(int calls, std::chrono::milliseconds limit) {
+    // The end goes out on 210 first, then on 207; the two channels are read
+    // apart, so both must have arrived before a test looks at either.
     return waitUntil(
-        [&] { return withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() >= calls; }, limit);
+        [&] {
+            return withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() >= calls &&
+                   withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Idle")).size() >= calls;
+        },
+        limit);
 }
 
 } // namespace zolt::test

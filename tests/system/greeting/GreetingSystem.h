@@ -39,7 +39,7 @@ protected:
     QStringList lastList() const;
     QString messagePath(const CallRecord& record) const;
 
-    // Waits for the end of the n-th call of the test ("Tapi_Idle" on 210).
+    // Waits for the end of the n-th call of the test ("Tapi_Idle" on 210 and 207).
     bool waitIdle(int calls = 1, std::chrono::milliseconds limit = std::chrono::seconds(20));
 
     // The greeting the tests play: a recognisable sweep of 0.3 seconds.
