@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace zolt::contacts {
 
@@ -24,5 +25,9 @@ struct Found {
 // that cannot be read finds nothing. A torn last record is not a contact.
 std::optional<Found> findFirst(const QString& appFolder,
                                const std::function<bool(const ContactRecord&)>& test);
+
+// Every contact in file order (record n at index n - 1), for callers that look
+// up many calls at once; the same rules for missing and torn files.
+std::vector<ContactRecord> readAll(const QString& appFolder);
 
 } // namespace zolt::contacts

@@ -76,11 +76,12 @@ void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& 
 
 service::MailboxCounts CountLastCalls() {
     service::MailboxCounts counts;
+    CallRecordReader reader;
     for (const QString& line : readLastLines()) {
         ++counts.NumOfCalls;
         const LastEntry entry = parseLastLine(line);
         CallRecord record;
-        if (!ReadCallRecord(record, entry.folderKey, entry.recordNumber))
+        if (!reader.read(record, entry.folderKey, entry.recordNumber))
             continue;
         const bool message = hasMessageFile(record.CallType.text());
         const bool unread = record.ReadMark.text() == QStringLiteral("0");
@@ -157,13 +158,20 @@ bool GetLastCallDetails(int lineNumber, service::CallInfo& info, bool markRead) 
 }
 
 bool ReadCallRecord(CallRecord& rec, const QString& folderKey, int recordNumber) {
-    const auto path = recordFilePath(appFolder(), folderKey);
-    if (!path)
+    return CallRecordReader().read(rec, folderKey, recordNumber);
+}
+
+bool CallRecordReader::read(CallRecord& rec, const QString& folderKey, int recordNumber) {
+    if (!opened_ || folderKey != folderKey_) {
+        file_.reset(); // one lock at a time
+        if (const auto path = recordFilePath(appFolder(), folderKey))
+            file_ = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
+        folderKey_ = folderKey;
+        opened_ = true;
+    }
+    if (!file_)
         return false;
-    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
-    if (!file)
-        return false;
-    const auto bytes = records::readRecord(*file, CallRecord::kSize, recordNumber);
+    const auto bytes = records::readRecord(*file_, CallRecord::kSize, recordNumber);
     if (!bytes)
         return false;
     const auto record = CallRecord::decode(*bytes);

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "common/CallRecord.h"
+#include "common/RecordFile.h"
 #include "service/mdlGlobal.h"
 
 #include <QString>
+
+#include <optional>
 
 namespace zolt::mdlCalls {
 
@@ -45,5 +48,18 @@ bool GetLastCallDetails(int lineNumber, service::CallInfo& info, bool markRead);
 // Reads record recordNumber of the folder. True when it was read and is
 // valid; rec is left as it was when it cannot be read.
 bool ReadCallRecord(CallRecord& rec, const QString& folderKey, int recordNumber);
+
+// ReadCallRecord for a walk over the recent-calls list: the folder's "Data"
+// stays open (and share-locked) while the next entries come from the same
+// folder, as the newest-first list mostly does.
+class CallRecordReader {
+public:
+    bool read(CallRecord& rec, const QString& folderKey, int recordNumber);
+
+private:
+    QString folderKey_;
+    std::optional<records::LockedFile> file_;
+    bool opened_ = false;
+};
 
 } // namespace zolt::mdlCalls

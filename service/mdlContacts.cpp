@@ -133,10 +133,23 @@ void SetContactOptions(service::CallOptions& options, const ContactRecord& rec, 
 QString GetContactName(const QString& callerName, const QString& callerNumber) {
     if (callerNumber.isEmpty())
         return {};
-    const auto found = contacts::findFirst(appFolder(), [&](const ContactRecord& r) {
-        return r.CallerName.text() == callerName && r.CallerNumber.text() == callerNumber;
-    });
-    return found ? found->record.ContactName.text() : QString();
+    return ContactNames::load().name(callerName, callerNumber);
+}
+
+ContactNames ContactNames::load() {
+    ContactNames names;
+    for (const ContactRecord& r : contacts::readAll(appFolder())) {
+        std::pair<QString, QString> caller{r.CallerName.text(), r.CallerNumber.text()};
+        if (!names.byCaller_.contains(caller))
+            names.byCaller_.insert(std::move(caller), r.ContactName.text());
+    }
+    return names;
+}
+
+QString ContactNames::name(const QString& callerName, const QString& callerNumber) const {
+    if (callerNumber.isEmpty())
+        return {};
+    return byCaller_.value({callerName, callerNumber});
 }
 
 } // namespace zolt::mdlContacts

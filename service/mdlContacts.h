@@ -4,7 +4,10 @@
 #include "common/RegistryRoutines.h"
 #include "service/CallOptions.h"
 
+#include <QHash>
 #include <QString>
+
+#include <utility>
 
 namespace zolt::mdlContacts {
 
@@ -28,5 +31,16 @@ void SetContactOptions(service::CallOptions& options, const ContactRecord& rec,
 // The contact name of the first contact whose caller name and caller number
 // both equal the call's; empty when none, and always for an empty number.
 QString GetContactName(const QString& callerName, const QString& callerNumber);
+
+// GetContactName for many calls: the contacts file is read once, when the
+// snapshot is taken.
+class ContactNames {
+public:
+    static ContactNames load();
+    QString name(const QString& callerName, const QString& callerNumber) const;
+
+private:
+    QHash<std::pair<QString, QString>, QString> byCaller_; // the first contact of each name and number
+};
 
 } // namespace zolt::mdlContacts

@@ -16,10 +16,16 @@ const QString kEnd = QStringLiteral("\r\n");
 const QString kWhite = QStringLiteral("#ffffff");
 const QString kShade = QStringLiteral("#EAEFF2");
 
-QString cell(const QString& colour, const QString& content, bool tall = false) {
-    return QStringLiteral("<td bgcolor=\"") + colour + QStringLiteral("\" align=\"center\"") +
-           (tall ? QStringLiteral(" height=\"25\"") : QString()) +
-           QStringLiteral("><font face=\"Arial\" size=\"2\">") + content + QStringLiteral("</font></td>");
+// Appended in place: a page of a thousand calls has seven thousand cells.
+void appendCell(QString& out, const QString& colour, const QString& content, bool tall = false) {
+    out += QLatin1String("<td bgcolor=\"");
+    out += colour;
+    out += QLatin1String("\" align=\"center\"");
+    if (tall)
+        out += QLatin1String(" height=\"25\"");
+    out += QLatin1String("><font face=\"Arial\" size=\"2\">");
+    out += content;
+    out += QLatin1String("</font></td>");
 }
 
 // The message link keeps the folder key's backslashes, which browsers send as
@@ -45,17 +51,17 @@ QString messageHref(const QString& folderKey, const QString& fileName) {
     return href;
 }
 
-QString typeCell(const QString& colour, const QString& type, const QString& folderKey,
-                 const CallRecord& rec) {
+void appendTypeCell(QString& out, const QString& colour, const QString& type, const QString& folderKey,
+                    const CallRecord& rec) {
     if (type == QStringLiteral("0"))
-        return cell(colour, QStringLiteral("...."), true);
+        return appendCell(out, colour, QStringLiteral("...."), true);
     // An outgoing call keeps no wave file: its word stays plain text.
     if (type == QStringLiteral("1"))
-        return cell(colour, GetTypeString(type), true);
-    return cell(colour,
-                QStringLiteral("<a href=\"") + escapeHtml(messageHref(folderKey, MessageFileName(rec))) +
-                    QStringLiteral("\">") + escapeHtml(GetTypeString(type)) + QStringLiteral("</a>"),
-                true);
+        return appendCell(out, colour, GetTypeString(type), true);
+    appendCell(out, colour,
+               QStringLiteral("<a href=\"") + escapeHtml(messageHref(folderKey, MessageFileName(rec))) +
+                   QStringLiteral("\">") + escapeHtml(GetTypeString(type)) + QStringLiteral("</a>"),
+               true);
 }
 
 QString headerRow() {
@@ -77,6 +83,43 @@ void dropEntries(const QString& path, const QStringList& dropped) {
             lines.removeOne(line);
         return joinLastLines(lines);
     });
+}
+
+// One row per readable list entry; the lines of unreadable ones go to
+// dropped. The record files are released before the list is rewritten.
+QString callRows(const QStringList& lines, QStringList& dropped) {
+    QString out;
+    out.reserve(lines.size() * 900); // a row is about 850 characters
+    const auto contactNames = mdlContacts::ContactNames::load();
+    mdlCalls::CallRecordReader reader;
+    QString colour = kWhite;
+    int place = 0;
+    for (const QString& line : lines) {
+        const LastEntry entry = parseLastLine(line);
+        CallRecord rec;
+        if (entry.recordNumber <= 0 || !reader.read(rec, entry.folderKey, entry.recordNumber)) {
+            dropped.append(line);
+            continue;
+        }
+        ++place;
+        const QString type = rec.CallType.text();
+        const QString name = rec.CallerName.text();
+        const QString number = rec.CallerNumber.text();
+        out += QLatin1String("<tr style=\"font-size:10pt\">");
+        appendTypeCell(out, colour, type, entry.folderKey, rec);
+        appendCell(out, colour, type == QStringLiteral("0") ? QString() : escapeHtml(rec.MsgLength.text()));
+        appendCell(out, colour, escapeHtml(rec.CallDate.text() + QLatin1Char('-') + rec.CallTime.text()));
+        appendCell(out, colour, escapeHtml(name));
+        appendCell(out, colour, escapeHtml(number));
+        appendCell(out, colour, escapeHtml(contactNames.name(name, number)));
+        appendCell(out, colour,
+                   QStringLiteral("<a href=\"/del?call=") + escapeHtml(deleteQuery(place, line)) +
+                       QStringLiteral("\"><font color=\"#FF0000\">Delete</font></a>"));
+        out += QLatin1String("</tr>");
+        out += kEnd;
+        colour = colour == kWhite ? kShade : kWhite;
+    }
+    return out;
 }
 
 } // namespace
@@ -113,31 +156,7 @@ QString LastCalls(const QString& appFolder) {
     out += headerRow();
 
     QStringList dropped;
-    QString colour = kWhite;
-    int place = 0;
-    for (const QString& line : lines) {
-        const LastEntry entry = parseLastLine(line);
-        CallRecord rec;
-        if (entry.recordNumber <= 0 || !mdlCalls::ReadCallRecord(rec, entry.folderKey, entry.recordNumber)) {
-            dropped.append(line);
-            continue;
-        }
-        ++place;
-        const QString type = rec.CallType.text();
-        const QString name = rec.CallerName.text();
-        const QString number = rec.CallerNumber.text();
-        out += QStringLiteral("<tr style=\"font-size:10pt\">");
-        out += typeCell(colour, type, entry.folderKey, rec);
-        out += cell(colour, type == QStringLiteral("0") ? QString() : escapeHtml(rec.MsgLength.text()));
-        out += cell(colour, escapeHtml(rec.CallDate.text() + QLatin1Char('-') + rec.CallTime.text()));
-        out += cell(colour, escapeHtml(name));
-        out += cell(colour, escapeHtml(number));
-        out += cell(colour, escapeHtml(mdlContacts::GetContactName(name, number)));
-        out += cell(colour, QStringLiteral("<a href=\"/del?call=") + escapeHtml(deleteQuery(place, line)) +
-                                QStringLiteral("\"><font color=\"#FF0000\">Delete</font></a>"));
-        out += QStringLiteral("</tr>") + kEnd;
-        colour = colour == kWhite ? kShade : kWhite;
-    }
+    out += callRows(lines, dropped);
     out += QStringLiteral("</table>") + kEnd;
 
     if (path && !dropped.isEmpty())

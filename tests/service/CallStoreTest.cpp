@@ -177,6 +177,33 @@ TEST_F(CallStoreTest, ReadCallRecordCases) {
     EXPECT_FALSE(QFile::exists(install_.file(QStringLiteral("Data/Saved/Data"))));
 }
 
+TEST_F(CallStoreTest, OneReaderWalksEntriesOfSeveralFolders) {
+    setData(makeRecord(QStringLiteral("day 1")).encode() + makeRecord(QStringLiteral("day 2")).encode());
+    install_.write(QStringLiteral("Data/Saved/Data"), makeRecord(QStringLiteral("saved 1")).encode());
+    const QString saved = QStringLiteral("\\Data\\Saved\\");
+    const QString recycle = QStringLiteral("\\Data\\Recycle\\"); // no "Data" file there
+    struct Step {
+        QString key;
+        int number;
+        QString name; // "untouched": not readable
+    } walk[] = {
+        {kDay, 2, QStringLiteral("day 2")},      {saved, 1, QStringLiteral("saved 1")},
+        {kDay, 1, QStringLiteral("day 1")},      {recycle, 1, QStringLiteral("untouched")},
+        {kDay, 3, QStringLiteral("untouched")},  {kDay, 2, QStringLiteral("day 2")},
+        {saved, 2, QStringLiteral("untouched")}, {saved, 1, QStringLiteral("saved 1")},
+    };
+    mdlCalls::CallRecordReader reader;
+    int step = 0;
+    for (const Step& s : walk) {
+        CallRecord rec = makeRecord(QStringLiteral("untouched"));
+        EXPECT_EQ(reader.read(rec, s.key, s.number), s.name != QStringLiteral("untouched"))
+            << "step " << step;
+        EXPECT_EQ(rec.CallerName.text(), s.name) << "step " << step;
+        ++step;
+    }
+    EXPECT_FALSE(QFile::exists(install_.file(QStringLiteral("Data/Recycle/Data"))));
+}
+
 TEST_F(CallStoreTest, SetCallReadFlagChangesOneByte) {
     const QByteArray before =
         makeRecord(QStringLiteral("a")).encode() + makeRecord(QStringLiteral("b")).encode();

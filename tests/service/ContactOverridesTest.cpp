@@ -284,6 +284,7 @@ TEST_F(ContactOverridesTest, GetContactNameNeedsNameAndNumber) {
         contact(QStringLiteral("Blank"), QString(), QString()),
         contact(QStringLiteral("Ann"), QStringLiteral("Ann Lee"), QStringLiteral("100")),
         contact(QStringLiteral("Long"), QString(40, QLatin1Char('L')), QStringLiteral("200")),
+        contact(QStringLiteral("Ann again"), QStringLiteral("Ann Lee"), QStringLiteral("100")),
     });
     struct Case {
         const char* name;
@@ -291,15 +292,20 @@ TEST_F(ContactOverridesTest, GetContactNameNeedsNameAndNumber) {
         QString number;
         QString expected;
     } cases[] = {
-        {"Both match", QStringLiteral("Ann Lee"), QStringLiteral("100"), QStringLiteral("Ann")},
+        {"Both match, and the first such contact wins", QStringLiteral("Ann Lee"), QStringLiteral("100"),
+         QStringLiteral("Ann")},
         {"Other caller name", QStringLiteral("Ann"), QStringLiteral("100"), QString()},
         {"Case counts", QStringLiteral("ann lee"), QStringLiteral("100"), QString()},
         {"Empty name and number never match a blank contact", QString(), QString(), QString()},
         {"A record's name is cut to 32 and never equals a longer one", QString(32, QLatin1Char('L')),
          QStringLiteral("200"), QString()},
     };
-    for (const auto& c : cases)
+    // The page of recent calls looks all its rows up in one snapshot.
+    const auto snapshot = mdlContacts::ContactNames::load();
+    for (const auto& c : cases) {
         EXPECT_EQ(mdlContacts::GetContactName(c.callerName, c.number), c.expected) << c.name;
+        EXPECT_EQ(snapshot.name(c.callerName, c.number), c.expected) << c.name;
+    }
 }
 
 } // namespace
