@@ -1,16 +1,11 @@
 #include "platform/speech/SpeechEngine.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SoundServer.h"
 #include "tests/tts/TtsSession.h"
 #include "tests/tts/WaveReader.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 // "Say:" on real sound devices: a private PulseAudio server with two null
@@ -20,6 +15,8 @@ namespace zolt::tts::test {
 namespace {
 
 using namespace std::chrono_literals;
+using zolt::test::MonitorRecorder;
+using zolt::test::SoundServer;
 using zolt::test::spin;
 using zolt::test::waitUntil;
 
@@ -32,85 +29,6 @@ const QString kPrompt = QStringLiteral("You have two new messages.");
 constexpr double kHeard = 300.0;
 constexpr double kSilent = 50.0;
 
-class SoundServer {
-public:
-    bool start() {
-        const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (pulseaudio.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty() ||
-            !dir_.isValid())
-            return false;
-        const QString socket = dir_.filePath(QStringLiteral("pulse.sock"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir_.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
-        server_.setProcessEnvironment(env);
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList args{
-            QStringLiteral("-n"),
-            QStringLiteral("--daemonize=no"),
-            QStringLiteral("--use-pid-file=no"),
-            QStringLiteral("--exit-idle-time=-1"),
-            QStringLiteral("--log-level=error"),
-            QStringLiteral("-L"),
-            QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)};
-        for (const auto& [sink, description] :
-             {std::pair{kSinkA, kDescriptionA}, std::pair{kSinkB, kDescriptionB}})
-            args << QStringLiteral("-L")
-                 << QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=%2")
-                        .arg(sink, description);
-        server_.start(pulseaudio, args);
-        if (!server_.waitForStarted(5000) || !waitUntil([&] { return QFile::exists(socket); }, 10s))
-            return false;
-        // This process, the helpers it starts and parec all find the server here.
-        qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
-        qputenv("HOME", dir_.path().toUtf8());
-        return true;
-    }
-
-    ~SoundServer() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            server_.waitForFinished(5000);
-        }
-    }
-
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-    QProcess server_;
-};
-
-// Records a sink's monitor as raw mono 16-bit samples.
-class Recorder {
-public:
-    Recorder(const QString& sink, const QString& file) : file_(file) {
-        process_.setStandardOutputFile(file);
-        process_.start(QStringLiteral("parec"),
-                       {QStringLiteral("--device=%1.monitor").arg(sink), QStringLiteral("--format=s16le"),
-                        QStringLiteral("--channels=1"), QStringLiteral("--rate=22050"),
-                        QStringLiteral("--raw")});
-        process_.waitForStarted(5000);
-    }
-
-    QVector<qint16> stop() {
-        process_.terminate();
-        process_.waitForFinished(5000);
-        QFile f(file_);
-        QVector<qint16> samples;
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray raw = f.readAll();
-            samples.resize(raw.size() / 2);
-            std::memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
-        }
-        return samples;
-    }
-
-private:
-    QString file_;
-    QProcess process_;
-};
-
 struct Heard {
     double a = 0;
     double b = 0;
@@ -120,7 +38,8 @@ class TtsOnSoundDevices : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         server_ = new SoundServer;
-        if (!server_->start()) {
+        if (!MonitorRecorder::available() ||
+            !server_->start({{kSinkA, kDescriptionA}, {kSinkB, kDescriptionB}})) {
             delete server_;
             server_ = nullptr;
         }
@@ -150,8 +69,8 @@ protected:
 
     // Sends a "Say:", waits for its end-of-speech notice and tells how loud each sink was meanwhile.
     Heard speak(const QString& message) {
-        Recorder a(kSinkA, server_->path(QStringLiteral("a.raw")));
-        Recorder b(kSinkB, server_->path(QStringLiteral("b.raw")));
+        MonitorRecorder a(kSinkA, server_->path(QStringLiteral("a.raw")));
+        MonitorRecorder b(kSinkB, server_->path(QStringLiteral("b.raw")));
         spin(300ms);
         const qsizetype ends = session.count(kEnd);
         session.send(message);
@@ -235,7 +154,7 @@ TEST_F(TtsOnSoundDevices, StopEndsTheSpeechAndSilencesTheDevice) {
     session.send(QStringLiteral("Stp:"));
     ASSERT_TRUE(session.waitForCount(kEnd, 1, 5s));
 
-    Recorder a(kSinkA, server_->path(QStringLiteral("after.raw")));
+    MonitorRecorder a(kSinkA, server_->path(QStringLiteral("after.raw")));
     spin(800ms);
     EXPECT_LT(rms(a.stop()), kSilent) << "nothing plays after the stop";
     EXPECT_EQ(session.count(kEnd), 1);

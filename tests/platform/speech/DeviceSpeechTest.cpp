@@ -1,11 +1,9 @@
 #include "platform/speech/SpeechEngine.h"
 #include "tests/platform/speech/SpeechTestSupport.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SoundServer.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,6 +18,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::EndLog;
+using zolt::test::MonitorRecorder;
+using zolt::test::SoundServer;
 using zolt::test::spin;
 using zolt::test::waitUntil;
 using Ends = QList<std::pair<long, EndReason>>;
@@ -29,89 +29,25 @@ const QString kSinkDescription = QStringLiteral("ZoltSpeechSink");
 const QString kPrompt = QStringLiteral("You have two new messages. To hear them, press one.");
 constexpr int kRecordRate = 22050;
 
-class SoundServer {
-public:
-    bool start() {
-        const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (pulseaudio.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty() ||
-            !dir_.isValid()) {
-            return false;
-        }
-        socket_ = dir_.filePath(QStringLiteral("pulse.sock"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), dir_.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
-        server_.setProcessEnvironment(env);
-        server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server_.start(pulseaudio,
-                      {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                       QStringLiteral("--use-pid-file=no"), QStringLiteral("--exit-idle-time=-1"),
-                       QStringLiteral("--log-level=error"), QStringLiteral("-L"),
-                       QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket_),
-                       QStringLiteral("-L"),
-                       QStringLiteral("module-null-sink sink_name=%1 sink_properties=device.description=%2")
-                           .arg(kSinkName, kSinkDescription)});
-        if (!server_.waitForStarted(5000) || !waitUntil([&] { return QFile::exists(socket_); }, 10s)) {
-            return false;
-        }
-        // Qt Multimedia and parec of this process find the server here.
-        qputenv("PULSE_SERVER", ("unix:" + socket_).toUtf8());
-        qputenv("HOME", dir_.path().toUtf8());
-        return true;
-    }
-
-    ~SoundServer() {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            server_.waitForFinished(5000);
-        }
-    }
-
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-private:
-    QTemporaryDir dir_;
-    QString socket_;
-    QProcess server_;
-};
-
-// Records the sink's monitor into a raw mono 16-bit file.
+// Records the sink's monitor, with a moment on each side so that the start
+// and the end of the speech are not cut off.
 class Recorder {
 public:
-    explicit Recorder(const QString& file) : file_(file) {
-        process_.setStandardOutputFile(file);
-        process_.start(QStringLiteral("parec"),
-                       {QStringLiteral("--device=%1.monitor").arg(kSinkName),
-                        QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
-                        QStringLiteral("--rate=%1").arg(kRecordRate), QStringLiteral("--raw")});
-        process_.waitForStarted(5000);
-        spin(300ms);
-    }
-
+    explicit Recorder(const QString& file) : recorder_(kSinkName, file, kRecordRate) { spin(300ms); }
     QVector<qint16> stop() {
         spin(300ms);
-        process_.terminate();
-        process_.waitForFinished(5000);
-        QFile f(file_);
-        QVector<qint16> samples;
-        if (f.open(QIODevice::ReadOnly)) {
-            const QByteArray raw = f.readAll();
-            samples.resize(raw.size() / 2);
-            std::memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
-        }
-        return samples;
+        return recorder_.stop();
     }
 
 private:
-    QString file_;
-    QProcess process_;
+    MonitorRecorder recorder_;
 };
 
 class SpeakOnSoundDevice : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         server_ = new SoundServer;
-        if (!server_->start()) {
+        if (!MonitorRecorder::available() || !server_->start({{kSinkName, kSinkDescription}})) {
             delete server_;
             server_ = nullptr;
         }

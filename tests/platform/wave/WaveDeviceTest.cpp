@@ -4,12 +4,9 @@
 #include "tests/platform/wave/FakeLineAudio.h"
 #include "tests/platform/wave/WaveTestFiles.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SoundServer.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -23,66 +20,20 @@ using namespace std::chrono_literals;
 namespace {
 
 // One server for the whole binary: Qt reads the device list once per process.
-class PulseServer {
-public:
-    static PulseServer& instance() {
-        static PulseServer server;
-        return server;
-    }
-    bool ok() const { return ok_; }
-    QString why() const { return why_; }
-
-    ~PulseServer() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate();
-            if (!process_.waitForFinished(3000))
-                process_.kill();
-            process_.waitForFinished(1000);
-        }
-    }
-
-private:
-    PulseServer() {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (program.isEmpty()) {
-            why_ = QStringLiteral("pulseaudio is not installed");
-            return;
-        }
-        const QString socket = runtime_.filePath(QStringLiteral("native"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
-        env.insert(QStringLiteral("HOME"), runtime_.path());
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(program,
-                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                        QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
-                        QStringLiteral("--use-pid-file=no"), QStringLiteral("-L"),
-                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + socket,
-                        QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=zolt_out"),
-                        // Qt lists no monitor as an input; a remapped one it does.
-                        QStringLiteral("-L"),
-                        QStringLiteral("module-remap-source source_name=zolt_mic master=zolt_out.monitor")});
-        if (!process_.waitForStarted(5000) ||
-            !zolt::test::waitUntil([&] { return QFileInfo::exists(socket); }, 10s)) {
-            why_ = QStringLiteral("pulseaudio did not start: ") + QString::fromLocal8Bit(process_.readAll());
-            return;
-        }
-        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
-        ok_ = true;
-    }
-
-    QTemporaryDir runtime_;
-    QProcess process_;
-    bool ok_ = false;
-    QString why_;
-};
+const zolt::test::SoundServer& soundServer() {
+    static zolt::test::SoundServer server;
+    // Qt lists no monitor as an input; a remapped one it does.
+    [[maybe_unused]] static const bool started =
+        server.start({{QStringLiteral("zolt_out"), QString()}},
+                     {QStringLiteral("module-remap-source source_name=zolt_mic master=zolt_out.monitor")});
+    return server;
+}
 
 class SoundDevice : public testing::Test {
 protected:
     void SetUp() override {
-        if (!PulseServer::instance().ok())
-            GTEST_SKIP() << PulseServer::instance().why().toStdString();
+        if (!soundServer().why().isEmpty())
+            GTEST_SKIP() << soundServer().why().toStdString();
         ASSERT_TRUE(zolt::test::waitUntil([&] { return wave.DeviceCount() > 0; }, 10s));
     }
     // The null sink's monitor, where what is played can be heard again.

@@ -13,17 +13,6 @@ namespace {
 const QString kEvents = QStringLiteral("Events\\TabInCommingCall");
 const QString kPhoneAccess = QStringLiteral("RemoteAccess\\TabPhoneAccess");
 
-int answeredAtRing(const LinesimRun& run) {
-    int lastRing = 0;
-    for (const QString& line : run.lines()) {
-        if (line.startsWith(QStringLiteral("RING ")))
-            lastRing = line.mid(5).toInt();
-        if (line == QStringLiteral("ANSWERED"))
-            return lastRing;
-    }
-    return 0;
-}
-
 using CallerId = LineSystemTest;
 
 TEST_F(CallerId, AnnouncesTheCallerWithTheEventSettings) {
@@ -125,7 +114,8 @@ TEST_P(ContactModes, DecideTheAnswer) {
     rec.Greeting = QStringLiteral("Dan");
     writeContacts({rec});
     // The contact's greeting exists, so an answered call is not dropped for want of it.
-    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("Greets/Default.wav")), home.file(QStringLiteral("Greets/Dan.wav"))));
+    ASSERT_TRUE(QFile::copy(home.file(QStringLiteral("Greets/Default.wav")),
+                            home.file(QStringLiteral("Greets/Dan.wav"))));
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QString::fromLatin1(c.machine));
     setAnswering(QStringLiteral("txtNumOfRing"), QString::fromLatin1(c.rings));
     startReady();

@@ -14,18 +14,6 @@ QString ring(int count, bool recCall = false) {
     return msg({"Tapi_Ring", "0", QString::number(count), recCall ? "True" : "False"});
 }
 
-// The ring after which linesim printed ANSWERED, 0 when it never did.
-int answeredAtRing(const LinesimRun& run) {
-    int lastRing = 0;
-    for (const QString& line : run.lines()) {
-        if (line.startsWith(QStringLiteral("RING ")))
-            lastRing = line.mid(5).toInt();
-        if (line == QStringLiteral("ANSWERED"))
-            return lastRing;
-    }
-    return 0;
-}
-
 using IncomingCall = LineSystemTest;
 
 TEST_F(IncomingCall, ReportsTheCallAndItsRingsAndAnswersAtTheSetCount) {

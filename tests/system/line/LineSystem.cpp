@@ -17,6 +17,17 @@ QString msg(const QStringList& parts) {
     return parts.join(QStringLiteral("\r\n"));
 }
 
+int answeredAtRing(const LinesimRun& run) {
+    int lastRing = 0;
+    for (const QString& line : run.lines()) {
+        if (line.startsWith(QStringLiteral("RING ")))
+            lastRing = line.mid(5).toInt();
+        if (line == QStringLiteral("ANSWERED"))
+            return lastRing;
+    }
+    return 0;
+}
+
 ContactRecord contactRecord(const QString& name, const QString& number, const QString& answering) {
     ContactRecord r;
     r.ContactName = name;

@@ -29,6 +29,9 @@ struct Seen {
 // The text of a message on channels 205 to 210: fields joined by CR LF.
 QString msg(const QStringList& parts);
 
+// The ring after which linesim printed ANSWERED, 0 when it never did.
+int answeredAtRing(const LinesimRun& run);
+
 // A real zoltsvc in a temporary installation, with the desktop's stand-in
 // listening on 207, 209 and 210 and sending line commands on 208.
 class LineSystemTest : public testing::Test {

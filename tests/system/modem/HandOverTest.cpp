@@ -15,17 +15,6 @@ const QString kPortOpened = QStringLiteral("CommConnect->Success open comm port 
 // The idle watch ends a call 13 seconds after its last ring step.
 constexpr auto kIdleWatch = 25s;
 
-int answeredAtRing(const LinesimRun& run) {
-    int lastRing = 0;
-    for (const QString& line : run.lines()) {
-        if (line.startsWith(QStringLiteral("RING ")))
-            lastRing = line.mid(5).toInt();
-        if (line == QStringLiteral("ANSWERED"))
-            return lastRing;
-    }
-    return 0;
-}
-
 using HandOver = ModemSystemTest;
 
 TEST_F(HandOver, AnsweredCallRunsOnTheLineAndTheModemComesBack) {

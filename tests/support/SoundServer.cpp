@@ -1,0 +1,93 @@
+#include "tests/support/SoundServer.h"
+
+#include "tests/support/Programs.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <cstring>
+
+namespace zolt::test {
+
+using namespace std::chrono_literals;
+
+SoundServer::~SoundServer() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(3000))
+        process_.kill();
+    process_.waitForFinished(1000);
+}
+
+bool SoundServer::start(const QList<Sink>& sinks, const QStringList& extraModules) {
+    const QString pulseaudio = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+    if (pulseaudio.isEmpty()) {
+        why_ = QStringLiteral("pulseaudio is not installed");
+        return false;
+    }
+    if (!dir_.isValid()) {
+        why_ = QStringLiteral("no temporary folder for the sound server");
+        return false;
+    }
+    const QString socket = dir_.filePath(QStringLiteral("pulse.sock"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir_.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList args{QStringLiteral("-n"),
+                     QStringLiteral("--daemonize=no"),
+                     QStringLiteral("--use-pid-file=no"),
+                     QStringLiteral("--exit-idle-time=-1"),
+                     QStringLiteral("--disable-shm=yes"),
+                     QStringLiteral("--log-level=error"),
+                     QStringLiteral("-L"),
+                     QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)};
+    for (const Sink& sink : sinks) {
+        QString module = QStringLiteral("module-null-sink sink_name=") + sink.name;
+        if (!sink.description.isEmpty())
+            module += QStringLiteral(" sink_properties=device.description=") + sink.description;
+        args << QStringLiteral("-L") << module;
+    }
+    for (const QString& module : extraModules)
+        args << QStringLiteral("-L") << module;
+    process_.start(pulseaudio, args);
+    if (!process_.waitForStarted(5000) || !waitUntil([&] { return QFile::exists(socket); }, 10s)) {
+        why_ = QStringLiteral("pulseaudio did not start");
+        return false;
+    }
+    qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
+    // Clients keep their cookies and settings out of the real home folder.
+    qputenv("HOME", dir_.path().toUtf8());
+    return true;
+}
+
+MonitorRecorder::MonitorRecorder(const QString& sink, const QString& file, int rate) : file_(file) {
+    process_.setStandardOutputFile(file);
+    process_.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(sink),
+                                             QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
+                                             QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--raw")});
+    process_.waitForStarted(5000);
+}
+
+bool MonitorRecorder::available() {
+    return !QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty();
+}
+
+QVector<qint16> MonitorRecorder::stop() {
+    process_.terminate();
+    process_.waitForFinished(5000);
+    QFile f(file_);
+    QVector<qint16> samples;
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray raw = f.readAll();
+        samples.resize(raw.size() / 2);
+        std::memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
+    }
+    return samples;
+}
+
+} // namespace zolt::test
