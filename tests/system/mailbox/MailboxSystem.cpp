@@ -226,8 +226,13 @@ std::vector<CallRecord> MailboxSystemTest::todaysRecords() const {
 }
 
 bool MailboxSystemTest::waitCallEnd() {
-    return waitUntil([&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); },
-                     15s);
+    // 207 carries the end as well, after everything else of the call.
+    return waitUntil(
+        [&] {
+            return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty() &&
+                   !withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Idle")).isEmpty();
+        },
+        15s);
 }
 
 QStringList MailboxSystemTest::monitorDigits() const {
