@@ -162,6 +162,13 @@ QString ServerAddress::display() const {
     return shownHost + QLatin1Char(':') + QString::number(port);
 }
 
+bool ServerAddress::isThisMachine() const {
+    if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
 std::optional<ServerAddress> parseServer(const QString& server, QString* error) {
     auto fail = [&](const QString& text) -> std::optional<ServerAddress> {
         if (error) {

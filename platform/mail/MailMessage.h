@@ -22,6 +22,8 @@ struct ServerAddress {
     QString url(const QString& ehloName) const;
     // "host:port" for error texts.
     QString display() const;
+    // "localhost" or a loopback address: no network lies between us and it.
+    bool isThisMachine() const;
 };
 
 // nullopt, with *error set, for an empty or malformed server value.

@@ -112,7 +112,10 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // A password never crosses the network in the clear: a login at a server
+    // on another machine needs STARTTLS (or TLS from the start).
+    const bool loginNeedsTls = !settings.userName.isEmpty() && !settings.server.isThisMachine();
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(loginNeedsTls ? CURLUSESSL_ALL : CURLUSESSL_TRY));
     if (!settings.userName.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, user.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
@@ -145,7 +148,10 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     }
     QString detail = QString::fromUtf8(errorBuffer).trimmed();
     const QString summary = QString::fromUtf8(curl_easy_strerror(code));
-    if (detail.isEmpty() || detail == summary) {
+    if (code == CURLE_USE_SSL_FAILED) {
+        detail = QStringLiteral("the server offers no encrypted connection (STARTTLS), and the password is "
+                                "not sent to it unencrypted");
+    } else if (detail.isEmpty() || detail == summary) {
         detail = summary;
     } else {
         detail = summary + QStringLiteral(" (") + detail + QLatin1Char(')');

@@ -55,6 +55,22 @@ TEST(MailServerTest, MalformedServerValuesAreRefused) {
     }
 }
 
+TEST(MailServerTest, OnlyLocalhostAndLoopbackAddressesAreThisMachine) {
+    const struct {
+        const char* server;
+        bool local;
+    } cases[] = {
+        {"localhost", true},      {"LocalHost:2525", true},    {"127.0.0.1", true},
+        {"127.8.9.10:587", true}, {"[::1]:25", true},          {"mail.example.org", false},
+        {"192.0.2.7", false},     {"[2001:db8::1]:25", false}, {"localhost.example.org", false},
+    };
+    for (const auto& c : cases) {
+        const auto server = parseServer(QString::fromLatin1(c.server));
+        ASSERT_TRUE(server) << c.server;
+        EXPECT_EQ(server->isThisMachine(), c.local) << c.server;
+    }
+}
+
 TEST(MailHeaderTextTest, LineBreaksAndControlsCannotReachAHeader) {
     struct Case {
         const char* name;

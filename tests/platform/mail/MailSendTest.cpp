@@ -2,6 +2,7 @@
 #include "tests/platform/mail/MailTestSupport.h"
 #include "tests/platform/mail/SmtpServer.h"
 
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -308,6 +309,46 @@ TEST_F(MailAuthTest, RefusedLoginFailsWithoutShowingThePassword) {
         EXPECT_TRUE(server.commands().contains("CREDENTIALS alice Wrong-Pa55word"));
         EXPECT_TRUE(server.messages().isEmpty());
     }
+}
+
+TEST_F(MailAuthTest, ALoginAtAServerElsewhereIsNeverSentUnencrypted) {
+    // The machine's own name stands for a server elsewhere: it is neither
+    // "localhost" nor a loopback address, yet it can be reached here.
+    const QString name = QHostInfo::localHostName();
+    QString address;
+    for (const QHostAddress& a : QHostInfo::fromName(name).addresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol) {
+            address = a.toString();
+            break;
+        }
+    }
+    if (name.isEmpty() || address.isEmpty())
+        GTEST_SKIP() << "this machine's name does not resolve to an IPv4 address";
+    SmtpServer::Options options = authOptions();
+    options.listenAddress = address;
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    MailArgs args;
+    args.server = name + QLatin1Char(':') + QString::number(server.port());
+    args.userName = QStringLiteral("alice");
+    args.password = QStringLiteral("Right-S3cret");
+    send(mail, args);
+    ASSERT_TRUE(events.waitDone());
+    const auto refused = events.dones().first();
+    EXPECT_FALSE(refused.success);
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("no encrypted connection (STARTTLS)")))
+        << refused.error.toStdString();
+    EXPECT_FALSE(hasCommand(server.commands(), "AUTH")) << server.commands().join('\n').toStdString();
+    EXPECT_FALSE(hasCommand(server.commands(), "CREDENTIALS"));
+    EXPECT_TRUE(server.messages().isEmpty());
+
+    // Without a login the same server takes the mail: only the password needs the encryption.
+    args.userName.clear();
+    args.password.clear();
+    send(mail, args);
+    ASSERT_TRUE(events.waitDone(2));
+    EXPECT_TRUE(events.dones().at(1).success) << events.dones().at(1).error.toStdString();
+    EXPECT_EQ(server.messages().size(), 1);
 }
 
 class MailTlsTest : public MailAuthTest {

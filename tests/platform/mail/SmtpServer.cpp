@@ -20,7 +20,8 @@ QByteArray readFile(const QString& path) {
 } // namespace
 
 SmtpServer::SmtpServer(const Options& options) : process_(std::make_unique<QProcess>()) {
-    QStringList args{QStringLiteral(ZOLT_SMTP_RECORDER), dir_.path()};
+    QStringList args{QStringLiteral(ZOLT_SMTP_RECORDER), dir_.path(), QStringLiteral("--host"),
+                     options.listenAddress};
     if (!options.authUser.isEmpty()) {
         args << QStringLiteral("--auth") << options.authUser << options.authPassword;
     }

@@ -11,7 +11,8 @@
 namespace zolt::test {
 
 // The real SMTP server of the mail tests: aiosmtpd in its own process on
-// 127.0.0.1, recording every command and every mail it takes.
+// 127.0.0.1 (or a chosen local address), recording every command and every
+// mail it takes.
 class SmtpServer {
 public:
     struct Options {
@@ -20,6 +21,7 @@ public:
         bool echoPassword = false;
         QString tlsCert; // set: STARTTLS offered
         QString tlsKey;
+        QString listenAddress = QStringLiteral("127.0.0.1");
     };
 
     explicit SmtpServer(const Options& options);

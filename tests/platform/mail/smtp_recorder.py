@@ -1,8 +1,9 @@
 """A real SMTP server for the mail tests, on aiosmtpd.
 
-    smtp_recorder.py OUTDIR [--auth USER PASS] [--echo-password] [--tls CERT KEY]
+    smtp_recorder.py OUTDIR [--host ADDRESS] [--auth USER PASS] [--echo-password] [--tls CERT KEY]
 
-Listens on 127.0.0.1 on a free port and writes the port to OUTDIR/port.
+Listens on ADDRESS (127.0.0.1 unless given) on a free port and writes the
+port to OUTDIR/port.
 Every command a client sends is appended to OUTDIR/commands.log (AUTH only
 with its mechanism). Every mail taken is written as OUTDIR/msg-NNN.eml (the
 bytes received) and OUTDIR/msg-NNN.json (envelope, session and the message
@@ -141,6 +142,7 @@ def main():
     global args
     parser = argparse.ArgumentParser()
     parser.add_argument("outdir")
+    parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--auth", nargs=2, metavar=("USER", "PASS"))
     parser.add_argument("--echo-password", action="store_true")
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
@@ -157,7 +159,7 @@ def main():
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     server = loop.run_until_complete(
-        loop.create_server(lambda: LoggingSMTP(Recorder(), **options), host="127.0.0.1", port=0)
+        loop.create_server(lambda: LoggingSMTP(Recorder(), **options), host=args.host, port=0)
     )
     port = server.sockets[0].getsockname()[1]
     open(out("commands.log"), "a").close()
