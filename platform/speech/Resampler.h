@@ -4,12 +4,14 @@
 
 #include <memory>
 
-struct soxr;
+namespace zolt::wave {
+class Resampler;
+}
 
 namespace zolt::speech {
 
-// Streaming mono 16-bit sample-rate conversion (libsoxr). Equal rates pass
-// samples through unchanged.
+// Streaming mono 16-bit sample-rate conversion, on the wave layer's
+// converter. Equal rates pass samples through unchanged.
 class Resampler {
 public:
     Resampler(int inputRate, int outputRate);
@@ -17,7 +19,7 @@ public:
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;
 
-    bool ok() const { return passThrough_ || handle_ != nullptr; }
+    bool ok() const { return converter_ != nullptr; }
 
     // Converts the next piece of input; the output lags a little behind.
     QVector<qint16> process(const QVector<qint16>& input);
@@ -25,11 +27,7 @@ public:
     QVector<qint16> flush();
 
 private:
-    QVector<qint16> run(const qint16* input, qsizetype count);
-
-    double ratio_;
-    bool passThrough_;
-    soxr* handle_ = nullptr;
+    std::unique_ptr<wave::Resampler> converter_;
 };
 
 } // namespace zolt::speech
