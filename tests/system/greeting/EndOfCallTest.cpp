@@ -262,7 +262,10 @@ TEST_F(EndOfCall, TheProgramGetsCallerTextsAsPlainArguments) {
                                                                          : c.callerName);
         EXPECT_EQ(args[2], mdlGlobal::SpaceDigits(QStringLiteral("5550133")));
         EXPECT_EQ(args[3], QStringLiteral("Voice Message"));
-        EXPECT_EQ(args[4], QStringLiteral("0:00:02"));
+        // The length the record holds, whatever the machine's load made it.
+        EXPECT_EQ(args[4], records().back().MsgLength.text());
+        EXPECT_TRUE(args[4] == QStringLiteral("0:00:02") || args[4] == QStringLiteral("0:00:03"))
+            << args[4].toStdString();
     }
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));

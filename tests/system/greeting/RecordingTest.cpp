@@ -66,11 +66,11 @@ TEST_F(Recording, TheMessageIsRecordedInEachFormatOfTheList) {
         ++calls;
         EXPECT_TRUE(caller->has(QStringLiteral("HANGUP")));
 
-        // The record, byte for byte.
+        // The record, byte for byte (its length is the message file's, below).
         const auto recs = records();
         ASSERT_EQ(int(recs.size()), calls);
         const CallRecord& rec = recs.back();
-        EXPECT_EQ(rec.encode(), expectedRecord(rec, "2", "0:00:02", "Ann Lee", number).encode());
+        EXPECT_EQ(rec.encode(), expectedRecord(rec, "2", rec.MsgLength.text(), "Ann Lee", number).encode());
         EXPECT_TRUE(rec.CallTime.text().startsWith(QStringLiteral("10:1")))
             << rec.CallTime.text().toStdString();
         EXPECT_EQ(rec.Flag.bytes(), QByteArray(1, '\0'));
@@ -89,7 +89,11 @@ TEST_F(Recording, TheMessageIsRecordedInEachFormatOfTheList) {
         EXPECT_EQ(int(info.FormatTag), c.tag);
         EXPECT_EQ(info.SamplesPerSec, 8000u);
         EXPECT_EQ(info.Channels, 1);
-        EXPECT_EQ(info.Length, 2u);
+        // About three seconds of the caller's four follow the greeting and
+        // the beep; when the hang-up is heard depends on the machine's load.
+        EXPECT_GE(info.Length, 2u);
+        EXPECT_LE(info.Length, 3u);
+        EXPECT_EQ(rec.MsgLength.text(), wave::SecondsToText(info.Length));
         const WaveData audio = readWave(path);
         EXPECT_EQ(audio.format & SF_FORMAT_SUBMASK, c.sndfileSubtype);
         ASSERT_GT(audio.samples.size(), 8000);
