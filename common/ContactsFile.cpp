@@ -12,11 +12,7 @@ std::optional<QString> contactsFilePath(const QString& appFolder) {
     return path;
 }
 
-namespace {
-
-// The whole file in one read: a contacts file is small, and the desktop
-// cannot change it halfway through a scan.
-QByteArray readContactBytes(const QString& appFolder) {
+std::vector<ContactRecord> readAll(const QString& appFolder) {
     const auto path = contactsFilePath(appFolder);
     if (!path)
         return {};
@@ -24,37 +20,23 @@ QByteArray readContactBytes(const QString& appFolder) {
     const auto file = LockedFile::open(*path, LockedFile::Open::Create, LockedFile::Lock::Shared);
     if (!file)
         return {};
-    return records::readRecords(*file, ContactRecord::kSize).value_or(QByteArray());
+    // One read for the whole file: a contacts file is small, and the desktop
+    // cannot change it halfway through a scan.
+    const QByteArray bytes = records::readRecords(*file, ContactRecord::kSize).value_or(QByteArray());
+    std::vector<ContactRecord> all;
+    for (qsizetype at = 0; at + ContactRecord::kSize <= bytes.size(); at += ContactRecord::kSize)
+        all.push_back(*ContactRecord::decode(bytes.sliced(at, ContactRecord::kSize)));
+    return all;
 }
-
-std::optional<ContactRecord> decodeAt(const QByteArray& bytes, int n) {
-    return ContactRecord::decode(QByteArrayView(bytes)
-                                     .sliced(qsizetype(n - 1) * ContactRecord::kSize, ContactRecord::kSize)
-                                     .toByteArray());
-}
-
-} // namespace
 
 std::optional<Found> findFirst(const QString& appFolder,
                                const std::function<bool(const ContactRecord&)>& test) {
-    const QByteArray bytes = readContactBytes(appFolder);
-    const int count = int(bytes.size() / ContactRecord::kSize);
-    for (int n = 1; n <= count; ++n) {
-        const auto record = decodeAt(bytes, n);
-        if (record && test(*record))
-            return Found{n, *record};
+    const std::vector<ContactRecord> all = readAll(appFolder);
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (test(all[i]))
+            return Found{int(i) + 1, all[i]};
     }
     return std::nullopt;
-}
-
-std::vector<ContactRecord> readAll(const QString& appFolder) {
-    const QByteArray bytes = readContactBytes(appFolder);
-    const int count = int(bytes.size() / ContactRecord::kSize);
-    std::vector<ContactRecord> all;
-    all.reserve(size_t(count));
-    for (int n = 1; n <= count; ++n)
-        all.push_back(decodeAt(bytes, n).value_or(ContactRecord()));
-    return all;
 }
 
 } // namespace zolt::contacts

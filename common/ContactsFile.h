@@ -20,14 +20,13 @@ struct Found {
     ContactRecord record;
 };
 
-// Reads the contacts in file order and returns the first for which test holds.
-// A missing file is created empty, as every opener of the store does; a file
-// that cannot be read finds nothing. A torn last record is not a contact.
+// Every contact in file order (record n at index n - 1). A missing file is
+// created empty, as every opener of the store does; a file that cannot be
+// read holds none. A torn last record is not a contact.
+std::vector<ContactRecord> readAll(const QString& appFolder);
+
+// The first contact, in file order, for which test holds.
 std::optional<Found> findFirst(const QString& appFolder,
                                const std::function<bool(const ContactRecord&)>& test);
-
-// Every contact in file order (record n at index n - 1), for callers that look
-// up many calls at once; the same rules for missing and torn files.
-std::vector<ContactRecord> readAll(const QString& appFolder);
 
 } // namespace zolt::contacts

@@ -266,6 +266,8 @@ private:
     void MailboxKey(const QString& key);
     void PasswordKey(const QString& key);
     void StopAnsweringSequence();
+    // The mailbox's first prompt, in the line voice.
+    void WelcomeToMailbox();
     void DeletePresentedEntry();
 
     // The "\Data\Last" line of the entry presented, so a delete removes that

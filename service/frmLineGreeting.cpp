@@ -65,12 +65,7 @@ void frmLine::StartAnsweringSequence() {
         tmrRecLong.stop();
         StopRecordCallWait();
         tmrRecFreqCounter.stop();
-        mdlGlobal::WaitTenths(10);
-        sResponse = globals().gsServiceTexts.value(9);
-        SetTTSLineOutput(Tapi1.GetID(telephony::LineIdClass::WaveOut));
-        bRCSpeaking = false;
-        sRCStep = QStringLiteral("Wellcome");
-        SpeakRCMessage();
+        WelcomeToMailbox();
         return;
     }
     if (bRecCallMode) {

@@ -133,6 +133,10 @@ void frmLine::PasswordKey(const QString& key) {
     mdlLog::WriteCallsLog(QStringLiteral("Voice mailbox opened by access code     Caller Number : ") +
                           CallInfo.CallerNumber);
     bRCOpenJournalled = true;
+    WelcomeToMailbox();
+}
+
+void frmLine::WelcomeToMailbox() {
     mdlGlobal::WaitTenths(10);
     sResponse = globals().gsServiceTexts.value(9);
     SetTTSLineOutput(Tapi1.GetID(telephony::LineIdClass::WaveOut));

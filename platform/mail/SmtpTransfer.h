@@ -34,8 +34,9 @@ using TransferProgress = std::function<void(qint64 total, qint64 sent)>;
 // server took it or the attempt failed. STARTTLS is used whenever the server
 // offers it, and a certificate that does not verify fails the mail rather
 // than falling back to plain text. With a user name, a server on another
-// machine must offer it: the login is never sent unencrypted over a network. Blocks: run it on a worker
-// thread. Setting cancel aborts the transfer soon after.
+// machine must offer it: the login is never sent unencrypted over a network.
+// Blocks: run it on a worker thread. Setting cancel aborts the transfer soon
+// after.
 TransferResult sendMessage(const TransferSettings& settings, const QString& envelopeFrom,
                            const QStringList& recipients, const QByteArray& message,
                            const TransferProgress& progress, const std::atomic_bool& cancel);

@@ -160,10 +160,7 @@ void DevicePlayback::sinkStateChanged() {
 void DevicePlayback::finish(int code) {
     if (!running_)
         return;
-    running_ = false;
-    timer_.stop();
-    restarting_ = true;
-    sink_->stop();
+    stop();
     emit finished(code);
 }
 
