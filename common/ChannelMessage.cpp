@@ -100,4 +100,22 @@ HelperMessage parseHelperMessage(const QString& text) {
     return message;
 }
 
+std::optional<bool> truthField(const QString& field) {
+    if (field.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (field.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double n = field.trimmed().toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n != 0;
+}
+
+std::optional<long> wholeNumberField(const QString& field) {
+    bool ok = false;
+    const long n = field.trimmed().toLong(&ok);
+    return ok ? std::optional<long>(n) : std::nullopt;
+}
+
 } // namespace zolt

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zolt {
 
 // Channel numbers.
@@ -40,6 +42,11 @@ QStringList splitMessage(long channel, const QString& text);
 // True when parts (as splitMessage gives them) carry at least `fields` fields
 // after the keyword; a receiver ignores a message that lacks a field it needs.
 bool hasFields(const QStringList& parts, qsizetype fields);
+
+// Readers of message fields. A truth value is "True" or "False" in any letter
+// case, or a number (0 is false); a whole number may carry blanks around it.
+std::optional<bool> truthField(const QString& field);
+std::optional<long> wholeNumberField(const QString& field);
 
 // A message of the speech-helper channel (7): a keyword ending in ':' ("Say:",
 // "GVCS:"), its argument right after it, then further fields after CR LF each

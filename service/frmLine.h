@@ -1,13 +1,14 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
+#include "calldata/CallOptions.h"
+#include "calldata/CallTemplates.h"
 #include "platform/channel/uDi.h"
 #include "platform/mail/Mail.h"
 #include "platform/serial/MSComm.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "platform/speech/SpeechEngine.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
-#include "service/CallOptions.h"
 #include "service/mdlGlobal.h"
 
 #include <QObject>
@@ -104,7 +105,7 @@ public:
 
     // The options of the call; a matched contact overrides some of them
     // until the next reset.
-    ::zolt::service::CallOptions CallOptions;
+    ::zolt::calldata::CallOptions CallOptions;
     bool bRun = false;
     bool chkDoEventsWhenGUI = false;
     long txtlNumOfItemsInLast = 0;
@@ -140,10 +141,10 @@ public:
     QString RCMSGWellcome;
     QString RCMSGBeforeCall;
     QString RCMSGAfterCall;
-    MailboxKeys RCKeys;
+    calldata::MailboxKeys RCKeys;
 
     // The live call.
-    ::zolt::service::CallInfo CallInfo;
+    ::zolt::calldata::CallInfo CallInfo;
     int nEmergency = 0;
     QString sDayFolder; // native, ends in "/"
     QString sResponse;
@@ -254,10 +255,10 @@ public:
     void SayToLine(const QString& text);
 
     // NumOfCalls, NumOfMessages, NumOfNewCalls and NumOfNewMessages.
-    MailboxCounts RCCounts;
+    calldata::MailboxCounts RCCounts;
     long lCurCallRC = 0;
     QString sRCStep;
-    ::zolt::service::CallInfo RCCallInfo;
+    ::zolt::calldata::CallInfo RCCallInfo;
 
 private:
     void Tapi1_DigitReceived(const QString& digit);

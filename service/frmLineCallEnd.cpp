@@ -1,5 +1,6 @@
 #include "service/frmLine.h"
 
+#include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
 #include "common/DateFormats.h"
@@ -7,7 +8,6 @@
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/Program.h"
 #include "service/ServiceGlobals.h"
-#include "service/mdlCalls.h"
 #include "service/mdlLog.h"
 
 #include <cmath>
@@ -116,8 +116,8 @@ void frmLine::SendMail() {
     const QString attachment =
         type == QLatin1String("2") || type == QLatin1String("3") ? sDayFolder + sMsgFile : kNoFile;
     // Caller texts fill the subject: it must stay one header line.
-    const QString subject = mail::cleanHeaderText(mdlGlobal::FillCallTemplate(txtSubject, CallInfo, RCKeys));
-    const QString body = mdlGlobal::FillCallTemplate(txtMessage, CallInfo, RCKeys);
+    const QString subject = mail::cleanHeaderText(calldata::FillCallTemplate(txtSubject, CallInfo, RCKeys));
+    const QString body = calldata::FillCallTemplate(txtMessage, CallInfo, RCKeys);
     const QString to = mail::cleanHeaderText(CallOptions.txtMailTo);
 
     if (MAPI) {
@@ -176,7 +176,7 @@ void frmLine::SendToApp() {
     // whatever blanks or quotes it holds.
     const QStringList args =
         shell::fillArguments(shell::splitCommandLine(CallOptions.txtAppTo), [this](const QString& word) {
-            return mdlGlobal::FillCallTemplate(word, CallInfo, RCKeys);
+            return calldata::FillCallTemplate(word, CallInfo, RCKeys);
         });
     const shell::Result result = shell::startProgram(args, chkBGAPP);
     if (!result.ok())

@@ -134,7 +134,7 @@ void frmLine::SetDefaultCallOption() {
     bRCSpeaking = false;
 
     // A value that fails to convert keeps the previous call's value for these.
-    ::zolt::service::CallOptions cleared;
+    ::zolt::calldata::CallOptions cleared;
     cleared.txtListRecMoreThen = CallOptions.txtListRecMoreThen;
     cleared.chkViewLineControl_IC = CallOptions.chkViewLineControl_IC;
     cleared.chkSendToMail = CallOptions.chkSendToMail;

@@ -1,10 +1,10 @@
 #include "service/frmLine.h"
 
+#include "calldata/mdlContacts.h"
 #include "common/ChannelMessage.h"
 #include "common/ContactRecord.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmMain.h"
-#include "service/mdlContacts.h"
 #include "service/mdlLog.h"
 
 #include <optional>
@@ -14,12 +14,6 @@ namespace zolt::service {
 namespace {
 
 constexpr long kTypeMismatch = 13;
-
-std::optional<long> contactNumber(const QString& field) {
-    bool ok = false;
-    const long n = field.trimmed().toLong(&ok);
-    return ok ? std::optional<long>(n) : std::nullopt;
-}
 
 // A text field the contact card left unset is zero bytes: nothing to send.
 QString contactText(const QString& field) {
@@ -45,7 +39,7 @@ void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool
         fromModem ? QStringLiteral("ErrComm_CallerID") : QStringLiteral("ErrTapi1_CallerID");
     // A contact field that does not convert skips its step only.
     const auto convert = [&](const auto& field, auto apply) {
-        if (const auto n = contactNumber(field.text()))
+        if (const auto n = wholeNumberField(field.text()))
             apply(*n);
         else
             mdlLog::WriteSysLog(QStringLiteral("Type mismatch"), kTypeMismatch, errSource);

@@ -4,26 +4,7 @@
 #include "service/ServiceGlobals.h"
 #include "service/mdlLog.h"
 
-#include <optional>
-
 namespace zolt::service {
-
-namespace {
-
-// "True" and "False" in any letter case, or a number (0 is False).
-std::optional<bool> truthValue(const QString& text) {
-    if (text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double n = text.trimmed().toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return n != 0;
-}
-
-} // namespace
 
 void frmLine::udiIn_MessageArrived(const QString& text) {
     ServiceGlobals& g = globals();
@@ -54,7 +35,7 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
     } else if (is("RecCall")) {
         if (!hasFields(parts, 1))
             return;
-        if (const auto request = truthValue(parts[1]))
+        if (const auto request = truthField(parts[1]))
             bRecCallRequest = *request;
     } else if (is("AnswerMachine")) {
         if (!MSComm1.PortOpen())

@@ -147,7 +147,7 @@ void frmLine::PlayComputerSound(bool incoming) {
 
 void frmLine::SpeakCallText(const QString& text) {
     if (frmTTS* speech = hub_.speech())
-        speech->SpeakIt(mdlGlobal::FillCallTemplate(text, CallInfo, RCKeys), globals().gnSoundDevice);
+        speech->SpeakIt(calldata::FillCallTemplate(text, CallInfo, RCKeys), globals().gnSoundDevice);
 }
 
 void frmLine::WavePlayer_PlayEnded() {

@@ -1,9 +1,9 @@
 #include "service/frmLine.h"
 
+#include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
 #include "service/ServiceGlobals.h"
-#include "service/mdlCalls.h"
 #include "service/mdlLog.h"
 
 namespace zolt::service {

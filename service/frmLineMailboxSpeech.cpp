@@ -1,12 +1,12 @@
 #include "service/frmLine.h"
 
+#include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
 #include "common/RecordFile.h"
 #include "common/WaveFormats.h"
 #include "platform/speech/AudioFormatType.h"
 #include "platform/speech/Markup.h"
-#include "service/mdlCalls.h"
 #include "service/mdlLog.h"
 
 namespace zolt::service {
@@ -15,7 +15,7 @@ namespace {
 
 // The prompts are read as markup; what came from a caller or a record file
 // must not be. The number is spoken digit by digit, which keeps it inert.
-::zolt::service::CallInfo spokenFields(::zolt::service::CallInfo info) {
+::zolt::calldata::CallInfo spokenFields(::zolt::calldata::CallInfo info) {
     for (QString* text :
          {&info.CallerName, &info.MessagePath, &info.Contact, &info.CallDate, &info.CallTime, &info.Length})
         *text = speech::xmlEscape(*text);
@@ -74,7 +74,7 @@ void frmLine::SpeakRCMessage() {
         Tapi1.LineMonitorDigits(false);
         lCurCallRC = 1;
         sRCEntry.clear();
-        text = mdlGlobal::FillCountsTemplate(RCMSGWellcome, RCCounts);
+        text = calldata::FillCountsTemplate(RCMSGWellcome, RCCounts);
     } else if (sRCStep == QStringLiteral("BeforeCall") || sRCStep == QStringLiteral("AfterCall")) {
         const bool before = sRCStep == QStringLiteral("BeforeCall");
         Tapi1.LineMonitorDigits(true);
@@ -83,8 +83,8 @@ void frmLine::SpeakRCMessage() {
             sRCEntry = lastListLine(lCurCallRC);
         }
         mdlCalls::GetLastCallDetails(int(lCurCallRC), RCCallInfo, true);
-        text = mdlGlobal::FillCallTemplate(before ? RCMSGBeforeCall : RCMSGAfterCall,
-                                           spokenFields(RCCallInfo), RCKeys);
+        text = calldata::FillCallTemplate(before ? RCMSGBeforeCall : RCMSGAfterCall, spokenFields(RCCallInfo),
+                                          RCKeys);
     } else {
         return;
     }

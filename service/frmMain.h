@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
 #include "platform/channel/uDi.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/AppFolder.h"
 #include "common/Clock.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <QFile>
 

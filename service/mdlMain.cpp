@@ -1,7 +1,7 @@
 #include "service/mdlMain.h"
 
 #include "common/AppFolder.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/svcmgr/ServiceManager.h"
 #include "platform/svcmgr/SignalWatcher.h"

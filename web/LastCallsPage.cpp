@@ -1,9 +1,9 @@
 #include "web/LastCallsPage.h"
 
+#include "calldata/mdlCalls.h"
+#include "calldata/mdlContacts.h"
 #include "common/CallRecord.h"
 #include "common/RecordFile.h"
-#include "service/mdlCalls.h"
-#include "service/mdlContacts.h"
 #include "web/PageFrame.h"
 
 #include <QUrl>
@@ -72,17 +72,6 @@ QString headerRow() {
                QLatin1String(title) + QStringLiteral("</b></font></td>");
     }
     return row + QStringLiteral("</tr>") + kEnd;
-}
-
-// Removes one line equal to each of dropped, under the list's lock; lines
-// that new calls added meanwhile stay.
-void dropEntries(const QString& path, const QStringList& dropped) {
-    records::updateTextFile(path, [&](const QByteArray& current) {
-        QStringList lines = splitLastLines(current);
-        for (const QString& line : dropped)
-            lines.removeOne(line);
-        return joinLastLines(lines);
-    });
 }
 
 // One row per readable list entry; the lines of unreadable ones go to
@@ -159,8 +148,7 @@ QString LastCalls(const QString& appFolder) {
     out += callRows(lines, dropped);
     out += QStringLiteral("</table>") + kEnd;
 
-    if (path && !dropped.isEmpty())
-        dropEntries(*path, dropped);
+    mdlCalls::DropLastLines(dropped);
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // The call store at volume: appending and reading back 100,000 records, and
 // counting the unread records of a 100,000-record folder.
+#include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "common/RecordFile.h"
-#include "service/mdlCalls.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // call whose idle event the telephony control raises.
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmLine.h"

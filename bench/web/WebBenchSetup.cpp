@@ -1,12 +1,12 @@
 // web_bench_setup HOME PORT CALLS: switches web access on (no password) on
 // PORT in the installation folder HOME and writes CALLS calls into today's
 // folder and the recent-calls list, with a contacts file to look them up in.
+#include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
 #include "common/ContactRecord.h"
 #include "common/FolderKeys.h"
-#include "common/RegistryRoutines.h"
-#include "service/mdlCalls.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <QDir>
 #include <QFile>

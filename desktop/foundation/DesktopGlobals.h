@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/foundation/Neighbours.h"
+
 #include <QList>
 #include <QRgb>
 #include <QString>
@@ -12,6 +14,7 @@
 namespace zolt::desktop {
 
 class DialogAnswers;
+class TrellisTreeNode;
 
 // The text table: entries 0 to 5000, of which 1 to 1000 come from the
 // translation file. Asking for an entry that was never filled, or one
@@ -114,11 +117,33 @@ public:
     // The date the main window treats as today.
     QString gsClockDate;
 
+    // The answering service runs as a system service (else as a process).
+    bool gbServiceMode = false;
+    // The folder key whose calls the calls list shows ("Last" for the recent calls).
+    QString gsCurrentFolder;
+    // The line state the service last reported: 0 open, 1 closed; gbAutoMode
+    // when it follows the daily schedule, between gsTimeOn and gsTimeOff.
+    long gnLineState = 0;
+    bool gbAutoMode = false;
+    QString gsTimeOn;
+    QString gsTimeOff;
+
+    // The fixed nodes of the main window's folder tree, nullptr until it is built.
+    TrellisTreeNode* goRootNode = nullptr;
+    TrellisTreeNode* goLastNode = nullptr;
+    TrellisTreeNode* goTodayNode = nullptr;
+    TrellisTreeNode* goLogNode = nullptr;
+    TrellisTreeNode* goSavedNode = nullptr;
+    TrellisTreeNode* goRecycleNode = nullptr;
+
     // Text table and reading order of the loaded translation.
     TextTable gsTextTable;
     bool gbRTL = false;
     // The translation editor's working copy, entries 1 to 1000.
     QStringList gsTransLines;
+
+    // The other subsystems' windows, as the interfaces of their callers.
+    Neighbours neighbours;
 
     // Records of the common dialogs.
     OpenFileNameRecord gOpenFileName;
@@ -152,6 +177,12 @@ public:
 private:
     DesktopGlobals* previous_;
 };
+
+// The installed implementation of a neighbour's interface, or its
+// do-nothing stand-in.
+template <class Interface> Interface& neighbour() {
+    return globals().neighbours.get<Interface>();
+}
 
 // Short readers of the loaded text table, as every window uses them.
 QString gsTextTable(long n);

@@ -1,9 +1,9 @@
 #include "desktop/foundation/frmInfo.h"
 
-#include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/mdlTrans.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <QCheckBox>
 #include <QLabel>

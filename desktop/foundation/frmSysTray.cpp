@@ -1,7 +1,7 @@
 #include "desktop/foundation/frmSysTray.h"
 
-#include "common/RegistryRoutines.h"
 #include "desktop/foundation/ProgramIcon.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <QCursor>
 #include <QPixmap>

@@ -2,11 +2,11 @@
 
 #include "common/Clock.h"
 #include "common/DateFormats.h"
-#include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/mdlCommDialog.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <QApplication>
 #include <QDir>

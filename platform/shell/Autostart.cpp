@@ -1,6 +1,6 @@
 #include "platform/shell/Autostart.h"
 
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "platform/shell/DesktopEntry.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "service/mdlLog.h"
 
 #include "common/Clock.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "tests/support/TempInstall.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tests/support/Settings.h"
 
 #include "common/AppFolder.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <gtest/gtest.h>
 

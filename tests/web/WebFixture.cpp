@@ -1,9 +1,9 @@
 #include "tests/web/WebFixture.h"
 
+#include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/FolderKeys.h"
-#include "common/RegistryRoutines.h"
-#include "service/mdlCalls.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>

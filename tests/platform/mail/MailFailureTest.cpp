@@ -1,7 +1,7 @@
 #include "platform/mail/Mail.h"
 #include "tests/platform/mail/MailTestSupport.h"
-#include "tests/platform/mail/SmtpServer.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SmtpServer.h"
 
 #include <QJsonArray>
 #include <QTcpServer>

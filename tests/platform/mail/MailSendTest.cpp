@@ -1,6 +1,6 @@
 #include "platform/mail/Mail.h"
 #include "tests/platform/mail/MailTestSupport.h"
-#include "tests/platform/mail/SmtpServer.h"
+#include "tests/support/SmtpServer.h"
 
 #include <QHostInfo>
 #include <QJsonArray>

@@ -1,4 +1,4 @@
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <QTemporaryDir>
 
@@ -12,8 +12,10 @@ namespace {
 class RegistryRoutinesTest : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(store_.open(dir_.filePath(QStringLiteral("Settings.db")), QString())) << qPrintable(store_.errorText());
-        ASSERT_TRUE(store_.createKey(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\Properties\\TabLog")));
+        ASSERT_TRUE(store_.open(dir_.filePath(QStringLiteral("Settings.db")), QString()))
+            << qPrintable(store_.errorText());
+        ASSERT_TRUE(
+            store_.createKey(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\Properties\\TabLog")));
         reg_.KeyRoot = kSettingsRoot;
     }
 
@@ -27,7 +29,8 @@ TEST_F(RegistryRoutinesTest, EmptySubkeyWorksOnTheRootItself) {
     EXPECT_TRUE(reg_.KeyExists());
     EXPECT_TRUE(reg_.SetRegistryValue(QStringLiteral("bRun"), QStringLiteral("1"), REG_SZ));
     EXPECT_EQ(reg_.GetRegistryValue(QStringLiteral("bRun")).toString(), QStringLiteral("1"));
-    EXPECT_EQ(reg_.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot), QStringList{QStringLiteral("bRun")});
+    EXPECT_EQ(reg_.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot),
+              QStringList{QStringLiteral("bRun")});
 }
 
 TEST_F(RegistryRoutinesTest, EmptyTextAndMissingValueDiffer) {
@@ -82,7 +85,8 @@ TEST_F(RegistryRoutinesTest, CreateKeyAnswersZeroAndKeepsExistingValues) {
 TEST_F(RegistryRoutinesTest, EnumerationKeepsCreationOrder) {
     ASSERT_EQ(reg_.CreateKey(QStringLiteral("TTS51")), QStringLiteral("0"));
     reg_.Subkey = QStringLiteral("TTS51");
-    const QStringList voices{QStringLiteral("Zeta voice"), QStringLiteral("alpha voice"), QStringLiteral("Mid voice")};
+    const QStringList voices{QStringLiteral("Zeta voice"), QStringLiteral("alpha voice"),
+                             QStringLiteral("Mid voice")};
     for (const QString& v : voices)
         ASSERT_TRUE(reg_.SetRegistryValue(v, QString()));
     // Rewriting a value keeps its place.
@@ -104,7 +108,8 @@ TEST_F(RegistryRoutinesTest, KeysAndNamesIgnoreCase) {
     ASSERT_TRUE(reg_.SetRegistryValue(QStringLiteral("ChkLogSys"), QStringLiteral("1")));
     reg_.Subkey = QStringLiteral("Properties\\TabLog\\");
     EXPECT_EQ(reg_.text(QStringLiteral("chklogsys")), QStringLiteral("1"));
-    EXPECT_EQ(reg_.EnumRegistryValues(HKEY_LOCAL_MACHINE, reg_.currentKey()), QStringList{QStringLiteral("ChkLogSys")});
+    EXPECT_EQ(reg_.EnumRegistryValues(HKEY_LOCAL_MACHINE, reg_.currentKey()),
+              QStringList{QStringLiteral("ChkLogSys")});
 }
 
 struct TypedCase {
@@ -158,10 +163,11 @@ TEST_F(RegistryRoutinesTest, DeleteValueAndDeleteKey) {
 }
 
 TEST_F(RegistryRoutinesTest, RemoteComputersCannotBeReached) {
-    EXPECT_EQ(reg_.ReadRemoteRegistryValue(QStringLiteral("OTHERPC"), HKEY_LOCAL_MACHINE, QStringLiteral("bRun")),
-              QVariant(QStringLiteral("Error!")));
-    EXPECT_FALSE(reg_.WriteRemoteRegistryValue(QStringLiteral("OTHERPC"), HKEY_LOCAL_MACHINE, QStringLiteral("bRun"),
-                                               QStringLiteral("1"), REG_SZ));
+    EXPECT_EQ(
+        reg_.ReadRemoteRegistryValue(QStringLiteral("OTHERPC"), HKEY_LOCAL_MACHINE, QStringLiteral("bRun")),
+        QVariant(QStringLiteral("Error!")));
+    EXPECT_FALSE(reg_.WriteRemoteRegistryValue(QStringLiteral("OTHERPC"), HKEY_LOCAL_MACHINE,
+                                               QStringLiteral("bRun"), QStringLiteral("1"), REG_SZ));
 }
 
 TEST(RegistryRoutinesTrimNull, CutsAtTheFirstNul) {

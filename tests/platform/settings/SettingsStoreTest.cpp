@@ -1,5 +1,5 @@
 #include "common/AppFolder.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "tests/support/TempInstall.h"
 
 #include <QFile>
@@ -15,7 +15,9 @@ using namespace zolt::settings;
 
 namespace {
 
-QString dbOf(const test::TempInstall& home) { return settingsDatabasePath(home.path()); }
+QString dbOf(const test::TempInstall& home) {
+    return settingsDatabasePath(home.path());
+}
 
 bool openInstall(SettingsStore& store, const test::TempInstall& home) {
     return store.open(dbOf(home), initialSettingsPath(home.path()));
@@ -73,7 +75,8 @@ TEST(SettingsStore, ASeedThatCannotBeReadCreatesNoDatabase) {
             home.write(QStringLiteral("InitialSettings.json"), c.seed);
         SettingsStore store;
         EXPECT_FALSE(openInstall(store, home));
-        EXPECT_TRUE(store.errorText().contains(QStringLiteral("initial settings"))) << qPrintable(store.errorText());
+        EXPECT_TRUE(store.errorText().contains(QStringLiteral("initial settings")))
+            << qPrintable(store.errorText());
         EXPECT_FALSE(QFileInfo::exists(dbOf(home)));
     }
 }
@@ -103,8 +106,10 @@ TEST(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
     constexpr int kCount = 2000;
     QProcess a, b;
     const QStringList common{dbOf(home), QStringLiteral("Dater")};
-    a.start(QStringLiteral(SETTINGS_WRITER), common + QStringList{QStringLiteral("a"), QString::number(kCount)});
-    b.start(QStringLiteral(SETTINGS_WRITER), common + QStringList{QStringLiteral("b"), QString::number(kCount)});
+    a.start(QStringLiteral(SETTINGS_WRITER),
+            common + QStringList{QStringLiteral("a"), QString::number(kCount)});
+    b.start(QStringLiteral(SETTINGS_WRITER),
+            common + QStringList{QStringLiteral("b"), QString::number(kCount)});
     ASSERT_TRUE(a.waitForFinished(60000));
     ASSERT_TRUE(b.waitForFinished(60000));
     EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().constData();

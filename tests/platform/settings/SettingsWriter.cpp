@@ -1,6 +1,6 @@
 // Writes COUNT values named PREFIX0..PREFIXn into one key of an existing
 // settings database, one write at a time, for the concurrent-writer test.
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <cstdio>
 

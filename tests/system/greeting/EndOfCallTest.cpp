@@ -1,8 +1,8 @@
 #include "GreetingSystem.h"
 
+#include "calldata/CallTemplates.h"
 #include "common/ChannelMessage.h"
 #include "platform/wave/WaveFileInfo.h"
-#include "service/mdlGlobal.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
@@ -260,7 +260,7 @@ TEST_F(EndOfCall, TheProgramGetsCallerTextsAsPlainArguments) {
         // still stays one argument.
         EXPECT_EQ(args[1], c.callerName == QStringLiteral("<CALL_TYPE>") ? QStringLiteral("Voice Message")
                                                                          : c.callerName);
-        EXPECT_EQ(args[2], mdlGlobal::SpaceDigits(QStringLiteral("5550133")));
+        EXPECT_EQ(args[2], calldata::SpaceDigits(QStringLiteral("5550133")));
         EXPECT_EQ(args[3], QStringLiteral("Voice Message"));
         // The length the record holds, whatever the machine's load made it.
         EXPECT_EQ(args[4], records().back().MsgLength.text());

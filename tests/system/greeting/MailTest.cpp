@@ -1,8 +1,8 @@
 #include "GreetingSystem.h"
 
 #include "common/ChannelMessage.h"
-#include "tests/platform/mail/SmtpServer.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SmtpServer.h"
 
 #include <QFile>
 #include <QJsonArray>

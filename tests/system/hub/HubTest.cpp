@@ -1,15 +1,16 @@
 #include "common/AppFolder.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "platform/svcmgr/ServiceUnit.h"
+#include "tests/support/NotifySocket.h"
 #include "tests/support/Programs.h"
 #include "tests/support/Settings.h"
 #include "tests/support/TempInstall.h"
 
 #include <QDir>
-#include <QtEndian>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -30,17 +31,21 @@ const QString kOpening = QStringLiteral("Opening Zolt 2.0 - Varnet Edition Proce
 
 QByteArray sysJournal(const TempInstall& home) {
     QByteArray all;
-    for (const QString& f : QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
+    for (const QString& f :
+         QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
         all += home.read(QStringLiteral("Journal/") + f);
     return all;
 }
 
-bool started(const TempInstall& home) { return sysJournal(home).contains(kOpening.toLatin1()); }
+bool started(const TempInstall& home) {
+    return sysJournal(home).contains(kOpening.toLatin1());
+}
 
 void send(const TempInstall& home, long channel, QString text) {
     // zoltmsg reads backslash escapes.
     text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    auto msg = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QString::number(channel), text}, home.path());
+    auto msg = startProgram(QStringLiteral("zoltmsg"),
+                            {QStringLiteral("send"), QString::number(channel), text}, home.path());
     ASSERT_TRUE(msg->waitForFinished(10000));
     ASSERT_EQ(msg->exitCode(), 0) << msg->readAllStandardError().constData();
 }
@@ -72,7 +77,8 @@ TEST(HubStart, RunModeFollowsTheSettingAndTheCommandLine) {
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempInstall home;
-        setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), c.runAsProc);
+        setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"),
+                   c.runAsProc);
         auto svc = startProgram(QStringLiteral("zoltsvc"), c.args, home.path());
         if (c.runs) {
             ASSERT_TRUE(waitUntil([&] { return started(home); }));
@@ -88,7 +94,8 @@ TEST(HubStart, RunModeFollowsTheSettingAndTheCommandLine) {
 
 TEST(HubStart, ServiceModeOutsideTheServiceManagerSaysSoAndEnds) {
     TempInstall home;
-    setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"),
+               QStringLiteral("1"));
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
     ASSERT_TRUE(svc->waitForFinished(10000));
     EXPECT_NE(svc->exitCode(), 0);
@@ -97,41 +104,10 @@ TEST(HubStart, ServiceModeOutsideTheServiceManagerSaysSoAndEnds) {
     EXPECT_FALSE(started(home));
 }
 
-// Plays the service manager's side of the readiness protocol.
-class NotifySocket {
-public:
-    NotifySocket() {
-        path_ = dir_.filePath(QStringLiteral("notify"));
-        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const QByteArray p = QFile::encodeName(path_);
-        std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
-        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~NotifySocket() { ::close(fd_); }
-    bool ok() const { return ok_; }
-    QString path() const { return path_; }
-    // Everything received so far.
-    QByteArray received() {
-        char buf[4096];
-        ssize_t n;
-        while ((n = ::recv(fd_, buf, sizeof buf, 0)) > 0)
-            all_ += QByteArray(buf, int(n)) + '\n';
-        return all_;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-    int fd_ = -1;
-    bool ok_ = false;
-    QByteArray all_;
-};
-
 TEST(HubStart, ServiceModeReportsReadinessAndStopsOnRequest) {
     TempInstall home;
-    setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"),
+               QStringLiteral("1"));
     NotifySocket manager;
     ASSERT_TRUE(manager.ok());
 
@@ -168,7 +144,8 @@ TEST(HubStart, StartUpJournalsInOrderAndPublishesTheVoices) {
     settings::SettingsStore store;
     ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), QString()));
     RegistryRoutines reg(&store);
-    const QStringList voices = reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51"));
+    const QStringList voices =
+        reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51"));
     EXPECT_FALSE(voices.isEmpty());
     reg.KeyRoot = kSettingsRoot;
     reg.Subkey = QStringLiteral("TTS51");
@@ -181,8 +158,10 @@ TEST(HubStart, FailedTelephonyKeepsTheHubServing) {
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
     ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Can't Init Tapi->"); }));
 
-    send(home, 206, QStringLiteral("MakeWave\r\nHello there\r\n") + home.file(QStringLiteral("Greets/tmpTTSGreet.wav")));
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.file(QStringLiteral("Greets/tmpTTSGreet.wav"))); }));
+    send(home, 206,
+         QStringLiteral("MakeWave\r\nHello there\r\n") + home.file(QStringLiteral("Greets/tmpTTSGreet.wav")));
+    EXPECT_TRUE(
+        waitUntil([&] { return QFile::exists(home.file(QStringLiteral("Greets/tmpTTSGreet.wav"))); }));
     unloadAndWait(home, *svc);
     EXPECT_FALSE(sysJournal(home).contains("->Init Tapi->"));
 }
@@ -239,7 +218,8 @@ TEST(HubChannels, SpeechRequests) {
     // The RIFF size field is right only once the file is complete.
     ASSERT_TRUE(waitUntil([&] {
         const QByteArray bytes = home.read(QStringLiteral("Greets/tmpTTSGreet.wav"));
-        return bytes.size() > 44 && qFromLittleEndian<quint32>(bytes.constData() + 4) == quint32(bytes.size() - 8);
+        return bytes.size() > 44 &&
+               qFromLittleEndian<quint32>(bytes.constData() + 4) == quint32(bytes.size() - 8);
     }));
     const WaveFacts wave = *readWave(greeting);
     EXPECT_EQ(wave.rate, 8000);
@@ -262,7 +242,8 @@ TEST(HubChannels, SpeechRequests) {
     };
     for (const QString& path : refused)
         send(home, 206, QStringLiteral("MakeWave\r\nHello\r\n") + path);
-    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).count("Refused to write a wave file") == refused.size(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return sysJournal(home).count("Refused to write a wave file") == refused.size(); }));
     EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("x.wav"))));
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("Data/x.wav"))));
     EXPECT_EQ(home.read(QStringLiteral("Greets/tmpTTSGreet.wav")), before);
@@ -278,7 +259,8 @@ TEST(HubChannels, SpeechRequests) {
 }
 
 TEST(ServiceUnit, RunsTheInstallationsServiceWithItsFolder) {
-    const QString unit = svcmgr::serviceUnitText(QStringLiteral("/opt/zolt 100%"), QStringLiteral("Zolt\nanswering"));
+    const QString unit =
+        svcmgr::serviceUnitText(QStringLiteral("/opt/zolt 100%"), QStringLiteral("Zolt\nanswering"));
     EXPECT_TRUE(unit.contains(QStringLiteral("Type=notify\n")));
     EXPECT_TRUE(unit.contains(QStringLiteral("Description=Zolt answering\n")));
     EXPECT_TRUE(unit.contains(QStringLiteral("Environment=\"ZOLT_HOME=/opt/zolt 100%%\"\n")));

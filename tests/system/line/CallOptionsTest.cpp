@@ -4,7 +4,7 @@
 
 #include "common/AppFolder.h"
 #include "common/Clock.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmLine.h"
 #include "service/frmMain.h"
@@ -272,7 +272,7 @@ TEST_F(CallOptions, ValuesThatDoNotConvertAreJournalledAndLeftAsTheResetMadeThem
 
 TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     line->SetDefaultCallOption();
-    const service::CallOptions fromSettings = line->CallOptions;
+    const calldata::CallOptions fromSettings = line->CallOptions;
     line->CallOptions.bContactDrop = true;
     line->CallOptions.bContactIgnore = true;
     line->CallOptions.txtNumOfRing = 9;
@@ -339,7 +339,7 @@ TEST_F(CallOptions, SetCallInfoStartsTheCallInTodaysFolder) {
         line->CallInfo.CallType = QStringLiteral("2");
         line->nEmergency = 1;
         line->SetCallInfo();
-        const service::CallInfo& info = line->CallInfo;
+        const calldata::CallInfo& info = line->CallInfo;
         EXPECT_EQ(info.CallerName, QStringLiteral("UNKNOWN"));
         EXPECT_EQ(info.CallerNumber, QStringLiteral("UNKNOWN"));
         EXPECT_EQ(info.CallDate, QString::fromLatin1(c.date));

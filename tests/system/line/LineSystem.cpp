@@ -2,7 +2,7 @@
 
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>

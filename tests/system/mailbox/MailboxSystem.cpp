@@ -1,11 +1,11 @@
 #include "MailboxSystem.h"
 
+#include "calldata/mdlCalls.h"
 #include "common/ChannelMessage.h"
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 #include "platform/speech/AudioFormatType.h"
 #include "platform/speech/SpeechEngine.h"
-#include "service/mdlCalls.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>

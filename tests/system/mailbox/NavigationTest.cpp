@@ -1,7 +1,7 @@
 #include "MailboxSystem.h"
 
+#include "calldata/mdlCalls.h"
 #include "common/ChannelMessage.h"
-#include "service/mdlCalls.h"
 #include "tests/support/Programs.h"
 
 using namespace std::chrono_literals;

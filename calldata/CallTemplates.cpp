@@ -1,0 +1,107 @@
+#include "calldata/CallTemplates.h"
+
+#include "common/CallRecord.h"
+#include "common/DateFormats.h"
+
+#include <initializer_list>
+#include <utility>
+
+namespace zolt::calldata {
+
+namespace {
+
+using Replacement = std::pair<QString, QString>;
+
+// Each placeholder in turn over the whole text as it stands; QString::replace
+// goes on after each inserted value, so a value is never searched again for
+// its own placeholder.
+QString replaceInOrder(QString text, std::initializer_list<Replacement> replacements) {
+    for (const auto& [placeholder, value] : replacements)
+        text.replace(placeholder, value, Qt::CaseSensitive);
+    return text;
+}
+
+QString callerNumberText(const QString& number) {
+    return isCallerIdWord(number) ? number : SpaceDigits(number);
+}
+
+QString dateText(const QString& callDate) {
+    const auto date = parseShortDate(callDate);
+    return date ? longDate(*date) : callDate;
+}
+
+// Hours and minutes, 12-hour form with two-digit hours: "03:45 PM".
+QString timeText(const QString& callTime) {
+    const auto time = parseSystemTime(callTime);
+    if (!time)
+        return callTime;
+    const int h12 = time->hour() % 12 == 0 ? 12 : time->hour() % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(h12, 2, 10, QLatin1Char('0'))
+        .arg(time->minute(), 2, 10, QLatin1Char('0'))
+        .arg(time->hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
+QString callTypeText(const QString& callType) {
+    static const QString names[] = {
+        QStringLiteral("Incoming Call"),          QStringLiteral("Outgoing Call"),
+        QStringLiteral("Voice Message"),          QStringLiteral("Incoming Recorded Call"),
+        QStringLiteral("Outgoing Recorded Call"),
+    };
+    if (callType.size() == 1 && callType[0] >= QLatin1Char('0') && callType[0] <= QLatin1Char('4'))
+        return names[callType[0].unicode() - '0'];
+    return {};
+}
+
+} // namespace
+
+bool isCallerIdWord(const QString& number) {
+    return number == QStringLiteral("UNKNOWN") || number == QStringLiteral("OUT OF AREA") ||
+           number == QStringLiteral("BLOCKED CALL") || number == QStringLiteral("CALLERID UNAVAILABLE");
+}
+
+QString FillCallTemplate(const QString& text, const CallInfo& info, const MailboxKeys& keys) {
+    return replaceInOrder(
+        text, {
+                  {QStringLiteral("<CALLER_NUMBER>"), callerNumberText(info.CallerNumber)},
+                  {QStringLiteral("<CALLER_NAME>"), info.CallerName},
+                  {QStringLiteral("<MESSAGE_PATH>"), info.MessagePath},
+                  {QStringLiteral("<DATE>"), dateText(info.CallDate)},
+                  {QStringLiteral("<TIME>"), timeText(info.CallTime)},
+                  {QStringLiteral("<CONTACT>"), info.Contact},
+                  {QStringLiteral("<CALL_TYPE>"), callTypeText(info.CallType)},
+                  {QStringLiteral("<LENGTH>"), info.Length},
+                  {QStringLiteral("<READ>"),
+                   info.ReadFlag == 1 ? QStringLiteral("read") : QStringLiteral("unread")},
+                  {QStringLiteral("<MESSAGEORCALL>"),
+                   hasMessageFile(info.CallType) ? QStringLiteral("voice message") : QStringLiteral("call")},
+                  {QStringLiteral("<PLAY>"), keys.RCPlay},
+                  {QStringLiteral("<PREV>"), keys.RCPrevDigit},
+                  {QStringLiteral("<EXIT>"), keys.RCCloseRC},
+                  {QStringLiteral("<NEXT>"), keys.RCNextDigit},
+                  {QStringLiteral("<FIRST>"), keys.RCFirstDigit},
+                  {QStringLiteral("<DELETE>"), keys.RCDelete},
+                  {QStringLiteral("<MARK>"), keys.RCMarkUsUnRead},
+              });
+}
+
+QString FillCountsTemplate(const QString& text, const MailboxCounts& counts) {
+    return replaceInOrder(text,
+                          {
+                              {QStringLiteral("<NUM_CALLS>"), QString::number(counts.NumOfCalls)},
+                              {QStringLiteral("<NUM_MSG>"), QString::number(counts.NumOfMessages)},
+                              {QStringLiteral("<NUM_NEW_MSG>"), QString::number(counts.NumOfNewMessages)},
+                              {QStringLiteral("<NUM_NEW_CALLS>"), QString::number(counts.NumOfNewCalls)},
+                          });
+}
+
+QString SpaceDigits(const QString& text) {
+    QString out;
+    out.reserve(text.size() * 2);
+    // By code point, so a character outside the basic plane stays whole.
+    for (const char32_t cp : text.toUcs4())
+        out.append(QString::fromUcs4(&cp, 1)).append(QLatin1Char(' '));
+    return out;
+}
+
+} // namespace zolt::calldata

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "calldata/CallTemplates.h"
+#include "common/CallRecord.h"
+#include "common/RecordFile.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zolt::mdlCalls {
+
+// The service's side of the call store below the installation folder: each
+// operation opens its file under the shared advisory lock, works and closes
+// it. Failures are skipped; nothing is reported to the caller.
+
+using zolt::MessageFileName;
+
+// Appends rec to the folder's "Data" (the folder must exist) and, unless
+// noRecent, puts it first in the recent-calls list. txtlNumOfItemsInLast is
+// the list's limit as the last call reset read it. Returns the new record's
+// number, 0 when nothing was written.
+int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent, long txtlNumOfItemsInLast);
+
+// Puts "recordNumber:folderKey" first in "\Data\Last" and keeps at most
+// txtlNumOfItemsInLast lines; a limit of 0 or less leaves the list empty.
+void AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast);
+
+// Sets the read mark of an existing record; nothing else changes.
+void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& value);
+
+// NumOfCalls is the number of list lines; the other three come from valid records only.
+calldata::MailboxCounts CountLastCalls();
+
+// Removes line lineNumber (from 1) of the list; other numbers change nothing.
+void DeleteFromLastList(int lineNumber);
+
+// Removes the list line that reads exactly entry: line lineNumber when it
+// still does, else the first that does. Others may have changed the list
+// since entry was read, so the line is found by its content under the lock.
+// True when a line was removed.
+bool DeleteLastEntry(int lineNumber, const QString& entry);
+
+// Removes one line equal to each of dropped (entries a reader found
+// unreadable), under the list's lock; lines that new calls added meanwhile stay.
+void DropLastLines(const QStringList& dropped);
+
+// Describes the call of list line lineNumber. True only when the list has no
+// line (info unchanged); a number outside the list clears info.
+bool GetLastCallDetails(int lineNumber, calldata::CallInfo& info, bool markRead);
+
+// Reads record recordNumber of the folder. True when it was read and is
+// valid; rec is left as it was when it cannot be read.
+bool ReadCallRecord(CallRecord& rec, const QString& folderKey, int recordNumber);
+
+// ReadCallRecord for a walk over the recent-calls list: the folder's "Data"
+// stays open (and share-locked) while the next entries come from the same
+// folder, as the newest-first list mostly does.
+class CallRecordReader {
+public:
+    bool read(CallRecord& rec, const QString& folderKey, int recordNumber);
+
+private:
+    QString folderKey_;
+    std::optional<records::LockedFile> file_;
+    bool opened_ = false;
+};
+
+} // namespace zolt::mdlCalls

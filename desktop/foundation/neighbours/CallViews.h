@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+
+namespace zolt::desktop {
+
+class TrellisGrid;
+class TrellisTreeNode;
+
+// What a caller fills in before the search window shows.
+struct SearchRequest {
+    QString txtCallerName;
+    QString txtCallerNumber;
+    // A folder key added to the scope list and chosen, or a caption put into
+    // its text; empty keeps the first scope.
+    QString scopeKey;
+    QString scopeText;
+};
+
+// The call store and call views (mdlCallsList, mdlTree, mdlLog and the call
+// windows) as the other desktop subsystems use them. The fixed tree nodes
+// (goRootNode, goLastNode, ...) live in the desktop globals.
+class CallViews {
+public:
+    // Answers as call views that are not there: nothing changes, counts are 0.
+    static CallViews& nothing();
+    virtual ~CallViews() = default;
+
+    // Captions and counts.
+    virtual void UpdateFolderCount(const QString& folderKey) = 0;
+    virtual QString PlainNodeText(const QString& text) const = 0;
+    virtual long NotesExtraHeight(const QString& notes) const = 0;
+    virtual bool SelectedRowHasMessage(const TrellisGrid& grid) const = 0;
+
+    // Records.
+    virtual void SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& value) = 0;
+    virtual void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& value) = 0;
+    virtual long FolderDataSize(const QString& folderKey) const = 0;
+
+    // Lists.
+    virtual void LoadLastList(TrellisGrid& grid) = 0;
+    virtual void MoveCopySelectedCalls(TrellisGrid& grid, const QString& srcFolderKey,
+                                       const QString& dstFolderKey, bool bCopy) = 0;
+    virtual void DeleteSelectedCalls(TrellisGrid& grid) = 0;
+    virtual void RemoveSelectedFromLast(TrellisGrid& grid) = 0;
+    virtual void EmptyFolder(TrellisTreeNode* node) = 0;
+
+    // Folder tree.
+    virtual void AddFolderNodes(TrellisTreeNode* parentNode, const QString& path, int image) = 0;
+    virtual void NewFolder(TrellisTreeNode* node) = 0;
+    virtual void DeleteFolder(TrellisTreeNode* node) = 0;
+    virtual void CountFolderContents(TrellisTreeNode* node, long& folders, long& records) = 0;
+
+    // Windows.
+    // frmCallDetails: sNodeText set, bound to grid's selected row, shown modal.
+    virtual void ShowCallDetails(const QString& sNodeText, TrellisGrid& grid) = 0;
+    // frmCallDetails.GetContact when the window is loaded.
+    virtual void RefreshCallDetailsContact() = 0;
+    // frmSaveTo bound to grid and shown modal.
+    virtual void ShowSaveTo(TrellisGrid& grid) = 0;
+    // frmSearch filled as asked and shown modal.
+    virtual void ShowSearch(const SearchRequest& request) = 0;
+    // frmDater shown modeless.
+    virtual void ShowDater() = 0;
+    // frmDirProperties filled and shown modeless; OK renames only when
+    // bEditFolderName is set.
+    virtual void ShowDirProperties(TrellisTreeNode* node, const QString& txtFolderName,
+                                   const QString& lblContain, const QString& txtPath,
+                                   bool bEditFolderName) = 0;
+};
+
+} // namespace zolt::desktop

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QProgressBar;
+
+namespace zolt::telephony {
+class Tapi;
+}
+namespace zolt::wave {
+class Wave;
+}
+
+namespace zolt::desktop {
+
+class TrellisGrid;
+class TrellisPopupMenu;
+class TrellisStatusBar;
+class TrellisToolBar;
+class TrellisTreeNode;
+class TrellisTreeView;
+
+// The main window frmMain as the other desktop subsystems use it. Controls
+// come back as nullptr while the window is not loaded.
+class MainWindow {
+public:
+    // Answers as a main window that is not loaded: nothing happens, controls
+    // are nullptr, reads give empty values.
+    static MainWindow& nothing();
+    virtual ~MainWindow() = default;
+
+    // The window and its life.
+    virtual bool IsLoaded() const = 0;
+    // Loads the window when needed and shows it.
+    virtual void Show() = 0;
+    // WindowState 1.
+    virtual bool IsMinimized() const = 0;
+    virtual QIcon Icon() const = 0;
+    // Sets the exiting flag and unloads the window, which ends the program.
+    virtual void ExitApp() = 0;
+
+    // Tray.
+    // tmrBlink, the 700 ms blink of the tray icon.
+    virtual void SetBlink(bool on) = 0;
+    virtual void DisplayBallonCallSetails(const QString& title, const QString& text) = 0;
+    // false shows the call controller (loading it when needed), true unloads it.
+    virtual void DisplayCallControl(bool close) = 0;
+
+    // Quick answering bar.
+    virtual void GetDefaultAnswering() = 0;
+    virtual QComboBox* cmbRings() = 0;
+    virtual QComboBox* cmbGreets() = 0;
+    virtual QCheckBox* chkGetMessages() = 0;
+    // picDefaultAnswering's height in twips: 495 shown, 0 hidden.
+    virtual void SetDefaultAnsweringHeight(int twips) = 0;
+    virtual void Form_Resize() = 0;
+
+    // Bars and menus.
+    virtual TrellisStatusBar* trlStatusBar1() = 0;
+    // The busy mark: while visible, calls-list commands and node clicks are ignored.
+    virtual QProgressBar* trlProgressBar1() = 0;
+    virtual TrellisToolBar* cToolbar1() = 0;
+    virtual TrellisPopupMenu* m_cMenu() = 0;
+    virtual QList<QIcon> trlImageList2() const = 0;
+    // Enables "BackMsg", "NextMsg", "Edit", "Save", "Delete" and "SaveToPC".
+    virtual void MakeEditMenuEna(bool enable) = 0;
+    // Status panels 1 to 3 and their menu check marks from the settings.
+    virtual void SetStatusBarMode() = 0;
+
+    // Calls grid.
+    virtual TrellisGrid* trlGrid1() = 0;
+    virtual void SetCallsHeaders() = 0;
+    // folderPath: the installation folder followed by the folder key.
+    virtual void CreateCallsList(const QString& folderPath) = 0;
+    virtual void SetRowUnreadFont(TrellisGrid& grid, int row, bool bold) = 0;
+    // picNoItems over the calls grid.
+    virtual void ShowNoItems(bool show) = 0;
+    virtual void tlbrCallsList_ButtonClick(int button) = 0;
+
+    // Folder tree.
+    virtual TrellisTreeView* trlTreeView1() = 0;
+    virtual void setTree() = 0;
+    virtual void trlTreeView1_NodeClick(TrellisTreeNode* node) = 0;
+    virtual void ShowFolderProperties(TrellisTreeNode* node) = 0;
+
+    // The window's own telephony and wave controls (device lists, probes).
+    virtual telephony::Tapi* Tapi1() = 0;
+    virtual wave::Wave* Wave1() = 0;
+};
+
+} // namespace zolt::desktop

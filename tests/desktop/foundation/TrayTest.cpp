@@ -1,0 +1,101 @@
+#include "desktop/foundation/frmSysTray.h"
+#include "platform/settings/RegistryRoutines.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace zolt::desktop {
+namespace {
+
+QSystemTrayIcon* icon(frmSysTray& tray) {
+    return const_cast<QSystemTrayIcon*>(tray.trayIcon());
+}
+
+TEST(Tray, TooltipIsCutAt127Characters) {
+    frmSysTray tray;
+    EXPECT_EQ(tray.ToolTip(), kAppTitle);
+    const QString longTip = QString(200, QLatin1Char('x')).replace(126, 2, QStringLiteral("AB"));
+    tray.setToolTip(longTip);
+    EXPECT_EQ(tray.ToolTip().size(), 127);
+    EXPECT_EQ(tray.ToolTip(), longTip.left(127));
+    EXPECT_TRUE(tray.ToolTip().endsWith(QLatin1Char('A')));
+    EXPECT_EQ(tray.trayIcon()->toolTip(), longTip.left(127));
+    tray.setToolTip(QString());
+    EXPECT_EQ(tray.trayIcon()->toolTip(), QString());
+}
+
+struct ClickCase {
+    const char* name;
+    QSystemTrayIcon::ActivationReason reason;
+    QStringList events;
+};
+
+class TrayClicks : public testing::TestWithParam<ClickCase> {};
+
+TEST_P(TrayClicks, BecomeMouseEvents) {
+    frmSysTray tray;
+    QStringList seen;
+    QObject::connect(&tray, &frmSysTray::SysTrayMouseDown,
+                     [&](long b) { seen << QStringLiteral("Down %1").arg(b); });
+    QObject::connect(&tray, &frmSysTray::SysTrayMouseUp,
+                     [&](long b) { seen << QStringLiteral("Up %1").arg(b); });
+    QObject::connect(&tray, &frmSysTray::SysTrayDoubleClick,
+                     [&](long b) { seen << QStringLiteral("Double %1").arg(b); });
+    emit icon(tray)->activated(GetParam().reason);
+    EXPECT_EQ(seen, GetParam().events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrayClicks,
+    testing::Values(
+        ClickCase{"Left", QSystemTrayIcon::Trigger, {QStringLiteral("Down 1"), QStringLiteral("Up 1")}},
+        ClickCase{"Right", QSystemTrayIcon::Context, {QStringLiteral("Down 2"), QStringLiteral("Up 2")}},
+        ClickCase{
+            "Double", QSystemTrayIcon::DoubleClick, {QStringLiteral("Double 1"), QStringLiteral("Up 1")}},
+        ClickCase{"Middle", QSystemTrayIcon::MiddleClick, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Tray, BalloonClickIsReported) {
+    frmSysTray tray;
+    int clicked = 0;
+    QObject::connect(&tray, &frmSysTray::BalloonClicked, [&] { ++clicked; });
+    emit icon(tray)->messageClicked();
+    EXPECT_EQ(clicked, 1);
+}
+
+TEST(Tray, BlinkingAndCloseBallooneRestoreTheOwnPictureAndTip) {
+    frmSysTray tray;
+    const QIcon own = tray.Icon();
+    tray.setIconHandle(QIcon());
+    EXPECT_TRUE(tray.IconHandle().isNull());
+    EXPECT_FALSE(tray.trayIcon()->icon().isNull());
+    tray.setIconHandle(own);
+    EXPECT_EQ(tray.IconHandle().cacheKey(), own.cacheKey());
+    tray.setToolTip(QStringLiteral("3 new calls"));
+    tray.setIconHandle(QIcon());
+    tray.CloseBalloone();
+    EXPECT_EQ(tray.ToolTip(), kAppTitle);
+    EXPECT_EQ(tray.IconHandle().cacheKey(), own.cacheKey());
+    // Events still come from the icon put up afresh.
+    int clicked = 0;
+    QObject::connect(&tray, &frmSysTray::BalloonClicked, [&] { ++clicked; });
+    emit icon(tray)->messageClicked();
+    EXPECT_EQ(clicked, 1);
+}
+
+TEST(Tray, WithoutATrayTheWindowStaysShown) {
+    QWidget window;
+    window.show();
+    frmSysTray::setTrayAvailableForTesting(false);
+    EXPECT_FALSE(HideWindowToTray(&window));
+    EXPECT_TRUE(window.isVisible());
+    frmSysTray::setTrayAvailableForTesting(true);
+    EXPECT_TRUE(HideWindowToTray(&window));
+    EXPECT_FALSE(window.isVisible());
+    frmSysTray::setTrayAvailableForTesting(std::nullopt);
+}
+
+} // namespace
+} // namespace zolt::desktop

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zolt::desktop::gallery {
+
+// One picture of the gallery: a window in one state worth seeing. make
+// builds the window (shown offscreen by the gallery, then grabbed).
+struct Shot {
+    QString name;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+// Each subsystem adds its windows in a file of its own.
+std::vector<Shot> foundationShots();
+
+} // namespace zolt::desktop::gallery

@@ -1,0 +1,116 @@
+#include "common/AppFolder.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "platform/settings/RegistryRoutines.h"
+#include "platform/settings/SettingsStore.h"
+#include "tests/desktop/gallery/Gallery.h"
+#include "tests/desktop/gallery/SampleInstall.h"
+#include "tests/support/TempInstall.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace zolt;
+using namespace zolt::desktop;
+
+namespace {
+
+// The dark variant: Fusion with a dark palette, as a dark desktop theme gives.
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 48));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 32));
+    p.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(55, 55, 60));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
+    p.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
+    p.setColor(QPalette::Link, QColor(110, 170, 255));
+    return p;
+}
+
+bool render(const gallery::Shot& shot, const QString& file) {
+    std::unique_ptr<QWidget> window = shot.make();
+    if (!window)
+        return false;
+    window->show();
+    // Let layouts, polish and pending single-shot timers settle.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    return window->grab().save(file);
+}
+
+} // namespace
+
+// Renders every desktop window into OUTDIR/NAME.png (light), NAME-dark.png
+// and NAME-rtl.png, against a small sample installation.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    if (!QDir().mkpath(outDir)) {
+        std::fprintf(stderr, "gallery: cannot make %s\n", qPrintable(outDir));
+        return 1;
+    }
+
+    test::TempInstall install;
+    settings::SettingsStore store;
+    if (!install.ok() ||
+        !store.open(settingsDatabasePath(install.path()), initialSettingsPath(install.path()))) {
+        std::fprintf(stderr, "gallery: no sample installation\n");
+        return 1;
+    }
+    settings::SettingsStore::setInstance(&store);
+    gallery::fillSampleInstall(install.path());
+
+    DesktopGlobals globals(install.path());
+    globals.gsAppTitle = kAppTitle;
+    globals.gsAppVersion = QStringLiteral("2.0.8.0");
+    ScopedGlobals installed(globals);
+    const auto english = mdlTrans::TranslationPath(QStringLiteral("English"));
+    if (!english || mdlTrans::LoadTranslation(*english) != 0) {
+        std::fprintf(stderr, "gallery: the English text table does not load\n");
+        return 1;
+    }
+
+    std::vector<gallery::Shot> shots = gallery::foundationShots();
+
+    const QPalette light = QApplication::palette();
+    int failed = 0;
+    for (const auto& shot : shots) {
+        struct Variant {
+            const char* suffix;
+            QPalette palette;
+            Qt::LayoutDirection direction;
+        };
+        for (const Variant& v :
+             {Variant{"", light, Qt::LeftToRight}, Variant{"-dark", darkPalette(), Qt::LeftToRight},
+              Variant{"-rtl", light, Qt::RightToLeft}}) {
+            QApplication::setPalette(v.palette);
+            QApplication::setLayoutDirection(v.direction);
+            globals.gbRTL = v.direction == Qt::RightToLeft;
+            const QString file =
+                outDir + QLatin1Char('/') + shot.name + QLatin1String(v.suffix) + QStringLiteral(".png");
+            if (!render(shot, file)) {
+                std::fprintf(stderr, "gallery: %s failed\n", qPrintable(file));
+                ++failed;
+            }
+        }
+    }
+    settings::SettingsStore::setInstance(nullptr);
+    std::printf("gallery: %zu windows in %s\n", shots.size(), qPrintable(QDir(outDir).absolutePath()));
+    return failed == 0 ? 0 : 1;
+}

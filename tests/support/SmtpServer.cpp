@@ -1,0 +1,101 @@
+#include "tests/support/SmtpServer.h"
+
+#include "tests/support/Programs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QTcpServer>
+
+namespace zolt::test {
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+SmtpServer::SmtpServer(const Options& options) : process_(std::make_unique<QProcess>()) {
+    QStringList args{QStringLiteral(ZOLT_SMTP_RECORDER), dir_.path(), QStringLiteral("--host"),
+                     options.listenAddress};
+    if (!options.authUser.isEmpty()) {
+        args << QStringLiteral("--auth") << options.authUser << options.authPassword;
+    }
+    if (options.echoPassword) {
+        args << QStringLiteral("--echo-password");
+    }
+    if (!options.tlsCert.isEmpty()) {
+        args << QStringLiteral("--tls") << options.tlsCert << options.tlsKey;
+    }
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->start(QStringLiteral(ZOLT_TEST_PYTHON), args);
+    const QString portFile = dir_.filePath(QStringLiteral("port"));
+    waitUntil([&] { return QFile::exists(portFile) || process_->state() == QProcess::NotRunning; },
+              std::chrono::seconds(20));
+    port_ = readFile(portFile).toInt();
+}
+
+SmtpServer::~SmtpServer() {
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+}
+
+QString SmtpServer::output() const {
+    return QString::fromUtf8(process_->readAll());
+}
+
+QStringList SmtpServer::commands() const {
+    return QString::fromUtf8(readFile(dir_.filePath(QStringLiteral("commands.log"))))
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QList<QJsonObject> SmtpServer::messages() const {
+    QList<QJsonObject> list;
+    const QStringList names =
+        QDir(dir_.path()).entryList({QStringLiteral("msg-*.json")}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        list.append(QJsonDocument::fromJson(readFile(dir_.filePath(name))).object());
+    }
+    return list;
+}
+
+QByteArray SmtpServer::raw(int n) const {
+    return readFile(dir_.filePath(QStringLiteral("msg-%1.eml").arg(n + 1, 3, 10, QLatin1Char('0'))));
+}
+
+int closedPort() {
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    const int port = server.serverPort();
+    server.close();
+    return port;
+}
+
+bool makeCertificate(const QString& folder, QString* cert, QString* key) {
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (openssl.isEmpty()) {
+        return false;
+    }
+    *cert = folder + QStringLiteral("/cert.pem");
+    *key = folder + QStringLiteral("/key.pem");
+    QProcess process;
+    process.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                            *key, QStringLiteral("-out"), *cert, QStringLiteral("-days"), QStringLiteral("2"),
+                            QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                            QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")});
+    return process.waitForFinished(60000) && process.exitCode() == 0 && QFile::exists(*cert);
+}
+
+} // namespace zolt::test
