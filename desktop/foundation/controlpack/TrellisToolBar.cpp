@@ -24,6 +24,7 @@ int TrellisToolBar::AddButton(const QString& toolTip, int image, const QString& 
     button.action->setToolTip(toolTip);
     if (image >= 0 && image < images_.size())
         button.action->setIcon(images_.at(image));
+    button.action->setCheckable(style == kCheck);
     connect(button.action, &QAction::triggered, this, [this, index] { emit ButtonClick(index); });
     if (style == kDropDown) {
         button.menu = new QMenu(this);
@@ -63,6 +64,17 @@ void TrellisToolBar::setButtonEnabled(int index, bool enabled) {
         action->setEnabled(enabled);
 }
 
+bool TrellisToolBar::ButtonPressed(int index) const {
+    const QAction* action = buttonAction(index);
+    return action && action->isChecked();
+}
+
+void TrellisToolBar::setButtonPressed(int index, bool pressed) {
+    QAction* action = buttonAction(index);
+    if (action && action->isCheckable())
+        action->setChecked(pressed);
+}
+
 QMenu* TrellisToolBar::DropDownMenu(int index) const {
     return index >= 0 && index < buttons_.size() ? buttons_.at(index).menu : nullptr;
 }
@@ -71,6 +83,55 @@ QPoint TrellisToolBar::DropDownPoint(int index) const {
     QAction* action = buttonAction(index);
     QWidget* widget = action ? widgetForAction(action) : nullptr;
     return widget ? widget->mapToGlobal(QPoint(0, widget->height())) : QPoint();
+}
+
+// The toolbar's layout hides the widgets of the buttons that do not fit.
+bool TrellisToolBar::hiddenByWidth(QAction* action) const {
+    if (!action->isVisible())
+        return false;
+    const QWidget* widget = widgetForAction(action);
+    return widget && widget->isHidden();
+}
+
+QList<int> TrellisToolBar::HiddenButtons() const {
+    QList<int> hidden;
+    for (int i = 0; i < buttons_.size(); ++i) {
+        QAction* action = buttons_.at(i).action;
+        if (!action->isSeparator() && hiddenByWidth(action))
+            hidden.append(i);
+    }
+    return hidden;
+}
+
+QMenu* TrellisToolBar::ChevronMenu() {
+    if (!chevron_)
+        chevron_ = new QMenu(this);
+    chevron_->clear();
+    for (int i = 0; i < buttons_.size(); ++i) {
+        QAction* button = buttons_.at(i).action;
+        if (!hiddenByWidth(button))
+            continue;
+        // Hidden separators keep the groups apart; the menu drops those left
+        // at an end or next to another.
+        if (button->isSeparator()) {
+            chevron_->addSeparator();
+            continue;
+        }
+        // Buttons without a caption go by their tooltip.
+        const QString caption = button->text().trimmed();
+        QAction* item = chevron_->addAction(button->icon(), caption.isEmpty() ? button->toolTip() : caption);
+        item->setEnabled(button->isEnabled());
+        item->setCheckable(button->isCheckable());
+        item->setChecked(button->isChecked());
+        // The button's own action toggles a check button and raises ButtonClick.
+        connect(item, &QAction::triggered, button, [button] { button->trigger(); });
+    }
+    return chevron_;
+}
+
+void TrellisToolBar::ShowChevron(const QPoint& globalPos) {
+    if (HasHiddenButtons())
+        ChevronMenu()->popup(globalPos);
 }
 
 } // namespace zolt::desktop

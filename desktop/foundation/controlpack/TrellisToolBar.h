@@ -17,6 +17,8 @@ public:
     // Button styles.
     static constexpr int kButton = 0;
     static constexpr int kSeparator = 1;
+    // Stays pressed after a click and comes up at the next.
+    static constexpr int kCheck = 2;
     static constexpr int kDropDown = 8;
 
     explicit TrellisToolBar(QWidget* parent = nullptr, const QSize& buttonSize = QSize(),
@@ -31,6 +33,10 @@ public:
     void setButtonCaption(int index, const QString& caption);
     bool ButtonEnabled(int index) const;
     void setButtonEnabled(int index, bool enabled);
+    // The pressed state of a check button; other buttons never stay pressed.
+    // Writing it raises no ButtonClick; a click reads the new state.
+    bool ButtonPressed(int index) const;
+    void setButtonPressed(int index, bool pressed);
     // The action behind a button; nullptr for a number not in use.
     QAction* buttonAction(int index) const;
     // The menu a drop-down button opens: empty until the owner fills it,
@@ -38,6 +44,19 @@ public:
     QMenu* DropDownMenu(int index) const;
     // Where a button's drop-down opens: its bottom-left corner on the screen.
     QPoint DropDownPoint(int index) const;
+
+    // The buttons the current width leaves no room for (separators not
+    // counted), as laid out while the toolbar is shown. The toolbar's own
+    // extension arrow offers them too; these serve an owner that shows them
+    // from a chevron of its own.
+    QList<int> HiddenButtons() const;
+    bool HasHiddenButtons() const { return !HiddenButtons().isEmpty(); }
+    // A menu of the hidden buttons, made afresh at each call and kept by the
+    // toolbar: each item clicks its button (ButtonClick with its number).
+    QMenu* ChevronMenu();
+    // Shows that menu at a point of the screen; returns at once. Does nothing
+    // when no button is hidden.
+    void ShowChevron(const QPoint& globalPos);
 
 signals:
     void ButtonClick(int index);
@@ -48,8 +67,11 @@ private:
         QAction* action = nullptr;
         QMenu* menu = nullptr;
     };
+    bool hiddenByWidth(QAction* action) const;
+
     QList<QIcon> images_;
     QList<Button> buttons_;
+    QMenu* chevron_ = nullptr;
 };
 
 } // namespace zolt::desktop
