@@ -10,6 +10,8 @@
 #include "tests/support/Programs.h"
 #include "tests/support/TempInstall.h"
 
+#include <QUdpSocket>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,6 +150,136 @@ TEST_F(SipLine, ACallAnsweredAtTheSecondRingCarriesAudioBothWaysAndDigits) {
     const QVector<qint16> heard = peer.heard();
     ASSERT_GE(heard.size(), 8000) << peer.output().toStdString();
     EXPECT_GT(toneShare(heard.mid(2000, 8000), 700), 0.5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SipLine, TheCallerGivingUpBeforeTheAnswerEndsTheCallUnanswered) {
+    open();
+    Baresip peer({});
+    ASSERT_TRUE(peer.start()) << peer.output().toStdString();
+    ASSERT_TRUE(peer.command(QStringLiteral("dial"), lineUri(config)));
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Ring 2")); }, 15s)) << trace().toStdString();
+    ASSERT_TRUE(peer.command(QStringLiteral("hangup")));
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 15s))
+        << trace().toStdString();
+    EXPECT_EQ(events->count(QStringLiteral("Connected")), 0);
+    EXPECT_EQ(tapi->LineAnswer(), LineResult::InvalidCallState) << "nobody left to answer";
+    EXPECT_EQ(tapi->LineDrop(), LineResult::Success);
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Idle")); }));
+    EXPECT_EQ(tapi->LineDrop(), LineResult::NoCall);
+
+    // The line takes the next call.
+    events->events.clear();
+    ASSERT_TRUE(peer.command(QStringLiteral("dial"), lineUri(config)));
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Ring 1")); }, 15s)) << trace().toStdString();
+    EXPECT_EQ(tapi->LineAnswer(), LineResult::Success);
+    EXPECT_EQ(tapi->LineAnswer(), LineResult::InvalidCallState) << "answered once";
+    ASSERT_TRUE(peer.waitEvent(QStringLiteral("CALL_ESTABLISHED")));
+}
+
+TEST_F(SipLine, TheCallerHangingUpAfterTheAnswerDisconnectsTheLine) {
+    open();
+    Baresip peer({});
+    ASSERT_TRUE(peer.start());
+    QObject::connect(tapi.get(), &Tapi::Ring, tapi.get(), [&](long) { tapi->LineAnswer(); });
+    bool closed = false;
+    QObject::connect(tapi.get(), &Tapi::Connected, tapi.get(), [&] {
+        QObject::connect(lineAudioForDevice(tapi->GetID(LineIdClass::WaveIn)), &LineAudio::closed, tapi.get(),
+                         [&] { closed = true; });
+    });
+    ASSERT_TRUE(peer.command(QStringLiteral("dial"), lineUri(config)));
+    ASSERT_TRUE(peer.waitEvent(QStringLiteral("CALL_ESTABLISHED")));
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Connected")); }));
+    ASSERT_TRUE(peer.command(QStringLiteral("hangup")));
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 15s))
+        << trace().toStdString();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(tapi->IsCallConnected());
+    EXPECT_EQ(lineAudioForDevice(tapi->GetID(LineIdClass::WaveIn)), nullptr);
+    EXPECT_EQ(tapi->LineDrop(), LineResult::Success);
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Idle")); }));
+}
+
+TEST_F(SipLine, AnOutgoingCallIsAnsweredByTheFarEndAndDroppedWithBye) {
+    open();
+    Baresip peer({.sayWave = {}, .autoAnswer = true});
+    ASSERT_TRUE(peer.start());
+    EXPECT_EQ(tapi->Dial(QStringLiteral("not a number")), LineResult::InvalidArgument);
+    EXPECT_EQ(tapi->Dial(QStringLiteral("5551234")), LineResult::InvalidArgument) << "no provider to route it";
+    ASSERT_EQ(tapi->Dial(peer.uri()), LineResult::Success);
+    EXPECT_EQ(tapi->Dial(peer.uri()), LineResult::InvalidCallState);
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Connected")); }, 20s))
+        << trace().toStdString() << peer.output().toStdString();
+    EXPECT_EQ(events->events.first(), QStringLiteral("Dialing"));
+    EXPECT_TRUE(tapi->IsCallConnected());
+    ASSERT_TRUE(peer.waitEvent(QStringLiteral("CALL_ESTABLISHED")));
+    EXPECT_EQ(tapi->LineDrop(), LineResult::Success);
+    EXPECT_TRUE(peer.waitEvent(QStringLiteral("CALL_CLOSED")));
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Idle")); }));
+}
+
+TEST_F(SipLine, AnOutgoingCallDroppedWhileItRingsIsCancelled) {
+    open();
+    Baresip peer({});
+    ASSERT_TRUE(peer.start());
+    ASSERT_EQ(tapi->Dial(peer.uri()), LineResult::Success);
+    ASSERT_TRUE(peer.waitEvent(QStringLiteral("CALL_INCOMING"))) << peer.output().toStdString();
+    EXPECT_EQ(tapi->LineDrop(), LineResult::Success);
+    EXPECT_TRUE(peer.waitEvent(QStringLiteral("CALL_CLOSED"))) << peer.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Idle")); }));
+    EXPECT_EQ(events->count(QStringLiteral("Connected")), 0);
+}
+
+TEST_F(SipLine, OneProcessHoldsTheLine) {
+    open();
+    Tapi second(backends(config));
+    second.setLineIndex(1);
+    EXPECT_EQ(second.LineOpen(6, 6), LineResult::Allocated);
+    EXPECT_EQ(tapi->LineClose(), LineResult::Success);
+    // Closed, the line can be opened again at once, on the same port.
+    EXPECT_EQ(second.LineOpen(6, 6), LineResult::Success);
+}
+
+TEST_F(SipLine, APortInUseFailsTheOpenAndReleasesTheLock) {
+    QUdpSocket squatter;
+    ASSERT_TRUE(squatter.bind(QHostAddress::LocalHost, config.listenPort));
+    Tapi line(backends(config));
+    line.setLineIndex(1);
+    EXPECT_EQ(line.LineOpen(6, 6), LineResult::ResourceUnavailable);
+    squatter.close();
+    EXPECT_EQ(line.LineOpen(6, 6), LineResult::Success);
+}
+
+struct DialCase {
+    const char* name;
+    const char* number;
+    bool registers;
+    const char* uri;
+};
+
+TEST(SipDialUri, NumbersBecomeUrisOnlyWhenTheyCanBeRouted) {
+    const DialCase cases[] = {
+        {"uri", "sip:ann@192.0.2.1:5062", false, "sip:ann@192.0.2.1:5062"},
+        {"user at host", "ann@example.net", false, "sip:ann@example.net"},
+        {"number through the provider", "(555) 123-4567", true, "sip:5551234567@sip.example.net"},
+        {"keys escaped", "*72#", true, "sip:*72%23@sip.example.net"},
+        {"number without a provider", "5551234", false, ""},
+        {"header injection", "ann@example.net>\r\nX: y", false, ""},
+        {"blank", "  ", true, ""},
+        {"letters", "call me", true, ""},
+    };
+    for (const DialCase& c : cases) {
+        sip::SipConfig config;
+        if (c.registers) {
+            config.account = QStringLiteral("100");
+            config.registrar = QStringLiteral("sip.example.net");
+        }
+        EXPECT_EQ(sip::SipSession::dialUri(QString::fromUtf8(c.number), config), QString::fromUtf8(c.uri))
+            << c.name;
+    }
 }
 
 } // namespace
