@@ -6,7 +6,7 @@
 #include "platform/telephony/SipLineAudio.h"
 
 #include <re.h>
-#include <rem.h>
+#include <rem_g711.h>
 
 #include <future>
 #include <string>

@@ -174,7 +174,7 @@ void SipSession::ringOnce() {
     const quint32 call = call_;
     emit ring(++rings_);
     // The caller ID follows the first ring, as on a telephone line.
-    if (rings_ == 1 && agent_ && state_ == State::Offering && call_ == call &&
+    if (rings_ == 1 && agent_ && call_ == call &&
         !(name_.isEmpty() && number_.isEmpty()))
         emit callerId(name_, number_);
 }

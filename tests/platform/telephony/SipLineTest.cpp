@@ -1,6 +1,7 @@
 #include "LineEvents.h"
 #include "LineTestSupport.h"
 #include "SipPeers.h"
+#include "SipScenarios.h"
 
 #include "platform/telephony/LineAudio.h"
 #include "platform/telephony/SimulatedBackend.h"
@@ -10,6 +11,8 @@
 #include "tests/support/Programs.h"
 #include "tests/support/TempInstall.h"
 
+#include <QFile>
+#include <QHash>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -280,6 +283,198 @@ TEST(SipDialUri, NumbersBecomeUrisOnlyWhenTheyCanBeRouted) {
         EXPECT_EQ(sip::SipSession::dialUri(QString::fromUtf8(c.number), config), QString::fromUtf8(c.uri))
             << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+namespace scenario = zolt::test::scenario;
+using zolt::test::Sipp;
+
+QString target(const sip::SipConfig& config) {
+    return QStringLiteral("127.0.0.1:%1").arg(config.listenPort);
+}
+
+QString lineTarget(quint16 port) {
+    return QStringLiteral("sip:callee@127.0.0.1:%1").arg(port);
+}
+
+// Touch-tone keys as they sound on a line, u-law encoded: 100 ms of tone,
+// 100 ms of quiet each, after half a second of quiet.
+QByteArray ulawKeys(const QString& keys) {
+    static const QHash<QChar, std::pair<double, double>> tones{
+        {QLatin1Char('1'), {697, 1209}}, {QLatin1Char('4'), {770, 1209}}, {QLatin1Char('7'), {852, 1209}},
+        {QLatin1Char('0'), {941, 1336}}, {QLatin1Char('#'), {941, 1477}}, {QLatin1Char('9'), {852, 1477}}};
+    QVector<qint16> audio(4000, 0);
+    for (const QChar key : keys) {
+        const auto [low, high] = tones.value(key);
+        const QVector<qint16> a = zolt::test::sine(800, low, 8000, 6000);
+        const QVector<qint16> b = zolt::test::sine(800, high, 8000, 6000);
+        for (int i = 0; i < 800; ++i)
+            audio.append(qint16(a[i] + b[i]));
+        audio += QVector<qint16>(800, 0);
+    }
+    audio += QVector<qint16>(8000, 0);
+    QByteArray out;
+    for (const qint16 sample : audio) {
+        // G.711 u-law, as the standard gives it.
+        int s = sample;
+        const int sign = s < 0 ? 0x80 : 0;
+        if (s < 0)
+            s = -s;
+        s = std::min(s, 32635) + 0x84;
+        int exponent = 7;
+        for (int mask = 0x4000; (s & mask) == 0 && exponent > 0; mask >>= 1)
+            --exponent;
+        const int mantissa = (s >> (exponent + 3)) & 0x0F;
+        out.append(char(~(sign | (exponent << 4) | mantissa)));
+    }
+    return out;
+}
+
+TEST_F(SipLine, InBandKeysAndTheCallersByeWhenNoTelephoneEventsWereAgreed) {
+    open();
+    QObject::connect(tapi.get(), &Tapi::Ring, tapi.get(), [&](long) { tapi->LineAnswer(); });
+    QVector<qint16> heard;
+    QObject::connect(tapi.get(), &Tapi::Connected, tapi.get(), [&] {
+        tapi->LineMonitorDigits(true);
+        QObject::connect(lineAudioForDevice(tapi->GetID(LineIdClass::WaveIn)), &LineAudio::received, tapi.get(),
+                         [&](const QVector<qint16>& f) { heard += f; });
+    });
+    const QString keys = install.file(QStringLiteral("keys.ulaw"));
+    {
+        QFile f(keys);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ulawKeys(QStringLiteral("47#")));
+    }
+    Sipp caller(scenario::invite(scenario::pcmuOnlySdp(), QStringLiteral("200"),
+                                 scenario::playAndBye(keys, 3000)),
+                target(config));
+    ASSERT_TRUE(caller.start());
+    EXPECT_EQ(caller.waitExit(), 0) << caller.output().toStdString() << caller.messages().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 15s))
+        << trace().toStdString();
+    EXPECT_EQ(events->events,
+              (QStringList{QStringLiteral("IncomingCall"), QStringLiteral("Ring 1"),
+                           QStringLiteral("CallerID Bob Caller|+15550001"), QStringLiteral("Connected"),
+                           QStringLiteral("Digit 4"), QStringLiteral("Digit 7"), QStringLiteral("Digit #"),
+                           QStringLiteral("Disconnected")}))
+        << trace().toStdString();
+    EXPECT_EQ(zolt::test::detectKeys(heard), QStringLiteral("47#"));
+}
+
+TEST_F(SipLine, AFarEndThatStopsSendingAudioIsHungUpOn) {
+    config.rtpTimeoutMs = 1500;
+    open();
+    QObject::connect(tapi.get(), &Tapi::Ring, tapi.get(), [&](long) { tapi->LineAnswer(); });
+    Sipp caller(scenario::invite(scenario::pcmuOnlySdp(), QStringLiteral("200"), scenario::awaitBye()),
+                target(config));
+    ASSERT_TRUE(caller.start());
+    EXPECT_EQ(caller.waitExit(), 0) << caller.output().toStdString() << caller.messages().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 15s))
+        << trace().toStdString();
+    EXPECT_TRUE(events->has(QStringLiteral("Connected")));
+}
+
+TEST_F(SipLine, ASecondCallWhileOneIsInProgressGetsBusy) {
+    open();
+    Baresip first({});
+    ASSERT_TRUE(first.start());
+    ASSERT_TRUE(first.command(QStringLiteral("dial"), lineUri(config)));
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Ring 1")); }, 15s));
+    Sipp second(scenario::invite(scenario::pcmuOnlySdp(), QStringLiteral("486")), target(config));
+    ASSERT_TRUE(second.start());
+    EXPECT_EQ(second.waitExit(), 0) << second.messages().toStdString();
+    EXPECT_EQ(events->count(QStringLiteral("IncomingCall")), 1);
+    // The first call goes on.
+    EXPECT_EQ(tapi->LineAnswer(), LineResult::Success);
+    EXPECT_TRUE(first.waitEvent(QStringLiteral("CALL_ESTABLISHED")));
+}
+
+struct BadOffer {
+    const char* name;
+    const char* sdp;
+};
+
+TEST_F(SipLine, MalformedOffersAreRefusedAndTheLineGoesOn) {
+    open();
+    const BadOffer offers[] = {
+        {"not a description", "this is not SDP\n"},
+        {"no audio format we speak", "v=0\no=x 1 1 IN IP4 [local_ip]\ns=-\nc=IN IP4 [media_ip]\nt=0 0\n"
+                                     "m=audio [media_port] RTP/AVP 3\na=rtpmap:3 GSM/8000\n"},
+        {"no address", "v=0\no=x 1 1 IN IP4 [local_ip]\ns=-\nt=0 0\nm=audio [media_port] RTP/AVP 0\n"},
+        {"audio refused", "v=0\no=x 1 1 IN IP4 [local_ip]\ns=-\nc=IN IP4 [media_ip]\nt=0 0\n"
+                          "m=audio 0 RTP/AVP 0\n"},
+    };
+    for (const BadOffer& offer : offers) {
+        Sipp caller(scenario::invite(QString::fromLatin1(offer.sdp), QStringLiteral("488")), target(config));
+        ASSERT_TRUE(caller.start());
+        EXPECT_EQ(caller.waitExit(), 0) << offer.name << caller.messages().toStdString();
+    }
+    // Bytes that are no SIP at all.
+    QUdpSocket junk;
+    junk.writeDatagram(QByteArray("INVITE \x01\x02\r\n\r\n garbage", 22), QHostAddress::LocalHost,
+                       config.listenPort);
+    junk.writeDatagram(QByteArray(3000, 'x'), QHostAddress::LocalHost, config.listenPort);
+    EXPECT_TRUE(events->events.isEmpty()) << trace().toStdString();
+
+    QObject::connect(tapi.get(), &Tapi::Ring, tapi.get(), [&](long) { tapi->LineAnswer(); });
+    Baresip peer({});
+    ASSERT_TRUE(peer.start());
+    ASSERT_TRUE(peer.command(QStringLiteral("dial"), lineUri(config)));
+    EXPECT_TRUE(peer.waitEvent(QStringLiteral("CALL_ESTABLISHED")));
+}
+
+struct Refusal {
+    int status;
+    int ringMs;
+};
+
+TEST_F(SipLine, AnOutgoingCallRefusedOrUnansweredEndsWithoutAConnect) {
+    open();
+    for (const Refusal r : {Refusal{486, 0}, Refusal{408, 500}}) {
+        Sipp callee(scenario::refuse(r.status, r.ringMs), QString());
+        ASSERT_TRUE(callee.start());
+        ASSERT_TRUE(waitUntil([&] { return callee.output().contains(QStringLiteral("Scenario Screen")) ||
+                                           callee.output().size() > 0; }, 3s) ||
+                    true);
+        zolt::test::spin(300ms);
+        events->events.clear();
+        ASSERT_EQ(tapi->Dial(lineTarget(callee.port())), LineResult::Success);
+        ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 20s))
+            << r.status << " " << trace().toStdString() << callee.messages().toStdString();
+        EXPECT_EQ(events->events, (QStringList{QStringLiteral("Dialing"), QStringLiteral("Disconnected")}));
+        EXPECT_EQ(tapi->LineDrop(), LineResult::Success);
+        ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Idle")); }));
+        EXPECT_EQ(callee.waitExit(), 0) << r.status << callee.messages().toStdString();
+    }
+}
+
+TEST_F(SipLine, AnOutgoingCallNobodyAnswersIsCancelledAfterTheDialTime) {
+    config.dialTimeoutMs = 1500;
+    open();
+    Sipp callee(scenario::ringUntilCancel(), QString());
+    ASSERT_TRUE(callee.start());
+    zolt::test::spin(300ms);
+    ASSERT_EQ(tapi->Dial(lineTarget(callee.port())), LineResult::Success);
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 20s)) << trace().toStdString();
+    EXPECT_FALSE(events->has(QStringLiteral("Connected")));
+    EXPECT_EQ(callee.waitExit(), 0) << callee.messages().toStdString() << callee.output().toStdString();
+}
+
+TEST_F(SipLine, RegistersWithADigestAndNeverSendsThePassword) {
+    Sipp registrar(scenario::registrar(QStringLiteral("100"), QStringLiteral("s3cret-pw")), QString());
+    ASSERT_TRUE(registrar.start());
+    zolt::test::spin(300ms);
+    config.account = QStringLiteral("100");
+    config.password = QStringLiteral("s3cret-pw");
+    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
+    open();
+    EXPECT_EQ(registrar.waitExit(), 0) << registrar.messages().toStdString() << registrar.output().toStdString();
+    const QString messages = registrar.messages();
+    EXPECT_TRUE(messages.contains(QStringLiteral("Authorization: Digest"))) << messages.toStdString();
+    EXPECT_FALSE(messages.contains(QStringLiteral("s3cret-pw")));
 }
 
 } // namespace

@@ -226,8 +226,7 @@ bool Sipp::start() {
     process_->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(process_.get(), &QProcess::readyRead, process_.get(),
                      [this] { output_ += QString::fromUtf8(process_->readAll()); });
-    QStringList args{target_,
-                     QStringLiteral("-sf"),
+    QStringList args{QStringLiteral("-sf"),
                      dir_.filePath(QStringLiteral("scenario.xml")),
                      QStringLiteral("-i"),
                      QStringLiteral("127.0.0.1"),
@@ -235,7 +234,8 @@ bool Sipp::start() {
                      QString::number(port_),
                      QStringLiteral("-m"),
                      QStringLiteral("1"),
-                     QStringLiteral("-bg"),
+                     QStringLiteral("-mp"),
+                     QString::number(freePort()),
                      QStringLiteral("-trace_msg"),
                      QStringLiteral("-message_file"),
                      dir_.filePath(QStringLiteral("messages.log")),
@@ -243,8 +243,8 @@ bool Sipp::start() {
                      QStringLiteral("-error_file"),
                      dir_.filePath(QStringLiteral("errors.log"))};
     args += extra_;
-    // -bg forks; the foreground run keeps its exit code, so it is not used.
-    args.removeAll(QStringLiteral("-bg"));
+    if (!target_.isEmpty())
+        args.prepend(target_);
     process_->start(QStringLiteral("sipp"), args);
     return process_->waitForStarted(5000);
 }
