@@ -283,7 +283,8 @@ int createMedia(Call* call) {
     Core* core = call->core;
     sa rtpAddr = core->laddr;
     sa_set_port(&rtpAddr, 0);
-    int err = rtp_listen(&call->rtp, IPPROTO_UDP, &rtpAddr, kRtpPortMin, kRtpPortMax, true, onRtp, nullptr, call);
+    int err =
+        rtp_listen(&call->rtp, IPPROTO_UDP, &rtpAddr, kRtpPortMin, kRtpPortMax, true, onRtp, nullptr, call);
     if (!err)
         err = sdp_session_alloc(&call->sdp, &core->laddr);
     if (!err)
@@ -295,8 +296,8 @@ int createMedia(Call* call) {
         err = sdp_format_add(nullptr, call->sdpMedia, false, "8", "PCMA", 8000, 1, nullptr, nullptr, nullptr,
                              false, nullptr);
     if (!err)
-        err = sdp_format_add(nullptr, call->sdpMedia, false, "101", "telephone-event", 8000, 1, nullptr, nullptr,
-                             nullptr, false, "0-15");
+        err = sdp_format_add(nullptr, call->sdpMedia, false, "101", "telephone-event", 8000, 1, nullptr,
+                             nullptr, nullptr, false, "0-15");
     if (!err)
         err = sdp_media_set_lattr(call->sdpMedia, true, "ptime", "%d", kFrameMs);
     if (!err)
@@ -511,8 +512,8 @@ void dial(Core* core, const CallCommand& command) {
         err = sipsess_connect(&call->sess, core->sock, command.uri.c_str(),
                               core->displayName.empty() ? nullptr : core->displayName.c_str(), from,
                               core->user.c_str(), routes ? route : nullptr, routes, "application/sdp", offer,
-                              authenticate, core, false, onOffer, onAnswer, onProgress, onEstablished, nullptr,
-                              nullptr, onClose, call, "");
+                              authenticate, core, false, onOffer, onAnswer, onProgress, onEstablished,
+                              nullptr, nullptr, onClose, call, "");
     }
     mem_deref(offer);
     if (err) {

@@ -14,8 +14,8 @@ struct Default {
     const char* value;
 };
 constexpr Default kDefaults[] = {
-    {"Enabled", "0"},       {"ListenAddress", ""}, {"ListenPort", "5060"},  {"Account", ""},
-    {"Registrar", ""},      {"Password", ""},      {"DisplayName", ""},     {"RingPeriod", "6000"},
+    {"Enabled", "0"},        {"ListenAddress", ""},    {"ListenPort", "5060"}, {"Account", ""},
+    {"Registrar", ""},       {"Password", ""},         {"DisplayName", ""},    {"RingPeriod", "6000"},
     {"RtpTimeout", "30000"}, {"DialTimeout", "60000"},
 };
 

@@ -174,8 +174,7 @@ void SipSession::ringOnce() {
     const quint32 call = call_;
     emit ring(++rings_);
     // The caller ID follows the first ring, as on a telephone line.
-    if (rings_ == 1 && agent_ && call_ == call &&
-        !(name_.isEmpty() && number_.isEmpty()))
+    if (rings_ == 1 && agent_ && call_ == call && !(name_.isEmpty() && number_.isEmpty()))
         emit callerId(name_, number_);
 }
 
@@ -215,7 +214,8 @@ QString SipSession::dialUri(const QString& number, const SipConfig& config) {
         if (user.isEmpty() || host.isEmpty())
             return {};
         for (const QChar c : user) {
-            if (c.unicode() > 127 || !(c.isLetterOrNumber() || QStringLiteral("-_.!~*'()&=+$,;?/%").contains(c)))
+            if (c.unicode() > 127 ||
+                !(c.isLetterOrNumber() || QStringLiteral("-_.!~*'()&=+$,;?/%").contains(c)))
                 return {};
         }
         for (const QChar c : host) {
@@ -230,7 +230,8 @@ QString SipSession::dialUri(const QString& number, const SipConfig& config) {
     for (const QChar c : n) {
         if (c.isDigit() && c.unicode() < 128)
             digits += c;
-        else if (c == QLatin1Char('*') || c == QLatin1Char('#') || (c == QLatin1Char('+') && digits.isEmpty()))
+        else if (c == QLatin1Char('*') || c == QLatin1Char('#') ||
+                 (c == QLatin1Char('+') && digits.isEmpty()))
             digits += c;
         else if (!QStringLiteral(" -().").contains(c))
             return {};

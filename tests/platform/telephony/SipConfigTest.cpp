@@ -1,8 +1,8 @@
+#include "platform/telephony/SipConfig.h"
 #include "common/AppFolder.h"
 #include "common/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/telephony/SipBackend.h"
-#include "platform/telephony/SipConfig.h"
 #include "tests/support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -133,16 +133,16 @@ TEST_F(SipLine, ACallAnsweredAtTheSecondRingCarriesAudioBothWaysAndDigits) {
     ASSERT_TRUE(waitUntil([&] { return drained == 1 && received.size() >= 8000 * 2; }, 15s))
         << drained << " " << received.size();
     ASSERT_TRUE(peer.command(QStringLiteral("sndcode"), QStringLiteral("12#")));
-    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Digit")) == 3; }, 15s)) << trace().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Digit")) == 3; }, 15s))
+        << trace().toStdString();
 
     EXPECT_EQ(tapi->LineDrop(), LineResult::Success);
     ASSERT_TRUE(peer.waitEvent(QStringLiteral("CALL_CLOSED")));
     ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Idle")); }));
 
-    EXPECT_EQ(events->events.mid(0, 5),
-              (QStringList{QStringLiteral("IncomingCall"), QStringLiteral("Ring 1"),
-                           QStringLiteral("CallerID |tester"), QStringLiteral("Ring 2"),
-                           QStringLiteral("Connected")}));
+    EXPECT_EQ(events->events.mid(0, 5), (QStringList{QStringLiteral("IncomingCall"), QStringLiteral("Ring 1"),
+                                                     QStringLiteral("CallerID |tester"),
+                                                     QStringLiteral("Ring 2"), QStringLiteral("Connected")}));
     EXPECT_TRUE(events->has(QStringLiteral("Digit 1")) && events->has(QStringLiteral("Digit 2")) &&
                 events->has(QStringLiteral("Digit #")))
         << trace().toStdString();
@@ -164,7 +164,8 @@ TEST_F(SipLine, TheCallerGivingUpBeforeTheAnswerEndsTheCallUnanswered) {
     Baresip peer({});
     ASSERT_TRUE(peer.start()) << peer.output().toStdString();
     ASSERT_TRUE(peer.command(QStringLiteral("dial"), lineUri(config)));
-    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Ring 2")); }, 15s)) << trace().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Ring 2")); }, 15s))
+        << trace().toStdString();
     ASSERT_TRUE(peer.command(QStringLiteral("hangup")));
     ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 15s))
         << trace().toStdString();
@@ -177,7 +178,8 @@ TEST_F(SipLine, TheCallerGivingUpBeforeTheAnswerEndsTheCallUnanswered) {
     // The line takes the next call.
     events->events.clear();
     ASSERT_TRUE(peer.command(QStringLiteral("dial"), lineUri(config)));
-    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Ring 1")); }, 15s)) << trace().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Ring 1")); }, 15s))
+        << trace().toStdString();
     EXPECT_EQ(tapi->LineAnswer(), LineResult::Success);
     EXPECT_EQ(tapi->LineAnswer(), LineResult::InvalidCallState) << "answered once";
     ASSERT_TRUE(peer.waitEvent(QStringLiteral("CALL_ESTABLISHED")));
@@ -211,7 +213,8 @@ TEST_F(SipLine, AnOutgoingCallIsAnsweredByTheFarEndAndDroppedWithBye) {
     Baresip peer({.sayWave = {}, .autoAnswer = true});
     ASSERT_TRUE(peer.start());
     EXPECT_EQ(tapi->Dial(QStringLiteral("not a number")), LineResult::InvalidArgument);
-    EXPECT_EQ(tapi->Dial(QStringLiteral("5551234")), LineResult::InvalidArgument) << "no provider to route it";
+    EXPECT_EQ(tapi->Dial(QStringLiteral("5551234")), LineResult::InvalidArgument)
+        << "no provider to route it";
     ASSERT_EQ(tapi->Dial(peer.uri()), LineResult::Success);
     EXPECT_EQ(tapi->Dial(peer.uri()), LineResult::InvalidCallState);
     ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Connected")); }, 20s))
@@ -339,8 +342,8 @@ TEST_F(SipLine, InBandKeysAndTheCallersByeWhenNoTelephoneEventsWereAgreed) {
     QVector<qint16> heard;
     QObject::connect(tapi.get(), &Tapi::Connected, tapi.get(), [&] {
         tapi->LineMonitorDigits(true);
-        QObject::connect(lineAudioForDevice(tapi->GetID(LineIdClass::WaveIn)), &LineAudio::received, tapi.get(),
-                         [&](const QVector<qint16>& f) { heard += f; });
+        QObject::connect(lineAudioForDevice(tapi->GetID(LineIdClass::WaveIn)), &LineAudio::received,
+                         tapi.get(), [&](const QVector<qint16>& f) { heard += f; });
     });
     const QString keys = install.file(QStringLiteral("keys.ulaw"));
     {
@@ -348,9 +351,9 @@ TEST_F(SipLine, InBandKeysAndTheCallersByeWhenNoTelephoneEventsWereAgreed) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(ulawKeys(QStringLiteral("47#")));
     }
-    Sipp caller(scenario::invite(scenario::pcmuOnlySdp(), QStringLiteral("200"),
-                                 scenario::playAndBye(keys, 3000)),
-                target(config));
+    Sipp caller(
+        scenario::invite(scenario::pcmuOnlySdp(), QStringLiteral("200"), scenario::playAndBye(keys, 3000)),
+        target(config));
     ASSERT_TRUE(caller.start());
     EXPECT_EQ(caller.waitExit(), 0) << caller.output().toStdString() << caller.messages().toStdString();
     ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 15s))
@@ -436,9 +439,6 @@ TEST_F(SipLine, AnOutgoingCallRefusedOrUnansweredEndsWithoutAConnect) {
     for (const Refusal r : {Refusal{486, 0}, Refusal{408, 500}}) {
         Sipp callee(scenario::refuse(r.status, r.ringMs), QString());
         ASSERT_TRUE(callee.start());
-        ASSERT_TRUE(waitUntil([&] { return callee.output().contains(QStringLiteral("Scenario Screen")) ||
-                                           callee.output().size() > 0; }, 3s) ||
-                    true);
         zolt::test::spin(300ms);
         events->events.clear();
         ASSERT_EQ(tapi->Dial(lineTarget(callee.port())), LineResult::Success);
@@ -458,7 +458,8 @@ TEST_F(SipLine, AnOutgoingCallNobodyAnswersIsCancelledAfterTheDialTime) {
     ASSERT_TRUE(callee.start());
     zolt::test::spin(300ms);
     ASSERT_EQ(tapi->Dial(lineTarget(callee.port())), LineResult::Success);
-    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 20s)) << trace().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 20s))
+        << trace().toStdString();
     EXPECT_FALSE(events->has(QStringLiteral("Connected")));
     EXPECT_EQ(callee.waitExit(), 0) << callee.messages().toStdString() << callee.output().toStdString();
 }
@@ -471,7 +472,8 @@ TEST_F(SipLine, RegistersWithADigestAndNeverSendsThePassword) {
     config.password = QStringLiteral("s3cret-pw");
     config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
     open();
-    EXPECT_EQ(registrar.waitExit(), 0) << registrar.messages().toStdString() << registrar.output().toStdString();
+    EXPECT_EQ(registrar.waitExit(), 0)
+        << registrar.messages().toStdString() << registrar.output().toStdString();
     const QString messages = registrar.messages();
     EXPECT_TRUE(messages.contains(QStringLiteral("Authorization: Digest"))) << messages.toStdString();
     EXPECT_FALSE(messages.contains(QStringLiteral("s3cret-pw")));

@@ -137,7 +137,7 @@ Contact: <sip:callee@[local_ip]:[local_port]>
 } // namespace
 
 QString refuse(int status, int ringMs) {
-    const QString reason = status == 486 ? QStringLiteral("Busy Here")
+    const QString reason = status == 486   ? QStringLiteral("Busy Here")
                            : status == 408 ? QStringLiteral("Request Timeout")
                                            : QStringLiteral("Declined");
     QString body = QString::fromLatin1(kHead);

@@ -75,8 +75,8 @@ TEST_F(SipCalls, ASoftphoneHearsTheGreetingAndLeavesAMessageShownOnTheWebPage) {
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "1", "2", "False"}), 5s))
         << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
     // Greeting, beep, then four seconds of message before the caller hangs up.
-    ASSERT_TRUE(waitUntil([&] { return !withKeyword(kChannelCallProgress, QStringLiteral("RecMessage")).isEmpty(); },
-                          20s))
+    ASSERT_TRUE(waitUntil(
+        [&] { return !withKeyword(kChannelCallProgress, QStringLiteral("RecMessage")).isEmpty(); }, 20s))
         << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
     spin(4s);
     ASSERT_TRUE(caller.command(QStringLiteral("hangup")));
