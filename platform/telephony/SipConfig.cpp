@@ -1,6 +1,6 @@
 #include "platform/telephony/SipConfig.h"
 
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <algorithm>
 

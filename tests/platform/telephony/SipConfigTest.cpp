@@ -1,6 +1,6 @@
 #include "platform/telephony/SipConfig.h"
 #include "common/AppFolder.h"
-#include "common/RegistryRoutines.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/telephony/SipBackend.h"
 #include "tests/support/TempInstall.h"
