@@ -97,7 +97,7 @@ QStringList frmTranser::TranslationNames() {
     const auto folder = nativePath(globals().gsAppFolder, QStringLiteral("\\Trans\\"));
     if (!folder)
         return {};
-    return QDir(*folder).entryList(QDir::Files, QDir::Name);
+    return QDir(*folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
 QString frmTranser::TargetName() const {

@@ -48,7 +48,7 @@ public:
     void cmdLoad_Click();
 
     // The files of "\Trans\" as both lists show them: plain files that are
-    // not hidden, in name order.
+    // not hidden, in name order, letter case aside.
     static QStringList TranslationNames();
     // The target was read when the grid was last filled; a target that was
     // not read is never saved, since its texts would be lost.
