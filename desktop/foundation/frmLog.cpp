@@ -57,6 +57,9 @@ frmLog::frmLog(QWidget* parent)
     cmbWhatToShow->setFixedWidth(fileListWidth);
     ui_->gridLayout->setColumnStretch(1, 1);
     ui_->gridLayout->setRowStretch(3, 1);
+    // File names and journal lines read left to right, whatever the window does.
+    List1->setLayoutDirection(Qt::LeftToRight);
+    List2->setLayoutDirection(Qt::LeftToRight);
     for (QPushButton* button : {cmdSaveAs, cmdDelete})
         button->setMinimumWidth(1215 / kTwips);
 

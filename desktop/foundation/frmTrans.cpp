@@ -27,7 +27,8 @@ frmTrans::frmTrans(frmTranser* editor)
     txtTrn = ui_->txtTrn;
     cmdOK = ui_->cmdOK;
     cmdCancel = ui_->cmdCancel;
-    txtSrc->setBackgroundRole(QPalette::Window);
+    // Read-only: drawn on the window colour, so it does not look like a box to type in.
+    txtSrc->viewport()->setBackgroundRole(QPalette::Window);
     txtTrn->installEventFilter(this);
     txtTrn->setFocus();
 

@@ -79,8 +79,12 @@ frmTranser::frmTranser(QWidget* parent)
     trlGrid1->AddColumn(QStringLiteral("Trans"), QStringLiteral("Trans"));
     QTableWidget* table = trlGrid1->table();
     table->setShowGrid(true);
+    trlGrid1->setDefaultRowHeight(table->fontMetrics().height() + 8);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionsMovable(false);
+    // The headers are English like the rest of the window: left, also when the program reads right to left.
+    for (int c = 0; c < table->columnCount(); ++c)
+        table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute);
     {
         const QSignalBlocker quiet(cmbSource);
         choose(cmbSource, appSettings(QStringLiteral("Language")).text(QStringLiteral("Select")));
@@ -144,10 +148,11 @@ void frmTranser::FillTable(int row) {
             trlGrid1->CellDetails(rows, kCode, QString());
             continue;
         }
-        trlGrid1->CellDetails(rows, kCode, QString::number(i));
-        trlGrid1->CellDetails(rows, kCategory, category);
-        trlGrid1->CellDetails(rows, kSource, sourceLine);
-        trlGrid1->CellDetails(rows, kTrans, targetLine);
+        constexpr int kFormat = TrellisGrid::DT_LEFT | TrellisGrid::DT_VCENTER;
+        trlGrid1->CellDetails(rows, kCode, QString::number(i), kFormat);
+        trlGrid1->CellDetails(rows, kCategory, category, kFormat);
+        trlGrid1->CellDetails(rows, kSource, sourceLine, kFormat);
+        trlGrid1->CellDetails(rows, kTrans, targetLine, kFormat);
     }
     trlGrid1->setSelectedRow(row);
     trlGrid1->setRedraw(true);
