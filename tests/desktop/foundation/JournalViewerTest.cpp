@@ -1,6 +1,7 @@
 #include "common/Clock.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/frmLog.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlLog.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/support/DesktopFixture.h"
@@ -209,6 +210,15 @@ TEST_F(JournalViewerTest, TheDesktopWritesTheServiceFormWhenSwitchedOn) {
                          "10:15:30 PM : SendByQ->Mail not relayed(5)\r\n"));
     EXPECT_EQ(read(QStringLiteral("Journal/12-13-2026_Calls.txt")),
               QByteArray("10:15:30 PM : ErrDiaryDirs:Permission denied - 13\r\n"));
+}
+
+TEST_F(JournalViewerTest, DayFoldersThatCannotBeMadeGoToTheCallsJournal) {
+    clock_ = QDateTime(QDate(2026, 12, 13), QTime(22, 15, 30));
+    setting(QStringLiteral("chkLogCalls"), QStringLiteral("1"));
+    // Each of the three steps fails: the base folder is missing.
+    mdlFunctions::MakeDateFolders(file(QStringLiteral("nowhere/Log")));
+    const QByteArray line = "10:15:30 PM : ErrDiaryDirs:No such file or directory - 2\r\n";
+    EXPECT_EQ(read(QStringLiteral("Journal/12-13-2026_Calls.txt")), line + line + line);
 }
 
 } // namespace
