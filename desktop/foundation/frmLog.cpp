@@ -31,8 +31,8 @@ public:
 } // namespace
 
 frmLog::frmLog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMaximizeButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       ui_(std::make_unique<Ui::frmLog>()) {
     ui_->setupUi(this);
     lblDisplay = ui_->lblDisplay;
@@ -50,9 +50,9 @@ frmLog::frmLog(QWidget* parent)
     for (QLabel* label : {lblDisplay, lblCat, lblDetails})
         label->setFont(heading);
     // The file list keeps its width; the line list takes the rest.
-    const int fileListWidth =
-        std::max(2415 / kTwips, List1->fontMetrics().horizontalAdvance(QStringLiteral("12-31-2026_Calls.txt")) +
-                                    List1->frameWidth() * 2 + 24);
+    const int fileListWidth = std::max(
+        2415 / kTwips, List1->fontMetrics().horizontalAdvance(QStringLiteral("12-31-2026_Calls.txt")) +
+                           List1->frameWidth() * 2 + 24);
     List1->setFixedWidth(fileListWidth);
     cmbWhatToShow->setFixedWidth(fileListWidth);
     ui_->gridLayout->setColumnStretch(1, 1);
@@ -129,7 +129,8 @@ void frmLog::cmdDelete_Click() {
     const QString name = selectedFile();
     if (name.isEmpty() || List1->count() == 0)
         return;
-    if (ask && mdlFunctions::ShowMessage(QStringLiteral("Delete ") + name + QStringLiteral(" ?"), true) != vbYes)
+    if (ask &&
+        mdlFunctions::ShowMessage(QStringLiteral("Delete ") + name + QStringLiteral(" ?"), true) != vbYes)
         return;
     mdlLog::DeleteLogFile(name);
     mdlLog::FillLogList(List1, cmbWhatToShow->currentIndex());

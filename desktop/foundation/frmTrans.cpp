@@ -14,7 +14,8 @@
 namespace zolt::desktop {
 
 frmTrans::frmTrans(frmTranser* editor)
-    : QDialog(editor, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+    : QDialog(editor,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       ui_(std::make_unique<Ui::frmTrans>()), editor_(editor) {
     ui_->setupUi(this);
     // Fixed English texts: the window reads left to right whatever the table says.

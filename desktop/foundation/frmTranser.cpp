@@ -41,8 +41,8 @@ void choose(QComboBox* list, const QString& name) {
 } // namespace
 
 frmTranser::frmTranser(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowMaximizeButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       ui_(std::make_unique<Ui::frmTranser>()) {
     ui_->setupUi(this);
     // Fixed English texts: the window reads left to right whatever the table says.
@@ -84,7 +84,8 @@ frmTranser::frmTranser(QWidget* parent)
     table->horizontalHeader()->setSectionsMovable(false);
     // The headers are English like the rest of the window: left, also when the program reads right to left.
     for (int c = 0; c < table->columnCount(); ++c)
-        table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute);
+        table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter |
+                                                         Qt::AlignAbsolute);
     {
         const QSignalBlocker quiet(cmbSource);
         choose(cmbSource, appSettings(QStringLiteral("Language")).text(QStringLiteral("Select")));

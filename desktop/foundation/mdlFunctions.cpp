@@ -26,8 +26,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 namespace zolt::desktop::mdlFunctions {
 
@@ -135,8 +135,9 @@ void MakeDateFolders(const QString& base) {
             continue;
         if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
             const int code = errno;
-            mdlLog::WriteCallsLog(QStringLiteral("ErrDiaryDirs:") + QString::fromLocal8Bit(std::strerror(code)) +
-                                  QStringLiteral(" - ") + QString::number(code));
+            mdlLog::WriteCallsLog(QStringLiteral("ErrDiaryDirs:") +
+                                  QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral(" - ") +
+                                  QString::number(code));
         }
     }
 }

@@ -74,9 +74,12 @@ TEST_F(ContactsWritersTest, RemoveShiftsTheLaterRecordsUp) {
         bool removed;
         QByteArray after;
     } cases[] = {
-        {"First of three", ann_.encode() + bob_.encode() + cid_.encode(), 1, true, bob_.encode() + cid_.encode()},
-        {"Middle of three", ann_.encode() + bob_.encode() + cid_.encode(), 2, true, ann_.encode() + cid_.encode()},
-        {"Last of three", ann_.encode() + bob_.encode() + cid_.encode(), 3, true, ann_.encode() + bob_.encode()},
+        {"First of three", ann_.encode() + bob_.encode() + cid_.encode(), 1, true,
+         bob_.encode() + cid_.encode()},
+        {"Middle of three", ann_.encode() + bob_.encode() + cid_.encode(), 2, true,
+         ann_.encode() + cid_.encode()},
+        {"Last of three", ann_.encode() + bob_.encode() + cid_.encode(), 3, true,
+         ann_.encode() + bob_.encode()},
         {"The only one", ann_.encode(), 1, true, QByteArray()},
         {"Record 0", ann_.encode() + bob_.encode() + cid_.encode(), 0, false,
          ann_.encode() + bob_.encode() + cid_.encode()},

@@ -1,5 +1,5 @@
-#include "common/Clock.h"
 #include "common/JournalAppender.h"
+#include "common/Clock.h"
 
 #include <QDir>
 #include <QFile>

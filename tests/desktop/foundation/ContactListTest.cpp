@@ -96,13 +96,13 @@ TEST_F(ContactListTest, LookupsCompareTrimmedFieldsExactly) {
         {"Exists, trimmed", [] { return QString::number(ContactExists(QStringLiteral("Ann"))); }, "1"},
         {"Exists, case counts", [] { return QString::number(ContactExists(QStringLiteral("ann"))); }, "0"},
         {"Exists, given text not trimmed",
-         [] { return QString::number(ContactExists(QStringLiteral(" Ann"))); },
-         "0"},
+         [] { return QString::number(ContactExists(QStringLiteral(" Ann"))); }, "0"},
         {"By number, first of two", [] { return GetContactByNumber(QStringLiteral("200")); }, "Bob"},
         {"By number, none", [] { return GetContactByNumber(QStringLiteral("999")); }, ""},
         // The blank number of Cid is nobody's number.
         {"By number, empty", [] { return GetContactByNumber(QString()); }, ""},
-        {"Greeting of a mode-4 contact", [] { return GetContactByGreeting(QStringLiteral("Bob hello")); }, "Bob"},
+        {"Greeting of a mode-4 contact", [] { return GetContactByGreeting(QStringLiteral("Bob hello")); },
+         "Bob"},
         {"Greeting, empty name never finds zero bytes", [] { return GetContactByGreeting(QString()); }, ""},
         {"Sound of an events-3 contact", [] { return GetContactBySound(QStringLiteral("ring.wav")); }, "Bob"},
         {"Sound, empty name never finds zero bytes", [] { return GetContactBySound(QString()); }, ""},
@@ -113,8 +113,7 @@ TEST_F(ContactListTest, LookupsCompareTrimmedFieldsExactly) {
          [] { return QString::number(PicUsedByOther(QStringLiteral("Ann"), QStringLiteral("ann.jpg"))); },
          "0"},
         {"No picture: another without one",
-         [] { return QString::number(PicUsedByOther(QStringLiteral("Ann"), QString())); },
-         "1"},
+         [] { return QString::number(PicUsedByOther(QStringLiteral("Ann"), QString())); }, "1"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.ask(), c.expected) << c.name;
@@ -227,7 +226,8 @@ void readUntilStopped(const QString& appFolder, const QString& stopFile) {
 TEST_F(ContactListTest, AnotherProcessNeverSeesAHalfDoneDelete) {
     const QByteArray folder = qgetenv("ZOLT_CONTACTS_READER");
     if (!folder.isEmpty()) {
-        readUntilStopped(QString::fromLocal8Bit(folder), QString::fromLocal8Bit(qgetenv("ZOLT_CONTACTS_STOP")));
+        readUntilStopped(QString::fromLocal8Bit(folder),
+                         QString::fromLocal8Bit(qgetenv("ZOLT_CONTACTS_STOP")));
         return;
     }
     std::vector<ContactRecord> all;

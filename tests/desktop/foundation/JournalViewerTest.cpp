@@ -50,7 +50,8 @@ protected:
     }
     void journal(const QString& name, const QByteArray& bytes = "line\r\n") { journal(name, bytes, clock_); }
     QStringList journalFolder() const {
-        return QDir(file(QStringLiteral("Journal"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(file(QStringLiteral("Journal")))
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     QDateTime clock_{QDate(2026, 3, 31), QTime(10, 0)};
@@ -58,7 +59,8 @@ protected:
 
 TEST_F(JournalViewerTest, OpensOnEveryJournalNewestFirstShowingTheNewest) {
     journal(QStringLiteral("3-3-2026_Sys.txt"), "10:00:00 AM : ->Line open(0)\r\n");
-    journal(QStringLiteral("3-5-2026_Calls.txt"), "9:05:07 AM : Caller Name : Ann\r\n9:06:00 AM : Caller Name : Bob\r\n");
+    journal(QStringLiteral("3-5-2026_Calls.txt"),
+            "9:05:07 AM : Caller Name : Ann\r\n9:06:00 AM : Caller Name : Bob\r\n");
     journal(QStringLiteral("3-4-2026_WWW.txt"), "GET /\r\n");
     journal(QStringLiteral("3-12-2026_Sys.txt"));
     journal(QStringLiteral("notes.txt"));
@@ -70,12 +72,12 @@ TEST_F(JournalViewerTest, OpensOnEveryJournalNewestFirstShowingTheNewest) {
     EXPECT_EQ(viewer.cmbWhatToShow->count(), 4);
     EXPECT_EQ(viewer.cmbWhatToShow->currentIndex(), 0);
     // By the day each name stands for, not by its letters; undated names last.
-    EXPECT_EQ(texts(viewer.List1),
-              (QStringList{"3-12-2026_Sys.txt", "3-5-2026_Calls.txt", "3-4-2026_WWW.txt", "3-3-2026_Sys.txt",
-                           "12-31-2025_Sys.txt", "notes.txt"}));
+    EXPECT_EQ(texts(viewer.List1), (QStringList{"3-12-2026_Sys.txt", "3-5-2026_Calls.txt", "3-4-2026_WWW.txt",
+                                                "3-3-2026_Sys.txt", "12-31-2025_Sys.txt", "notes.txt"}));
     EXPECT_EQ(viewer.List1->currentRow(), 0);
     viewer.List1->setCurrentRow(1);
-    EXPECT_EQ(texts(viewer.List2), (QStringList{"9:05:07 AM : Caller Name : Ann", "9:06:00 AM : Caller Name : Bob"}));
+    EXPECT_EQ(texts(viewer.List2),
+              (QStringList{"9:05:07 AM : Caller Name : Ann", "9:06:00 AM : Caller Name : Bob"}));
 }
 
 TEST_F(JournalViewerTest, EachKindListsItsOwnFiles) {
@@ -114,12 +116,9 @@ TEST_F(JournalViewerTest, PurgeKeepsWhatTheSettingSays) {
         const char* cmbLogFor;
         const char* left;
     } cases[] = {
-        {"For ever", "3", "LogDir a b c d e f g h old"},
-        {"Empty", "", "LogDir a b c d e f g h old"},
-        {"Other value", "7", "LogDir a b c d e f g h old"},
-        {"One month", "0", "LogDir b c d old"},
-        {"Two months", "1", "LogDir a b c d e old"},
-        {"Three months", "2", "LogDir a b c d e f old"},
+        {"For ever", "3", "LogDir a b c d e f g h old"},    {"Empty", "", "LogDir a b c d e f g h old"},
+        {"Other value", "7", "LogDir a b c d e f g h old"}, {"One month", "0", "LogDir b c d old"},
+        {"Two months", "1", "LogDir a b c d e old"},        {"Three months", "2", "LogDir a b c d e f old"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(QDir(file(QStringLiteral("Journal"))).removeRecursively());

@@ -64,8 +64,8 @@ protected:
         DesktopFixture::SetUp();
         write(QStringLiteral("Trans/Src"), source_);
         write(QStringLiteral("Trans/Mine"), mine_);
-        ASSERT_TRUE(appSettings(QStringLiteral("Language")).SetRegistryValue(QStringLiteral("Select"),
-                                                                               QStringLiteral("Src")));
+        ASSERT_TRUE(appSettings(QStringLiteral("Language"))
+                        .SetRegistryValue(QStringLiteral("Select"), QStringLiteral("Src")));
     }
     QByteArray trans(const QString& name) const { return read(QStringLiteral("Trans/") + name); }
     QStringList transFolder() const {
@@ -95,7 +95,8 @@ protected:
                                             {120, "Hello"},
                                             {121, "''Status"},
                                             {122, "Ready"}});
-    const QByteArray mine_ = translation({{1, "1"}, {10, "RTL"}, {40, "''Knoepfe"}, {41, "Ja"}, {122, "Bereit"}});
+    const QByteArray mine_ =
+        translation({{1, "1"}, {10, "RTL"}, {40, "''Knoepfe"}, {41, "Ja"}, {122, "Bereit"}});
 };
 
 TEST_F(TranslationEditorTest, RowsFollowTheSourceWithItsCategories) {
@@ -148,8 +149,10 @@ TEST_F(TranslationEditorTest, AnEntrySavedChangesOnlyItsLine) {
     editor.cmdEditValue->click();
     ASSERT_TRUE(entry.seen);
     EXPECT_FALSE(entry.stayedOpen);
-    EXPECT_EQ(trans(QStringLiteral("Mine")),
-              translation({{1, "1"}, {10, "RTL"}, {40, "''Knoepfe"}, {41, "Ja"}, {120, "Hallo Welt"}, {122, "Bereit"}}));
+    EXPECT_EQ(
+        trans(QStringLiteral("Mine")),
+        translation(
+            {{1, "1"}, {10, "RTL"}, {40, "''Knoepfe"}, {41, "Ja"}, {120, "Hallo Welt"}, {122, "Bereit"}}));
     EXPECT_EQ(editor.trlGrid1->SelectedRow(), 6);
     EXPECT_EQ(editor.trlGrid1->CellText(6, frmTranser::kTrans), QStringLiteral("Hallo Welt"));
 
@@ -236,9 +239,18 @@ TEST_F(TranslationEditorTest, NamesTakenOrUnfitAreRefused) {
     struct Case {
         const char* name;
         bool fit;
-    } cases[] = {{"Deutsch", true},      {"", false},         {"a/b", false},   {"..", false},
-                 {".hidden", false},     {" padded", false},  {"x:y", false},   {"tab\there", false},
-                 {"Fran\xC3\xA7" "ais", true}, {"\xD0\x98\xD0\xB2", false}};
+    } cases[] = {{"Deutsch", true},
+                 {"", false},
+                 {"a/b", false},
+                 {"..", false},
+                 {".hidden", false},
+                 {" padded", false},
+                 {"x:y", false},
+                 {"tab\there", false},
+                 {"Fran\xC3\xA7"
+                  "ais",
+                  true},
+                 {"\xD0\x98\xD0\xB2", false}};
     for (const Case& c : cases)
         EXPECT_EQ(frmTransFile::IsValidTransName(QString::fromUtf8(c.name)), c.fit) << c.name;
 

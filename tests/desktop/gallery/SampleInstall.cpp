@@ -154,15 +154,17 @@ void fillSampleInstall(const QString& appFolder) {
     const QTime t(10, 45, 30);
     appendJournal(appFolder, journal::Kind::Sys, today,
                   journal::sysLine(t, QStringLiteral("Line open"), 0, QStringLiteral("OpenLine")));
-    appendJournal(appFolder, journal::Kind::Sys, today,
-                  journal::sysLine(t.addSecs(4), QStringLiteral("Simulated line"), 0, QStringLiteral("Init Tapi")));
+    appendJournal(
+        appFolder, journal::Kind::Sys, today,
+        journal::sysLine(t.addSecs(4), QStringLiteral("Simulated line"), 0, QStringLiteral("Init Tapi")));
     appendJournal(appFolder, journal::Kind::Sys, today,
                   journal::sysLine(t.addSecs(3600), QStringLiteral("Can't open comm without TAPI"), 0,
                                    QStringLiteral("LineOpen:CommConnect")));
     appendJournal(appFolder, journal::Kind::Calls, today,
                   journal::textLine(t, QStringLiteral("Incoming call from Bob Sample (5557788)")));
     appendJournal(appFolder, journal::Kind::Calls, today,
-                  journal::textLine(t.addSecs(900), QStringLiteral("Caller Name : Carol Test     Caller Number : 5553344")));
+                  journal::textLine(t.addSecs(900),
+                                    QStringLiteral("Caller Name : Carol Test     Caller Number : 5553344")));
     appendJournal(appFolder, journal::Kind::WWW, today.addDays(-1),
                   journal::textLine(t, QStringLiteral("GET / 200")));
     addTranslation(appFolder);
