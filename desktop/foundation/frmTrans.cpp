@@ -1,7 +1,6 @@
 #include "desktop/foundation/frmTrans.h"
 
 #include "desktop/foundation/DesktopGlobals.h"
-#include "desktop/foundation/frmTranser.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "ui_frmTrans.h"
@@ -13,10 +12,10 @@
 
 namespace zolt::desktop {
 
-frmTrans::frmTrans(frmTranser* editor)
+frmTrans::frmTrans(QWidget* editor)
     : QDialog(editor,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      ui_(std::make_unique<Ui::frmTrans>()), editor_(editor) {
+      ui_(std::make_unique<Ui::frmTrans>()) {
     ui_->setupUi(this);
     // Fixed English texts: the window reads left to right whatever the table says.
     setLayoutDirection(Qt::LeftToRight);
@@ -52,12 +51,10 @@ bool frmTrans::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmTrans::cmdOK_Click() {
-    if (!editor_)
-        return;
     // Saving writes all 1000 lines: over a target that could not be read it
     // would write empty texts in place of its own.
-    if (!editor_->TargetLoaded()) {
-        mdlFunctions::ShowMessage(QStringLiteral("The translation \"") + editor_->TargetName() +
+    if (!bTargetLoaded) {
+        mdlFunctions::ShowMessage(QStringLiteral("The translation \"") + sTargetName +
                                       QStringLiteral("\" could not be read, so it cannot be saved."),
                                   false);
         return;
@@ -73,8 +70,7 @@ void frmTrans::cmdOK_Click() {
     text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
     text.replace(QChar::LineSeparator, QLatin1Char(' '));
     globals().gsTransLines[n] = text;
-    mdlTrans::SaveTransFile(editor_->TargetName());
-    editor_->FillTable(int(lSelectedRowNum));
+    mdlTrans::SaveTransFile(sTargetName);
     accept();
 }
 

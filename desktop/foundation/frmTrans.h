@@ -14,20 +14,22 @@ class frmTrans;
 
 namespace zolt::desktop {
 
-class frmTranser;
-
 // The translation editor's entry window: one text of the target beside its
 // source. The editor fills it before showing it; OK puts the text into the
-// working copy, saves the target whole and refills the editor's grid with
-// row lSelectedRowNum selected. A text stays one line: line breaks become
-// blanks, and Enter is OK.
+// working copy and saves the target whole, after which the editor refills
+// its grid with row lSelectedRowNum selected. A target that was not read is
+// not saved: OK refuses and the window stays. A text stays one line: line
+// breaks become blanks, and Enter is OK.
 class frmTrans : public QDialog {
     Q_OBJECT
 public:
-    explicit frmTrans(frmTranser* editor);
+    explicit frmTrans(QWidget* editor = nullptr);
     ~frmTrans() override;
 
     long lSelectedRowNum = 0;
+    // The translation saved, and whether it was read when the grid was filled.
+    QString sTargetName;
+    bool bTargetLoaded = false;
 
     QLabel* Label1;
     QLabel* lblCode;
@@ -46,7 +48,6 @@ private:
     void cmdCancel_Click();
 
     std::unique_ptr<Ui::frmTrans> ui_;
-    frmTranser* editor_;
 };
 
 } // namespace zolt::desktop

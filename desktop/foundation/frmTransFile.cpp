@@ -2,7 +2,6 @@
 
 #include "common/Cp1252.h"
 #include "desktop/foundation/DesktopGlobals.h"
-#include "desktop/foundation/frmTranser.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
 
@@ -26,12 +25,12 @@ QString direction(bool rtl) {
 
 } // namespace
 
-frmTransFile::frmTransFile(frmTranser* editor)
+frmTransFile::frmTransFile(QWidget* editor)
     : QDialog(editor, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       txtTransFileName(new QLineEdit(this)), chkRTL(new QCheckBox(QStringLiteral("RTL"), this)),
       cmdOK(new QPushButton(QStringLiteral("OK"), this)),
-      cmdCancel(new QPushButton(QStringLiteral("Cancel"), this)), editor_(editor) {
+      cmdCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
     setObjectName(QStringLiteral("frmTransFile"));
     // Fixed English texts: the window reads left to right whatever the table says.
     setLayoutDirection(Qt::LeftToRight);
@@ -104,7 +103,7 @@ void frmTransFile::cmdOK_Click() {
     if (!IsValidTransName(name))
         return;
     const bool editing = sNewOrEdit == QStringLiteral("EDIT");
-    for (const QString& other : frmTranser::TranslationNames()) {
+    for (const QString& other : mdlTrans::TranslationNames()) {
         if (editing && other == sOriginalTransName)
             continue;
         if (other.compare(name, Qt::CaseInsensitive) == 0) {
@@ -116,10 +115,6 @@ void frmTransFile::cmdOK_Click() {
         RenameTransFile(sOriginalTransName, name, chkRTL->isChecked());
     else
         CreateTransFile(name, chkRTL->isChecked());
-    if (editor_) {
-        editor_->SetCmbs(QString(), name);
-        editor_->FillTable(1);
-    }
     accept();
 }
 

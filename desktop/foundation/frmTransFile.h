@@ -9,17 +9,16 @@ class QPushButton;
 
 namespace zolt::desktop {
 
-class frmTranser;
-
 // The translation editor's name dialog: a new user-made translation
 // (sNewOrEdit "NEW") or a new name and reading direction for one
 // (sNewOrEdit "EDIT", sOriginalTransName the file changed). OK refuses a name
 // another translation bears, letter case aside, and, staying disabled, a
-// name that is not one plain, visible file name.
+// name that is not one plain, visible file name. Accepted once the file is
+// written; the editor then shows it as its target.
 class frmTransFile : public QDialog {
     Q_OBJECT
 public:
-    explicit frmTransFile(frmTranser* editor);
+    explicit frmTransFile(QWidget* editor = nullptr);
 
     QString sNewOrEdit;
     QString sOriginalTransName;
@@ -42,8 +41,6 @@ public:
 
 private:
     void cmdOK_Click();
-
-    frmTranser* editor_;
 };
 
 } // namespace zolt::desktop

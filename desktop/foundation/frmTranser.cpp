@@ -1,6 +1,5 @@
 #include "desktop/foundation/frmTranser.h"
 
-#include "common/FolderKeys.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -14,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -98,13 +96,6 @@ frmTranser::frmTranser(QWidget* parent)
 
 frmTranser::~frmTranser() = default;
 
-QStringList frmTranser::TranslationNames() {
-    const auto folder = nativePath(globals().gsAppFolder, QStringLiteral("\\Trans\\"));
-    if (!folder)
-        return {};
-    return QDir(*folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
-}
-
 QString frmTranser::TargetName() const {
     return cmbTrans->currentText();
 }
@@ -114,7 +105,7 @@ void frmTranser::SetCmbs(const QString& source, const QString& target) {
     const QSignalBlocker quietTarget(cmbTrans);
     cmbSource->clear();
     cmbTrans->clear();
-    const QStringList names = TranslationNames();
+    const QStringList names = mdlTrans::TranslationNames();
     cmbSource->addItems(names);
     cmbTrans->addItems(names);
     choose(cmbSource, source);
@@ -183,13 +174,23 @@ void frmTranser::OpenEntry(int row) {
     entry.txtSrc->setPlainText(trlGrid1->CellText(row, kSource));
     entry.txtTrn->setPlainText(trlGrid1->CellText(row, kTrans));
     entry.lSelectedRowNum = row;
-    entry.exec();
+    entry.sTargetName = TargetName();
+    entry.bTargetLoaded = targetLoaded_;
+    // The entry saved the target: the grid shows it again, on the same row.
+    if (entry.exec() == QDialog::Accepted)
+        FillTable(int(entry.lSelectedRowNum));
 }
 
 void frmTranser::cmdNew_Click() {
     frmTransFile names(this);
     names.sNewOrEdit = QStringLiteral("NEW");
-    names.exec();
+    if (names.exec() == QDialog::Accepted)
+        ShowTranslation(names.txtTransFileName->text());
+}
+
+void frmTranser::ShowTranslation(const QString& target) {
+    SetCmbs(QString(), target);
+    FillTable(1);
 }
 
 void frmTranser::cmdEdit_Click() {
@@ -203,7 +204,8 @@ void frmTranser::cmdEdit_Click() {
     names.sOriginalTransName = target;
     names.txtTransFileName->setText(target);
     names.chkRTL->setChecked(IsRTL(target));
-    names.exec();
+    if (names.exec() == QDialog::Accepted)
+        ShowTranslation(names.txtTransFileName->text());
 }
 
 void frmTranser::cmdDelete_Click() {

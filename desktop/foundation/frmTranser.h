@@ -47,9 +47,6 @@ public:
     static bool IsRTL(const QString& name);
     void cmdLoad_Click();
 
-    // The files of "\Trans\" as both lists show them: plain files that are
-    // not hidden, in name order, letter case aside.
-    static QStringList TranslationNames();
     // The target was read when the grid was last filled; a target that was
     // not read is never saved, since its texts would be lost.
     bool TargetLoaded() const { return targetLoaded_; }
@@ -78,6 +75,8 @@ private:
     void cmdEditValue_Click();
     void trlGrid1_RowDoubleClick(int row, int column);
     void trlGrid1_KeyDown(int keyCode);
+    // After a new or changed file: the source list's first entry beside that target.
+    void ShowTranslation(const QString& target);
 
     std::unique_ptr<Ui::frmTranser> ui_;
     bool targetLoaded_ = false;

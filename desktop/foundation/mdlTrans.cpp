@@ -5,6 +5,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -70,6 +71,13 @@ std::optional<QString> TranslationPath(const QString& name) {
         name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
         return std::nullopt;
     return nativePath(globals().gsAppFolder, QStringLiteral("\\Trans\\") + name);
+}
+
+QStringList TranslationNames() {
+    const auto folder = nativePath(globals().gsAppFolder, QStringLiteral("\\Trans\\"));
+    if (!folder)
+        return {};
+    return QDir(*folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
 }
 
 std::optional<QStringList> ReadTransLines(const QString& name) {

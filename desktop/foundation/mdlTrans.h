@@ -27,6 +27,10 @@ long LoadTranslation(const QString& path);
 // name that is not one plain file name (empty, ".", "..", a separator).
 std::optional<QString> TranslationPath(const QString& name);
 
+// The translations of "\Trans\": its plain files that are not hidden, in
+// name order, letter case aside.
+QStringList TranslationNames();
+
 // Lines 1 to 1000 of the translation called name, at indexes 1 to 1000 (0
 // is empty); lines past the end of the file read as empty. nullopt when the
 // file cannot be opened or read.
