@@ -27,7 +27,8 @@ QString GetFolderPath(const QString& path);
 // Every "/" and ":" of the date and every ":" of the time become "-" with
 // dashes (and "_" joins them) or are dropped without.
 QString DateTimeToFileName(const QString& dateText, const QString& timeText, bool bDashes);
-// Creates today's year, month ("MM") and day ("DD") folders below base.
+// Creates today's year, month ("MM") and day ("DD") folders below base; a
+// step that fails is written to the calls journal ("ErrDiaryDirs:").
 void MakeDateFolders(const QString& base);
 // Lets the owner pick a wave file ("Add Sound") and copies it into
 // destFolder, replacing a file of that name; returns the file name, or the
