@@ -19,9 +19,7 @@ QString quoted(const QString& text) {
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-QString specifiersEscaped(QString text) {
-    return text.replace(QLatin1Char('%'), QStringLiteral("%%"));
-}
+QString specifiersEscaped(QString text) { return text.replace(QLatin1Char('%'), QStringLiteral("%%")); }
 
 QString oneLine(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
