@@ -147,9 +147,12 @@ UnitError UserServiceControl::installedFor(UnitStatus* status) const {
     return ownership(*status) == Ownership::Ours ? UnitError::None : UnitError::NotFound;
 }
 
-UnitError UserServiceControl::checkInstalled() const {
+UnitError UserServiceControl::checkInstalled(QString* activeState) const {
     UnitStatus status;
-    return installedFor(&status);
+    const UnitError error = installedFor(&status);
+    if (activeState)
+        *activeState = error == UnitError::None ? status.activeState : QString();
+    return error;
 }
 
 QString UserServiceControl::activeState() const {

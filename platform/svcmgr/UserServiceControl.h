@@ -71,8 +71,9 @@ public:
     bool managerReachable() const;
     UnitStatus status() const;
 
-    // None when the unit of this installation is loaded; else why not.
-    UnitError checkInstalled() const;
+    // None when the unit of this installation is loaded; else why not. With
+    // activeState, also its active state (one question to the manager).
+    UnitError checkInstalled(QString* activeState = nullptr) const;
     // The unit's active state when it is installed for this installation;
     // empty otherwise.
     QString activeState() const;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "desktop/foundation/neighbours/ServiceLink.h"
+
+#include <QList>
+#include <QPointer>
+
+#include <memory>
+
+namespace zolt::desktop {
+
+class DesktopGlobals;
+class LinkReactions;
+class frmProc;
+
+// The service link as the other subsystems reach it: loads and unloads the
+// service-link window frmProc and answers for it. Registers itself as the
+// ServiceLink of the installed desktop globals for its own life. A member
+// that works on the window loads it first when it is not loaded (as the
+// window's first use would); IsLoaded and sCallStatus do not.
+class ServiceLinkHost final : public ServiceLink {
+public:
+    // reactions: given to every frmProc this host loads (nullptr: none).
+    explicit ServiceLinkHost(LinkReactions* reactions = nullptr);
+    ~ServiceLinkHost() override;
+    ServiceLinkHost(const ServiceLinkHost&) = delete;
+    ServiceLinkHost& operator=(const ServiceLinkHost&) = delete;
+
+    // The loaded window, or nullptr.
+    frmProc* form() const { return form_.get(); }
+    // Loads the window when needed; loaded runs once its load has finished
+    // (at once when it was loaded already).
+    frmProc& LoadForm(std::function<void()> loaded = {});
+    void setReactions(LinkReactions* reactions);
+
+    bool IsLoaded() const override;
+    void Load() override;
+    void Unload() override;
+    QString sCallStatus() const override;
+    bool SendProcess(const QString& text) override;
+    bool SendSpeech(const QString& text) override;
+    bool SendLine(const QString& text) override;
+    void SetLineMode(int nMode, const QString& sTimeOn, const QString& sTimeOff) override;
+    void InstallRunServ(std::function<void()> done) override;
+    void UnInstallRunServ(std::function<void()> done) override;
+    void ShowServiceManager() override;
+    void ShowDialer(const QString& number) override;
+    void ShowLineDisplay() override;
+    void UnloadLineDisplay() override;
+    void ShowMessenger(const MessengerOptions& options) override;
+    void SendByQ(const QString& recipient, const QString& subject, const QString& content,
+                 const QString& filePath) override;
+
+private:
+    LinkReactions& reactions() const;
+
+    DesktopGlobals& globals_;
+    LinkReactions* reactions_;
+    std::unique_ptr<frmProc> form_;
+    // Windows unloaded from inside their own handlers, deleted later.
+    QList<QPointer<frmProc>> unloading_;
+};
+
+} // namespace zolt::desktop
