@@ -37,6 +37,7 @@ frmProc& ServiceLinkHost::LoadForm(std::function<void()> loaded) {
     if (!form_) {
         form_ = std::make_unique<frmProc>();
         form_->setReactions(reactions_);
+        form_->setTiming(timing_);
         form_->Form_Load(std::move(loaded));
     } else if (loaded) {
         loaded();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/startup/frmProc.h"
 
 #include <QList>
 #include <QPointer>
@@ -11,7 +12,6 @@ namespace zolt::desktop {
 
 class DesktopGlobals;
 class LinkReactions;
-class frmProc;
 
 // The service link as the other subsystems reach it: loads and unloads the
 // service-link window frmProc and answers for it. Registers itself as the
@@ -32,6 +32,8 @@ public:
     // (at once when it was loaded already).
     frmProc& LoadForm(std::function<void()> loaded = {});
     void setReactions(LinkReactions* reactions);
+    // The waits of every window loaded from now on (tests shorten them).
+    void setTiming(const frmProc::Timing& timing) { timing_ = timing; }
 
     bool IsLoaded() const override;
     void Load() override;
@@ -56,6 +58,7 @@ private:
 
     DesktopGlobals& globals_;
     LinkReactions* reactions_;
+    frmProc::Timing timing_;
     std::unique_ptr<frmProc> form_;
     // Windows unloaded from inside their own handlers, deleted later.
     QList<QPointer<frmProc>> unloading_;
