@@ -13,6 +13,8 @@
 
 #include "ui_frmProc.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -214,9 +216,17 @@ void frmProc::endRunApp(const std::function<void()>& then) {
 
 void frmProc::startServiceProcess() {
     const QString folder = globals().gsAppFolder;
+    QString program = folder + QStringLiteral("/zoltsvc");
+    // An installation folder chosen with ZOLT_HOME may hold no programs: the
+    // service beside this program serves it then.
+    if (!QFileInfo(program).isExecutable()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/zoltsvc");
+        if (QFileInfo(beside).isExecutable())
+            program = beside;
+    }
     qint64 pid = 0;
     // An argument list: the folder may hold blanks or quotes.
-    if (QProcess::startDetached(folder + QStringLiteral("/zoltsvc"), {QStringLiteral("-gc")}, folder, &pid))
+    if (QProcess::startDetached(program, {QStringLiteral("-gc")}, folder, &pid))
         serviceProcessId_ = pid;
 }
 
