@@ -2,6 +2,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
+#include "platform/svcmgr/SignalWatcher.h"
 
 #include <QApplication>
 
@@ -17,6 +18,14 @@ int main(int argc, char** argv) {
     InterimLinkReactions reactions;
     ServiceLinkHost serviceLink(&reactions);
     InterimMainWindow mainWindow(serviceLink);
+
+    // A terminal's Ctrl-C or a logout ends the program as its exit command does.
+    zolt::svcmgr::SignalWatcher stopSignals;
+    QObject::connect(&stopSignals, &zolt::svcmgr::SignalWatcher::terminateRequested, &app, [] {
+        if (neighbour<MainWindow>().IsLoaded())
+            neighbour<MainWindow>().ExitApp();
+        QCoreApplication::exit(0);
+    });
 
     StartRoutine start(serviceLink);
     QObject::connect(&start, &StartRoutine::finished, &app, [](bool keepRunning) {
