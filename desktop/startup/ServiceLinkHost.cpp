@@ -70,16 +70,18 @@ QString ServiceLinkHost::sCallStatus() const {
     return form_ ? form_->sCallStatus : QStringLiteral("NOTHING");
 }
 
+// A send never loads the window: with the main window loaded, a load would
+// start the service again (after the exit unloaded the link, for one).
 bool ServiceLinkHost::SendProcess(const QString& text) {
-    return LoadForm().SendProcess(text);
+    return form_ && form_->SendProcess(text);
 }
 
 bool ServiceLinkHost::SendSpeech(const QString& text) {
-    return LoadForm().SendSpeech(text);
+    return form_ && form_->SendSpeech(text);
 }
 
 bool ServiceLinkHost::SendLine(const QString& text) {
-    return LoadForm().SendLine(text);
+    return form_ && form_->SendLine(text);
 }
 
 void ServiceLinkHost::SetLineMode(int nMode, const QString& sTimeOn, const QString& sTimeOff) {

@@ -15,9 +15,9 @@ class LinkReactions;
 
 // The service link as the other subsystems reach it: loads and unloads the
 // service-link window frmProc and answers for it. Registers itself as the
-// ServiceLink of the installed desktop globals for its own life. A member
-// that works on the window loads it first when it is not loaded (as the
-// window's first use would); IsLoaded and sCallStatus do not.
+// ServiceLink of the installed desktop globals for its own life. Installing,
+// removing and showing the service manager load the window first when it is
+// not loaded; the sends and reads answer as an unloaded link instead.
 class ServiceLinkHost final : public ServiceLink {
 public:
     // reactions: given to every frmProc this host loads (nullptr: none).

@@ -129,10 +129,6 @@ public:
     long lHelloCount = 0;
     bool bServiceInstalled = false;
 
-signals:
-    // The service state was read afresh (tests follow the polls).
-    void serviceStateRead(long state);
-
 private:
     void bindAll();
     void startServiceProcess();

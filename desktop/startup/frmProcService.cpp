@@ -50,7 +50,6 @@ void frmProc::chkSystem_Click() {
 
 void frmProc::readServiceState() {
     lServiceState = NTServiceControl::GetServiceState();
-    emit serviceStateRead(lServiceState);
 }
 
 void frmProc::RefreshServiceButtons() {

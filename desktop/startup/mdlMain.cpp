@@ -136,7 +136,7 @@ void StartRoutine::firstRun() {
         balloon(gsTextTable(391));
         after(this, 2000 / seams_.waitDivisor, [this] {
             balloon(gsTextTable(392));
-            wait(2000, &StartRoutine::firstRunSpeech);
+            after(this, 2000 / seams_.waitDivisor, [this] { firstRunSpeech(); });
         });
     });
 }
@@ -159,14 +159,11 @@ void StartRoutine::firstRunSpeech() {
     Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
     if (mdlFunctions::IsWinNT() && Reg.text(QStringLiteral("ChkRunAsProc")) == QStringLiteral("0")) {
         balloon(gsTextTable(393));
-        wait(2000, &StartRoutine::firstRunService);
+        after(this, 2000 / seams_.waitDivisor,
+              [this] { installService(10000, [this] { firstRunTimes(); }); });
     } else {
         firstRunTimes();
     }
-}
-
-void StartRoutine::firstRunService() {
-    installService(10000, [this] { firstRunTimes(); });
 }
 
 void StartRoutine::firstRunTimes() {
@@ -245,10 +242,6 @@ void StartRoutine::balloon(const QString& text, long icon) {
     if (tray_)
         tray_->ShowBalloonTip(text, globals().gsAppTitle, icon, 1000);
     emit balloonShown(text, icon);
-}
-
-void StartRoutine::wait(int ms, void (StartRoutine::*step)()) {
-    after(this, ms / seams_.waitDivisor, [this, step] { (this->*step)(); });
 }
 
 void StartRoutine::end(bool keepRunning) {

@@ -75,14 +75,12 @@ private:
     void normalStart();
     void firstRun();
     void firstRunSpeech();
-    void firstRunService();
     void firstRunTimes();
     void laterStart();
     void installService(int waitAfterMs, std::function<void()> then);
     void showMainWindow();
     void refuseSpeechEngine();
     void balloon(const QString& text, long icon = 1);
-    void wait(int ms, void (StartRoutine::*step)());
     void end(bool keepRunning);
 
     ServiceLinkHost& link_;

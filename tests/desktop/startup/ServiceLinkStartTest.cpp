@@ -1,6 +1,7 @@
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
 #include "desktop/foundation/frmSysTray.h"
+#include "desktop/startup/ServiceLinkHost.h"
 #include "platform/channel/ChannelFolder.h"
 #include "platform/channel/uDi.h"
 #include "platform/svcmgr/SingleInstance.h"
@@ -226,6 +227,38 @@ TEST_F(ServiceLinkStartTest, SendsAttachFirstAndReachTheirChannels) {
     }
     // Speech goes out on 206 once 205 attaches; 206 itself is bound by the load.
     EXPECT_FALSE(form->SendSpeech(QStringLiteral("Say")));
+}
+
+TEST_F(ServiceLinkStartTest, TheHostIsTheServiceLinkAndSendsNeverLoadTheWindow) {
+    mainWindow_.IsLoadedAnswer = true;
+    {
+        ServiceLinkHost host(&reactions_);
+        ServiceLink& link = neighbour<ServiceLink>();
+        EXPECT_EQ(&link, &host);
+        EXPECT_FALSE(link.IsLoaded());
+        EXPECT_EQ(link.sCallStatus(), QStringLiteral("NOTHING"));
+        EXPECT_FALSE(link.SendLine(QStringLiteral("ON")));
+        EXPECT_FALSE(link.SendProcess(QStringLiteral("UNLOAD")));
+        EXPECT_FALSE(link.IsLoaded());
+        EXPECT_EQ(reactions_.calls, QStringList());
+
+        link.SetLineMode(2, QStringLiteral("4:00:00 PM"), QStringLiteral("8:00:00 AM"));
+        link.SendByQ(QStringLiteral("a@b.c"), QStringLiteral("S"), QStringLiteral("B"),
+                     QStringLiteral("NOFILE"));
+        EXPECT_EQ(reactions_.calls, QStringList({QStringLiteral("SetLineMode(2|4:00:00 PM|8:00:00 AM)"),
+                                                 QStringLiteral("SendByQ(a@b.c|S|B|NOFILE)")}));
+        reactions_.calls.clear();
+
+        globals().gbServiceMode = true; // nothing to start here
+        link.Load();
+        EXPECT_TRUE(link.IsLoaded());
+        EXPECT_EQ(reactions_.calls, QStringList{QStringLiteral("LoadMailRelay()")});
+        EXPECT_TRUE(link.SendLine(QStringLiteral("ON")));
+        link.Unload();
+        EXPECT_FALSE(link.IsLoaded());
+        EXPECT_EQ(reactions_.calls.last(), QStringLiteral("UnloadWindows()"));
+    }
+    EXPECT_FALSE(globals().neighbours.has<ServiceLink>());
 }
 
 } // namespace
