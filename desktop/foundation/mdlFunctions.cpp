@@ -8,6 +8,7 @@
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/foundation/mdlLog.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "platform/svcmgr/UserServiceControl.h"
 
 #include <QApplication>
 #include <QDir>
@@ -296,7 +297,8 @@ bool IsSapiInstalled() {
 }
 
 bool IsWinNT() {
-    return QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
+    // The user's own manager, not merely systemd as PID 1: the service is a user unit.
+    return svcmgr::UserServiceControl(globals().gsAppFolder).managerReachable();
 }
 
 QString GetWindowsName() {

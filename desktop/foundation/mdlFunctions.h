@@ -71,8 +71,9 @@ bool IsFormLoaded(const QString& windowName);
 // The speech engine can be loaded: its library opens and its voice data is
 // in place.
 bool IsSapiInstalled();
-// The system runs a service manager, so the answering service can run as a
-// service; where none runs only process mode is possible.
+// The user's service manager answers ("systemctl --user"), so the answering
+// service can run as a service; where none answers only process mode is
+// possible. Tests answer through a stand-in systemctl (ZOLT_SYSTEMCTL).
 bool IsWinNT();
 // The running system's name, "Debian GNU/Linux 12 (bookworm)" and the like.
 QString GetWindowsName();

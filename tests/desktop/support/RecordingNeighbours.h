@@ -25,6 +25,7 @@ public:
         return IsLoadedAnswer;
     }
     void Show() override { calls << QStringLiteral("Show()"); }
+    void Hide() override { calls << QStringLiteral("Hide()"); }
     bool IsMinimized() const override {
         calls << QStringLiteral("IsMinimized()");
         return IsMinimizedAnswer;
@@ -34,6 +35,10 @@ public:
         return {};
     }
     void ExitApp() override { calls << QStringLiteral("ExitApp()"); }
+    frmSysTray* m_frmSysTray() override {
+        calls << QStringLiteral("m_frmSysTray()");
+        return m_frmSysTrayAnswer;
+    }
     void SetBlink(bool on) override {
         calls << QStringLiteral("SetBlink(") + QString::number(int(on)) + QLatin1Char(')');
     }
@@ -63,7 +68,7 @@ public:
     void Form_Resize() override { calls << QStringLiteral("Form_Resize()"); }
     TrellisStatusBar* trlStatusBar1() override {
         calls << QStringLiteral("trlStatusBar1()");
-        return nullptr;
+        return trlStatusBar1Answer;
     }
     QProgressBar* trlProgressBar1() override {
         calls << QStringLiteral("trlProgressBar1()");
@@ -126,6 +131,8 @@ public:
     }
     bool IsLoadedAnswer = false;
     bool IsMinimizedAnswer = false;
+    frmSysTray* m_frmSysTrayAnswer = nullptr;
+    TrellisStatusBar* trlStatusBar1Answer = nullptr;
 };
 
 class RecordingContactCard : public ContactCard {
@@ -148,6 +155,8 @@ public:
         calls << QStringLiteral("IsLoaded()");
         return IsLoadedAnswer;
     }
+    void Load() override { calls << QStringLiteral("Load()"); }
+    void Unload() override { calls << QStringLiteral("Unload()"); }
     QString sCallStatus() const override {
         calls << QStringLiteral("sCallStatus()");
         return sCallStatusAnswer;
@@ -168,8 +177,16 @@ public:
         calls << QStringLiteral("SetLineMode(") + QString::number(nMode) + QLatin1Char('|') + sTimeOn +
                      QLatin1Char('|') + sTimeOff + QLatin1Char(')');
     }
-    void InstallRunServ() override { calls << QStringLiteral("InstallRunServ()"); }
-    void UnInstallRunServ() override { calls << QStringLiteral("UnInstallRunServ()"); }
+    void InstallRunServ(std::function<void()> done) override {
+        calls << QStringLiteral("InstallRunServ()");
+        if (done)
+            done();
+    }
+    void UnInstallRunServ(std::function<void()> done) override {
+        calls << QStringLiteral("UnInstallRunServ()");
+        if (done)
+            done();
+    }
     void ShowServiceManager() override { calls << QStringLiteral("ShowServiceManager()"); }
     void ShowDialer(const QString& number) override {
         calls << QStringLiteral("ShowDialer(") + number + QLatin1Char(')');
