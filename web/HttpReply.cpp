@@ -26,12 +26,29 @@ const char* reasonPhrase(int status) {
         return "Payload Too Large";
     case 501:
         return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Internal Server Error";
     }
 }
 
 } // namespace
+
+qint64 HttpReply::bodySize() const {
+    qint64 size = 0;
+    for (const QByteArray& piece : body)
+        size += piece.size();
+    return size;
+}
+
+QByteArray HttpReply::bodyBytes() const {
+    QByteArray all;
+    all.reserve(bodySize());
+    for (const QByteArray& piece : body)
+        all += piece;
+    return all;
+}
 
 QByteArray headerBlock(const HttpReply& reply, qint64 length) {
     QByteArray head =
@@ -49,8 +66,8 @@ HttpReply AccessDenied() {
     reply.status = 401;
     reply.contentType = "text/html";
     reply.extraHeaders = QByteArray("WWW-Authenticate: Basic realm =\"") + kRealm + "\"\r\n";
-    reply.body = "<html><head><title>Access Denied</title></head><body><h1>Access Denied</h1>"
-                 "Sign in to see these pages.</body></html>\r\n";
+    reply.body = {"<html><head><title>Access Denied</title></head><body><h1>Access Denied</h1>"
+                  "Sign in to see these pages.</body></html>\r\n"};
     return reply;
 }
 
@@ -58,7 +75,14 @@ HttpReply errorReply(int status) {
     HttpReply reply;
     reply.status = status;
     reply.contentType = "text/plain; charset=utf-8";
-    reply.body = QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    reply.body = {QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n"};
+    return reply;
+}
+
+HttpReply foreignHostReply() {
+    HttpReply reply = errorReply(403);
+    reply.body.append("Without a password, these pages answer only to this machine's own names and "
+                      "addresses and to localhost.\r\n");
     return reply;
 }
 

@@ -42,7 +42,7 @@ QList<QPair<QByteArray, QByteArray>> parseHeaders(const QByteArray& block) {
 
 // nullopt for a Content-Length that is not a plain decimal number.
 std::optional<qsizetype> contentLength(const QList<QPair<QByteArray, QByteArray>>& headers) {
-    std::optional<qsizetype> length = 0;
+    std::optional<qlonglong> length;
     for (const auto& [name, value] : headers) {
         if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
             continue;
@@ -50,12 +50,13 @@ std::optional<qsizetype> contentLength(const QList<QPair<QByteArray, QByteArray>
         const qlonglong n = value.toLongLong(&ok);
         if (!ok || n < 0 || value.isEmpty() || !std::isdigit(static_cast<unsigned char>(value[0])))
             return std::nullopt;
-        // Several differing lengths are a smuggling attempt, not a request.
-        if (*length != 0 && *length != n)
+        // Several differing lengths, in whatever order, are a smuggling
+        // attempt, not a request.
+        if (length && *length != n)
             return std::nullopt;
-        length = qsizetype(std::min<qlonglong>(n, kMaxBodyBytes + 1));
+        length = n;
     }
-    return length;
+    return qsizetype(std::min<qlonglong>(length.value_or(0), kMaxBodyBytes + 1));
 }
 
 } // namespace
@@ -95,7 +96,6 @@ std::optional<HttpRequest> parseRequest(const QByteArray& buffer) {
     request.headers = parseHeaders(buffer.left(headerEnd));
     const qsizetype length = contentLength(request.headers).value_or(0);
     request.body = buffer.mid(headerEnd + kHeaderEnd.size(), length);
-    request.raw = buffer.left(headerEnd + kHeaderEnd.size() + length);
     return request;
 }
 
@@ -107,22 +107,22 @@ std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const {
     return std::nullopt;
 }
 
-QByteArray withoutCredentials(const QByteArray& raw) {
-    QList<QByteArray> lines = raw.split('\n');
-    for (QByteArray& line : lines) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed();
-        if (name.compare("Authorization", Qt::CaseInsensitive) == 0 ||
-            name.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0) {
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            const qsizetype blank = value.indexOf(' ');
-            const QByteArray scheme = blank < 0 ? QByteArray() : value.left(blank);
-            line = name + ": " + scheme + (line.endsWith('\r') ? "\r" : "");
-        }
+QByteArray journalRequestLine(const QByteArray& buffer) {
+    qsizetype end = buffer.indexOf('\n');
+    if (end < 0)
+        end = buffer.size();
+    QByteArray line = buffer.left(std::min(end, kJournalRequestLineBytes));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    // The line comes from anybody: no control character may forge journal lines.
+    for (char& c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = '?';
     }
-    return lines.join('\n');
+    if (end > kJournalRequestLineBytes)
+        line += "...";
+    return line;
 }
 
 } // namespace zolt::web
