@@ -42,22 +42,20 @@ qint64 HttpReply::bodySize() const {
     return size;
 }
 
-QByteArray HttpReply::bodyBytes() const {
-    QByteArray all;
-    all.reserve(bodySize());
-    for (const QByteArray& piece : body)
-        all += piece;
-    return all;
-}
-
 QByteArray headerBlock(const HttpReply& reply, qint64 length) {
-    QByteArray head =
-        "HTTP/1.0 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    head += "Server: Razeruzoda Zozizi 5.0\r\n";
+    QByteArray head;
+    head.reserve(160 + reply.extraHeaders.size() + reply.contentType.size());
+    head += "HTTP/1.0 ";
+    head += QByteArray::number(reply.status);
+    head += ' ';
+    head += reasonPhrase(reply.status);
+    head += "\r\nServer: Razeruzoda Zozizi 5.0\r\n";
     head += reply.extraHeaders;
-    head += "Content-Type: " + reply.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += "Content-Type: ";
+    head += reply.contentType;
+    head += "\r\nContent-Length: ";
+    head += QByteArray::number(length);
+    head += "\r\nConnection: close\r\n\r\n";
     return head;
 }
 

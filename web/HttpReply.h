@@ -21,8 +21,6 @@ struct HttpReply {
     QByteArray extraHeaders;
 
     qint64 bodySize() const;
-    // The body as one piece (for tests of small replies and the journal).
-    QByteArray bodyBytes() const;
 };
 
 // The status line and header block for a body of length bytes.

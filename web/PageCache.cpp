@@ -7,8 +7,6 @@
 #include "web/LastCallsPage.h"
 #include "web/PageFrame.h"
 
-#include "common/Clock.h"
-
 #include <QFile>
 #include <QSet>
 
@@ -21,6 +19,7 @@ namespace {
 
 const QString kEnd = QStringLiteral("\r\n");
 constexpr int kKeptJournals = 8;
+constexpr qint64 kNowRefreshMs = 100;
 constexpr qint64 kSecondNs = 1'000'000'000;
 // Past the clock tick that stamps a write, on file systems that keep
 // nanoseconds; those that keep whole seconds get two.
@@ -160,9 +159,10 @@ QList<QByteArray> PageCache::withTime(const KeptPage& page, const QByteArray& mo
 }
 
 const QByteArray& PageCache::nowBytes() {
-    const qint64 second = now().toSecsSinceEpoch();
-    if (second != nowSecond_) {
-        nowSecond_ = second;
+    // Reading the local time costs more than sending a small page; a tenth of
+    // a second is less than the second the text shows.
+    if (!nowRead_.isValid() || nowRead_.elapsed() >= kNowRefreshMs) {
+        nowRead_.start();
         now_ = escapeHtml(nowText()).toUtf8();
     }
     return now_;

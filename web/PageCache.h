@@ -5,7 +5,7 @@
 #include "web/OptionsPage.h"
 
 #include <QByteArray>
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
@@ -88,7 +88,7 @@ private:
     QList<KeptJournal> journals_; // most recently used first
     std::optional<KeptPage> options_;
     AnsweringOptions optionsShown_;
-    qint64 nowSecond_ = -1;
+    QElapsedTimer nowRead_;
     QByteArray now_;
 };
 

@@ -160,7 +160,10 @@ void frmHTTP::setAccepting(bool on) {
 }
 
 void frmHTTP::watch(int index, quint32 events) {
-    const Slot& slot = sender[size_t(index)];
+    Slot& slot = sender[size_t(index)];
+    if (slot.events == events)
+        return;
+    slot.events = events;
     epoll_event event{};
     event.events = events;
     event.data.u64 = (quint64(slot.generation) << 32) | quint64(index);
@@ -251,8 +254,9 @@ void frmHTTP::listener_ConnectionRequest() {
         slot.request.clear();
         slot.requestLine.clear();
         slot.deadline = clock_.elapsed() + idleMs_;
+        slot.events = EPOLLIN;
         epoll_event event{};
-        event.events = EPOLLIN;
+        event.events = slot.events;
         event.data.u64 = (quint64(slot.generation) << 32) | quint64(index);
         if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
             freeSlot(index, true);
@@ -273,6 +277,9 @@ void frmHTTP::sender_DataArrival(int index) {
         if (n > 0) {
             slot.request.append(buffer, n);
             taken += n;
+            // A short read took all there was; the epoll set tells when more comes.
+            if (size_t(n) < sizeof buffer)
+                break;
             continue;
         }
         if (n == 0) {
@@ -513,7 +520,7 @@ void frmHTTP::sweep_Timeout() {
 void frmHTTP::freeSlot(int index, bool reset) {
     Slot& slot = sender[size_t(index)];
     if (slot.fd >= 0) {
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, slot.fd, nullptr);
+        // Closing the descriptor also takes it out of the epoll set.
         if (reset) {
             // A cut reply ends in a reset, so the client cannot take it for whole.
             const linger abortive{1, 0};
@@ -529,6 +536,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
     slot.SlotFree = true;
     slot.SlotError = false;
     slot.phase = Phase::Free;
+    slot.events = 0;
     ++slot.generation;
     slot.peer.clear();
     slot.peerText.clear();

@@ -55,6 +55,7 @@ private:
         // Told apart from an earlier connection of the same slot in events
         // that were already waiting.
         quint32 generation = 0;
+        quint32 events = 0; // what the epoll set watches for
         bool SlotFree = true;
         bool SlotError = false;
         Phase phase = Phase::Free;
