@@ -128,8 +128,8 @@ QString deleteQuery(int place, const QString& entry) {
            QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }
 
-QString LastCalls(const QStringList& lines, const QString& nowHtml) {
-    QString out = titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
+void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml) {
+    out += titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
                            QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
                                QStringLiteral(" Calls</font>"),
                            nowHtml);
@@ -144,7 +144,6 @@ QString LastCalls(const QStringList& lines, const QString& nowHtml) {
     out += QStringLiteral("</table>") + kEnd;
 
     mdlCalls::DropLastLines(dropped);
-    return out;
 }
 
 bool deleteNamedEntry(const QString& appFolder, const QString& query) {

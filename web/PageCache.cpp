@@ -106,7 +106,9 @@ QList<QByteArray> PageCache::calls(bool footer) {
             if (const auto recordPath = recordFilePath(appFolder_, entry.folderKey))
                 stamps.add(*recordPath);
         }
-        calls_ = keep(TopPage() + Links() + kEnd + LastCalls(lines, kNowMark), std::move(stamps));
+        QString html = TopPage() + Links() + kEnd;
+        LastCalls(html, lines, kNowMark);
+        calls_ = keep(html, std::move(stamps));
     }
     return withTime(*calls_, footer ? footer_ : QByteArray());
 }
