@@ -60,6 +60,39 @@ QString peerText(const QHostAddress& address) {
     return mapped ? QHostAddress(v4).toString() : address.toString();
 }
 
+// A listening socket on port of every address of the family; -1 with errno set
+// when it cannot be made.
+int listeningSocket(int family, quint16 port) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (family == AF_INET6) {
+        const int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        in6->sin6_addr = in6addr_any;
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        in4->sin_addr.s_addr = htonl(INADDR_ANY);
+        length = sizeof(sockaddr_in);
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, SOMAXCONN) == 0)
+        return fd;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 bool quietError(int error) {
     // A client that goes away is the ordinary end of a connection.
     return error == ECONNRESET || error == EPIPE || error == ENOTCONN;
@@ -109,44 +142,23 @@ void frmHTTP::Form_Load() {
 }
 
 bool frmHTTP::listen(quint16 port, QString& description, long& number) {
-    auto fail = [&](int fd) {
-        number = errno;
-        description = errorText(errno);
-        if (fd >= 0)
-            ::close(fd);
-        return false;
-    };
     // Any address, IPv6 and IPv4 alike; IPv4 alone where the machine has no IPv6.
-    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_storage address{};
-    socklen_t length = 0;
+    int fd = listeningSocket(AF_INET6, port);
+    if (fd < 0 && errno != EADDRINUSE && errno != EACCES)
+        fd = listeningSocket(AF_INET, port);
     if (fd >= 0) {
-        const int off = 0;
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
-        in6->sin6_family = AF_INET6;
-        in6->sin6_port = htons(port);
-        in6->sin6_addr = in6addr_any;
-        length = sizeof(sockaddr_in6);
-    } else {
-        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return fail(fd);
-        auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
-        in4->sin_family = AF_INET;
-        in4->sin_port = htons(port);
-        in4->sin_addr.s_addr = htonl(INADDR_ANY);
-        length = sizeof(sockaddr_in);
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        if (epoll_ >= 0) {
+            listenFd_ = fd;
+            return true;
+        }
+        const int error = errno;
+        ::close(fd);
+        errno = error;
     }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, SOMAXCONN) != 0)
-        return fail(fd);
-    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    if (epoll_ < 0)
-        return fail(fd);
-    listenFd_ = fd;
-    return true;
+    number = errno;
+    description = errorText(errno);
+    return false;
 }
 
 void frmHTTP::setAccepting(bool on) {
@@ -212,7 +224,8 @@ int frmHTTP::firstFreeSlot() const {
 }
 
 void frmHTTP::listener_ConnectionRequest() {
-    for (;;) {
+    // A batch at a time, so a flood of connections cannot hold up the rest.
+    for (int accepted = 0; accepted < kEventsPerRound; ++accepted) {
         const int index = firstFreeSlot();
         if (index < 0) {
             // The rest wait in the system's queue until a slot is free.
