@@ -95,13 +95,13 @@ JournalQuery parseJournalQuery(const QString& argument) {
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QString& part = parts[i];
         const qsizetype eq = part.indexOf(QLatin1Char('='));
-        const QString name = part.left(eq);
+        const QString key = part.left(eq);
         bool ok = false;
         const qint64 offset = part.mid(eq + 1).toLongLong(&ok);
         ok = ok && eq > 0 && offset >= 0;
-        if (name == QStringLiteral("at") && ok)
+        if (key == QStringLiteral("at") && ok)
             query.place = {JournalPlace::Kind::From, offset};
-        else if (name == QStringLiteral("before") && ok)
+        else if (key == QStringLiteral("before") && ok)
             query.place = {JournalPlace::Kind::Before, offset};
         else if (part == QStringLiteral("whole=1"))
             query.whole = true;

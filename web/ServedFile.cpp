@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,9 +44,13 @@ std::optional<ServedFile> ServedFile::open(const QString& path, const QString& a
     const bool servable = ::fstat(probe, &st) == 0 && S_ISREG(st.st_mode) && !isSettingsFile(st, appFolder);
     int fd = -1;
     if (servable) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(probe);
         // Non-blocking, so that nothing can stall the service's thread in open.
-        fd = ::open(self.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        constexpr int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(probe);
+        fd = ::open(self.constData(), flags);
+        // Without /proc, by name; the inode is checked again below.
+        if (fd < 0 && errno == ENOENT)
+            fd = ::open(QFile::encodeName(path).constData(), flags);
     }
     ::close(probe);
     if (fd < 0)
