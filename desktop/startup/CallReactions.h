@@ -106,6 +106,8 @@ private:
                         const QString& picture, const QString& showDetails, const QString& style,
                         const QString& showController);
     void fillMessenger(frmMessenger& popup) const;
+    // The caller fields at the start of a call: an unknown caller.
+    void forgetCaller();
     void dialerCallEnded();
     void readBackCallSettings();
     void refreshMainWindow();

@@ -52,10 +52,12 @@ void CallReactions::HandleCommIncoming(long) {
 void CallReactions::handleIncoming() {
     DesktopGlobals& g = globals();
     // Every call re-arms its end-of-call actions, also one that waits for a
-    // caller ID that never comes.
+    // caller ID that never comes; such a call is announced as unknown.
     g.gbEndCallActionsDone = false;
     if (!g.gbActWhenCallerID)
         DoInCallActions();
+    else
+        forgetCaller();
     g.gbIdleHandled = false;
     AddToLineDisplayStatusBar(gsTextTable(802));
 }
@@ -72,6 +74,16 @@ void CallReactions::HandleTapiRing(long, qint32 ringCount) {
         controller->RangButtons();
 }
 
+void CallReactions::forgetCaller() {
+    if (frmProc* f = form()) {
+        f->sCallName = QStringLiteral("UNKNOWN");
+        f->sCallNumber = QStringLiteral("UNKNOWN");
+        f->sCallContact.clear();
+        f->sCallPicture.clear();
+        f->sCallType = QStringLiteral("0");
+    }
+}
+
 void CallReactions::fillMessenger(frmMessenger& popup) const {
     const DesktopGlobals& g = globals();
     popup.lAnimateFaster = g.glAnimateSpeed;
@@ -85,13 +97,7 @@ void CallReactions::DoInCallActions() {
     frmProc* f = form();
     if (!g.gbInCallActionsDone) {
         g.gbInCallActionsDone = true;
-        if (f) {
-            f->sCallName = QStringLiteral("UNKNOWN");
-            f->sCallNumber = QStringLiteral("UNKNOWN");
-            f->sCallContact.clear();
-            f->sCallPicture.clear();
-            f->sCallType = QStringLiteral("0");
-        }
+        forgetCaller();
         // A new call: the controller no longer shows the last caller.
         frmLineDisplay& controller = LoadLineDisplay();
         controller.lblCallerNameInf->clear();
