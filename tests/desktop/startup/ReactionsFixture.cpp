@@ -22,7 +22,10 @@ void ReactionsFixture::SetUp() {
     globals().setDialogAnswers(&scripted_);
     ASSERT_EQ(mdlTrans::LoadTranslation(file(QStringLiteral("Trans/English"))), 0);
     DesktopGlobals& g = globals();
-    g.gbServiceMode = true;
+    g.gbServiceMode = !processMode_;
+    if (processMode_) {
+        ASSERT_TRUE(linkServiceProgram());
+    }
     g.gsTimeOn = QStringLiteral("4:00:00 PM");
     g.gsTimeOff = QStringLiteral("8:00:00 AM");
     g.gsCurrentFolder = QStringLiteral("Last");
@@ -50,17 +53,18 @@ void ReactionsFixture::SetUp() {
     reactions_->setAfterCallWaitMs(50);
     // No mail program: the relay's start fails quietly.
     reactions_->setMailProgram(file(QStringLiteral("no-postwick")));
+    beforeLoad();
     bool loaded = false;
     host_->LoadForm([&] { loaded = true; });
     ASSERT_TRUE(loaded);
 
-    for (long channel : {kChannelCallProgress, kChannelCallerId, kChannelEndOfCall}) {
+    for (long channel : {kChannelCallProgress, kChannelCallerId, kChannelEndOfCall, kChannelMailRelay}) {
         auto sender = std::make_unique<uDi>();
         ASSERT_TRUE(sender->Connect(channel));
         senders_[channel] = std::move(sender);
     }
     // Connected after the service link's own handlers: runs once they are done.
-    for (uDi* receiver : {form().udiIn, form().uDiCallerID, form().udiIdle})
+    for (uDi* receiver : {form().udiIn, form().uDiCallerID, form().udiIdle, form().udiMail})
         QObject::connect(receiver, &uDi::MessageArrived, [this](const QString& text) {
             handled_ += text == kSentinel ? 1 : 0;
         });

@@ -42,6 +42,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Runs in SetUp just before the service link loads (settings the service
+    // must find at its start).
+    virtual void beforeLoad() {}
     // Sends text on a channel and returns once the service link has handled it.
     void deliver(long channel, const QString& text);
     void deliver(long channel, const QStringList& parts) { deliver(channel, msg(parts)); }
@@ -56,6 +59,8 @@ protected:
     // The main window's calls that show something to the owner.
     QStringList shownCalls() const;
 
+    // Set before SetUp: the service link starts the real service as a process.
+    bool processMode_ = false;
     ScriptedAnswers scripted_;
     TrellisStatusBar bar_;
     TrellisToolBar toolbar_;
