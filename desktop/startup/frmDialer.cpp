@@ -102,8 +102,13 @@ frmDialer::frmDialer(ServiceLinkHost& link, QWidget* parent)
     connect(cmdEnd, &QPushButton::clicked, this, &frmDialer::cmdEnd_Click);
     connect(Timer1, &QTimer::timeout, this, &frmDialer::Timer1_Timer);
 
+    // Keys a finger could press: a little taller than a push button.
+    for (QPushButton* key : findChildren<QPushButton*>()) {
+        if (key->parentWidget() == ui_->keypad)
+            key->setMinimumHeight(key->sizeHint().height() + 6);
+    }
     adjustSize();
-    setFixedSize(sizeHint().expandedTo(QSize(2910 / 15, 3885 / 15)));
+    setFixedSize(sizeHint().expandedTo(QSize(2910 / 15, 0)));
     placePicture1();
 }
 

@@ -78,8 +78,12 @@ frmLineDisplay::frmLineDisplay(ServiceLinkHost& link, QWidget* parent)
     QFont bold = font();
     bold.setBold(true);
     for (QLabel* label :
-         {lblCallerName, lblCallerNumber, lblContact, lblCallerNameInf, lblCallerNumberInf, lblContactInf})
+         {lblCallerName, lblCallerNumber, lblContact, lblCallerNameInf, lblCallerNumberInf, lblContactInf}) {
         label->setFont(bold);
+        // A label aligns by its text's own direction; right to left, every one stands right.
+        if (gbRTL())
+            label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
     // Long names end in an ellipsis rather than widen the window.
     for (QLabel* value : {lblCallerNameInf, lblCallerNumberInf, lblContactInf}) {
         value->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
