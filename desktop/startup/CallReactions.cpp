@@ -114,6 +114,12 @@ void CallReactions::ShowDialer(const QString& number) {
     frmDialer& window = LoadDialer();
     if (!number.isEmpty())
         window.cmbCallNumber->setEditText(number);
+    // Already open: it takes the number and comes forward.
+    if (window.isVisible()) {
+        window.raise();
+        window.activateWindow();
+        return;
+    }
     window.exec();
     // Closing the dialler unloads it; the call it placed goes on.
     unloadLater(dialer_);

@@ -24,7 +24,7 @@ class frmProc;
 // the line state, the caller, the announcements at the start and the end of a
 // call, and the windows the service link keeps (dialler, call controller,
 // pop-up, mail relay). Registers itself as the reactions of the service link
-// for its own life.
+// for its own life; the service link must outlive it.
 class CallReactions final : public QObject, public LinkReactions {
     Q_OBJECT
 public:
@@ -46,11 +46,13 @@ public:
 
     // Caller ID.
     void HandleTapiCallerID(long line, const QString& callerName, const QString& callerNumber,
-                            const QString& contactName, const QString& pictureFile, const QString& showDetails,
-                            const QString& displayStyle, const QString& showController) override;
+                            const QString& contactName, const QString& pictureFile,
+                            const QString& showDetails, const QString& displayStyle,
+                            const QString& showController) override;
     void HandleCommCallerID(long line, const QString& callerName, const QString& callerNumber,
-                            const QString& contactName, const QString& pictureFile, const QString& showDetails,
-                            const QString& displayStyle, const QString& showController) override;
+                            const QString& contactName, const QString& pictureFile,
+                            const QString& showDetails, const QString& displayStyle,
+                            const QString& showController) override;
 
     // Start and end of a call.
     void HandleTapiIncoming(long line) override;

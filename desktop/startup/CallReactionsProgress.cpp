@@ -90,7 +90,8 @@ void CallReactions::HandleTapiDialing() {
     if (frmDialer* d = dialer()) {
         d->cndSend->setEnabled(false);
         d->cmdRecCall->setEnabled(false);
-        d->trlStatusBar1->setPanelText(1, gsTextTable(366) + QLatin1Char(' ') + d->cmbCallNumber->currentText());
+        d->trlStatusBar1->setPanelText(1,
+                                       gsTextTable(366) + QLatin1Char(' ') + d->cmbCallNumber->currentText());
     }
 }
 

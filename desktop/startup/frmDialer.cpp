@@ -87,12 +87,12 @@ frmDialer::frmDialer(ServiceLinkHost& link, QWidget* parent)
     trlStatusBar1->AddPanel(gsTextTable(801), QString(), -1, 0, 1);
 
     const QList<QPair<QPushButton*, QString>> keys = {
-        {ui_->cmd1, QStringLiteral("1")},        {ui_->cmd2, QStringLiteral("2")},
-        {ui_->cmd3, QStringLiteral("3")},        {ui_->cmd4, QStringLiteral("4")},
-        {ui_->cmd5, QStringLiteral("5")},        {ui_->cmd6, QStringLiteral("6")},
-        {ui_->cmd7, QStringLiteral("7")},        {ui_->cmd8, QStringLiteral("8")},
-        {ui_->cmd9, QStringLiteral("9")},        {ui_->cmdAsterisk, QStringLiteral("*")},
-        {ui_->cmd0, QStringLiteral("0")},        {ui_->cmdLadder, QStringLiteral("#")},
+        {ui_->cmd1, QStringLiteral("1")}, {ui_->cmd2, QStringLiteral("2")},
+        {ui_->cmd3, QStringLiteral("3")}, {ui_->cmd4, QStringLiteral("4")},
+        {ui_->cmd5, QStringLiteral("5")}, {ui_->cmd6, QStringLiteral("6")},
+        {ui_->cmd7, QStringLiteral("7")}, {ui_->cmd8, QStringLiteral("8")},
+        {ui_->cmd9, QStringLiteral("9")}, {ui_->cmdAsterisk, QStringLiteral("*")},
+        {ui_->cmd0, QStringLiteral("0")}, {ui_->cmdLadder, QStringLiteral("#")},
     };
     for (const auto& [button, key] : keys)
         connect(button, &QPushButton::clicked, this, [this, key = key] { keypad_Click(key); });
@@ -181,7 +181,8 @@ void frmDialer::Timer1_Timer() {
 }
 
 bool frmDialer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cndSend && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+    if (watched == cndSend &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
         placePicture1();
     return QDialog::eventFilter(watched, event);
 }

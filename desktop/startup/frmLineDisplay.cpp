@@ -135,9 +135,9 @@ void frmLineDisplay::cToolbar1_ButtonClick(int index) {
     QString command;
     switch (index) {
     case RecordCall:
-        command = buildMessage(kChannelLineCommand, QStringLiteral("RecCall"),
-                               {cToolbar1->ButtonPressed(RecordCall) ? QStringLiteral("True")
-                                                                      : QStringLiteral("False")});
+        command = buildMessage(
+            kChannelLineCommand, QStringLiteral("RecCall"),
+            {cToolbar1->ButtonPressed(RecordCall) ? QStringLiteral("True") : QStringLiteral("False")});
         break;
     case AnswerMachine:
         command = QStringLiteral("AnswerMachine");

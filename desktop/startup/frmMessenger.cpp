@@ -62,8 +62,8 @@ bool isSilentClick(QEvent* event) {
 } // namespace
 
 frmMessenger::frmMessenger(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus) {
+    : QWidget(parent,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
     setObjectName(QStringLiteral("frmMessenger"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -90,7 +90,8 @@ frmMessenger::frmMessenger(QWidget* parent)
     Shape1 = new QFrame(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { border: 1px dotted #c0c0c0; background: transparent; }"));
+    Shape1->setStyleSheet(
+        QStringLiteral("QFrame#Shape1 { border: 1px dotted #c0c0c0; background: transparent; }"));
     imgContact = label(this, "imgContact");
     imgContact->setScaledContents(true);
     lblContact = label(this, "lblContact");

@@ -69,7 +69,8 @@ void MailHelper::arrived(const QString& text) {
     if (parts.size() == 1 && parts.first() == QStringLiteral("UNLOAD")) {
         unloading_ = true;
         for (const Job& job : jobs_)
-            journal(QStringLiteral("The mail to ") + job.to + QStringLiteral(" was not sent: asked to end first"),
+            journal(QStringLiteral("The mail to ") + job.to +
+                        QStringLiteral(" was not sent: asked to end first"),
                     1);
         jobs_.clear();
         if (!process_)
@@ -103,12 +104,14 @@ bool MailHelper::buildFor(const Job& job, QByteArray& wire, QString& why) const 
         // Only the calls' own files travel with a mail.
         if (!QFileInfo(job.attachment).isAbsolute() ||
             !staysInside(appFolder_ + QStringLiteral("/Data"), job.attachment)) {
-            why = QStringLiteral("the attachment \"%1\" is not a file of the Data folder").arg(job.attachment);
+            why =
+                QStringLiteral("the attachment \"%1\" is not a file of the Data folder").arg(job.attachment);
             return false;
         }
         QFile file(job.attachment);
         if (!file.open(QIODevice::ReadOnly)) {
-            why = QStringLiteral("the attachment \"%1\" cannot be read (%2)").arg(job.attachment, file.errorString());
+            why = QStringLiteral("the attachment \"%1\" cannot be read (%2)")
+                      .arg(job.attachment, file.errorString());
             return false;
         }
         mail::Attachment attachment;
@@ -116,7 +119,8 @@ bool MailHelper::buildFor(const Job& job, QByteArray& wire, QString& why) const 
         attachment.contentType = mail::contentTypeFor(attachment.fileName);
         attachment.bytes = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            why = QStringLiteral("the attachment \"%1\" cannot be read (%2)").arg(job.attachment, file.errorString());
+            why = QStringLiteral("the attachment \"%1\" cannot be read (%2)")
+                      .arg(job.attachment, file.errorString());
             return false;
         }
         message.attachment = std::move(attachment);
@@ -186,7 +190,8 @@ void MailHelper::sendmailDone(bool ok, const QString& why) {
     process_->deleteLater();
     process_ = nullptr;
     if (ok)
-        journal(QStringLiteral("Sent the mail to ") + currentTo_ + QStringLiteral(" through ") + sendmail_, 0);
+        journal(QStringLiteral("Sent the mail to ") + currentTo_ + QStringLiteral(" through ") + sendmail_,
+                0);
     else
         journal(QStringLiteral("The mail to ") + currentTo_ + QStringLiteral(" was not sent: ") + why, 1);
     channel_->Send(QStringLiteral("DONE_SEND_MAIL"));

@@ -155,7 +155,8 @@ std::vector<Shot> startupShots() {
          [] { return callController(QStringLiteral("NOTHING"), false, gsTextTable(801), false); }},
         {QStringLiteral("frmLineDisplay-ringing"),
          [] {
-             return callController(QStringLiteral("INCOME"), false, QStringLiteral("Ann Example 5551234"), true);
+             return callController(QStringLiteral("INCOME"), false, QStringLiteral("Ann Example 5551234"),
+                                   true);
          }},
         {QStringLiteral("frmLineDisplay-recording"),
          [] {

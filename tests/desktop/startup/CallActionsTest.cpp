@@ -41,7 +41,8 @@ protected:
     void callerId(const QString& name, const QString& number, const QString& contact = QString(),
                   const QString& picture = QString(), const QString& details = QString(),
                   const QString& style = QString(), const QString& controller = QString()) {
-        deliver(kChannelCallerId, {"Tapi_CID", "0", name, number, contact, picture, details, style, controller});
+        deliver(kChannelCallerId,
+                {"Tapi_CID", "0", name, number, contact, picture, details, style, controller});
     }
     // The end of a call as the service sends it: on 210, then on 207.
     void idle(const QString& type, bool callProgressFirst = false) {
@@ -154,7 +155,8 @@ TEST_F(CallActionsTest, WaitModeAnnouncesWithTheCallerID) {
     EXPECT_EQ(balloons(), (QStringList{"DisplayBallonCallSetails(Incoming Call|UNKNOWN  UNKNOWN)",
                                        "DisplayBallonCallSetails(Incoming Call|Ann  555 - Ann Example)"}));
     idle(QStringLiteral("3"));
-    EXPECT_EQ(balloons().last(), QStringLiteral("DisplayBallonCallSetails(1 New Calls|Ann  555 - Ann Example)"));
+    EXPECT_EQ(balloons().last(),
+              QStringLiteral("DisplayBallonCallSetails(1 New Calls|Ann  555 - Ann Example)"));
 }
 
 TEST_F(CallActionsTest, WaitModeWithoutACallerIDStillCountsTheCall) {
@@ -167,8 +169,9 @@ TEST_F(CallActionsTest, WaitModeWithoutACallerIDStillCountsTheCall) {
         ring(2);
         idle(QStringLiteral("0"));
         EXPECT_EQ(globals().glNewCallsCount, call);
-        EXPECT_EQ(balloons(),
-                  QStringList{QStringLiteral("DisplayBallonCallSetails(%1 New Calls|UNKNOWN  UNKNOWN)").arg(call)});
+        EXPECT_EQ(
+            balloons(),
+            QStringList{QStringLiteral("DisplayBallonCallSetails(%1 New Calls|UNKNOWN  UNKNOWN)").arg(call)});
     }
 }
 
@@ -256,7 +259,8 @@ TEST_F(CallActionsTest, APictureNameThatLeavesThePicsFolderShowsNothing) {
         EXPECT_TRUE(reactions_->lineDisplay()->imgContactPic->pixmap().isNull());
     }
     callerId(QStringLiteral("Ok"), QStringLiteral("1"), QStringLiteral("Ok"), QStringLiteral("OK.png"));
-    EXPECT_EQ(reactions_->lineDisplay()->imgContactPic->pixmap().toImage().pixelColor(8, 8), QColor(Qt::green));
+    EXPECT_EQ(reactions_->lineDisplay()->imgContactPic->pixmap().toImage().pixelColor(8, 8),
+              QColor(Qt::green));
     // The next call starts without the last caller's picture.
     idle(QStringLiteral("0"));
     ring(1);

@@ -74,7 +74,8 @@ TEST_F(CallEndToEndTest, ARingingCallIsFollowedFromTheRingToTheCountAndItsMailIs
     mainWindow_.IsMinimizedAnswer = true;
 
     // The service came up and answered a greeting.
-    ASSERT_TRUE(waitFor([&] { return mainPanel() == QStringLiteral("Line Open"); }, 20000)) << qPrintable(mainPanel());
+    ASSERT_TRUE(waitFor([&] { return mainPanel() == QStringLiteral("Line Open"); }, 20000))
+        << qPrintable(mainPanel());
 
     // What the owner sees after each message the service sent.
     QStringList seen;
@@ -84,10 +85,11 @@ TEST_F(CallEndToEndTest, ARingingCallIsFollowedFromTheRingToTheCountAndItsMailIs
                 seen << mainPanel();
         });
 
-    zolt::test::LinesimRun caller({"call", "--from", "5551234", "--name", "Ann Example", "--rings", "2",
-                                   "--ring-ms", "400"},
-                                  install_.path());
-    ASSERT_TRUE(waitFor([&] { return seen.contains(QStringLiteral("Ready")); }, 20000)) << qPrintable(seen.join('|'));
+    zolt::test::LinesimRun caller(
+        {"call", "--from", "5551234", "--name", "Ann Example", "--rings", "2", "--ring-ms", "400"},
+        install_.path());
+    ASSERT_TRUE(waitFor([&] { return seen.contains(QStringLiteral("Ready")); }, 20000))
+        << qPrintable(seen.join('|'));
     EXPECT_EQ(caller.waitExit(), 0) << qPrintable(caller.errors());
 
     const QStringList expected = {"Incoming Call", "Ring 1", "Ann Example 5551234", "Ready"};

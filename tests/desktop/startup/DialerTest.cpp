@@ -65,8 +65,10 @@ TEST_F(DialerTest, TheRedialListPutsTheNumberDialledFirst) {
     const Case cases[] = {
         {"no list yet", std::nullopt, "123", lines({"123"})},
         {"empty list", QByteArray(), "123", lines({"123"})},
-        {"moves an old number to the front", lines({"111", "222", "333"}), "222", lines({"222", "111", "333"})},
-        {"a number typed twice by hand is kept once", lines({"111", "222", "111"}), "111", lines({"111", "222"})},
+        {"moves an old number to the front", lines({"111", "222", "333"}), "222",
+         lines({"222", "111", "333"})},
+        {"a number typed twice by hand is kept once", lines({"111", "222", "111"}), "111",
+         lines({"111", "222"})},
         {"thirty at most", lines(numbers(1, 30)), "99", lines(QStringList{"99"} + numbers(1, 29))},
         {"blanks and case count", lines({"123 ", "abc"}), "ABC", lines({"ABC", "123 ", "abc"})},
         {"lines ended by hand", QByteArray("111\n222\r333"), "444", lines({"444", "111", "222", "333"})},
@@ -178,6 +180,10 @@ TEST_F(DialerTest, ShownFromTheServiceLinkWithANumberAndUnloadedWhenClosed) {
         ASSERT_NE(d, nullptr);
         shownNumber = d->cmbCallNumber->currentText();
         EXPECT_TRUE(d->isModal());
+        // A second dial command while it is open hands it the number.
+        neighbour<ServiceLink>().ShowDialer(QStringLiteral("5550100"));
+        EXPECT_EQ(reactions_->dialer(), d);
+        EXPECT_EQ(d->cmbCallNumber->currentText(), QStringLiteral("5550100"));
         d->reject();
     });
     neighbour<ServiceLink>().ShowDialer(QStringLiteral("5550199"));

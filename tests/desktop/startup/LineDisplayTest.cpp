@@ -38,7 +38,7 @@ TEST_F(LineDisplayTest, TheButtonsFollowTheCallStatusAndTheRecordFlag) {
         QString shown;
     };
     const Case cases[] = {
-        {"NOTHING", false, "RADNS"}, {"INCOME", false, "RADN-"}, {"INCOME", true, "R*ADN-"},
+        {"NOTHING", false, "RADNS"},  {"INCOME", false, "RADN-"}, {"INCOME", true, "R*ADN-"},
         {"ANSWERED", true, "-*---S"}, {"income", false, "-----"},
     };
     frmLineDisplay& w = reactions_->LoadLineDisplay();
@@ -66,8 +66,8 @@ TEST_F(LineDisplayTest, EachButtonSendsItsCommand) {
     press(frmLineDisplay::DoNothing);
     press(frmLineDisplay::StopProc);
     ASSERT_TRUE(waitForCommands(6));
-    EXPECT_EQ(lineCommands(), (QStringList{"RecCall\r\nTrue", "RecCall\r\nFalse", "AnswerMachine", "DropTheCall",
-                                           "DoNothing", "StopProc"}));
+    EXPECT_EQ(lineCommands(), (QStringList{"RecCall\r\nTrue", "RecCall\r\nFalse", "AnswerMachine",
+                                           "DropTheCall", "DoNothing", "StopProc"}));
     EXPECT_FALSE(form().bRecCall);
     EXPECT_EQ(w.cToolbar1->ButtonCount(), 6);
     EXPECT_TRUE(w.cToolbar1->buttonAction(4)->isSeparator());

@@ -55,7 +55,8 @@ TEST_F(LineStatusTest, TheLineStateReachesTheSettingsTheButtonThePanelAndTheMenu
         menu_->setChecked(2, false);
         answering_.calls.clear();
         deliver(kChannelCallProgress, {"LineStatus", "0", c.state, c.autoMode});
-        EXPECT_EQ(setting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat")), c.stored);
+        EXPECT_EQ(setting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat")),
+                  c.stored);
         EXPECT_EQ(answering_.calls, QStringList{c.selected});
         EXPECT_EQ(globals().gbAutoMode, c.autoAfter);
         EXPECT_EQ(toolbar_.ButtonCaption(0), c.button.isEmpty() ? QStringLiteral("old") : c.button);
@@ -77,14 +78,23 @@ TEST_F(LineStatusTest, EveryProgressReportReplacesTheStatusLineInBothPlaces) {
     const Case cases[] = {
         {"incoming", kChannelCallProgress, {"Tapi_Incomming", "0", "False"}, "Incoming Call"},
         {"ring", kChannelCallProgress, {"Tapi_Ring", "0", "3", "False"}, "Ring 3"},
-        {"caller", kChannelCallerId, {"Tapi_CID", "0", "Ann", "555", "", "", "False", "0", "False"}, "Ann 555"},
+        {"caller",
+         kChannelCallerId,
+         {"Tapi_CID", "0", "Ann", "555", "", "", "False", "0", "False"},
+         "Ann 555"},
         {"connected", kChannelCallProgress, {"Tapi_Connected", "0"}, "Connected"},
         {"greeting", kChannelCallProgress, {"PlayGreet", "0"}, "Connected - Playing the greeting"},
-        {"legal notice", kChannelCallProgress, {"PlayLegalGreet", "0"}, "Connected - Playing the legal notice"},
+        {"legal notice",
+         kChannelCallProgress,
+         {"PlayLegalGreet", "0"},
+         "Connected - Playing the legal notice"},
         {"message", kChannelCallProgress, {"RecMessage", "0"}, "Connected - Recording a message"},
         {"recorded call", kChannelCallProgress, {"RecCall", "0"}, "Connected - Recording the call"},
         {"digit", kChannelCallProgress, {"Tapi_MonitorDigit", "0", "5"}, "Digit : 5"},
-        {"remote access", kChannelCallProgress, {"Tapi_MonitorDigit", "0", "OpenRemotAccess"}, "Remote Access"},
+        {"remote access",
+         kChannelCallProgress,
+         {"Tapi_MonitorDigit", "0", "OpenRemotAccess"},
+         "Remote Access"},
         {"disconnected", kChannelCallProgress, {"Tapi_Disconnected", "0"}, "Disconnected"},
         {"end of call", kChannelEndOfCall, {"Tapi_Idle", "0", "0"}, "Ready"},
     };
@@ -117,7 +127,8 @@ TEST_F(LineStatusTest, TheVoiceMailboxChangingCallsReloadsTheListWithoutTouching
     deliver(kChannelCallProgress, {"Tapi_MonitorDigit", "0", "DoRefresh"});
     QStringList clicks;
     for (const QString& call : mainWindow_.calls) {
-        if (call.startsWith(QStringLiteral("trlTreeView1_NodeClick")) || call.startsWith(QStringLiteral("tlbr")))
+        if (call.startsWith(QStringLiteral("trlTreeView1_NodeClick")) ||
+            call.startsWith(QStringLiteral("tlbr")))
             clicks << call;
     }
     EXPECT_EQ(clicks, (QStringList{"trlTreeView1_NodeClick(Last)", "tlbrCallsList_ButtonClick(20)"}));

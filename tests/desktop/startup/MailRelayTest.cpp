@@ -60,7 +60,8 @@ protected:
 TEST_F(MailRelayTest, MailsGoOneAtATimeEachWhenTheLastIsDone) {
     auto r = relay();
     const QString wave = file(QStringLiteral("Data/Log/call.wav"));
-    r->SendByQ(QStringLiteral("a@example.org"), QStringLiteral("First"), QStringLiteral("one\r\ntwo"), QString());
+    r->SendByQ(QStringLiteral("a@example.org"), QStringLiteral("First"), QStringLiteral("one\r\ntwo"),
+               QString());
     r->SendByQ(QStringLiteral("b@example.org"), QStringLiteral("Second"), QStringLiteral("2"), wave);
     r->SendByQ(QStringLiteral("c@example.org"), QStringLiteral("Third"), QStringLiteral("3"),
                QStringLiteral("NOFILE"));
@@ -139,7 +140,8 @@ protected:
         f.write("#!/bin/sh\n"
                 "n=$(ls \"$(dirname \"$0\")\" | grep -c '\\.msg$')\n"
                 "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/$n.args\"\n"
-                "cat > \"$(dirname \"$0\")/$n.tmp\" && mv \"$(dirname \"$0\")/$n.tmp\" \"$(dirname \"$0\")/$n.msg\"\n");
+                "cat > \"$(dirname \"$0\")/$n.tmp\" && mv \"$(dirname \"$0\")/$n.tmp\" \"$(dirname "
+                "\"$0\")/$n.msg\"\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("ZOLT_SENDMAIL", script.toLocal8Bit());
@@ -161,7 +163,8 @@ protected:
         return readFile(out_.filePath(QStringLiteral("%1.%2").arg(n).arg(ext)));
     }
     bool waitForSent(int n) {
-        return waitFor([&] { return QFile::exists(out_.filePath(QStringLiteral("%1.msg").arg(n - 1))); }, 15000);
+        return waitFor([&] { return QFile::exists(out_.filePath(QStringLiteral("%1.msg").arg(n - 1))); },
+                       15000);
     }
 
     QTemporaryDir out_;
@@ -213,9 +216,11 @@ TEST_F(PostwickTest, PostwickTakesOnlyItsOwnCommandLineAndRunsOncePerInstallatio
     auto wrong = zolt::test::startProgram(QStringLiteral("postwick"), {}, install_.path());
     ASSERT_TRUE(wrong->waitForFinished(5000));
     EXPECT_EQ(wrong->exitCode(), 2);
-    auto first = zolt::test::startProgram(QStringLiteral("postwick"), {QStringLiteral("-gc")}, install_.path());
+    auto first =
+        zolt::test::startProgram(QStringLiteral("postwick"), {QStringLiteral("-gc")}, install_.path());
     ASSERT_TRUE(waitFor([] { return postwickRuns(); }, 5000));
-    auto second = zolt::test::startProgram(QStringLiteral("postwick"), {QStringLiteral("-gc")}, install_.path());
+    auto second =
+        zolt::test::startProgram(QStringLiteral("postwick"), {QStringLiteral("-gc")}, install_.path());
     ASSERT_TRUE(second->waitForFinished(5000));
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);

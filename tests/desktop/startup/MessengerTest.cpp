@@ -111,7 +111,7 @@ TEST_F(MessengerTest, ARightClickClosesALeftClickAlsoOpensTheCallController) {
         bool opensController;
     };
     const Case cases[] = {
-        {"lblCallerName", Qt::RightButton, true, false}, {"lblCallerName", Qt::LeftButton, true, true},
+        {"lblCallerName", Qt::RightButton, true, false},   {"lblCallerName", Qt::LeftButton, true, true},
         {"lblCallerNumber", Qt::MiddleButton, true, true}, {"imgContact", Qt::LeftButton, true, true},
         {"imgMain", Qt::RightButton, true, false},         {"imgClose", Qt::LeftButton, true, false},
         {"imgClose", Qt::RightButton, false, false},       {"lblTitle", Qt::LeftButton, false, false},

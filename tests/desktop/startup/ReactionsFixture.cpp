@@ -40,7 +40,8 @@ void ReactionsFixture::SetUp() {
     menu_->AddItem(QStringLiteral("Open"), QString(), 0, 0, -1, false, true, QStringLiteral("stOpenLine"));
     menu_->AddItem(QStringLiteral("Close"), QString(), 0, 0, -1, false, true, QStringLiteral("stCloseLine"));
     mainWindow_.m_cMenuAnswer = menu_.get();
-    TrellisTreeNode* root = tree_.Add(nullptr, TrellisTreeView::kTopLevel, QStringLiteral("\\Data\\"), "Data");
+    TrellisTreeNode* root =
+        tree_.Add(nullptr, TrellisTreeView::kTopLevel, QStringLiteral("\\Data\\"), "Data");
     tree_.Add(root, TrellisTreeView::kChild, QStringLiteral("Last"), QStringLiteral("Last calls"));
     g.goTodayNode = tree_.Add(root, TrellisTreeView::kChild, QStringLiteral("\\Data\\Log\\2026\\12\\14\\"),
                               QStringLiteral("14"));
@@ -65,9 +66,8 @@ void ReactionsFixture::SetUp() {
     }
     // Connected after the service link's own handlers: runs once they are done.
     for (uDi* receiver : {form().udiIn, form().uDiCallerID, form().udiIdle, form().udiMail})
-        QObject::connect(receiver, &uDi::MessageArrived, [this](const QString& text) {
-            handled_ += text == kSentinel ? 1 : 0;
-        });
+        QObject::connect(receiver, &uDi::MessageArrived,
+                         [this](const QString& text) { handled_ += text == kSentinel ? 1 : 0; });
     ASSERT_TRUE(commands_.Connect(kChannelLineCommand));
     QObject::connect(&commands_, &uDi::MessageArrived, [this](const QString& text) {
         if (text != QStringLiteral("HELLO"))
@@ -108,8 +108,8 @@ QStringList ReactionsFixture::shownCalls() const {
     QStringList out;
     for (const QString& call : mainWindow_.calls) {
         if (call.startsWith(QStringLiteral("DisplayBallonCallSetails")) ||
-            call.startsWith(QStringLiteral("DisplayCallControl")) || call.startsWith(QStringLiteral("SetBlink")) ||
-            call == QStringLiteral("Show()"))
+            call.startsWith(QStringLiteral("DisplayCallControl")) ||
+            call.startsWith(QStringLiteral("SetBlink")) || call == QStringLiteral("Show()"))
             out << call;
     }
     return out;

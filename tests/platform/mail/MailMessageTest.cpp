@@ -150,7 +150,7 @@ TEST(MailMessageBuildTest, TheFromHeaderCanBeLeftToTheTransport) {
     message.date = QDateTime::currentDateTime();
     message.messageId = newMessageId();
     EXPECT_TRUE(buildMessage(message, "=_b").startsWith("Date: "));
-    EXPECT_TRUE(buildMessage(message, "=_b").contains("\r\nFrom: Zolt:;\r\n"));
+    EXPECT_TRUE(buildMessage(message, "=_b").contains("\r\nFrom: \"Zolt\":;\r\n"));
     message.fromHeader = false;
     const QByteArray wire = buildMessage(message, "=_b");
     EXPECT_FALSE(wire.contains("From:"));
