@@ -9,8 +9,6 @@
 
 #include <QCoreApplication>
 
-#include <cstdio>
-
 namespace zolt::desktop {
 
 InterimMainWindow::InterimMainWindow(ServiceLinkHost& serviceLink) : link_(serviceLink) {
@@ -55,14 +53,6 @@ void InterimMainWindow::ExitApp() {
     link_.Unload();
     loaded_ = false;
     QCoreApplication::exit(0);
-}
-
-void InterimLinkReactions::HandleLineStatus(long, short state, bool autoMode) {
-    globals().gnLineState = state;
-    globals().gbAutoMode = autoMode;
-    std::printf("zoltdesk: the answering service reports the line %s, automatic mode %s\n",
-                state == 0 ? "open" : "closed", autoMode ? "on" : "off");
-    std::fflush(stdout);
 }
 
 } // namespace zolt::desktop

@@ -1,5 +1,6 @@
 #include "desktop/InterimMainWindow.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/startup/CallReactions.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
 #include "platform/svcmgr/SignalWatcher.h"
@@ -13,10 +14,8 @@ int main(int argc, char** argv) {
     DesktopGlobals globals;
     ScopedGlobals installed(globals);
 
-    // Until the main window is part of the program, the service link
-    // follows the service on its own.
-    InterimLinkReactions reactions;
-    ServiceLinkHost serviceLink(&reactions);
+    ServiceLinkHost serviceLink;
+    CallReactions reactions(serviceLink);
     InterimMainWindow mainWindow(serviceLink);
 
     // A terminal's Ctrl-C or a logout ends the program as its exit command does.
