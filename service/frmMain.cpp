@@ -37,6 +37,9 @@ void frmMain::Form_Load() {
         translation.isEmpty() ? QString() : g.gsAppFolder + QStringLiteral("/Trans/") + translation,
         g.gsServiceTexts);
 
+    // Voice 0 speaks the language of the texts.
+    const QString language = QFileInfo(translation).completeBaseName();
+    speech::SpeechEngine::SetVoiceLanguage(language.isEmpty() ? QStringLiteral("English") : language);
     frmTTS_ = std::make_unique<frmTTS>();
     frmTTS_->Form_Load();
 
