@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
 #include "common/WaveFormats.h"
+#include "service/PrivateData.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmLine.h"
 #include "service/frmTTS.h"
@@ -47,6 +48,12 @@ void frmMain::Form_Load() {
     if (Journals* j = journals())
         j->readSwitches(Reg);
     mdlLog::WriteSysLog(QStringLiteral("Opening ") + g.gsAppTitle + QStringLiteral(" Process"), 0, QString());
+    // Said once here, in place of whatever the sound library would print.
+    if (const QString problem = wave::soundSystemProblem(); !problem.isEmpty())
+        mdlLog::WriteSysLog(problem + QStringLiteral(" Sounds and speech on the computer are off."), 0,
+                            QStringLiteral("Sound"));
+    // Calls, messages and journals are nobody's business but the owner's.
+    tightenPrivateFolders(g.gsAppFolder);
 
     GetWebOptions();
     Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
