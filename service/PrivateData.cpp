@@ -77,11 +77,13 @@ private:
 
 void journal(const QString& key, const PrivacyChange& change) {
     const QString source = QStringLiteral("PrivateData");
+    const auto count = [](long n, const char* one, const char* many) {
+        return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
+    };
     if (change.folders > 0 || change.files > 0)
-        mdlLog::WriteSysLog(key + QStringLiteral(": %1 folders and %2 files that other users could open are "
-                                                 "now the owner's only")
-                                      .arg(change.folders)
-                                      .arg(change.files),
+        mdlLog::WriteSysLog(key + QStringLiteral(": ") + count(change.folders, "folder", "folders") +
+                                QStringLiteral(" and ") + count(change.files, "file", "files") +
+                                QStringLiteral(" that other users could open are now the owner's only"),
                             0, source);
     if (!change.failed.isEmpty())
         mdlLog::WriteSysLog(key + QStringLiteral(": %1 could not be made the owner's only, first %2")
