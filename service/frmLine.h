@@ -92,6 +92,8 @@ public:
     QTimer tmrSilence;
     QTimer tmrRecFreqCounter;
     QTimer tmrRecRingCounter;
+    // Opens a lost line again.
+    QTimer tmrReopen;
     // The line's speech voice, for the voice mailbox.
     speech::SpeechEngine Voice;
 
@@ -99,6 +101,8 @@ public:
 
     // Line.
     long lOpenDevice = 0;
+    // The line went away by itself and is to be opened again.
+    bool bLineLost = false;
     bool bOpenBeep = false;
     bool bInCall = false;
     QString gsATCommands;
@@ -183,6 +187,10 @@ private:
     void Tapi1_Disconnected();
     void Tapi1_Idle();
     void Tapi1_Dialing();
+    void Tapi1_LineLost(const QString& reason);
+    void tmrReopen_Timer();
+    // Opening or closing the line on purpose ends a reopening.
+    void StopReopening();
     void WavePlayer_PlayEnded();
     void tmrAutoMode_Timer();
     void tmrRecRingCounter_Timer();

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace zolt::mdlMain {
@@ -28,6 +29,14 @@ void report(const QString& text, long code, const QString& source) {
     mdlLog::WriteSysLogAlways(text, code, source);
 }
 
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int Main(int argc, char** argv) {
@@ -37,6 +46,8 @@ int Main(int argc, char** argv) {
 int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& configure) {
     // Everything the service makes is its owner's alone, whoever started it.
     ::umask(077);
+    // Every channel connection and call takes descriptors: all the system allows.
+    raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     service::ServiceGlobals g;
     service::setGlobals(&g);
