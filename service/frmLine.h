@@ -2,6 +2,7 @@
 
 #include "calldata/CallOptions.h"
 #include "calldata/CallTemplates.h"
+#include "common/CallRecord.h"
 #include "platform/channel/uDi.h"
 #include "platform/mail/Mail.h"
 #include "platform/serial/MSComm.h"
@@ -226,9 +227,13 @@ public:
     // sound, the modem given back, idle notices on 210 then 207 under
     // idleKeyword, mail, program. Failures are journalled under errSource.
     void FinishCall(const QString& idleKeyword, const QString& errSource, bool giveModemBack);
+    // The call's record as the end of the call writes it, with type as its type.
+    CallRecord MakeCallRecord(const QString& type) const;
 
     int nRecFormat = 0;
     WaveFormatRecord gwfRecord;
+    // sMsgFile is being recorded into its working file, its call kept beside it.
+    bool bPendingMessage = false;
     mail::Mail Mail1;
 
 private:

@@ -5,6 +5,7 @@
 #include "common/FolderKeys.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmMain.h"
+#include "service/PendingMessages.h"
 #include "service/frmTTS.h"
 #include "service/mdlLog.h"
 
@@ -166,9 +167,18 @@ void frmLine::StartRecMessage() {
 
     const auto format = mdlWaveFormats::answeringRecordingFormat(nRecFormat);
     mdlWaveFormats::CopyWaveFormat(format.record, gwfRecord);
+    // Recorded into a working file with the call kept beside it, so a message
+    // outlives a service that dies in the middle of it.
+    const QString type = bRecCallMode ? QStringLiteral("3") : bAnswerMode ? QStringLiteral("2") : CallInfo.CallType;
+    bPendingMessage = PendingMessages::keepCall(sDayFolder, sMsgFile, MakeCallRecord(type));
+    const QString target = sDayFolder + (bPendingMessage ? PendingMessages::workingName(sMsgFile) : sMsgFile);
     const long device = Tapi1.GetID(telephony::LineIdClass::WaveIn);
-    const int code = Wave1.StartRecord(int(device), sDayFolder + sMsgFile, mdlWaveFormats::table().gwfPCM,
-                                       gwfRecord, format.bufferSize, true);
+    const int code = Wave1.StartRecord(int(device), target, mdlWaveFormats::table().gwfPCM, gwfRecord,
+                                       format.bufferSize, true);
+    if (!wave::recordingStarted(code) && bPendingMessage) {
+        PendingMessages::forget(sDayFolder, sMsgFile);
+        bPendingMessage = false;
+    }
     mdlLog::WriteSysLog(QStringLiteral("Wave.StartRecord(") + QString::number(device) +
                             QStringLiteral(")->") + wave::Wave::ErrorText(code),
                         0, QString());

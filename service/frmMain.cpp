@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
 #include "common/WaveFormats.h"
+#include "service/PendingMessages.h"
 #include "service/PrivateData.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmLine.h"
@@ -54,6 +55,7 @@ void frmMain::Form_Load() {
                             QStringLiteral("Sound"));
     // Calls, messages and journals are nobody's business but the owner's.
     tightenPrivateFolders(g.gsAppFolder);
+    RecoverMessages();
 
     GetWebOptions();
     Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
@@ -89,6 +91,16 @@ void frmMain::Form_Load() {
     }
 
     readSoundDevice(true);
+}
+
+void frmMain::RecoverMessages() {
+    PendingMessages::RecoveryOptions options;
+    options.appFolder = globals().gsAppFolder;
+    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
+    options.listLimit = Reg.number(QStringLiteral("txtlNumOfItemsInLast"));
+    Reg.Subkey = QStringLiteral("Answer\\TabDisconnectMode");
+    options.keepRecordingsAbove = Reg.number(QStringLiteral("txtListRecMoreThen"));
+    PendingMessages::Recover(options);
 }
 
 void frmMain::readSoundDevice(bool replaceZero) {
