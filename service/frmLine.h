@@ -291,6 +291,10 @@ private:
     bool bRCOpenJournalled = false;
     // The line voice's latest text; the end of an older one moves nothing.
     long nRCStream = 0;
+    // A key stopped a message: its prompt starts when the playback has ended.
+    bool bRCKeyPending = false;
+    // A stored message to play once the playback being stopped has ended.
+    QString sPendingAdminPlay;
     struct MailboxLinks {
         explicit MailboxLinks(frmLine& line);
     };

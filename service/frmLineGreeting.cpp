@@ -111,6 +111,21 @@ int frmLine::startLinePlay(const QString& sFile) {
 }
 
 void frmLine::Wave1_PlayEnded() {
+    // The voice mailbox goes on with what was asked while the playback ran,
+    // whether it was stopped for it or had just reached its end.
+    if (bRemoteAccess && (bRCKeyPending || !sPendingAdminPlay.isEmpty())) {
+        const bool keyPending = std::exchange(bRCKeyPending, false);
+        const QString admin = std::exchange(sPendingAdminPlay, QString());
+        if (!Tapi1.IsCallConnected()) {
+            DropCall();
+            return;
+        }
+        if (keyPending)
+            SpeakRCMessage();
+        else if (!Wave1.IsPlaying())
+            PlayToAdminWave(admin);
+        return;
+    }
     // A playback stopped on purpose moves nothing on: whoever stopped it
     // decided what comes next.
     if (Wave1.LastPlayError() == wave::result::kOk && Wave1.PlayProgress() < 100) {
