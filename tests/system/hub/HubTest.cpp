@@ -153,7 +153,9 @@ TEST(HubStart, StartUpJournalsInOrderAndPublishesTheVoices) {
     RegistryRoutines reg(&store);
     const QStringList voices =
         reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51"));
-    EXPECT_FALSE(voices.isEmpty());
+    ASSERT_FALSE(voices.isEmpty());
+    // Voice 0 speaks the installation's language, English.
+    EXPECT_EQ(voices.value(0), QStringLiteral("English (Great Britain)"));
     reg.KeyRoot = kSettingsRoot;
     reg.Subkey = QStringLiteral("TTS51");
     EXPECT_EQ(reg.GetRegistryValue(voices.value(0)), QVariant(QString()));
@@ -247,6 +249,28 @@ TEST(HubStart, WithoutASoundServerOneJournalLineSaysSo) {
     const QByteArray out = svc.readAllStandardOutput() + svc.readAllStandardError();
     EXPECT_FALSE(out.contains("PulseAudio")) << out.constData();
     EXPECT_EQ(sysJournal(home).count(" : Sound->No sound device is available"), 1) << sysJournal(home).constData();
+}
+
+TEST(HubStart, TheVoiceOfTheInstallationsLanguageComesFirstAtEveryStart) {
+    TempInstall home;
+    setSetting(home, QStringLiteral("Language"), QStringLiteral("Select"), QStringLiteral("German"));
+    QStringList first;
+    for (int run = 0; run < 2; ++run) {
+        auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+        ASSERT_TRUE(waitUntil([&] { return sysJournal(home).count("Init Tapi->") == run + 1; }));
+        unloadAndWait(home, *svc);
+        settings::SettingsStore store;
+        ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), QString()));
+        RegistryRoutines reg(&store);
+        const QStringList voices =
+            reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51"));
+        ASSERT_FALSE(voices.isEmpty());
+        EXPECT_TRUE(voices.value(0).startsWith(QStringLiteral("German"))) << voices.value(0).toStdString();
+        if (run == 0)
+            first = voices;
+        else
+            EXPECT_EQ(voices, first);
+    }
 }
 
 TEST(HubStart, FailedTelephonyKeepsTheHubServing) {

@@ -2,7 +2,10 @@
 
 #include "calldata/mdlCalls.h"
 #include "common/ChannelMessage.h"
+#include "platform/speech/SpeechEngine.h"
 #include "tests/support/Programs.h"
+
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -277,6 +280,28 @@ TEST_F(Navigation, NextAndPreviousDuringMessagesPresentThoseEntries) {
     EXPECT_LT(bob[0].second, margaret[1].first);
     EXPECT_EQ(toneRuns(audio, 500, 600).size(), 2u);
     EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("23")));
+}
+
+// The welcome as the voice of that description says it.
+QVector<qint16> spokenBy(const QString& voice, const QString& text) {
+    QTemporaryDir dir;
+    speech::SpeechEngine engine;
+    EXPECT_TRUE(engine.SetVoice(int(speech::SpeechEngine::GetVoices().indexOf(voice))).ok()) << voice.toStdString();
+    const QString path = dir.filePath(QStringLiteral("spoken.wav"));
+    EXPECT_TRUE(
+        engine.SpeakToWaveFile(text, path, speech::kFormat8kHz16BitMono, speech::SpeakFlag::IsXML).ok());
+    return readWave(path).samples;
+}
+
+TEST_F(Navigation, VoiceZeroSpeaksTheLanguageOfTheTexts) {
+    // A new installation's voice setting.
+    setSetting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices"), QStringLiteral("0"));
+    startReady();
+    auto caller = ownerCall(QString(), 0);
+    ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+    const QVector<qint16> audio = captured();
+    EXPECT_EQ(findSpoken(audio, spokenBy(QStringLiteral("English (Great Britain)"), kWelcome)).size(), 1u);
+    EXPECT_TRUE(findSpoken(audio, spokenBy(QStringLiteral("Afrikaans"), kWelcome)).empty());
 }
 
 TEST_F(Navigation, AnEmptyListIsWelcomedAndTheCallEnds) {
