@@ -124,6 +124,54 @@ TEST_F(Recording, TheMessageIsRecordedInEachFormatOfTheList) {
     }
 }
 
+// Longest stretch of near-silence, in samples.
+qsizetype longestQuiet(const QVector<qint16>& audio) {
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const qint16 s : audio) {
+        run = std::abs(int(s)) < 200 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST_F(Recording, SilenceIsCutOutOfTheMessageWhenAskedTo) {
+    quickAnswering();
+    const QString disconnect = QStringLiteral("Answer\\TabDisconnectMode");
+    // Silence is watched (a drop far away) so that it can be cut.
+    setSetting(disconnect, QStringLiteral("chkDropIfSilnce"), QStringLiteral("1"));
+    setSetting(disconnect, QStringLiteral("txtSilenceSec"), QStringLiteral("30"));
+    setSetting(disconnect, QStringLiteral("cSliderSilence"), QStringLiteral("5"));
+    // Two seconds before the recording starts, then a word, three seconds of
+    // silence and a word.
+    const QVector<qint16> quiet(8000, 0);
+    writeSound(QStringLiteral("words.wav"), quiet + quiet + sine(8000, 440) + quiet + quiet + quiet +
+                                                sine(8000, 440) + quiet);
+    startCalls();
+    qsizetype lengths[2] = {};
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "kept");
+        setSetting(disconnect, QStringLiteral("chkCutTheSilense"), cut ? QStringLiteral("1") : QStringLiteral("0"));
+        forget();
+        auto caller = linesim({"call", "--ring-ms", "300", "--say", home.file(QStringLiteral("words.wav")),
+                               "--hangup-ms", "8500"});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle());
+        const auto recs = records();
+        ASSERT_FALSE(recs.empty());
+        ASSERT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
+        const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
+        lengths[cut] = message.size();
+        // Both words are there either way.
+        EXPECT_GT(tonePower(message, 440), 1e6);
+        if (cut)
+            EXPECT_LE(longestQuiet(message), 8000 * 7 / 10) << "half a second of each silence stays";
+        else
+            EXPECT_GE(longestQuiet(message), 8000 * 25 / 10);
+    }
+    EXPECT_GE(lengths[0] - lengths[1], 2 * 8000) << lengths[0] << " " << lengths[1];
+}
+
 int modeOf(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
