@@ -68,8 +68,8 @@ QString recycle(const QString& appFolder, const QString& from, const QString& me
 }
 
 QString describe(const CallRecord& call) {
-    return call.CallerName.text() + QStringLiteral(" (") + call.CallerNumber.text() + QStringLiteral(") on ") +
-           call.CallDate.text() + QStringLiteral(" at ") + call.CallTime.text();
+    return call.CallerName.text() + QStringLiteral(" (") + call.CallerNumber.text() +
+           QStringLiteral(") on ") + call.CallDate.text() + QStringLiteral(" at ") + call.CallTime.text();
 }
 
 class Recovery {
@@ -83,7 +83,8 @@ public:
         for (const QString& y : QDir(log).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             if (!year.match(y).hasMatch())
                 continue;
-            for (const QString& m : QDir(log + QLatin1Char('/') + y).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            for (const QString& m :
+                 QDir(log + QLatin1Char('/') + y).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
                 if (!twoDigits.match(m).hasMatch())
                     continue;
                 const QString month = log + QLatin1Char('/') + y + QLatin1Char('/') + m;
@@ -120,27 +121,28 @@ private:
         bool unreadable = false;
         if (QFileInfo::exists(working)) {
             const int repaired = wave::repairWaveFile(working);
-            const bool renamed = repaired == wave::result::kOk &&
-                                 ::rename(QFile::encodeName(working).constData(),
-                                          QFile::encodeName(final).constData()) == 0;
+            const bool renamed =
+                repaired == wave::result::kOk &&
+                ::rename(QFile::encodeName(working).constData(), QFile::encodeName(final).constData()) == 0;
             if (!renamed) {
                 unreadable = true;
-                const QString reason = repaired == wave::result::kOk ? errnoText(errno)
-                                                                       : wave::ErrorText(repaired);
+                const QString reason =
+                    repaired == wave::result::kOk ? errnoText(errno) : wave::ErrorText(repaired);
                 const QString moved = recycle(options_.appFolder, working, message);
                 mdlLog::WriteSysLog(QStringLiteral("The message being recorded when the service ended cannot "
                                                    "be read (") +
                                         reason + QStringLiteral("): ") +
-                                        (moved.isEmpty() ? QStringLiteral("it stays as ") + working
-                                                         : QStringLiteral("it was moved to \\Data\\Recycle\\") + moved),
+                                        (moved.isEmpty()
+                                             ? QStringLiteral("it stays as ") + working
+                                             : QStringLiteral("it was moved to \\Data\\Recycle\\") + moved),
                                     repaired, kSource);
             }
         }
 
         if (!call) {
             if (QFileInfo::exists(final))
-                mdlLog::WriteSysLog(QStringLiteral("A message was recovered without its call's details: ") + key +
-                                        message,
+                mdlLog::WriteSysLog(QStringLiteral("A message was recovered without its call's details: ") +
+                                        key + message,
                                     0, kSource);
             QFile::remove(pending);
             return;
@@ -165,10 +167,10 @@ private:
         // The service may have ended after the record was written.
         if (!alreadyRecorded(key, record)) {
             if (mdlCalls::AddCallRecord(record, key, false, options_.listLimit) == 0) {
-                mdlLog::WriteSysLog(QStringLiteral("The call of ") + describe(record) +
-                                        QStringLiteral(" cut off when the service ended cannot be entered in ") +
-                                        key,
-                                    0, kSource);
+                mdlLog::WriteSysLog(
+                    QStringLiteral("The call of ") + describe(record) +
+                        QStringLiteral(" cut off when the service ended cannot be entered in ") + key,
+                    0, kSource);
                 return; // tried again at the next start
             }
         }

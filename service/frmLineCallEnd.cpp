@@ -53,7 +53,8 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     if (Wave1.IsRecording())
         StopRecMessage();
     if (bPendingMessage && !PendingMessages::finish(sDayFolder, sMsgFile))
-        mdlLog::WriteSysLog(QStringLiteral("The recording cannot become the message file ") + sDayFolder + sMsgFile,
+        mdlLog::WriteSysLog(QStringLiteral("The recording cannot become the message file ") + sDayFolder +
+                                sMsgFile,
                             0, errSource);
 
     if (hasMessageFile(CallInfo.CallType)) {

@@ -233,9 +233,9 @@ void frmLine::CloseLine() {
 void frmLine::Tapi1_LineLost(const QString& reason) {
     ServiceGlobals& g = globals();
     const QString source = QStringLiteral("LineLost(") + line() + QLatin1Char(')');
-    mdlLog::WriteSysLog(
-        QStringLiteral("The line was lost (") + reason + QStringLiteral("); it is opened again as soon as it can be"),
-        1, source);
+    mdlLog::WriteSysLog(QStringLiteral("The line was lost (") + reason +
+                            QStringLiteral("); it is opened again as soon as it can be"),
+                        1, source);
     if (bInCall) {
         // The call ends with the line; what it recorded is kept.
         tmrSilence.stop();

@@ -3,9 +3,9 @@
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
+#include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmMain.h"
-#include "service/PendingMessages.h"
 #include "service/frmTTS.h"
 #include "service/mdlLog.h"
 
@@ -184,7 +184,9 @@ void frmLine::StartRecMessage() {
     mdlWaveFormats::CopyWaveFormat(format.record, gwfRecord);
     // Recorded into a working file with the call kept beside it, so a message
     // outlives a service that dies in the middle of it.
-    const QString type = bRecCallMode ? QStringLiteral("3") : bAnswerMode ? QStringLiteral("2") : CallInfo.CallType;
+    const QString type = bRecCallMode  ? QStringLiteral("3")
+                         : bAnswerMode ? QStringLiteral("2")
+                                       : CallInfo.CallType;
     bPendingMessage = PendingMessages::keepCall(sDayFolder, sMsgFile, MakeCallRecord(type));
     const QString target = sDayFolder + (bPendingMessage ? PendingMessages::workingName(sMsgFile) : sMsgFile);
     const long device = Tapi1.GetID(telephony::LineIdClass::WaveIn);

@@ -59,7 +59,8 @@ void Journals::appendLine(journal::Kind kind, const QDate& day, const QByteArray
     std::lock_guard lock(mutex_);
     // Opened and closed for each line, so the files are complete if the service ends abruptly.
     QFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return;
     file.write(line);
     file.close();

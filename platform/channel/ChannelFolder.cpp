@@ -35,7 +35,8 @@ bool usableBase(const QByteArray& path) {
 
 // A channel folder at path leaves room for a socket's name.
 bool fitsSockets(const QString& channelFolder) {
-    return QFile::encodeName(channelFolder).size() + kSocketNameRoom < qsizetype(sizeof(sockaddr_un::sun_path));
+    return QFile::encodeName(channelFolder).size() + kSocketNameRoom <
+           qsizetype(sizeof(sockaddr_un::sun_path));
 }
 
 } // namespace
@@ -107,9 +108,8 @@ QString prepareInstallationFolder(QString* error) {
     if (useOwn) {
         levels << own;
     } else {
-        const QString user =
-            (runtime.isEmpty() ? QStringLiteral("/tmp") : runtime) + QStringLiteral("/zolt-") +
-            QString::number(::geteuid());
+        const QString user = (runtime.isEmpty() ? QStringLiteral("/tmp") : runtime) +
+                             QStringLiteral("/zolt-") + QString::number(::geteuid());
         levels << user << user + QLatin1Char('/') + installationKey(installation);
     }
     for (const QString& level : levels) {

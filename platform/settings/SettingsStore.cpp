@@ -154,11 +154,12 @@ bool SettingsStore::openExisting(const QString& dbPath) {
     // one that another program holds locked is only in use.
     const Check check = checkDatabase();
     if (check.verdict != Verdict::Sound) {
-        const QString what = check.verdict == Verdict::InUse
-                                 ? QStringLiteral("The settings database %1 is in use by another program (%2); "
-                                                  "it was left as it is")
-                                 : QStringLiteral("The settings database %1 is damaged or not a settings "
-                                                  "database (%2); it was left as it is");
+        const QString what =
+            check.verdict == Verdict::InUse
+                ? QStringLiteral("The settings database %1 is in use by another program (%2); "
+                                 "it was left as it is")
+                : QStringLiteral("The settings database %1 is damaged or not a settings "
+                                 "database (%2); it was left as it is");
         error_ = what.arg(dbPath, check.detail);
         close();
         return false;

@@ -51,8 +51,9 @@ Result WaveFileWriter::open(const QString& path, const StreamFormat& format) {
     // Owner-only, also when it replaces a file.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return Result::failure(ErrorCode::FileOpen, QStringLiteral("Cannot create the wave file %1: %2")
-                                                        .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        return Result::failure(ErrorCode::FileOpen,
+                               QStringLiteral("Cannot create the wave file %1: %2")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     }
     ::fchmod(fd, 0600);
     // On failure the library has closed the descriptor itself.

@@ -17,10 +17,10 @@ namespace {
 constexpr qint64 kFormatBytes = 20;
 
 struct Layout {
-    QByteArray format;              // the start of the fmt chunk's body
-    std::optional<qint64> factAt;   // offset of the fact chunk's frame count
-    qint64 dataAt = 0;              // offset of the data chunk's body
-    quint32 claimedData = 0;        // what the data chunk's size field says
+    QByteArray format;            // the start of the fmt chunk's body
+    std::optional<qint64> factAt; // offset of the fact chunk's frame count
+    qint64 dataAt = 0;            // offset of the data chunk's body
+    quint32 claimedData = 0;      // what the data chunk's size field says
 };
 
 std::optional<Layout> readLayout(QFile& file) {

@@ -40,10 +40,12 @@ TEST(ServiceStart, ADatabaseWithoutTheTreesTablesIsRefused) {
     TempInstall home;
     {
         zolt::settings::SettingsStore store;
-        ASSERT_TRUE(store.open(zolt::settingsDatabasePath(home.path()), zolt::initialSettingsPath(home.path())));
+        ASSERT_TRUE(
+            store.open(zolt::settingsDatabasePath(home.path()), zolt::initialSettingsPath(home.path())));
     }
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(zolt::settingsDatabasePath(home.path())).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(zolt::settingsDatabasePath(home.path())).constData(), &db),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "DROP TABLE vals", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 

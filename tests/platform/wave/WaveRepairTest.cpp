@@ -1,5 +1,5 @@
-#include "platform/wave/WaveFileInfo.h"
 #include "platform/wave/WaveRepair.h"
+#include "platform/wave/WaveFileInfo.h"
 #include "platform/wave/WaveResult.h"
 #include "platform/wave/WaveWriter.h"
 #include "tests/platform/wave/WaveTestFiles.h"
@@ -80,15 +80,15 @@ TEST_P(CutOffRecording, IsRepairedToItsWholeBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, CutOffRecording,
-    testing::Values(CutCase{"pcm", []() -> const WaveFormatRecord& { return mdlWaveFormats::table().gwfPCM; },
-                            SF_FORMAT_PCM_16, 1, 2},
-                    CutCase{"mulaw", []() -> const WaveFormatRecord& { return mdlWaveFormats::table().gwfMuLaw; },
-                            SF_FORMAT_ULAW, 1, 1},
-                    CutCase{"gsm", []() -> const WaveFormatRecord& { return mdlWaveFormats::table().gwfGSM610; },
-                            SF_FORMAT_GSM610, 320, 65},
-                    CutCase{"ima_adpcm",
-                            []() -> const WaveFormatRecord& { return mdlWaveFormats::table().gwfIMAADPCM; },
-                            SF_FORMAT_IMA_ADPCM, 505, 256}),
+    testing::Values(
+        CutCase{"pcm", []() -> const WaveFormatRecord& { return mdlWaveFormats::table().gwfPCM; },
+                SF_FORMAT_PCM_16, 1, 2},
+        CutCase{"mulaw", []() -> const WaveFormatRecord& { return mdlWaveFormats::table().gwfMuLaw; },
+                SF_FORMAT_ULAW, 1, 1},
+        CutCase{"gsm", []() -> const WaveFormatRecord& { return mdlWaveFormats::table().gwfGSM610; },
+                SF_FORMAT_GSM610, 320, 65},
+        CutCase{"ima_adpcm", []() -> const WaveFormatRecord& { return mdlWaveFormats::table().gwfIMAADPCM; },
+                SF_FORMAT_IMA_ADPCM, 505, 256}),
     [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 TEST(WaveRepair, FilesWithoutAHeaderToRepairAreRefusedUntouched) {

@@ -117,7 +117,8 @@ TEST_F(ComputerSound, TheEndOfCallSoundPlaysAndItsTextIsSpokenAfterIt) {
     setSetting(kDisconnect, QStringLiteral("chkPlayInDis"), QStringLiteral("1"));
     setSetting(kDisconnect, QStringLiteral("CmbPlayWhenDis"), QStringLiteral("bye.WAV"));
     setSetting(kDisconnect, QStringLiteral("chkSayInDisCall"), QStringLiteral("1"));
-    setSetting(kDisconnect, QStringLiteral("DC_txtTTS"), QStringLiteral("The call from <CALLER_NUMBER> has ended."));
+    setSetting(kDisconnect, QStringLiteral("DC_txtTTS"),
+               QStringLiteral("The call from <CALLER_NUMBER> has ended."));
     setSetting(kDisconnect, QStringLiteral("chkOnlyIfGotMessage"), QStringLiteral("0"));
     startCalls();
     listen();
@@ -130,7 +131,8 @@ TEST_F(ComputerSound, TheEndOfCallSoundPlaysAndItsTextIsSpokenAfterIt) {
         const auto lastTone = std::find_if(w.rbegin(), w.rend(), [](const Window& x) { return x.tone; });
         if (lastTone == w.rend())
             return false;
-        const auto after = std::count_if(w.rbegin(), lastTone, [](const Window& x) { return x.loud && !x.tone; });
+        const auto after =
+            std::count_if(w.rbegin(), lastTone, [](const Window& x) { return x.loud && !x.tone; });
         return after >= 10; // half a second of speech
     };
     EXPECT_TRUE(waitUntil(spokenAfterTone, 20s));
@@ -189,7 +191,8 @@ TEST_F(ComputerSound, PrescreeningLetsTheCallerBeHeardWhileTheMessageIsRecorded)
         setAnswering(QStringLiteral("chkPreScreen"), prescreen ? QStringLiteral("1") : QStringLiteral("0"));
         forget();
         listen();
-        auto caller = linesim({"call", "--ring-ms", "300", "--say", toneFile(8.0, 800), "--hangup-ms", "8000"});
+        auto caller =
+            linesim({"call", "--ring-ms", "300", "--say", toneFile(8.0, 800), "--hangup-ms", "8000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         // About six seconds of the caller's eight are recorded after the

@@ -145,13 +145,14 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageWhenAskedTo) {
     // Two seconds before the recording starts, then a word, three seconds of
     // silence and a word.
     const QVector<qint16> quiet(8000, 0);
-    writeSound(QStringLiteral("words.wav"), quiet + quiet + sine(8000, 440) + quiet + quiet + quiet +
-                                                sine(8000, 440) + quiet);
+    writeSound(QStringLiteral("words.wav"),
+               quiet + quiet + sine(8000, 440) + quiet + quiet + quiet + sine(8000, 440) + quiet);
     startCalls();
     qsizetype lengths[2] = {};
     for (const bool cut : {false, true}) {
         SCOPED_TRACE(cut ? "cut" : "kept");
-        setSetting(disconnect, QStringLiteral("chkCutTheSilense"), cut ? QStringLiteral("1") : QStringLiteral("0"));
+        setSetting(disconnect, QStringLiteral("chkCutTheSilense"),
+                   cut ? QStringLiteral("1") : QStringLiteral("0"));
         forget();
         auto caller = linesim({"call", "--ring-ms", "300", "--say", home.file(QStringLiteral("words.wav")),
                                "--hangup-ms", "8500"});
@@ -195,7 +196,8 @@ TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
         EXPECT_EQ(modeOf(home.file(QString::fromLatin1(folder))), 0700) << folder;
     QStringList files{messagePath(recs[0]), home.file(kDayFolder + QStringLiteral("Data")),
                       home.file(QStringLiteral("Data/Last"))};
-    for (const QString& journal : QDir(home.file(QStringLiteral("Journal"))).entryList({"*.txt"}, QDir::Files))
+    for (const QString& journal :
+         QDir(home.file(QStringLiteral("Journal"))).entryList({"*.txt"}, QDir::Files))
         files << home.file(QStringLiteral("Journal/") + journal);
     ASSERT_GE(files.size(), 5);
     for (const QString& file : files)
@@ -243,10 +245,10 @@ TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
     EXPECT_EQ(lastList(), QStringList{QStringLiteral("1:") + kDayKey});
     EXPECT_TRUE(QDir(dayFolder).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
     const QByteArray journal = sysJournal();
-    EXPECT_TRUE(journal.contains(" : RecoverMessages->Recovered the call of Ann Lee (5550199) on 12/13/2026 at " +
-                                 rec.CallTime.text().toLatin1() +
-                                 ", cut off when the service ended, with its message of " +
-                                 rec.MsgLength.text().toLatin1() + "(0)"))
+    EXPECT_TRUE(journal.contains(
+        " : RecoverMessages->Recovered the call of Ann Lee (5550199) on 12/13/2026 at " +
+        rec.CallTime.text().toLatin1() + ", cut off when the service ended, with its message of " +
+        rec.MsgLength.text().toLatin1() + "(0)"))
         << journal.constData();
 
     // Recovered once: the next start finds nothing.
@@ -282,11 +284,13 @@ TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
     EXPECT_EQ(home.read(QStringLiteral("Data/Recycle/") + message), QByteArray("RIFF\x10"));
     EXPECT_TRUE(QDir(home.file(kDayFolder)).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
     const QByteArray journal = sysJournal();
-    EXPECT_TRUE(journal.contains("RecoverMessages->The message being recorded when the service ended cannot be read"))
+    EXPECT_TRUE(
+        journal.contains("RecoverMessages->The message being recorded when the service ended cannot be read"))
         << journal.constData();
     EXPECT_TRUE(journal.contains("it was moved to \\Data\\Recycle\\" + message.toLatin1()));
-    EXPECT_TRUE(journal.contains("Recovered the call of Bob (5550142) on 12/13/2026 at 9:01:00 AM, cut off when the "
-                                 "service ended, without its message, which could not be read(0)"));
+    EXPECT_TRUE(
+        journal.contains("Recovered the call of Bob (5550142) on 12/13/2026 at 9:01:00 AM, cut off when the "
+                         "service ended, without its message, which could not be read(0)"));
 }
 
 } // namespace

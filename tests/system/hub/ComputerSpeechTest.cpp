@@ -102,14 +102,15 @@ protected:
 
     QByteArray journal() const {
         QByteArray all;
-        for (const QString& f : QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
+        for (const QString& f :
+             QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
             all += home.read(QStringLiteral("Journal/") + f);
         return all;
     }
 
     void send(long channel, const QString& text) {
-        auto msg = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QString::number(channel), text},
-                                home.path());
+        auto msg = startProgram(QStringLiteral("zoltmsg"),
+                                {QStringLiteral("send"), QString::number(channel), text}, home.path());
         ASSERT_TRUE(msg->waitForFinished(10000));
         ASSERT_EQ(msg->exitCode(), 0) << msg->readAllStandardError().constData();
     }
@@ -164,8 +165,10 @@ TEST_F(SpeechOnTheComputer, TestTtsSayAppliesTheRate) {
         const auto span = loudSpan(samples);
         return span ? span->second - span->first : 0;
     };
-    const qsizetype normal = length(speak(QStringLiteral("TestTTSSay\r\n") + kText + QStringLiteral("\r\n0\r\n0")).a);
-    const qsizetype fast = length(speak(QStringLiteral("TestTTSSay\r\n") + kText + QStringLiteral("\r\n0\r\n10")).a);
+    const qsizetype normal =
+        length(speak(QStringLiteral("TestTTSSay\r\n") + kText + QStringLiteral("\r\n0\r\n0")).a);
+    const qsizetype fast =
+        length(speak(QStringLiteral("TestTTSSay\r\n") + kText + QStringLiteral("\r\n0\r\n10")).a);
     ASSERT_GT(normal, kRate);
     EXPECT_LT(double(fast), 0.75 * double(normal)) << fast << " " << normal;
     // The rate stays for the next "Say".

@@ -143,7 +143,8 @@ TEST(HubStart, StartUpJournalsInOrderAndPublishesTheVoices) {
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(" : ->" + kOpening.toLatin1() + "(0)\r")) << lines[0].constData();
     qsizetype init = 1;
-    while (init < lines.size() && (lines[init].contains(" : Sound->") || lines[init].contains(" : PrivateData->")))
+    while (init < lines.size() &&
+           (lines[init].contains(" : Sound->") || lines[init].contains(" : PrivateData->")))
         ++init;
     ASSERT_LT(init, lines.size());
     EXPECT_TRUE(lines[init].endsWith(" : ->Init Tapi->Success(0)\r")) << lines[init].constData();
@@ -171,9 +172,10 @@ TEST(HubStart, DataAndJournalsAreMadeTheOwnersAtStart) {
     home.write(QStringLiteral("Data/Log/2026/11/02/Data"), QByteArray(467, ' '));
     home.write(QStringLiteral("Data/Log/2026/11/02/Ann_555_11-2-2026 9-01-00 AM.wav"), "RIFF");
     home.write(QStringLiteral("Journal/11-2-2026_Sys.txt"), "old\r\n");
-    const QStringList folders{"Data", "Data/Log", "Data/Log/2026", "Data/Log/2026/11", "Data/Log/2026/11/02",
-                              "Journal"};
-    const QStringList files{"Data/Log/2026/11/02/Data", "Data/Log/2026/11/02/Ann_555_11-2-2026 9-01-00 AM.wav",
+    const QStringList folders{
+        "Data", "Data/Log", "Data/Log/2026", "Data/Log/2026/11", "Data/Log/2026/11/02", "Journal"};
+    const QStringList files{"Data/Log/2026/11/02/Data",
+                            "Data/Log/2026/11/02/Ann_555_11-2-2026 9-01-00 AM.wav",
                             "Journal/11-2-2026_Sys.txt"};
     for (const QString& f : folders)
         ASSERT_EQ(::chmod(QFile::encodeName(home.file(f)).constData(), 0755), 0);
@@ -196,8 +198,9 @@ TEST(HubStart, DataAndJournalsAreMadeTheOwnersAtStart) {
     const QByteArray journal = sysJournal(home);
     // Data, Log, 2026, 11, 02, and Recycle and Saved with the placeholder
     // files the installation brings in each of its folders.
-    EXPECT_TRUE(journal.contains(" : PrivateData->\\Data\\: 7 folders and 5 files that other users could open "
-                                 "are now the owner's only(0)"))
+    EXPECT_TRUE(
+        journal.contains(" : PrivateData->\\Data\\: 7 folders and 5 files that other users could open "
+                         "are now the owner's only(0)"))
         << journal.constData();
     EXPECT_TRUE(journal.contains(" : PrivateData->\\Journal\\: 1 folder"));
     unloadAndWait(home, *svc);
@@ -238,7 +241,8 @@ TEST(HubStart, WithoutASoundServerOneJournalLineSaysSo) {
     QProcess svc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("ZOLT_HOME"), home.path());
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + home.file(QStringLiteral("no-server")));
+    env.insert(QStringLiteral("PULSE_SERVER"),
+               QStringLiteral("unix:") + home.file(QStringLiteral("no-server")));
     svc.setProcessEnvironment(env);
     svc.start(programPath(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
     ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
@@ -248,7 +252,8 @@ TEST(HubStart, WithoutASoundServerOneJournalLineSaysSo) {
     unloadAndWait(home, svc);
     const QByteArray out = svc.readAllStandardOutput() + svc.readAllStandardError();
     EXPECT_FALSE(out.contains("PulseAudio")) << out.constData();
-    EXPECT_EQ(sysJournal(home).count(" : Sound->No sound device is available"), 1) << sysJournal(home).constData();
+    EXPECT_EQ(sysJournal(home).count(" : Sound->No sound device is available"), 1)
+        << sysJournal(home).constData();
 }
 
 TEST(HubStart, TheVoiceOfTheInstallationsLanguageComesFirstAtEveryStart) {

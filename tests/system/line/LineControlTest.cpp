@@ -204,7 +204,8 @@ TEST_F(LineKeeping, ManyConnectionsOnTheLineChannelLeaveTheLineWorking) {
     uDi probe;
     ASSERT_TRUE(probe.Connect(kChannelLineCommand));
     std::vector<int> held;
-    for (const QString& name : QDir(probe.channelFolder()).entryList({QStringLiteral("*.sock")}, QDir::System)) {
+    for (const QString& name :
+         QDir(probe.channelFolder()).entryList({QStringLiteral("*.sock")}, QDir::System)) {
         // The service's controls, not this process's own.
         if (name.startsWith(QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')))
             continue;
@@ -229,9 +230,9 @@ TEST_F(LineKeeping, ManyConnectionsOnTheLineChannelLeaveTheLineWorking) {
     EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
     EXPECT_TRUE(caller->has(QStringLiteral("ANSWERED")));
     forget();
-    auto hello = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QStringLiteral("208"),
-                                                          QStringLiteral("HELLO")},
-                              home.path());
+    auto hello =
+        startProgram(QStringLiteral("zoltmsg"),
+                     {QStringLiteral("send"), QStringLiteral("208"), QStringLiteral("HELLO")}, home.path());
     EXPECT_TRUE(hello->waitForFinished(10000));
     EXPECT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
     EXPECT_FALSE(sysJournal().contains("The line was lost"));

@@ -286,7 +286,8 @@ TEST_F(Navigation, NextAndPreviousDuringMessagesPresentThoseEntries) {
 QVector<qint16> spokenBy(const QString& voice, const QString& text) {
     QTemporaryDir dir;
     speech::SpeechEngine engine;
-    EXPECT_TRUE(engine.SetVoice(int(speech::SpeechEngine::GetVoices().indexOf(voice))).ok()) << voice.toStdString();
+    EXPECT_TRUE(engine.SetVoice(int(speech::SpeechEngine::GetVoices().indexOf(voice))).ok())
+        << voice.toStdString();
     const QString path = dir.filePath(QStringLiteral("spoken.wav"));
     EXPECT_TRUE(
         engine.SpeakToWaveFile(text, path, speech::kFormat8kHz16BitMono, speech::SpeakFlag::IsXML).ok());
