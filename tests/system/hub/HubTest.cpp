@@ -1,5 +1,6 @@
 #include "common/AppFolder.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "platform/speech/SpeechEngine.h"
 #include "platform/svcmgr/ServiceUnit.h"
 #include "tests/support/NotifySocket.h"
 #include "tests/support/Programs.h"
@@ -276,6 +277,32 @@ TEST(HubStart, TheVoiceOfTheInstallationsLanguageComesFirstAtEveryStart) {
         else
             EXPECT_EQ(voices, first);
     }
+}
+
+TEST(HubStart, VoicesListedInAnotherOrderAreListedAgainAndTheChoiceKept) {
+    const QStringList voices = speech::SpeechEngine::GetVoices();
+    ASSERT_GT(voices.size(), 3);
+    ASSERT_EQ(voices.value(0), QStringLiteral("English (Great Britain)"));
+    // As an earlier start listed them: another order, and a voice since removed.
+    QStringList earlier = voices;
+    earlier.swapItemsAt(0, 1);
+    earlier.insert(2, QStringLiteral("Gone Voice"));
+    TempInstall home;
+    for (const QString& name : earlier)
+        setSetting(home, QStringLiteral("TTS51"), name, QString());
+    const QString tts = QStringLiteral("Properties\\TabTTS");
+    setSetting(home, tts, QStringLiteral("TTSVoices"), QString::number(earlier.indexOf(QStringLiteral("German"))));
+
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
+    unloadAndWait(home, *svc);
+    settings::SettingsStore store;
+    ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), QString()));
+    RegistryRoutines reg(&store);
+    EXPECT_EQ(reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51")),
+              voices + QStringList{QStringLiteral("Gone Voice")});
+    EXPECT_EQ(getSetting(home, tts, QStringLiteral("TTSVoices")),
+              QString::number(voices.indexOf(QStringLiteral("German"))));
 }
 
 TEST(HubStart, FailedTelephonyKeepsTheHubServing) {
