@@ -37,6 +37,13 @@ QString checkedPath(const QString& appFolder, const QString& key) {
 
 } // namespace
 
+static_assert(CallRecord::kReadMarkOffset ==
+              decltype(CallRecord::Emergency)::kWidth + decltype(CallRecord::Flag)::kWidth +
+                  decltype(CallRecord::CallType)::kWidth + decltype(CallRecord::CallerName)::kWidth +
+                  decltype(CallRecord::CallerNumber)::kWidth + decltype(CallRecord::CallDate)::kWidth +
+                  decltype(CallRecord::CallTime)::kWidth + decltype(CallRecord::MsgLength)::kWidth +
+                  decltype(CallRecord::LineIndex)::kWidth);
+
 QByteArray CallRecord::encode() const {
     QByteArray bytes;
     bytes.reserve(kSize);

@@ -14,6 +14,8 @@ namespace zolt {
 // Windows-1252. Fields the writer leaves unset hold zero bytes.
 struct CallRecord {
     static constexpr int kSize = 467;
+    // Where ReadMark lies in the record, for scans that read only that byte.
+    static constexpr int kReadMarkOffset = 146;
 
     FixedText<1> Emergency;
     FixedText<1> Flag;

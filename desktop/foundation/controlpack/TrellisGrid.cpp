@@ -9,13 +9,73 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace zolt::desktop {
+
+// One cell as the store keeps it: a font is an index into the store's fonts,
+// since a whole listing uses two or three.
+struct GridCell {
+    QString text;
+    qint64 itemData = 0;
+    qint32 format = 0;
+    qint32 backColor = -1;
+    qint32 foreColor = -1;
+    qint16 image = -1;
+    qint16 font = -1;
+    qint32 indent = 0;
+};
+
+struct GridRow {
+    QList<GridCell> cells;
+    int height = 0; // 0: the default height
+};
+
+struct GridColumn {
+    QString key;
+    QString header;
+    QString tag;
+    int alignment = 0;
+    int headerImage = -1;
+    int sortType = TrellisGrid::kSortText;
+    bool highlight = true;
+};
+
+struct GridStore {
+    QList<GridColumn> columns;
+    std::vector<GridRow> rows;
+    QList<QFont> fonts;
+    // Rows the view knows of; rows past them wait for flush().
+    int shownRows = 0;
+    bool flushQueued = false;
+
+    qint16 fontIndex(const QFont& font) {
+        // Callers reuse one font object: a copy of a known font is found
+        // without comparing fonts.
+        for (qsizetype i = fonts.size() - 1; i >= 0; --i) {
+            if (fonts[i].isCopyOf(font))
+                return qint16(i);
+        }
+        for (qsizetype i = fonts.size() - 1; i >= 0; --i) {
+            if (fonts[i] == font && fonts[i].resolveMask() == font.resolveMask())
+                return qint16(i);
+        }
+        fonts.append(font);
+        return qint16(fonts.size() - 1);
+    }
+    const GridCell* cell(int viewRow, int viewColumn) const {
+        if (viewRow < 0 || viewRow >= int(rows.size()))
+            return nullptr;
+        const QList<GridCell>& cells = rows[size_t(viewRow)].cells;
+        return viewColumn >= 0 && viewColumn < cells.size() ? &cells[viewColumn] : nullptr;
+    }
+};
 
 namespace {
 
@@ -43,7 +103,8 @@ Qt::Alignment alignmentOf(int format) {
         a = Qt::AlignRight;
     if (format & TrellisGrid::DT_BOTTOM)
         return a | Qt::AlignBottom;
-    if (format & TrellisGrid::DT_VCENTER)
+    // A single line stands in the middle of its row, as in every grid.
+    if (format & (TrellisGrid::DT_VCENTER | TrellisGrid::DT_SINGLELINE))
         return a | Qt::AlignVCenter;
     return a | Qt::AlignTop;
 }
@@ -113,22 +174,56 @@ struct SortKey {
     QString text;
 };
 
-SortKey sortKey(const QTableWidgetItem* cell, int sortType) {
-    SortKey key;
-    if (!cell)
-        return key;
-    if (sortType == TrellisGrid::kSortIcon) {
-        key.number = cell->data(kImageRole).toInt();
-        return key;
+int digitsAt(const QString& text, qsizetype& at, int most) {
+    int value = 0;
+    int count = 0;
+    while (at < text.size() && count < most && text[at].isDigit() && text[at].unicode() < 128) {
+        value = value * 10 + (text[at].unicode() - '0');
+        ++at;
+        ++count;
     }
-    const QString text = cell->text().trimmed();
-    if (sortType == TrellisGrid::kSortDate) {
+    return count == 0 ? -1 : value;
+}
+
+// "M/d/yyyy", then optionally a blank and "h:mm:ss" with or without AM/PM,
+// as the date columns hold them. The usual forms are read by hand (a large
+// list sorts many thousands); anything else goes to the shared readers.
+std::optional<qint64> readDateTime(const QString& text) {
+    qsizetype at = 0;
+    const int month = digitsAt(text, at, 2);
+    const bool slash1 = at < text.size() && text[at] == QLatin1Char('/');
+    ++at;
+    const int day = slash1 ? digitsAt(text, at, 2) : -1;
+    const bool slash2 = at < text.size() && text[at] == QLatin1Char('/');
+    ++at;
+    const qsizetype yearAt = at;
+    const int year = slash2 ? digitsAt(text, at, 4) : -1;
+    const QDate date = year >= 0 && at - yearAt == 4 ? QDate(year, month, day) : QDate();
+    if (!date.isValid() || (at < text.size() && text[at] != QLatin1Char(' '))) {
         const QString datePart = text.section(QLatin1Char(' '), 0, 0);
         const QString timePart = text.section(QLatin1Char(' '), 1);
-        const std::optional<QDate> date = parseShortDate(datePart);
+        const std::optional<QDate> slow = parseShortDate(datePart);
+        if (!slow)
+            return std::nullopt;
         const std::optional<QTime> time = timePart.isEmpty() ? QTime(0, 0) : parseSystemTime(timePart);
-        key.number = date ? QDateTime(*date, time.value_or(QTime(0, 0))).toMSecsSinceEpoch()
-                          : std::numeric_limits<qint64>::min();
+        return QDateTime(*slow, time.value_or(QTime(0, 0))).toMSecsSinceEpoch();
+    }
+    const QString timePart = text.mid(at).trimmed();
+    std::optional<QTime> time = QTime(0, 0);
+    if (!timePart.isEmpty())
+        time = parseSystemTime(timePart);
+    return QDateTime(date, time.value_or(QTime(0, 0))).toMSecsSinceEpoch();
+}
+
+SortKey sortKey(const GridCell* cell, int sortType) {
+    SortKey key;
+    if (sortType == TrellisGrid::kSortIcon) {
+        key.number = cell ? cell->image : -1;
+        return key;
+    }
+    const QString text = cell ? cell->text.trimmed() : QString();
+    if (sortType == TrellisGrid::kSortDate) {
+        key.number = readDateTime(text).value_or(std::numeric_limits<qint64>::min());
         return key;
     }
     key.text = text;
@@ -136,6 +231,134 @@ SortKey sortKey(const QTableWidgetItem* cell, int sortType) {
 }
 
 } // namespace
+
+// The store as the view sees it.
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(TrellisGrid* grid) : QAbstractTableModel(grid), grid_(grid) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : grid_->store_->shownRows;
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : int(grid_->store_->columns.size());
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const GridStore& store = *grid_->store_;
+        const GridCell* cell = store.cell(index.row(), index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            return cell ? QVariant(cell->text) : QVariant();
+        case Qt::DecorationRole:
+            return cell && cell->image >= 0 && cell->image < grid_->images_.size()
+                       ? QVariant(grid_->images_.at(cell->image))
+                       : QVariant();
+        case Qt::FontRole:
+            return cell && cell->font >= 0 ? QVariant(store.fonts.at(cell->font)) : QVariant();
+        case Qt::BackgroundRole:
+            return cell && cell->backColor != -1 ? QVariant(QBrush(colorOf(cell->backColor))) : QVariant();
+        case Qt::ForegroundRole:
+            return cell && cell->foreColor != -1 ? QVariant(QBrush(colorOf(cell->foreColor))) : QVariant();
+        case Qt::TextAlignmentRole:
+            return QVariant(int(alignmentOf(cell ? cell->format : 0)));
+        case kImageRole:
+            return cell ? int(cell->image) : -1;
+        case kIndentRole:
+            return cell ? cell->indent : 0;
+        case kItemDataRole:
+            return cell ? cell->itemData : 0;
+        default:
+            return QVariant();
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        const GridStore& store = *grid_->store_;
+        if (orientation != Qt::Horizontal || section < 0 || section >= store.columns.size())
+            return QVariant();
+        const GridColumn& column = store.columns[section];
+        switch (role) {
+        case Qt::DisplayRole:
+            return column.header;
+        case Qt::DecorationRole:
+            return column.headerImage >= 0 && column.headerImage < grid_->images_.size()
+                       ? QVariant(grid_->images_.at(column.headerImage))
+                       : QVariant();
+        case Qt::TextAlignmentRole:
+            return int(column.alignment == 1   ? Qt::AlignRight | Qt::AlignVCenter
+                       : column.alignment == 2 ? Qt::AlignHCenter | Qt::AlignVCenter
+                                               : Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return QVariant();
+        }
+    }
+
+    // The helpers the grid drives the view with.
+    void addColumn(const GridColumn& column) {
+        const int at = int(grid_->store_->columns.size());
+        beginInsertColumns(QModelIndex(), at, at);
+        grid_->store_->columns.append(column);
+        endInsertColumns();
+    }
+    void headerChanged(int section) { emit headerDataChanged(Qt::Horizontal, section, section); }
+    void cellChanged(int viewRow, int viewColumn) {
+        const QModelIndex at = index(viewRow, viewColumn);
+        emit dataChanged(at, at);
+    }
+    void showPending() {
+        GridStore& store = *grid_->store_;
+        const int all = int(store.rows.size());
+        if (all <= store.shownRows)
+            return;
+        beginInsertRows(QModelIndex(), store.shownRows, all - 1);
+        store.shownRows = all;
+        endInsertRows();
+    }
+    void removeAll() {
+        GridStore& store = *grid_->store_;
+        if (store.shownRows > 0) {
+            beginRemoveRows(QModelIndex(), 0, store.shownRows - 1);
+            store.rows.clear();
+            store.shownRows = 0;
+            endRemoveRows();
+        }
+        store.rows.clear();
+    }
+    void removeOne(int viewRow) {
+        GridStore& store = *grid_->store_;
+        beginRemoveRows(QModelIndex(), viewRow, viewRow);
+        store.rows.erase(store.rows.begin() + viewRow);
+        --store.shownRows;
+        endRemoveRows();
+    }
+    // order[new row] = old row.
+    void reorder(const std::vector<int>& order) {
+        GridStore& store = *grid_->store_;
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::vector<GridRow> sorted;
+        sorted.reserve(store.rows.size());
+        std::vector<int> newRowOf(order.size());
+        for (size_t r = 0; r < order.size(); ++r) {
+            sorted.push_back(std::move(store.rows[size_t(order[r])]));
+            newRowOf[size_t(order[r])] = int(r);
+        }
+        store.rows = std::move(sorted);
+        const QModelIndexList before = persistentIndexList();
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& i : before)
+            after.append(index(newRowOf[size_t(i.row())], i.column()));
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    TrellisGrid* grid_;
+};
 
 // Paints a cell in the part of the row above its notes line, then the piece
 // of the notes line under the cell, so the line runs on across the row.
@@ -146,8 +369,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem opt(option);
-        const QTableWidgetItem* header = grid_->table_->horizontalHeaderItem(index.column());
-        if (header && !header->data(kHighlightRole).toBool())
+        const auto& columns = grid_->store_->columns;
+        if (index.column() < columns.size() && !columns[index.column()].highlight)
             opt.state &= ~QStyle::State_Selected;
         const int band = grid_->notesBand(index.row());
         const int indent = index.data(kIndentRole).toInt();
@@ -171,26 +394,49 @@ public:
         if (band <= 0)
             return;
 
-        const QString notes = grid_->CellText(index.row() + 1, grid_->rowTextColumn_).trimmed();
+        const GridCell* notes = grid_->store_->cell(index.row(), grid_->rowTextColumn_ - 1);
         const QRect bandRect(opt.rect.left(), opt.rect.bottom() - band + 1, opt.rect.width(), band);
-        QHeaderView* columns = grid_->table_->horizontalHeader();
-        const QRect line(-columns->offset() + 4, bandRect.top(), columns->length() - 8, band);
+        QHeaderView* header = grid_->table_->horizontalHeader();
+        const QRect line(-header->offset() + 4, bandRect.top(), header->length() - 8, band);
         painter->save();
         painter->setClipRect(bandRect);
-        painter->setPen(opt.palette.color((opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                               : QPalette::Text));
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, notes);
+        if (notes && notes->font >= 0)
+            painter->setFont(grid_->store_->fonts.at(notes->font));
+        painter->setPen(notesColor(opt, notes));
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                          notes ? notes->text.trimmed() : QString());
         painter->restore();
     }
 
 private:
+    // The notes cell's own colour where it reads against the background;
+    // on a dark theme a dark colour is lightened until it does.
+    static QColor notesColor(const QStyleOptionViewItem& opt, const GridCell* notes) {
+        const bool selected = opt.state & QStyle::State_Selected;
+        const QColor text = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        if (selected || !notes || notes->foreColor == -1)
+            return text;
+        QColor own = colorOf(notes->foreColor);
+        const QColor base = opt.palette.color(QPalette::Base);
+        const bool darkBase = base.lightness() < 128;
+        if (darkBase) {
+            int h = 0, s = 0, l = 0;
+            own.getHsl(&h, &s, &l);
+            own = QColor::fromHsl(h, s, qMax(l, 180));
+        }
+        return own;
+    }
+
     TrellisGrid* grid_;
 };
 
-TrellisGrid::TrellisGrid(QWidget* parent) : QWidget(parent), table_(new QTableWidget(this)) {
+TrellisGrid::TrellisGrid(QWidget* parent)
+    : QWidget(parent), store_(std::make_unique<GridStore>()), model_(new GridModel(this)),
+      table_(new QTableView(this)) {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(table_);
+    table_->setModel(model_);
     table_->setItemDelegate(new NotesDelegate(this));
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -207,35 +453,41 @@ TrellisGrid::TrellisGrid(QWidget* parent) : QWidget(parent), table_(new QTableWi
 
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int logical) { emit HeaderClick(logical + 1); });
-    connect(table_, &QTableWidget::itemSelectionChanged, this, &TrellisGrid::SelectionChange);
-    connect(table_, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int column) { emit RowDoubleClick(row + 1, column + 1); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TrellisGrid::SelectionChange);
+    connect(table_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& at) { emit RowDoubleClick(at.row() + 1, at.column() + 1); });
 }
+
+TrellisGrid::~TrellisGrid() = default;
 
 void TrellisGrid::setImageList(const QList<QIcon>& images) {
     images_ = images;
+    if (!store_->columns.isEmpty())
+        emit model_->headerDataChanged(Qt::Horizontal, 0, int(store_->columns.size()) - 1);
 }
 
 bool TrellisGrid::validColumn(int column) const {
-    return column >= 1 && column <= table_->columnCount();
+    return column >= 1 && column <= store_->columns.size();
+}
+
+bool TrellisGrid::validCell(int row, int column) const {
+    return row >= 1 && row <= int(store_->rows.size()) && validColumn(column);
 }
 
 int TrellisGrid::AddColumn(const QString& key, const QString& header, int alignment, int headerImage,
                            int width, bool shown, bool fixedWidth, bool selectionHighlight, bool rowText,
                            int sortType) {
-    const int logical = table_->columnCount();
-    table_->setColumnCount(logical + 1);
-    auto* head = new QTableWidgetItem(header);
-    head->setData(kKeyRole, key);
-    head->setData(kSortTypeRole, sortType);
-    head->setData(kHighlightRole, selectionHighlight);
-    head->setData(kImageRole, headerImage);
-    if (headerImage >= 0 && headerImage < images_.size())
-        head->setIcon(images_.at(headerImage));
-    head->setTextAlignment(alignment == 1   ? Qt::AlignRight | Qt::AlignVCenter
-                           : alignment == 2 ? Qt::AlignHCenter | Qt::AlignVCenter
-                                            : Qt::AlignLeft | Qt::AlignVCenter);
-    table_->setHorizontalHeaderItem(logical, head);
+    flush();
+    GridColumn c;
+    c.key = key;
+    c.header = header;
+    c.alignment = alignment;
+    c.headerImage = headerImage;
+    c.sortType = sortType;
+    c.highlight = selectionHighlight;
+    model_->addColumn(c);
+    const int logical = int(store_->columns.size()) - 1;
     if (width >= 0)
         table_->setColumnWidth(logical, width);
     if (fixedWidth)
@@ -248,52 +500,51 @@ int TrellisGrid::AddColumn(const QString& key, const QString& header, int alignm
 }
 
 int TrellisGrid::Columns() const {
-    return table_->columnCount();
+    return int(store_->columns.size());
 }
 
 QString TrellisGrid::ColumnKey(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->data(kKeyRole).toString()
-                               : QString();
+    return validColumn(column) ? store_->columns[column - 1].key : QString();
 }
 
 QString TrellisGrid::ColumnHeader(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->text() : QString();
+    return validColumn(column) ? store_->columns[column - 1].header : QString();
 }
 
 void TrellisGrid::setColumnHeader(int column, const QString& header) {
-    if (validColumn(column))
-        table_->horizontalHeaderItem(column - 1)->setText(header);
+    if (!validColumn(column))
+        return;
+    store_->columns[column - 1].header = header;
+    model_->headerChanged(column - 1);
 }
 
 int TrellisGrid::ColumnHeaderImage(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->data(kImageRole).toInt() : -1;
+    return validColumn(column) ? store_->columns[column - 1].headerImage : -1;
 }
 
 void TrellisGrid::setColumnHeaderImage(int column, int image) {
     if (!validColumn(column))
         return;
-    QTableWidgetItem* head = table_->horizontalHeaderItem(column - 1);
-    head->setData(kImageRole, image);
-    head->setIcon(image >= 0 && image < images_.size() ? images_.at(image) : QIcon());
+    store_->columns[column - 1].headerImage = image;
+    model_->headerChanged(column - 1);
 }
 
 int TrellisGrid::ColumnSortType(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->data(kSortTypeRole).toInt() : 0;
+    return validColumn(column) ? store_->columns[column - 1].sortType : 0;
 }
 
 void TrellisGrid::setColumnSortType(int column, int sortType) {
     if (validColumn(column))
-        table_->horizontalHeaderItem(column - 1)->setData(kSortTypeRole, sortType);
+        store_->columns[column - 1].sortType = sortType;
 }
 
 QString TrellisGrid::ColumnTag(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->data(kTagRole).toString()
-                               : QString();
+    return validColumn(column) ? store_->columns[column - 1].tag : QString();
 }
 
 void TrellisGrid::setColumnTag(int column, const QString& tag) {
     if (validColumn(column))
-        table_->horizontalHeaderItem(column - 1)->setData(kTagRole, tag);
+        store_->columns[column - 1].tag = tag;
 }
 
 bool TrellisGrid::ColumnShown(int column) const {
@@ -305,111 +556,129 @@ void TrellisGrid::setColumnShown(int column, bool shown) {
         table_->setColumnHidden(column - 1, !shown);
 }
 
-QTableWidgetItem* TrellisGrid::item(int row, int column) const {
-    if (row < 1 || row > table_->rowCount() || !validColumn(column))
-        return nullptr;
-    return table_->item(row - 1, column - 1);
-}
-
-QTableWidgetItem* TrellisGrid::makeItem(int row, int column) {
+GridCell* TrellisGrid::makeCell(int row, int column) {
     if (row < 1 || !validColumn(column))
         return nullptr;
-    if (row > table_->rowCount())
-        table_->setRowCount(row);
-    QTableWidgetItem* cell = table_->item(row - 1, column - 1);
-    if (!cell) {
-        cell = new QTableWidgetItem;
-        cell->setData(kImageRole, -1);
-        table_->setItem(row - 1, column - 1, cell);
+    GridStore& store = *store_;
+    if (row > int(store.rows.size())) {
+        store.rows.resize(size_t(row));
+        if (Redraw()) {
+            flush();
+        } else if (!store.flushQueued) {
+            // Whoever holds painting back may forget to let it go; the view
+            // still learns of the rows once the event loop runs.
+            store.flushQueued = true;
+            QTimer::singleShot(0, this, [this] { flush(); });
+        }
     }
-    return cell;
+    QList<GridCell>& cells = store.rows[size_t(row - 1)].cells;
+    if (cells.size() < store.columns.size())
+        cells.resize(store.columns.size());
+    return &cells[column - 1];
+}
+
+void TrellisGrid::cellChanged(int row, int column) {
+    if (row <= store_->shownRows)
+        model_->cellChanged(row - 1, column - 1);
 }
 
 void TrellisGrid::CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
                               long foreColor, const std::optional<QFont>& font, int indent, qint64 itemData) {
-    QTableWidgetItem* cell = makeItem(row, column);
+    GridCell* cell = makeCell(row, column);
     if (!cell)
         return;
-    cell->setText(text);
-    cell->setTextAlignment(alignmentOf(format));
-    cell->setData(kImageRole, image);
-    cell->setIcon(image >= 0 && image < images_.size() ? images_.at(image) : QIcon());
-    cell->setData(Qt::BackgroundRole, backColor == -1 ? QVariant() : QVariant(QBrush(colorOf(backColor))));
-    cell->setData(Qt::ForegroundRole, foreColor == -1 ? QVariant() : QVariant(QBrush(colorOf(foreColor))));
-    cell->setData(Qt::FontRole, font ? QVariant(*font) : QVariant());
-    cell->setData(kIndentRole, indent);
-    cell->setData(kItemDataRole, itemData);
+    cell->text = text;
+    cell->format = format;
+    cell->image = qint16(image < 0 ? -1 : qMin(image, 0x7FFF));
+    cell->backColor = qint32(backColor);
+    cell->foreColor = qint32(foreColor);
+    cell->font = font ? store_->fontIndex(*font) : qint16(-1);
+    cell->indent = indent;
+    cell->itemData = itemData;
+    cellChanged(row, column);
 }
 
 QString TrellisGrid::CellText(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell ? cell->text() : QString();
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
+    return cell ? cell->text : QString();
 }
 
 void TrellisGrid::setCellText(int row, int column, const QString& text) {
-    if (QTableWidgetItem* cell = makeItem(row, column))
-        cell->setText(text);
+    if (GridCell* cell = makeCell(row, column)) {
+        cell->text = text;
+        cellChanged(row, column);
+    }
 }
 
 int TrellisGrid::CellImage(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell ? cell->data(kImageRole).toInt() : -1;
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
+    return cell ? cell->image : -1;
 }
 
 void TrellisGrid::setCellImage(int row, int column, int image) {
-    if (QTableWidgetItem* cell = makeItem(row, column)) {
-        cell->setData(kImageRole, image);
-        cell->setIcon(image >= 0 && image < images_.size() ? images_.at(image) : QIcon());
+    if (GridCell* cell = makeCell(row, column)) {
+        cell->image = qint16(image < 0 ? -1 : qMin(image, 0x7FFF));
+        cellChanged(row, column);
     }
 }
 
 QFont TrellisGrid::CellFont(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    const QVariant f = cell ? cell->data(Qt::FontRole) : QVariant();
-    return f.isValid() ? f.value<QFont>() : table_->font();
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
+    return cell && cell->font >= 0 ? store_->fonts.at(cell->font) : table_->font();
 }
 
 void TrellisGrid::setCellFont(int row, int column, const QFont& font) {
-    if (QTableWidgetItem* cell = makeItem(row, column))
-        cell->setData(Qt::FontRole, font);
+    if (GridCell* cell = makeCell(row, column)) {
+        cell->font = store_->fontIndex(font);
+        cellChanged(row, column);
+    }
 }
 
 qint64 TrellisGrid::CellItemData(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell ? cell->data(kItemDataRole).toLongLong() : 0;
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
+    return cell ? cell->itemData : 0;
 }
 
 void TrellisGrid::setCellItemData(int row, int column, qint64 data) {
-    if (QTableWidgetItem* cell = makeItem(row, column))
-        cell->setData(kItemDataRole, data);
+    if (GridCell* cell = makeCell(row, column))
+        cell->itemData = data;
 }
 
 bool TrellisGrid::CellSelected(int row, int column) const {
-    if (row < 1 || row > table_->rowCount() || !validColumn(column))
+    if (!validCell(row, column))
         return false;
+    const_cast<TrellisGrid*>(this)->flush();
     return table_->selectionModel()->isRowSelected(row - 1, QModelIndex());
 }
 
 int TrellisGrid::Rows() const {
-    return table_->rowCount();
+    return int(store_->rows.size());
 }
 
 void TrellisGrid::Clear() {
-    table_->setRowCount(0);
+    model_->removeAll();
 }
 
 void TrellisGrid::RemoveRow(int row) {
-    if (row >= 1 && row <= table_->rowCount())
-        table_->removeRow(row - 1);
+    if (row < 1 || row > int(store_->rows.size()))
+        return;
+    flush();
+    model_->removeOne(row - 1);
 }
 
 int TrellisGrid::RowHeight(int row) const {
-    return row >= 1 && row <= table_->rowCount() ? table_->rowHeight(row - 1) : 0;
+    if (row < 1 || row > int(store_->rows.size()))
+        return 0;
+    const int height = store_->rows[size_t(row - 1)].height;
+    return height > 0 ? height : DefaultRowHeight();
 }
 
 void TrellisGrid::setRowHeight(int row, int pixels) {
-    if (row >= 1 && row <= table_->rowCount())
-        table_->setRowHeight(row - 1, pixels);
+    if (row < 1 || row > int(store_->rows.size()))
+        return;
+    store_->rows[size_t(row - 1)].height = qMax(pixels, 0);
+    if (row <= store_->shownRows)
+        table_->verticalHeader()->resizeSection(row - 1, RowHeight(row));
 }
 
 int TrellisGrid::DefaultRowHeight() const {
@@ -417,46 +686,79 @@ int TrellisGrid::DefaultRowHeight() const {
 }
 
 void TrellisGrid::setDefaultRowHeight(int pixels) {
+    flush();
     table_->verticalHeader()->setDefaultSectionSize(pixels);
+    applyRowHeights(1, store_->shownRows);
+}
+
+void TrellisGrid::applyRowHeights(int fromRow, int toRow) {
+    QHeaderView* rows = table_->verticalHeader();
+    const int standard = rows->defaultSectionSize();
+    for (int r = fromRow; r <= toRow; ++r) {
+        const int height = store_->rows[size_t(r - 1)].height;
+        const int wanted = height > 0 ? height : standard;
+        if (rows->sectionSize(r - 1) != wanted)
+            rows->resizeSection(r - 1, wanted);
+    }
+}
+
+void TrellisGrid::flush() {
+    store_->flushQueued = false;
+    const int before = store_->shownRows;
+    if (int(store_->rows.size()) <= before)
+        return;
+    model_->showPending();
+    // New sections come in at the default height; only rows of their own change.
+    QHeaderView* rows = table_->verticalHeader();
+    for (int r = before + 1; r <= store_->shownRows; ++r) {
+        const int height = store_->rows[size_t(r - 1)].height;
+        if (height > 0 && height != rows->defaultSectionSize())
+            rows->resizeSection(r - 1, height);
+    }
 }
 
 int TrellisGrid::CellTextHeight(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
     if (!cell)
         return 0;
     const QFontMetrics metrics(CellFont(row, column));
     const int width =
         column == rowTextColumn_ ? table_->horizontalHeader()->length() - 8 : table_->columnWidth(column - 1);
-    return metrics.boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, cell->text())
-        .height();
+    return metrics.boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, cell->text).height();
 }
 
 int TrellisGrid::SelectedRow() const {
-    const int current = table_->currentRow();
-    if (current < 0 || !table_->selectionModel()->hasSelection())
+    const_cast<TrellisGrid*>(this)->flush();
+    const QModelIndex current = table_->selectionModel()->currentIndex();
+    if (!current.isValid() || !table_->selectionModel()->hasSelection())
         return 0;
-    return current + 1;
+    return current.row() + 1;
 }
 
 void TrellisGrid::setSelectedRow(int row) {
-    if (row < 1 || row > table_->rowCount()) {
-        table_->clearSelection();
-        table_->setCurrentCell(-1, -1);
+    flush();
+    QItemSelectionModel* selection = table_->selectionModel();
+    if (row < 1 || row > store_->shownRows) {
+        selection->clear();
         return;
     }
-    const int column = qMax(table_->currentColumn(), 0);
-    table_->setCurrentCell(row - 1, column, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const int column = qMax(selection->currentIndex().column(), 0);
+    selection->setCurrentIndex(model_->index(row - 1, column),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 int TrellisGrid::SelectedColumn() const {
-    return table_->currentColumn() + 1;
+    return table_->selectionModel()->currentIndex().column() + 1;
 }
 
 int TrellisGrid::SelectedRowCount() const {
+    const_cast<TrellisGrid*>(this)->flush();
     return static_cast<int>(table_->selectionModel()->selectedRows().size());
 }
 
 void TrellisGrid::setRedraw(bool redraw) {
+    if (redraw)
+        flush();
     table_->setUpdatesEnabled(redraw);
 }
 
@@ -475,43 +777,33 @@ void TrellisGrid::SetSortKey(int column, int order, int sortType) {
 void TrellisGrid::Sort() {
     if (!validColumn(sortColumn_))
         return;
-    const int rows = table_->rowCount();
-    const int columns = table_->columnCount();
-    QList<QList<QTableWidgetItem*>> cells(rows);
-    QList<int> heights(rows);
-    QList<SortKey> keys(rows);
-    for (int r = 0; r < rows; ++r) {
-        keys[r] = sortKey(table_->item(r, sortColumn_ - 1), sortType_);
-        heights[r] = table_->rowHeight(r);
-        for (int c = 0; c < columns; ++c)
-            cells[r].append(table_->takeItem(r, c));
-    }
-    QList<int> order(rows);
+    flush();
+    const int rows = int(store_->rows.size());
+    std::vector<SortKey> keys(static_cast<size_t>(rows));
     for (int r = 0; r < rows; ++r)
-        order[r] = r;
+        keys[size_t(r)] = sortKey(store_->cell(r, sortColumn_ - 1), sortType_);
+    std::vector<int> order(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        order[size_t(r)] = r;
     const bool byText = sortType_ != kSortDate && sortType_ != kSortIcon;
     const auto less = [&](int a, int b) {
         if (byText)
-            return keys[a].text.compare(keys[b].text, Qt::CaseInsensitive) < 0;
-        return keys[a].number < keys[b].number;
+            return keys[size_t(a)].text.compare(keys[size_t(b)].text, Qt::CaseInsensitive) < 0;
+        return keys[size_t(a)].number < keys[size_t(b)].number;
     };
     if (sortOrder_ == kDescending)
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
     else
         std::stable_sort(order.begin(), order.end(), less);
-    for (int r = 0; r < rows; ++r) {
-        const int from = order[r];
-        for (int c = 0; c < columns; ++c)
-            table_->setItem(r, c, cells[from][c]);
-        table_->setRowHeight(r, heights[from]);
-    }
+    model_->reorder(order);
+    applyRowHeights(1, store_->shownRows);
 }
 
 int TrellisGrid::notesBand(int viewRow) const {
     if (rowTextColumn_ == 0)
         return 0;
-    const QTableWidgetItem* notes = table_->item(viewRow, rowTextColumn_ - 1);
-    if (!notes || notes->text().trimmed().isEmpty())
+    const GridCell* notes = store_->cell(viewRow, rowTextColumn_ - 1);
+    if (!notes || notes->text.trimmed().isEmpty())
         return 0;
     return qMax(0, table_->rowHeight(viewRow) - DefaultRowHeight());
 }

@@ -5,17 +5,23 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 namespace zolt::desktop {
+
+class GridModel;
+struct GridCell;
+struct GridStore;
 
 // A grid of rows and columns numbered from 1, as the calls lists use it. A
 // column may be the row-text column: it is not shown as a column; its text is
 // drawn as a notes line across the row, under the other cells, in the room a
-// row has beyond the default height.
+// row has beyond the default height. Rows live in a compact store of the
+// grid's own; while painting is held back (setRedraw(false)) new rows reach
+// the view in one step, so listing a large folder stays quick.
 class TrellisGrid : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +42,7 @@ public:
     static constexpr int DT_SINGLELINE = 0x20;
 
     explicit TrellisGrid(QWidget* parent = nullptr);
+    ~TrellisGrid() override;
 
     void setImageList(const QList<QIcon>& images);
     const QList<QIcon>& imageList() const { return images_; }
@@ -108,7 +115,7 @@ public:
     void Sort();
 
     // The view underneath, for what the adapter does not cover (drag and drop).
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
 
 signals:
     void HeaderClick(int column);
@@ -124,13 +131,21 @@ protected:
 
 private:
     friend class NotesDelegate;
-    QTableWidgetItem* item(int row, int column) const;
-    QTableWidgetItem* makeItem(int row, int column);
+    friend class GridModel;
     bool validColumn(int column) const;
+    bool validCell(int row, int column) const;
+    // The cell, adding rows up to row first; nullptr outside the columns.
+    GridCell* makeCell(int row, int column);
+    void cellChanged(int row, int column);
+    // Hands rows added while painting was held back to the view.
+    void flush();
+    void applyRowHeights(int fromRow, int toRow);
     // Pixels under a row's cells that its notes line takes, 0 for none.
     int notesBand(int viewRow) const;
 
-    QTableWidget* table_;
+    std::unique_ptr<GridStore> store_;
+    GridModel* model_;
+    QTableView* table_;
     QList<QIcon> images_;
     int rowTextColumn_ = 0;
     int sortColumn_ = 0;

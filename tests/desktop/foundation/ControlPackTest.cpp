@@ -8,7 +8,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,7 +140,7 @@ TEST_F(GridTest, HeaderClicksAndDoubleClicksCountFromOne) {
     QObject::connect(&grid_, &TrellisGrid::HeaderClick, [&](int c) { headers.append(c); });
     QObject::connect(&grid_, &TrellisGrid::RowDoubleClick, [&](int r, int c) { doubles.append({r, c}); });
     emit grid_.table()->horizontalHeader()->sectionClicked(1);
-    emit grid_.table()->cellDoubleClicked(2, 0);
+    emit grid_.table()->doubleClicked(grid_.table()->model()->index(2, 0));
     EXPECT_EQ(headers, QList<int>{2});
     EXPECT_EQ(doubles, (QList<QPair<int, int>>{{3, 1}}));
 }
