@@ -234,11 +234,11 @@ QStringList RenumberLastLines(const QStringList& lines, const QString& folderKey
     return kept;
 }
 
-bool DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers) {
+QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers) {
     const auto path = recordFilePath(appFolder(), folderKey);
     // A delete never creates the file it deletes from.
     if (!path || recordNumbers.isEmpty() || !QFileInfo(*path).isFile())
-        return false;
+        return {};
     QList<int> wanted = recordNumbers;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
@@ -273,11 +273,11 @@ bool DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers
             changeLastLines(
                 [&](const QStringList& lines) { return RenumberLastLines(lines, folderKey, removed); });
         });
-    return written && removed.size() == wanted.size();
+    return written ? removed : QList<int>();
 }
 
 bool DeleteCallRecord(int recordNumber, const QString& folderKey) {
-    return DeleteCallRecords(folderKey, {recordNumber});
+    return !DeleteCallRecords(folderKey, {recordNumber}).isEmpty();
 }
 
 int CountUnreadInFolder(const QString& folderKey) {
@@ -313,6 +313,15 @@ qint64 FolderDataSize(const QString& folderKey) {
         return 0;
     const QFileInfo info(*path);
     return info.isFile() ? info.size() : 0;
+}
+
+std::optional<CallRecord> ReadStoredRecord(const QString& folderKey, int recordNumber) {
+    const auto path = recordFilePath(appFolder(), folderKey);
+    if (!path)
+        return std::nullopt;
+    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
+    const auto bytes = file ? records::readRecord(*file, CallRecord::kSize, recordNumber) : std::nullopt;
+    return bytes ? CallRecord::decode(*bytes) : std::nullopt;
 }
 
 bool ReadCallRecord(CallRecord& rec, const QString& folderKey, int recordNumber) {

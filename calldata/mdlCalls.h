@@ -77,9 +77,9 @@ bool SetCallNotes(int recordNumber, const QString& folderKey, const QString& not
 // whole beside the old one and renamed over it, so a writer appending
 // meanwhile waits and loses nothing. Under the same lock the recent-calls
 // lines of this folder are renumbered so they keep naming the same calls,
-// and lines naming a removed record are dropped. True when every number
-// given was removed.
-bool DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers);
+// and lines naming a removed record are dropped. The numbers removed, in
+// ascending order; none when the file could not be rewritten.
+QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers);
 bool DeleteCallRecord(int recordNumber, const QString& folderKey);
 
 // The recent-calls lines after records left a folder: lines of folderKey
@@ -96,6 +96,9 @@ int CountUnreadInFolder(const QString& folderKey);
 int CountUnreadInLast();
 // Length of the folder's "Data" in bytes, 0 when there is none.
 qint64 FolderDataSize(const QString& folderKey);
+
+// Record recordNumber as stored, a call or not; nullopt when there is none.
+std::optional<CallRecord> ReadStoredRecord(const QString& folderKey, int recordNumber);
 
 // ReadCallRecord for a walk over the recent-calls list: the folder's "Data"
 // stays open (and share-locked) while the next entries come from the same
