@@ -31,16 +31,40 @@ void changeLastLines(const std::function<QStringList(QStringList)>& change) {
         *path, [&](const QByteArray& current) { return joinLastLines(change(splitLastLines(current))); });
 }
 
+// A record file opened to be changed in place. Such writers queue where
+// rewriters do, on the lock file that is never replaced: waiting on the
+// record file itself, a writer could lose every race for each new file a
+// busy rewriter puts in its place.
+struct RecordWriter {
+    LockedFile queue;
+    LockedFile file;
+
+    static std::optional<RecordWriter> open(const QString& path, LockedFile::Open how) {
+        // Only a writer that may create the file leaves a lock file behind
+        // in a folder that has no record file.
+        if (how == LockedFile::Open::Existing && !QFileInfo(path).isFile())
+            return std::nullopt;
+        auto queue = LockedFile::open(records::rewriteLockPath(path), LockedFile::Open::Create,
+                                      LockedFile::Lock::Exclusive);
+        if (!queue)
+            return std::nullopt;
+        auto file = LockedFile::open(path, how, LockedFile::Lock::Exclusive);
+        if (!file)
+            return std::nullopt;
+        return RecordWriter{std::move(*queue), std::move(*file)};
+    }
+};
+
 } // namespace
 
 int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent, long txtlNumOfItemsInLast) {
     const auto path = recordFilePath(appFolder(), folderKey);
     if (!path)
         return 0;
-    const auto file = LockedFile::open(*path, LockedFile::Open::Create, LockedFile::Lock::Exclusive);
-    if (!file)
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Create);
+    if (!writer)
         return 0;
-    const int number = records::appendRecord(*file, CallRecord::kSize, rec.encode());
+    const int number = records::appendRecord(writer->file, CallRecord::kSize, rec.encode());
     // The record file stays locked until the list names the new record: a
     // delete in this folder, which renumbers the list under the same lock,
     // then finds the line and never lowers a number it did not count.
@@ -64,17 +88,17 @@ void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& 
     const auto path = recordFilePath(appFolder(), folderKey);
     if (!path)
         return;
-    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Exclusive);
-    if (!file)
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Existing);
+    if (!writer)
         return;
-    const auto bytes = records::readRecord(*file, CallRecord::kSize, recordNumber);
+    const auto bytes = records::readRecord(writer->file, CallRecord::kSize, recordNumber);
     if (!bytes)
         return;
     auto record = CallRecord::decode(*bytes);
     if (!record)
         return;
     record->ReadMark = value;
-    records::writeRecord(*file, CallRecord::kSize, recordNumber, record->encode());
+    records::writeRecord(writer->file, CallRecord::kSize, recordNumber, record->encode());
 }
 
 calldata::MailboxCounts CountLastCalls() {
@@ -174,18 +198,18 @@ int AppendCallRecord(const CallRecord& rec, const QString& folderKey) {
     const auto path = recordFilePath(appFolder(), folderKey);
     if (!path)
         return 0;
-    const auto file = LockedFile::open(*path, LockedFile::Open::Create, LockedFile::Lock::Exclusive);
-    return file ? records::appendRecord(*file, CallRecord::kSize, rec.encode()) : 0;
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Create);
+    return writer ? records::appendRecord(writer->file, CallRecord::kSize, rec.encode()) : 0;
 }
 
 bool PutCallRecord(const CallRecord& rec, const QString& folderKey, int recordNumber) {
     const auto path = recordFilePath(appFolder(), folderKey);
     if (!path)
         return false;
-    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Exclusive);
-    if (!file || recordNumber < 1 || recordNumber > records::recordCount(*file, CallRecord::kSize))
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Existing);
+    if (!writer || recordNumber < 1 || recordNumber > records::recordCount(writer->file, CallRecord::kSize))
         return false;
-    return records::writeRecord(*file, CallRecord::kSize, recordNumber, rec.encode());
+    return records::writeRecord(writer->file, CallRecord::kSize, recordNumber, rec.encode());
 }
 
 bool ChangeCallRecord(int recordNumber, const QString& folderKey,
@@ -193,15 +217,15 @@ bool ChangeCallRecord(int recordNumber, const QString& folderKey,
     const auto path = recordFilePath(appFolder(), folderKey);
     if (!path)
         return false;
-    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Exclusive);
-    if (!file)
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Existing);
+    if (!writer)
         return false;
-    const auto bytes = records::readRecord(*file, CallRecord::kSize, recordNumber);
+    const auto bytes = records::readRecord(writer->file, CallRecord::kSize, recordNumber);
     auto record = bytes ? CallRecord::decode(*bytes) : std::nullopt;
     if (!record)
         return false;
     change(*record);
-    return records::writeRecord(*file, CallRecord::kSize, recordNumber, record->encode());
+    return records::writeRecord(writer->file, CallRecord::kSize, recordNumber, record->encode());
 }
 
 bool SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& value) {
