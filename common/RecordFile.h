@@ -28,6 +28,8 @@ public:
     // Trimmed of blanks only: zero bytes stay, so an unset field never equals a name.
     QString text() const { return readField(QByteArray::fromRawData(bytes_.data(), Width)); }
     QByteArray bytes() const { return QByteArray(bytes_.data(), Width); }
+    // The stored bytes in place, for readers that only compare them.
+    const char* data() const { return bytes_.data(); }
     void setBytes(const char* from) { std::copy(from, from + Width, bytes_.begin()); }
     void clear() { bytes_.fill('\0'); }
 

@@ -12,6 +12,9 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <array>
+#include <cstring>
+
 namespace zolt::desktop::mdlCallsList {
 
 namespace {
@@ -56,16 +59,6 @@ std::optional<QTime> quickTime(const QString& text) {
     if (!QTime::isValid(hour, part[1], part[2]))
         return std::nullopt;
     return QTime(hour, part[1], part[2]);
-}
-
-int messageIcon(const QString& callType, bool unread) {
-    if (callType == QLatin1String("2"))
-        return unread ? CallTypeImage::MessageUnread : CallTypeImage::MessageRead;
-    if (callType == QLatin1String("3"))
-        return CallTypeImage::RecordedIncoming;
-    if (callType == QLatin1String("4"))
-        return CallTypeImage::RecordedOutgoing;
-    return -1;
 }
 
 } // namespace
@@ -163,41 +156,102 @@ QString SortDateKey(const QString& date, const QString& time) {
     return key;
 }
 
+namespace {
+
+// A one-character field holding c, with blanks around it ignored as the
+// text comparison would: "1" and "1" only, never a zero byte.
+template <int Width> bool holds(const FixedText<Width>& field, char c) {
+    bool seen = false;
+    for (const char* at = field.data(); at != field.data() + Width; ++at) {
+        if (*at == ' ')
+            continue;
+        if (*at != c || seen)
+            return false;
+        seen = true;
+    }
+    return seen;
+}
+
+// a, separator, b in one allocation (a listing makes two such per row).
+QString joined(const QString& a, QLatin1String separator, const QString& b) {
+    QString out(a.size() + separator.size() + b.size(), Qt::Uninitialized);
+    QChar* to = std::copy(a.cbegin(), a.cend(), out.data());
+    for (const char c : separator)
+        *to++ = QLatin1Char(c);
+    std::copy(b.cbegin(), b.cend(), to);
+    return out;
+}
+
+// The text of a field, shared with the last record's when the bytes are the
+// same: a folder's calls repeat their date, length and response.
+template <int Width> class FieldText {
+public:
+    const QString& of(const FixedText<Width>& field) {
+        if (!known_ || std::memcmp(bytes_.data(), field.data(), Width) != 0) {
+            std::memcpy(bytes_.data(), field.data(), Width);
+            text_ = field.text();
+            known_ = true;
+        }
+        return text_;
+    }
+
+private:
+    bool known_ = false;
+    std::array<char, Width> bytes_{};
+    QString text_;
+};
+
+struct RepeatedTexts {
+    FieldText<50> date;
+    FieldText<10> length;
+    FieldText<64> response;
+};
+
+RepeatedTexts& repeatedTexts() {
+    static thread_local RepeatedTexts texts;
+    return texts;
+}
+
+} // namespace
+
 void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
                  int recordNumber, qint64 itemNumber, QFont& font) {
-    const bool unread = rec.ReadMark.text() != QLatin1String("1");
+    const bool unread = !holds(rec.ReadMark, '1');
     font.setBold(unread);
-    const QString callType = rec.CallType.text();
+    const bool message = holds(rec.CallType, '2') || holds(rec.CallType, '3') || holds(rec.CallType, '4');
     const QString name = rec.CallerName.text();
     const QString number = rec.CallerNumber.text();
-    const QString date = rec.CallDate.text();
+    RepeatedTexts& repeated = repeatedTexts();
+    const QString date = repeated.date.of(rec.CallDate);
     const QString time = rec.CallTime.text();
 
     grid.CellDetails(row, kColEmergency, QString(), kCellFormat,
-                     rec.Emergency.text() == QLatin1String("1") ? CallTypeImage::Emergency : -1, -1, -1, font,
-                     0, itemNumber);
-    grid.CellDetails(row, kColFlag, QString(), kCellFormat,
-                     rec.Flag.text() == QLatin1String("1") ? CallTypeImage::Flag : -1, -1, -1, font, 0,
+                     holds(rec.Emergency, '1') ? CallTypeImage::Emergency : -1, -1, -1, font, 0, itemNumber);
+    grid.CellDetails(row, kColFlag, QString(), kCellFormat, holds(rec.Flag, '1') ? CallTypeImage::Flag : -1,
+                     -1, -1, font, 0, itemNumber);
+    if (message) {
+        const int icon = holds(rec.CallType, '2')
+                             ? (unread ? CallTypeImage::MessageUnread : CallTypeImage::MessageRead)
+                         : holds(rec.CallType, '3') ? CallTypeImage::RecordedIncoming
+                                                    : CallTypeImage::RecordedOutgoing;
+        grid.CellDetails(row, kColLength, repeated.length.of(rec.MsgLength), kCellFormat, icon, -1, -1, font);
+    }
+    grid.CellDetails(row, kColCaller, joined(name, QLatin1String(" - "), number), kCellFormat, -1, -1, -1,
+                     font);
+    grid.CellDetails(row, kColDate, joined(date, QLatin1String(" "), time), kCellFormat, -1, -1, -1, font);
+    grid.CellDetails(row, kColResponse, repeated.response.of(rec.Response), kCellFormat, -1, -1, -1, font, 0,
                      itemNumber);
-    const bool message = hasMessageFile(callType);
     if (message)
-        grid.CellDetails(row, kColLength, rec.MsgLength.text(), kCellFormat, messageIcon(callType, unread),
-                         -1, -1, font);
-    grid.CellDetails(row, kColCaller, name + QLatin1String(" - ") + number, kCellFormat, -1, -1, -1, font);
-    grid.CellDetails(row, kColDate, date + QLatin1Char(' ') + time, kCellFormat, -1, -1, -1, font);
-    grid.CellDetails(row, kColResponse, rec.Response.text(), kCellFormat, -1, -1, -1, font, 0, itemNumber);
-    if (message)
-        grid.setCellText(row, kColMsgFile, MessageFileName(rec));
+        grid.setCellText(row, kColMsgFile, MessageFileNameOfFields(name, number, date, time));
     grid.setCellText(row, kColMsgPath, folderKey);
     grid.setCellText(row, kColIndex, QString::number(recordNumber));
 
-    const QByteArray notesField = rec.Notes.bytes();
-    if (notesField.at(0) != '\0') {
+    if (rec.Notes.data()[0] != '\0') {
         const QString notes = rec.Notes.text();
         if (!notes.isEmpty()) {
             grid.CellDetails(row, kColNotes, notes, kNotesFormat, -1, -1, kNotesColor);
             grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() +
-                                       int(NotesExtraHeight(fromCp1252(notesField))));
+                                       int(NotesExtraHeight(fromCp1252(rec.Notes.bytes()))));
         }
     }
     grid.setCellText(row, kColCallerName, name);
@@ -224,6 +278,7 @@ int AddFolderRows(TrellisGrid& grid, const QString& folderKey) {
     const int count = records::recordCount(bytes->size(), CallRecord::kSize);
     QFont font = RowFont(grid);
     const int first = grid.Rows() + 1;
+    grid.reserveRows(first - 1 + count);
     for (int n = 1; n <= count; ++n) {
         const auto rec = CallRecord::decode(QByteArray::fromRawData(
             bytes->constData() + qsizetype(n - 1) * CallRecord::kSize, CallRecord::kSize));

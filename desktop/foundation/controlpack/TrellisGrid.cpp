@@ -3,13 +3,14 @@
 #include "common/DateFormats.h"
 
 #include <QApplication>
-#include <QDateTime>
+#include <QDate>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,19 +57,33 @@ struct GridStore {
     bool flushQueued = false;
 
     qint16 fontIndex(const QFont& font) {
-        // Callers reuse one font object: a copy of a known font is found
-        // without comparing fonts.
-        for (qsizetype i = fonts.size() - 1; i >= 0; --i) {
-            if (fonts[i].isCopyOf(font))
-                return qint16(i);
+        // Callers reuse one font object and set a row's cells in a run: the
+        // font of the last call is found without comparing fonts.
+        if (lastFontIndex >= 0 && lastFont.isCopyOf(font))
+            return lastFontIndex;
+        qint16 found = -1;
+        for (qsizetype i = fonts.size() - 1; i >= 0 && found < 0; --i) {
+            if (fonts[i].isCopyOf(font) || (fonts[i] == font && fonts[i].resolveMask() == font.resolveMask()))
+                found = qint16(i);
         }
-        for (qsizetype i = fonts.size() - 1; i >= 0; --i) {
-            if (fonts[i] == font && fonts[i].resolveMask() == font.resolveMask())
-                return qint16(i);
+        if (found < 0 && fonts.size() < 0x7FFF) {
+            fonts.append(font);
+            found = qint16(fonts.size() - 1);
         }
-        fonts.append(font);
-        return qint16(fonts.size() - 1);
+        lastFont = font;
+        lastFontIndex = found;
+        return found;
     }
+    QFont lastFont;
+    qint16 lastFontIndex = -1;
+    // The last text height measured.
+    struct TextHeight {
+        bool valid = false;
+        QString text;
+        QFont font;
+        int width = 0;
+        int height = 0;
+    } lastTextHeight;
     const GridCell* cell(int viewRow, int viewColumn) const {
         if (viewRow < 0 || viewRow >= int(rows.size()))
             return nullptr;
@@ -174,7 +189,7 @@ struct SortKey {
     QString text;
 };
 
-int digitsAt(const QString& text, qsizetype& at, int most) {
+int digitsAt(QStringView text, qsizetype& at, int most) {
     int value = 0;
     int count = 0;
     while (at < text.size() && count < most && text[at].isDigit() && text[at].unicode() < 128) {
@@ -185,34 +200,59 @@ int digitsAt(const QString& text, qsizetype& at, int most) {
     return count == 0 ? -1 : value;
 }
 
-// "M/d/yyyy", then optionally a blank and "h:mm:ss" with or without AM/PM,
-// as the date columns hold them. The usual forms are read by hand (a large
-// list sorts many thousands); anything else goes to the shared readers.
-std::optional<qint64> readDateTime(const QString& text) {
+// "h:mm:ss" with or without AM/PM read by hand, the shared reader for the
+// rest; seconds of the day.
+std::optional<int> readTime(QStringView text) {
+    qsizetype at = 0;
+    const int hour = digitsAt(text, at, 2);
+    const bool colon1 = hour >= 0 && at < text.size() && text[at] == QLatin1Char(':');
+    ++at;
+    const int minute = colon1 ? digitsAt(text, at, 2) : -1;
+    const bool colon2 = minute >= 0 && at < text.size() && text[at] == QLatin1Char(':');
+    ++at;
+    const int second = colon2 ? digitsAt(text, at, 2) : -1;
+    if (second >= 0 && minute < 60 && second < 60) {
+        if (at == text.size() && hour < 24)
+            return hour * 3600 + minute * 60 + second;
+        const QStringView rest = text.mid(at).trimmed();
+        const bool am = rest.compare(QLatin1String("AM"), Qt::CaseInsensitive) == 0;
+        const bool pm = rest.compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0;
+        if ((am || pm) && hour >= 1 && hour <= 12)
+            return (hour % 12 + (pm ? 12 : 0)) * 3600 + minute * 60 + second;
+    }
+    const std::optional<QTime> time = parseSystemTime(text.toString());
+    if (!time)
+        return std::nullopt;
+    return time->msecsSinceStartOfDay() / 1000;
+}
+
+// "M/d/yyyy", then optionally a blank and a time, as the date columns hold
+// them; seconds since a fixed day, for ordering only. A large list sorts
+// many thousands, so the usual forms are read by hand.
+std::optional<qint64> readDateTime(QStringView text) {
     qsizetype at = 0;
     const int month = digitsAt(text, at, 2);
     const bool slash1 = at < text.size() && text[at] == QLatin1Char('/');
     ++at;
     const int day = slash1 ? digitsAt(text, at, 2) : -1;
-    const bool slash2 = at < text.size() && text[at] == QLatin1Char('/');
+    const bool slash2 = day >= 0 && at < text.size() && text[at] == QLatin1Char('/');
     ++at;
     const qsizetype yearAt = at;
     const int year = slash2 ? digitsAt(text, at, 4) : -1;
-    const QDate date = year >= 0 && at - yearAt == 4 ? QDate(year, month, day) : QDate();
-    if (!date.isValid() || (at < text.size() && text[at] != QLatin1Char(' '))) {
-        const QString datePart = text.section(QLatin1Char(' '), 0, 0);
-        const QString timePart = text.section(QLatin1Char(' '), 1);
-        const std::optional<QDate> slow = parseShortDate(datePart);
+    QDate date = year >= 0 && at - yearAt == 4 ? QDate(year, month, day) : QDate();
+    QStringView timePart;
+    if (date.isValid() && (at == text.size() || text[at] == QLatin1Char(' '))) {
+        timePart = text.mid(at).trimmed();
+    } else {
+        const qsizetype blank = text.indexOf(QLatin1Char(' '));
+        const std::optional<QDate> slow = parseShortDate((blank < 0 ? text : text.left(blank)).toString());
         if (!slow)
             return std::nullopt;
-        const std::optional<QTime> time = timePart.isEmpty() ? QTime(0, 0) : parseSystemTime(timePart);
-        return QDateTime(*slow, time.value_or(QTime(0, 0))).toMSecsSinceEpoch();
+        date = *slow;
+        timePart = blank < 0 ? QStringView() : text.mid(blank + 1).trimmed();
     }
-    const QString timePart = text.mid(at).trimmed();
-    std::optional<QTime> time = QTime(0, 0);
-    if (!timePart.isEmpty())
-        time = parseSystemTime(timePart);
-    return QDateTime(date, time.value_or(QTime(0, 0))).toMSecsSinceEpoch();
+    const int seconds = timePart.isEmpty() ? 0 : readTime(timePart).value_or(0);
+    return date.toJulianDay() * 86400 + seconds;
 }
 
 SortKey sortKey(const GridCell* cell, int sortType) {
@@ -221,12 +261,12 @@ SortKey sortKey(const GridCell* cell, int sortType) {
         key.number = cell ? cell->image : -1;
         return key;
     }
-    const QString text = cell ? cell->text.trimmed() : QString();
     if (sortType == TrellisGrid::kSortDate) {
+        const QStringView text = cell ? QStringView(cell->text).trimmed() : QStringView();
         key.number = readDateTime(text).value_or(std::numeric_limits<qint64>::min());
         return key;
     }
-    key.text = text;
+    key.text = cell ? cell->text.trimmed() : QString();
     return key;
 }
 
@@ -655,6 +695,11 @@ int TrellisGrid::Rows() const {
     return int(store_->rows.size());
 }
 
+void TrellisGrid::reserveRows(int rows) {
+    if (rows > 0)
+        store_->rows.reserve(size_t(rows));
+}
+
 void TrellisGrid::Clear() {
     model_->removeAll();
 }
@@ -721,10 +766,20 @@ int TrellisGrid::CellTextHeight(int row, int column) const {
     const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
     if (!cell)
         return 0;
-    const QFontMetrics metrics(CellFont(row, column));
     const int width =
         column == rowTextColumn_ ? table_->horizontalHeader()->length() - 8 : table_->columnWidth(column - 1);
-    return metrics.boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, cell->text).height();
+    // A listing asks for the same text (its folder) row after row: the last
+    // answer is kept, since laying out text is slow.
+    const QFont font = CellFont(row, column);
+    GridStore::TextHeight& last = store_->lastTextHeight;
+    if (last.valid && last.width == width && last.text == cell->text &&
+        (last.font.isCopyOf(font) || last.font == font))
+        return last.height;
+    const int height = QFontMetrics(font)
+                           .boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, cell->text)
+                           .height();
+    last = {true, cell->text, font, width, height};
+    return height;
 }
 
 int TrellisGrid::SelectedRow() const {

@@ -86,6 +86,8 @@ public:
     bool CellSelected(int row, int column) const;
 
     int Rows() const;
+    // Room for this many rows before they are added (a large listing).
+    void reserveRows(int rows);
     // Removes every row; columns, images and sort keys stay.
     void Clear();
     // Later rows move up by one.
