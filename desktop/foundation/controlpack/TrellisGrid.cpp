@@ -406,6 +406,16 @@ class NotesDelegate : public QStyledItemDelegate {
 public:
     NotesDelegate(TrellisGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
+protected:
+    // In a right-to-left layout each cell's text keeps its own direction:
+    // "12/14/2026 10:45:12 AM" stays in that order.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->direction == Qt::RightToLeft && !option->text.isEmpty())
+            option->text = QChar(0x2068) + option->text + QChar(0x2069);
+    }
+
+public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem opt(option);
@@ -443,8 +453,10 @@ public:
         if (notes && notes->font >= 0)
             painter->setFont(grid_->store_->fonts.at(notes->font));
         painter->setPen(notesColor(opt, notes));
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                          notes ? notes->text.trimmed() : QString());
+        QString text = notes ? notes->text.trimmed() : QString();
+        if (opt.direction == Qt::RightToLeft && !text.isEmpty())
+            text = QChar(0x2068) + text + QChar(0x2069);
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
         painter->restore();
     }
 
