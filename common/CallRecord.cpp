@@ -97,42 +97,45 @@ QString MessageFileNameOfFields(const QString& name, const QString& number, cons
     // become "-" (the date's "/" and the time's ":" among them); what is
     // left that the shared sanitiser refuses (DEL and C1 controls,
     // characters outside the code page, leading dots) becomes "_", as
-    // sanitizeFileNamePart would make it.
-    QString out;
-    out.reserve(name.size() + number.size() + date.size() + time.size() + 7);
+    // sanitizeFileNamePart would make it. A listing names one file per
+    // row, hence the care.
+    QString out(name.size() + number.size() + date.size() + time.size() + 7, Qt::Uninitialized);
+    QChar* to = out.data();
     bool leading = true;
-    const auto put = [&](const QString& part) {
+    const auto put = [&](QStringView part) {
         for (qsizetype i = 0; i < part.size(); ++i) {
             const QChar c = part[i];
+            const char16_t u = c.unicode();
             if (c.isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate()) {
                 ++i;
-                out.append(QChar(kFileNameReplacement));
+                *to++ = QChar(kFileNameReplacement);
                 leading = false;
-                continue;
-            }
-            if (unfitForFileName(c)) {
-                out.append(QLatin1Char('-'));
+            } else if (unfitForFileName(c)) {
+                *to++ = QLatin1Char('-');
                 leading = false;
-                continue;
+            } else {
+                const bool dot = u == u'.';
+                // Below DEL and from U+00A0 to U+00FF the code page holds
+                // every character; DEL and the C1 controls are refused.
+                const bool bad = (u >= 0x7F && u <= 0x9F) ||
+                                 (u > 0xFF && (c.isSurrogate() || !cp1252Byte(u))) || (leading && dot);
+                leading = leading && dot;
+                *to++ = bad ? QChar(kFileNameReplacement) : c;
             }
-            const char16_t u = c.unicode();
-            const bool dot = u == u'.';
-            const bool bad =
-                (u >= 0x7F && u <= 0x9F) || c.isSurrogate() || !cp1252Byte(u) || (leading && dot);
-            leading = leading && dot;
-            out.append(bad ? QChar(kFileNameReplacement) : c);
         }
     };
     put(name);
-    put(QStringLiteral("_"));
+    put(u"_");
     put(number);
-    put(QStringLiteral("_"));
+    put(u"_");
     put(date);
     if (!time.isEmpty()) {
-        put(QStringLiteral("_"));
+        put(u"_");
         put(time);
     }
-    out.append(QLatin1String(".wav"));
+    for (const char c : {'.', 'w', 'a', 'v'})
+        *to++ = QLatin1Char(c);
+    out.truncate(to - out.constData());
     return out;
 }
 

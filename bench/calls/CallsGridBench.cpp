@@ -15,6 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 using namespace zolt;
 using namespace zolt::desktop;
 
@@ -86,7 +88,10 @@ void BM_ListFolderIntoGrid(benchmark::State& state) {
         grid.SetSortKey(mdlCallsList::kColSortDate, TrellisGrid::kDescending, TrellisGrid::kSortDate);
     for (auto _ : state) {
         state.PauseTiming();
+        // The previous listing goes, and so does what freeing it left to do
+        // (BM_ClearListing times that).
         grid.Clear();
+        malloc_trim(0);
         state.ResumeTiming();
         grid.setRedraw(false);
         const int rows = mdlCallsList::AddFolderRows(grid, kDay);
@@ -100,6 +105,24 @@ void BM_ListFolderIntoGrid(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kListed);
 }
 BENCHMARK(BM_ListFolderIntoGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Taking a 100,000-row listing out of the grid, as the next listing does
+// first, with the memory it frees.
+void BM_ClearListing(benchmark::State& state) {
+    writeFolder(QStringLiteral("/Data/Log/2026/12/13"), kListed);
+    TrellisGrid grid;
+    grid.resize(900, 600);
+    mdlCallsList::SetCallsHeaders(grid);
+    for (auto _ : state) {
+        state.PauseTiming();
+        mdlCallsList::AddFolderRows(grid, kDay);
+        grid.setRedraw(true);
+        state.ResumeTiming();
+        grid.Clear();
+        malloc_trim(0);
+    }
+}
+BENCHMARK(BM_ClearListing)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_CountUnreadInFolder(benchmark::State& state) {
     writeFolder(QStringLiteral("/Data/Saved/Big"), kCounted);

@@ -48,7 +48,7 @@ std::optional<QTime> quickTime(const QString& text) {
     if (digits == 0 || parts != 2)
         return parseSystemTime(text);
     int hour = part[0];
-    const QString rest = text.mid(i).trimmed();
+    const QStringView rest = QStringView(text).mid(i).trimmed();
     if (!rest.isEmpty()) {
         const bool am = rest.compare(QLatin1String("AM"), Qt::CaseInsensitive) == 0;
         const bool pm = rest.compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0;
@@ -106,10 +106,11 @@ void SetCallsHeaders(TrellisGrid& grid) {
     }
 }
 
-QFont RowFont(const TrellisGrid& grid) {
-    QFont font = grid.font();
-    font.setBold(false);
-    return font;
+RowFonts RowFont(const TrellisGrid& grid) {
+    RowFonts fonts{grid.font(), grid.font()};
+    fonts.regular.setBold(false);
+    fonts.bold.setBold(true);
+    return fonts;
 }
 
 QString SortDateKey(const QString& date, const QString& time) {
@@ -215,9 +216,9 @@ RepeatedTexts& repeatedTexts() {
 } // namespace
 
 void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
-                 int recordNumber, qint64 itemNumber, QFont& font) {
+                 int recordNumber, qint64 itemNumber, const RowFonts& fonts) {
     const bool unread = !holds(rec.ReadMark, '1');
-    font.setBold(unread);
+    const QFont& font = unread ? fonts.bold : fonts.regular;
     const bool message = holds(rec.CallType, '2') || holds(rec.CallType, '3') || holds(rec.CallType, '4');
     const QString name = rec.CallerName.text();
     const QString number = rec.CallerNumber.text();
@@ -276,14 +277,14 @@ int AddFolderRows(TrellisGrid& grid, const QString& folderKey) {
     if (!bytes)
         return 0;
     const int count = records::recordCount(bytes->size(), CallRecord::kSize);
-    QFont font = RowFont(grid);
+    const RowFonts fonts = RowFont(grid);
     const int first = grid.Rows() + 1;
     grid.reserveRows(first - 1 + count);
     for (int n = 1; n <= count; ++n) {
         const auto rec = CallRecord::decode(QByteArray::fromRawData(
             bytes->constData() + qsizetype(n - 1) * CallRecord::kSize, CallRecord::kSize));
         if (rec)
-            FillCallRow(grid, first + n - 1, *rec, folderKey, n, n, font);
+            FillCallRow(grid, first + n - 1, *rec, folderKey, n, n, fonts);
     }
     return count;
 }

@@ -30,7 +30,7 @@ void LoadLastList(TrellisGrid& grid) {
     main.ShowNoItems(lines.isEmpty());
     grid.Clear();
     grid.setRedraw(false);
-    QFont font = RowFont(grid);
+    const RowFonts fonts = RowFont(grid);
     listState::showProgress(0, int(lines.size()) + 1);
 
     QStringList dropped;
@@ -46,7 +46,7 @@ void LoadLastList(TrellisGrid& grid) {
                 continue;
             }
             const int row = grid.Rows() + 1;
-            FillCallRow(grid, row, rec, entry.folderKey, entry.recordNumber, row, font);
+            FillCallRow(grid, row, rec, entry.folderKey, entry.recordNumber, row, fonts);
             listState::setProgress(row);
         }
     }

@@ -64,13 +64,17 @@ inline constexpr long kNotesColor = 191L * 65536; // RGB(0, 0, 191)
 // Sets up a calls grid: its pictures, row height and the thirteen columns.
 // Painting stays held back until the first listing lets it go.
 void SetCallsHeaders(TrellisGrid& grid);
-// The font of a grid's rows: the grid's own, regular.
-QFont RowFont(const TrellisGrid& grid);
-// Fills row r (the row after the last adds it) from a record. font is the
-// caller's row font, whose bold flag is set here; itemNumber goes into
-// columns 1, 2 and 6.
+// The fonts of a grid's rows: the grid's own, regular for read calls and
+// bold for unread ones. A producer makes them once for all its rows.
+struct RowFonts {
+    QFont regular;
+    QFont bold;
+};
+RowFonts RowFont(const TrellisGrid& grid);
+// Fills row r (the row after the last adds it) from a record; columns 1 to
+// 6 get the row font. itemNumber goes into columns 1, 2 and 6.
 void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
-                 int recordNumber, qint64 itemNumber, QFont& font);
+                 int recordNumber, qint64 itemNumber, const RowFonts& fonts);
 // Appends every record of the folder's file to the grid, record numbers as
 // item numbers (the rows of the main window's folder listing). The number of
 // rows added; -1 when the folder has no file.

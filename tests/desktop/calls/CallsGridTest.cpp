@@ -66,7 +66,7 @@ TEST_F(CallsGrid, RowsShowTypeReadStateAndTheHiddenColumns) {
         {"recorded outgoing", "4", "1", CallTypeImage::RecordedOutgoing, false},
     };
     TrellisGrid& grid = main_->grid;
-    QFont font = RowFont(grid);
+    const RowFonts font = RowFont(grid);
     int row = 0;
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +103,7 @@ TEST_F(CallsGrid, RowsShowTypeReadStateAndTheHiddenColumns) {
 
 TEST_F(CallsGrid, MarksAndTheMessageFileName) {
     TrellisGrid& grid = main_->grid;
-    QFont font = RowFont(grid);
+    const RowFonts font = RowFont(grid);
     CallRecord rec = call(QStringLiteral("UNKNOWN"), QStringLiteral("2"), QStringLiteral("0"),
                           QStringLiteral("10:20:30 AM"), QStringLiteral("5/1/2024"));
     rec.CallerNumber = QStringLiteral("UNKNOWN");
@@ -130,7 +130,7 @@ TEST_F(CallsGrid, NotesMakeALineUnderTheRow) {
         {"six lines", QStringLiteral("a\r\nb\r\nc\r\nd\r\ne\r\nf"), 54},
     };
     TrellisGrid& grid = main_->grid;
-    QFont font = RowFont(grid);
+    const RowFonts font = RowFont(grid);
     int row = 0;
     for (const NotesCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,7 +155,7 @@ TEST_F(CallsGrid, NotesMakeALineUnderTheRow) {
 TEST_F(CallsGrid, SelectedRowHasMessageReadsColumnThreesIcon) {
     TrellisGrid& grid = main_->grid;
     EXPECT_FALSE(SelectedRowHasMessage(grid));
-    QFont font = RowFont(grid);
+    const RowFonts font = RowFont(grid);
     FillCallRow(grid, 1, call(QStringLiteral("A"), QStringLiteral("0")), kDay, 1, 1, font);
     FillCallRow(grid, 2, call(QStringLiteral("B"), QStringLiteral("2")), kDay, 2, 2, font);
     FillCallRow(grid, 3, call(QStringLiteral("C"), QStringLiteral("4")), kDay, 3, 3, font);
