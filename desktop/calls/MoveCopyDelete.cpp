@@ -115,11 +115,13 @@ void removeLeavingRows(TrellisGrid& grid, const QHash<QString, QList<int>>& remo
     }
     if (gone.isEmpty())
         return;
-    grid.setRedraw(false);
-    for (int r = grid.Rows(); r >= 1; --r) {
+    QList<int> leaving;
+    for (int r = 1; r <= grid.Rows(); ++r) {
         if (gone.contains(rowCall(grid, r)))
-            grid.RemoveRow(r);
+            leaving.append(r);
     }
+    grid.setRedraw(false);
+    grid.RemoveRows(leaving);
     for (auto it = removedByFolder.cbegin(); it != removedByFolder.cend(); ++it)
         renumberRows(grid, it.key(), it.value());
     grid.setRedraw(true);
@@ -145,6 +147,13 @@ QHash<QString, int> stayingFiles(const TrellisGrid& grid, const QHash<QString, Q
         ++count[fileKey(call.folderKey, call.file)];
     }
     return count;
+}
+
+// The call's record left its folder (the numbers removed are ascending).
+bool wasRemoved(const QHash<QString, QList<int>>& removedByFolder, const CallRef& call) {
+    const auto removed = removedByFolder.constFind(call.folderKey);
+    return removed != removedByFolder.cend() &&
+           std::binary_search(removed->cbegin(), removed->cend(), call.number);
 }
 
 void refreshCounts(const QString& currentFolderKey, const QString& destFolderKey) {
@@ -245,7 +254,7 @@ void MoveCopySelectedCalls(TrellisGrid& grid, const QString& currentFolderKey, c
             // Calls that could not leave their folder stay there alone.
             const QList<int>& placed = placedByFolder[it.key()];
             for (qsizetype i = 0; i < it.value().size(); ++i) {
-                if (!removed.contains(it.value()[i]))
+                if (!std::binary_search(removed.cbegin(), removed.cend(), it.value()[i]))
                     takeBack.append(placed[i]);
             }
         }
@@ -262,8 +271,7 @@ void MoveCopySelectedCalls(TrellisGrid& grid, const QString& currentFolderKey, c
             carryWave(call, destFolderKey, false);
             continue;
         }
-        const auto removed = removedByFolder.constFind(call.folderKey);
-        if (removed == removedByFolder.cend() || !removed->contains(call.number))
+        if (!wasRemoved(removedByFolder, call))
             continue;
         carryWave(call, destFolderKey, staying.value(fileKey(call.folderKey, call.file)) == 0);
     }
@@ -304,8 +312,7 @@ void DeleteSelectedCalls(TrellisGrid& grid) {
     int position = 0;
     for (const CallRef& call : calls) {
         listState::setProgress(++position);
-        const auto removed = removedByFolder.constFind(call.folderKey);
-        if (call.file.isEmpty() || removed == removedByFolder.cend() || !removed->contains(call.number) ||
+        if (call.file.isEmpty() || !wasRemoved(removedByFolder, call) ||
             staying.value(fileKey(call.folderKey, call.file)) > 0)
             continue;
         if (const auto path = wavePath(call.folderKey, call.file))
@@ -322,8 +329,7 @@ void RemoveSelectedFromLast(TrellisGrid& grid) {
     for (const int row : rows)
         lines.append(lastLine(grid.CellText(row, kColIndex).toInt(), grid.CellText(row, kColMsgPath)));
     grid.setRedraw(false);
-    for (auto it = rows.crbegin(); it != rows.crend(); ++it)
-        grid.RemoveRow(*it);
+    grid.RemoveRows(rows);
     grid.setRedraw(true);
     // Line by line under the list's lock: calls the service listed since the
     // view was filled stay in the list.

@@ -226,6 +226,45 @@ void GridModel::removeOne(int viewRow) {
 }
 
 // order[new row] = old row.
+void GridModel::removeMany(const QList<int>& viewRows) {
+    GridStore& store = *grid_->store_;
+    // A few runs of rows go one run at a time, so the view keeps its
+    // selection and row heights; many scattered rows go in one pass.
+    int runs = 0;
+    for (qsizetype i = 0; i < viewRows.size(); ++i)
+        runs += i == 0 || viewRows[i] != viewRows[i - 1] + 1 ? 1 : 0;
+    if (runs <= 32) {
+        qsizetype end = viewRows.size();
+        while (end > 0) {
+            qsizetype begin = end - 1;
+            while (begin > 0 && viewRows[begin - 1] == viewRows[begin] - 1)
+                --begin;
+            const int first = viewRows[begin];
+            const int last = viewRows[end - 1];
+            beginRemoveRows(QModelIndex(), first, last);
+            store.rows.erase(store.rows.begin() + first, store.rows.begin() + last + 1);
+            store.shownRows -= last - first + 1;
+            endRemoveRows();
+            end = begin;
+        }
+        return;
+    }
+    beginResetModel();
+    std::vector<GridRow> kept;
+    kept.reserve(store.rows.size() - size_t(viewRows.size()));
+    qsizetype next = 0;
+    for (size_t r = 0; r < store.rows.size(); ++r) {
+        if (next < viewRows.size() && viewRows[next] == int(r)) {
+            ++next;
+            continue;
+        }
+        kept.push_back(std::move(store.rows[r]));
+    }
+    store.rows = std::move(kept);
+    store.shownRows = int(store.rows.size());
+    endResetModel();
+}
+
 void GridModel::reorder(const std::vector<int>& order) {
     GridStore& store = *grid_->store_;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -124,6 +124,8 @@ public:
     void showPending();
     void removeAll();
     void removeOne(int viewRow);
+    // rows ascending, distinct, in range.
+    void removeMany(const QList<int>& viewRows);
     // order[new row] = old row.
     void reorder(const std::vector<int>& order);
 

@@ -320,6 +320,23 @@ void TrellisGrid::RemoveRow(int row) {
     model_->removeOne(row - 1);
 }
 
+void TrellisGrid::RemoveRows(QList<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<int> viewRows;
+    viewRows.reserve(rows.size());
+    for (const int row : rows) {
+        if (row >= 1 && row <= int(store_->rows.size()))
+            viewRows.append(row - 1);
+    }
+    if (viewRows.isEmpty())
+        return;
+    flush();
+    model_->removeMany(viewRows);
+    // A reset puts every row of the view back at the default height.
+    applyRowHeights(1, store_->shownRows);
+}
+
 int TrellisGrid::RowHeight(int row) const {
     if (row < 1 || row > int(store_->rows.size()))
         return 0;

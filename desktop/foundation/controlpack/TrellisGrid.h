@@ -92,6 +92,9 @@ public:
     void Clear();
     // Later rows move up by one.
     void RemoveRow(int row);
+    // Removes these rows (numbers as they are before the call) in one step,
+    // however many and wherever they are.
+    void RemoveRows(QList<int> rows);
     int RowHeight(int row) const;
     void setRowHeight(int row, int pixels);
     int DefaultRowHeight() const;

@@ -231,6 +231,39 @@ TEST_F(MoveCopyDelete, ACallNamedTwiceInTheListMovesOnce) {
     EXPECT_FALSE(waveExists(kDay, b_));
 }
 
+TEST_F(MoveCopyDelete, DeletingScatteredRowsOfALargeFolderInOnePass) {
+    std::vector<CallRecord> many;
+    QStringList last;
+    for (int i = 1; i <= 120; ++i) {
+        many.push_back(call(QStringLiteral("c%1").arg(i), QStringLiteral("0")));
+        last << QString::number(i) + QLatin1Char(':') + kSaved;
+    }
+    writeRecords(kSaved, many);
+    writeLast(last);
+    listFolder(kSaved);
+    QList<int> rows;
+    QStringList kept;
+    QStringList keptLines;
+    for (int i = 1; i <= 120; ++i) {
+        if (i % 3 == 0) {
+            rows << i;
+        } else {
+            kept << QStringLiteral("c%1").arg(i);
+            keptLines << QString::number(kept.size()) + QLatin1Char(':') + kSaved;
+        }
+    }
+    select(rows);
+    DeleteSelectedCalls(main_->grid);
+    EXPECT_EQ(names(kSaved), kept);
+    EXPECT_EQ(column(kColCallerName), kept);
+    QStringList numbers;
+    for (int n = 1; n <= kept.size(); ++n)
+        numbers << QString::number(n);
+    EXPECT_EQ(column(kColIndex), numbers);
+    EXPECT_EQ(lastLines(), keptLines);
+    EXPECT_EQ(main_->status.PanelText(5), QStringLiteral("80 Calls"));
+}
+
 TEST_F(MoveCopyDelete, NothingSelectedChangesNoFile) {
     const QByteArray before = dataBytes(kDay);
     select({});

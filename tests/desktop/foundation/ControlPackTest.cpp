@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace zolt::desktop {
 namespace {
 
@@ -58,6 +60,33 @@ TEST_F(GridTest, SettingCellsPastTheLastRowAddsRows) {
     grid_.RemoveRow(1);
     EXPECT_EQ(column(grid_, 1),
               (QStringList{QStringLiteral("Ann"), QStringLiteral("ann"), QString(), QStringLiteral("far")}));
+}
+
+TEST_F(GridTest, RemovingManyRowsAtOnce) {
+    // A few runs of rows, then rows scattered all over; heights go with their rows.
+    for (const int every : {0, 2}) {
+        SCOPED_TRACE(every);
+        grid_.Clear();
+        QList<int> gone;
+        QStringList kept;
+        for (int r = 1; r <= 200; ++r) {
+            grid_.CellDetails(r, 1, QString::number(r));
+            grid_.setRowHeight(r, 20 + r % 7);
+            const bool goes = every == 0 ? (r >= 10 && r <= 20) || r == 50 || r == 200 : r % every == 0;
+            if (goes)
+                gone << r;
+            else
+                kept << QString::number(r);
+        }
+        std::reverse(gone.begin(), gone.end()); // any order
+        gone << 0 << 201 << gone.first();       // and nothing else is taken
+        grid_.RemoveRows(gone);
+        ASSERT_EQ(column(grid_, 1), kept);
+        for (int r = 1; r <= grid_.Rows(); ++r) {
+            ASSERT_EQ(grid_.RowHeight(r), 20 + grid_.CellText(r, 1).toInt() % 7) << r;
+            ASSERT_EQ(grid_.table()->rowHeight(r - 1), grid_.RowHeight(r)) << r;
+        }
+    }
 }
 
 TEST_F(GridTest, ACellKeepsTheFontAsItWasWhenSet) {
