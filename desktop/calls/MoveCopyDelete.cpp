@@ -40,15 +40,6 @@ CallRef rowCall(const TrellisGrid& grid, int row) {
     return {grid.CellText(row, kColMsgPath), ok ? number : 0, grid.CellText(row, kColMsgFile)};
 }
 
-QList<int> selectedRows(const TrellisGrid& grid) {
-    QList<int> rows;
-    for (int r = 1; r <= grid.Rows(); ++r) {
-        if (grid.CellSelected(r, kColEmergency))
-            rows.append(r);
-    }
-    return rows;
-}
-
 // The path of a message file below a folder; nullopt when the name is not
 // one plain file name or the folder lies outside the installation.
 std::optional<QString> wavePath(const QString& folderKey, const QString& file) {
@@ -215,7 +206,7 @@ bool MoveCopyCall(TrellisGrid& grid, const QString& srcFolderKey, int recordNumb
 
 void MoveCopySelectedCalls(TrellisGrid& grid, const QString& currentFolderKey, const QString& destFolderKey,
                            bool bCopy) {
-    const QList<int> rows = selectedRows(grid);
+    const QList<int> rows = grid.SelectedRows();
     listState::showProgress(0, int(rows.size()));
 
     // Each call once, in the order of its first selected row; a call is
@@ -285,7 +276,7 @@ void MoveCopySelectedCalls(TrellisGrid& grid, const QString& currentFolderKey, c
 }
 
 void DeleteSelectedCalls(TrellisGrid& grid) {
-    const QList<int> rows = selectedRows(grid);
+    const QList<int> rows = grid.SelectedRows();
     // The caller shows and hides the bar (the call details window does not).
     listState::setRange(0, int(rows.size()));
 
@@ -324,7 +315,7 @@ void DeleteSelectedCalls(TrellisGrid& grid) {
 }
 
 void RemoveSelectedFromLast(TrellisGrid& grid) {
-    const QList<int> rows = selectedRows(grid);
+    const QList<int> rows = grid.SelectedRows();
     QStringList lines;
     for (const int row : rows)
         lines.append(lastLine(grid.CellText(row, kColIndex).toInt(), grid.CellText(row, kColMsgPath)));

@@ -437,6 +437,15 @@ int TrellisGrid::SelectedRowCount() const {
     return static_cast<int>(table_->selectionModel()->selectedRows().size());
 }
 
+QList<int> TrellisGrid::SelectedRows() const {
+    const_cast<TrellisGrid*>(this)->flush();
+    QList<int> rows;
+    for (const QModelIndex& at : table_->selectionModel()->selectedRows())
+        rows.append(at.row() + 1);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 void TrellisGrid::setRedraw(bool redraw) {
     if (redraw)
         flush();

@@ -108,6 +108,8 @@ public:
     void setSelectedRow(int row);
     int SelectedColumn() const;
     int SelectedRowCount() const;
+    // The selected rows, ascending.
+    QList<int> SelectedRows() const;
 
     // False holds painting back while many cells change.
     void setRedraw(bool redraw);

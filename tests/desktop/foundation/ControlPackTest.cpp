@@ -123,6 +123,7 @@ TEST_F(GridTest, SelectingARow) {
     grid_.setSelectedRow(2);
     EXPECT_EQ(grid_.SelectedRow(), 2);
     EXPECT_EQ(grid_.SelectedRowCount(), 1);
+    EXPECT_EQ(grid_.SelectedRows(), QList<int>{2});
     EXPECT_TRUE(grid_.CellSelected(2, 1));
     EXPECT_FALSE(grid_.CellSelected(1, 1));
     grid_.setSelectedRow(0);
