@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <malloc.h>
 
 using namespace zolt;
@@ -91,7 +92,8 @@ void BM_ListFolderIntoGrid(benchmark::State& state) {
         // The previous listing goes, and so does what freeing it left to do
         // (BM_ClearListing times that).
         grid.Clear();
-        malloc_trim(0);
+        if (std::getenv("NOTRIM") == nullptr)
+            malloc_trim(0);
         state.ResumeTiming();
         grid.setRedraw(false);
         const int rows = mdlCallsList::AddFolderRows(grid, kDay);

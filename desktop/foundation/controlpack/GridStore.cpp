@@ -132,6 +132,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     const GridStore& store = *grid_->store_;
     const GridCell* cell = store.cell(index.row(), index.column());
+    const CellStyle* style = store.style(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
         return cell ? QVariant(cell->text) : QVariant();
@@ -142,15 +143,15 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     case Qt::FontRole:
         return cell && cell->font >= 0 ? QVariant(store.fonts.at(cell->font)) : QVariant();
     case Qt::BackgroundRole:
-        return cell && cell->backColor != -1 ? QVariant(QBrush(colorOf(cell->backColor))) : QVariant();
+        return style && style->backColor != -1 ? QVariant(QBrush(colorOf(style->backColor))) : QVariant();
     case Qt::ForegroundRole:
-        return cell && cell->foreColor != -1 ? QVariant(QBrush(colorOf(cell->foreColor))) : QVariant();
+        return style && style->foreColor != -1 ? QVariant(QBrush(colorOf(style->foreColor))) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant(int(alignmentOf(cell ? cell->format : 0)));
     case kImageRole:
         return cell ? int(cell->image) : -1;
     case kIndentRole:
-        return cell ? cell->indent : 0;
+        return style ? style->indent : 0;
     case kItemDataRole:
         return cell ? cell->itemData : 0;
     default:
@@ -328,7 +329,7 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     painter->setClipRect(bandRect);
     if (notes && notes->font >= 0)
         painter->setFont(grid_->store_->fonts.at(notes->font));
-    painter->setPen(notesColor(opt, notes));
+    painter->setPen(notesColor(opt, grid_->store_->style(index.row(), grid_->rowTextColumn_ - 1)));
     QString text = notes ? notes->text.trimmed() : QString();
     if (opt.direction == Qt::RightToLeft && !text.isEmpty())
         text = QChar(0x2068) + text + QChar(0x2069);
@@ -338,7 +339,7 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 // The notes cell's own colour where it reads against the background;
 // on a dark theme a dark colour is lightened until it does.
-QColor NotesDelegate::notesColor(const QStyleOptionViewItem& opt, const GridCell* notes) {
+QColor NotesDelegate::notesColor(const QStyleOptionViewItem& opt, const CellStyle* notes) {
     const bool selected = opt.state & QStyle::State_Selected;
     const QColor text = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
     if (selected || !notes || notes->foreColor == -1)

@@ -21,21 +21,27 @@ inline constexpr int kItemDataRole = Qt::UserRole;
 inline constexpr int kImageRole = Qt::UserRole + 1;
 inline constexpr int kIndentRole = Qt::UserRole + 2;
 
-// One cell as the store keeps it: a font is an index into the store's fonts,
-// since a whole listing uses two or three.
+// One cell as the store keeps it, small since a listing holds a million: a
+// font is an index into the store's fonts (a listing uses two or three).
 struct GridCell {
     QString text;
     qint64 itemData = 0;
     qint32 format = 0;
-    qint32 backColor = -1;
-    qint32 foreColor = -1;
     qint16 image = -1;
     qint16 font = -1;
+};
+
+// What few cells have: colours of their own and an indent.
+struct CellStyle {
+    qint32 backColor = -1;
+    qint32 foreColor = -1;
     qint32 indent = 0;
 };
 
 struct GridRow {
     QList<GridCell> cells;
+    // Empty until a cell of the row gets a style; then one per column.
+    QList<CellStyle> styles;
     int height = 0; // 0: the default height
 };
 
@@ -85,6 +91,12 @@ struct GridStore {
         int width = 0;
         int height = 0;
     } lastTextHeight;
+    const CellStyle* style(int viewRow, int viewColumn) const {
+        if (viewRow < 0 || viewRow >= int(rows.size()))
+            return nullptr;
+        const QList<CellStyle>& styles = rows[size_t(viewRow)].styles;
+        return viewColumn >= 0 && viewColumn < styles.size() ? &styles[viewColumn] : nullptr;
+    }
     const GridCell* cell(int viewRow, int viewColumn) const {
         if (viewRow < 0 || viewRow >= int(rows.size()))
             return nullptr;
@@ -145,7 +157,7 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    static QColor notesColor(const QStyleOptionViewItem& opt, const GridCell* notes);
+    static QColor notesColor(const QStyleOptionViewItem& opt, const CellStyle* notes);
 
     TrellisGrid* grid_;
 };

@@ -233,16 +233,32 @@ void TrellisGrid::cellChanged(int row, int column) {
 
 void TrellisGrid::CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
                               long foreColor, const std::optional<QFont>& font, int indent, qint64 itemData) {
+    setCell(row, column, text, format, image, backColor, foreColor, font ? &*font : nullptr, indent,
+            itemData);
+}
+
+void TrellisGrid::CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
+                              long foreColor, const QFont& font, int indent, qint64 itemData) {
+    setCell(row, column, text, format, image, backColor, foreColor, &font, indent, itemData);
+}
+
+void TrellisGrid::setCell(int row, int column, const QString& text, int format, int image, long backColor,
+                          long foreColor, const QFont* font, int indent, qint64 itemData) {
     GridCell* cell = makeCell(row, column);
     if (!cell)
         return;
     cell->text = text;
     cell->format = format;
     cell->image = qint16(image < 0 ? -1 : qMin(image, 0x7FFF));
-    cell->backColor = qint32(backColor);
-    cell->foreColor = qint32(foreColor);
+
     cell->font = font ? store_->fontIndex(*font) : qint16(-1);
-    cell->indent = indent;
+    // Most cells have no style: the row gets room for styles only when one has.
+    QList<CellStyle>& styles = store_->rows[size_t(row - 1)].styles;
+    if (backColor != -1 || foreColor != -1 || indent != 0 || !styles.isEmpty()) {
+        if (styles.size() < store_->columns.size())
+            styles.resize(store_->columns.size());
+        styles[column - 1] = {qint32(backColor), qint32(foreColor), qint32(indent)};
+    }
     cell->itemData = itemData;
     cellChanged(row, column);
 }
@@ -469,22 +485,31 @@ void TrellisGrid::Sort() {
         return;
     flush();
     const int rows = int(store_->rows.size());
-    std::vector<SortKey> keys(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r)
-        keys[size_t(r)] = sortKey(store_->cell(r, sortColumn_ - 1), sortType_);
     std::vector<int> order(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r)
-        order[size_t(r)] = r;
-    const bool byText = sortType_ != kSortDate && sortType_ != kSortIcon;
-    const auto less = [&](int a, int b) {
-        if (byText)
-            return keys[size_t(a)].text.compare(keys[size_t(b)].text, Qt::CaseInsensitive) < 0;
-        return keys[size_t(a)].number < keys[size_t(b)].number;
-    };
-    if (sortOrder_ == kDescending)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
-    else
+    const bool descending = sortOrder_ == kDescending;
+    if (sortType_ == kSortDate || sortType_ == kSortIcon) {
+        // Numbers beside their rows, sorted in one contiguous run.
+        std::vector<std::pair<qint64, int>> keyed(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            keyed[size_t(r)] = {sortKey(store_->cell(r, sortColumn_ - 1), sortType_).number, r};
+        const auto less = [descending](const std::pair<qint64, int>& a, const std::pair<qint64, int>& b) {
+            return descending ? b.first < a.first : a.first < b.first;
+        };
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+        for (int r = 0; r < rows; ++r)
+            order[size_t(r)] = keyed[size_t(r)].second;
+    } else {
+        std::vector<QString> keys(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            keys[size_t(r)] = sortKey(store_->cell(r, sortColumn_ - 1), sortType_).text;
+            order[size_t(r)] = r;
+        }
+        const auto less = [&](int a, int b) {
+            const int c = keys[size_t(a)].compare(keys[size_t(b)], Qt::CaseInsensitive);
+            return descending ? c > 0 : c < 0;
+        };
         std::stable_sort(order.begin(), order.end(), less);
+    }
     model_->reorder(order);
     applyRowHeights(1, store_->shownRows);
 }

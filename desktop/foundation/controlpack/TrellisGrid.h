@@ -74,6 +74,9 @@ public:
     void CellDetails(int row, int column, const QString& text, int format = DT_LEFT, int image = -1,
                      long backColor = -1, long foreColor = -1,
                      const std::optional<QFont>& font = std::nullopt, int indent = 0, qint64 itemData = 0);
+    // The same with a font, without copying it (a listing sets a million cells).
+    void CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
+                     long foreColor, const QFont& font, int indent = 0, qint64 itemData = 0);
     QString CellText(int row, int column) const;
     void setCellText(int row, int column, const QString& text);
     int CellImage(int row, int column) const;
@@ -143,6 +146,8 @@ private:
     bool validCell(int row, int column) const;
     // The cell, adding rows up to row first; nullptr outside the columns.
     GridCell* makeCell(int row, int column);
+    void setCell(int row, int column, const QString& text, int format, int image, long backColor,
+                 long foreColor, const QFont* font, int indent, qint64 itemData);
     void cellChanged(int row, int column);
     // Hands rows added while painting was held back to the view.
     void flush();
