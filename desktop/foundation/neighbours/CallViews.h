@@ -38,6 +38,11 @@ public:
     virtual long FolderDataSize(const QString& folderKey) const = 0;
 
     // Lists.
+    // The calls grid's pictures, row height and thirteen columns.
+    virtual void SetCallsHeaders(TrellisGrid& grid) = 0;
+    // Appends a row for every record of the folder's file (item number =
+    // record number); -1 when the folder has no file.
+    virtual int AddFolderRows(TrellisGrid& grid, const QString& folderKey) = 0;
     virtual void LoadLastList(TrellisGrid& grid) = 0;
     virtual void MoveCopySelectedCalls(TrellisGrid& grid, const QString& srcFolderKey,
                                        const QString& dstFolderKey, bool bCopy) = 0;

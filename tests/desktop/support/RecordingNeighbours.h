@@ -244,6 +244,14 @@ public:
         calls << QStringLiteral("FolderDataSize(") + folderKey + QLatin1Char(')');
         return FolderDataSizeAnswer;
     }
+    void SetCallsHeaders(TrellisGrid&) override {
+        calls << QStringLiteral("SetCallsHeaders(") + QStringLiteral("grid") + QLatin1Char(')');
+    }
+    int AddFolderRows(TrellisGrid&, const QString& folderKey) override {
+        calls << QStringLiteral("AddFolderRows(") + QStringLiteral("grid") + QLatin1Char('|') + folderKey +
+                     QLatin1Char(')');
+        return AddFolderRowsAnswer;
+    }
     void LoadLastList(TrellisGrid&) override {
         calls << QStringLiteral("LoadLastList(") + QStringLiteral("grid") + QLatin1Char(')');
     }
@@ -301,6 +309,7 @@ public:
     long NotesExtraHeightAnswer = 0;
     bool SelectedRowHasMessageAnswer = false;
     long FolderDataSizeAnswer = 0;
+    int AddFolderRowsAnswer = -1;
 };
 
 class RecordingAnsweringSettings : public AnsweringSettings {

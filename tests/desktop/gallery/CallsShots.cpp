@@ -1,0 +1,61 @@
+#include "common/Clock.h"
+#include "desktop/calls/mdlCallsList.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "tests/desktop/gallery/Gallery.h"
+
+#include <QDate>
+#include <QVBoxLayout>
+
+namespace zolt::desktop::gallery {
+
+namespace {
+
+QString dayKey(const QDate& day) {
+    return QStringLiteral("\\Data\\Log\\%1\\%2\\%3\\")
+        .arg(day.year(), 4, 10, QLatin1Char('0'))
+        .arg(day.month(), 2, 10, QLatin1Char('0'))
+        .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
+
+// The main window's calls list as its folder listing fills it: the sample
+// calls of the given folders, newest first, the first row selected.
+std::unique_ptr<QWidget> callsGrid(const QStringList& folderKeys) {
+    auto host = std::make_unique<QWidget>();
+    host->resize(860, 280);
+    auto* layout = new QVBoxLayout(host.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* grid = new TrellisGrid(host.get());
+    grid->setObjectName(QStringLiteral("trlGrid1"));
+    layout->addWidget(grid);
+    mdlCallsList::SetCallsHeaders(*grid);
+    for (const QString& key : folderKeys)
+        mdlCallsList::AddFolderRows(*grid, key);
+    grid->SetSortKey(mdlCallsList::kColSortDate, TrellisGrid::kDescending, TrellisGrid::kSortDate);
+    grid->Sort();
+    grid->setSelectedRow(1);
+    grid->setRedraw(true);
+    return host;
+}
+
+} // namespace
+
+std::vector<Shot> callsShots() {
+    const QDate today = now().date();
+    return {
+        {QStringLiteral("calls-grid-today"), [today] { return callsGrid({dayKey(today)}); }},
+        {QStringLiteral("calls-grid-mixed"),
+         [today] {
+             // The saved call flagged and marked urgent, as the owner may leave it.
+             const QString family = QStringLiteral("\\Data\\Saved\\Family\\");
+             CallRecord saved;
+             if (mdlCallsList::ReadCallRecord(saved, family, 1)) {
+                 saved.Emergency = QStringLiteral("1");
+                 saved.Flag = QStringLiteral("1");
+                 mdlCallsList::PutCallRecord(saved, family, 1);
+             }
+             return callsGrid({dayKey(today), dayKey(today.addDays(-1)), family});
+         }},
+    };
+}
+
+} // namespace zolt::desktop::gallery
