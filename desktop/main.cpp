@@ -1,12 +1,38 @@
+#include "desktop/InterimMainWindow.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/startup/CallReactions.h"
+#include "desktop/startup/ServiceLinkHost.h"
+#include "desktop/startup/mdlMain.h"
+#include "platform/svcmgr/SignalWatcher.h"
 
 #include <QApplication>
 
+using namespace zolt::desktop;
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    zolt::desktop::DesktopGlobals globals;
-    zolt::desktop::ScopedGlobals installed(globals);
-    // The start routine and the main window come next; until then the
-    // program has nothing to show and ends at once.
-    return 0;
+    DesktopGlobals globals;
+    ScopedGlobals installed(globals);
+
+    ServiceLinkHost serviceLink;
+    CallReactions reactions(serviceLink);
+    InterimMainWindow mainWindow(serviceLink);
+
+    // A terminal's Ctrl-C or a logout ends the program as its exit command does.
+    zolt::svcmgr::SignalWatcher stopSignals;
+    QObject::connect(&stopSignals, &zolt::svcmgr::SignalWatcher::terminateRequested, &app, [] {
+        if (neighbour<MainWindow>().IsLoaded())
+            neighbour<MainWindow>().ExitApp();
+        QCoreApplication::exit(0);
+    });
+
+    StartRoutine start(serviceLink);
+    QObject::connect(&start, &StartRoutine::finished, &app, [](bool keepRunning) {
+        if (!keepRunning)
+            QCoreApplication::exit(0);
+    });
+    start.Main(mdlMain::CommandLine(QCoreApplication::arguments()));
+    if (start.hasFinished() && !start.keepsRunning())
+        return 0;
+    return QApplication::exec();
 }

@@ -1,10 +1,7 @@
 #include "service/mdlLog.h"
 
 #include "common/AppFolder.h"
-#include "common/Clock.h"
 #include "platform/settings/RegistryRoutines.h"
-
-#include <QFile>
 
 #include <atomic>
 
@@ -18,7 +15,7 @@ std::atomic<Journals*> gJournals{nullptr};
 
 } // namespace
 
-Journals::Journals(QString appFolder) : appFolder_(std::move(appFolder)) {}
+Journals::Journals(QString appFolder) : appender_(std::move(appFolder)) {}
 
 void Journals::readSwitches(RegistryRoutines settings) {
     settings.Subkey = QStringLiteral("Properties\\TabLog");
@@ -33,36 +30,17 @@ void Journals::WriteSysLog(const QString& text, long code, const QString& source
 }
 
 void Journals::WriteSysLogAlways(const QString& text, long code, const QString& source) {
-    // Date and time from one reading, so a line just after midnight goes to the new day's file.
-    const QDateTime t = now();
-    appendLine(journal::Kind::Sys, t.date(), journal::sysLine(t.time(), text, code, source));
+    appender_.writeSys(text, code, source);
 }
 
 void Journals::WriteCallsLog(const QString& text) {
-    if (!gbLogCalls)
-        return;
-    const QDateTime t = now();
-    appendLine(journal::Kind::Calls, t.date(), journal::textLine(t.time(), text));
+    if (gbLogCalls)
+        appender_.writeText(journal::Kind::Calls, text);
 }
 
 void Journals::WriteWWWLog(const QString& text) {
-    if (!gbLogWWW)
-        return;
-    const QDateTime t = now();
-    appendLine(journal::Kind::WWW, t.date(), journal::textLine(t.time(), text));
-}
-
-void Journals::appendLine(journal::Kind kind, const QDate& day, const QByteArray& line) {
-    const auto path = journal::filePath(appFolder_, kind, day);
-    if (!path)
-        return;
-    std::lock_guard lock(mutex_);
-    // Opened and closed for each line, so the files are complete if the service ends abruptly.
-    QFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    file.write(line);
-    file.close();
+    if (gbLogWWW)
+        appender_.writeText(journal::Kind::WWW, text);
 }
 
 Journals* journals() {

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "common/JournalFormat.h"
+#include "common/JournalAppender.h"
 
 #include <QString>
-
-#include <mutex>
 
 namespace zolt {
 
@@ -32,17 +30,14 @@ public:
     // start-up that happen before (or instead of) reading the switches.
     void WriteSysLogAlways(const QString& text, long code, const QString& source);
 
-    const QString& appFolder() const { return appFolder_; }
+    const QString& appFolder() const { return appender_.appFolder(); }
 
     bool gbLogSys = false;
     bool gbLogCalls = false;
     bool gbLogWWW = false;
 
 private:
-    void appendLine(journal::Kind kind, const QDate& day, const QByteArray& line);
-
-    QString appFolder_;
-    std::mutex mutex_;
+    journal::Appender appender_;
 };
 
 // The instance mdlLog writes through; nullptr until the top object sets it.

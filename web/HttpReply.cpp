@@ -26,6 +26,8 @@ const char* reasonPhrase(int status) {
         return "Payload Too Large";
     case 501:
         return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
     default:
         return "Internal Server Error";
     }
@@ -33,14 +35,27 @@ const char* reasonPhrase(int status) {
 
 } // namespace
 
+qint64 HttpReply::bodySize() const {
+    qint64 size = 0;
+    for (const QByteArray& piece : body)
+        size += piece.size();
+    return size;
+}
+
 QByteArray headerBlock(const HttpReply& reply, qint64 length) {
-    QByteArray head =
-        "HTTP/1.0 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-    head += "Server: Razeruzoda Zozizi 5.0\r\n";
+    QByteArray head;
+    head.reserve(160 + reply.extraHeaders.size() + reply.contentType.size());
+    head += "HTTP/1.0 ";
+    head += QByteArray::number(reply.status);
+    head += ' ';
+    head += reasonPhrase(reply.status);
+    head += "\r\nServer: Razeruzoda Zozizi 5.0\r\n";
     head += reply.extraHeaders;
-    head += "Content-Type: " + reply.contentType + "\r\n";
-    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += "Content-Type: ";
+    head += reply.contentType;
+    head += "\r\nContent-Length: ";
+    head += QByteArray::number(length);
+    head += "\r\nConnection: close\r\n\r\n";
     return head;
 }
 
@@ -49,8 +64,8 @@ HttpReply AccessDenied() {
     reply.status = 401;
     reply.contentType = "text/html";
     reply.extraHeaders = QByteArray("WWW-Authenticate: Basic realm =\"") + kRealm + "\"\r\n";
-    reply.body = "<html><head><title>Access Denied</title></head><body><h1>Access Denied</h1>"
-                 "Sign in to see these pages.</body></html>\r\n";
+    reply.body = {"<html><head><title>Access Denied</title></head><body><h1>Access Denied</h1>"
+                  "Sign in to see these pages.</body></html>\r\n"};
     return reply;
 }
 
@@ -58,7 +73,14 @@ HttpReply errorReply(int status) {
     HttpReply reply;
     reply.status = status;
     reply.contentType = "text/plain; charset=utf-8";
-    reply.body = QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n";
+    reply.body = {QByteArray::number(status) + ' ' + reasonPhrase(status) + "\r\n"};
+    return reply;
+}
+
+HttpReply foreignHostReply() {
+    HttpReply reply = errorReply(403);
+    reply.body.append("Without a password, these pages answer only to this machine's own names and "
+                      "addresses and to localhost.\r\n");
     return reply;
 }
 

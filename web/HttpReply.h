@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace zolt::web {
@@ -11,11 +12,15 @@ namespace zolt::web {
 struct HttpReply {
     int status = 200;
     QByteArray contentType = "text/html; charset=utf-8";
-    QByteArray body;
-    // When set, the body is this file's content.
+    // The body, sent piece after piece. Pages kept between requests are
+    // pieces shared by every connection that sends them, never copied.
+    QList<QByteArray> body;
+    // When set, the body is this file's content, sent from the file.
     QString filePath;
     // Header lines (each ending in CR LF) beyond the standard ones.
     QByteArray extraHeaders;
+
+    qint64 bodySize() const;
 };
 
 // The status line and header block for a body of length bytes.
@@ -24,8 +29,12 @@ QByteArray headerBlock(const HttpReply& reply, qint64 length);
 // The 401 reply of Basic authentication (its body is 118 bytes).
 HttpReply AccessDenied();
 
-// Short replies for refused requests: 400, 403, 404, 408, 413, 500, 501.
+// Short replies for refused requests: 400, 403, 404, 408, 413, 500, 501, 503.
 HttpReply errorReply(int status);
+
+// The refusal of a request whose Host header names another machine, while no
+// password protects the pages.
+HttpReply foreignHostReply();
 
 // The Content-Type of a file by its extension.
 QByteArray contentTypeFor(const QString& fileName);

@@ -10,52 +10,70 @@ namespace {
 const QByteArray kLineEnd = QByteArrayLiteral("\r\n");
 const QByteArray kHeaderEnd = QByteArrayLiteral("\r\n\r\n");
 
-bool knownMethod(const QByteArray& method) {
+bool knownMethod(QByteArrayView method) {
     return method == "GET" || method == "POST";
 }
 
+struct RequestLine {
+    QByteArrayView method;
+    QByteArrayView target;
+};
+
 // The request line's method and target; nullopt when the line is not
 // "METHOD SP /target [SP version]".
-std::optional<QPair<QByteArray, QByteArray>> splitRequestLine(const QByteArray& line) {
-    const QList<QByteArray> parts = line.split(' ');
-    if (parts.size() < 2 || parts.size() > 3 || parts[0].isEmpty() || !parts[1].startsWith('/'))
+std::optional<RequestLine> splitRequestLine(QByteArrayView line) {
+    const qsizetype first = line.indexOf(' ');
+    if (first <= 0)
         return std::nullopt;
-    if (parts.size() == 3 && !parts[2].startsWith("HTTP/"))
+    const qsizetype second = line.indexOf(' ', first + 1);
+    const QByteArrayView target = line.sliced(first + 1, (second < 0 ? line.size() : second) - first - 1);
+    if (!target.startsWith('/'))
         return std::nullopt;
-    return QPair<QByteArray, QByteArray>(parts[0], parts[1]);
+    if (second >= 0) {
+        const QByteArrayView version = line.sliced(second + 1);
+        if (version.contains(' ') || !version.startsWith("HTTP/"))
+            return std::nullopt;
+    }
+    return RequestLine{line.first(first), target};
 }
 
-QList<QPair<QByteArray, QByteArray>> parseHeaders(const QByteArray& block) {
-    QList<QPair<QByteArray, QByteArray>> headers;
-    const QList<QByteArray> lines = block.split('\n');
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
+// Calls visit(name, value) for each "name: value" line of a header block
+// (its first line, the request line, left out), both trimmed of blanks.
+template <typename Visit> void forEachHeader(QByteArrayView block, Visit visit) {
+    qsizetype newline = block.indexOf('\n');
+    while (newline >= 0) {
+        const qsizetype start = newline + 1;
+        newline = block.indexOf('\n', start);
+        QByteArrayView line = block.sliced(start, (newline < 0 ? block.size() : newline) - start);
         if (line.endsWith('\r'))
             line.chop(1);
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+        if (colon > 0)
+            visit(line.first(colon).trimmed(), line.sliced(colon + 1).trimmed());
     }
-    return headers;
 }
 
 // nullopt for a Content-Length that is not a plain decimal number.
-std::optional<qsizetype> contentLength(const QList<QPair<QByteArray, QByteArray>>& headers) {
-    std::optional<qsizetype> length = 0;
-    for (const auto& [name, value] : headers) {
-        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
-            continue;
+std::optional<qsizetype> contentLength(QByteArrayView block) {
+    std::optional<qlonglong> length;
+    bool bad = false;
+    forEachHeader(block, [&](QByteArrayView name, QByteArrayView value) {
+        if (bad || name.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            return;
         bool ok = false;
         const qlonglong n = value.toLongLong(&ok);
-        if (!ok || n < 0 || value.isEmpty() || !std::isdigit(static_cast<unsigned char>(value[0])))
-            return std::nullopt;
-        // Several differing lengths are a smuggling attempt, not a request.
-        if (*length != 0 && *length != n)
-            return std::nullopt;
-        length = qsizetype(std::min<qlonglong>(n, kMaxBodyBytes + 1));
-    }
-    return length;
+        // Several differing lengths, in whatever order, are a smuggling
+        // attempt, not a request.
+        if (!ok || n < 0 || value.isEmpty() || !std::isdigit(static_cast<unsigned char>(value[0])) ||
+            (length && *length != n)) {
+            bad = true;
+            return;
+        }
+        length = n;
+    });
+    if (bad)
+        return std::nullopt;
+    return qsizetype(std::min<qlonglong>(length.value_or(0), kMaxBodyBytes + 1));
 }
 
 } // namespace
@@ -64,17 +82,17 @@ Gathered checkGathered(const QByteArray& buffer) {
     const qsizetype lineEnd = buffer.indexOf(kLineEnd);
     if (lineEnd < 0)
         return buffer.size() > kMaxHeaderBytes ? Gathered::TooLarge : Gathered::Incomplete;
-    const auto requestLine = splitRequestLine(buffer.left(lineEnd));
+    const auto requestLine = splitRequestLine(QByteArrayView(buffer).first(lineEnd));
     if (!requestLine)
         return Gathered::Bad;
-    if (!knownMethod(requestLine->first))
+    if (!knownMethod(requestLine->method))
         return Gathered::UnknownMethod;
-    const qsizetype headerEnd = buffer.indexOf(kHeaderEnd);
+    const qsizetype headerEnd = buffer.indexOf(kHeaderEnd, lineEnd);
     if (headerEnd < 0)
         return buffer.size() > kMaxHeaderBytes ? Gathered::TooLarge : Gathered::Incomplete;
     if (headerEnd + kHeaderEnd.size() > kMaxHeaderBytes)
         return Gathered::TooLarge;
-    const auto length = contentLength(parseHeaders(buffer.left(headerEnd)));
+    const auto length = contentLength(QByteArrayView(buffer).first(headerEnd));
     if (!length)
         return Gathered::Bad;
     if (*length > kMaxBodyBytes)
@@ -84,18 +102,23 @@ Gathered checkGathered(const QByteArray& buffer) {
 }
 
 std::optional<HttpRequest> parseRequest(const QByteArray& buffer) {
-    if (checkGathered(buffer) != Gathered::Complete)
-        return std::nullopt;
     const qsizetype lineEnd = buffer.indexOf(kLineEnd);
-    const qsizetype headerEnd = buffer.indexOf(kHeaderEnd);
-    const auto requestLine = splitRequestLine(buffer.left(lineEnd));
+    const qsizetype headerEnd = lineEnd < 0 ? -1 : buffer.indexOf(kHeaderEnd, lineEnd);
+    if (headerEnd < 0)
+        return std::nullopt;
+    const QByteArrayView block = QByteArrayView(buffer).first(headerEnd);
+    const auto requestLine = splitRequestLine(block.first(lineEnd));
+    const auto length = contentLength(block);
+    if (!requestLine || !knownMethod(requestLine->method) || !length || *length > kMaxBodyBytes ||
+        buffer.size() - headerEnd - kHeaderEnd.size() < *length)
+        return std::nullopt;
     HttpRequest request;
-    request.method = requestLine->first;
-    request.path = QString::fromLatin1(requestLine->second.mid(1));
-    request.headers = parseHeaders(buffer.left(headerEnd));
-    const qsizetype length = contentLength(request.headers).value_or(0);
-    request.body = buffer.mid(headerEnd + kHeaderEnd.size(), length);
-    request.raw = buffer.left(headerEnd + kHeaderEnd.size() + length);
+    request.method = requestLine->method.toByteArray();
+    request.path = QString::fromLatin1(requestLine->target.sliced(1));
+    forEachHeader(block, [&](QByteArrayView name, QByteArrayView value) {
+        request.headers.append({name.toByteArray(), value.toByteArray()});
+    });
+    request.body = buffer.mid(headerEnd + kHeaderEnd.size(), *length);
     return request;
 }
 
@@ -107,22 +130,22 @@ std::optional<QByteArray> HttpRequest::header(const QByteArray& name) const {
     return std::nullopt;
 }
 
-QByteArray withoutCredentials(const QByteArray& raw) {
-    QList<QByteArray> lines = raw.split('\n');
-    for (QByteArray& line : lines) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = line.left(colon).trimmed();
-        if (name.compare("Authorization", Qt::CaseInsensitive) == 0 ||
-            name.compare("Proxy-Authorization", Qt::CaseInsensitive) == 0) {
-            const QByteArray value = line.mid(colon + 1).trimmed();
-            const qsizetype blank = value.indexOf(' ');
-            const QByteArray scheme = blank < 0 ? QByteArray() : value.left(blank);
-            line = name + ": " + scheme + (line.endsWith('\r') ? "\r" : "");
-        }
+QByteArray journalRequestLine(const QByteArray& buffer) {
+    qsizetype end = buffer.indexOf('\n');
+    if (end < 0)
+        end = buffer.size();
+    QByteArray line = buffer.left(std::min(end, kJournalRequestLineBytes));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    // The line comes from anybody: no control character may forge journal lines.
+    for (char& c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            c = '?';
     }
-    return lines.join('\n');
+    if (end > kJournalRequestLineBytes)
+        line += "...";
+    return line;
 }
 
 } // namespace zolt::web

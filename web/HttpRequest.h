@@ -33,8 +33,6 @@ struct HttpRequest {
     QString path;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    // The whole text, for the web journal.
-    QByteArray raw;
 
     // The first header of that name, compared without regard to case.
     std::optional<QByteArray> header(const QByteArray& name) const;
@@ -43,7 +41,10 @@ struct HttpRequest {
 // Parses a buffer that checkGathered found Complete.
 std::optional<HttpRequest> parseRequest(const QByteArray& buffer);
 
-// The request text with the credentials of every Authorization line left out.
-QByteArray withoutCredentials(const QByteArray& raw);
+// The request line of a buffer as the web journal keeps it: cut at
+// kJournalRequestLineBytes ("..." marks the cut), control characters as "?".
+// Headers and body never go to the journal.
+inline constexpr qsizetype kJournalRequestLineBytes = 200;
+QByteArray journalRequestLine(const QByteArray& buffer);
 
 } // namespace zolt::web

@@ -76,9 +76,8 @@ QString headerRow() {
 
 // One row per readable list entry; the lines of unreadable ones go to
 // dropped. The record files are released before the list is rewritten.
-QString callRows(const QStringList& lines, QStringList& dropped) {
-    QString out;
-    out.reserve(lines.size() * 900); // a row is about 850 characters
+void appendCallRows(QString& out, const QStringList& lines, QStringList& dropped) {
+    out.reserve(out.size() + lines.size() * 900); // a row is about 850 characters
     const auto contactNames = mdlContacts::ContactNames::load();
     mdlCalls::CallRecordReader reader;
     QString colour = kWhite;
@@ -108,7 +107,6 @@ QString callRows(const QStringList& lines, QStringList& dropped) {
         out += kEnd;
         colour = colour == kWhite ? kShade : kWhite;
     }
-    return out;
 }
 
 } // namespace
@@ -130,14 +128,11 @@ QString deleteQuery(int place, const QString& entry) {
            QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }
 
-QString LastCalls(const QString& appFolder) {
-    const auto path = lastListPath(appFolder);
-    const QStringList lines =
-        path ? splitLastLines(records::readTextFile(*path).value_or(QByteArray())) : QStringList();
-
-    QString out = titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
+void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml) {
+    out += titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
                            QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
-                               QStringLiteral(" Calls</font>"));
+                               QStringLiteral(" Calls</font>"),
+                           nowHtml);
     out +=
         QStringLiteral("<table width=\"600\" border=\"1\" style=\"border-collapse: collapse\" "
                        "bordercolor=\"#EAEFF2\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#FEBE47\">") +
@@ -145,11 +140,10 @@ QString LastCalls(const QString& appFolder) {
     out += headerRow();
 
     QStringList dropped;
-    out += callRows(lines, dropped);
+    appendCallRows(out, lines, dropped);
     out += QStringLiteral("</table>") + kEnd;
 
     mdlCalls::DropLastLines(dropped);
-    return out;
 }
 
 bool deleteNamedEntry(const QString& appFolder, const QString& query) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zolt::web {
 
@@ -10,11 +11,13 @@ namespace zolt::web {
 // The word shown for a call type; empty for "0" and unknown types.
 QString GetTypeString(const QString& sType);
 
-// The page body. Entries whose call record cannot be read are dropped from the
-// list under its lock (through a temporary file and a rename); a list with
-// nothing to drop is left untouched. Each delete link names its row's place
-// and the entry itself.
-QString LastCalls(const QString& appFolder);
+// Appends the page body for the lines of the list as read from "\Data\Last"
+// to out, with nowHtml as the time in its title bar. A page of ten thousand
+// calls is megabytes long: it is built in place. Entries whose call record cannot be
+// read are dropped from the list under its lock (through a temporary file and
+// a rename); a list with nothing to drop is left untouched. Each delete link
+// names its row's place and the entry itself.
+void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml);
 
 // The delete link's query after "del?call=": "<place>&id=<entry>", the entry
 // being the list line, percent-encoded.

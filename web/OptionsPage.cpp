@@ -38,13 +38,21 @@ QString formValue(const QByteArray& raw) {
 
 } // namespace
 
-QString OptionsPage(RegistryRoutines& reg) {
+AnsweringOptions readAnsweringOptions(RegistryRoutines& reg) {
     reg.Subkey = kSubkey;
-    const bool run = reg.text(QStringLiteral("chkRunAnsIfNotAnswered")) == QStringLiteral("1");
-    const long rings = reg.number(QStringLiteral("txtNumOfRing"));
-    const bool messages = reg.text(QStringLiteral("cmdRecordMessage")) == QStringLiteral("1");
+    AnsweringOptions values;
+    values.run = reg.text(QStringLiteral("chkRunAnsIfNotAnswered")) == QStringLiteral("1");
+    values.rings = reg.number(QStringLiteral("txtNumOfRing"));
+    values.messages = reg.text(QStringLiteral("cmdRecordMessage")) == QStringLiteral("1");
+    return values;
+}
 
-    QString out = titleBar(QStringLiteral("Options"), QString());
+QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml) {
+    const bool run = values.run;
+    const long rings = values.rings;
+    const bool messages = values.messages;
+
+    QString out = titleBar(QStringLiteral("Options"), QString(), nowHtml);
     out += QStringLiteral("<form method=\"POST\">") + kEnd;
     out += QStringLiteral("<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: "
                           "collapse\" bordercolor=\"#111111\" width=\"600\" height=\"60\">") +

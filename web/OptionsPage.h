@@ -10,8 +10,18 @@ namespace zolt::web {
 // The answering options page: whether the machine answers, after how many
 // rings, and whether callers may leave a message (Answer\TabAnsweringMachine).
 
-// The page body with the stored values selected.
-QString OptionsPage(RegistryRoutines& reg);
+// The three stored values as the page shows them: a value that is missing or
+// does not read is off, or no ring count (0).
+struct AnsweringOptions {
+    bool run = false;
+    long rings = 0;
+    bool messages = false;
+    bool operator==(const AnsweringOptions&) const = default;
+};
+AnsweringOptions readAnsweringOptions(RegistryRoutines& reg);
+
+// The page body with the values selected and nowHtml as the time in its title bar.
+QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml);
 
 // Writes the values of a posted form body (name=value pairs joined by "&", in
 // body order; a later field of the same name wins). RunAnsweringMachine and

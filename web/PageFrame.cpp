@@ -66,15 +66,14 @@ QString nowText() {
     return shortDate(t.date()) + QLatin1Char(' ') + systemTime(t.time());
 }
 
-QString titleBar(const QString& titleHtml, const QString& trailerHtml) {
+QString titleBar(const QString& titleHtml, const QString& trailerHtml, const QString& nowHtml) {
     return QStringLiteral(
                "<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"600\" height=\"60\">") +
            kEnd +
            QStringLiteral("<tr><td bgcolor=\"#3366FF\" align=\"left\"><font face=\"Arial\" color=\"#FFFFFF\">"
                           "&nbsp;<b><font size=\"4\">") +
-           titleHtml + QStringLiteral("</font></b> <font size=\"2\">") + escapeHtml(nowText()) +
-           QStringLiteral("</font>") + trailerHtml + QStringLiteral("</font></td></tr>") + kEnd +
-           QStringLiteral("</table>") + kEnd;
+           titleHtml + QStringLiteral("</font></b> <font size=\"2\">") + nowHtml + QStringLiteral("</font>") +
+           trailerHtml + QStringLiteral("</font></td></tr>") + kEnd + QStringLiteral("</table>") + kEnd;
 }
 
 } // namespace zolt::web

@@ -18,8 +18,15 @@ QString escapeHtml(const QString& text);
 // The current date and time in the system's formats, as the title bars show them.
 QString nowText();
 
+// Where a page shows the current time. Pages kept between requests are built
+// with this mark in its place and get the time of each request put in; no
+// text taken from a file or a request can produce it, since every such text
+// is escaped.
+inline const QString kNowMark = QStringLiteral("<!--now-->");
+
 // The blue title bar of the calls and options pages: bold title words at
-// size 4, then the date and time at size 2, then trailer.
-QString titleBar(const QString& titleHtml, const QString& trailerHtml);
+// size 4, then the date and time (nowHtml, already escaped) at size 2, then
+// trailer.
+QString titleBar(const QString& titleHtml, const QString& trailerHtml, const QString& nowHtml);
 
 } // namespace zolt::web

@@ -7,7 +7,6 @@
 #include "web/JournalPage.h"
 #include "web/LastCallsPage.h"
 #include "web/OptionsPage.h"
-#include "web/PageFrame.h"
 #include "web/mdlHttp.h"
 
 #include <QUrl>
@@ -16,7 +15,6 @@ namespace zolt::web {
 
 namespace {
 
-const QString kEnd = QStringLiteral("\r\n");
 const QString kJournalQuery = QStringLiteral("journal?dt=");
 const QString kDeleteQuery = QStringLiteral("del?call=");
 
@@ -88,27 +86,46 @@ bool fromOwnPages(const HttpRequest& request) {
     return source && source->compare(expected, Qt::CaseInsensitive) == 0;
 }
 
+JournalQuery parseJournalQuery(const QString& argument) {
+    JournalQuery query;
+    const QStringList parts = argument.split(QLatin1Char('&'));
+    QByteArray name = parts.first().toLatin1();
+    name.replace('+', ' ');
+    query.name = QString::fromUtf8(QByteArray::fromPercentEncoding(name));
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        const QString key = part.left(eq);
+        bool ok = false;
+        const qint64 offset = part.mid(eq + 1).toLongLong(&ok);
+        ok = ok && eq > 0 && offset >= 0;
+        if (key == QStringLiteral("at") && ok)
+            query.place = {JournalPlace::Kind::From, offset};
+        else if (key == QStringLiteral("before") && ok)
+            query.place = {JournalPlace::Kind::Before, offset};
+        else if (part == QStringLiteral("whole=1"))
+            query.whole = true;
+    }
+    return query;
+}
+
 RequestHandler::RequestHandler(service::frmMain& hub)
-    : hub_(hub), appFolder_(service::globals().gsAppFolder), appTitle_(service::globals().gsAppTitle),
-      reg_(appSettings()) {}
+    : hub_(hub), appFolder_(service::globals().gsAppFolder), reg_(appSettings()),
+      pages_(appFolder_, service::globals().gsAppTitle) {}
 
 HttpReply RequestHandler::handle(const HttpRequest& request) {
     const RouteChoice choice = chooseRoute(request.path, hub_.RCWWWViewCalls, hub_.RCWWWViewLog);
     switch (choice.route) {
     case Route::Calls:
-        return callsPage(true);
-    case Route::JournalFile: {
-        QByteArray name = choice.argument.toLatin1();
-        name.replace('+', ' ');
-        return page(TopPage() +
-                    Journal(appFolder_, QString::fromUtf8(QByteArray::fromPercentEncoding(name))));
-    }
+        return page(pages_.calls(true));
+    case Route::JournalFile:
+        return journal(choice.argument);
     case Route::Delete:
         return deleteCall(request, choice.argument);
     case Route::Options:
         return options(request);
     case Route::Journal:
-        return page(TopPage() + Journal(appFolder_, QString()));
+        return page(pages_.journal(QString(), JournalPlace()));
     case Route::Message:
         return file(mdlHttp::messageFilePath(appFolder_, choice.argument));
     case Route::Static:
@@ -117,15 +134,10 @@ HttpReply RequestHandler::handle(const HttpRequest& request) {
     return errorReply(500);
 }
 
-HttpReply RequestHandler::page(const QString& html) const {
+HttpReply RequestHandler::page(QList<QByteArray> pieces) {
     HttpReply reply;
-    reply.body = html.toUtf8();
+    reply.body = std::move(pieces);
     return reply;
-}
-
-HttpReply RequestHandler::callsPage(bool footer) const {
-    return page(TopPage() + Links() + kEnd + LastCalls(appFolder_) +
-                (footer ? BottomPage(appTitle_) : QString()));
 }
 
 HttpReply RequestHandler::file(const std::optional<QString>& path) const {
@@ -137,6 +149,17 @@ HttpReply RequestHandler::file(const std::optional<QString>& path) const {
     return reply;
 }
 
+HttpReply RequestHandler::journal(const QString& argument) {
+    const JournalQuery query = parseJournalQuery(argument);
+    if (!query.whole)
+        return page(pages_.journal(query.name, query.place));
+    // The whole file goes out from the file itself, as the journal wrote it.
+    HttpReply reply = file(journalFilePath(appFolder_, query.name));
+    if (reply.status == 200)
+        reply.contentType = "text/plain; charset=windows-1252";
+    return reply;
+}
+
 HttpReply RequestHandler::deleteCall(const HttpRequest& request, const QString& query) {
     if (!fromOwnPages(request)) {
         journalFailure(QStringLiteral("Refused a delete that did not come from this server's pages"));
@@ -144,7 +167,7 @@ HttpReply RequestHandler::deleteCall(const HttpRequest& request, const QString& 
     }
     if (!deleteNamedEntry(appFolder_, query))
         journalFailure(QStringLiteral("The delete link names no entry of the list"));
-    return callsPage(false);
+    return page(pages_.calls(false));
 }
 
 HttpReply RequestHandler::options(const HttpRequest& request) {
@@ -160,7 +183,7 @@ HttpReply RequestHandler::options(const HttpRequest& request) {
         }
         notifyDesktop();
     }
-    return page(TopPage() + Links() + OptionsPage(reg_));
+    return page(pages_.options(reg_));
 }
 
 void RequestHandler::notifyDesktop() {

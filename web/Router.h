@@ -3,6 +3,8 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "web/HttpReply.h"
 #include "web/HttpRequest.h"
+#include "web/JournalPage.h"
+#include "web/PageCache.h"
 
 #include <QString>
 
@@ -32,8 +34,20 @@ RouteChoice chooseRoute(const QString& path, long viewCalls, const QString& view
 // browser change options or delete calls.
 bool fromOwnPages(const HttpRequest& request);
 
+// What follows "journal?dt=": the file name (percent-decoded, "+" a blank),
+// then "&at=" or "&before=" and the offset the part to show begins or ends
+// at, or "&whole=1" for the whole file. A browser's form sends a "&" of a
+// name as "%26".
+struct JournalQuery {
+    QString name;
+    JournalPlace place;
+    bool whole = false;
+};
+JournalQuery parseJournalQuery(const QString& argument);
+
 // Builds the reply to an authenticated request. Reads the web options from
 // the hub at the moment of use and sends "UPDATE_WWW" through its channel.
+// Pages come from one cache shared by every request.
 class RequestHandler {
 public:
     explicit RequestHandler(service::frmMain& hub);
@@ -41,17 +55,17 @@ public:
     HttpReply handle(const HttpRequest& request);
 
 private:
-    HttpReply page(const QString& html) const;
-    HttpReply callsPage(bool footer) const;
+    static HttpReply page(QList<QByteArray> pieces);
     HttpReply file(const std::optional<QString>& path) const;
+    HttpReply journal(const QString& argument);
     HttpReply options(const HttpRequest& request);
     HttpReply deleteCall(const HttpRequest& request, const QString& query);
     void notifyDesktop();
 
     service::frmMain& hub_;
     QString appFolder_;
-    QString appTitle_;
     RegistryRoutines reg_;
+    PageCache pages_;
 };
 
 } // namespace zolt::web

@@ -1,15 +1,35 @@
 #include "web/frmHTTP.h"
 
+#include "service/ServiceGlobals.h"
 #include "service/mdlLog.h"
 #include "web/HttpAuth.h"
 
 #include <QHostAddress>
+#include <QtEndian>
 
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 namespace zolt::web {
 
 namespace {
+
+// The epoll data of the listener; a slot's is its index and generation.
+constexpr quint64 kListenerTag = frmHTTP::kSlots;
+constexpr int kEventsPerRound = 64;
+constexpr int kMaxPieces = 16;
+// What one event may read before others get their turn.
+constexpr qsizetype kReadPerEvent = 64 * 1024;
+constexpr qsizetype kMaxRequestBytes = kMaxHeaderBytes + kMaxBodyBytes;
+constexpr qint64 kFileChunk = 1024 * 1024;
+// After running out of descriptors, accepting waits this long.
+constexpr int kAcceptRetryMs = 100;
 
 int idleTimeFromEnvironment() {
     bool ok = false;
@@ -17,42 +37,103 @@ int idleTimeFromEnvironment() {
     return ok && ms > 0 ? ms : frmHTTP::kDefaultIdleMs;
 }
 
+QString errorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// An IPv4 peer, also one mapped into IPv6, counts by its address; an IPv6
+// peer by its /64 network, which one host usually has whole.
+QByteArray peerKey(const QHostAddress& address) {
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped) {
+        const quint32 be = qToBigEndian(v4);
+        return QByteArray(reinterpret_cast<const char*>(&be), sizeof be);
+    }
+    const Q_IPV6ADDR v6 = address.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char*>(v6.c), 8);
+}
+
+QString peerText(const QHostAddress& address) {
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(v4).toString() : address.toString();
+}
+
+// A listening socket on port of every address of the family; -1 with errno set
+// when it cannot be made.
+int listeningSocket(int family, quint16 port) {
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (family == AF_INET6) {
+        const int off = 0;
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        in6->sin6_addr = in6addr_any;
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto* in4 = reinterpret_cast<sockaddr_in*>(&address);
+        in4->sin_family = AF_INET;
+        in4->sin_port = htons(port);
+        in4->sin_addr.s_addr = htonl(INADDR_ANY);
+        length = sizeof(sockaddr_in);
+    }
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && ::listen(fd, SOMAXCONN) == 0)
+        return fd;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
+bool quietError(int error) {
+    // A client that goes away is the ordinary end of a connection.
+    return error == ECONNRESET || error == EPIPE || error == ENOTCONN;
+}
+
 } // namespace
 
 frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
-    : QObject(parent), hub_(hub), router_(hub), idleMs_(idleTimeFromEnvironment()) {
+    : QObject(parent), hub_(hub), appFolder_(service::globals().gsAppFolder), router_(hub),
+      idleMs_(idleTimeFromEnvironment()) {
     Form_Load();
 }
 
 frmHTTP::~frmHTTP() {
-    listener.close();
-    for (int i = 0; i < kSlots; ++i) {
-        if (sender[i]->socket)
-            sender[i]->socket->abort();
-        freeSlot(i);
-    }
+    poll_.reset();
+    for (int i = 0; i < kSlots; ++i)
+        freeSlot(i, true);
+    if (listenFd_ >= 0)
+        ::close(listenFd_);
+    if (epoll_ >= 0)
+        ::close(epoll_);
 }
 
 void frmHTTP::Form_Load() {
-    sender.reserve(kSlots);
-    for (int i = 0; i < kSlots; ++i) {
-        auto slot = std::make_unique<Slot>();
-        slot->idle.setSingleShot(true);
-        connect(&slot->idle, &QTimer::timeout, this, [this, i] { idle_Timeout(i); });
-        sender.push_back(std::move(slot));
-    }
-    // Connections wait in the system's queue while every slot is taken; Qt
-    // keeps at most one of them accepted but unserved.
-    listener.setMaxPendingConnections(1);
-    connect(&listener, &QTcpServer::newConnection, this, &frmHTTP::listener_ConnectionRequest);
+    clock_.start();
+    sender.resize(kSlots);
+    sweep_.setInterval(std::clamp(idleMs_ / 4, 20, 250));
+    connect(&sweep_, &QTimer::timeout, this, &frmHTTP::sweep_Timeout);
 
     const long port = hub_.RCWWWPort;
-    const bool portOk = port > 0 && port <= 65535;
-    if (portOk && listener.listen(QHostAddress::Any, quint16(port)))
+    QString description;
+    long number = 0;
+    if (port <= 0 || port > 65535) {
+        description = QStringLiteral("Invalid port %1").arg(port);
+        number = EINVAL;
+    } else if (listen(quint16(port), description, number)) {
+        poll_ = std::make_unique<QSocketNotifier>(epoll_, QSocketNotifier::Read);
+        connect(poll_.get(), &QSocketNotifier::activated, this, &frmHTTP::poll_Activated);
+        setAccepting(true);
         return;
-    const QString description = portOk ? listener.errorString() : QStringLiteral("Invalid port %1").arg(port);
-    const long number =
-        portOk ? long(listener.serverError()) : long(QAbstractSocket::UnsupportedSocketOperationError);
+    }
     hub_.RCWWWAllow = 0;
     mdlLog::WriteWWWLog(QStringLiteral("Can't opening WWW,") + description + QStringLiteral(" (") +
                         QString::number(number) + QLatin1Char(')'));
@@ -60,56 +141,181 @@ void frmHTTP::Form_Load() {
                         QStringLiteral("OpenWeb"));
 }
 
+bool frmHTTP::listen(quint16 port, QString& description, long& number) {
+    // Any address, IPv6 and IPv4 alike; IPv4 alone where the machine has no IPv6.
+    int fd = listeningSocket(AF_INET6, port);
+    if (fd < 0 && errno != EADDRINUSE && errno != EACCES)
+        fd = listeningSocket(AF_INET, port);
+    if (fd >= 0) {
+        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+        if (epoll_ >= 0) {
+            listenFd_ = fd;
+            return true;
+        }
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    number = errno;
+    description = errorText(errno);
+    return false;
+}
+
+void frmHTTP::setAccepting(bool on) {
+    if (listenFd_ < 0 || accepting_ == on)
+        return;
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = kListenerTag;
+    ::epoll_ctl(epoll_, on ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, listenFd_, &event);
+    accepting_ = on;
+}
+
+void frmHTTP::watch(int index, quint32 events) {
+    Slot& slot = sender[size_t(index)];
+    if (slot.events == events)
+        return;
+    slot.events = events;
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = (quint64(slot.generation) << 32) | quint64(index);
+    ::epoll_ctl(epoll_, EPOLL_CTL_MOD, slot.fd, &event);
+}
+
+void frmHTTP::poll_Activated() {
+    // One round at a time: other work of the service's thread comes between,
+    // and the notifier fires again while events are waiting.
+    epoll_event events[kEventsPerRound];
+    const int count = ::epoll_wait(epoll_, events, kEventsPerRound, 0);
+    for (int k = 0; k < count; ++k) {
+        const quint64 tag = events[k].data.u64;
+        if (tag == kListenerTag) {
+            listener_ConnectionRequest();
+            continue;
+        }
+        const int index = int(tag & 0xFFFFFFFFu);
+        if (index < 0 || index >= kSlots)
+            continue;
+        Slot& slot = sender[size_t(index)];
+        if (slot.SlotFree || slot.generation != quint32(tag >> 32))
+            continue;
+        switch (slot.phase) {
+        case Phase::Reading:
+            sender_DataArrival(index);
+            break;
+        case Phase::Replying:
+            pump(index);
+            break;
+        case Phase::Lingering:
+            drain(index);
+            break;
+        case Phase::Free:
+            break;
+        }
+    }
+}
+
 int frmHTTP::firstFreeSlot() const {
     for (int i = 0; i < kSlots; ++i) {
-        if (sender[i]->SlotFree)
+        if (sender[size_t(i)].SlotFree)
             return i;
     }
     return -1;
 }
 
 void frmHTTP::listener_ConnectionRequest() {
-    while (listener.hasPendingConnections()) {
+    // A batch at a time, so a flood of connections cannot hold up the rest.
+    for (int accepted = 0; accepted < kEventsPerRound; ++accepted) {
         const int index = firstFreeSlot();
         if (index < 0) {
-            listener.pauseAccepting();
+            // The rest wait in the system's queue until a slot is free.
+            setAccepting(false);
             return;
         }
-        QTcpSocket* socket = listener.nextPendingConnection();
-        if (!socket)
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&address), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                // Out of descriptors or memory: try again a little later.
+                setAccepting(false);
+                QTimer::singleShot(kAcceptRetryMs, this, [this] {
+                    if (firstFreeSlot() >= 0)
+                        setAccepting(true);
+                });
+            }
             return;
-        Slot& slot = *sender[index];
-        slot.socket = socket;
+        }
+        const QHostAddress peer(reinterpret_cast<const sockaddr*>(&address));
+        const QByteArray key = peerKey(peer);
+        if (peerSlots_.value(key) >= kSlotsPerPeer) {
+            ::close(fd);
+            mdlLog::WriteWWWLog(peerText(peer) + QStringLiteral(" refused: too many connections from it"));
+            continue;
+        }
+        ++peerSlots_[key];
+        Slot& slot = sender[size_t(index)];
+        slot.fd = fd;
         slot.SlotFree = false;
-        slot.SlotSending = false;
         slot.SlotError = false;
+        slot.phase = Phase::Reading;
+        slot.peer = key;
+        slot.peerText = peerText(peer);
         slot.request.clear();
-        connect(socket, &QTcpSocket::readyRead, this, [this, index] { sender_DataArrival(index); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, index] { sender_SendComplete(index); });
-        connect(socket, &QTcpSocket::disconnected, this, [this, index] { sender_Close(index); });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, index](QAbstractSocket::SocketError error) { sender_Error(index, error); });
-        slot.idle.start(idleMs_);
-        // Data may have come with the connection.
-        if (socket->bytesAvailable() > 0)
-            sender_DataArrival(index);
+        slot.requestLine.clear();
+        slot.deadline = clock_.elapsed() + idleMs_;
+        slot.events = EPOLLIN;
+        epoll_event event{};
+        event.events = slot.events;
+        event.data.u64 = (quint64(slot.generation) << 32) | quint64(index);
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) != 0) {
+            freeSlot(index, true);
+            continue;
+        }
+        if (!sweep_.isActive())
+            sweep_.start();
     }
 }
 
 void frmHTTP::sender_DataArrival(int index) {
-    Slot& slot = *sender[index];
-    if (!slot.socket)
+    Slot& slot = sender[size_t(index)];
+    bool closed = false;
+    char buffer[16 * 1024];
+    qsizetype taken = 0;
+    while (taken < kReadPerEvent && slot.request.size() <= kMaxRequestBytes) {
+        const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            slot.request.append(buffer, n);
+            taken += n;
+            // A short read took all there was; the epoll set tells when more comes.
+            if (size_t(n) < sizeof buffer)
+                break;
+            continue;
+        }
+        if (n == 0) {
+            closed = true;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        sender_Error(index, errno);
         return;
-    const QByteArray data = slot.socket->readAll();
-    // One request per connection: whatever follows it is not read.
-    if (slot.replying || slot.lingering)
-        return;
-    slot.request += data;
+    }
     switch (checkGathered(slot.request)) {
     case Gathered::Incomplete:
+        if (closed)
+            freeSlot(index); // the client gave up before its request was whole
+        else if (slot.request.size() > kMaxRequestBytes)
+            startReply(index, errorReply(413));
         return;
     case Gathered::Complete:
-        route(index, slot.request);
+        // A client that shut its sending side after the request still gets the reply.
+        route(index);
         return;
     case Gathered::UnknownMethod:
         startReply(index, errorReply(501));
@@ -123,14 +329,26 @@ void frmHTTP::sender_DataArrival(int index) {
     }
 }
 
-void frmHTTP::route(int index, const QByteArray& text) {
-    const auto request = parseRequest(text);
-    sender[index]->request.clear();
+bool frmHTTP::hostAllowed(const HttpRequest& request) {
+    // Browsers always name the host; a client without the header is no browser
+    // that another site could lead here.
+    const auto host = request.header("Host");
+    return !host || ownNames_.accepts(*host);
+}
+
+void frmHTTP::route(int index) {
+    Slot& slot = sender[size_t(index)];
+    slot.requestLine = journalRequestLine(slot.request);
+    const auto request = parseRequest(slot.request);
+    slot.request = QByteArray();
     if (!request) {
         startReply(index, errorReply(400));
         return;
     }
-    mdlLog::WriteWWWLog(QString::fromLatin1(withoutCredentials(request->raw)));
+    if (hub_.RCWWWProtect != 1 && !hostAllowed(*request)) {
+        startReply(index, foreignHostReply());
+        return;
+    }
     if (!authorized(*request, hub_.RCWWWProtect, hub_.RCWWWUserName, hub_.RCWWWPass)) {
         startReply(index, AccessDenied());
         return;
@@ -138,142 +356,213 @@ void frmHTTP::route(int index, const QByteArray& text) {
     startReply(index, router_.handle(*request));
 }
 
+void frmHTTP::journalResult(const Slot& slot, const QString& result) {
+    mdlLog::WriteWWWLog(slot.peerText + QStringLiteral(" \"") + QString::fromLatin1(slot.requestLine) +
+                        QStringLiteral("\" ") + result);
+}
+
 void frmHTTP::startReply(int index, HttpReply reply) {
-    Slot& slot = *sender[index];
-    if (!slot.socket)
-        return;
-    qint64 length = reply.body.size();
+    Slot& slot = sender[size_t(index)];
+    if (slot.requestLine.isEmpty())
+        slot.requestLine = journalRequestLine(slot.request);
+    qint64 length = reply.bodySize();
     if (!reply.filePath.isEmpty()) {
-        auto file = std::make_unique<QFile>(reply.filePath);
-        if (!file->open(QIODevice::ReadOnly)) {
+        auto file = ServedFile::open(reply.filePath, appFolder_);
+        if (!file) {
             startReply(index, errorReply(404));
             return;
         }
         length = file->size();
         slot.file = std::move(file);
-        slot.fileLeft = length;
+        slot.fileOffset = 0;
     }
-    slot.replying = true;
-    slot.pending = headerBlock(reply, length) + reply.body;
-    slot.sent = 0;
-    slot.idle.start(idleMs_);
+    journalResult(slot, QString::number(reply.status));
+    slot.request = QByteArray();
+    slot.pieces = std::move(reply.body);
+    slot.pieces.prepend(headerBlock(reply, length));
+    slot.piece = 0;
+    slot.offset = 0;
+    slot.progress = 0;
+    slot.phase = Phase::Replying;
+    slot.deadline = clock_.elapsed() + idleMs_;
     pump(index);
 }
 
 void frmHTTP::pump(int index) {
-    Slot& slot = *sender[index];
-    if (!slot.socket || !slot.replying || slot.SlotSending || slot.socket->bytesToWrite() > 0)
-        return;
-    QByteArray block;
-    if (slot.sent < slot.pending.size()) {
-        block = slot.pending.mid(slot.sent, kBlockSize);
-        slot.sent += block.size();
-    } else if (slot.file && slot.fileLeft > 0) {
-        block = slot.file->read(std::min(kBlockSize, slot.fileLeft));
-        if (block.isEmpty()) {
-            // The file shrank or failed under us: cut the reply, so the client
-            // sees it short of its Content-Length.
-            slot.SlotError = true;
-            slot.socket->abort();
-            freeSlot(index);
+    Slot& slot = sender[size_t(index)];
+    for (;;) {
+        ssize_t sent = 0;
+        if (slot.piece < slot.pieces.size()) {
+            iovec iov[kMaxPieces];
+            int count = 0;
+            for (qsizetype i = slot.piece; i < slot.pieces.size() && count < kMaxPieces; ++i) {
+                const QByteArray& piece = slot.pieces[i];
+                const qsizetype skip = i == slot.piece ? slot.offset : 0;
+                if (piece.size() > skip)
+                    iov[count++] = {const_cast<char*>(piece.constData() + skip), size_t(piece.size() - skip)};
+            }
+            if (count == 0) {
+                slot.piece = slot.pieces.size();
+                continue;
+            }
+            msghdr message{};
+            message.msg_iov = iov;
+            message.msg_iovlen = size_t(count);
+            sent = ::sendmsg(slot.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (qsizetype left = sent; left > 0 && slot.piece < slot.pieces.size();) {
+                const qsizetype rest = slot.pieces[slot.piece].size() - slot.offset;
+                if (left < rest) {
+                    slot.offset += left;
+                    left = 0;
+                } else {
+                    left -= rest;
+                    ++slot.piece;
+                    slot.offset = 0;
+                }
+            }
+        } else if (slot.file && slot.fileOffset < slot.file->size()) {
+            off_t offset = off_t(slot.fileOffset);
+            sent = ::sendfile(slot.fd, slot.file->fd(), &offset,
+                              size_t(std::min(kFileChunk, slot.file->size() - slot.fileOffset)));
+            if (sent == 0) {
+                // The file shrank under us: cut the reply, so the client sees
+                // it short of its Content-Length.
+                slot.SlotError = true;
+                freeSlot(index, true);
+                return;
+            }
+            if (sent > 0)
+                slot.fileOffset = qint64(offset);
+        } else {
+            endReply(index);
             return;
         }
-        slot.fileLeft -= block.size();
-    }
-    if (block.isEmpty()) {
-        endReply(index);
-        return;
-    }
-    slot.SlotSending = true;
-    if (slot.socket->write(block) != block.size()) {
-        slot.SlotError = true;
-        slot.socket->abort();
-        freeSlot(index);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                watch(index, EPOLLOUT);
+                return;
+            }
+            sender_Error(index, errno);
+            return;
+        }
+        slot.progress += sent;
+        if (slot.progress >= kProgressBytes) {
+            slot.progress = 0;
+            slot.deadline = clock_.elapsed() + idleMs_;
+        }
     }
 }
 
 void frmHTTP::endReply(int index) {
-    Slot& slot = *sender[index];
+    Slot& slot = sender[size_t(index)];
+    slot.pieces.clear();
     slot.file.reset();
-    slot.replying = false;
-    slot.pending.clear();
-    const qintptr fd = slot.socket->socketDescriptor();
-    if (fd < 0 || ::shutdown(int(fd), SHUT_WR) != 0) {
-        slot.socket->abort();
+    // Our end is shut and whatever the client still sends is read and
+    // dropped until it closes, so it never gets a reset in place of the reply.
+    if (::shutdown(slot.fd, SHUT_WR) != 0) {
         freeSlot(index);
         return;
     }
-    slot.lingering = true;
-    slot.idle.start(std::min(idleMs_, kLingerMs));
+    slot.phase = Phase::Lingering;
+    slot.deadline = clock_.elapsed() + std::min(idleMs_, kLingerMs);
+    watch(index, EPOLLIN);
 }
 
-void frmHTTP::sender_SendComplete(int index) {
-    Slot& slot = *sender[index];
-    if (!slot.socket || slot.socket->bytesToWrite() > 0)
+void frmHTTP::drain(int index) {
+    Slot& slot = sender[size_t(index)];
+    char buffer[4096];
+    for (qsizetype taken = 0; taken < kReadPerEvent;) {
+        const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            taken += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        freeSlot(index); // closed, or failed: either way the connection is over
         return;
-    slot.SlotSending = false;
-    if (slot.replying) {
-        slot.idle.start(idleMs_);
-        pump(index);
     }
 }
 
-void frmHTTP::sender_Close(int index) {
-    freeSlot(index);
-}
-
-void frmHTTP::sender_Error(int index, QAbstractSocket::SocketError error) {
-    Slot& slot = *sender[index];
-    if (!slot.socket)
-        return;
-    // A client closing its end is the ordinary end of a connection, not a failure.
-    if (error != QAbstractSocket::RemoteHostClosedError) {
-        const QString line = QStringLiteral("sender_Error:") + slot.socket->errorString() +
-                             QStringLiteral(" (") + QString::number(int(error)) + QLatin1Char(')');
+void frmHTTP::sender_Error(int index, int error) {
+    Slot& slot = sender[size_t(index)];
+    if (!quietError(error)) {
+        const QString line = QStringLiteral("sender_Error:") + errorText(error) + QStringLiteral(" (") +
+                             QString::number(error) + QLatin1Char(')');
         mdlLog::WriteWWWLog(line);
         mdlLog::WriteSysLog(line, 0, QString());
     }
     slot.SlotError = true;
-    slot.socket->abort();
-    freeSlot(index);
+    freeSlot(index, true);
 }
 
-void frmHTTP::idle_Timeout(int index) {
-    Slot& slot = *sender[index];
-    if (!slot.socket)
-        return;
-    if (slot.replying || slot.lingering || slot.socket->state() != QAbstractSocket::ConnectedState) {
-        // The client takes nothing, or never closes its end.
-        slot.socket->abort();
-        freeSlot(index);
-        return;
+void frmHTTP::sweep_Timeout() {
+    const qint64 now = clock_.elapsed();
+    bool busy = false;
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& slot = sender[size_t(i)];
+        if (slot.SlotFree)
+            continue;
+        busy = true;
+        if (now < slot.deadline)
+            continue;
+        switch (slot.phase) {
+        case Phase::Reading:
+            startReply(i, errorReply(408));
+            break;
+        case Phase::Replying:
+            // The client takes nothing, or next to nothing.
+            journalResult(slot, QStringLiteral("cut: the client took too little of the reply"));
+            slot.SlotError = true;
+            freeSlot(i, true);
+            break;
+        case Phase::Lingering:
+        case Phase::Free:
+            freeSlot(i);
+            break;
+        }
     }
-    startReply(index, errorReply(408));
+    if (!busy)
+        sweep_.stop();
 }
 
-void frmHTTP::freeSlot(int index) {
-    Slot& slot = *sender[index];
-    slot.idle.stop();
-    slot.file.reset();
-    slot.fileLeft = 0;
-    slot.replying = false;
-    slot.lingering = false;
-    slot.pending.clear();
-    slot.sent = 0;
-    slot.request.clear();
-    slot.SlotSending = false;
-    slot.SlotError = false;
-    if (QTcpSocket* socket = std::exchange(slot.socket, nullptr)) {
-        socket->disconnect(this);
-        socket->deleteLater();
+void frmHTTP::freeSlot(int index, bool reset) {
+    Slot& slot = sender[size_t(index)];
+    if (slot.fd >= 0) {
+        // Closing the descriptor also takes it out of the epoll set.
+        if (reset) {
+            // A cut reply ends in a reset, so the client cannot take it for whole.
+            const linger abortive{1, 0};
+            ::setsockopt(slot.fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        }
+        ::close(slot.fd);
+        slot.fd = -1;
     }
     if (slot.SlotFree)
         return;
+    if (auto it = peerSlots_.find(slot.peer); it != peerSlots_.end() && --it.value() <= 0)
+        peerSlots_.erase(it);
     slot.SlotFree = true;
-    if (listener.isListening()) {
-        listener.resumeAccepting();
-        QMetaObject::invokeMethod(this, &frmHTTP::listener_ConnectionRequest, Qt::QueuedConnection);
-    }
+    slot.SlotError = false;
+    slot.phase = Phase::Free;
+    slot.events = 0;
+    ++slot.generation;
+    slot.peer.clear();
+    slot.peerText.clear();
+    slot.request = QByteArray();
+    slot.requestLine.clear();
+    slot.pieces.clear();
+    slot.piece = 0;
+    slot.offset = 0;
+    slot.file.reset();
+    slot.fileOffset = 0;
+    slot.progress = 0;
+    if (poll_)
+        setAccepting(true);
 }
 
 service::frmMain::Part webServerPart() {

@@ -2,14 +2,17 @@
 
 #include "service/frmMain.h"
 #include "web/HttpReply.h"
+#include "web/OwnHostNames.h"
 #include "web/Router.h"
+#include "web/ServedFile.h"
 
-#include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zolt::web {
@@ -18,64 +21,90 @@ namespace zolt::web {
 // clients at a time, one request per connection, each answered and closed.
 // Built when the hub loads it and stopped when the hub drops it.
 //
-// A client must send its whole request within the idle time, 30 s, or the
-// time in milliseconds that the environment variable ZOLT_WEB_IDLE_MS gives;
-// a reply that makes no progress for that long is cut. So idle clients can
-// never hold every slot for good.
+// The sockets are watched through one epoll set, itself watched by the
+// service's event loop, so a connection costs no object of its own. Replies
+// go out from their pieces (pages kept for every client) and files as fast as
+// each socket drains; nothing is copied per connection.
+//
+// Slots stay available: a client must send its whole request within the
+// idle time, 30 s, or the time in milliseconds that the environment variable
+// ZOLT_WEB_IDLE_MS gives; a reply that moves less than kProgressBytes in that
+// time is cut; and one peer address (an IPv6 /64 network counting as one)
+// holds at most kSlotsPerPeer slots, further connections from it being
+// closed at once.
 class frmHTTP : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSlots = 256;
+    static constexpr int kSlotsPerPeer = kSlots / 2;
     static constexpr int kDefaultIdleMs = 30000;
-    // What is handed to a socket at a time.
-    static constexpr qint64 kBlockSize = 16 * 1024;
-    // How long a closed reply waits for the client to close its end.
+    static constexpr qint64 kProgressBytes = 16 * 1024;
+    // How long a finished reply waits for the client to close its end.
     static constexpr int kLingerMs = 2000;
 
     explicit frmHTTP(service::frmMain& hub, QObject* parent = nullptr);
     ~frmHTTP() override;
 
-    bool isListening() const { return listener.isListening(); }
+    bool isListening() const { return listenFd_ >= 0; }
 
 private:
+    enum class Phase { Free, Reading, Replying, Lingering };
+
     struct Slot {
-        QTcpSocket* socket = nullptr;
+        int fd = -1;
+        // Told apart from an earlier connection of the same slot in events
+        // that were already waiting.
+        quint32 generation = 0;
+        quint32 events = 0; // what the epoll set watches for
         bool SlotFree = true;
-        bool SlotSending = false;
         bool SlotError = false;
+        Phase phase = Phase::Free;
+        QByteArray peer; // what the share per peer is counted by
+        QString peerText;
         QByteArray request;
-        QTimer idle;
-        // The reply in progress: head and in-memory body, then the file.
-        bool replying = false;
-        QByteArray pending;
-        qsizetype sent = 0;
-        std::unique_ptr<QFile> file;
-        qint64 fileLeft = 0;
-        // The reply is out and our end is shut: whatever the client still
-        // sends is read and dropped until it closes, so it never gets a reset
-        // in place of the reply.
-        bool lingering = false;
+        QByteArray requestLine; // as the journal keeps it
+        qint64 deadline = 0;    // on clock_, in ms
+        // The reply in progress: its pieces, then the file.
+        QList<QByteArray> pieces;
+        qsizetype piece = 0;
+        qsizetype offset = 0;
+        std::optional<ServedFile> file;
+        qint64 fileOffset = 0;
+        qint64 progress = 0; // bytes since the deadline was last moved
     };
 
     void Form_Load();
+    bool listen(quint16 port, QString& description, long& number);
+    void poll_Activated();
     void listener_ConnectionRequest();
     void sender_DataArrival(int index);
-    void sender_SendComplete(int index);
-    void sender_Close(int index);
-    void sender_Error(int index, QAbstractSocket::SocketError error);
-    void idle_Timeout(int index);
+    void sender_Error(int index, int error);
+    void sweep_Timeout();
 
-    void route(int index, const QByteArray& text);
+    void route(int index);
     void startReply(int index, HttpReply reply);
     void pump(int index);
     void endReply(int index);
-    void freeSlot(int index);
+    void drain(int index);
+    void freeSlot(int index, bool reset = false);
     int firstFreeSlot() const;
+    void watch(int index, quint32 events);
+    void setAccepting(bool on);
+    bool hostAllowed(const HttpRequest& request);
+    void journalResult(const Slot& slot, const QString& result);
 
     service::frmMain& hub_;
-    QTcpServer listener;
-    std::vector<std::unique_ptr<Slot>> sender;
+    QString appFolder_;
+    int listenFd_ = -1;
+    int epoll_ = -1;
+    bool accepting_ = false;
+    std::unique_ptr<QSocketNotifier> poll_;
+    std::vector<Slot> sender;
+    QHash<QByteArray, int> peerSlots_;
     RequestHandler router_;
+    OwnHostNames ownNames_;
+    QTimer sweep_;
+    QElapsedTimer clock_;
     int idleMs_ = kDefaultIdleMs;
 };
 

@@ -1,28 +1,59 @@
-// web_bench_setup HOME PORT CALLS: switches web access on (no password) on
-// PORT in the installation folder HOME and writes CALLS calls into today's
-// folder and the recent-calls list, with a contacts file to look them up in.
+// web_bench_setup HOME PORT CALLS [JOURNAL_BYTES]: switches web access on (no
+// password) on PORT in the installation folder HOME, writes CALLS calls into
+// one day's folder and the recent-calls list, with a contacts file to look
+// them up in, and, when JOURNAL_BYTES is given, a system journal of that many
+// bytes for the same day (12-13-2026_Sys.txt).
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
 #include "common/ContactRecord.h"
 #include "common/FolderKeys.h"
+#include "common/JournalFormat.h"
 #include "platform/settings/RegistryRoutines.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
 using namespace zolt;
 
+namespace {
+
+const QDate kDay(2026, 12, 13);
+
+bool writeJournal(const QString& home, qint64 bytes) {
+    const auto path = journal::filePath(home, journal::Kind::Sys, kDay);
+    if (!path)
+        return false;
+    QDir().mkpath(QFileInfo(*path).absolutePath());
+    QFile file(*path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray all;
+    all.reserve(bytes + 256);
+    for (int i = 0; all.size() < bytes; ++i) {
+        all += journal::sysLine(
+            QTime(i / 3600 % 24, i / 60 % 60, i % 60),
+            QStringLiteral("Line %1 answered a call from <Caller %2> & left a message").arg(i % 4).arg(i),
+            i % 7, QStringLiteral("frmLine"));
+    }
+    all.truncate(all.lastIndexOf('\n', bytes - 1) + 1);
+    return file.write(all) == all.size();
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: web_bench_setup HOME PORT CALLS\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: web_bench_setup HOME PORT CALLS [JOURNAL_BYTES]\n");
         return 2;
     }
     const QString home = QString::fromLocal8Bit(argv[1]);
     const QString port = QString::fromLocal8Bit(argv[2]);
     const int calls = QByteArray(argv[3]).toInt();
+    const qint64 journalBytes = argc == 5 ? QByteArray(argv[4]).toLongLong() : 0;
     qputenv("ZOLT_HOME", QFile::encodeName(home));
 
     settings::SettingsStore store;
@@ -40,6 +71,7 @@ int main(int argc, char** argv) {
     const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
     QDir().mkpath(*nativePath(home, day));
     QByteArray contacts;
+    QStringList last;
     for (int i = 0; i < calls; ++i) {
         CallRecord r;
         r.Emergency = QStringLiteral("0");
@@ -53,10 +85,14 @@ int main(int argc, char** argv) {
         r.LineIndex = QStringLiteral("0");
         r.ReadMark = QStringLiteral("0");
         r.Response = QStringLiteral("Answering machine");
-        if (mdlCalls::AddCallRecord(r, day, false, calls) == 0) {
+        // The list is written once at the end: one rewrite per call would
+        // take minutes for ten thousand.
+        const int number = mdlCalls::AddCallRecord(r, day, true, calls);
+        if (number == 0) {
             std::fprintf(stderr, "cannot write call %d\n", i);
             return 1;
         }
+        last.prepend(lastLine(number, day));
         if (i % 10 == 0) {
             ContactRecord c;
             c.ContactName = QStringLiteral("Contact %1").arg(i);
@@ -68,5 +104,13 @@ int main(int argc, char** argv) {
     QFile file(home + QStringLiteral("/Data/Contactes"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contacts) != contacts.size())
         return 1;
+    QFile list(*lastListPath(home));
+    const QByteArray lines = joinLastLines(last);
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(lines) != lines.size())
+        return 1;
+    if (journalBytes > 0 && !writeJournal(home, journalBytes)) {
+        std::fprintf(stderr, "cannot write the journal\n");
+        return 1;
+    }
     return 0;
 }

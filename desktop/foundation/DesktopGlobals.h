@@ -119,6 +119,9 @@ public:
 
     // The answering service runs as a system service (else as a process).
     bool gbServiceMode = false;
+    // The installation folder with one trailing "/", as the service link
+    // hands it to the service manager.
+    QString gsInstallFolder;
     // The folder key whose calls the calls list shows ("Last" for the recent calls).
     QString gsCurrentFolder;
     // The line state the service last reported: 0 open, 1 closed; gbAutoMode

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QUrlQuery>
 
+#include <algorithm>
+
 namespace zolt::desktop {
 
 namespace {
@@ -81,8 +83,8 @@ frmAbout::frmAbout(QWidget* mainWindow)
 
     lblDescription = panel(this, QColor(128, 128, 0), 960, 840, 3885, 1770);
     lblInfo[8] = panel(this, QColor(192, 0, 0), 960, 660, 3885, 225);
-    lblTitle =
-        label(this, QStringLiteral("Brannock"), 600, 240, makeFont(tahoma, 18, true), QColor(64, 64, 64));
+    lblTitle = label(this, QStringLiteral("Brannock"), 600, 240, makeFont(tahoma, 18, true),
+                     palette().color(QPalette::WindowText));
     // The product name spread over three lines.
     lblInfo[1] = label(this, QStringLiteral("Z"), 1080, 645, makeFont(tahoma, 27.75, true), Qt::white);
     lblInfo[0] = label(this, QStringLiteral("ol"), 1680, 1065, makeFont(tahoma, 27.75, true), Qt::white);
@@ -102,15 +104,19 @@ frmAbout::frmAbout(QWidget* mainWindow)
     shpRect0->setGeometry(twips(4560, 360, 615, 675));
 
     const QFont small = makeFont(tahoma, 8.25);
-    lblVersion = label(this, QStringLiteral("Version:"), 720, 2865, small, Qt::black);
-    lblVersionVal = label(this, globals().gsAppVersion, 1320, 2865, small, Qt::black);
+    // Texts follow the theme's text colour, so they read on a dark theme too.
+    const QColor text = palette().color(QPalette::WindowText);
+    lblVersion = label(this, QStringLiteral("Version:"), 720, 2865, small, text);
+    lblVersionVal = label(this, globals().gsAppVersion, 1320, 2865, small, text);
+    // The fallback for Tahoma can be wider than Tahoma: keep a gap after the label.
+    lblVersionVal->move(std::max(lblVersionVal->x(), lblVersion->geometry().right() + 4), lblVersionVal->y());
 
     const QFont link = makeFont(tahoma, 8.25, false, true);
-    lblProduct = label(this, QStringLiteral("Zolt - Varnet Edition Home Page"), 720, 3105, link, Qt::black);
-    lblMailSupport = label(this, QStringLiteral("Support By Mail"), 720, 3360, link, Qt::black);
-    lblCheckForNewVersion = label(this, QStringLiteral("Check For New Version"), 720, 3600, link, Qt::black);
-    lblCopyright = label(this, addresses.copyright, 720, 3840, link, Qt::black);
-    lblURL = label(this, addresses.home, 720, 4080, link, Qt::black);
+    lblProduct = label(this, QStringLiteral("Zolt - Varnet Edition Home Page"), 720, 3105, link, text);
+    lblMailSupport = label(this, QStringLiteral("Support By Mail"), 720, 3360, link, text);
+    lblCheckForNewVersion = label(this, QStringLiteral("Check For New Version"), 720, 3600, link, text);
+    lblCopyright = label(this, addresses.copyright, 720, 3840, link, text);
+    lblURL = label(this, addresses.home, 720, 4080, link, text);
     for (QLabel* l : links()) {
         l->setCursor(Qt::PointingHandCursor);
         l->setMouseTracking(true);

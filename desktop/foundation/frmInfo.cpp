@@ -48,8 +48,11 @@ frmInfo::frmInfo(QWidget* parent)
     setObjectName(QStringLiteral("frmInfo"));
     setWindowTitle(QString());
     setFixedSize(6000 / kTwips, 4005 / kTwips);
+    // A white box on a light theme; on a dark one the theme's own text
+    // background, so the title stays readable.
     QPalette white = palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, white.color(QPalette::Base));
+    white.setColor(QPalette::WindowText, white.color(QPalette::Text));
     setPalette(white);
     setAutoFillBackground(true);
 

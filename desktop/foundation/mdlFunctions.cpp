@@ -6,7 +6,9 @@
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/mdlCommDialog.h"
+#include "desktop/foundation/mdlLog.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "platform/svcmgr/UserServiceControl.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,9 +23,12 @@
 #include <QWidget>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace zolt::desktop::mdlFunctions {
 
@@ -118,7 +123,7 @@ QString DateTimeToFileName(const QString& dateText, const QString& timeText, boo
 }
 
 void MakeDateFolders(const QString& base) {
-    // The desktop writes no journal lines, so a failing step is only skipped.
+    // A failing step goes to the calls journal and the next one runs.
     const QDate today = zolt::now().date();
     const QString year =
         QDir(base).filePath(QString::number(today.year()).rightJustified(4, QLatin1Char('0')));
@@ -127,8 +132,14 @@ void MakeDateFolders(const QString& base) {
     const QString day =
         month + QLatin1Char('/') + QString::number(today.day()).rightJustified(2, QLatin1Char('0'));
     for (const QString& folder : {year, month, day}) {
-        if (!QFileInfo::exists(folder))
-            QDir().mkdir(folder);
+        if (QFileInfo::exists(folder))
+            continue;
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+            const int code = errno;
+            mdlLog::WriteCallsLog(QStringLiteral("ErrDiaryDirs:") +
+                                  QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral(" - ") +
+                                  QString::number(code));
+        }
     }
 }
 
@@ -286,7 +297,8 @@ bool IsSapiInstalled() {
 }
 
 bool IsWinNT() {
-    return QFileInfo(QStringLiteral("/run/systemd/system")).isDir();
+    // The user's own manager, not merely systemd as PID 1: the service is a user unit.
+    return svcmgr::UserServiceControl(globals().gsAppFolder).managerReachable();
 }
 
 QString GetWindowsName() {

@@ -27,7 +27,8 @@ QString GetFolderPath(const QString& path);
 // Every "/" and ":" of the date and every ":" of the time become "-" with
 // dashes (and "_" joins them) or are dropped without.
 QString DateTimeToFileName(const QString& dateText, const QString& timeText, bool bDashes);
-// Creates today's year, month ("MM") and day ("DD") folders below base.
+// Creates today's year, month ("MM") and day ("DD") folders below base; a
+// step that fails is written to the calls journal ("ErrDiaryDirs:").
 void MakeDateFolders(const QString& base);
 // Lets the owner pick a wave file ("Add Sound") and copies it into
 // destFolder, replacing a file of that name; returns the file name, or the
@@ -70,8 +71,9 @@ bool IsFormLoaded(const QString& windowName);
 // The speech engine can be loaded: its library opens and its voice data is
 // in place.
 bool IsSapiInstalled();
-// The system runs a service manager, so the answering service can run as a
-// service; where none runs only process mode is possible.
+// The user's service manager answers ("systemctl --user"), so the answering
+// service can run as a service; where none answers only process mode is
+// possible. Tests answer through a stand-in systemctl (ZOLT_SYSTEMCTL).
 bool IsWinNT();
 // The running system's name, "Debian GNU/Linux 12 (bookworm)" and the like.
 QString GetWindowsName();

@@ -5,6 +5,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -72,17 +73,42 @@ std::optional<QString> TranslationPath(const QString& name) {
     return nativePath(globals().gsAppFolder, QStringLiteral("\\Trans\\") + name);
 }
 
-void SaveTransFile(const QString& name) {
+QStringList TranslationNames() {
+    const auto folder = nativePath(globals().gsAppFolder, QStringLiteral("\\Trans\\"));
+    if (!folder)
+        return {};
+    return QDir(*folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
+std::optional<QStringList> ReadTransLines(const QString& name) {
+    const std::optional<QString> path = TranslationPath(name);
+    if (!path || !QFileInfo(*path).isFile())
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.read(kReadLimit);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    const QList<QByteArray> read = splitLines(bytes, TextTable::kFileLines);
+    QStringList lines;
+    lines.reserve(TextTable::kFileLines + 1);
+    lines.append(QString());
+    for (long n = 1; n <= TextTable::kFileLines; ++n)
+        lines.append(n <= read.size() ? fromCp1252(read.at(n - 1)) : QString());
+    return lines;
+}
+
+bool WriteTransLines(const QString& name, const QStringList& lines) {
     const std::optional<QString> path = TranslationPath(name);
     if (!path)
-        return;
+        return false;
     const QFileInfo info(*path);
     // A file nobody may write is read-only, also for a user who could write it anyway.
     const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & writeBits)))
-        return;
+        return false;
 
-    const QStringList& lines = globals().gsTransLines;
     QByteArray bytes;
     for (long n = 1; n <= TextTable::kFileLines; ++n) {
         QString text = lines.value(n);
@@ -94,9 +120,13 @@ void SaveTransFile(const QString& name) {
     }
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        return false;
     file.write(bytes);
-    file.commit();
+    return file.commit();
+}
+
+void SaveTransFile(const QString& name) {
+    WriteTransLines(name, globals().gsTransLines);
 }
 
 } // namespace mdlTrans

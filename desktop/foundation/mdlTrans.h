@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,22 @@ long LoadTranslation(const QString& path);
 // The native path of the translation called name in "\Trans\"; nullopt for a
 // name that is not one plain file name (empty, ".", "..", a separator).
 std::optional<QString> TranslationPath(const QString& name);
+
+// The translations of "\Trans\": its plain files that are not hidden, in
+// name order, letter case aside.
+QStringList TranslationNames();
+
+// Lines 1 to 1000 of the translation called name, at indexes 1 to 1000 (0
+// is empty); lines past the end of the file read as empty. nullopt when the
+// file cannot be opened or read.
+std::optional<QStringList> ReadTransLines(const QString& name);
+
+// Writes entries 1 to 1000 of lines to the translation called name, each
+// ended by CR LF, replacing the file whole. A file that cannot be written
+// (read-only, missing folder) is left as it was and false returned. A line
+// break inside an entry is written as a blank, so that every later text
+// keeps its number.
+bool WriteTransLines(const QString& name, const QStringList& lines);
 
 // Writes entries 1 to 1000 of gsTransLines, one per line ended by CR LF, to
 // the translation called name (the translation editor's target). A file that

@@ -1,5 +1,7 @@
 #include "platform/svcmgr/ServiceUnit.h"
 
+#include <QStringList>
+
 namespace zolt::svcmgr {
 
 namespace {
@@ -25,6 +27,27 @@ QString oneLine(QString text) {
     return text;
 }
 
+// Reads one word as quoted() writes it, from the start of text.
+QString unquoted(const QString& text) {
+    if (!text.startsWith(QLatin1Char('"'))) {
+        QString bare = text.trimmed();
+        return bare.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    }
+    QString out;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"'))
+            break;
+        if (c == QLatin1Char('\\') && i + 1 < text.size())
+            out += text.at(++i);
+        else if (c == QLatin1Char('%') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('%'))
+            out += text.at(++i);
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 QString serviceUnitText(const QString& installationFolder, const QString& description) {
@@ -46,6 +69,19 @@ QString serviceUnitText(const QString& installationFolder, const QString& descri
                           "WantedBy=default.target\n")
         .arg(oneLine(description), quoted(QStringLiteral("ZOLT_HOME=") + installationFolder),
              specifiersEscaped(installationFolder), quoted(program));
+}
+
+QString unitInstallationFolder(const QString& unitText) {
+    static const QString key = QStringLiteral("ZOLT_HOME=");
+    for (const QString& rawLine : unitText.split(QLatin1Char('\n'))) {
+        const QString line = rawLine.trimmed();
+        if (!line.startsWith(QStringLiteral("Environment=")))
+            continue;
+        const QString value = unquoted(line.mid(12));
+        if (value.startsWith(key))
+            return value.mid(key.size());
+    }
+    return QString();
 }
 
 } // namespace zolt::svcmgr

@@ -12,4 +12,8 @@ inline const QString kServiceUnitName = QStringLiteral("zoltsvc.service");
 // SIGTERM, and the installation folder is handed over in ZOLT_HOME.
 QString serviceUnitText(const QString& installationFolder, const QString& description);
 
+// The installation folder a unit file of serviceUnitText hands over in
+// ZOLT_HOME; empty when the text carries none.
+QString unitInstallationFolder(const QString& unitText);
+
 } // namespace zolt::svcmgr

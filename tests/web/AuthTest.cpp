@@ -99,17 +99,24 @@ TEST(WebAuth, UnprotectedServerChallengesNobody) {
     EXPECT_EQ(get(svc, "/calls", "Authorization: Basic bm9ib2R5Om5vdGhpbmc=\r\n").status, 200);
 }
 
-TEST(WebAuth, JournalKeepsTheRequestButNeverTheCredentials) {
+TEST(WebAuth, JournalKeepsTheRequestLineAndResultButNeverHeadersOrCredentials) {
     WebService svc({QStringLiteral("1"), kUser, kPass});
     ASSERT_TRUE(svc.start());
     const QByteArray token = (kUser + QLatin1Char(':') + kPass).toUtf8().toBase64();
     ASSERT_EQ(get(svc, "/calls?marker=1", basicAuth(kUser, kPass)).status, 404);
-    ASSERT_EQ(get(svc, "/journal", "authorization: basic " + token + "\r\n").status, 200);
-    ASSERT_EQ(get(svc, "/options", "Authorization: Basic d3Jvbmc6Z3Vlc3M=\r\n").status, 401);
+    ASSERT_EQ(get(svc, "/journal", "authorization: basic " + token + "\r\nX-Note: hello\r\n").status, 200);
+    ASSERT_EQ(post(svc, "/options", "RunAnsweringMachine=On",
+                   "Authorization: Basic d3Jvbmc6Z3Vlc3M=\r\n" + ownOrigin(svc))
+                  .status,
+              401);
 
     const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
-    EXPECT_TRUE(journal.contains("GET /calls?marker=1 HTTP/1.1")) << journal.constData();
-    EXPECT_TRUE(journal.contains("Authorization: Basic "));
+    for (const char* line : {" : 127.0.0.1 \"GET /calls?marker=1 HTTP/1.1\" 404\r\n",
+                             " : 127.0.0.1 \"GET /journal HTTP/1.1\" 200\r\n",
+                             " : 127.0.0.1 \"POST /options HTTP/1.1\" 401\r\n"})
+        EXPECT_TRUE(journal.contains(line)) << line << "\n" << journal.constData();
+    for (const char* absent : {"Authorization", "authorization", "Host:", "X-Note", "RunAnsweringMachine"})
+        EXPECT_FALSE(journal.contains(absent)) << absent;
     EXPECT_FALSE(journal.contains(token));
     EXPECT_FALSE(journal.contains("d3Jvbmc6Z3Vlc3M="));
     EXPECT_FALSE(journal.contains(kPass.toUtf8()));

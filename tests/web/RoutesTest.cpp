@@ -250,6 +250,12 @@ TEST(WebRoutes, MalformedAndUnknownRequestsAreAnsweredAndClosed) {
         {"length not a number", "POST /options HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
         {"two different lengths",
          "POST /options HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", 400},
+        {"zero, then another length",
+         "POST /options HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\nabcde", 400},
+        {"another length, then zero",
+         "POST /options HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 0\r\n\r\nabcde", 400},
+        {"the same length twice",
+         "POST /options HTTP/1.1\r\nContent-Length: 3\r\ncontent-length: 3\r\n\r\nabc", 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
-// The server's client slots and life: 256 clients at a time, the idle time
-// that frees slots held by idle clients, a port that is taken, and the hub's
-// "OPEN_WEB" and "CLOSE_WEB".
+// The server's client slots and life: 256 clients at a time, half of them at
+// most for one peer, the idle time that frees slots held by idle clients and
+// slow readers, a port that is taken, and the hub's "OPEN_WEB" and "CLOSE_WEB".
 #include "tests/web/WebFixture.h"
 
 #include "common/ChannelMessage.h"
@@ -8,6 +8,7 @@
 #include "tests/support/Programs.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -22,23 +23,37 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kSlots = 256;
+constexpr int kSlotsPerPeer = kSlots / 2;
 
-std::vector<std::unique_ptr<QTcpSocket>> openIdleClients(quint16 port, int count) {
+std::vector<std::unique_ptr<QTcpSocket>> openIdleClients(quint16 port, int count, const QString& from = {}) {
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < count; ++i) {
         auto socket = std::make_unique<QTcpSocket>();
-        socket->connectToHost(QStringLiteral("127.0.0.1"), port);
-        EXPECT_TRUE(socket->waitForConnected(5000)) << i;
+        EXPECT_TRUE(connectFrom(*socket, port, from)) << i;
         clients.push_back(std::move(socket));
     }
     return clients;
 }
 
+// Every slot, held by two peers (one peer may hold only half of them).
+std::vector<std::unique_ptr<QTcpSocket>> fillEverySlot(quint16 port) {
+    auto clients = openIdleClients(port, kSlotsPerPeer);
+    for (auto& c : openIdleClients(port, kSlotsPerPeer, kOtherPeer))
+        clients.push_back(std::move(c));
+    return clients;
+}
+
+int stillConnected(const std::vector<std::unique_ptr<QTcpSocket>>& clients) {
+    int n = 0;
+    for (const auto& c : clients)
+        n += c->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return n;
+}
+
 // A client that sends its request and gathers the reply without blocking.
 struct PendingClient {
-    explicit PendingClient(const WebService& svc) {
-        socket.connectToHost(QStringLiteral("127.0.0.1"), svc.port());
-        EXPECT_TRUE(socket.waitForConnected(5000));
+    explicit PendingClient(const WebService& svc, const QString& from = kThirdPeer) {
+        EXPECT_TRUE(connectFrom(socket, svc.port(), from));
         socket.write("GET /calls HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n");
         socket.waitForBytesWritten(5000);
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
@@ -61,7 +76,7 @@ bool answers(const WebService& svc) {
 TEST(WebSlots, WithEverySlotHeldTheNextClientWaitsUntilOneIsFree) {
     WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
     ASSERT_TRUE(svc.start());
-    auto idle = openIdleClients(svc.port(), kSlots);
+    auto idle = fillEverySlot(svc.port());
     // Let the server take every one of them.
     spin(1000ms);
 
@@ -90,19 +105,97 @@ TEST(WebSlots, IdleClientsAreAnsweredAndClosedAfterTheIdleTime) {
     EXPECT_EQ(sendRaw(svc.port(), {}, 15000).status, 408);
 
     // Idle clients in every slot cannot shut others out for long.
-    auto idle = openIdleClients(svc.port(), kSlots);
+    auto idle = fillEverySlot(svc.port());
     PendingClient next(svc);
     EXPECT_TRUE(waitUntil([&] { return next.received.contains("</html>"); }, 20s));
     EXPECT_EQ(parseHttp(next.received).status, 200);
+    EXPECT_TRUE(waitUntil([&] { return stillConnected(idle) == 0; }, 20s));
+}
+
+TEST(WebSlots, OneAddressCannotTakeEverySlot) {
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    ASSERT_TRUE(svc.start());
+    auto idle = openIdleClients(svc.port(), kSlots);
+    // The server keeps half of them and closes the rest at once.
+    EXPECT_TRUE(waitUntil([&] { return stillConnected(idle) == kSlotsPerPeer; }, 20s))
+        << stillConnected(idle);
+    spin(500ms);
+    EXPECT_EQ(stillConnected(idle), kSlotsPerPeer);
+    EXPECT_TRUE(svc.journal(QStringLiteral("_WWW.txt")).contains("127.0.0.1 refused: too many connections"));
+
+    // Another peer is served at once.
+    const HttpResult r =
+        sendRaw(svc.port(), "GET /calls HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n", 10000,
+                kOtherPeer);
+    EXPECT_EQ(r.status, 200);
+    EXPECT_TRUE(r.body.endsWith("</html>"));
+    // The same peer again once it lets go of a slot.
+    idle.front()->abort();
+    EXPECT_TRUE(waitUntil([&] { return get(svc, "/calls").status == 200; }, 10s));
+}
+
+TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "1000"}});
+    QByteArray big(8 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
+    svc.home().write(QStringLiteral("WWW/big.bin"), big);
+    ASSERT_TRUE(svc.start());
+
+    // Every slot asks for the large file and then takes it at about 5 KB/s,
+    // far less than the server asks for within its idle time.
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    for (int i = 0; i < kSlots; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        // A small receive buffer, set before the connection is made, so the
+        // system cannot take the file off the server's hands for the client.
+        ASSERT_TRUE(
+            socket->bind(QHostAddress(i < kSlotsPerPeer ? QStringLiteral("127.0.0.1") : kOtherPeer), 0));
+        socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+        socket->setReadBufferSize(4096);
+        socket->connectToHost(QStringLiteral("127.0.0.1"), svc.port());
+        ASSERT_TRUE(socket->waitForConnected(5000));
+        socket->write("GET /big.bin HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n");
+        slow.push_back(std::move(socket));
+    }
+    std::vector<qint64> got(slow.size(), 0);
+    auto readSlowly = [&] {
+        for (size_t i = 0; i < slow.size(); ++i)
+            got[i] += slow[i]->read(1024).size();
+    };
+    spin(300ms);
+    PendingClient next(svc);
+
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000 && !next.received.contains("</html>")) {
+        readSlowly();
+        spin(200ms);
+    }
+    EXPECT_EQ(parseHttp(next.received).status, 200);
+    EXPECT_LT(timer.elapsed(), 15000);
+    // Every slow reader's reply was cut, and each client holds a part of the file only.
+    const QByteArray cut = "\"GET /big.bin HTTP/1.1\" cut: the client took too little of the reply";
     EXPECT_TRUE(waitUntil(
         [&] {
-            for (const auto& c : idle) {
-                if (c->state() == QAbstractSocket::ConnectedState)
-                    return false;
-            }
-            return true;
+            readSlowly();
+            return countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), cut) == kSlots;
         },
         20s));
+    for (size_t i = 0; i < slow.size(); ++i) {
+        slow[i]->setReadBufferSize(0);
+        got[i] += slow[i]->readAll().size();
+    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (size_t i = 0; i < slow.size(); ++i)
+                got[i] += slow[i]->readAll().size();
+            return stillConnected(slow) == 0;
+        },
+        20s));
+    for (size_t i = 0; i < slow.size(); ++i)
+        EXPECT_LT(got[i], big.size()) << i;
+    EXPECT_EQ(get(svc, "/big.bin").body, big);
 }
 
 TEST(WebSlots, PortInUseIsJournaledAndOpenWebStartsTheServerLater) {

@@ -142,10 +142,16 @@ HttpResult parseHttp(const QByteArray& raw) {
     return result;
 }
 
-HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs) {
-    QTcpSocket socket;
+bool connectFrom(QTcpSocket& socket, quint16 port, const QString& from) {
+    if (!from.isEmpty() && !socket.bind(QHostAddress(from), 0))
+        return false;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!socket.waitForConnected(5000))
+    return socket.waitForConnected(5000);
+}
+
+HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs, const QString& from) {
+    QTcpSocket socket;
+    if (!connectFrom(socket, port, from))
         return {};
     socket.write(raw);
     socket.waitForBytesWritten(5000);

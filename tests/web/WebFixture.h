@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QProcess>
 #include <QString>
+#include <QTcpSocket>
 
 #include <memory>
 
@@ -66,9 +67,18 @@ struct HttpResult {
     QByteArray raw;
 };
 
+// Loopback addresses other than 127.0.0.1, for clients that must reach the
+// server as other peers.
+inline const QString kOtherPeer = QStringLiteral("127.0.0.2");
+inline const QString kThirdPeer = QStringLiteral("127.0.0.3");
+
+// Connects socket to the server's port on 127.0.0.1 from the loopback address
+// from (127.0.0.1 when empty).
+bool connectFrom(QTcpSocket& socket, quint16 port, const QString& from = {});
+
 // Sends raw bytes on a new connection and reads until the server closes it
 // or timeoutMs pass.
-HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs = 10000);
+HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs = 10000, const QString& from = {});
 HttpResult parseHttp(const QByteArray& raw);
 
 // A GET or POST with Host, optional credentials and extra header lines.

@@ -11,9 +11,11 @@ class NothingMainWindow final : public MainWindow {
 public:
     bool IsLoaded() const override { return false; }
     void Show() override {}
+    void Hide() override {}
     bool IsMinimized() const override { return false; }
     QIcon Icon() const override { return {}; }
     void ExitApp() override {}
+    frmSysTray* m_frmSysTray() override { return nullptr; }
     void SetBlink(bool) override {}
     void DisplayBallonCallSetails(const QString&, const QString&) override {}
     void DisplayCallControl(bool) override {}

@@ -17,6 +17,7 @@ class Wave;
 
 namespace zolt::desktop {
 
+class frmSysTray;
 class TrellisGrid;
 class TrellisPopupMenu;
 class TrellisStatusBar;
@@ -37,6 +38,8 @@ public:
     virtual bool IsLoaded() const = 0;
     // Loads the window when needed and shows it.
     virtual void Show() = 0;
+    // Loads the window when needed without showing it (the program sits in the tray).
+    virtual void Hide() = 0;
     // WindowState 1.
     virtual bool IsMinimized() const = 0;
     virtual QIcon Icon() const = 0;
@@ -44,6 +47,8 @@ public:
     virtual void ExitApp() = 0;
 
     // Tray.
+    // The main tray icon; nullptr while the window is not loaded.
+    virtual frmSysTray* m_frmSysTray() = 0;
     // tmrBlink, the 700 ms blink of the tray icon.
     virtual void SetBlink(bool on) = 0;
     virtual void DisplayBallonCallSetails(const QString& title, const QString& text) = 0;

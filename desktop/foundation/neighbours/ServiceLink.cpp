@@ -7,13 +7,21 @@ namespace {
 class NothingServiceLink final : public ServiceLink {
 public:
     bool IsLoaded() const override { return false; }
+    void Load() override {}
+    void Unload() override {}
     QString sCallStatus() const override { return QStringLiteral("NOTHING"); }
     bool SendProcess(const QString&) override { return false; }
     bool SendSpeech(const QString&) override { return false; }
     bool SendLine(const QString&) override { return false; }
     void SetLineMode(int, const QString&, const QString&) override {}
-    void InstallRunServ() override {}
-    void UnInstallRunServ() override {}
+    void InstallRunServ(std::function<void()> done) override {
+        if (done)
+            done();
+    }
+    void UnInstallRunServ(std::function<void()> done) override {
+        if (done)
+            done();
+    }
     void ShowServiceManager() override {}
     void ShowDialer(const QString&) override {}
     void ShowLineDisplay() override {}

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace zolt::desktop {
 
 // What a caller sets before showing the incoming-call pop-up frmMessenger.
@@ -31,6 +33,11 @@ public:
     virtual ~ServiceLink() = default;
 
     virtual bool IsLoaded() const = 0;
+    // Loads frmProc hidden when it is not loaded: with the main window loaded
+    // its load binds the channels, brings the service up and greets it.
+    virtual void Load() = 0;
+    // Unloads frmProc and the windows it keeps.
+    virtual void Unload() = 0;
     // "NOTHING", "INCOME" or "ANSWERED".
     virtual QString sCallStatus() const = 0;
 
@@ -44,9 +51,11 @@ public:
     // mdlModemState.SetLineMode: 0 open, 1 closed, 2 automatic.
     virtual void SetLineMode(int nMode, const QString& sTimeOn, const QString& sTimeOff) = 0;
 
-    // Installing and removing the system service, each waiting until done.
-    virtual void InstallRunServ() = 0;
-    virtual void UnInstallRunServ() = 0;
+    // Installing and removing the system service. Each goes on while the
+    // program handles its events (waits are timers) and calls done once it
+    // has finished; a caller goes on from there.
+    virtual void InstallRunServ(std::function<void()> done = {}) = 0;
+    virtual void UnInstallRunServ(std::function<void()> done = {}) = 0;
     // The service manager window (frmProc shown modal).
     virtual void ShowServiceManager() = 0;
 

@@ -1,11 +1,17 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/frmAbout.h"
 #include "desktop/foundation/frmInfo.h"
+#include "desktop/foundation/frmLog.h"
+#include "desktop/foundation/frmTrans.h"
+#include "desktop/foundation/frmTransFile.h"
+#include "desktop/foundation/frmTranser.h"
 #include "tests/desktop/gallery/Gallery.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +60,45 @@ std::unique_ptr<QWidget> textBox(bool withBalloon) {
     return host;
 }
 
+std::unique_ptr<QWidget> journalViewer(int kind) {
+    auto viewer = std::make_unique<frmLog>();
+    viewer->cmbWhatToShow->setCurrentIndex(kind);
+    return viewer;
+}
+
+std::unique_ptr<QWidget> translator(const QString& source, const QString& target, int row) {
+    auto editor = std::make_unique<frmTranser>();
+    editor->SetCmbs(source, target);
+    editor->FillTable(row);
+    return editor;
+}
+
+// The entry window as the editor fills it, for a row of the sample translation.
+std::unique_ptr<QWidget> entryEditor() {
+    // The editor only lends its cells; it goes when the entry window is made.
+    auto editor = translator(QStringLiteral("English"), QStringLiteral("Deutsch"), 1);
+    auto* grid = static_cast<frmTranser*>(editor.get())->trlGrid1;
+    auto entry = std::make_unique<frmTrans>(nullptr);
+    const int row = 4;
+    entry->lblCode->setText(grid->CellText(row, frmTranser::kCode));
+    entry->lblCat->setText(grid->CellText(row, frmTranser::kCategory));
+    entry->txtSrc->setPlainText(grid->CellText(row, frmTranser::kSource));
+    entry->txtTrn->setPlainText(grid->CellText(row, frmTranser::kTrans));
+    return entry;
+}
+
+std::unique_ptr<QWidget> nameDialog(bool editing) {
+    auto dialog = std::make_unique<frmTransFile>(nullptr);
+    if (editing) {
+        dialog->sNewOrEdit = QStringLiteral("EDIT");
+        dialog->sOriginalTransName = QStringLiteral("Deutsch");
+        dialog->txtTransFileName->setText(QStringLiteral("Deutsch"));
+    } else {
+        dialog->sNewOrEdit = QStringLiteral("NEW");
+    }
+    return dialog;
+}
+
 } // namespace
 
 std::vector<Shot> foundationShots() {
@@ -64,6 +109,15 @@ std::vector<Shot> foundationShots() {
         {QStringLiteral("cSlider"), slider},
         {QStringLiteral("cTextBoxXP-cue"), [] { return textBox(false); }},
         {QStringLiteral("cTextBoxXP-balloon"), [] { return textBox(true); }},
+        {QStringLiteral("frmLog"), [] { return journalViewer(0); }},
+        {QStringLiteral("frmLog-web"), [] { return journalViewer(3); }},
+        {QStringLiteral("frmTranser"),
+         [] { return translator(QStringLiteral("English"), QStringLiteral("Deutsch"), 5); }},
+        {QStringLiteral("frmTranser-categories"),
+         [] { return translator(QStringLiteral("Deutsch"), QStringLiteral("English"), 12); }},
+        {QStringLiteral("frmTrans"), entryEditor},
+        {QStringLiteral("frmTransFile-new"), [] { return nameDialog(false); }},
+        {QStringLiteral("frmTransFile-edit"), [] { return nameDialog(true); }},
     };
 }
 

@@ -18,6 +18,7 @@ struct Shot {
 
 // Each subsystem adds its windows in a file of its own.
 std::vector<Shot> foundationShots();
+std::vector<Shot> startupShots();
 std::vector<Shot> callsShots();
 
 } // namespace zolt::desktop::gallery

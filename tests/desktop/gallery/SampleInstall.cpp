@@ -4,6 +4,7 @@
 #include "common/CallRecord.h"
 #include "common/Clock.h"
 #include "common/ContactRecord.h"
+#include "common/Cp1252.h"
 #include "common/DateFormats.h"
 #include "common/JournalFormat.h"
 
@@ -75,6 +76,56 @@ void appendJournal(const QString& appFolder, journal::Kind kind, const QDate& da
         file.write(lines);
 }
 
+// A user-made translation (line 1 "1") whose category lines group the
+// menus' texts, for the translation editor.
+void addTranslation(const QString& appFolder) {
+    const std::pair<int, const char*> lines[] = {
+        {1, "1"},
+        {10, "LTR"},
+        {11, "OK"},
+        {12, "Abbrechen"},
+        {13, "Ausgehender Anruf"},
+        {14, "Der Anrufbeantworter arbeitet weiter"},
+        {15, "Ung\u00fcltige Eingabe"},
+        {16, "Hier k\u00f6nnen nur die Ziffern 0 bis 9 eingegeben werden."},
+        {17, "''Hauptfenster"},
+        {18, "Verbindung zum Anrufbeantworter, bitte warten..."},
+        {19, "Anrufe"},
+        {20, "''Men\u00fc Datei"},
+        {21, "Datei"},
+        {22, "Details"},
+        {23, "In Ordner speichern"},
+        {24, "L\u00f6schen"},
+        {25, "Neuer Ordner"},
+        {26, "Ordner umbenennen"},
+        {27, "Ordner l\u00f6schen"},
+        {28, "Ausblenden"},
+        {29, "Beenden"},
+        {34, "''Men\u00fc Bearbeiten"},
+        {35, "Bearbeiten"},
+        {36, "Vorheriger Anruf"},
+        {37, "N\u00e4chster Anruf"},
+        {40, "Als gelesen markieren"},
+        {41, "Als ungelesen markieren"},
+        {49, "''Men\u00fc Ansicht"},
+        {50, "Ansicht"},
+        {59, "''Men\u00fc Extras"},
+        {60, "Extras"},
+        {61, "Antwortmodus"},
+        {62, "Anrufereignisse"},
+        {63, "Weiterleitung"},
+    };
+    QStringList texts(1001);
+    for (const auto& [n, text] : lines)
+        texts[n] = QString::fromUtf8(text);
+    QByteArray bytes;
+    for (int n = 1; n <= 1000; ++n)
+        bytes += toCp1252(texts.at(n)) + "\r\n";
+    QFile file(appFolder + QStringLiteral("/Trans/Deutsch"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
 } // namespace
 
 void fillSampleInstall(const QString& appFolder) {
@@ -103,10 +154,20 @@ void fillSampleInstall(const QString& appFolder) {
     const QTime t(10, 45, 30);
     appendJournal(appFolder, journal::Kind::Sys, today,
                   journal::sysLine(t, QStringLiteral("Line open"), 0, QStringLiteral("OpenLine")));
+    appendJournal(
+        appFolder, journal::Kind::Sys, today,
+        journal::sysLine(t.addSecs(4), QStringLiteral("Simulated line"), 0, QStringLiteral("Init Tapi")));
+    appendJournal(appFolder, journal::Kind::Sys, today,
+                  journal::sysLine(t.addSecs(3600), QStringLiteral("Can't open comm without TAPI"), 0,
+                                   QStringLiteral("LineOpen:CommConnect")));
     appendJournal(appFolder, journal::Kind::Calls, today,
                   journal::textLine(t, QStringLiteral("Incoming call from Bob Sample (5557788)")));
+    appendJournal(appFolder, journal::Kind::Calls, today,
+                  journal::textLine(t.addSecs(900),
+                                    QStringLiteral("Caller Name : Carol Test     Caller Number : 5553344")));
     appendJournal(appFolder, journal::Kind::WWW, today.addDays(-1),
                   journal::textLine(t, QStringLiteral("GET / 200")));
+    addTranslation(appFolder);
 }
 
 } // namespace zolt::desktop::gallery

@@ -37,6 +37,10 @@ QPalette darkPalette() {
     p.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
     p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
     p.setColor(QPalette::Link, QColor(110, 170, 255));
+    // Disabled controls look disabled, as in a dark desktop theme.
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor(130, 130, 130));
+    p.setColor(QPalette::Disabled, QPalette::Base, QColor(45, 45, 48));
     return p;
 }
 
@@ -87,6 +91,8 @@ int main(int argc, char** argv) {
     }
 
     std::vector<gallery::Shot> shots = gallery::foundationShots();
+    for (auto& shot : gallery::startupShots())
+        shots.push_back(std::move(shot));
     for (auto& shot : gallery::callsShots())
         shots.push_back(std::move(shot));
 

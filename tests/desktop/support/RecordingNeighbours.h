@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/neighbours/CallViews.h"
 #include "desktop/foundation/neighbours/ContactCard.h"
@@ -25,6 +26,7 @@ public:
         return IsLoadedAnswer;
     }
     void Show() override { calls << QStringLiteral("Show()"); }
+    void Hide() override { calls << QStringLiteral("Hide()"); }
     bool IsMinimized() const override {
         calls << QStringLiteral("IsMinimized()");
         return IsMinimizedAnswer;
@@ -34,6 +36,10 @@ public:
         return {};
     }
     void ExitApp() override { calls << QStringLiteral("ExitApp()"); }
+    frmSysTray* m_frmSysTray() override {
+        calls << QStringLiteral("m_frmSysTray()");
+        return m_frmSysTrayAnswer;
+    }
     void SetBlink(bool on) override {
         calls << QStringLiteral("SetBlink(") + QString::number(int(on)) + QLatin1Char(')');
     }
@@ -63,7 +69,7 @@ public:
     void Form_Resize() override { calls << QStringLiteral("Form_Resize()"); }
     TrellisStatusBar* trlStatusBar1() override {
         calls << QStringLiteral("trlStatusBar1()");
-        return nullptr;
+        return trlStatusBar1Answer;
     }
     QProgressBar* trlProgressBar1() override {
         calls << QStringLiteral("trlProgressBar1()");
@@ -71,11 +77,11 @@ public:
     }
     TrellisToolBar* cToolbar1() override {
         calls << QStringLiteral("cToolbar1()");
-        return nullptr;
+        return cToolbar1Answer;
     }
     TrellisPopupMenu* m_cMenu() override {
         calls << QStringLiteral("m_cMenu()");
-        return nullptr;
+        return m_cMenuAnswer;
     }
     QList<QIcon> trlImageList2() const override {
         calls << QStringLiteral("trlImageList2()");
@@ -105,11 +111,13 @@ public:
     }
     TrellisTreeView* trlTreeView1() override {
         calls << QStringLiteral("trlTreeView1()");
-        return nullptr;
+        return trlTreeView1Answer;
     }
     void setTree() override { calls << QStringLiteral("setTree()"); }
+    // With a tree answered, the node's key is recorded ("1" or "0" otherwise).
     void trlTreeView1_NodeClick(TrellisTreeNode* node) override {
-        calls << QStringLiteral("trlTreeView1_NodeClick(") + QString::number(node != nullptr) +
+        calls << QStringLiteral("trlTreeView1_NodeClick(") +
+                     (trlTreeView1Answer && node ? node->Key() : QString::number(node != nullptr)) +
                      QLatin1Char(')');
     }
     void ShowFolderProperties(TrellisTreeNode* node) override {
@@ -126,6 +134,11 @@ public:
     }
     bool IsLoadedAnswer = false;
     bool IsMinimizedAnswer = false;
+    frmSysTray* m_frmSysTrayAnswer = nullptr;
+    TrellisStatusBar* trlStatusBar1Answer = nullptr;
+    TrellisToolBar* cToolbar1Answer = nullptr;
+    TrellisPopupMenu* m_cMenuAnswer = nullptr;
+    TrellisTreeView* trlTreeView1Answer = nullptr;
 };
 
 class RecordingContactCard : public ContactCard {
@@ -148,6 +161,8 @@ public:
         calls << QStringLiteral("IsLoaded()");
         return IsLoadedAnswer;
     }
+    void Load() override { calls << QStringLiteral("Load()"); }
+    void Unload() override { calls << QStringLiteral("Unload()"); }
     QString sCallStatus() const override {
         calls << QStringLiteral("sCallStatus()");
         return sCallStatusAnswer;
@@ -168,8 +183,16 @@ public:
         calls << QStringLiteral("SetLineMode(") + QString::number(nMode) + QLatin1Char('|') + sTimeOn +
                      QLatin1Char('|') + sTimeOff + QLatin1Char(')');
     }
-    void InstallRunServ() override { calls << QStringLiteral("InstallRunServ()"); }
-    void UnInstallRunServ() override { calls << QStringLiteral("UnInstallRunServ()"); }
+    void InstallRunServ(std::function<void()> done) override {
+        calls << QStringLiteral("InstallRunServ()");
+        if (done)
+            done();
+    }
+    void UnInstallRunServ(std::function<void()> done) override {
+        calls << QStringLiteral("UnInstallRunServ()");
+        if (done)
+            done();
+    }
     void ShowServiceManager() override { calls << QStringLiteral("ShowServiceManager()"); }
     void ShowDialer(const QString& number) override {
         calls << QStringLiteral("ShowDialer(") + number + QLatin1Char(')');

@@ -1,0 +1,237 @@
+#include "desktop/foundation/frmTranser.h"
+
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DialogAnswers.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/frmTrans.h"
+#include "desktop/foundation/frmTransFile.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "platform/settings/RegistryRoutines.h"
+#include "ui_frmTranser.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace zolt::desktop {
+
+namespace {
+
+const QString kCantEdit = QStringLiteral("Can't edit/delete basic translations");
+constexpr int kEnterKey = 13;
+
+void choose(QComboBox* list, const QString& name) {
+    if (name.isEmpty())
+        return;
+    const int at = list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at >= 0)
+        list->setCurrentIndex(at);
+}
+
+} // namespace
+
+frmTranser::frmTranser(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
+      ui_(std::make_unique<Ui::frmTranser>()) {
+    ui_->setupUi(this);
+    // Fixed English texts: the window reads left to right whatever the table says.
+    setLayoutDirection(Qt::LeftToRight);
+    lblSource = ui_->lblSource;
+    cmbSource = ui_->cmbSource;
+    Label1 = ui_->Label1;
+    cmbTrans = ui_->cmbTrans;
+    cmdLoad = ui_->cmdLoad;
+    cmdNew = ui_->cmdNew;
+    cmdEdit = ui_->cmdEdit;
+    cmdDelete = ui_->cmdDelete;
+    cmdEditValue = ui_->cmdEditValue;
+    trlGrid1 = ui_->trlGrid1;
+    trlStatusBar1 = ui_->trlStatusBar1;
+    trlStatusBar1->setSizeGripEnabled(true);
+
+    connect(cmbSource, &QComboBox::currentIndexChanged, this, [this] { FillTable(1); });
+    connect(cmbTrans, &QComboBox::currentIndexChanged, this, [this] { FillTable(1); });
+    connect(cmdLoad, &QPushButton::clicked, this, &frmTranser::cmdLoad_Click);
+    connect(cmdNew, &QPushButton::clicked, this, &frmTranser::cmdNew_Click);
+    connect(cmdEdit, &QPushButton::clicked, this, &frmTranser::cmdEdit_Click);
+    connect(cmdDelete, &QPushButton::clicked, this, &frmTranser::cmdDelete_Click);
+    connect(cmdEditValue, &QPushButton::clicked, this, &frmTranser::cmdEditValue_Click);
+    connect(trlGrid1, &TrellisGrid::RowDoubleClick, this, &frmTranser::trlGrid1_RowDoubleClick);
+    connect(trlGrid1, &TrellisGrid::KeyDown, this, &frmTranser::trlGrid1_KeyDown);
+
+    // Load.
+    SetCmbs(QString(), QString());
+    trlGrid1->setRedraw(false);
+    trlGrid1->AddColumn(QStringLiteral("Code"), QStringLiteral("Code"), 0, -1, 70);
+    trlGrid1->AddColumn(QStringLiteral("Category"), QStringLiteral("Category"), 0, -1, 120);
+    trlGrid1->AddColumn(QStringLiteral("Source"), QStringLiteral("Source"), 0, -1, 200);
+    trlGrid1->AddColumn(QStringLiteral("Trans"), QStringLiteral("Trans"));
+    QTableWidget* table = trlGrid1->table();
+    table->setShowGrid(true);
+    trlGrid1->setDefaultRowHeight(table->fontMetrics().height() + 8);
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->horizontalHeader()->setSectionsMovable(false);
+    // The headers are English like the rest of the window: left, also when the program reads right to left.
+    for (int c = 0; c < table->columnCount(); ++c)
+        table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter |
+                                                         Qt::AlignAbsolute);
+    {
+        const QSignalBlocker quiet(cmbSource);
+        choose(cmbSource, appSettings(QStringLiteral("Language")).text(QStringLiteral("Select")));
+    }
+    FillTable(1);
+
+    resize(760, 540);
+    centreDialog(this, parent, parent != nullptr);
+}
+
+frmTranser::~frmTranser() = default;
+
+QString frmTranser::TargetName() const {
+    return cmbTrans->currentText();
+}
+
+void frmTranser::SetCmbs(const QString& source, const QString& target) {
+    const QSignalBlocker quietSource(cmbSource);
+    const QSignalBlocker quietTarget(cmbTrans);
+    cmbSource->clear();
+    cmbTrans->clear();
+    const QStringList names = mdlTrans::TranslationNames();
+    cmbSource->addItems(names);
+    cmbTrans->addItems(names);
+    choose(cmbSource, source);
+    choose(cmbTrans, target);
+}
+
+void frmTranser::FillTable(int row) {
+    const std::optional<QStringList> source = mdlTrans::ReadTransLines(cmbSource->currentText());
+    const std::optional<QStringList> target = mdlTrans::ReadTransLines(cmbTrans->currentText());
+    targetLoaded_ = target.has_value();
+
+    trlGrid1->Clear();
+    trlGrid1->setRedraw(false);
+    QStringList& working = globals().gsTransLines;
+    while (working.size() <= TextTable::kFileLines)
+        working.append(QString());
+    int rows = 0;
+    QString category;
+    for (int i = 1; i <= TextTable::kFileLines; ++i) {
+        const QString sourceLine = source ? source->at(i) : QString();
+        const QString targetLine = target ? target->at(i) : QString();
+        working[i] = targetLine;
+        if (i <= 10 || sourceLine.isEmpty())
+            continue;
+        ++rows;
+        if (sourceLine.startsWith(QStringLiteral("''"))) {
+            category = sourceLine;
+            trlGrid1->CellDetails(rows, kCode, QString());
+            continue;
+        }
+        if (sourceLine == QStringLiteral("RTL") || sourceLine == QStringLiteral("LTR")) {
+            trlGrid1->CellDetails(rows, kCode, QString());
+            continue;
+        }
+        constexpr int kFormat = TrellisGrid::DT_LEFT | TrellisGrid::DT_VCENTER;
+        trlGrid1->CellDetails(rows, kCode, QString::number(i), kFormat);
+        trlGrid1->CellDetails(rows, kCategory, category, kFormat);
+        trlGrid1->CellDetails(rows, kSource, sourceLine, kFormat);
+        trlGrid1->CellDetails(rows, kTrans, targetLine, kFormat);
+    }
+    trlGrid1->setSelectedRow(row);
+    trlGrid1->setRedraw(true);
+}
+
+bool frmTranser::TransEditable(const QString& name) {
+    const std::optional<QStringList> lines = mdlTrans::ReadTransLines(name);
+    return lines && lines->at(1) == QStringLiteral("1");
+}
+
+bool frmTranser::IsRTL(const QString& name) {
+    const std::optional<QStringList> lines = mdlTrans::ReadTransLines(name);
+    return lines && lines->at(10) == QStringLiteral("RTL");
+}
+
+void frmTranser::cmdLoad_Click() {
+    FillTable(1);
+}
+
+void frmTranser::OpenEntry(int row) {
+    const QString code = trlGrid1->CellText(row, kCode);
+    if (code.isEmpty())
+        return;
+    frmTrans entry(this);
+    entry.lblCode->setText(code);
+    entry.lblCat->setText(trlGrid1->CellText(row, kCategory));
+    entry.txtSrc->setPlainText(trlGrid1->CellText(row, kSource));
+    entry.txtTrn->setPlainText(trlGrid1->CellText(row, kTrans));
+    entry.lSelectedRowNum = row;
+    entry.sTargetName = TargetName();
+    entry.bTargetLoaded = targetLoaded_;
+    // The entry saved the target: the grid shows it again, on the same row.
+    if (entry.exec() == QDialog::Accepted)
+        FillTable(int(entry.lSelectedRowNum));
+}
+
+void frmTranser::cmdNew_Click() {
+    frmTransFile names(this);
+    names.sNewOrEdit = QStringLiteral("NEW");
+    if (names.exec() == QDialog::Accepted)
+        ShowTranslation(names.txtTransFileName->text());
+}
+
+void frmTranser::ShowTranslation(const QString& target) {
+    SetCmbs(QString(), target);
+    FillTable(1);
+}
+
+void frmTranser::cmdEdit_Click() {
+    const QString target = TargetName();
+    if (!TransEditable(target)) {
+        mdlFunctions::ShowMessage(kCantEdit, false);
+        return;
+    }
+    frmTransFile names(this);
+    names.sNewOrEdit = QStringLiteral("EDIT");
+    names.sOriginalTransName = target;
+    names.txtTransFileName->setText(target);
+    names.chkRTL->setChecked(IsRTL(target));
+    if (names.exec() == QDialog::Accepted)
+        ShowTranslation(names.txtTransFileName->text());
+}
+
+void frmTranser::cmdDelete_Click() {
+    const QString target = TargetName();
+    if (!TransEditable(target)) {
+        mdlFunctions::ShowMessage(kCantEdit, false);
+        return;
+    }
+    if (const auto path = mdlTrans::TranslationPath(target))
+        QFile::remove(*path);
+    SetCmbs(cmbSource->currentText(), QString());
+    FillTable(1);
+}
+
+void frmTranser::cmdEditValue_Click() {
+    OpenEntry(trlGrid1->SelectedRow());
+}
+
+void frmTranser::trlGrid1_RowDoubleClick(int row, int column) {
+    Q_UNUSED(column);
+    OpenEntry(row);
+}
+
+void frmTranser::trlGrid1_KeyDown(int keyCode) {
+    if (keyCode == kEnterKey)
+        OpenEntry(trlGrid1->SelectedRow());
+}
+
+} // namespace zolt::desktop

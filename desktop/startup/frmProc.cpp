@@ -1,0 +1,261 @@
+#include "desktop/startup/frmProc.h"
+
+#include "common/ChannelMessage.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/frmSysTray.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/startup/LinkReactions.h"
+#include "desktop/startup/NTServiceControl.h"
+#include "desktop/startup/TimedSteps.h"
+#include "platform/channel/uDi.h"
+
+#include "ui_frmProc.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+namespace zolt::desktop {
+
+namespace {
+
+const QString kHello = QStringLiteral("HELLO");
+
+QString installFolder() {
+    QString folder = globals().gsAppFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+} // namespace
+
+frmProc::frmProc(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      ui_(std::make_unique<Ui::frmProc>()) {
+    ui_->setupUi(this);
+    ApplyRTL(this);
+    lblAccount = ui_->lblAccount;
+    txtAccount = ui_->txtAccount;
+    lblPassword = ui_->lblPassword;
+    txtPassword = ui_->txtPassword;
+    chkSystem = ui_->chkSystem;
+    cmdInstall = ui_->cmdInstall;
+    cmdStart = ui_->cmdStart;
+    // A user unit runs as the installing user: nothing here takes a password.
+    txtPassword->setPlaceholderText(QStringLiteral("not needed"));
+    chkSystem->setToolTip(QStringLiteral("The service runs under your own account."));
+
+    tmrCheck = new QTimer(this);
+    tmrCheck->setObjectName(QStringLiteral("tmrCheck"));
+    tmrCheck->setInterval(1000);
+    tmrHello = new QTimer(this);
+    tmrHello->setObjectName(QStringLiteral("tmrHello"));
+    tmrHello->setInterval(1000);
+
+    const auto control = [this](const char* name) {
+        auto* c = new uDi(this);
+        c->setObjectName(QString::fromLatin1(name));
+        return c;
+    };
+    udiOut = control("udiOut");
+    udiIn = control("udiIn");
+    uDiTTS = control("uDiTTS");
+    udiProc = control("udiProc");
+    uDiCallerID = control("uDiCallerID");
+    udiIdle = control("udiIdle");
+    udiMail = control("udiMail");
+
+    connect(chkSystem, &QCheckBox::clicked, this, &frmProc::chkSystem_Click);
+    connect(cmdInstall, &QPushButton::clicked, this, &frmProc::cmdInstall_Click);
+    connect(cmdStart, &QPushButton::clicked, this, &frmProc::cmdStart_Click);
+    connect(tmrCheck, &QTimer::timeout, this, &frmProc::tmrCheck_Timer);
+    connect(tmrHello, &QTimer::timeout, this, &frmProc::tmrHello_Timer);
+    connect(udiIn, &uDi::MessageArrived, this, &frmProc::udiIn_MessageArrived);
+    connect(uDiCallerID, &uDi::MessageArrived, this, &frmProc::uDiCallerID_MessageArrived);
+    connect(udiIdle, &uDi::MessageArrived, this, &frmProc::udiIdle_MessageArrived);
+    connect(udiMail, &uDi::MessageArrived, this, &frmProc::udiMail_MessageArrived);
+    connect(udiProc, &uDi::MessageArrived, this, &frmProc::udiProc_MessageArrived);
+}
+
+frmProc::~frmProc() = default;
+
+LinkReactions& frmProc::reactions() const {
+    return reactions_ ? *reactions_ : LinkReactions::nothing();
+}
+
+void frmProc::Form_Load(std::function<void()> loaded) {
+    DesktopGlobals& g = globals();
+    g.gsInstallFolder = installFolder();
+    chkSystem_Click();
+    Reg = appSettings();
+    sCallStatus = QStringLiteral("NOTHING");
+    tmrCheck->start();
+
+    // Loaded by the start routine alone: no channel, no service, no greeting.
+    if (!neighbour<MainWindow>().IsLoaded()) {
+        if (loaded)
+            loaded();
+        return;
+    }
+
+    if (NTServiceControl::CheckServiceInstalled() == 0) {
+        readServiceState();
+        if (lServiceState == NTServiceControl::SERVICE_RUNNING) {
+            Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
+            Reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+            g.gbServiceMode = true;
+        }
+    }
+    reactions().LoadMailRelay();
+    RunApp([this, loaded] {
+        if (udiOut->Connect(kChannelLineCommand))
+            udiOut->Send(kHello);
+        tmrHello->start();
+        if (loaded)
+            loaded();
+    });
+}
+
+void frmProc::Form_Unload() {
+    tmrCheck->stop();
+    tmrHello->stop();
+    for (uDi* control : {udiOut, udiIn, uDiTTS, udiProc, uDiCallerID, udiIdle, udiMail}) {
+        disconnect(control, &uDi::MessageArrived, this, nullptr);
+        control->flush(2000);
+    }
+}
+
+void frmProc::bindAll() {
+    udiOut->Connect(kChannelLineCommand);
+    udiIn->Connect(kChannelCallProgress);
+    uDiTTS->Connect(kChannelSpeech);
+    udiProc->Connect(kChannelProcessControl);
+    uDiCallerID->Connect(kChannelCallerId);
+    udiIdle->Connect(kChannelEndOfCall);
+    udiMail->Connect(kChannelMailRelay);
+}
+
+void frmProc::RunApp(std::function<void()> then) {
+    DesktopGlobals& g = globals();
+    MainWindow& main = neighbour<MainWindow>();
+    g.gbLoading = true;
+    if (frmSysTray* tray = main.m_frmSysTray())
+        tray->setToolTip(gsTextTable(18));
+
+    if (!g.gbServiceMode) {
+        bindAll();
+        startServiceProcess();
+        endRunApp(then);
+        return;
+    }
+
+    if (TrellisStatusBar* bar = main.trlStatusBar1(); bar && bar->PanelCount() >= 6)
+        bar->setPanelText(6, gsTextTable(18));
+    g.gsInstallFolder = installFolder();
+    chkSystem_Click();
+    RefreshServiceButtons();
+
+    const bool lineCommands = udiOut->Connect(kChannelLineCommand);
+    const bool callProgress = udiIn->Connect(kChannelCallProgress);
+    const bool speech = uDiTTS->Connect(kChannelSpeech);
+    const bool processControl = udiProc->Connect(kChannelProcessControl);
+    if (lineCommands && callProgress && speech && processControl) {
+        bindAll();
+        endRunApp(then);
+        return;
+    }
+    readServiceState();
+    if (lServiceState != NTServiceControl::SERVICE_RUNNING) {
+        bindAll();
+        endRunApp(then);
+        return;
+    }
+    // The running service holds a channel: stop it, attach first, start it again.
+    restartService([this, then] { endRunApp(then); });
+}
+
+void frmProc::restartService(std::function<void()> then) {
+    auto attachAndStart = [this, then] {
+        pollUntil(
+            this, [this] { return udiOut->Connect(kChannelLineCommand); }, timing_.pollMs,
+            timing_.bindRetryMs,
+            [this, then] {
+                udiIn->Connect(kChannelCallProgress);
+                uDiTTS->Connect(kChannelSpeech);
+                udiProc->Connect(kChannelProcessControl);
+                uDiCallerID->Connect(kChannelCallerId);
+                udiIdle->Connect(kChannelEndOfCall);
+                udiMail->Connect(kChannelMailRelay);
+                after(this, timing_.restartWaitTenths * 100, [then] {
+                    NTServiceControl::StartAppService();
+                    then();
+                });
+            });
+    };
+    if (NTServiceControl::StopAppService() == 0)
+        waitForState(NTServiceControl::SERVICE_STOPPED, attachAndStart);
+    else
+        attachAndStart();
+}
+
+void frmProc::endRunApp(const std::function<void()>& then) {
+    DesktopGlobals& g = globals();
+    g.gbLoading = false;
+    if (frmSysTray* tray = neighbour<MainWindow>().m_frmSysTray()) {
+        tray->CloseBalloone();
+        tray->setToolTip(g.gsAppTitle);
+    }
+    if (then)
+        then();
+}
+
+void frmProc::startServiceProcess() {
+    const QString folder = globals().gsAppFolder;
+    QString program = folder + QStringLiteral("/zoltsvc");
+    // An installation folder chosen with ZOLT_HOME may hold no programs: the
+    // service beside this program serves it then.
+    if (!QFileInfo(program).isExecutable()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/zoltsvc");
+        if (QFileInfo(beside).isExecutable())
+            program = beside;
+    }
+    qint64 pid = 0;
+    // An argument list: the folder may hold blanks or quotes.
+    if (QProcess::startDetached(program, {QStringLiteral("-gc")}, folder, &pid))
+        serviceProcessId_ = pid;
+}
+
+void frmProc::tmrHello_Timer() {
+    if (lHelloCount < 2) {
+        if (udiOut->Connect(kChannelLineCommand))
+            udiOut->Send(kHello);
+        ++lHelloCount;
+    } else {
+        tmrHello->stop();
+        lHelloCount = 0;
+    }
+}
+
+void frmProc::UnLoadApp() {
+    if (udiOut->Connect(kChannelCallProgress))
+        udiOut->Send(QStringLiteral("UnLoad_Me"));
+}
+
+bool frmProc::SendProcess(const QString& text) {
+    return udiProc->Connect(kChannelProcessControl) && udiProc->Send(text);
+}
+
+bool frmProc::SendSpeech(const QString& text) {
+    return udiProc->Connect(kChannelProcessControl) && uDiTTS->Send(text);
+}
+
+bool frmProc::SendLine(const QString& text) {
+    return udiOut->Connect(kChannelLineCommand) && udiOut->Send(text);
+}
+
+} // namespace zolt::desktop

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "platform/settings/RegistryRoutines.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace Ui {
+class frmProc;
+}
+
+namespace zolt {
+class uDi;
+}
+
+namespace zolt::desktop {
+
+class LinkReactions;
+
+// The service link: a hidden window that owns the desktop's seven message
+// controls, brings the answering service up in process or service mode,
+// greets it and hands every message that arrives to its handler. Shown
+// modal it is the service manager window (install, remove, start and stop
+// the service as a user unit).
+class frmProc : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmProc(QWidget* parent = nullptr);
+    ~frmProc() override;
+
+    // Where messages, the line-mode command and the kept windows go;
+    // nullptr restores the do-nothing reactions. The caller keeps ownership.
+    void setReactions(LinkReactions* reactions) { reactions_ = reactions; }
+    LinkReactions& reactions() const;
+
+    // Bounds and pauses of the waits; tests shorten them.
+    struct Timing {
+        // Between two questions of a poll.
+        int pollMs = 250;
+        // Longest wait for a service state.
+        int stateWaitMs = 15000;
+        // A service that cannot be opened at all is given up this soon.
+        int absentWaitMs = 2000;
+        // Longest retry of binding channel 208 before a restart.
+        int bindRetryMs = 10000;
+        // The pause before a restarted service starts, and before an
+        // installed one starts, in tenths of a second.
+        int restartWaitTenths = 40;
+        int installWaitTenths = 30;
+    };
+    void setTiming(const Timing& timing) { timing_ = timing; }
+
+    // The window's load: the account fields, the call status, the check
+    // timer; with the main window loaded also the mail relay, the channels,
+    // the service and the first greeting. loaded runs when all of that is
+    // done (the service-mode restart waits on timers).
+    void Form_Load(std::function<void()> loaded = {});
+    // Before the window goes: timers stop, queued texts are written out.
+    void Form_Unload();
+    // Binds the channels and brings the service up; then runs when done.
+    void RunApp(std::function<void()> then);
+    // Asks a running desktop program to quit ("UnLoad_Me" on 207).
+    void UnLoadApp();
+    void tmrHello_Timer();
+
+    // Service installation and control.
+    void chkSystem_Click();
+    void RefreshServiceButtons();
+    void cmdInstall_Click();
+    void cmdStart_Click();
+    void tmrCheck_Timer();
+    // Each calls done once finished (waits are timers).
+    void InstallRunServ(std::function<void()> done = {});
+    void UnInstallRunServ(std::function<void()> done = {});
+
+    // Message dispatch.
+    void udiIn_MessageArrived(const QString& text);
+    void uDiCallerID_MessageArrived(const QString& text);
+    void udiIdle_MessageArrived(const QString& text);
+    void udiMail_MessageArrived(const QString& text);
+    void udiProc_MessageArrived(const QString& text);
+
+    // Sends that attach first and drop the text when that fails.
+    bool SendProcess(const QString& text);
+    bool SendSpeech(const QString& text);
+    bool SendLine(const QString& text);
+
+    // The service process started in process mode (0 when none was).
+    qint64 serviceProcessId() const { return serviceProcessId_; }
+
+    // Controls.
+    QLabel* lblAccount = nullptr;
+    QLineEdit* txtAccount = nullptr;
+    QLabel* lblPassword = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QCheckBox* chkSystem = nullptr;
+    QPushButton* cmdInstall = nullptr;
+    QPushButton* cmdStart = nullptr;
+    QTimer* tmrCheck = nullptr;
+    QTimer* tmrHello = nullptr;
+    uDi* udiOut = nullptr;      // 208, line commands (207 for UnLoadApp)
+    uDi* udiIn = nullptr;       // 207, call progress
+    uDi* uDiTTS = nullptr;      // 206, speech requests
+    uDi* udiProc = nullptr;     // 205, process control
+    uDi* uDiCallerID = nullptr; // 209, caller ID
+    uDi* udiIdle = nullptr;     // 210, end of call
+    uDi* udiMail = nullptr;     // 211, mails to relay
+
+    // The call state the handlers share: "NOTHING", "INCOME" or "ANSWERED".
+    QString sCallStatus;
+    bool bRecCall = false;
+    QString sCallName;
+    QString sCallNumber;
+    QString sCallContact;
+    QString sCallPicture;
+    QString sCallType;
+
+    // The service state last read (0 none, 1 stopped, 4 running, others pending).
+    long lServiceState = 0;
+    long lHelloCount = 0;
+    bool bServiceInstalled = false;
+
+private:
+    void bindAll();
+    void startServiceProcess();
+    void endRunApp(const std::function<void()>& then);
+    void restartService(std::function<void()> then);
+    // Reads lServiceState until it is state or the bound passes; then runs then.
+    void waitForState(long state, std::function<void()> then);
+    void readServiceState();
+    // The service of another installation holds the name: say so.
+    void reportOtherInstallation();
+    void dispatchCallProgress(const QStringList& parts);
+
+    std::unique_ptr<Ui::frmProc> ui_;
+    LinkReactions* reactions_ = nullptr;
+    RegistryRoutines Reg;
+    Timing timing_;
+    qint64 serviceProcessId_ = 0;
+};
+
+} // namespace zolt::desktop

@@ -1,0 +1,163 @@
+// The service link's message events: each text is cut into parts, its
+// keyword looked up and the message handed to its handler. A step that needs
+// a missing or unreadable part is skipped; unknown keywords are ignored.
+
+#include "common/ChannelMessage.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/neighbours/AnsweringSettings.h"
+#include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/startup/LinkReactions.h"
+#include "desktop/startup/frmProc.h"
+
+#include <QRegularExpression>
+
+#include <limits>
+#include <optional>
+
+namespace zolt::desktop {
+
+namespace {
+
+std::optional<QString> part(const QStringList& parts, qsizetype n) {
+    return n < parts.size() ? std::optional<QString>(parts.at(n)) : std::nullopt;
+}
+
+// Decimal digits with an optional sign, within the range of the type read.
+template <class Int> std::optional<Int> whole(const std::optional<QString>& text) {
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!text || !digits.match(*text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong n = text->toLongLong(&ok);
+    if (!ok || n < std::numeric_limits<Int>::min() || n > std::numeric_limits<Int>::max())
+        return std::nullopt;
+    return static_cast<Int>(n);
+}
+
+// "True" or "False" in any letter case, or a number (0 false).
+std::optional<bool> truth(const std::optional<QString>& text) {
+    if (!text)
+        return std::nullopt;
+    if (text->compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (text->compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (const auto n = whole<qint64>(text))
+        return *n != 0;
+    return std::nullopt;
+}
+
+long lineOf(const QStringList& parts) {
+    return whole<qint32>(part(parts, 1)).value_or(0);
+}
+
+const QString kTapiCid = QStringLiteral("Tapi_CID");
+const QString kCommCid = QStringLiteral("Comm_CID");
+const QString kTapiIdle = QStringLiteral("Tapi_Idle");
+const QString kCommIdle = QStringLiteral("Comm_Idle");
+
+} // namespace
+
+void frmProc::udiIn_MessageArrived(const QString& text) {
+    dispatchCallProgress(splitMessage(kChannelCallProgress, text));
+}
+
+void frmProc::uDiCallerID_MessageArrived(const QString& text) {
+    const QStringList parts = splitMessage(kChannelCallerId, text);
+    if (parts.first() == kTapiCid || parts.first() == kCommCid)
+        dispatchCallProgress(parts);
+}
+
+void frmProc::udiIdle_MessageArrived(const QString& text) {
+    const QStringList parts = splitMessage(kChannelEndOfCall, text);
+    if (parts.first() == kTapiIdle || parts.first() == kCommIdle)
+        dispatchCallProgress(parts);
+}
+
+void frmProc::udiMail_MessageArrived(const QString& text) {
+    const QStringList parts = splitMessage(kChannelMailRelay, text);
+    if (parts.first() != QStringLiteral("SendMail") || parts.size() < 5)
+        return;
+    reactions().SendByQ(parts.at(1), parts.at(2), parts.at(3), parts.at(4));
+}
+
+void frmProc::udiProc_MessageArrived(const QString& text) {
+    if (text != QStringLiteral("UPDATE_WWW"))
+        return;
+    // Reloads the answering dialog only when it is loaded.
+    neighbour<AnsweringSettings>().GetOptions();
+    neighbour<MainWindow>().GetDefaultAnswering();
+}
+
+void frmProc::dispatchCallProgress(const QStringList& parts) {
+    const QString& keyword = parts.first();
+    LinkReactions& handlers = reactions();
+    const long line = lineOf(parts);
+    const auto setRecCall = [this, &parts](qsizetype n) {
+        if (const auto flag = truth(part(parts, n)))
+            bRecCall = *flag;
+    };
+    const auto callerId = [&parts](auto handler) {
+        if (parts.size() < 9)
+            return;
+        handler(parts.at(2), parts.at(3), parts.at(4), parts.at(5), parts.at(6), parts.at(7), parts.at(8));
+    };
+
+    if (keyword == QStringLiteral("Tapi_Incomming")) {
+        handlers.HandleTapiIncoming(line);
+        setRecCall(2);
+    } else if (keyword == QStringLiteral("Comm_Incomming")) {
+        handlers.HandleCommIncoming(line);
+        setRecCall(2);
+    } else if (keyword == QStringLiteral("Tapi_Ring")) {
+        if (const auto rings = whole<qint32>(part(parts, 2)))
+            handlers.HandleTapiRing(line, *rings);
+        setRecCall(3);
+    } else if (keyword == kTapiCid) {
+        callerId([&](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
+                     const QString& f,
+                     const QString& g) { handlers.HandleTapiCallerID(line, a, b, c, d, e, f, g); });
+    } else if (keyword == kCommCid) {
+        callerId([&](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
+                     const QString& f,
+                     const QString& g) { handlers.HandleCommCallerID(line, a, b, c, d, e, f, g); });
+    } else if (keyword == QStringLiteral("Tapi_Connected")) {
+        handlers.HandleTapiConnected(line);
+    } else if (keyword == QStringLiteral("Tapi_Disconnected")) {
+        handlers.HandleTapiDisconnected(line);
+    } else if (keyword == QStringLiteral("Tapi_Dialing")) {
+        handlers.HandleTapiDialing();
+    } else if (keyword == QStringLiteral("PlayGreet")) {
+        handlers.HandlePlayGreet(line);
+    } else if (keyword == QStringLiteral("PlayLegalGreet")) {
+        handlers.HandlePlayLegalGreet(line);
+    } else if (keyword == QStringLiteral("RecMessage")) {
+        handlers.HandleRecMessage(line);
+    } else if (keyword == QStringLiteral("RecCall")) {
+        handlers.HandleRecCall(line);
+    } else if (keyword == QStringLiteral("LineStatus")) {
+        const auto state = whole<qint16>(part(parts, 2));
+        const auto autoMode = truth(part(parts, 3));
+        if (state && autoMode)
+            handlers.HandleLineStatus(line, *state, *autoMode);
+    } else if (keyword == QStringLiteral("Tapi_MonitorDigit")) {
+        if (const auto digit = part(parts, 2))
+            handlers.HandleMonitorDigit(line, *digit);
+    } else if (keyword == kTapiIdle || keyword == kCommIdle) {
+        if (const auto type = part(parts, 2))
+            sCallType = *type;
+        if (keyword == kTapiIdle)
+            handlers.HandleTapiIdle(line);
+        else
+            handlers.HandleCommIdle(line);
+    } else if (keyword == QStringLiteral("MAIL")) {
+        TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();
+        if (const auto progress = part(parts, 2); progress && bar && bar->PanelCount() >= 6)
+            bar->setPanelText(6, *progress);
+    } else if (keyword == QStringLiteral("UnLoad_Me")) {
+        neighbour<MainWindow>().ExitApp();
+    }
+}
+
+} // namespace zolt::desktop

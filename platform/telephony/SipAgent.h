@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/telephony/SipConfig.h"
+
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace zolt::telephony::sip {
+
+class PlaybackQueue;
+
+// What the SIP thread reports about a call. Calls are numbered from 1; a
+// report of a call the holder no longer follows is stale and ignored.
+struct AgentEvent {
+    enum class Kind {
+        Incoming,  // an INVITE rings: name and number hold the caller ID
+        Ringback,  // the far end of a dialled call rings
+        Connected, // the call's audio flows
+        Ended,     // the far end hung up, cancelled, refused or vanished; status is the SIP code if any
+        Digit,     // digit holds a touch-tone key
+        Audio,     // samples holds a frame from the far end
+        Drained,   // the playback queue ran empty; generation says which writes
+    };
+    Kind kind = Kind::Ended;
+    quint32 call = 0;
+    QString name;
+    QString number;
+    QString digit;
+    int status = 0;
+    quint64 generation = 0;
+    QVector<qint16> samples;
+};
+
+// The SIP user agent of one line: libre's loop on its own thread, which
+// alone makes libre calls. Commands reach that thread through libre's
+// message queue; events leave it through the sink, called on that thread.
+class SipAgent {
+public:
+    using Sink = std::function<void(AgentEvent)>;
+
+    SipAgent(const SipConfig& config, std::shared_ptr<PlaybackQueue> playback, Sink sink);
+    ~SipAgent();
+    SipAgent(const SipAgent&) = delete;
+    SipAgent& operator=(const SipAgent&) = delete;
+
+    // Starts the thread and binds the listening socket; a LineResult code.
+    long start();
+    // Ends every call and the registration, and joins the thread.
+    void stop();
+
+    void answer(quint32 call);
+    // Ends the call whatever its state: BYE, CANCEL or a rejection.
+    void hangup(quint32 call);
+    // Dials uri as call; the uri was checked by the caller.
+    void dial(quint32 call, const QString& uri);
+
+    struct Core;
+
+private:
+    void push(int id, void* data);
+
+    SipConfig config_;
+    std::shared_ptr<PlaybackQueue> playback_;
+    Sink sink_;
+    std::thread thread_;
+    std::mutex mutex_;
+    // The SIP thread's state; its queue takes commands while the thread runs.
+    Core* core_ = nullptr;
+};
+
+} // namespace zolt::telephony::sip

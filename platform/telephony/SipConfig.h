@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace zolt::telephony::sip {
+
+// The settings of the SIP line, under "Properties\TabDevices\SIP".
+inline const QString kSipSettingsKey = QStringLiteral("Properties\\TabDevices\\SIP");
+
+struct SipConfig {
+    // Address and UDP port the line listens on; an empty or any address
+    // means the machine's address towards its default route.
+    QString listenAddress;
+    quint16 listenPort = 5060;
+    // With an account and a registrar the line registers as
+    // sip:account@registrar; the password answers digest challenges only.
+    QString account;
+    QString registrar;
+    QString password;
+    QString displayName;
+    int ringPeriodMs = 6000;
+    // A connected call whose far end sends no audio for this long is over.
+    int rtpTimeoutMs = 30000;
+    // How long an outgoing call may ring before it is given up.
+    int dialTimeoutMs = 60000;
+
+    bool registers() const { return !account.isEmpty() && !registrar.isEmpty(); }
+};
+
+// The SIP line's settings, or nullopt when there is no SIP line: the key is
+// missing or its "Enabled" value is not "1".
+std::optional<SipConfig> readSipConfig();
+
+// Creates the key with the line switched off when an installation lacks it.
+void ensureSipSettings();
+
+} // namespace zolt::telephony::sip

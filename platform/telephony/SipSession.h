@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/telephony/LineBackend.h"
+#include "platform/telephony/SipAgent.h"
+#include "platform/telephony/SipLineAudio.h"
+
+#include <QTimer>
+
+#include <memory>
+
+namespace zolt::telephony::sip {
+
+// The open SIP line: the call as the line engine sees it. Every event
+// arrives from the SIP thread through the event loop.
+class SipSession : public LineSession {
+    Q_OBJECT
+public:
+    // lockFd: the held line lock, closed with the session.
+    SipSession(const SipConfig& config, int lockFd);
+    ~SipSession() override;
+
+    // Starts the SIP thread; a LineResult code.
+    long start();
+
+    void release() override;
+    long answer() override;
+    long drop() override;
+    long dial(const QString& number) override;
+    long monitorDigits(bool on) override;
+    bool isCallConnected() const override { return state_ == State::Connected; }
+    LineAudio* audio() override { return &audio_; }
+
+    // The SIP URI a dialled number goes to, or an empty text when the
+    // number cannot be dialled with these settings.
+    static QString dialUri(const QString& number, const SipConfig& config);
+
+private:
+    enum class State { None, Offering, Answering, Dialing, Connected, Disconnected };
+
+    void handle(const AgentEvent& event);
+    void ringOnce();
+    void farEndGone();
+    void endCall();
+
+    SipConfig config_;
+    int lockFd_ = -1;
+    std::unique_ptr<SipAgent> agent_;
+    SipLineAudio audio_;
+    State state_ = State::None;
+    quint32 call_ = 0;
+    quint32 nextDial_ = 0x80000000u;
+    QString name_;
+    QString number_;
+    long rings_ = 0;
+    bool monitoring_ = false;
+    QTimer ringTimer_;
+    QTimer autoIdle_;
+};
+
+} // namespace zolt::telephony::sip

@@ -1,0 +1,87 @@
+// The real zoltdesk program against a real answering service in a fresh
+// installation folder.
+
+#include "common/ChannelMessage.h"
+#include "platform/channel/uDi.h"
+#include "platform/svcmgr/SingleInstance.h"
+#include "tests/desktop/startup/StartupFixture.h"
+#include "tests/support/Programs.h"
+
+#include <QProcess>
+
+namespace zolt::desktop::test {
+namespace {
+
+bool serviceRuns() {
+    svcmgr::SingleInstance probe(QStringLiteral("zoltsvc"));
+    return !probe.isFirst();
+}
+
+class DesktopProgramTest : public StartupFixture {
+protected:
+    void SetUp() override {
+        StartupFixture::SetUp();
+        ASSERT_TRUE(linkServiceProgram());
+    }
+    void TearDown() override {
+        for (auto& p : programs_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        // A service left behind by a failed test ends with its "UNLOAD".
+        if (serviceRuns()) {
+            auto msg = zolt::test::startProgram(
+                QStringLiteral("zoltmsg"),
+                {QStringLiteral("send"), QStringLiteral("205"), QStringLiteral("UNLOAD")}, install_.path());
+            msg->waitForFinished(5000);
+            waitFor([] { return !serviceRuns(); }, 5000);
+        }
+        StartupFixture::TearDown();
+    }
+    QProcess& desk(const QStringList& args) {
+        programs_.push_back(zolt::test::startProgram(QStringLiteral("zoltdesk"), args, install_.path()));
+        return *programs_.back();
+    }
+    std::vector<std::unique_ptr<QProcess>> programs_;
+};
+
+TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
+    // The service's answers to the desktop's three greetings.
+    uDi callProgress;
+    ASSERT_TRUE(callProgress.Connect(kChannelCallProgress));
+    int lineStatus = 0;
+    QObject::connect(&callProgress, &uDi::MessageArrived, [&](const QString& text) {
+        lineStatus += text.startsWith(QStringLiteral("LineStatus\r\n")) ? 1 : 0;
+    });
+    QProcess& first = desk({});
+    ASSERT_TRUE(waitFor([&] { return lineStatus >= 3; }, 30000))
+        << first.readAllStandardOutput().constData() << first.readAllStandardError().constData();
+    EXPECT_TRUE(serviceRuns());
+
+    // A second start ends at once and leaves the first alone.
+    QProcess& second = desk({});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // "-uia" makes the running one quit; its service process goes with it.
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(10000));
+    EXPECT_EQ(quit.exitCode(), 0);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+}
+
+TEST_F(DesktopProgramTest, UnloadAppWithNoDesktopRunningChangesNothing) {
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(10000));
+    EXPECT_EQ(quit.exitCode(), 0);
+    EXPECT_FALSE(serviceRuns());
+    EXPECT_EQ(rootValue(QStringLiteral("First")), QStringLiteral("0"));
+}
+
+} // namespace
+} // namespace zolt::desktop::test

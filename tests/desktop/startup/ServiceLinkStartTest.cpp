@@ -1,0 +1,265 @@
+#include "common/AppFolder.h"
+#include "common/ChannelMessage.h"
+#include "desktop/foundation/frmSysTray.h"
+#include "desktop/startup/ServiceLinkHost.h"
+#include "platform/channel/ChannelFolder.h"
+#include "platform/channel/uDi.h"
+#include "platform/svcmgr/SingleInstance.h"
+#include "tests/desktop/startup/StartupFixture.h"
+#include "tests/support/Programs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zolt::desktop::test {
+namespace {
+
+QStringList changes(const zolt::test::FakeSystemctl& fake) {
+    QStringList out;
+    for (const QString& call : fake.calls()) {
+        if (!call.startsWith(QStringLiteral("--user show")))
+            out << call;
+    }
+    return out;
+}
+
+bool serviceRuns() {
+    svcmgr::SingleInstance probe(QStringLiteral("zoltsvc"));
+    return !probe.isFirst();
+}
+
+class ServiceLinkStartTest : public StartupFixture {
+protected:
+    void TearDown() override {
+        if (!blocked_.isEmpty())
+            QDir().rmdir(blocked_);
+        StartupFixture::TearDown();
+    }
+
+    // Makes the channel's folder one that no control may use (open to others).
+    void blockChannel(long channel) {
+        QString error;
+        const QString base = zolt::channel::runtimeBase() + QStringLiteral("/zolt-%1").arg(::getuid());
+        const QString folder = base + QLatin1Char('/') + zolt::channel::installationKey(appFolder());
+        ASSERT_TRUE(zolt::channel::ensurePrivateFolder(base, &error)) << qPrintable(error);
+        ASSERT_TRUE(zolt::channel::ensurePrivateFolder(folder, &error)) << qPrintable(error);
+        blocked_ = folder + QLatin1Char('/') + QString::number(channel);
+        ASSERT_EQ(::mkdir(QFile::encodeName(blocked_).constData(), 0755), 0);
+        ::chmod(QFile::encodeName(blocked_).constData(), 0755);
+    }
+
+    QString blocked_;
+};
+
+TEST_F(ServiceLinkStartTest, LoadedWithoutTheMainWindowItBindsAndStartsNothing) {
+    auto form = makeForm();
+    globals().gsInstallFolder.clear();
+    form->Form_Load();
+    EXPECT_EQ(globals().gsInstallFolder, install_.path() + QLatin1Char('/'));
+    EXPECT_EQ(form->sCallStatus, QStringLiteral("NOTHING"));
+    EXPECT_TRUE(form->tmrCheck->isActive());
+    EXPECT_FALSE(form->tmrHello->isActive());
+    for (uDi* control : {form->udiOut, form->udiIn, form->uDiTTS, form->udiProc, form->uDiCallerID,
+                         form->udiIdle, form->udiMail})
+        EXPECT_FALSE(control->isConnected()) << qPrintable(control->objectName());
+    EXPECT_EQ(form->serviceProcessId(), 0);
+    EXPECT_EQ(reactions_.calls, QStringList());
+}
+
+TEST_F(ServiceLinkStartTest, ProcessModeStartsTheServiceAndGreetsItThreeTimes) {
+    ASSERT_TRUE(linkServiceProgram());
+    mainWindow_.IsLoadedAnswer = true;
+    frmSysTray tray;
+    mainWindow_.m_frmSysTrayAnswer = &tray;
+    uDi listener;
+    ASSERT_TRUE(listener.Connect(kChannelLineCommand));
+    int hellos = 0;
+    QObject::connect(&listener, &uDi::MessageArrived,
+                     [&](const QString& text) { hellos += text == QStringLiteral("HELLO") ? 1 : 0; });
+
+    auto form = makeForm();
+    bool loaded = false;
+    form->Form_Load([&] { loaded = true; });
+    EXPECT_TRUE(loaded);
+    EXPECT_NE(form->serviceProcessId(), 0);
+    EXPECT_FALSE(globals().gbLoading);
+    EXPECT_EQ(tray.ToolTip(), globals().gsAppTitle);
+    EXPECT_EQ(reactions_.calls.value(0), QStringLiteral("LoadMailRelay()"));
+    for (uDi* control : {form->udiOut, form->udiIn, form->uDiTTS, form->udiProc, form->uDiCallerID,
+                         form->udiIdle, form->udiMail})
+        EXPECT_TRUE(control->isConnected()) << qPrintable(control->objectName());
+
+    // The load's greeting and two ticks; each is answered with the line status.
+    ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) == 3; }, 20000))
+        << qPrintable(reactions_.calls.join(QLatin1Char(' ')));
+    EXPECT_EQ(reactions_.calls.last(), QStringLiteral("HandleLineStatus(0|0|0)"));
+    zolt::test::spin(std::chrono::milliseconds(1500));
+    EXPECT_EQ(hellos, 3);
+    EXPECT_FALSE(form->tmrHello->isActive());
+    EXPECT_EQ(form->lHelloCount, 0);
+
+    // Switched on again after a call: two more greetings.
+    form->tmrHello->start();
+    ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) == 5; }));
+    zolt::test::spin(std::chrono::milliseconds(1500));
+    EXPECT_EQ(hellos, 5);
+
+    // The process ends with its "UNLOAD".
+    EXPECT_TRUE(serviceRuns());
+    EXPECT_TRUE(form->SendProcess(QStringLiteral("UNLOAD")));
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+}
+
+TEST_F(ServiceLinkStartTest, ProcessModeStartsTheProgramWithAnArgumentListWhateverTheFolder) {
+    QTemporaryDir odd(QDir::tempPath() + QStringLiteral("/zolt dir 'q' \"x\" XXXXXX"));
+    ASSERT_TRUE(odd.isValid());
+    QFile script(odd.filePath(QStringLiteral("zoltsvc")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$(dirname \"$0\")/started\"\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    DesktopGlobals oddGlobals(odd.path());
+    ScopedGlobals scope(oddGlobals);
+    ScopedNeighbour<MainWindow> main(mainWindow_);
+    mainWindow_.IsLoadedAnswer = true;
+    auto form = makeForm();
+    form->Form_Load();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(odd.filePath(QStringLiteral("started"))); }));
+    QFile started(odd.filePath(QStringLiteral("started")));
+    ASSERT_TRUE(waitFor([&] { return started.size() > 0; }));
+    ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(started.readAll()), odd.path() + QStringLiteral("\n[-gc]\n"));
+}
+
+TEST_F(ServiceLinkStartTest, ServiceModeWithFreeChannelsLeavesARunningServiceAlone) {
+    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
+    globals().gbServiceMode = true;
+    mainWindow_.IsLoadedAnswer = true;
+    systemctl_.clearCalls();
+    auto form = makeForm();
+    bool loaded = false;
+    form->Form_Load([&] { loaded = true; });
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(changes(systemctl_), QStringList());
+    EXPECT_EQ(form->serviceProcessId(), 0);
+    EXPECT_TRUE(form->udiMail->isConnected());
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
+              QStringLiteral("1"));
+}
+
+TEST_F(ServiceLinkStartTest, ALoadThatFindsTheServiceRunningSwitchesToServiceMode) {
+    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
+    ASSERT_FALSE(globals().gbServiceMode);
+    mainWindow_.IsLoadedAnswer = true;
+    auto form = makeForm();
+    form->Form_Load();
+    EXPECT_TRUE(globals().gbServiceMode);
+    EXPECT_EQ(form->lServiceState, 4);
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
+              QStringLiteral("1"));
+    // Service mode starts no process of its own.
+    EXPECT_EQ(form->serviceProcessId(), 0);
+}
+
+TEST_F(ServiceLinkStartTest, ServiceModeRestartsARunningServiceThatHoldsAChannel) {
+    blockChannel(kChannelCallProgress);
+    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
+    globals().gbServiceMode = true;
+    mainWindow_.IsLoadedAnswer = true;
+    systemctl_.clearCalls();
+    auto form = makeForm();
+    bool loaded = false;
+    form->Form_Load([&] { loaded = true; });
+    EXPECT_FALSE(loaded); // the restart waits on timers
+    EXPECT_TRUE(globals().gbLoading);
+    ASSERT_TRUE(waitFor([&] { return loaded; }));
+    EXPECT_EQ(changes(systemctl_), QStringList({QStringLiteral("--user stop --no-block zoltsvc.service"),
+                                                QStringLiteral("--user start --no-block zoltsvc.service")}));
+    EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
+    EXPECT_FALSE(globals().gbLoading);
+    EXPECT_TRUE(form->udiOut->isConnected());
+    EXPECT_TRUE(form->udiMail->isConnected());
+    EXPECT_FALSE(form->udiIn->isConnected());
+    EXPECT_TRUE(form->tmrHello->isActive());
+}
+
+TEST_F(ServiceLinkStartTest, ServiceModeNeverStartsAStoppedService) {
+    blockChannel(kChannelCallProgress);
+    systemctl_.installUnitFor(install_.path(), QStringLiteral("inactive"));
+    globals().gbServiceMode = true;
+    mainWindow_.IsLoadedAnswer = true;
+    systemctl_.clearCalls();
+    auto form = makeForm();
+    bool loaded = false;
+    form->Form_Load([&] { loaded = true; });
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(changes(systemctl_), QStringList());
+    EXPECT_EQ(form->serviceProcessId(), 0);
+    EXPECT_TRUE(form->udiOut->isConnected());
+}
+
+TEST_F(ServiceLinkStartTest, SendsAttachFirstAndReachTheirChannels) {
+    auto form = makeForm();
+    form->Form_Load(); // no main window: nothing bound yet
+    const struct {
+        long channel;
+        std::function<bool(const QString&)> send;
+    } senders[] = {
+        {kChannelProcessControl, [&](const QString& t) { return form->SendProcess(t); }},
+        {kChannelLineCommand, [&](const QString& t) { return form->SendLine(t); }},
+    };
+    for (const auto& s : senders) {
+        uDi listener;
+        ASSERT_TRUE(listener.Connect(s.channel));
+        QStringList got;
+        QObject::connect(&listener, &uDi::MessageArrived, [&](const QString& text) { got << text; });
+        EXPECT_TRUE(s.send(QStringLiteral("ON")));
+        EXPECT_TRUE(waitFor([&] { return !got.isEmpty(); }));
+        EXPECT_EQ(got, QStringList{QStringLiteral("ON")});
+    }
+    // Speech goes out on 206 once 205 attaches; 206 itself is bound by the load.
+    EXPECT_FALSE(form->SendSpeech(QStringLiteral("Say")));
+}
+
+TEST_F(ServiceLinkStartTest, TheHostIsTheServiceLinkAndSendsNeverLoadTheWindow) {
+    mainWindow_.IsLoadedAnswer = true;
+    {
+        ServiceLinkHost host(&reactions_);
+        ServiceLink& link = neighbour<ServiceLink>();
+        EXPECT_EQ(&link, &host);
+        EXPECT_FALSE(link.IsLoaded());
+        EXPECT_EQ(link.sCallStatus(), QStringLiteral("NOTHING"));
+        EXPECT_FALSE(link.SendLine(QStringLiteral("ON")));
+        EXPECT_FALSE(link.SendProcess(QStringLiteral("UNLOAD")));
+        EXPECT_FALSE(link.IsLoaded());
+        EXPECT_EQ(reactions_.calls, QStringList());
+
+        link.SetLineMode(2, QStringLiteral("4:00:00 PM"), QStringLiteral("8:00:00 AM"));
+        link.SendByQ(QStringLiteral("a@b.c"), QStringLiteral("S"), QStringLiteral("B"),
+                     QStringLiteral("NOFILE"));
+        EXPECT_EQ(reactions_.calls, QStringList({QStringLiteral("SetLineMode(2|4:00:00 PM|8:00:00 AM)"),
+                                                 QStringLiteral("SendByQ(a@b.c|S|B|NOFILE)")}));
+        reactions_.calls.clear();
+
+        globals().gbServiceMode = true; // nothing to start here
+        link.Load();
+        EXPECT_TRUE(link.IsLoaded());
+        EXPECT_EQ(reactions_.calls, QStringList{QStringLiteral("LoadMailRelay()")});
+        EXPECT_TRUE(link.SendLine(QStringLiteral("ON")));
+        link.Unload();
+        EXPECT_FALSE(link.IsLoaded());
+        EXPECT_EQ(reactions_.calls.last(), QStringLiteral("UnloadWindows()"));
+    }
+    EXPECT_FALSE(globals().neighbours.has<ServiceLink>());
+}
+
+} // namespace
+} // namespace zolt::desktop::test

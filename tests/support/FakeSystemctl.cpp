@@ -1,0 +1,161 @@
+#include "tests/support/FakeSystemctl.h"
+
+#include "platform/svcmgr/ServiceUnit.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace zolt::test {
+
+namespace {
+
+// The stand-in itself. The unit is the first argument of show and the last
+// one of every other verb.
+const char* const kScript = R"SH(#!/bin/bash
+dir='@DIR@'
+printf '%s\n' "$*" >> "$dir/calls"
+if [ -e "$dir/unreachable" ]; then
+  echo "Failed to connect to bus: No medium found" >&2
+  exit 1
+fi
+if [ "$1" != "--user" ]; then
+  echo "the stand-in knows only --user" >&2
+  exit 1
+fi
+shift
+verb="$1"
+shift
+unit="${@: -1}"
+unitdir="${XDG_CONFIG_HOME:-$HOME/.config}/systemd/user"
+state() { if [ -e "$dir/$1" ]; then cat "$dir/$1"; else echo "$2"; fi; }
+denied() {
+  if [ -e "$dir/denied" ]; then
+    echo "Failed to $verb $unit: Access denied" >&2
+    exit 4
+  fi
+}
+loaded() {
+  if [ "$(state load not-found)" != loaded ]; then
+    echo "Failed to $verb $unit: Unit $unit not found." >&2
+    exit 5
+  fi
+}
+fragment() { if [ -e "$dir/fragment" ]; then cat "$dir/fragment"; else echo "$unitdir/$unit"; fi; }
+case "$verb" in
+  show)
+    if [ "$1" = "--property=Version" ]; then
+      echo "Version=252"
+      exit 0
+    fi
+    unit="$1"
+    load=$(state load not-found)
+    echo "LoadState=$load"
+    echo "ActiveState=$(state active inactive)"
+    if [ "$load" = loaded ]; then echo "FragmentPath=$(fragment)"; else echo "FragmentPath="; fi
+    ;;
+  daemon-reload)
+    denied
+    if [ -e "$(fragment)" ] || [ -e "$unitdir/zoltsvc.service" ]; then
+      echo loaded > "$dir/load"
+    else
+      echo not-found > "$dir/load"
+    fi
+    ;;
+  enable|disable|reset-failed)
+    denied
+    loaded
+    ;;
+  start)
+    denied
+    loaded
+    state start-leaves active > "$dir/active"
+    ;;
+  stop)
+    denied
+    loaded
+    state stop-leaves inactive > "$dir/active"
+    ;;
+  *)
+    echo "Unknown command verb $verb." >&2
+    exit 1
+    ;;
+esac
+exit 0
+)SH";
+
+} // namespace
+
+FakeSystemctl::FakeSystemctl() : dir_(QDir::tempPath() + QStringLiteral("/zolt-systemctl-XXXXXX")) {
+    if (!dir_.isValid())
+        return;
+    QString script = QString::fromLatin1(kScript);
+    script.replace(QStringLiteral("@DIR@"), dir_.path());
+    QFile file(program());
+    ok_ = file.open(QIODevice::WriteOnly) && file.write(script.toUtf8()) > 0;
+    file.close();
+    ok_ = ok_ && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    previousProgram_ = qgetenv("ZOLT_SYSTEMCTL");
+    previousConfig_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("ZOLT_SYSTEMCTL", QFile::encodeName(program()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path() + QStringLiteral("/config")));
+}
+
+FakeSystemctl::~FakeSystemctl() {
+    const auto restore = [](const char* name, const QByteArray& previous) {
+        if (previous.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, previous);
+    };
+    restore("ZOLT_SYSTEMCTL", previousProgram_);
+    restore("XDG_CONFIG_HOME", previousConfig_);
+}
+
+QString FakeSystemctl::program() const {
+    return dir_.path() + QStringLiteral("/systemctl");
+}
+
+QString FakeSystemctl::unitFolder() const {
+    return dir_.path() + QStringLiteral("/config/systemd/user");
+}
+
+QStringList FakeSystemctl::calls() const {
+    const QString text = get(QStringLiteral("calls"), QString());
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+}
+
+void FakeSystemctl::clearCalls() {
+    QFile::remove(dir_.path() + QStringLiteral("/calls"));
+}
+
+void FakeSystemctl::put(const QString& name, const QString& value) {
+    QFile file(dir_.path() + QLatin1Char('/') + name);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(value.toUtf8() + '\n');
+}
+
+QString FakeSystemctl::get(const QString& name, const QString& fallback) const {
+    QFile file(dir_.path() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return fallback;
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+void FakeSystemctl::flag(const QString& name, bool on) {
+    if (on)
+        put(name, QStringLiteral("1"));
+    else
+        QFile::remove(dir_.path() + QLatin1Char('/') + name);
+}
+
+void FakeSystemctl::installUnitFor(const QString& installationFolder, const QString& activeState) {
+    QDir().mkpath(unitFolder());
+    QFile file(unitFolder() + QLatin1Char('/') + svcmgr::kServiceUnitName);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(svcmgr::serviceUnitText(installationFolder, QStringLiteral("another answering service"))
+                       .toUtf8());
+    setLoadState(QStringLiteral("loaded"));
+    setActiveState(activeState);
+}
+
+} // namespace zolt::test

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace zolt::test {
+
+// A stand-in for "systemctl --user" that plays a user service manager with
+// one unit, so no test touches the real one. While the object lives,
+// ZOLT_SYSTEMCTL names it (for this process and the programs it starts) and
+// XDG_CONFIG_HOME points into its own folder, where user units are written.
+// It records every call's arguments (one line each, joined by blanks),
+// answers "show" from its state files and changes them as the verbs would:
+// daemon-reload loads the unit when its file exists, start and stop set the
+// active state, and so on.
+class FakeSystemctl {
+public:
+    FakeSystemctl();
+    ~FakeSystemctl();
+    FakeSystemctl(const FakeSystemctl&) = delete;
+    FakeSystemctl& operator=(const FakeSystemctl&) = delete;
+
+    bool ok() const { return ok_; }
+    QString program() const;
+    // The folder user units go to: $XDG_CONFIG_HOME/systemd/user.
+    QString unitFolder() const;
+
+    QStringList calls() const;
+    void clearCalls();
+
+    // LoadState: "loaded" or "not-found" (at first).
+    void setLoadState(const QString& state) { put(QStringLiteral("load"), state); }
+    QString loadState() const { return get(QStringLiteral("load"), QStringLiteral("not-found")); }
+    // ActiveState: "inactive" at first.
+    void setActiveState(const QString& state) { put(QStringLiteral("active"), state); }
+    QString activeState() const { return get(QStringLiteral("active"), QStringLiteral("inactive")); }
+    // The active state a start or a stop leaves ("active" and "inactive").
+    void setStartLeaves(const QString& state) { put(QStringLiteral("start-leaves"), state); }
+    void setStopLeaves(const QString& state) { put(QStringLiteral("stop-leaves"), state); }
+    // The unit is loaded from this file instead of the user unit folder.
+    void setFragment(const QString& path) { put(QStringLiteral("fragment"), path); }
+    // No manager answers ("Failed to connect to bus").
+    void setUnreachable(bool on) { flag(QStringLiteral("unreachable"), on); }
+    // Every verb that changes something is refused ("Access denied", exit 4).
+    void setDenied(bool on) { flag(QStringLiteral("denied"), on); }
+
+    // Installs a loaded unit of the given installation folder, as an earlier
+    // installation would have left it.
+    void installUnitFor(const QString& installationFolder, const QString& activeState);
+
+private:
+    void put(const QString& name, const QString& value);
+    QString get(const QString& name, const QString& fallback) const;
+    void flag(const QString& name, bool on);
+
+    QTemporaryDir dir_;
+    bool ok_ = false;
+    QByteArray previousProgram_;
+    QByteArray previousConfig_;
+};
+
+} // namespace zolt::test

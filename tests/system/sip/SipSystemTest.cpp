@@ -1,0 +1,130 @@
+#include "tests/platform/telephony/SipPeers.h"
+#include "tests/system/greeting/GreetingSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "platform/wave/WaveFileInfo.h"
+#include "tests/support/Programs.h"
+
+#include <QTcpSocket>
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+const QString kSip = QStringLiteral("Properties\\TabDevices\\SIP");
+
+// The web page of the calls, fetched as a browser would.
+QByteArray callsPage(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(QStringLiteral("GET /calls HTTP/1.1\r\nHost: 127.0.0.1:%1\r\nConnection: close\r\n\r\n")
+                     .arg(port)
+                     .toLatin1());
+    QByteArray page;
+    waitUntil(
+        [&] {
+            page += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        10s);
+    return page + socket.readAll();
+}
+
+class SipCalls : public GreetingSystemTest {
+protected:
+    // The SIP line on a free port, chosen as the service's line.
+    void useSipLine() {
+        sipPort = freePort();
+        ASSERT_NE(sipPort, 0);
+        setSetting(kSip, QStringLiteral("Enabled"), QStringLiteral("1"));
+        setSetting(kSip, QStringLiteral("ListenAddress"), QStringLiteral("127.0.0.1"));
+        setSetting(kSip, QStringLiteral("ListenPort"), QString::number(sipPort));
+        setSetting(kSip, QStringLiteral("RingPeriod"), QStringLiteral("400"));
+        setSetting(QStringLiteral("Properties\\TabDevices"), QStringLiteral("cmbModemDev"),
+                   QStringLiteral("SIP Line 1"));
+    }
+    QString lineUri() const { return QStringLiteral("sip:zolt@127.0.0.1:%1").arg(sipPort); }
+
+    quint16 sipPort = 0;
+};
+
+TEST_F(SipCalls, ASoftphoneHearsTheGreetingAndLeavesAMessageShownOnTheWebPage) {
+    quickAnswering();
+    // A greeting one can tell apart from the caller's words.
+    greeting = sine(8000, 600, 8000, 9000);
+    writeSound(QStringLiteral("Greets/Short.wav"), greeting);
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("2"));
+    useSipLine();
+    const quint16 webPort = freePort();
+    setSetting(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("chkAllowWWWRemoteAccess"),
+               QStringLiteral("1"));
+    setSetting(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("txtWWWPort"),
+               QString::number(webPort));
+    setSetting(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("chkWWWProtect"),
+               QStringLiteral("0"));
+    startCalls();
+    EXPECT_TRUE(sysJournal().contains("Device Name: SIP Line 1")) << sysJournal().constData();
+
+    Baresip caller({toneFile(30.0, 1100)});
+    ASSERT_TRUE(caller.start()) << caller.output().toStdString();
+    ASSERT_TRUE(caller.command(QStringLiteral("dial"), lineUri()));
+    ASSERT_TRUE(caller.waitEvent(QStringLiteral("CALL_ESTABLISHED"), 30s)) << sysJournal().constData();
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "1", "2", "False"}), 5s))
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    // Greeting, beep, then four seconds of message before the caller hangs up.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !withKeyword(kChannelCallProgress, QStringLiteral("RecMessage")).isEmpty(); }, 20s))
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    spin(4s);
+    ASSERT_TRUE(caller.command(QStringLiteral("hangup")));
+    ASSERT_TRUE(waitIdle()) << sysJournal().constData();
+
+    // The caller heard the greeting.
+    const QVector<qint16> heard = caller.heard();
+    ASSERT_GE(heard.size(), 8000) << caller.output().toStdString();
+    EXPECT_GT(tonePower(heard, 600), 100 * tonePower(heard, 1100));
+
+    // The message holds the caller's words.
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].CallType.text(), QStringLiteral("2"));
+    EXPECT_EQ(recs[0].LineIndex.text(), QStringLiteral("1"));
+    EXPECT_EQ(recs[0].CallerNumber.text(), QStringLiteral("tester"));
+    const QString message = messagePath(recs[0]);
+    wave::WaveFileInfo info;
+    ASSERT_EQ(wave::readWaveFileInfo(message, info), 0) << message.toStdString();
+    EXPECT_GE(info.Length, 3u);
+    const QVector<qint16> words = readWave(message).samples;
+    EXPECT_GT(tonePower(words, 1100), 100 * tonePower(words, 600));
+    EXPECT_EQ(texts(kChannelEndOfCall), QStringList{msg({"Tapi_Idle", "1", "2"})});
+
+    // And the web page lists it with its message.
+    const QByteArray page = callsPage(webPort);
+    EXPECT_TRUE(page.contains("1 Calls")) << page.constData();
+    EXPECT_TRUE(page.contains(">Message</a>")) << page.constData();
+}
+
+TEST_F(SipCalls, ACallerWhoGivesUpBeforeTheAnswerIsAMissedCall) {
+    quickAnswering();
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("6"));
+    useSipLine();
+    startCalls();
+    Baresip caller({});
+    ASSERT_TRUE(caller.start());
+    ASSERT_TRUE(caller.command(QStringLiteral("dial"), lineUri()));
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "1", "2", "False"}), 20s))
+        << sysJournal().constData();
+    ASSERT_TRUE(caller.command(QStringLiteral("hangup")));
+    ASSERT_TRUE(waitIdle()) << sysJournal().constData();
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].CallType.text(), QStringLiteral("0"));
+    EXPECT_EQ(texts(kChannelEndOfCall), QStringList{msg({"Tapi_Idle", "1", "0"})});
+    EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("PlayGreet")).isEmpty());
+}
+
+} // namespace
+} // namespace zolt::test

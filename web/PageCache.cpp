@@ -1,0 +1,173 @@
+#include "web/PageCache.h"
+
+#include "common/CallRecord.h"
+#include "common/ContactsFile.h"
+#include "common/RecordFile.h"
+#include "web/JournalPage.h"
+#include "web/LastCallsPage.h"
+#include "web/PageFrame.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <sys/stat.h>
+#include <time.h>
+
+namespace zolt::web {
+
+namespace {
+
+const QString kEnd = QStringLiteral("\r\n");
+constexpr int kKeptJournals = 8;
+constexpr qint64 kNowRefreshMs = 100;
+constexpr qint64 kSecondNs = 1'000'000'000;
+// Past the clock tick that stamps a write, on file systems that keep
+// nanoseconds; those that keep whole seconds get two.
+constexpr qint64 kSettleNs = 100'000'000;
+constexpr qint64 kSettleCoarseNs = 2 * kSecondNs;
+
+qint64 realtimeNs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * kSecondNs + ts.tv_nsec;
+}
+
+KeptPage keep(const QString& html, Stamps stamps) {
+    KeptPage page{{}, {}, false, std::move(stamps)};
+    const QStringView view(html);
+    const qsizetype at = view.indexOf(kNowMark);
+    if (at < 0) {
+        page.head = view.toUtf8();
+    } else {
+        page.showsTime = true;
+        page.head = view.left(at).toUtf8();
+        page.tail = view.mid(at + kNowMark.size()).toUtf8();
+    }
+    return page;
+}
+
+} // namespace
+
+FileStamp FileStamp::of(const QString& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * kSecondNs + st.st_mtim.tv_nsec;
+    stamp.changedNs = qint64(st.st_ctim.tv_sec) * kSecondNs + st.st_ctim.tv_nsec;
+    return stamp;
+}
+
+Stamps::Stamps() : startNs_(realtimeNs()) {}
+
+void Stamps::add(const QString& path) {
+    files_.append({path, FileStamp::of(path)});
+}
+
+bool Stamps::unchanged() const {
+    for (const auto& [path, stamp] : files_) {
+        if (stamp.exists) {
+            const qint64 latest = std::max(stamp.modifiedNs, stamp.changedNs);
+            const bool coarse = stamp.modifiedNs % kSecondNs == 0 && stamp.changedNs % kSecondNs == 0;
+            if (startNs_ - latest < (coarse ? kSettleCoarseNs : kSettleNs))
+                return false;
+        }
+        if (!(FileStamp::of(path) == stamp))
+            return false;
+    }
+    return true;
+}
+
+PageCache::PageCache(QString appFolder, QString appTitle)
+    : appFolder_(std::move(appFolder)), footer_(BottomPage(appTitle).toUtf8()) {}
+
+QList<QByteArray> PageCache::calls(bool footer) {
+    if (!calls_ || !calls_->stamps.unchanged()) {
+        calls_.reset(); // the old page goes as soon as no connection sends it
+        Stamps stamps;
+        const auto listPath = lastListPath(appFolder_);
+        if (listPath)
+            stamps.add(*listPath);
+        if (const auto contactsPath = contacts::contactsFilePath(appFolder_))
+            stamps.add(*contactsPath);
+        const QStringList lines =
+            listPath ? splitLastLines(records::readTextFile(*listPath).value_or(QByteArray()))
+                     : QStringList();
+        QSet<QString> folders;
+        for (const QString& line : lines) {
+            const LastEntry entry = parseLastLine(line);
+            if (entry.recordNumber <= 0 || folders.contains(entry.folderKey))
+                continue;
+            folders.insert(entry.folderKey);
+            if (const auto recordPath = recordFilePath(appFolder_, entry.folderKey))
+                stamps.add(*recordPath);
+        }
+        QString html = TopPage() + Links() + kEnd;
+        LastCalls(html, lines, kNowMark);
+        calls_ = keep(html, std::move(stamps));
+    }
+    return withTime(*calls_, footer ? footer_ : QByteArray());
+}
+
+QList<QByteArray> PageCache::journal(const QString& name, const JournalPlace& place) {
+    const JournalKey key{name.toLower(), name.isEmpty() ? JournalPlace() : place};
+    for (qsizetype i = 0; i < journals_.size(); ++i) {
+        if (!(journals_[i].key == key))
+            continue;
+        if (journals_[i].page.stamps.unchanged()) {
+            journals_.move(i, 0);
+            return withTime(journals_.first().page);
+        }
+        journals_.removeAt(i);
+        break;
+    }
+    Stamps stamps;
+    const QString folder = journalFolder(appFolder_);
+    if (!folder.isEmpty())
+        stamps.add(folder);
+    if (!name.isEmpty()) {
+        if (const auto path = journalFilePath(appFolder_, name))
+            stamps.add(*path);
+    }
+    journals_.prepend(
+        {key, keep(TopPage() + Journal(appFolder_, name, key.place, kNowMark), std::move(stamps))});
+    while (journals_.size() > kKeptJournals)
+        journals_.removeLast();
+    return withTime(journals_.first().page);
+}
+
+QList<QByteArray> PageCache::options(RegistryRoutines& reg) {
+    const AnsweringOptions values = readAnsweringOptions(reg);
+    if (!options_ || !(values == optionsShown_)) {
+        options_ = keep(TopPage() + Links() + OptionsPage(values, kNowMark), Stamps());
+        optionsShown_ = values;
+    }
+    return withTime(*options_);
+}
+
+QList<QByteArray> PageCache::withTime(const KeptPage& page, const QByteArray& more) {
+    QList<QByteArray> pieces{page.head};
+    if (page.showsTime) {
+        pieces.append(nowBytes());
+        pieces.append(page.tail);
+    }
+    if (!more.isEmpty())
+        pieces.append(more);
+    return pieces;
+}
+
+const QByteArray& PageCache::nowBytes() {
+    // Reading the local time costs more than sending a small page; a tenth of
+    // a second is less than the second the text shows.
+    if (!nowRead_.isValid() || nowRead_.elapsed() >= kNowRefreshMs) {
+        nowRead_.start();
+        now_ = escapeHtml(nowText()).toUtf8();
+    }
+    return now_;
+}
+
+} // namespace zolt::web

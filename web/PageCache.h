@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/settings/RegistryRoutines.h"
+#include "web/JournalPage.h"
+#include "web/OptionsPage.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace zolt::web {
+
+// What a page cares about of a file: which file the name leads to, its
+// length and when it was last written. A missing file has a stamp too.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    static FileStamp of(const QString& path);
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The files a page was built from, each stamped before it was read. A file
+// written twice within the file system's timestamp granularity can keep its
+// stamp, so a page read from a file that had changed only just before is
+// not trusted: it is built again until one was built well after the change.
+class Stamps {
+public:
+    Stamps();
+    void add(const QString& path);
+    bool unchanged() const;
+
+private:
+    qint64 startNs_ = 0;
+    QList<QPair<QString, FileStamp>> files_;
+};
+
+// A page kept between requests: its bytes before and after the time it shows.
+// Every connection that sends it shares these two buffers.
+struct KeptPage {
+    QByteArray head;
+    QByteArray tail;
+    bool showsTime = false;
+    Stamps stamps;
+};
+
+// The recent-calls, journal and options pages, each built once and kept
+// until what it shows changes: the recent-calls list, the call records it
+// names and the contacts; the journal folder and the file shown; the three
+// answering settings. Each request gets the pieces to send, in order, with
+// its own time put in.
+class PageCache {
+public:
+    PageCache(QString appFolder, QString appTitle);
+
+    // The recent-calls page, framed; with the footer for the calls route,
+    // without it after a delete.
+    QList<QByteArray> calls(bool footer);
+    // The journal page for a file name (empty: none) and the part of it to show.
+    QList<QByteArray> journal(const QString& name, const JournalPlace& place);
+    // The options page, framed, with the values stored now.
+    QList<QByteArray> options(RegistryRoutines& reg);
+
+private:
+    struct JournalKey {
+        QString name; // lower-cased: the page does not tell letter cases apart
+        JournalPlace place;
+        bool operator==(const JournalKey&) const = default;
+    };
+    struct KeptJournal {
+        JournalKey key;
+        KeptPage page;
+    };
+
+    QList<QByteArray> withTime(const KeptPage& page, const QByteArray& more = {});
+    const QByteArray& nowBytes();
+
+    QString appFolder_;
+    QByteArray footer_;
+    std::optional<KeptPage> calls_;
+    QList<KeptJournal> journals_; // most recently used first
+    std::optional<KeptPage> options_;
+    AnsweringOptions optionsShown_;
+    QElapsedTimer nowRead_;
+    QByteArray now_;
+};
+
+} // namespace zolt::web
