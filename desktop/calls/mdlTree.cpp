@@ -201,10 +201,11 @@ void DeleteFolder(TrellisTreeNode* node) {
     const QString key = withSlash(node->Key());
     long folders = 0;
     long records = 0;
-    CountFolderContents(node, folders, records);
-    const bool agreed =
-        (folders == 0 && records == 0) || mdlFunctions::ShowMessage(gsTextTable(31), true) == 6;
-    const bool deleting = agreed && deletable(key);
+    bool deleting = deletable(key);
+    if (deleting) {
+        CountFolderContents(node, folders, records);
+        deleting = (folders == 0 && records == 0) || mdlFunctions::ShowMessage(gsTextTable(31), true) == 6;
+    }
     if (deleting) {
         // Counted again: the owner may have taken a while to answer.
         CountFolderContents(node, folders, records);
