@@ -1,11 +1,11 @@
 #include "desktop/calls/CallViewsImpl.h"
 
-#include "desktop/calls/mdlCallsList.h"
-#include "desktop/calls/mdlLog.h"
-#include "desktop/calls/mdlTree.h"
 #include "desktop/calls/frmDater.h"
 #include "desktop/calls/frmDirProperties.h"
 #include "desktop/calls/frmSaveTo.h"
+#include "desktop/calls/mdlCallsList.h"
+#include "desktop/calls/mdlLog.h"
+#include "desktop/calls/mdlTree.h"
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
@@ -28,7 +28,8 @@ QWidget* mainWindowWidget() {
 CallViewsImpl::CallViewsImpl() = default;
 
 CallViewsImpl::~CallViewsImpl() {
-    for (QWidget* window : {static_cast<QWidget*>(dater_.data()), static_cast<QWidget*>(dirProperties_.data())}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(dater_.data()), static_cast<QWidget*>(dirProperties_.data())}) {
         if (window) {
             window->close();
             delete window;

@@ -31,6 +31,7 @@ frmDirProperties::frmDirProperties(QWidget* parent)
     TabGeneral = ui_->TabGeneral;
     lblFolderName = ui_->lblFolderName;
     txtFolderName = ui_->txtFolderName;
+    Line1 = ui_->Line1;
     lblThisFolderContain = ui_->lblThisFolderContain;
     lblContain = ui_->lblContain;
     lblPath = ui_->lblPath;
@@ -57,6 +58,9 @@ frmDirProperties::frmDirProperties(QWidget* parent)
 
     // A path reads left to right in any language and breaks anywhere: it has no blanks.
     txtPath->setLayoutDirection(Qt::LeftToRight);
+    // An etched line in light themes is a glaring one in dark themes.
+    Line1->setFrameShadow(QFrame::Plain);
+    Line1->setForegroundRole(QPalette::Mid);
     txtPath->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     QPalette face = txtPath->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
@@ -81,7 +85,12 @@ void frmDirProperties::Fill(TrellisTreeNode* node, const QString& folderName, co
     shownName_ = folderName;
     txtFolderName->setText(folderName);
     lblContain->setText(contain);
-    txtPath->setPlainText(path);
+    // The installation folder followed by the key, shown as the path on disk.
+    const QString folder = globals().gsAppFolder;
+    QString shown = path;
+    if (!folder.isEmpty() && path.startsWith(folder))
+        shown = folder + path.mid(folder.size()).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    txtPath->setPlainText(shown);
     bEditFolderName = editFolderName;
     txtFolderName->setEnabled(editFolderName);
     if (editFolderName) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -47,6 +48,7 @@ public:
     QWidget* TabGeneral;
     QLabel* lblFolderName;
     QLineEdit* txtFolderName;
+    QFrame* Line1;
     QLabel* lblThisFolderContain;
     QLabel* lblContain;
     QLabel* lblPath;

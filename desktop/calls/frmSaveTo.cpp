@@ -91,8 +91,8 @@ void frmSaveTo::SetGrid(TrellisGrid& grid) {
 
 void frmSaveTo::FillFolderTree() {
     trlTreeView1->clear();
-    TrellisTreeNode* root = trlTreeView1->Add(nullptr, TrellisTreeView::kTopLevel, kSavedKey, gsTextTable(126),
-                                              TreeImage::FolderOpen, TreeImage::FolderOpen);
+    TrellisTreeNode* root = trlTreeView1->Add(nullptr, TrellisTreeView::kTopLevel, kSavedKey,
+                                              gsTextTable(126), TreeImage::FolderOpen, TreeImage::FolderOpen);
     if (!root)
         return;
     root->setBold(true);

@@ -84,8 +84,8 @@ bool isWithin(const TrellisTreeNode* node, const TrellisTreeNode* branch) {
 // The tree's fixed nodes that go with a branch are forgotten before it goes.
 void forgetFixedNodes(const TrellisTreeNode* branch) {
     DesktopGlobals& g = globals();
-    for (TrellisTreeNode** fixed : {&g.goRootNode, &g.goLastNode, &g.goTodayNode, &g.goLogNode, &g.goSavedNode,
-                                    &g.goRecycleNode}) {
+    for (TrellisTreeNode** fixed :
+         {&g.goRootNode, &g.goLastNode, &g.goTodayNode, &g.goLogNode, &g.goSavedNode, &g.goRecycleNode}) {
         if (*fixed && isWithin(*fixed, branch))
             *fixed = nullptr;
     }
@@ -166,8 +166,8 @@ void NewFolder(TrellisTreeNode* node) {
     QDir().mkdir(path);
     if (!QFileInfo(path).isDir())
         return;
-    TrellisTreeNode* added = node->AddChild(key + name + QLatin1Char('\\'), name, TreeImage::UserFolder,
-                                            TreeImage::FolderOpen);
+    TrellisTreeNode* added =
+        node->AddChild(key + name + QLatin1Char('\\'), name, TreeImage::UserFolder, TreeImage::FolderOpen);
     if (!added)
         return;
     node->setExpanded(true);
@@ -237,9 +237,8 @@ void DeleteFolderFiles(const QString& path) {
     // A folder whose owner may not write it cannot lose its entries.
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                     QFileDevice::ExeOwner);
-    const QFileInfoList entries =
-        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                 QDir::Unsorted);
+    const QFileInfoList entries = QDir(path).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& entry : entries) {
         const QString full = entry.absoluteFilePath();
         if (entry.isSymLink()) {

@@ -70,8 +70,8 @@ TEST_F(FolderRename, RenamesOnDiskAndRekeysTheRecentCalls) {
     EXPECT_FALSE(isDir("Data/Saved/Work"));
     EXPECT_TRUE(isDir("Data/Saved/Jobs/Sub"));
     EXPECT_EQ(install_.read(QStringLiteral("Data/Saved/Jobs/Data")).size(), CallRecord::kSize);
-    EXPECT_EQ(last(), (QStringList{"2:" + kDay, "1:" + kJobs, "4:" + kJobs + "Sub\\",
-                                   "1:\\Data\\Saved\\Work2\\"}));
+    EXPECT_EQ(last(),
+              (QStringList{"2:" + kDay, "1:" + kJobs, "4:" + kJobs + "Sub\\", "1:\\Data\\Saved\\Work2\\"}));
 }
 
 TEST_F(FolderRename, NeverOntoAnExistingEntry) {
@@ -110,9 +110,9 @@ TEST_F(FolderRename, RefusedKeys) {
 TEST_F(FolderRename, WaitsForTheRecentCallsListsLock) {
     setLast({"1:" + kWork});
     // Another rewriter of the list holds its turn.
-    auto turn = records::LockedFile::open(records::rewriteLockPath(install_.file(QStringLiteral("Data/Last"))),
-                                          records::LockedFile::Open::Create,
-                                          records::LockedFile::Lock::Exclusive);
+    auto turn =
+        records::LockedFile::open(records::rewriteLockPath(install_.file(QStringLiteral("Data/Last"))),
+                                  records::LockedFile::Open::Create, records::LockedFile::Lock::Exclusive);
     ASSERT_TRUE(turn);
     std::atomic<bool> done = false;
     std::thread renamer([&] {

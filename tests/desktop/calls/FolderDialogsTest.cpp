@@ -44,9 +44,10 @@ protected:
         main_->trlTreeView1Answer = &main_->tree;
         TrellisTreeView& tree = main_->tree;
         tree.setImageList(folderTreeImages());
-        last_ = tree.Add(nullptr, TrellisTreeView::kTopLevel, QStringLiteral("Last"), QStringLiteral("Last Calls"),
-                         TreeImage::Last, TreeImage::Last);
-        today_ = tree.Add(nullptr, TrellisTreeView::kTopLevel, kDay, QStringLiteral("Today"), TreeImage::Today);
+        last_ = tree.Add(nullptr, TrellisTreeView::kTopLevel, QStringLiteral("Last"),
+                         QStringLiteral("Last Calls"), TreeImage::Last, TreeImage::Last);
+        today_ =
+            tree.Add(nullptr, TrellisTreeView::kTopLevel, kDay, QStringLiteral("Today"), TreeImage::Today);
         saved_ = tree.Add(nullptr, TrellisTreeView::kTopLevel, kSaved, QStringLiteral("Saved Calls"),
                           TreeImage::Saved);
         makeFolder(kWork);
@@ -64,8 +65,8 @@ protected:
     }
 
     frmDirProperties* properties(TrellisTreeNode* node, bool edit) {
-        views_->ShowDirProperties(node, mdlCallsList::PlainNodeText(node->Caption()), QStringLiteral("0 Folders , 0 Calls"),
-                                  install_.path() + node->Key(), edit);
+        views_->ShowDirProperties(node, mdlCallsList::PlainNodeText(node->Caption()),
+                                  QStringLiteral("0 Folders , 0 Calls"), install_.path() + node->Key(), edit);
         return views_->DirProperties();
     }
     bool closed(const QWidget* window) const { return !window || !window->isVisible(); }
@@ -99,7 +100,8 @@ TEST_F(FolderDialogs, PropertiesShowWhatTheCallerFilled) {
     EXPECT_TRUE(d->txtFolderName->isEnabled());
     EXPECT_TRUE(d->bEditFolderName);
     EXPECT_EQ(d->lblContain->text(), QStringLiteral("0 Folders , 0 Calls"));
-    EXPECT_EQ(d->txtPath->toPlainText(), install_.path() + kWork);
+    // Shown as the path on disk.
+    EXPECT_EQ(d->txtPath->toPlainText(), install_.path() + QStringLiteral("/Data/Saved/Work/"));
     EXPECT_TRUE(d->txtPath->isReadOnly());
 }
 
@@ -123,8 +125,9 @@ TEST_F(FolderDialogs, TakenAndEmptyNamesKeepTheDialogOpen) {
         long text;
     };
     const std::vector<Case> cases = {
-        {"a sibling", "Jobs", 30}, {"itself in another case", "work", 30}, {"a sibling file", "MEMO", 30},
-        {"empty", "", 30},         {"a separator", "a/b", 15},             {"a leading dot", ".w", 15},
+        {"a sibling", "Jobs", 30},      {"itself in another case", "work", 30},
+        {"a sibling file", "MEMO", 30}, {"empty", "", 30},
+        {"a separator", "a/b", 15},     {"a leading dot", ".w", 15},
     };
     frmDirProperties* d = properties(work_, true);
     for (const auto& c : cases) {
@@ -237,9 +240,9 @@ TEST_F(FolderDialogs, TodayComesFromTheClock) {
 
 TEST_F(FolderDialogs, ThePickerOpensCentredThenWhereItWasClosed) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QPoint centre = screen.topLeft() +
-                          QPoint(qRound((screen.width() * 15.0 - frmDater::kDesignWidth) / 2 / 15),
-                                 qRound((screen.height() * 15.0 - frmDater::kDesignHeight) / 2 / 15));
+    const QPoint centre =
+        screen.topLeft() + QPoint(qRound((screen.width() * 15.0 - frmDater::kDesignWidth) / 2 / 15),
+                                  qRound((screen.height() * 15.0 - frmDater::kDesignHeight) / 2 / 15));
     {
         frmDater first;
         EXPECT_EQ(first.pos(), centre);
@@ -287,8 +290,10 @@ protected:
         FolderDialogs::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(QDir().mkpath(folderPath(kWork + QStringLiteral("Old\\"))));
-        a_ = call(QStringLiteral("Ann"), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("9:00:00 AM"));
-        b_ = call(QStringLiteral("Bob"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("10:00:00 AM"));
+        a_ = call(QStringLiteral("Ann"), QStringLiteral("2"), QStringLiteral("0"),
+                  QStringLiteral("9:00:00 AM"));
+        b_ = call(QStringLiteral("Bob"), QStringLiteral("0"), QStringLiteral("0"),
+                  QStringLiteral("10:00:00 AM"));
         writeRecords(kDay, {a_, b_});
         writeWave(kDay, a_);
         listFolder(kDay);

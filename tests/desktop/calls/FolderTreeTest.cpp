@@ -93,8 +93,8 @@ TEST_F(FolderTree, OnlyRealVisibleFoldersAreListed) {
 
 TEST_F(FolderTree, ListedFoldersShowTheirUnreadCalls) {
     makeFolder(kWork);
-    writeRecords(kWork, {call(QStringLiteral("Ann")), call(QStringLiteral("Bob"), QStringLiteral("2"),
-                                                           QStringLiteral("1"))});
+    writeRecords(kWork, {call(QStringLiteral("Ann")),
+                         call(QStringLiteral("Bob"), QStringLiteral("2"), QStringLiteral("1"))});
     mdlTree::AddFolderNodes(saved_, QStringLiteral("\\Data\\Saved"), TreeImage::UserFolder);
     const TrellisTreeNode* work = main_->tree.Item(kWork);
     ASSERT_NE(work, nullptr);
@@ -311,8 +311,8 @@ TEST_F(FolderTree, RenameRefusals) {
 }
 
 TEST_F(FolderTree, OnlyTheOwnersFoldersAreRenamed) {
-    TrellisTreeNode* day = main_->tree.Add(nullptr, TrellisTreeView::kTopLevel, kDay, QStringLiteral("13"),
-                                           TreeImage::Today);
+    TrellisTreeNode* day =
+        main_->tree.Add(nullptr, TrellisTreeView::kTopLevel, kDay, QStringLiteral("13"), TreeImage::Today);
     EXPECT_EQ(mdlTree::RenameFolder(day, QStringLiteral("14")), FolderRename::Failed);
     EXPECT_EQ(mdlTree::RenameFolder(saved_, QStringLiteral("Kept")), FolderRename::Failed);
     EXPECT_TRUE(QFileInfo(folderPath(kDay)).isDir());
@@ -329,7 +329,8 @@ TEST_F(FolderTree, RenameRekeysEverythingThatNamedTheFolder) {
     mdlCallsList::AddFolderRows(main_->grid, kDay);
     main_->grid.setRedraw(true);
     globals().gsCurrentFolder = kWork;
-    writeLast({QStringLiteral("1:") + kDay, QStringLiteral("2:") + kWork, QStringLiteral("1:") + kWork + "Sub\\"});
+    writeLast(
+        {QStringLiteral("1:") + kDay, QStringLiteral("2:") + kWork, QStringLiteral("1:") + kWork + "Sub\\"});
     work->setCaption(QStringLiteral("Work  (2)"));
 
     const QString jobs = QStringLiteral("\\Data\\Saved\\Jobs\\");
