@@ -221,8 +221,12 @@ void DeleteFolder(TrellisTreeNode* node) {
     }
     if (tree)
         neighbour<MainWindow>().trlTreeView1_NodeClick(tree->SelectedNode());
-    if (deleting)
+    if (deleting) {
         dropRowsBelow(key);
+        // Calls of a deleted day folder no longer count as unread recent calls.
+        if (key.startsWith(kLogKey))
+            mdlLog::UpdateFolderCount(QStringLiteral("Last"));
+    }
 }
 
 void DeleteFolderFiles(const QString& path) {

@@ -270,9 +270,15 @@ TEST_F(FolderTree, DeletingTheBranchOfAFixedNodeForgetsIt) {
     mdlTree::AddFolderNodes(year, QStringLiteral("\\Data\\Log\\2026"), TreeImage::LogFolder);
     globals().goTodayNode = main_->tree.Item(kDay);
     ASSERT_NE(globals().goTodayNode, nullptr);
+    globals().goLastNode = last_;
+    writeRecords(kDay, {call(QStringLiteral("Ann"))});
+    writeLast({QStringLiteral("1:") + kDay});
+    last_->setCaption(QStringLiteral("Last Calls  (1)"));
     answers_.queueMessage(6);
     mdlTree::DeleteFolder(year);
     EXPECT_EQ(globals().goTodayNode, nullptr);
+    // Its calls no longer count among the unread recent calls.
+    EXPECT_EQ(last_->Caption(), QStringLiteral("Last Calls"));
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("Data/Log/2026"))));
 }
 
