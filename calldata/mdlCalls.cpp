@@ -6,9 +6,16 @@
 #include "common/FolderKeys.h"
 #include "common/RecordFile.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace zolt::mdlCalls {
 
@@ -151,6 +158,59 @@ void DropLastLines(const QStringList& dropped) {
             lines.removeOne(line);
         return lines;
     });
+}
+
+QStringList RekeyLastLines(const QStringList& lines, const QString& oldKey, const QString& newKey) {
+    if (oldKey.isEmpty() || oldKey == newKey)
+        return lines;
+    QStringList rekeyed;
+    rekeyed.reserve(lines.size());
+    for (const QString& line : lines) {
+        const LastEntry entry = parseLastLine(line);
+        // Keys end with "\": "\Data\Saved\Work\" is no prefix of "\Data\Saved\Work2\".
+        if (entry.recordNumber < 1 || !entry.folderKey.startsWith(oldKey))
+            rekeyed.append(line);
+        else
+            rekeyed.append(lastLine(entry.recordNumber, newKey + entry.folderKey.mid(oldKey.size())));
+    }
+    return rekeyed;
+}
+
+bool RenameFolder(const QString& oldKey, const QString& newKey) {
+    const QString folder = appFolder();
+    const auto from = nativePath(folder, oldKey);
+    const auto to = nativePath(folder, newKey);
+    // Never the installation folder itself, nor a folder outside it.
+    if (!from || !to || *from == QDir::cleanPath(QDir(folder).absolutePath()) ||
+        *to == QDir::cleanPath(QDir(folder).absolutePath()) || !staysInside(folder, *from) ||
+        !staysInside(folder, *to) || !QFileInfo(*from).isDir())
+        return false;
+    const QByteArray source = QFile::encodeName(*from);
+    const QByteArray target = QFile::encodeName(*to);
+    const auto renameOnDisk = [&] {
+        // A plain rename would silently replace an empty folder of the new name.
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without that flag: look first.
+        struct stat st {};
+        if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
+            return false;
+        return ::rename(source.constData(), target.constData()) == 0;
+    };
+    bool tried = false;
+    bool renamed = false;
+    changeLastLines([&](const QStringList& lines) {
+        tried = true;
+        renamed = renameOnDisk();
+        return renamed ? RekeyLastLines(lines, oldKey, newKey) : lines;
+    });
+    // A list that cannot be locked does not keep the folder from its new name;
+    // its lines for the folder then read as gone and leave the list.
+    if (!tried)
+        renamed = renameOnDisk();
+    return renamed;
 }
 
 bool GetLastCallDetails(int lineNumber, calldata::CallInfo& info, bool markRead) {

@@ -48,6 +48,18 @@ bool DeleteLastEntry(int lineNumber, const QString& entry);
 // unreadable), under the list's lock; lines that new calls added meanwhile stay.
 void DropLastLines(const QStringList& dropped);
 
+// Renames the call folder oldKey to newKey (both with their trailing "\")
+// on disk, never onto an existing entry, and re-keys the recent-calls lines
+// that name calls in it or below it. Both happen under the list's lock, so
+// no reader of the list sees lines naming a folder that is gone. False, and
+// nothing changed, when the folder could not be renamed.
+bool RenameFolder(const QString& oldKey, const QString& newKey);
+
+// The recent-calls lines after the folder oldKey became newKey: a line whose
+// folder is oldKey or lies below it gets newKey in place of that part. (Pure;
+// RenameFolder applies it under the list's lock.)
+QStringList RekeyLastLines(const QStringList& lines, const QString& oldKey, const QString& newKey);
+
 // Describes the call of list line lineNumber. True only when the list has no
 // line (info unchanged); a number outside the list clears info.
 bool GetLastCallDetails(int lineNumber, calldata::CallInfo& info, bool markRead);

@@ -1,9 +1,49 @@
 #include "desktop/calls/CallViewsImpl.h"
 
+#include "desktop/calls/frmDater.h"
+#include "desktop/calls/frmDirProperties.h"
+#include "desktop/calls/frmSaveTo.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/calls/mdlLog.h"
+#include "desktop/calls/mdlTree.h"
+
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
+#include "desktop/foundation/neighbours/MainWindow.h"
+
+#include <QApplication>
 
 namespace zolt::desktop {
+
+namespace {
+
+// The main window as a widget: the owner of the windows it opens.
+QWidget* mainWindowWidget() {
+    TrellisTreeView* tree = neighbour<MainWindow>().trlTreeView1();
+    return tree ? tree->window() : nullptr;
+}
+
+} // namespace
+
+CallViewsImpl::CallViewsImpl() = default;
+
+CallViewsImpl::~CallViewsImpl() {
+    for (QWidget* window :
+         {static_cast<QWidget*>(dater_.data()), static_cast<QWidget*>(dirProperties_.data())}) {
+        if (window) {
+            window->close();
+            delete window;
+        }
+    }
+}
+
+frmDater* CallViewsImpl::Dater() const {
+    return dater_;
+}
+
+frmDirProperties* CallViewsImpl::DirProperties() const {
+    return dirProperties_;
+}
 
 void CallViewsImpl::UpdateFolderCount(const QString& folderKey) {
     mdlLog::UpdateFolderCount(folderKey);
@@ -62,23 +102,27 @@ void CallViewsImpl::EmptyFolder(TrellisTreeNode* node) {
     mdlCallsList::EmptyFolder(node);
 }
 
-// Not built yet: they answer as the stand-in does.
 void CallViewsImpl::AddFolderNodes(TrellisTreeNode* parentNode, const QString& path, int image) {
-    CallViews::nothing().AddFolderNodes(parentNode, path, image);
+    mdlTree::AddFolderNodes(parentNode, path, image);
 }
 
 void CallViewsImpl::NewFolder(TrellisTreeNode* node) {
-    CallViews::nothing().NewFolder(node);
+    mdlTree::NewFolder(node);
 }
 
 void CallViewsImpl::DeleteFolder(TrellisTreeNode* node) {
-    CallViews::nothing().DeleteFolder(node);
+    mdlTree::DeleteFolder(node);
 }
 
 void CallViewsImpl::CountFolderContents(TrellisTreeNode* node, long& folders, long& records) {
-    CallViews::nothing().CountFolderContents(node, folders, records);
+    mdlTree::CountFolderContents(node, folders, records);
 }
 
+FolderRename CallViewsImpl::RenameFolder(TrellisTreeNode* node, const QString& newName) {
+    return mdlTree::RenameFolder(node, newName);
+}
+
+// Not built yet: they answer as the stand-in does.
 void CallViewsImpl::ShowCallDetails(const QString& sNodeText, TrellisGrid& grid) {
     CallViews::nothing().ShowCallDetails(sNodeText, grid);
 }
@@ -88,7 +132,10 @@ void CallViewsImpl::RefreshCallDetailsContact() {
 }
 
 void CallViewsImpl::ShowSaveTo(TrellisGrid& grid) {
-    CallViews::nothing().ShowSaveTo(grid);
+    QWidget* owner = QApplication::activeWindow();
+    frmSaveTo window(owner ? owner : mainWindowWidget());
+    window.SetGrid(grid);
+    window.exec();
 }
 
 void CallViewsImpl::ShowSearch(const SearchRequest& request) {
@@ -96,13 +143,27 @@ void CallViewsImpl::ShowSearch(const SearchRequest& request) {
 }
 
 void CallViewsImpl::ShowDater() {
-    CallViews::nothing().ShowDater();
+    if (!dater_) {
+        dater_ = new frmDater(mainWindowWidget());
+        dater_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    dater_->show();
+    dater_->raise();
+    dater_->activateWindow();
 }
 
 void CallViewsImpl::ShowDirProperties(TrellisTreeNode* node, const QString& txtFolderName,
                                       const QString& lblContain, const QString& txtPath,
                                       bool bEditFolderName) {
-    CallViews::nothing().ShowDirProperties(node, txtFolderName, lblContain, txtPath, bEditFolderName);
+    if (!dirProperties_) {
+        // Without owner, centred on the screen.
+        dirProperties_ = new frmDirProperties();
+        dirProperties_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    dirProperties_->Fill(node, txtFolderName, lblContain, txtPath, bEditFolderName);
+    dirProperties_->show();
+    dirProperties_->raise();
+    dirProperties_->activateWindow();
 }
 
 } // namespace zolt::desktop

@@ -2,16 +2,28 @@
 
 #include "desktop/foundation/neighbours/CallViews.h"
 
+#include <QPointer>
+
 namespace zolt::desktop {
 
 // The call views as the other subsystems reach them: the record store, the
 // calls grid's rows, the recent-calls view, the folder counts and moving,
-// copying and deleting calls. What the folder tree operations and the call
-// windows add answers as not loaded until they come. The main window
+// copying and deleting calls, the folder tree operations and the small
+// folder dialogs. What the call windows add answers as not loaded until they
+// come. The main window
 // registers one instance while it lives:
 // globals().neighbours.set<CallViews>(&impl).
+class frmDater;
+class frmDirProperties;
+
 class CallViewsImpl : public CallViews {
 public:
+    CallViewsImpl();
+    // The modeless windows it opened close (keeping what they keep) and go.
+    ~CallViewsImpl() override;
+    CallViewsImpl(const CallViewsImpl&) = delete;
+    CallViewsImpl& operator=(const CallViewsImpl&) = delete;
+
     void UpdateFolderCount(const QString& folderKey) override;
     QString PlainNodeText(const QString& text) const override;
     long NotesExtraHeight(const QString& notes) const override;
@@ -34,6 +46,7 @@ public:
     void NewFolder(TrellisTreeNode* node) override;
     void DeleteFolder(TrellisTreeNode* node) override;
     void CountFolderContents(TrellisTreeNode* node, long& folders, long& records) override;
+    FolderRename RenameFolder(TrellisTreeNode* node, const QString& newName) override;
 
     void ShowCallDetails(const QString& sNodeText, TrellisGrid& grid) override;
     void RefreshCallDetailsContact() override;
@@ -42,6 +55,14 @@ public:
     void ShowDater() override;
     void ShowDirProperties(TrellisTreeNode* node, const QString& txtFolderName, const QString& lblContain,
                            const QString& txtPath, bool bEditFolderName) override;
+
+    // The loaded day picker and folder properties dialog, nullptr when none.
+    frmDater* Dater() const;
+    frmDirProperties* DirProperties() const;
+
+private:
+    QPointer<frmDater> dater_;
+    QPointer<frmDirProperties> dirProperties_;
 };
 
 } // namespace zolt::desktop

@@ -24,6 +24,7 @@ public:
     void NewFolder(TrellisTreeNode*) override {}
     void DeleteFolder(TrellisTreeNode*) override {}
     void CountFolderContents(TrellisTreeNode*, long&, long&) override {}
+    FolderRename RenameFolder(TrellisTreeNode*, const QString&) override { return FolderRename::Failed; }
     void ShowCallDetails(const QString&, TrellisGrid&) override {}
     void RefreshCallDetailsContact() override {}
     void ShowSaveTo(TrellisGrid&) override {}

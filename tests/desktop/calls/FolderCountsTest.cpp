@@ -131,11 +131,11 @@ TEST_F(FolderCounts, TheRegisteredCallViewsAnswerForTheMainWindow) {
     grid.setSelectedRow(1);
     EXPECT_TRUE(neighbour<CallViews>().SelectedRowHasMessage(grid));
 
-    // What the folder tree and the call windows add is not there yet.
     long folders = 7;
     long recordCount = 7;
     neighbour<CallViews>().CountFolderContents(saved_, folders, recordCount);
-    EXPECT_EQ(folders, 7);
+    EXPECT_EQ(folders, 0);
+    EXPECT_EQ(recordCount, 2);
 }
 
 } // namespace

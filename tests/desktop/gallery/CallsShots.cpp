@@ -1,6 +1,13 @@
+#include "common/AppFolder.h"
 #include "common/Clock.h"
+#include "desktop/calls/frmDater.h"
+#include "desktop/calls/frmDirProperties.h"
+#include "desktop/calls/frmSaveTo.h"
 #include "desktop/calls/mdlCallsList.h"
+#include "desktop/calls/mdlTree.h"
+#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "tests/desktop/gallery/Gallery.h"
 
 #include <QDate>
@@ -37,6 +44,29 @@ std::unique_ptr<QWidget> callsGrid(const QStringList& folderKeys) {
     return host;
 }
 
+// Folder properties as the main window fills them for a folder.
+std::unique_ptr<QWidget> folderProperties(const QString& key, const QString& name, bool editable) {
+    long folders = 0;
+    long records = 0;
+    QString path = key;
+    path.chop(1);
+    mdlTree::CountFolderContentsIn(path, folders, records);
+    auto window = std::make_unique<frmDirProperties>();
+    window->Fill(nullptr, name,
+                 QString::number(folders) + QLatin1Char(' ') + gsTextTable(95) + QStringLiteral(" , ") +
+                     QString::number(records) + QLatin1Char(' ') + gsTextTable(94),
+                 appFolder() + key, editable);
+    return window;
+}
+
+// Moving the selected calls: the owner's folders listed, Work chosen.
+std::unique_ptr<QWidget> saveTo() {
+    auto window = std::make_unique<frmSaveTo>();
+    if (TrellisTreeNode* work = window->trlTreeView1->Item(QStringLiteral("\\Data\\Saved\\Work\\")))
+        work->setSelected(true);
+    return window;
+}
+
 } // namespace
 
 std::vector<Shot> callsShots() {
@@ -55,6 +85,15 @@ std::vector<Shot> callsShots() {
              }
              return callsGrid({dayKey(today), dayKey(today.addDays(-1)), family});
          }},
+        {QStringLiteral("frmDirProperties"),
+         [] {
+             return folderProperties(QStringLiteral("\\Data\\Saved\\Family\\"), QStringLiteral("Family"),
+                                     true);
+         }},
+        {QStringLiteral("frmDirProperties-log"),
+         [] { return folderProperties(QStringLiteral("\\Data\\Log\\"), gsTextTable(125), false); }},
+        {QStringLiteral("frmDater"), [] { return std::make_unique<frmDater>(); }},
+        {QStringLiteral("frmSaveTo"), [] { return saveTo(); }},
     };
 }
 

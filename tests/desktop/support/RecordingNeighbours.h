@@ -285,6 +285,11 @@ public:
                      QLatin1Char('|') + QString::number(folders) + QLatin1Char('|') +
                      QString::number(records) + QLatin1Char(')');
     }
+    FolderRename RenameFolder(TrellisTreeNode* node, const QString& newName) override {
+        calls << QStringLiteral("RenameFolder(") + QString::number(node != nullptr) + QLatin1Char('|') +
+                     newName + QLatin1Char(')');
+        return RenameFolderAnswer;
+    }
     void ShowCallDetails(const QString& sNodeText, TrellisGrid&) override {
         calls << QStringLiteral("ShowCallDetails(") + sNodeText + QLatin1Char('|') + QStringLiteral("grid") +
                      QLatin1Char(')');
@@ -310,6 +315,7 @@ public:
     bool SelectedRowHasMessageAnswer = false;
     long FolderDataSizeAnswer = 0;
     int AddFolderRowsAnswer = -1;
+    FolderRename RenameFolderAnswer = FolderRename::Failed;
 };
 
 class RecordingAnsweringSettings : public AnsweringSettings {
