@@ -202,8 +202,11 @@ TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
     ASSERT_GE(files.size(), 5);
     for (const QString& file : files)
         EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
-    // Only the message and the record file are left in the day folder.
-    EXPECT_EQ(QDir(home.file(kDayFolder)).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    // Only the message and the record file are left in the day folder (and
+    // the record file's lock), no working file of the recording.
+    EXPECT_EQ(QDir(home.file(kDayFolder)).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(
+        QDir(home.file(kDayFolder)).entryList({".*.part", ".*.call"}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
@@ -243,7 +246,7 @@ TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
     EXPECT_GT(tonePower(audio.samples.mid(4000, 8000), 440), 1e6);
     EXPECT_EQ(modeOf(path), 0600);
     EXPECT_EQ(lastList(), QStringList{QStringLiteral("1:") + kDayKey});
-    EXPECT_TRUE(QDir(dayFolder).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(dayFolder).entryList({".*.part", ".*.call"}, QDir::Files | QDir::Hidden).isEmpty());
     const QByteArray journal = sysJournal();
     EXPECT_TRUE(journal.contains(
         " : RecoverMessages->Recovered the call of Ann Lee (5550199) on 12/13/2026 at " +
@@ -282,7 +285,8 @@ TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
     expected.CallType = QStringLiteral("0");
     EXPECT_EQ(recs[0].encode(), expected.encode());
     EXPECT_EQ(home.read(QStringLiteral("Data/Recycle/") + message), QByteArray("RIFF\x10"));
-    EXPECT_TRUE(QDir(home.file(kDayFolder)).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        QDir(home.file(kDayFolder)).entryList({".*.part", ".*.call"}, QDir::Files | QDir::Hidden).isEmpty());
     const QByteArray journal = sysJournal();
     EXPECT_TRUE(
         journal.contains("RecoverMessages->The message being recorded when the service ended cannot be read"))
