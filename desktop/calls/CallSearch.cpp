@@ -133,7 +133,8 @@ void SetSearchHeaders(TrellisGrid& grid) {
 CallSearch::CallSearch(TrellisGrid& grid, QObject* parent) : QObject(parent), grid_(grid) {}
 
 CallSearch::~CallSearch() {
-    stop();
+    // The grid may be gone already: only the queued turn is disarmed.
+    ++token_;
 }
 
 void CallSearch::start(const QString& folderKey, const SearchCriteria& criteria) {
@@ -152,12 +153,14 @@ void CallSearch::start(const QString& folderKey, const SearchCriteria& criteria)
 void CallSearch::stop() {
     // A new token: a turn already queued for the old walk finds it changed.
     ++token_;
+    const bool wasRunning = running_;
     running_ = false;
     stack_.clear();
     file_.clear();
     fileRecords_ = 0;
     nextRecord_ = 0;
-    grid_.setRedraw(true);
+    if (wasRunning)
+        grid_.setRedraw(true);
 }
 
 void CallSearch::enter(const QString& key) {

@@ -1,11 +1,14 @@
 #include "desktop/calls/CallViewsImpl.h"
 
-#include "desktop/calls/mdlCallsList.h"
-#include "desktop/calls/mdlLog.h"
-#include "desktop/calls/mdlTree.h"
 #include "desktop/calls/frmDater.h"
 #include "desktop/calls/frmDirProperties.h"
 #include "desktop/calls/frmSaveTo.h"
+#include "desktop/calls/frmSearch.h"
+#include "desktop/calls/mdlCallsList.h"
+#include "desktop/calls/mdlLog.h"
+#include "desktop/calls/mdlTree.h"
+
+#include <QLineEdit>
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
@@ -28,7 +31,8 @@ QWidget* mainWindowWidget() {
 CallViewsImpl::CallViewsImpl() = default;
 
 CallViewsImpl::~CallViewsImpl() {
-    for (QWidget* window : {static_cast<QWidget*>(dater_.data()), static_cast<QWidget*>(dirProperties_.data())}) {
+    for (QWidget* window :
+         {static_cast<QWidget*>(dater_.data()), static_cast<QWidget*>(dirProperties_.data())}) {
         if (window) {
             window->close();
             delete window;
@@ -138,7 +142,14 @@ void CallViewsImpl::ShowSaveTo(TrellisGrid& grid) {
 }
 
 void CallViewsImpl::ShowSearch(const SearchRequest& request) {
-    CallViews::nothing().ShowSearch(request);
+    frmSearch window(mainWindowWidget());
+    window.txtCallerName->setText(request.txtCallerName);
+    window.txtCallerNumber->setText(request.txtCallerNumber);
+    if (!request.scopeKey.isEmpty())
+        window.AddScope(request.scopeKey);
+    else if (!request.scopeText.isEmpty())
+        window.SelectScopeText(request.scopeText);
+    window.exec();
 }
 
 void CallViewsImpl::ShowDater() {

@@ -225,7 +225,7 @@ TEST_F(CallSearchTest, StopInTheMiddleKeepsRowsAndWritesNoMore) {
 
 TEST_F(CallSearchTest, RestartedWalkNeverWritesIntoNewResults) {
     std::vector<CallRecord> many;
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 2000; ++i)
         many.push_back(call(QStringLiteral("Shop %1").arg(i)));
     writeRecords(kDay, many);
     writeRecords(kSaved, {call(QStringLiteral("Bakery"))});
@@ -234,7 +234,8 @@ TEST_F(CallSearchTest, RestartedWalkNeverWritesIntoNewResults) {
     search.setChunk(5);
     QSignalSpy done(&search, &CallSearch::finished);
     search.start(QStringLiteral("\\Data"), shops);
-    QTest::qWait(0); // one turn of the first walk at most
+    QTest::qWait(1); // a few turns of the first walk
+    ASSERT_TRUE(done.isEmpty());
     results.Clear();
     search.start(QStringLiteral("\\Data\\Saved"),
                  SearchCriteria{QStringLiteral("Bakery"), {}, {}, false, false});
