@@ -77,7 +77,8 @@ void FillSearchRow(TrellisGrid& grid, int row, const CallRecord& rec, const QStr
     grid.CellDetails(row, kColResponse, rec.Response.text(), kCellFormat, -1, -1, -1, font, 0, row);
     // Named for every call: the file exists only for calls with a recording.
     grid.setCellText(row, kColMsgFile, MessageFileNameOfFields(name, number, date, time));
-    grid.setCellText(row, kColMsgPath, folderKey);
+    // Shown in the results, unlike in the main calls grid.
+    grid.CellDetails(row, kColMsgPath, folderKey, kCellFormat);
     grid.setCellText(row, kColIndex, QString::number(recordNumber));
     if (rec.Notes.data()[0] != '\0') {
         const QString notes = rec.Notes.text();

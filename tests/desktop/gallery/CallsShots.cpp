@@ -1,9 +1,13 @@
 #include "common/Clock.h"
+#include "desktop/calls/frmSearch.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "tests/desktop/gallery/Gallery.h"
 
 #include <QDate>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zolt::desktop::gallery {
@@ -37,11 +41,33 @@ std::unique_ptr<QWidget> callsGrid(const QStringList& folderKeys) {
     return host;
 }
 
+// The search window after a search over the whole data folder.
+std::unique_ptr<QWidget> searchResults(const QString& name, const QString& number) {
+    auto window = std::make_unique<frmSearch>();
+    window->txtCallerName->setText(name);
+    window->txtCallerNumber->setText(number);
+    window->cmdSearch_Click();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!window->IsSearching())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    window->trlGrid1->setSelectedRow(1);
+    return window;
+}
+
 } // namespace
 
 std::vector<Shot> callsShots() {
     const QDate today = now().date();
     return {
+        {QStringLiteral("search-new"), [] { return std::make_unique<frmSearch>(); }},
+        {QStringLiteral("search-results"),
+         [] { return searchResults(QStringLiteral("Sample"), QStringLiteral("5551")); }},
         {QStringLiteral("calls-grid-today"), [today] { return callsGrid({dayKey(today)}); }},
         {QStringLiteral("calls-grid-mixed"),
          [today] {
