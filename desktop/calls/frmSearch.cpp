@@ -1,6 +1,7 @@
 #include "desktop/calls/frmSearch.h"
 
 #include "desktop/calls/CallSearch.h"
+#include "desktop/calls/frmSearchTo.h"
 #include "desktop/calls/mdlCallsList.h"
 
 #include "common/Clock.h"
@@ -280,8 +281,11 @@ void frmSearch::cmdNew_Click() {
 }
 
 void frmSearch::cmbSearchIn_Click() {
-    // The scope picker opens from here once it is part of the desktop; until
-    // then "..." stays chosen and Search falls back to the first scope.
+    if (cmbSearchIn->currentIndex() != kPickerEntry)
+        return;
+    // Cancel leaves "..." chosen: Search then falls back to the first scope.
+    frmSearchTo picker(cmbSearchIn, this);
+    picker.exec();
 }
 
 void frmSearch::Timer1_Timer() {

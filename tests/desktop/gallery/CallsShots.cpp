@@ -1,5 +1,6 @@
 #include "common/Clock.h"
 #include "desktop/calls/frmSearch.h"
+#include "desktop/calls/frmSearchTo.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "tests/desktop/gallery/Gallery.h"
@@ -68,6 +69,7 @@ std::vector<Shot> callsShots() {
         {QStringLiteral("search-new"), [] { return std::make_unique<frmSearch>(); }},
         {QStringLiteral("search-results"),
          [] { return searchResults(QStringLiteral("Sample"), QStringLiteral("5551")); }},
+        {QStringLiteral("search-scope"), [] { return std::make_unique<frmSearchTo>(nullptr); }},
         {QStringLiteral("calls-grid-today"), [today] { return callsGrid({dayKey(today)}); }},
         {QStringLiteral("calls-grid-mixed"),
          [today] {
