@@ -3,15 +3,16 @@
 #include "desktop/calls/frmDater.h"
 #include "desktop/calls/frmDirProperties.h"
 #include "desktop/calls/frmSaveTo.h"
+#include "desktop/calls/frmSearch.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/calls/mdlLog.h"
 #include "desktop/calls/mdlTree.h"
-
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 namespace zolt::desktop {
 
@@ -139,7 +140,14 @@ void CallViewsImpl::ShowSaveTo(TrellisGrid& grid) {
 }
 
 void CallViewsImpl::ShowSearch(const SearchRequest& request) {
-    CallViews::nothing().ShowSearch(request);
+    frmSearch window(mainWindowWidget());
+    window.txtCallerName->setText(request.txtCallerName);
+    window.txtCallerNumber->setText(request.txtCallerNumber);
+    if (!request.scopeKey.isEmpty())
+        window.AddScope(request.scopeKey);
+    else if (!request.scopeText.isEmpty())
+        window.SelectScopeText(request.scopeText);
+    window.exec();
 }
 
 void CallViewsImpl::ShowDater() {

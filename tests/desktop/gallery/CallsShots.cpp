@@ -3,6 +3,8 @@
 #include "desktop/calls/frmDater.h"
 #include "desktop/calls/frmDirProperties.h"
 #include "desktop/calls/frmSaveTo.h"
+#include "desktop/calls/frmSearch.h"
+#include "desktop/calls/frmSearchTo.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/calls/mdlTree.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -11,6 +13,9 @@
 #include "tests/desktop/gallery/Gallery.h"
 
 #include <QDate>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zolt::desktop::gallery {
@@ -67,11 +72,34 @@ std::unique_ptr<QWidget> saveTo() {
     return window;
 }
 
+// The search window after a search over the whole data folder.
+std::unique_ptr<QWidget> searchResults(const QString& name, const QString& number) {
+    auto window = std::make_unique<frmSearch>();
+    window->txtCallerName->setText(name);
+    window->txtCallerNumber->setText(number);
+    window->cmdSearch_Click();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!window->IsSearching())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    window->trlGrid1->setSelectedRow(1);
+    return window;
+}
+
 } // namespace
 
 std::vector<Shot> callsShots() {
     const QDate today = now().date();
     return {
+        {QStringLiteral("search-new"), [] { return std::make_unique<frmSearch>(); }},
+        {QStringLiteral("search-results"),
+         [] { return searchResults(QStringLiteral("Sample"), QStringLiteral("5551")); }},
+        {QStringLiteral("search-scope"), [] { return std::make_unique<frmSearchTo>(nullptr); }},
         {QStringLiteral("calls-grid-today"), [today] { return callsGrid({dayKey(today)}); }},
         {QStringLiteral("calls-grid-mixed"),
          [today] {

@@ -1,0 +1,259 @@
+// Finding calls by name, number or notes in a folder and the folders below it.
+#include "desktop/calls/CallSearch.h"
+
+#include "desktop/calls/mdlCallsList.h"
+
+#include "common/AppFolder.h"
+#include "common/Cp1252.h"
+#include "common/DateFormats.h"
+#include "common/FolderKeys.h"
+#include "common/RecordFile.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/pictures/CallImages.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QTableView>
+
+namespace zolt::desktop::mdlCallsList {
+
+namespace {
+
+// A one-character field that holds c once, blanks around it aside.
+template <int Width> bool holds(const FixedText<Width>& field, char c) {
+    return field.text() == QLatin1Char(c);
+}
+
+bool found(const QString& criterion, const QString& field) {
+    return !criterion.isEmpty() && field.contains(criterion, Qt::CaseSensitive);
+}
+
+bool hasMessage(const CallRecord& rec) {
+    return holds(rec.CallType, '2') || holds(rec.CallType, '3') || holds(rec.CallType, '4');
+}
+
+QString withTrailingSlash(const QString& key) {
+    return key.endsWith(QLatin1Char('\\')) ? key : key + QLatin1Char('\\');
+}
+
+} // namespace
+
+bool SearchMatches(const CallRecord& rec, const SearchCriteria& criteria) {
+    // A flag byte left NUL by the service is not a flag.
+    if (criteria.withFlag && rec.Flag.data()[0] != '1')
+        return false;
+    if (criteria.withMessage && !hasMessage(rec))
+        return false;
+    return found(criteria.callerName, rec.CallerName.text()) ||
+           found(criteria.callerNumber, rec.CallerNumber.text()) || found(criteria.notes, rec.Notes.text());
+}
+
+void FillSearchRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
+                   int recordNumber) {
+    QFont font = grid.font();
+    const bool unread = !holds(rec.ReadMark, '1');
+    font.setBold(unread);
+    const QString name = rec.CallerName.text();
+    const QString number = rec.CallerNumber.text();
+    const QString date = rec.CallDate.text();
+    const QString time = rec.CallTime.text();
+    const std::optional<QDate> day = parseShortDate(date);
+    const QString shownDate = day ? longDate(*day) : date;
+
+    grid.CellDetails(row, kColEmergency, QString(), kCellFormat,
+                     holds(rec.Emergency, '1') ? CallTypeImage::Emergency : -1, -1, -1, font, 0, row);
+    grid.CellDetails(row, kColFlag, QString(), kCellFormat, holds(rec.Flag, '1') ? CallTypeImage::Flag : -1,
+                     -1, -1, font, 0, row);
+    if (hasMessage(rec)) {
+        const int icon = holds(rec.CallType, '2')
+                             ? (unread ? CallTypeImage::MessageUnread : CallTypeImage::MessageRead)
+                         : holds(rec.CallType, '3') ? CallTypeImage::RecordedIncoming
+                                                    : CallTypeImage::RecordedOutgoing;
+        grid.CellDetails(row, kColLength, rec.MsgLength.text(), kCellFormat, icon, -1, -1, font);
+    }
+    grid.CellDetails(row, kColCaller, name + QStringLiteral(" - ") + number, kCellFormat, -1, -1, -1, font);
+    grid.CellDetails(row, kColDate, shownDate + QLatin1Char(' ') + time, kCellFormat, -1, -1, -1, font);
+    grid.CellDetails(row, kColResponse, rec.Response.text(), kCellFormat, -1, -1, -1, font, 0, row);
+    // Named for every call: the file exists only for calls with a recording.
+    grid.setCellText(row, kColMsgFile, MessageFileNameOfFields(name, number, date, time));
+    // Shown in the results, unlike in the main calls grid.
+    grid.CellDetails(row, kColMsgPath, folderKey, kCellFormat);
+    grid.setCellText(row, kColIndex, QString::number(recordNumber));
+    if (rec.Notes.data()[0] != '\0') {
+        const QString notes = rec.Notes.text();
+        if (!notes.isEmpty()) {
+            grid.CellDetails(row, kColNotes, notes, kNotesFormat, -1, -1, kNotesColor);
+            grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() +
+                                       int(NotesExtraHeight(fromCp1252(rec.Notes.bytes()))));
+        }
+    }
+    grid.setCellText(row, kColCallerName, name);
+    grid.setCellText(row, kColCallerNumber, number);
+}
+
+void SetSearchHeaders(TrellisGrid& grid) {
+    grid.setRedraw(false);
+    grid.setImageList(callTypeImages());
+    const int none = -1;
+    struct ColumnSpec {
+        const char* key;
+        QString header;
+        int icon;
+        int width;
+        bool shown;
+        bool highlight;
+        bool rowText;
+        int sortType;
+    };
+    const ColumnSpec columns[kSearchColumnCount] = {
+        {"", QString(), CallTypeImage::EmergencyHeader, 32, true, false, false, TrellisGrid::kSortIcon},
+        {"", QString(), CallTypeImage::FlagHeader, 32, true, false, false, TrellisGrid::kSortIcon},
+        {"", QString(), CallTypeImage::LengthHeader, 100, true, false, false, TrellisGrid::kSortIcon},
+        {"", gsTextTable(136), none, 180, true, true, false, TrellisGrid::kSortText},
+        {"", gsTextTable(137), none, 180, true, true, false, TrellisGrid::kSortDate},
+        {"", gsTextTable(138), none, 100, true, true, false, TrellisGrid::kSortText},
+        {"", QStringLiteral("MSGFILE"), none, none, false, true, false, TrellisGrid::kSortText},
+        {"", gsTextTable(139), none, none, true, true, false, TrellisGrid::kSortText},
+        {"", QStringLiteral("INDEX"), none, none, false, true, false, TrellisGrid::kSortText},
+        {"body", QString(), none, 544, true, true, true, TrellisGrid::kSortText},
+        {"", QStringLiteral("CALLERNAME"), none, none, false, true, false, TrellisGrid::kSortText},
+        {"", QStringLiteral("CALLERNUMBER"), none, none, false, true, false, TrellisGrid::kSortText},
+    };
+    for (const ColumnSpec& c : columns)
+        grid.AddColumn(QString::fromLatin1(c.key), c.header, 0, c.icon, c.width, c.shown, false, c.highlight,
+                       c.rowText, c.sortType);
+    if (QTableView* view = grid.table()) {
+        view->horizontalHeader()->setStretchLastSection(true);
+        view->horizontalHeader()->setSectionsMovable(false);
+        view->setTextElideMode(Qt::ElideRight);
+        view->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
+}
+
+CallSearch::CallSearch(TrellisGrid& grid, QObject* parent) : QObject(parent), grid_(grid) {}
+
+CallSearch::~CallSearch() {
+    // The grid may be gone already: only the queued turn is disarmed.
+    ++token_;
+}
+
+void CallSearch::start(const QString& folderKey, const SearchCriteria& criteria) {
+    stop();
+    criteria_ = criteria;
+    count_ = 0;
+    running_ = true;
+    enter(withTrailingSlash(folderKey));
+    const quint64 token = token_;
+    QTimer::singleShot(0, this, [this, token] {
+        if (token == token_)
+            step();
+    });
+}
+
+void CallSearch::stop() {
+    // A new token: a turn already queued for the old walk finds it changed.
+    ++token_;
+    const bool wasRunning = running_;
+    running_ = false;
+    stack_.clear();
+    file_.clear();
+    fileRecords_ = 0;
+    nextRecord_ = 0;
+    if (wasRunning)
+        grid_.setRedraw(true);
+}
+
+void CallSearch::enter(const QString& key) {
+    Folder folder;
+    folder.key = key;
+    fileKey_ = key;
+    file_.clear();
+    fileRecords_ = 0;
+    nextRecord_ = 0;
+    reported_ = false;
+    const QString app = appFolder();
+    const auto dir = nativePath(app, key);
+    if (dir && staysInside(app, *dir)) {
+        // Hidden folders and symbolic links are not part of the call store.
+        folder.children = QDir(*dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                                               QDir::Name | QDir::IgnoreCase);
+        if (const auto path = recordFilePath(app, key)) {
+            // The records there now: what the service appends later is not searched.
+            if (const auto file = records::LockedFile::open(*path, records::LockedFile::Open::Existing,
+                                                            records::LockedFile::Lock::Shared)) {
+                if (auto bytes = records::readRecords(*file, CallRecord::kSize)) {
+                    file_ = std::move(*bytes);
+                    fileRecords_ = records::recordCount(file_.size(), CallRecord::kSize);
+                }
+            }
+        }
+    }
+    stack_.push_back(std::move(folder));
+}
+
+void CallSearch::step() {
+    if (!running_)
+        return;
+    // A handler of progress() may stop this walk or start another.
+    const quint64 mine = token_;
+    int budget = chunk_;
+    bool held = false;
+    while (budget > 0 && running_ && mine == token_) {
+        if (nextRecord_ < fileRecords_) {
+            if (!held) {
+                grid_.setRedraw(false);
+                held = true;
+            }
+            const int n = ++nextRecord_;
+            --budget;
+            const auto rec = CallRecord::decode(QByteArray::fromRawData(
+                file_.constData() + qsizetype(n - 1) * CallRecord::kSize, CallRecord::kSize));
+            if (rec && SearchMatches(*rec, criteria_)) {
+                ++count_;
+                FillSearchRow(grid_, grid_.Rows() + 1, *rec, fileKey_, n);
+            }
+            continue;
+        }
+        if (!reported_) {
+            // The folder's own calls are done.
+            reported_ = true;
+            file_.clear();
+            fileRecords_ = 0;
+            nextRecord_ = 0;
+            emit progress(count_);
+            continue;
+        }
+        // The next subfolder of the deepest folder with one left.
+        while (!stack_.empty() && stack_.back().next >= stack_.back().children.size())
+            stack_.pop_back();
+        if (stack_.empty()) {
+            if (held)
+                grid_.setRedraw(true);
+            finish();
+            return;
+        }
+        Folder& top = stack_.back();
+        const QString child = top.key + top.children[top.next++] + QLatin1Char('\\');
+        --budget;
+        enter(child);
+    }
+    if (held)
+        grid_.setRedraw(true);
+    if (!running_ || mine != token_)
+        return;
+    const quint64 token = token_;
+    QTimer::singleShot(0, this, [this, token] {
+        if (token == token_)
+            step();
+    });
+}
+
+void CallSearch::finish() {
+    running_ = false;
+    ++token_;
+    grid_.setRedraw(true);
+    emit finished(count_);
+}
+
+} // namespace zolt::desktop::mdlCallsList

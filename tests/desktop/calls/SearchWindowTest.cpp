@@ -1,0 +1,225 @@
+// The search window: its states around a search, Stop, New, the scope list
+// and what closing it does to the main calls list.
+#include "desktop/calls/CallSearch.h"
+#include "desktop/calls/frmSearch.h"
+#include "desktop/calls/mdlCallsList.h"
+
+#include "common/Clock.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "tests/desktop/calls/CallsFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace zolt::desktop::test {
+namespace {
+
+class SearchWindowTest : public CallsFixture {
+protected:
+    void SetUp() override {
+        CallsFixture::SetUp();
+        window = std::make_unique<frmSearch>();
+    }
+    void TearDown() override {
+        window.reset();
+        setClockForTesting(nullptr);
+        CallsFixture::TearDown();
+    }
+
+    void waitForEnd() {
+        for (int i = 0; i < 500 && window->IsSearching(); ++i)
+            QTest::qWait(10);
+        ASSERT_FALSE(window->IsSearching());
+    }
+    QString panel() const { return window->trlStatusBar1->PanelText(1); }
+    QStringList found() const {
+        QStringList out;
+        for (int r = 1; r <= window->trlGrid1->Rows(); ++r)
+            out << window->trlGrid1->CellText(r, mdlCallsList::kColCallerName);
+        return out;
+    }
+    void expectIdle() const {
+        EXPECT_TRUE(window->cmdSearch->isEnabled());
+        EXPECT_FALSE(window->cmdStop->isEnabled());
+        EXPECT_TRUE(window->cmdNew->isEnabled());
+        EXPECT_TRUE(window->cmbSearchIn->isEnabled());
+        EXPECT_TRUE(window->txtCallerName->isEnabled());
+        EXPECT_FALSE(window->Timer1->isActive());
+    }
+    void manyShops(const QString& key, int n) {
+        std::vector<CallRecord> recs;
+        for (int i = 0; i < n; ++i)
+            recs.push_back(call(QStringLiteral("Shop %1").arg(i)));
+        writeRecords(key, recs);
+    }
+
+    std::unique_ptr<frmSearch> window;
+};
+
+TEST_F(SearchWindowTest, LoadsWithItsScopesAndNothingFound) {
+    EXPECT_EQ(window->objectName(), QStringLiteral("frmSearch"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Search Calls"));
+    QStringList scopes;
+    for (int i = 0; i < window->cmbSearchIn->count(); ++i)
+        scopes << window->cmbSearchIn->itemText(i);
+    EXPECT_EQ(scopes, (QStringList{"All Calls", "Today", "Call Log", "Saved Calls", "Deleted Calls", "..."}));
+    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 0);
+    EXPECT_EQ(window->trlGrid1->Columns(), mdlCallsList::kSearchColumnCount);
+    EXPECT_EQ(window->trlGrid1->ColumnHeader(mdlCallsList::kColMsgPath), QStringLiteral("Folder"));
+    EXPECT_TRUE(window->trlGrid1->ColumnShown(mdlCallsList::kColMsgPath));
+    EXPECT_EQ(panel(), QStringLiteral("0 calls found"));
+    EXPECT_TRUE(window->picFolder->isHidden());
+    expectIdle();
+}
+
+TEST_F(SearchWindowTest, ScopesNameTheirFolders) {
+    setClockForTesting([] { return QDateTime(QDate(2026, 3, 7), QTime(9, 0)); });
+    const QStringList keys = {
+        "\\Data", "\\Data\\Log\\2026\\03\\07\\", "\\Data\\Log", "\\Data\\Saved", "\\Data\\Recycle", ""};
+    for (int i = 0; i < keys.size(); ++i) {
+        window->cmbSearchIn->setCurrentIndex(i);
+        EXPECT_EQ(window->ScopeKey(), keys[i]) << i;
+    }
+    window->AddScope(QStringLiteral("\\Data\\Saved\\Work\\"));
+    EXPECT_EQ(window->ScopeKey(), QStringLiteral("\\Data\\Saved\\Work\\"));
+    window->SelectScopeText(QStringLiteral("Call Log"));
+    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 2);
+    window->SelectScopeText(QStringLiteral("No such entry"));
+    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 2);
+}
+
+TEST_F(SearchWindowTest, SearchListsTheCallsAndCountsThem) {
+    writeRecords(kDay, {call(QStringLiteral("Garden Shop")), call(QStringLiteral("Bakery"))});
+    writeRecords(kSaved, {call(QStringLiteral("Shop"))});
+    window->txtCallerName->setText(QStringLiteral("Shop"));
+    window->cmdSearch->click();
+    EXPECT_FALSE(window->cmdSearch->isEnabled());
+    EXPECT_TRUE(window->cmdStop->isEnabled());
+    EXPECT_FALSE(window->cmdNew->isEnabled());
+    EXPECT_FALSE(window->txtNotes->isEnabled());
+    EXPECT_TRUE(window->chkWithFlag->isEnabled());
+    EXPECT_TRUE(window->Timer1->isActive());
+    EXPECT_FALSE(window->picFolder->isHidden());
+    waitForEnd();
+    EXPECT_EQ(found(), (QStringList{"Garden Shop", "Shop"}));
+    EXPECT_EQ(panel(), QStringLiteral("2 calls found"));
+    EXPECT_FALSE(window->picFolder->isHidden());
+    expectIdle();
+
+    // A second search starts afresh.
+    window->cmbSearchIn->setCurrentIndex(3);
+    window->cmdSearch->click();
+    waitForEnd();
+    EXPECT_EQ(found(), QStringList{"Shop"});
+}
+
+TEST_F(SearchWindowTest, NothingToSearchForOrThePickerEntryDoNothing) {
+    writeRecords(kDay, {call(QStringLiteral("Shop"))});
+    window->chkWithFlag->setChecked(true);
+    window->cmdSearch->click();
+    EXPECT_FALSE(window->IsSearching());
+    EXPECT_TRUE(window->picFolder->isHidden());
+
+    window->txtCallerName->setText(QStringLiteral("Shop"));
+    window->chkWithFlag->setChecked(false);
+    window->cmbSearchIn->setCurrentIndex(5);
+    window->cmdSearch->click();
+    EXPECT_FALSE(window->IsSearching());
+    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 0);
+    window->cmdSearch->click();
+    waitForEnd();
+    EXPECT_EQ(found(), QStringList{"Shop"});
+}
+
+TEST_F(SearchWindowTest, EnterSearchesFromTheInputsOnlyWhenIdle) {
+    writeRecords(kDay, {call(QStringLiteral("Shop"))});
+    window->txtCallerNumber->setText(QStringLiteral("5"));
+    window->txtCallerName->setText(QStringLiteral("Shop"));
+    QTest::keyClick(window->txtCallerName, Qt::Key_Return);
+    EXPECT_TRUE(window->IsSearching());
+    waitForEnd();
+    EXPECT_EQ(found(), QStringList{"Shop"});
+    QTest::keyClick(window->chkWithFlag, Qt::Key_Enter);
+    EXPECT_TRUE(window->IsSearching());
+    waitForEnd();
+}
+
+TEST_F(SearchWindowTest, StopKeepsTheRowsAndFreesSearchAndNew) {
+    manyShops(kDay, 3000);
+    manyShops(kSaved, 3000);
+    window->txtCallerName->setText(QStringLiteral("Shop"));
+    window->cmdSearch->click();
+    QTest::qWait(1);
+    window->cmdStop->click();
+    const int rows = window->trlGrid1->Rows();
+    EXPECT_LT(rows, 6000);
+    EXPECT_FALSE(window->IsSearching());
+    expectIdle();
+    EXPECT_EQ(panel(), QStringLiteral("%1 calls found").arg(rows));
+    QTest::qWait(50);
+    EXPECT_EQ(window->trlGrid1->Rows(), rows);
+
+    window->AddScope(QStringLiteral("\\Data\\Saved\\"));
+    window->AddScope(QStringLiteral("\\Data\\Saved\\"));
+    window->chkWithVoiceMessage->setChecked(true);
+    window->cmdNew->click();
+    EXPECT_EQ(window->cmbSearchIn->count(), 6);
+    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 0);
+    EXPECT_TRUE(window->txtCallerName->text().isEmpty());
+    EXPECT_EQ(window->trlGrid1->Rows(), 0);
+    EXPECT_EQ(panel(), QStringLiteral("0 calls found"));
+    EXPECT_TRUE(window->picFolder->isHidden());
+    EXPECT_TRUE(window->chkWithVoiceMessage->isChecked());
+}
+
+TEST_F(SearchWindowTest, ClosingWhileSearchingEndsTheWalk) {
+    manyShops(kDay, 3000);
+    window->txtCallerName->setText(QStringLiteral("Shop"));
+    window->cmdSearch->click();
+    window->show();
+    window->close();
+    EXPECT_FALSE(window->IsSearching());
+    window.reset();
+    QTest::qWait(20);
+    EXPECT_TRUE(main_->calls.filter(QStringLiteral("CreateCallsList")).isEmpty());
+}
+
+TEST_F(SearchWindowTest, AnimationMovesOnePlacePerTick) {
+    const int first = window->AnimationFrame();
+    window->Timer1_Timer();
+    const int second = window->AnimationFrame();
+    window->Timer1_Timer();
+    const int third = window->AnimationFrame();
+    window->Timer1_Timer();
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(window->AnimationFrame(), first);
+}
+
+TEST_F(SearchWindowTest, OpeningAResultRebuildsTheMainListOnClose) {
+    RecordingCallViews views;
+    ScopedNeighbour<CallViews> scoped(views);
+    writeRecords(kDay, {call(QStringLiteral("Shop"))});
+    window->txtCallerName->setText(QStringLiteral("Shop"));
+    window->cmdSearch->click();
+    waitForEnd();
+    window->trlGrid1_RowDoubleClick(1, 4);
+    EXPECT_EQ(views.calls, QStringList{"ShowCallDetails(Search|grid)"});
+    EXPECT_TRUE(window->RebuildMainList());
+    globals().gsCurrentFolder = QStringLiteral("\\Data\\Saved\\");
+    window->show();
+    window->close();
+    EXPECT_EQ(main_->calls.filter(QStringLiteral("CreateCallsList")),
+              QStringList{QStringLiteral("CreateCallsList(") + globals().gsAppFolder + "\\Data\\Saved\\)"});
+}
+
+} // namespace
+} // namespace zolt::desktop::test
