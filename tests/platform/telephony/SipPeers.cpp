@@ -52,8 +52,22 @@ QString Baresip::uri() const {
 }
 
 bool Baresip::start() {
+    // A port found free can be taken by a test running beside this one before
+    // baresip binds it: start again on other ports.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (startOnce())
+            return true;
+        stop();
+        control_.reset();
+        process_.reset();
+    }
+    return false;
+}
+
+bool Baresip::startOnce() {
     if (!dir_.isValid())
         return false;
+    output_.clear();
     sipPort_ = freePort();
     controlPort_ = freePort();
     if (!sipPort_ || !controlPort_ || sipPort_ == controlPort_)
@@ -104,15 +118,16 @@ bool Baresip::start() {
     control_ = std::make_unique<QTcpSocket>();
     QObject::connect(control_.get(), &QTcpSocket::readyRead, control_.get(), [this] { readControl(); });
     return waitUntil(
-        [&] {
-            if (control_->state() == QAbstractSocket::ConnectedState)
-                return true;
-            if (control_->state() == QAbstractSocket::UnconnectedState)
-                control_->connectToHost(QHostAddress::LocalHost, controlPort_);
-            spin(50ms);
-            return control_->state() == QAbstractSocket::ConnectedState;
-        },
-        15s);
+               [&] {
+                   if (control_->state() == QAbstractSocket::ConnectedState)
+                       return true;
+                   if (control_->state() == QAbstractSocket::UnconnectedState)
+                       control_->connectToHost(QHostAddress::LocalHost, controlPort_);
+                   spin(50ms);
+                   return control_->state() == QAbstractSocket::ConnectedState;
+               },
+               15s) &&
+           !output_.contains(QStringLiteral("Address already in use"));
 }
 
 void Baresip::readControl() {

@@ -52,6 +52,7 @@ public:
     void stop();
 
 private:
+    bool startOnce();
     void readControl();
 
     Options options_;
