@@ -1,5 +1,6 @@
-#include "desktop/InterimMainWindow.h"
+#include "desktop/InterimLinkReactions.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/mainwindow/frmMain.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
 #include "platform/svcmgr/SignalWatcher.h"
@@ -13,11 +14,12 @@ int main(int argc, char** argv) {
     DesktopGlobals globals;
     ScopedGlobals installed(globals);
 
-    // Until the main window is part of the program, the service link
-    // follows the service on its own.
     InterimLinkReactions reactions;
     ServiceLinkHost serviceLink(&reactions);
-    InterimMainWindow mainWindow(serviceLink);
+    // Registers itself as the main window the start routine shows; its exit
+    // ends the program.
+    frmMain mainWindow;
+    QObject::connect(&mainWindow, &frmMain::unloaded, &app, [] { QCoreApplication::exit(0); });
 
     // A terminal's Ctrl-C or a logout ends the program as its exit command does.
     zolt::svcmgr::SignalWatcher stopSignals;

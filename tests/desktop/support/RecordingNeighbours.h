@@ -139,6 +139,7 @@ class RecordingContactCard : public ContactCard {
 public:
     mutable QStringList calls;
     void Load() override { calls << QStringLiteral("Load()"); }
+    void Unload() override { calls << QStringLiteral("Unload()"); }
     void Open(const QString& newOrEdit, const ContactRecord& record, long contactListIndex) override {
         calls << QStringLiteral("Open(") + newOrEdit + QLatin1Char('|') + record.ContactName.text() +
                      QLatin1Char('|') + QString::number(contactListIndex) + QLatin1Char(')');
@@ -301,6 +302,7 @@ class RecordingAnsweringSettings : public AnsweringSettings {
 public:
     mutable QStringList calls;
     void Load() override { calls << QStringLiteral("Load()"); }
+    void Unload() override { calls << QStringLiteral("Unload()"); }
     void ShowProperties(int page) override {
         calls << QStringLiteral("ShowProperties(") + QString::number(page) + QLatin1Char(')');
     }
@@ -329,6 +331,7 @@ class RecordingNotifySettings : public NotifySettings {
 public:
     mutable QStringList calls;
     void Load() override { calls << QStringLiteral("Load()"); }
+    void Unload() override { calls << QStringLiteral("Unload()"); }
     void ShowEvents() override { calls << QStringLiteral("ShowEvents()"); }
     void ShowForward() override { calls << QStringLiteral("ShowForward()"); }
     void ShowAccess(int tab) override {
