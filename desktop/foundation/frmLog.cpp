@@ -51,7 +51,7 @@ frmLog::frmLog(QWidget* parent)
     // The file list keeps its width; the line list takes the rest.
     const int fileListWidth = std::max(
         twipsToPixels(2415), List1->fontMetrics().horizontalAdvance(QStringLiteral("12-31-2026_Calls.txt")) +
-                           List1->frameWidth() * 2 + 24);
+                                 List1->frameWidth() * 2 + 24);
     List1->setFixedWidth(fileListWidth);
     cmbWhatToShow->setFixedWidth(fileListWidth);
     ui_->gridLayout->setColumnStretch(1, 1);

@@ -107,8 +107,8 @@ void frmMain::buildBars() {
     connect(cToolbar1_, &TrellisToolBar::DropDownClick, this, &frmMain::cToolbar1_DropDownClick);
 
     // Greeting preview beside the greeting list.
-    tlbrCmbPlayerGRTN = makeToolBar(ui_->tlbrHostCmbPlayerGRTN, "tlbrCmbPlayerGRTN", 16,
-                                    greetingPreviewImages(), false);
+    tlbrCmbPlayerGRTN =
+        makeToolBar(ui_->tlbrHostCmbPlayerGRTN, "tlbrCmbPlayerGRTN", 16, greetingPreviewImages(), false);
     addButtons(tlbrCmbPlayerGRTN, {{0, PreviewImage::Play, kButton},
                                    {0, PreviewImage::Stop, kButton},
                                    {0, -1, kSeparator},

@@ -37,12 +37,12 @@ int twipsWidth(const QWidget* widget) {
 // The places the window's design gives, taken from the form as built.
 void frmMain::captureDesignPlaces() {
     const auto keep = [this](QWidget* widget) { design_.insert(widget, pixelsToTwips(widget->geometry())); };
-    for (QWidget* widget : {static_cast<QWidget*>(ui_->lblRings), static_cast<QWidget*>(ui_->cmbRings),
-                            static_cast<QWidget*>(ui_->lblGreets), static_cast<QWidget*>(ui_->chkGetMessages),
-                            static_cast<QWidget*>(ui_->lblTopPathMSG), ui_->cToolbarHost1,
-                            static_cast<QWidget*>(ui_->cSlider1), ui_->Picture1,
-                            static_cast<QWidget*>(ui_->lblTimeRun), static_cast<QWidget*>(ui_->Label2),
-                            static_cast<QWidget*>(ui_->lblLength), static_cast<QWidget*>(ui_->lblNoItems)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(ui_->lblRings), static_cast<QWidget*>(ui_->cmbRings),
+          static_cast<QWidget*>(ui_->lblGreets), static_cast<QWidget*>(ui_->chkGetMessages),
+          static_cast<QWidget*>(ui_->lblTopPathMSG), ui_->cToolbarHost1, static_cast<QWidget*>(ui_->cSlider1),
+          ui_->Picture1, static_cast<QWidget*>(ui_->lblTimeRun), static_cast<QWidget*>(ui_->Label2),
+          static_cast<QWidget*>(ui_->lblLength), static_cast<QWidget*>(ui_->lblNoItems)})
         keep(widget);
     design_.insert(trlProgressBar1_, kProgressPlace);
 
@@ -62,7 +62,8 @@ void frmMain::captureDesignPlaces() {
 }
 
 QSize frmMain::windowTwips() const {
-    return {pixelsToTwips(width()) + MainLayout::kFrameWidth, pixelsToTwips(height()) + MainLayout::kFrameHeight};
+    return {pixelsToTwips(width()) + MainLayout::kFrameWidth,
+            pixelsToTwips(height()) + MainLayout::kFrameHeight};
 }
 
 void frmMain::Form_Resize() {
@@ -109,15 +110,18 @@ void frmMain::place(QWidget* widget, const QRect& twips) {
 void frmMain::applyLayout() {
     // The areas are in the client area's twips; the surface starts below the top strip.
     const int surfaceTop = pixelsToTwips(ui_->picSurface->y());
-    const auto area = [&](QWidget* widget, const QRect& twips) { place(widget, twips.translated(0, -surfaceTop)); };
+    const auto area = [&](QWidget* widget, const QRect& twips) {
+        place(widget, twips.translated(0, -surfaceTop));
+    };
     const auto fixed = [&](QWidget* widget) { place(widget, design_.value(widget)); };
 
     area(ui_->picDefaultAnswering, layout_.quickBar);
     placeQuickBarControls();
     area(ui_->PicPlace, layout_.caption);
     const QRect caption = design_.value(ui_->lblTopPathMSG);
-    place(ui_->lblTopPathMSG, QRect(caption.topLeft(), pixelsToTwips(QSize(ui_->lblTopPathMSG->sizeHint().width(),
-                                                                           ui_->PicPlace->height()))));
+    place(ui_->lblTopPathMSG,
+          QRect(caption.topLeft(),
+                pixelsToTwips(QSize(ui_->lblTopPathMSG->sizeHint().width(), ui_->PicPlace->height()))));
     area(ui_->trlTreeView1, layout_.tree);
     area(ui_->trlGrid1, layout_.grid);
     area(ui_->PicPlayer, layout_.player);
@@ -151,7 +155,8 @@ void frmMain::placeQuickBarControls() {
 
     place(ui_->lblGreets, across(ui_->lblGreets, 0, layout_.lblGreetsWidth));
     place(ui_->cmbGreets, across(ui_->cmbGreets, layout_.cmbGreets.x(), layout_.cmbGreets.width()));
-    const int hostHeight = std::max(360, tlbrCmbPlayerGRTN ? pixelsToTwips(tlbrCmbPlayerGRTN->sizeHint().height()) : 0);
+    const int hostHeight =
+        std::max(360, tlbrCmbPlayerGRTN ? pixelsToTwips(tlbrCmbPlayerGRTN->sizeHint().height()) : 0);
     place(ui_->tlbrHostCmbPlayerGRTN, QRect(layout_.hostGreets.x(), (bar - std::min(bar, hostHeight)) / 2,
                                             layout_.hostGreets.width(), std::min(bar, hostHeight)));
 

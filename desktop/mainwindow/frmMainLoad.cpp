@@ -108,7 +108,8 @@ void frmMain::Form_Load() {
     Wave1_->Open();
     Wave2->Open();
     m_cRegistry.Subkey = QStringLiteral("Properties\\TabDevices");
-    g.gnSoundDevice = mdlFunctions::GetSoundDeviceIndex(*Wave1_, m_cRegistry.text(QStringLiteral("cmbSoundDev")));
+    g.gnSoundDevice =
+        mdlFunctions::GetSoundDeviceIndex(*Wave1_, m_cRegistry.text(QStringLiteral("cmbSoundDev")));
     m_cRegistry.Subkey = QStringLiteral("Properties\\TabLineStat");
     g.gsTimeOn = m_cRegistry.text(QStringLiteral("txtTimeOn"));
     g.gsTimeOff = m_cRegistry.text(QStringLiteral("txtTimeOff"));
@@ -140,9 +141,8 @@ void frmMain::Form_Load() {
     fillQuickAnsweringBar();
 
     m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
-    layout_.quickBar.setHeight(m_cRegistry.text(QStringLiteral("chkQuickToolBar")) == QStringLiteral("1")
-                                   ? kQuickBarHeight
-                                   : 0);
+    layout_.quickBar.setHeight(
+        m_cRegistry.text(QStringLiteral("chkQuickToolBar")) == QStringLiteral("1") ? kQuickBarHeight : 0);
     const QString dblClick = m_cRegistry.text(QStringLiteral("bDblClickOnCallOpenCallDetails"));
     g.gbDblClickOnCallOpenCallDetails = !dblClick.isEmpty() && dblClick != QStringLiteral("0");
 
@@ -156,8 +156,7 @@ void frmMain::Form_Load() {
     g.glCallsSortColumn = column == 0 ? 5 : column;
     g.gsCallsSortOrder = m_cRegistry.text(QStringLiteral("g_sColOrder"));
     // The header click turns the order round, so the stored one comes back.
-    g.gsCallsSortOrder =
-        g.gsCallsSortOrder == QStringLiteral("DESC") ? QString() : QStringLiteral("DESC");
+    g.gsCallsSortOrder = g.gsCallsSortOrder == QStringLiteral("DESC") ? QString() : QStringLiteral("DESC");
     trlGrid1_ColumnHeaderClick(static_cast<int>(g.glCallsSortColumn));
     ui_->trlGrid1->setRedraw(true);
 
@@ -206,8 +205,8 @@ void frmMain::fillQuickAnsweringBar() {
     m_cRegistry.Subkey = QStringLiteral("Answer\\TabAnsweringMachine");
     const QString greeting = m_cRegistry.text(QStringLiteral("CmbGreetsMessages"));
     const QSignalBlocker quiet(ui_->cmbGreets);
-    mdlFunctions::FillCombWithFileTitles(ui_->cmbGreets, globals_.gsAppFolder + QStringLiteral("/Greets/*.wav"),
-                                         greeting);
+    mdlFunctions::FillCombWithFileTitles(ui_->cmbGreets,
+                                         globals_.gsAppFolder + QStringLiteral("/Greets/*.wav"), greeting);
 }
 
 void frmMain::RestoreWindowPlacement() {

@@ -56,7 +56,10 @@ const MenuGroup kMenus[] = {
     {50,
      "mnuViewTop",
      false,
-     {{123, -1, "Last"}, {125, -1, "\\Data\\Log\\"}, {126, -1, "\\Data\\Saved\\"}, {128, -1, "\\Data\\Recycle\\"}}},
+     {{123, -1, "Last"},
+      {125, -1, "\\Data\\Log\\"},
+      {126, -1, "\\Data\\Saved\\"},
+      {128, -1, "\\Data\\Recycle\\"}}},
     {60,
      "mnuToolsTop",
      false,
@@ -175,10 +178,11 @@ void frmMain::CreateMenus() {
     m_cMenu_->setImageList(sharedImages());
     for (const MenuGroup& group : kMenus) {
         const QString caption = group.hidden ? QString() : QStringLiteral("&") + gsTextTable(group.text);
-        const int parent = m_cMenu_->AddItem(caption, QString(), 0, 0, -1, false, true, QLatin1String(group.key));
+        const int parent =
+            m_cMenu_->AddItem(caption, QString(), 0, 0, -1, false, true, QLatin1String(group.key));
         for (const MenuItem& item : group.items)
-            m_cMenu_->AddItem(captionOf(group, item), QString(), 0, parent, item.text ? item.image : -1, false,
-                              true, QLatin1String(item.key));
+            m_cMenu_->AddItem(captionOf(group, item), QString(), 0, parent, item.text ? item.image : -1,
+                              false, true, QLatin1String(item.key));
         if (group.hidden)
             m_cMenu_->setVisible(m_cMenu_->IndexForKey(QLatin1String(group.key)), false);
     }

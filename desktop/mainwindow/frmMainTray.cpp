@@ -131,7 +131,8 @@ void frmMain::GetDefaultAnswering() {
 void frmMain::chkGetMessages_Click() {
     const bool on = ui_->chkGetMessages->isChecked();
     m_cRegistry.Subkey = kAnswering;
-    m_cRegistry.SetRegistryValue(QStringLiteral("cmdRecordMessage"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    m_cRegistry.SetRegistryValue(QStringLiteral("cmdRecordMessage"),
+                                 on ? QStringLiteral("1") : QStringLiteral("0"));
     neighbour<AnsweringSettings>().SetRecordMessage(on);
 }
 

@@ -53,8 +53,8 @@ void frmMain::setTree() {
     CallViews& views = neighbour<CallViews>();
     TrellisTreeView* tree = ui_->trlTreeView1;
     tree->setImageList(folderTreeImages());
-    g.goRootNode = tree->Add(nullptr, TrellisTreeView::kTopLevel, QStringLiteral("\\Data\\"), gsTextTable(120),
-                             TreeImage::Root, -1);
+    g.goRootNode = tree->Add(nullptr, TrellisTreeView::kTopLevel, QStringLiteral("\\Data\\"),
+                             gsTextTable(120), TreeImage::Root, -1);
     if (!g.goRootNode)
         return;
     const auto fixedNode = [&](const QString& key, long text, int image) {
@@ -88,9 +88,8 @@ void frmMain::trlTreeView1_NodeClick(TrellisTreeNode* node) {
     CallViews& views = neighbour<CallViews>();
     const int kind = node->Image();
     const QString last = gsTextTable(123);
-    ui_->lblTopPathMSG->setText(!last.isEmpty() && node->Caption().contains(last)
-                                    ? last
-                                    : views.PlainNodeText(node->Caption()));
+    ui_->lblTopPathMSG->setText(
+        !last.isEmpty() && node->Caption().contains(last) ? last : views.PlainNodeText(node->Caption()));
     if (m_cMenu_) {
         const auto enable = [this](const char* key, bool on) {
             m_cMenu_->setEnabled(m_cMenu_->IndexForKey(QLatin1String(key)), on);
@@ -210,8 +209,9 @@ void frmMain::trlGrid1_ColumnHeaderClick(int col) {
         const int image = grid->ColumnHeaderImage(c);
         if (c == col) {
             if (!grid->ColumnHeader(c).isEmpty())
-                grid->setColumnHeaderImage(c, order == TrellisGrid::kAscending ? CallTypeImage::SortAscending
-                                                                              : CallTypeImage::SortDescending);
+                grid->setColumnHeaderImage(c, order == TrellisGrid::kAscending
+                                                  ? CallTypeImage::SortAscending
+                                                  : CallTypeImage::SortDescending);
         } else if (image == CallTypeImage::SortAscending || image == CallTypeImage::SortDescending) {
             grid->setColumnHeaderImage(c, -1);
         }

@@ -56,6 +56,8 @@ TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
         30000))
         << out.constData() << first.readAllStandardError().constData();
     EXPECT_TRUE(serviceRuns());
+    // The main window is loaded.
+    EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));
 
     // A second start ends at once and leaves the first alone.
     QProcess& second = desk({});
@@ -69,6 +71,7 @@ TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
     EXPECT_EQ(quit.exitCode(), 0);
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("0"));
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
 }
 
