@@ -1,6 +1,6 @@
-#include "desktop/InterimLinkReactions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/mainwindow/frmMain.h"
+#include "desktop/startup/CallReactions.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
 #include "platform/svcmgr/SignalWatcher.h"
@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     DesktopGlobals globals;
     ScopedGlobals installed(globals);
 
-    InterimLinkReactions reactions;
-    ServiceLinkHost serviceLink(&reactions);
+    ServiceLinkHost serviceLink;
+    CallReactions reactions(serviceLink);
     // Registers itself as the main window the start routine shows; its exit
     // ends the program.
     frmMain mainWindow;

@@ -321,7 +321,9 @@ QByteArray buildMessage(const Message& message, const QByteArray& boundary) {
 
     const QString fromName = cleanHeaderText(message.fromName);
     const QString fromAddress = cleanHeaderText(message.fromAddress);
-    if (fromAddress.isEmpty()) {
+    if (!message.fromHeader) {
+        // The transport names the sender.
+    } else if (fromAddress.isEmpty()) {
         // No sender set: an empty group keeps the header well formed.
         header(out, "From",
                (fromName.isEmpty() ? QByteArray("undisclosed-sender") : displayName(fromName)) + ":;");

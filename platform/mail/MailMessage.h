@@ -53,6 +53,9 @@ struct Attachment {
 struct Message {
     QString fromAddress; // empty: the null sender
     QString fromName;
+    // False leaves the From header out, for a transport that adds the
+    // sender itself (the machine's sendmail).
+    bool fromHeader = true;
     QStringList to;
     QString subject;
     QString body;

@@ -24,6 +24,7 @@ int TrellisToolBar::AddButton(const QString& toolTip, int image, const QString& 
     button.action->setToolTip(toolTip);
     if (image >= 0 && image < images_.size())
         button.action->setIcon(images_.at(image));
+    button.image = image >= 0 ? image : -1;
     button.action->setCheckable(style == kCheck);
     connect(button.action, &QAction::triggered, this, [this, index] { emit ButtonClick(index); });
     if (style == kDropDown) {
@@ -52,6 +53,18 @@ QString TrellisToolBar::ButtonCaption(int index) const {
 void TrellisToolBar::setButtonCaption(int index, const QString& caption) {
     if (QAction* action = buttonAction(index))
         action->setText(caption);
+}
+
+int TrellisToolBar::ButtonImage(int index) const {
+    return index >= 0 && index < buttons_.size() ? buttons_.at(index).image : -1;
+}
+
+void TrellisToolBar::setButtonImage(int index, int image) {
+    QAction* action = buttonAction(index);
+    if (!action || action->isSeparator())
+        return;
+    action->setIcon(image >= 0 && image < images_.size() ? images_.at(image) : QIcon());
+    buttons_[index].image = image >= 0 ? image : -1;
 }
 
 bool TrellisToolBar::ButtonEnabled(int index) const {

@@ -31,6 +31,10 @@ public:
 
     QString ButtonCaption(int index) const;
     void setButtonCaption(int index, const QString& caption);
+    // The picture's index in the image list, kept as given (-1 none); an
+    // index the list has no picture for shows none.
+    int ButtonImage(int index) const;
+    void setButtonImage(int index, int image);
     bool ButtonEnabled(int index) const;
     void setButtonEnabled(int index, bool enabled);
     // The pressed state of a check button; other buttons never stay pressed.
@@ -66,6 +70,7 @@ private:
     struct Button {
         QAction* action = nullptr;
         QMenu* menu = nullptr;
+        int image = -1;
     };
     bool hiddenByWidth(QAction* action) const;
 

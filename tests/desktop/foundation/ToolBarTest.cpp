@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPixmap>
 #include <QTest>
 #include <QToolButton>
 
@@ -9,6 +10,27 @@
 
 namespace zolt::desktop {
 namespace {
+
+TEST(ToolBarImage, AButtonsPictureChangesWithItsIndex) {
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    QPixmap blue(8, 8);
+    blue.fill(Qt::blue);
+    TrellisToolBar bar(nullptr, QSize(8, 8), {QIcon(red), QIcon(blue)});
+    bar.AddButton(QString(), 0, QStringLiteral("Line"));
+    bar.AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator);
+    EXPECT_EQ(bar.ButtonImage(0), 0);
+    bar.setButtonImage(0, 1);
+    EXPECT_EQ(bar.ButtonImage(0), 1);
+    EXPECT_EQ(bar.buttonAction(0)->icon().pixmap(8, 8).toImage().pixelColor(4, 4), QColor(Qt::blue));
+    // An index without a picture is kept but shows none; separators have none.
+    bar.setButtonImage(0, 7);
+    EXPECT_EQ(bar.ButtonImage(0), 7);
+    EXPECT_TRUE(bar.buttonAction(0)->icon().isNull());
+    bar.setButtonImage(1, 0);
+    EXPECT_EQ(bar.ButtonImage(1), -1);
+    EXPECT_EQ(bar.ButtonImage(5), -1);
+}
 
 TEST(ToolBarCheck, ACheckButtonStaysPressedUntilTheNextClick) {
     TrellisToolBar bar;

@@ -1,6 +1,8 @@
 // The real zoltdesk program against a real answering service in a fresh
 // installation folder.
 
+#include "common/ChannelMessage.h"
+#include "platform/channel/uDi.h"
 #include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/Programs.h"
@@ -46,15 +48,16 @@ protected:
 };
 
 TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
+    // The service's answers to the desktop's three greetings.
+    uDi callProgress;
+    ASSERT_TRUE(callProgress.Connect(kChannelCallProgress));
+    int lineStatus = 0;
+    QObject::connect(&callProgress, &uDi::MessageArrived, [&](const QString& text) {
+        lineStatus += text.startsWith(QStringLiteral("LineStatus\r\n")) ? 1 : 0;
+    });
     QProcess& first = desk({});
-    QByteArray out;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            out += first.readAllStandardOutput();
-            return out.count("reports the line open") >= 3;
-        },
-        30000))
-        << out.constData() << first.readAllStandardError().constData();
+    ASSERT_TRUE(waitFor([&] { return lineStatus >= 3; }, 30000))
+        << first.readAllStandardOutput().constData() << first.readAllStandardError().constData();
     EXPECT_TRUE(serviceRuns());
     // The main window is loaded.
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));

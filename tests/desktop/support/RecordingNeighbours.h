@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/neighbours/CallViews.h"
 #include "desktop/foundation/neighbours/ContactCard.h"
@@ -76,11 +77,11 @@ public:
     }
     TrellisToolBar* cToolbar1() override {
         calls << QStringLiteral("cToolbar1()");
-        return nullptr;
+        return cToolbar1Answer;
     }
     TrellisPopupMenu* m_cMenu() override {
         calls << QStringLiteral("m_cMenu()");
-        return nullptr;
+        return m_cMenuAnswer;
     }
     QList<QIcon> trlImageList2() const override {
         calls << QStringLiteral("trlImageList2()");
@@ -110,11 +111,13 @@ public:
     }
     TrellisTreeView* trlTreeView1() override {
         calls << QStringLiteral("trlTreeView1()");
-        return nullptr;
+        return trlTreeView1Answer;
     }
     void setTree() override { calls << QStringLiteral("setTree()"); }
+    // With a tree answered, the node's key is recorded ("1" or "0" otherwise).
     void trlTreeView1_NodeClick(TrellisTreeNode* node) override {
-        calls << QStringLiteral("trlTreeView1_NodeClick(") + QString::number(node != nullptr) +
+        calls << QStringLiteral("trlTreeView1_NodeClick(") +
+                     (trlTreeView1Answer && node ? node->Key() : QString::number(node != nullptr)) +
                      QLatin1Char(')');
     }
     void ShowFolderProperties(TrellisTreeNode* node) override {
@@ -133,6 +136,9 @@ public:
     bool IsMinimizedAnswer = false;
     frmSysTray* m_frmSysTrayAnswer = nullptr;
     TrellisStatusBar* trlStatusBar1Answer = nullptr;
+    TrellisToolBar* cToolbar1Answer = nullptr;
+    TrellisPopupMenu* m_cMenuAnswer = nullptr;
+    TrellisTreeView* trlTreeView1Answer = nullptr;
 };
 
 class RecordingContactCard : public ContactCard {

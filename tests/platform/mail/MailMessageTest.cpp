@@ -142,6 +142,21 @@ TEST(MailMessageBuildTest, WireFormIsSevenBitWithShortLines) {
     }
 }
 
+TEST(MailMessageBuildTest, TheFromHeaderCanBeLeftToTheTransport) {
+    Message message;
+    message.fromName = "Zolt";
+    message.to = {"owner@example.org"};
+    message.subject = "Call";
+    message.date = QDateTime::currentDateTime();
+    message.messageId = newMessageId();
+    EXPECT_TRUE(buildMessage(message, "=_b").startsWith("Date: "));
+    EXPECT_TRUE(buildMessage(message, "=_b").contains("\r\nFrom: \"Zolt\":;\r\n"));
+    message.fromHeader = false;
+    const QByteArray wire = buildMessage(message, "=_b");
+    EXPECT_FALSE(wire.contains("From:"));
+    EXPECT_TRUE(wire.contains("\r\nTo: owner@example.org\r\n"));
+}
+
 TEST(MailMessageBuildTest, AttachmentTypesFollowTheFileName) {
     EXPECT_EQ(contentTypeFor("Ann 12-13-2026.wav"), "audio/wav");
     EXPECT_EQ(contentTypeFor("ANN.WAV"), "audio/wav");

@@ -1,0 +1,61 @@
+#include "desktop/startup/RedialList.h"
+
+#include "common/Cp1252.h"
+#include "common/RecordFile.h"
+#include "desktop/foundation/DesktopGlobals.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+namespace zolt::desktop::RedialList {
+
+namespace {
+
+// Lines end in CR LF; a list edited by hand may end them in CR or LF alone.
+QStringList linesOf(const QByteArray& bytes) {
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = fromCp1252(bytes).split(lineEnd);
+    // The last line's end leaves an empty piece behind.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QByteArray textOf(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += toCp1252(line) + "\r\n";
+    return bytes;
+}
+
+} // namespace
+
+QString FilePath() {
+    return globals().gsAppFolder + QStringLiteral("/Data/DialCalls");
+}
+
+std::optional<QStringList> Read() {
+    const QString path = FilePath();
+    if (!QFile::exists(path)) {
+        QFile created(path);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFile::exists(path))
+            return std::nullopt;
+    }
+    const std::optional<QByteArray> bytes = records::readTextFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return linesOf(*bytes);
+}
+
+bool MoveToFront(const QString& number) {
+    return records::updateTextFile(FilePath(), [&number](const QByteArray& old) {
+        QStringList lines{number};
+        for (const QString& line : linesOf(old)) {
+            if (line != number)
+                lines << line;
+        }
+        return textOf(lines.mid(0, kMaxNumbers));
+    });
+}
+
+} // namespace zolt::desktop::RedialList

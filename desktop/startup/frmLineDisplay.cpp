@@ -1,0 +1,180 @@
+#include "desktop/startup/frmLineDisplay.h"
+
+#include "common/ChannelMessage.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/ProgramIcon.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/foundation/pictures/PlayerImages.h"
+#include "desktop/startup/ServiceLinkHost.h"
+#include "desktop/startup/frmProc.h"
+#include "platform/channel/uDi.h"
+
+#include "ui_frmLineDisplay.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include <cmath>
+
+namespace zolt::desktop {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+const QString kCallController = QStringLiteral("CallController");
+
+int toPixels(long twips) {
+    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
+}
+
+} // namespace
+
+frmLineDisplay::frmLineDisplay(ServiceLinkHost& link, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      link_(link), ui_(std::make_unique<Ui::frmLineDisplay>()) {
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("frmLineDisplay"));
+    Picture1 = ui_->Picture1;
+    cToolbar1 = ui_->cToolbar1;
+    tabTitle = ui_->tabTitle;
+    TabDetails = ui_->TabDetails;
+    lblCallerName = ui_->lblCallerName;
+    lblCallerNumber = ui_->lblCallerNumber;
+    lblContact = ui_->lblContact;
+    lblCallerNameInf = ui_->lblCallerNameInf;
+    lblCallerNumberInf = ui_->lblCallerNumberInf;
+    lblContactInf = ui_->lblContactInf;
+    imgContactPic = ui_->imgContactPic;
+    trlStatusBar1 = ui_->trlStatusBar1;
+
+    // The window's place from the settings; a missing value reads as 0.
+    Reg = appSettings(kCallController);
+    const long left = settingNumber(Reg.text(QStringLiteral("Left")));
+    const long top = settingNumber(Reg.text(QStringLiteral("Top")));
+    QPoint place(toPixels(left), toPixels(top));
+    // A place no screen shows any more (a screen taken away) would hide the window.
+    if (!QGuiApplication::screenAt(place)) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            place = screen->availableGeometry().topLeft();
+    }
+    move(place);
+
+    const QIcon mainIcon = neighbour<MainWindow>().Icon();
+    setWindowIcon(mainIcon.isNull() ? programIcon() : mainIcon);
+
+    // Values stand on the reading side of their titles: the layout mirrors.
+    ApplyRTL(this);
+
+    setWindowTitle(gsTextTable(671));
+    lblCallerName->setText(gsTextTable(677));
+    lblCallerNumber->setText(gsTextTable(678));
+    lblContact->setText(gsTextTable(679));
+    QFont bold = font();
+    bold.setBold(true);
+    for (QLabel* label :
+         {lblCallerName, lblCallerNumber, lblContact, lblCallerNameInf, lblCallerNumberInf, lblContactInf}) {
+        label->setFont(bold);
+        // A label aligns by its text's own direction; right to left, every one stands right.
+        if (gbRTL())
+            label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+    // Long names end in an ellipsis rather than widen the window.
+    for (QLabel* value : {lblCallerNameInf, lblCallerNumberInf, lblContactInf}) {
+        value->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+    cToolbar1->setIconSize(QSize(32, 32));
+    cToolbar1->setImageList(callControlImages());
+    cToolbar1->setMovable(false);
+    cToolbar1->setFloatable(false);
+    const auto button = [this](int image, long text, int style) {
+        cToolbar1->AddButton(gsTextTable(text), image, gsTextTable(text), style);
+    };
+    button(CallControlImage::RecordCall, 672, TrellisToolBar::kCheck);
+    button(CallControlImage::AnsweringMachine, 673, TrellisToolBar::kButton);
+    button(CallControlImage::DropCall, 674, TrellisToolBar::kButton);
+    button(CallControlImage::DoNothing, 675, TrellisToolBar::kButton);
+    cToolbar1->AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator);
+    button(CallControlImage::EndCall, 676, TrellisToolBar::kButton);
+    connect(cToolbar1, &TrellisToolBar::ButtonClick, this, &frmLineDisplay::cToolbar1_ButtonClick);
+
+    trlStatusBar1->AddPanel(gsTextTable(801), QString(), -1, 0, 1);
+
+    RangButtons();
+    adjustSize();
+    setFixedSize(sizeHint().expandedTo(QSize(6840 / kTwipsPerPixel, 3270 / kTwipsPerPixel)));
+}
+
+frmLineDisplay::~frmLineDisplay() = default;
+
+void frmLineDisplay::RangButtons() {
+    for (int b : {RecordCall, AnswerMachine, DropTheCall, DoNothing, StopProc})
+        cToolbar1->setButtonEnabled(b, false);
+    const QString status = link_.sCallStatus();
+    if (status == QStringLiteral("INCOME")) {
+        for (int b : {RecordCall, AnswerMachine, DropTheCall, DoNothing})
+            cToolbar1->setButtonEnabled(b, true);
+    } else if (status == QStringLiteral("ANSWERED")) {
+        cToolbar1->setButtonEnabled(StopProc, true);
+    } else if (status == QStringLiteral("NOTHING")) {
+        for (int b : {RecordCall, AnswerMachine, DropTheCall, DoNothing, StopProc})
+            cToolbar1->setButtonEnabled(b, true);
+    }
+    const frmProc* form = link_.form();
+    cToolbar1->setButtonPressed(RecordCall, form && form->bRecCall);
+}
+
+void frmLineDisplay::cToolbar1_ButtonClick(int index) {
+    QString command;
+    switch (index) {
+    case RecordCall:
+        command = buildMessage(
+            kChannelLineCommand, QStringLiteral("RecCall"),
+            {cToolbar1->ButtonPressed(RecordCall) ? QStringLiteral("True") : QStringLiteral("False")});
+        break;
+    case AnswerMachine:
+        command = QStringLiteral("AnswerMachine");
+        break;
+    case DropTheCall:
+        command = QStringLiteral("DropTheCall");
+        break;
+    case DoNothing:
+        command = QStringLiteral("DoNothing");
+        break;
+    case StopProc:
+        command = QStringLiteral("StopProc");
+        break;
+    default:
+        return;
+    }
+    frmProc* form = link_.form();
+    if (!form || !form->udiOut->Connect(kChannelLineCommand))
+        return;
+    form->udiOut->Send(command);
+    if (index == RecordCall)
+        form->bRecCall = cToolbar1->ButtonPressed(RecordCall);
+}
+
+void frmLineDisplay::Form_Unload() {
+    if (unloaded_)
+        return;
+    unloaded_ = true;
+    const QPoint place = pos();
+    Reg.SetRegistryValue(QStringLiteral("Left"), QString::number(place.x() * kTwipsPerPixel));
+    Reg.SetRegistryValue(QStringLiteral("Top"), QString::number(place.y() * kTwipsPerPixel));
+    emit unloaded();
+}
+
+void frmLineDisplay::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+} // namespace zolt::desktop

@@ -1,0 +1,195 @@
+// The dialler and its redial list.
+
+#include "common/ChannelMessage.h"
+#include "desktop/startup/RedialList.h"
+#include "desktop/startup/frmDialer.h"
+#include "desktop/startup/frmProc.h"
+#include "tests/desktop/startup/ReactionsFixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace zolt::desktop::test {
+namespace {
+
+const QString kList = QStringLiteral("Data/DialCalls");
+
+QByteArray lines(const QStringList& numbers) {
+    QByteArray bytes;
+    for (const QString& n : numbers)
+        bytes += n.toLatin1() + "\r\n";
+    return bytes;
+}
+
+QStringList numbers(int from, int to) {
+    QStringList out;
+    for (int n = from; n <= to; ++n)
+        out << QString::number(n);
+    return out;
+}
+
+QStringList entries(const QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+class DialerTest : public ReactionsFixture {
+protected:
+    frmDialer& dialer() { return reactions_->LoadDialer(); }
+    // Places a call with the number in the box and waits for its command.
+    void dial(const QString& number, bool recorded = false) {
+        const int before = static_cast<int>(lineCommands().size());
+        dialer().cmbCallNumber->setEditText(number);
+        if (recorded)
+            QTest::mouseClick(dialer().Picture1, Qt::LeftButton);
+        else
+            QTest::mouseClick(dialer().cndSend, Qt::LeftButton);
+        ASSERT_TRUE(waitForCommands(before + 1));
+    }
+};
+
+TEST_F(DialerTest, TheRedialListPutsTheNumberDialledFirst) {
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> before; // nullopt: no file
+        QString number;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"no list yet", std::nullopt, "123", lines({"123"})},
+        {"empty list", QByteArray(), "123", lines({"123"})},
+        {"moves an old number to the front", lines({"111", "222", "333"}), "222",
+         lines({"222", "111", "333"})},
+        {"a number typed twice by hand is kept once", lines({"111", "222", "111"}), "111",
+         lines({"111", "222"})},
+        {"thirty at most", lines(numbers(1, 30)), "99", lines(QStringList{"99"} + numbers(1, 29))},
+        {"blanks and case count", lines({"123 ", "abc"}), "ABC", lines({"ABC", "123 ", "abc"})},
+        {"lines ended by hand", QByteArray("111\n222\r333"), "444", lines({"444", "111", "222", "333"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file(kList));
+        if (c.before)
+            write(kList, *c.before);
+        QComboBox box;
+        box.setEditable(true);
+        box.setEditText(c.number);
+        frmDialer::RangeComboLastCalls(&box);
+        EXPECT_EQ(read(kList), c.after);
+    }
+}
+
+TEST_F(DialerTest, LoadingFillsTheBoxAndCreatesAMissingList) {
+    EXPECT_FALSE(QFile::exists(file(kList)));
+    EXPECT_TRUE(dialer().cmbCallNumber->currentText().isEmpty());
+    EXPECT_TRUE(QFile::exists(file(kList)));
+    EXPECT_EQ(read(kList), QByteArray());
+    EXPECT_EQ(dialer().windowTitle(), QStringLiteral("Dial"));
+    EXPECT_EQ(dialer().trlStatusBar1->PanelText(1), QStringLiteral("Ready"));
+
+    write(kList, lines({"555", "666"}));
+    frmDialer second(*host_);
+    EXPECT_EQ(entries(second.cmbCallNumber), (QStringList{"555", "666"}));
+    EXPECT_EQ(second.cmbCallNumber->currentText(), QStringLiteral("555"));
+}
+
+TEST_F(DialerTest, TheKeypadAppendsItsKeys) {
+    dialer().cmbCallNumber->setEditText(QStringLiteral("12"));
+    for (const char* key : {"cmd3", "cmdLadder", "cmd0", "cmdAsterisk"})
+        QTest::mouseClick(dialer().findChild<QPushButton*>(QString::fromLatin1(key)), Qt::LeftButton);
+    EXPECT_EQ(dialer().cmbCallNumber->currentText(), QStringLiteral("123#0*"));
+}
+
+TEST_F(DialerTest, CallsGoToTheServiceAndHeadTheList) {
+    write(kList, lines({"111", "222"}));
+    globals().glDialSeconds = 7;
+    dial(QStringLiteral("222"));
+    EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOut\r\n222"));
+    EXPECT_TRUE(globals().gbDialOut);
+    EXPECT_FALSE(globals().gbDialOutRec);
+    EXPECT_EQ(globals().glDialSeconds, 0);
+    EXPECT_EQ(read(kList), lines({"222", "111"}));
+    EXPECT_EQ(dialer().cmbCallNumber->currentText(), QStringLiteral("222"));
+
+    // The green square places a recorded call.
+    dial(QStringLiteral("333"), true);
+    EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOutRec\r\n333"));
+    EXPECT_FALSE(globals().gbDialOut);
+    EXPECT_TRUE(globals().gbDialOutRec);
+    EXPECT_EQ(entries(dialer().cmbCallNumber), (QStringList{"333", "222", "111"}));
+
+    QTest::mouseClick(dialer().cmdEnd, Qt::LeftButton);
+    ASSERT_TRUE(waitForCommands(3));
+    EXPECT_EQ(lineCommands().last(), QStringLiteral("DropCall"));
+}
+
+TEST_F(DialerTest, ANumberCannotCarryASecondCommand) {
+    dial(QStringLiteral("123\r\nDropCall"));
+    EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOut\r\n123 DropCall"));
+}
+
+TEST_F(DialerTest, AnEmptyBoxPlacesNoCall) {
+    write(kList, lines({"111"}));
+    frmDialer& d = dialer();
+    d.cmbCallNumber->setEditText(QString());
+    QTest::mouseClick(d.Picture1, Qt::LeftButton);
+    QTest::mouseClick(d.cndSend, Qt::LeftButton);
+    form().udiOut->Send(QStringLiteral("marker"));
+    ASSERT_TRUE(waitForCommands(1));
+    EXPECT_EQ(lineCommands(), QStringList{QStringLiteral("marker")});
+    EXPECT_FALSE(globals().gbDialOut || globals().gbDialOutRec);
+    EXPECT_EQ(read(kList), lines({"111"}));
+}
+
+TEST_F(DialerTest, WithoutTheServiceLinkNothingIsSentAndTheListStays) {
+    write(kList, lines({"111"}));
+    frmDialer& d = dialer();
+    host_->Unload();
+    d.cmbCallNumber->setEditText(QStringLiteral("222"));
+    d.cndSend_Click();
+    EXPECT_FALSE(globals().gbDialOut);
+    EXPECT_EQ(read(kList), lines({"111"}));
+}
+
+TEST_F(DialerTest, AListThatCannotBeWrittenDoesNotStopTheCall) {
+    ASSERT_TRUE(QDir(file(QStringLiteral("Data"))).removeRecursively());
+    dial(QStringLiteral("777"));
+    EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOut\r\n777"));
+    EXPECT_EQ(dialer().cmbCallNumber->currentText(), QStringLiteral("777"));
+}
+
+TEST_F(DialerTest, TheCallTimerCountsInHoursMinutesAndSeconds) {
+    globals().glDialSeconds = 64;
+    dialer().Timer1_Timer();
+    EXPECT_EQ(dialer().trlStatusBar1->PanelText(1), QStringLiteral("Call time: 0:01:05"));
+    EXPECT_EQ(dialer().Timer1->interval(), 1000);
+}
+
+TEST_F(DialerTest, ShownFromTheServiceLinkWithANumberAndUnloadedWhenClosed) {
+    write(kList, lines({"111"}));
+    QString shownNumber;
+    QTimer::singleShot(0, [&] {
+        frmDialer* d = reactions_->dialer();
+        ASSERT_NE(d, nullptr);
+        shownNumber = d->cmbCallNumber->currentText();
+        EXPECT_TRUE(d->isModal());
+        // A second dial command while it is open hands it the number.
+        neighbour<ServiceLink>().ShowDialer(QStringLiteral("5550100"));
+        EXPECT_EQ(reactions_->dialer(), d);
+        EXPECT_EQ(d->cmbCallNumber->currentText(), QStringLiteral("5550100"));
+        d->reject();
+    });
+    neighbour<ServiceLink>().ShowDialer(QStringLiteral("5550199"));
+    EXPECT_EQ(shownNumber, QStringLiteral("5550199"));
+    EXPECT_EQ(reactions_->dialer(), nullptr);
+}
+
+} // namespace
+} // namespace zolt::desktop::test
