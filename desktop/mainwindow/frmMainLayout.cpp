@@ -11,6 +11,7 @@
 
 #include "ui_frmMain.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QToolButton>
@@ -129,10 +130,22 @@ void frmMain::applyLayout() {
         cReBar2->setGeometry(0, 0, ui_->PicPlayer->width(), cReBar2->sizeHint().height());
     fixed(ui_->cToolbarHost1);
     fixed(ui_->cSlider1);
-    fixed(ui_->Picture1);
-    fixed(ui_->lblTimeRun);
-    fixed(ui_->Label2);
-    fixed(ui_->lblLength);
+    // The times one after the other, each as wide as its text needs.
+    int timesRight = 0;
+    QList<QRect> times;
+    for (QLabel* label : {ui_->lblTimeRun, ui_->Label2, ui_->lblLength}) {
+        QRect place = design_.value(label);
+        place.moveLeft(std::max(place.x(), timesRight));
+        place.setWidth(std::max(place.width(), twipsWidth(label)));
+        timesRight = place.x() + place.width() + 60;
+        times.append(place);
+    }
+    QRect timesPanel = design_.value(ui_->Picture1);
+    timesPanel.setWidth(std::max(timesPanel.width(), times.last().x() + times.last().width()));
+    place(ui_->Picture1, timesPanel);
+    place(ui_->lblTimeRun, times.at(0));
+    place(ui_->Label2, times.at(1));
+    place(ui_->lblLength, times.at(2));
     area(ui_->picNoItems, layout_.noItems);
     place(ui_->lblNoItems, QRect(QPoint(0, 0), layout_.noItems.size()));
     fixed(trlProgressBar1_);
