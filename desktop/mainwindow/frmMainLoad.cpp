@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
@@ -80,7 +81,8 @@ long wholeOr(const QString& text, long otherwise) {
 } // namespace
 
 void frmMain::Form_Load() {
-    if (loaded_)
+    // Loaded once per program: after the exit nothing brings it back.
+    if (loaded_ || exiting_)
         return;
     // Loaded from here on: the service link's load asks.
     loaded_ = true;
@@ -301,9 +303,12 @@ void frmMain::exitSequence() {
     neighbour<AnsweringSettings>().Unload();
     neighbour<ContactCard>().Unload();
     neighbour<NotifySettings>().Unload();
-    // Any other window still open goes too.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window == this || !window->isVisible() || window->windowType() == Qt::Popup ||
+    // Any other window still open goes too; closing one may take others with it.
+    QList<QPointer<QWidget>> others;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        others.append(window);
+    for (const QPointer<QWidget>& window : others) {
+        if (!window || window == this || !window->isVisible() || window->windowType() == Qt::Popup ||
             window->windowType() == Qt::ToolTip)
             continue;
         window->close();

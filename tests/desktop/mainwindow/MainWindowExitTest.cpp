@@ -85,9 +85,13 @@ TEST_F(MainWindowExitTest, ExitInProcessModeUnloadsTheServiceThenEveryWindowAndS
     EXPECT_EQ(rootValue(QStringLiteral("lHeight")), QString::number(500 * 15 + 480));
     EXPECT_EQ(rootValue(QStringLiteral("lState")), QStringLiteral("0"));
 
-    // Once is all: a second request finds nothing to do.
+    // Once is all: a second request finds nothing to do, and nothing loads
+    // the window (or the service link) again.
     window().ExitApp();
+    window().Show();
     EXPECT_EQ(unloaded.count(), 1);
+    EXPECT_FALSE(window().IsLoaded());
+    EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(link_.calls.size(), 2);
 }
 
