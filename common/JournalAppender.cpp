@@ -16,7 +16,7 @@ namespace {
 // Appends bytes to path in one locked write; the folder must exist.
 void appendToFile(const QString& path, const QByteArray& bytes) {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     int locked = 0;

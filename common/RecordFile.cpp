@@ -77,7 +77,7 @@ int createTemporary(const QByteArray& target, QByteArray* name) {
         *name = QFile::encodeName(
             info.absolutePath() + QStringLiteral("/.") + info.fileName() +
             QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -107,7 +107,7 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
     if (how == Open::Create)
         flags |= O_CREAT;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        const int fd = ::open(native.constData(), flags, 0666);
+        const int fd = ::open(native.constData(), flags, 0600);
         if (fd < 0) {
             const int code = errno;
             if (code == ENOENT && missing)

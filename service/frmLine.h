@@ -2,6 +2,7 @@
 
 #include "calldata/CallOptions.h"
 #include "calldata/CallTemplates.h"
+#include "common/CallRecord.h"
 #include "platform/channel/uDi.h"
 #include "platform/mail/Mail.h"
 #include "platform/serial/MSComm.h"
@@ -92,6 +93,8 @@ public:
     QTimer tmrSilence;
     QTimer tmrRecFreqCounter;
     QTimer tmrRecRingCounter;
+    // Opens a lost line again.
+    QTimer tmrReopen;
     // The line's speech voice, for the voice mailbox.
     speech::SpeechEngine Voice;
 
@@ -99,6 +102,8 @@ public:
 
     // Line.
     long lOpenDevice = 0;
+    // The line went away by itself and is to be opened again.
+    bool bLineLost = false;
     bool bOpenBeep = false;
     bool bInCall = false;
     QString gsATCommands;
@@ -183,6 +188,10 @@ private:
     void Tapi1_Disconnected();
     void Tapi1_Idle();
     void Tapi1_Dialing();
+    void Tapi1_LineLost(const QString& reason);
+    void tmrReopen_Timer();
+    // Opening or closing the line on purpose ends a reopening.
+    void StopReopening();
     void WavePlayer_PlayEnded();
     void tmrAutoMode_Timer();
     void tmrRecRingCounter_Timer();
@@ -218,9 +227,13 @@ public:
     // sound, the modem given back, idle notices on 210 then 207 under
     // idleKeyword, mail, program. Failures are journalled under errSource.
     void FinishCall(const QString& idleKeyword, const QString& errSource, bool giveModemBack);
+    // The call's record as the end of the call writes it, with type as its type.
+    CallRecord MakeCallRecord(const QString& type) const;
 
     int nRecFormat = 0;
     WaveFormatRecord gwfRecord;
+    // sMsgFile is being recorded into its working file, its call kept beside it.
+    bool bPendingMessage = false;
     mail::Mail Mail1;
 
 private:
@@ -278,6 +291,10 @@ private:
     bool bRCOpenJournalled = false;
     // The line voice's latest text; the end of an older one moves nothing.
     long nRCStream = 0;
+    // A key stopped a message: its prompt starts when the playback has ended.
+    bool bRCKeyPending = false;
+    // A stored message to play once the playback being stopped has ended.
+    QString sPendingAdminPlay;
     struct MailboxLinks {
         explicit MailboxLinks(frmLine& line);
     };

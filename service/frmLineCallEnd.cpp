@@ -7,6 +7,7 @@
 #include "platform/mail/MailMessage.h"
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/Program.h"
+#include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
 #include "service/mdlLog.h"
 
@@ -51,6 +52,10 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     // A recording still open would leave its file without a length.
     if (Wave1.IsRecording())
         StopRecMessage();
+    if (bPendingMessage && !PendingMessages::finish(sDayFolder, sMsgFile))
+        mdlLog::WriteSysLog(QStringLiteral("The recording cannot become the message file ") + sDayFolder +
+                                sMsgFile,
+                            0, errSource);
 
     if (hasMessageFile(CallInfo.CallType)) {
         wave::WaveFileInfo info;
@@ -72,18 +77,7 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
             CallInfo.CallType = QStringLiteral("0");
     }
     const QString type = CallInfo.CallType;
-
-    CallRecord rec;
-    rec.Emergency = QString::number(nEmergency);
-    rec.CallType = type;
-    rec.CallerName = CallInfo.CallerName;
-    rec.CallerNumber = CallInfo.CallerNumber;
-    rec.CallDate = CallInfo.CallDate;
-    rec.CallTime = CallInfo.CallTime;
-    rec.MsgLength = CallInfo.Length;
-    rec.LineIndex = line();
-    rec.ReadMark = QStringLiteral("0");
-    rec.Response = sResponse;
+    const CallRecord rec = MakeCallRecord(type);
 
     const bool listed = !(chkListMessagesOnly && (type == QLatin1String("0") || type == QLatin1String("1")));
     if (listed) {
@@ -93,6 +87,12 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
             mdlLog::WriteSysLog(QStringLiteral("The call's date \"") + CallInfo.CallDate +
                                     QStringLiteral("\" names no day folder"),
                                 0, errSource);
+    }
+
+    // The call is in its record file (or was not to be kept): nothing to recover.
+    if (bPendingMessage) {
+        PendingMessages::forget(sDayFolder, sMsgFile);
+        bPendingMessage = false;
     }
 
     if (!CallOptions.chkOnlyIfGotMessage || type == QLatin1String("2") || type == QLatin1String("3"))
@@ -108,6 +108,21 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
         SendMail();
     if (CallOptions.chkApp && forwards(CallOptions.cmbActApp, type))
         SendToApp();
+}
+
+CallRecord frmLine::MakeCallRecord(const QString& type) const {
+    CallRecord rec;
+    rec.Emergency = QString::number(nEmergency);
+    rec.CallType = type;
+    rec.CallerName = CallInfo.CallerName;
+    rec.CallerNumber = CallInfo.CallerNumber;
+    rec.CallDate = CallInfo.CallDate;
+    rec.CallTime = CallInfo.CallTime;
+    rec.MsgLength = CallInfo.Length;
+    rec.LineIndex = line();
+    rec.ReadMark = QStringLiteral("0");
+    rec.Response = sResponse;
+    return rec;
 }
 
 void frmLine::SendMail() {

@@ -132,6 +132,8 @@ void frmLine::SetDefaultCallOption() {
     bIgnoreCall = false;
     bCallOutRec = false;
     bRCSpeaking = false;
+    bRCKeyPending = false;
+    sPendingAdminPlay.clear();
 
     // A value that fails to convert keeps the previous call's value for these.
     ::zolt::calldata::CallOptions cleared;

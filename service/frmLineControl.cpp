@@ -15,6 +15,8 @@ const QString kCallerIdKey = QStringLiteral("Properties\\TabDevices\\CallerID");
 // Arguments of Tapi.LineOpen as the line has always been opened.
 constexpr long kOpenPrivileges = 6;
 constexpr long kOpenMediaModes = 6;
+// How often a lost line is tried again.
+constexpr int kReopenMs = 1000;
 
 QString deviceDetails(long index, const telephony::LineDevCaps& caps) {
     const QString indent(26, QLatin1Char(' '));
@@ -41,6 +43,7 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     tmrSilence.setInterval(100);
     tmrRecFreqCounter.setInterval(100);
     tmrRecRingCounter.setInterval(100);
+    tmrReopen.setInterval(kReopenMs);
 
     connect(&Tapi1, &telephony::Tapi::IncomingCall, this, &frmLine::Tapi1_IncomingCall);
     connect(&Tapi1, &telephony::Tapi::Ring, this, &frmLine::Tapi1_Ring);
@@ -49,6 +52,8 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     connect(&Tapi1, &telephony::Tapi::Disconnected, this, &frmLine::Tapi1_Disconnected);
     connect(&Tapi1, &telephony::Tapi::Idle, this, &frmLine::Tapi1_Idle);
     connect(&Tapi1, &telephony::Tapi::Dialing, this, &frmLine::Tapi1_Dialing);
+    connect(&Tapi1, &telephony::Tapi::LineLost, this, &frmLine::Tapi1_LineLost);
+    connect(&tmrReopen, &QTimer::timeout, this, &frmLine::tmrReopen_Timer);
     connect(&WavePlayer, &wave::Wave::PlayEnded, this, &frmLine::WavePlayer_PlayEnded);
     connect(&tmrAutoMode, &QTimer::timeout, this, &frmLine::tmrAutoMode_Timer);
     connect(&tmrRecRingCounter, &QTimer::timeout, this, &frmLine::tmrRecRingCounter_Timer);
@@ -80,6 +85,7 @@ void frmLine::Form_Load() {
 
 void frmLine::Form_Unload() {
     tmrAutoMode.stop();
+    StopReopening();
     CloseLine();
     Wave1.Close();
     WavePlayer.Close();
@@ -138,6 +144,7 @@ void frmLine::OpenLine() {
     g.gbTapiCallerID = tapi == QStringLiteral("1") || tapi.isEmpty();
     gsATCommands = Reg.text(QStringLiteral("cmbATCommands"));
 
+    StopReopening();
     if (!Tapi1.IsLineOpen())
         OpenTheLine(chosen);
     if (g.gbAutoMode)
@@ -218,8 +225,58 @@ void frmLine::CloseTheLine() {
 }
 
 void frmLine::CloseLine() {
+    StopReopening();
     CloseTheLine();
     SendLineStatus();
+}
+
+void frmLine::Tapi1_LineLost(const QString& reason) {
+    ServiceGlobals& g = globals();
+    const QString source = QStringLiteral("LineLost(") + line() + QLatin1Char(')');
+    mdlLog::WriteSysLog(QStringLiteral("The line was lost (") + reason +
+                            QStringLiteral("); it is opened again as soon as it can be"),
+                        1, source);
+    if (bInCall) {
+        // The call ends with the line; what it recorded is kept.
+        tmrSilence.stop();
+        tmrRecLong.stop();
+        tmrRecFreqCounter.stop();
+        StopRecordCallWait();
+        sLineStep.clear();
+        if (Wave1.IsPlaying())
+            Wave1.StopPlay();
+        StopRecMessage();
+        Tapi1_Idle();
+    }
+    Tapi1.LineClose();
+    g.gnLineState = 1;
+    SendLineStatus();
+    // With the modem path the line is only borrowed; the modem reopens nothing.
+    if (!g.gbTapiCallerID)
+        return;
+    bLineLost = true;
+    tmrReopen.start();
+}
+
+void frmLine::tmrReopen_Timer() {
+    if (!bLineLost || Tapi1.IsLineOpen()) {
+        StopReopening();
+        return;
+    }
+    Tapi1.setLineIndex(lOpenDevice);
+    const long code = Tapi1.LineOpen(kOpenPrivileges, kOpenMediaModes);
+    if (code != 0)
+        return; // tried again at the next tick, without a journal line each second
+    StopReopening();
+    globals().gnLineState = 0;
+    mdlLog::WriteSysLog(QStringLiteral("The line is open again"), 0,
+                        QStringLiteral("LineLost(") + line() + QLatin1Char(')'));
+    SendLineStatus();
+}
+
+void frmLine::StopReopening() {
+    bLineLost = false;
+    tmrReopen.stop();
 }
 
 void frmLine::SetLine(long LineNum) {

@@ -3,6 +3,7 @@
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
+#include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmMain.h"
 #include "service/frmTTS.h"
@@ -110,6 +111,21 @@ int frmLine::startLinePlay(const QString& sFile) {
 }
 
 void frmLine::Wave1_PlayEnded() {
+    // The voice mailbox goes on with what was asked while the playback ran,
+    // whether it was stopped for it or had just reached its end.
+    if (bRemoteAccess && (bRCKeyPending || !sPendingAdminPlay.isEmpty())) {
+        const bool keyPending = std::exchange(bRCKeyPending, false);
+        const QString admin = std::exchange(sPendingAdminPlay, QString());
+        if (!Tapi1.IsCallConnected()) {
+            DropCall();
+            return;
+        }
+        if (keyPending)
+            SpeakRCMessage();
+        else if (!Wave1.IsPlaying())
+            PlayToAdminWave(admin);
+        return;
+    }
     // A playback stopped on purpose moves nothing on: whoever stopped it
     // decided what comes next.
     if (Wave1.LastPlayError() == wave::result::kOk && Wave1.PlayProgress() < 100) {
@@ -166,9 +182,20 @@ void frmLine::StartRecMessage() {
 
     const auto format = mdlWaveFormats::answeringRecordingFormat(nRecFormat);
     mdlWaveFormats::CopyWaveFormat(format.record, gwfRecord);
+    // Recorded into a working file with the call kept beside it, so a message
+    // outlives a service that dies in the middle of it.
+    const QString type = bRecCallMode  ? QStringLiteral("3")
+                         : bAnswerMode ? QStringLiteral("2")
+                                       : CallInfo.CallType;
+    bPendingMessage = PendingMessages::keepCall(sDayFolder, sMsgFile, MakeCallRecord(type));
+    const QString target = sDayFolder + (bPendingMessage ? PendingMessages::workingName(sMsgFile) : sMsgFile);
     const long device = Tapi1.GetID(telephony::LineIdClass::WaveIn);
-    const int code = Wave1.StartRecord(int(device), sDayFolder + sMsgFile, mdlWaveFormats::table().gwfPCM,
-                                       gwfRecord, format.bufferSize, true);
+    const int code = Wave1.StartRecord(int(device), target, mdlWaveFormats::table().gwfPCM, gwfRecord,
+                                       format.bufferSize, true);
+    if (!wave::recordingStarted(code) && bPendingMessage) {
+        PendingMessages::forget(sDayFolder, sMsgFile);
+        bPendingMessage = false;
+    }
     mdlLog::WriteSysLog(QStringLiteral("Wave.StartRecord(") + QString::number(device) +
                             QStringLiteral(")->") + wave::Wave::ErrorText(code),
                         0, QString());

@@ -48,13 +48,24 @@ void frmLine::Tapi1_DigitReceived(const QString& digit) {
 
 void frmLine::MailboxKey(const QString& key) {
     const auto is = [&](const QString& setting) { return !setting.isEmpty() && key == setting; };
+    // A message playing into the line is stopped; what the key asks for then
+    // starts from the playback's end (Wave1_PlayEnded), never over it.
+    bool stoppedPlayback = false;
     const auto interrupt = [&] {
         bRCSpeaking = false;
+        stoppedPlayback = Wave1.IsPlaying();
         StopSpeaking();
+    };
+    const auto present = [&] {
+        if (stoppedPlayback)
+            bRCKeyPending = true;
+        else
+            SpeakRCMessage();
     };
 
     if (is(RCKeys.RCCloseRC)) {
         interrupt();
+        bRCKeyPending = false;
         DropCall();
     } else if (is(RCKeys.RCDelete)) {
         interrupt();
@@ -68,31 +79,31 @@ void frmLine::MailboxKey(const QString& key) {
                 --lCurCallRC;
             sRCStep = QStringLiteral("BeforeCall");
         }
-        SpeakRCMessage();
+        present();
     } else if (is(RCKeys.RCFirstDigit)) {
         interrupt();
         lCurCallRC = 1;
         sRCStep = QStringLiteral("BeforeCall");
-        SpeakRCMessage();
+        present();
     } else if (is(RCKeys.RCNextDigit)) {
         // On the last entry the key does nothing and the prompt goes on.
         if (lCurCallRC < RCCounts.NumOfCalls) {
             interrupt();
             ++lCurCallRC;
             sRCStep = QStringLiteral("BeforeCall");
-            SpeakRCMessage();
+            present();
         }
     } else if (is(RCKeys.RCPrevDigit)) {
         if (lCurCallRC > 1) {
             interrupt();
             --lCurCallRC;
             sRCStep = QStringLiteral("BeforeCall");
-            SpeakRCMessage();
+            present();
         }
     } else if (is(RCKeys.RCPlay)) {
         interrupt();
         sRCStep = QStringLiteral("BeforeCall");
-        SpeakRCMessage();
+        present();
     }
 }
 

@@ -137,7 +137,9 @@ void frmLine::Voice_EndStream(long StreamNumber, speech::EndReason reason) {
 
 long frmLine::PlayToAdminWave(const QString& sFileName) {
     if (Wave1.IsPlaying()) {
-        // Nothing starts over a playback; the caller's next key goes on.
+        // Nothing starts over a playback: the file starts from its end
+        // (Wave1_PlayEnded), without a wait that lets other events in.
+        sPendingAdminPlay = sFileName;
         Wave1.StopPlay();
         return 0;
     }

@@ -3,6 +3,8 @@
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
 #include "common/WaveFormats.h"
+#include "service/PendingMessages.h"
+#include "service/PrivateData.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmLine.h"
 #include "service/frmTTS.h"
@@ -37,6 +39,9 @@ void frmMain::Form_Load() {
         translation.isEmpty() ? QString() : g.gsAppFolder + QStringLiteral("/Trans/") + translation,
         g.gsServiceTexts);
 
+    // Voice 0 speaks the language of the texts.
+    const QString language = QFileInfo(translation).completeBaseName();
+    speech::SpeechEngine::SetVoiceLanguage(language.isEmpty() ? QStringLiteral("English") : language);
     frmTTS_ = std::make_unique<frmTTS>();
     frmTTS_->Form_Load();
 
@@ -44,6 +49,13 @@ void frmMain::Form_Load() {
     if (Journals* j = journals())
         j->readSwitches(Reg);
     mdlLog::WriteSysLog(QStringLiteral("Opening ") + g.gsAppTitle + QStringLiteral(" Process"), 0, QString());
+    // Said once here, in place of whatever the sound library would print.
+    if (const QString problem = wave::soundSystemProblem(); !problem.isEmpty())
+        mdlLog::WriteSysLog(problem + QStringLiteral(" Sounds and speech on the computer are off."), 0,
+                            QStringLiteral("Sound"));
+    // Calls, messages and journals are nobody's business but the owner's.
+    tightenPrivateFolders(g.gsAppFolder);
+    RecoverMessages();
 
     GetWebOptions();
     Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
@@ -79,6 +91,16 @@ void frmMain::Form_Load() {
     }
 
     readSoundDevice(true);
+}
+
+void frmMain::RecoverMessages() {
+    PendingMessages::RecoveryOptions options;
+    options.appFolder = globals().gsAppFolder;
+    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
+    options.listLimit = Reg.number(QStringLiteral("txtlNumOfItemsInLast"));
+    Reg.Subkey = QStringLiteral("Answer\\TabDisconnectMode");
+    options.keepRecordingsAbove = Reg.number(QStringLiteral("txtListRecMoreThen"));
+    PendingMessages::Recover(options);
 }
 
 void frmMain::readSoundDevice(bool replaceZero) {

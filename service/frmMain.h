@@ -64,6 +64,8 @@ private:
     void loadWebServer();
     void unloadWebServer();
     void readSoundDevice(bool replaceZero);
+    // The calls whose messages a crash cut off are entered.
+    void RecoverMessages();
     // The Greets folder path a "MakeWave" request may write, or empty.
     QString greetingPath(const QString& requested) const;
 

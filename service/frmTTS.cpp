@@ -2,6 +2,8 @@
 
 #include "service/mdlLog.h"
 
+#include <algorithm>
+
 namespace zolt::service {
 
 using speech::SpeakFlag;
@@ -12,8 +14,32 @@ void frmTTS::Form_Load() {
     Reg = appSettings(QStringLiteral("TTS51"));
     if (!Reg.KeyExists())
         Reg.CreateKey(QStringLiteral("TTS51"));
-    for (const QString& description : speech::SpeechEngine::GetVoices())
+    const QStringList voices = speech::SpeechEngine::GetVoices();
+    const QStringList published = Reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, Reg.currentKey());
+    // The desktop stores a position in this key's order: it must be the
+    // engine's order, or a stored choice would speak with another voice.
+    const qsizetype shared = std::min(voices.size(), published.size());
+    if (!voices.isEmpty() && published.mid(0, shared) != voices.mid(0, shared))
+        Republish(voices, published);
+    for (const QString& description : voices)
         Reg.SetRegistryValue(description, QString());
+}
+
+void frmTTS::Republish(const QStringList& voices, const QStringList& published) {
+    // The voice chosen before keeps being the one chosen.
+    RegistryRoutines choice = appSettings(QStringLiteral("Properties\\TabTTS"));
+    const QString chosen = published.value(int(choice.number(QStringLiteral("TTSVoices"))));
+    if (const qsizetype now = voices.indexOf(chosen); now >= 0)
+        choice.SetRegistryValue(QStringLiteral("TTSVoices"), QString::number(now));
+    for (const QString& name : published)
+        Reg.DeleteValue(name);
+    for (const QString& description : voices)
+        Reg.SetRegistryValue(description, QString());
+    // Voices no longer installed stay listed, after the installed ones.
+    for (const QString& name : published) {
+        if (!voices.contains(name))
+            Reg.SetRegistryValue(name, QString());
+    }
 }
 
 void frmTTS::SpeakIt(const QString& sToSay, long DeviceIndex) {

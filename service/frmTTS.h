@@ -29,6 +29,8 @@ public:
 
 private:
     bool SetTTSOutput(long DeviceIndex);
+    // Writes "TTS51" anew in the order of voices.
+    void Republish(const QStringList& voices, const QStringList& published);
     void SayText(const QString& sToSay);
 
     speech::SpeechEngine voice_;

@@ -3,11 +3,14 @@
 #include "common/Clock.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace zolt {
 
@@ -28,8 +31,9 @@ namespace mdlGlobal {
 
 namespace {
 
+// The call store is private: a folder made here is the owner's alone.
 bool ensureFolder(const QString& path) {
-    return QFileInfo(path).isDir() || QDir().mkdir(path);
+    return QFileInfo(path).isDir() || ::mkdir(QFile::encodeName(path).constData(), 0700) == 0;
 }
 
 } // namespace

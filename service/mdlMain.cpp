@@ -1,6 +1,8 @@
 #include "service/mdlMain.h"
 
 #include "common/AppFolder.h"
+#include "common/ChannelMessage.h"
+#include "platform/channel/ChannelFolder.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/svcmgr/ServiceManager.h"
@@ -13,6 +15,8 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace zolt::mdlMain {
 
@@ -25,6 +29,14 @@ void report(const QString& text, long code, const QString& source) {
     mdlLog::WriteSysLogAlways(text, code, source);
 }
 
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 } // namespace
 
 int Main(int argc, char** argv) {
@@ -32,21 +44,33 @@ int Main(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& configure) {
+    // Everything the service makes is its owner's alone, whoever started it.
+    ::umask(077);
+    // Every channel connection and call takes descriptors: all the system allows.
+    raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     service::ServiceGlobals g;
     service::setGlobals(&g);
     g.gsAppTitle = kAppTitle;
     g.gsAppFolder = appFolder();
 
-    svcmgr::SingleInstance instance(QStringLiteral("zoltsvc"));
-    if (!instance.isFirst()) {
-        if (!instance.errorText().isEmpty())
-            std::fprintf(stderr, "zoltsvc: %s\n", qPrintable(instance.errorText()));
-        return 0;
-    }
-
     service::Journals journals(g.gsAppFolder);
     service::setJournals(&journals);
+
+    // A folder for the lock and the channels that cannot be trusted stops the
+    // start where a service manager sees it.
+    svcmgr::SingleInstance instance(QStringLiteral("zoltsvc"));
+    if (!instance.isFirst()) {
+        if (instance.errorText().isEmpty())
+            return 0;
+        report(instance.errorText(), 1, QStringLiteral("Main:Channels"));
+        return 1;
+    }
+    QString channelError;
+    if (channel::prepareChannelFolder(kChannelProcessControl, &channelError).isEmpty()) {
+        report(channelError, 1, QStringLiteral("Main:Channels"));
+        return 1;
+    }
 
     settings::SettingsStore store;
     if (!store.open(settingsDatabasePath(g.gsAppFolder), initialSettingsPath(g.gsAppFolder))) {

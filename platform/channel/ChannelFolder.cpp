@@ -33,6 +33,12 @@ bool usableBase(const QByteArray& path) {
     return ::access(path.constData(), W_OK | X_OK) == 0;
 }
 
+// A channel folder at path leaves room for a socket's name.
+bool fitsSockets(const QString& channelFolder) {
+    return QFile::encodeName(channelFolder).size() + kSocketNameRoom <
+           qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
 } // namespace
 
 QString runtimeBase() {
@@ -44,7 +50,7 @@ QString runtimeBase() {
     if (::lstat(run.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
         usableBase(run))
         return QFile::decodeName(run);
-    return QStringLiteral("/tmp");
+    return QString();
 }
 
 QString installationKey(const QString& installationFolder) {
@@ -87,22 +93,47 @@ bool ensurePrivateFolder(const QString& path, QString* error) {
     return true;
 }
 
+QString prepareInstallationFolder(QString* error) {
+    const QString installation = zolt::appFolder();
+    QStringList levels;
+    const QString runtime = runtimeBase();
+    const QString own = QDir::cleanPath(installation) + QStringLiteral("/Channels");
+    struct stat st {};
+    const QByteArray ownNative = QFile::encodeName(own);
+    // Without a runtime folder the installation keeps its channels itself, out
+    // of /tmp where another user could take the name first.
+    const bool useOwn = runtime.isEmpty() && fitsSockets(own + QStringLiteral("/205")) &&
+                        (::lstat(ownNative.constData(), &st) == 0 ||
+                         usableBase(QFile::encodeName(QDir::cleanPath(installation))));
+    if (useOwn) {
+        levels << own;
+    } else {
+        const QString user = (runtime.isEmpty() ? QStringLiteral("/tmp") : runtime) +
+                             QStringLiteral("/zolt-") + QString::number(::geteuid());
+        levels << user << user + QLatin1Char('/') + installationKey(installation);
+    }
+    for (const QString& level : levels) {
+        if (!ensurePrivateFolder(level, error))
+            return {};
+    }
+    return levels.last();
+}
+
 QString prepareChannelFolder(long channel, QString* error) {
     if (channel < 0) {
         *error = QStringLiteral("%1 is not a channel number").arg(channel);
         return {};
     }
-    const QString user = runtimeBase() + QStringLiteral("/zolt-") + QString::number(::geteuid());
-    const QString installation = user + QLatin1Char('/') + installationKey(zolt::appFolder());
+    const QString installation = prepareInstallationFolder(error);
+    if (installation.isEmpty())
+        return {};
     const QString folder = installation + QLatin1Char('/') + QString::number(channel);
-    if (QFile::encodeName(folder).size() + kSocketNameRoom >= qsizetype(sizeof(sockaddr_un::sun_path))) {
+    if (!fitsSockets(folder)) {
         *error = QStringLiteral("the channel folder %1 is too long a path for a socket").arg(folder);
         return {};
     }
-    for (const QString& level : {user, installation, folder}) {
-        if (!ensurePrivateFolder(level, error))
-            return {};
-    }
+    if (!ensurePrivateFolder(folder, error))
+        return {};
     return folder;
 }
 

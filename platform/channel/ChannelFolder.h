@@ -4,8 +4,8 @@
 
 namespace zolt::channel {
 
-// Base of this user's channel folders: $XDG_RUNTIME_DIR when set and usable,
-// else /run/user/<uid> when it exists and is ours, else /tmp.
+// This user's runtime folder: $XDG_RUNTIME_DIR when set and usable, else
+// /run/user/<uid> when it exists and is ours; empty when there is none.
 QString runtimeBase();
 
 // Short stable name of an installation folder (a hash of its canonical path),
@@ -17,10 +17,18 @@ QString installationKey(const QString& installationFolder);
 // must not be used.
 bool ensurePrivateFolder(const QString& path, QString* error);
 
-// The folder holding the sockets of the channel for the current installation
-// folder (read from zolt::appFolder() now):
-// <base>/zolt-<uid>/<installation key>/<channel>, each level created and
-// checked. Empty with *error set when it cannot be used.
+// The private folder of the current installation folder (read from
+// zolt::appFolder() now) that holds its channels and program locks:
+// <runtime>/zolt-<uid>/<installation key> when there is a runtime folder;
+// else the installation's own "Channels" folder when it exists or can be
+// made; else /tmp/zolt-<uid>/<installation key>. Each level is created and
+// checked; a level that fails the check is refused, never passed over for the
+// next place. Empty with *error set when it cannot be used.
+QString prepareInstallationFolder(QString* error);
+
+// The folder holding the sockets of the channel: the installation's private
+// folder followed by the channel number, created and checked. Empty with
+// *error set when it cannot be used.
 QString prepareChannelFolder(long channel, QString* error);
 
 // Removes the channel folder and its installation folder when they are empty.

@@ -164,8 +164,15 @@ void Inbox::acceptPending() {
             ::close(fd);
             continue;
         }
+        const auto held = std::count_if(connections_.begin(), connections_.end(),
+                                        [&](const auto& c) { return c->peer == credentials.pid; });
+        if (held >= kMaxConnectionsPerPeer) {
+            ::close(fd);
+            continue;
+        }
         auto connection = std::make_unique<Connection>();
         connection->fd = fd;
+        connection->peer = credentials.pid;
         connection->notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
         connection->notifier->setEnabled(!paused_);
         Connection* raw = connection.get();

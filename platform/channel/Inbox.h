@@ -23,6 +23,10 @@ class Inbox : public QObject {
 public:
     using Arrival = std::function<void(const QString&)>;
 
+    // Connections one sending process may hold at once; a sender needs one
+    // per control, so more only waste this side's descriptors.
+    static constexpr int kMaxConnectionsPerPeer = 64;
+
     explicit Inbox(Arrival arrival, QObject* parent = nullptr);
     ~Inbox() override;
 
@@ -46,6 +50,7 @@ public:
 private:
     struct Connection {
         int fd = -1;
+        pid_t peer = 0;
         QSocketNotifier* notifier = nullptr;
         FrameReader reader;
     };

@@ -42,6 +42,25 @@ INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483649, '', '', 
 INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483650, '', '', '');
 )sql";
 
+// Result codes that report a failure (not a row, not the end of one).
+bool isError(int code) {
+    const int primary = code & 0xff;
+    return primary != SQLITE_OK && primary != SQLITE_ROW && primary != SQLITE_DONE;
+}
+
+bool isBusy(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// Every column the tree's tables must have: a database that lacks one holds
+// no settings tree, whatever else it holds.
+constexpr const char* kTableProbes[] = {
+    "SELECT value FROM zolt_meta WHERE name='format'",
+    "SELECT id, hive, path, parent, name FROM keys LIMIT 0",
+    "SELECT id, key_id, name, type, data FROM vals LIMIT 0",
+};
+
 bool knownHive(long hive) {
     return hive == HKEY_CLASSES_ROOT || hive == HKEY_CURRENT_USER || hive == HKEY_LOCAL_MACHINE;
 }
@@ -98,7 +117,8 @@ void SettingsStore::close() {
 
 void SettingsStore::fail(const QString& what) {
     error_ = what;
-    if (db_)
+    // After a step that merely found nothing the library's text says there is no error.
+    if (db_ && isError(sqlite3_errcode(db_)))
         error_ += QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db_));
 }
 
@@ -130,29 +150,59 @@ bool SettingsStore::openExisting(const QString& dbPath) {
     sqlite3_busy_timeout(db_, 10000);
     sqlite3_extended_result_codes(db_, 1);
 
-    // A damaged or foreign file must be reported, never repaired by overwriting.
-    sqlite3_stmt* check = nullptr;
-    bool sound = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
-                 sqlite3_step(check) == SQLITE_ROW &&
-                 qstrcmp(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok") == 0;
-    sqlite3_finalize(check);
-    if (sound) {
-        sqlite3_stmt* probe = nullptr;
-        sound = sqlite3_prepare_v2(db_, "SELECT value FROM zolt_meta WHERE name='format'", -1, &probe,
-                                   nullptr) == SQLITE_OK &&
-                sqlite3_step(probe) == SQLITE_ROW;
-        sqlite3_finalize(probe);
-    }
-    if (!sound) {
-        fail(QStringLiteral("The settings database %1 is damaged or not a settings database; "
-                            "it was left as it is")
-                 .arg(dbPath));
+    // A damaged or foreign file must be reported, never repaired by overwriting;
+    // one that another program holds locked is only in use.
+    const Check check = checkDatabase();
+    if (check.verdict != Verdict::Sound) {
+        const QString what =
+            check.verdict == Verdict::InUse
+                ? QStringLiteral("The settings database %1 is in use by another program (%2); "
+                                 "it was left as it is")
+                : QStringLiteral("The settings database %1 is damaged or not a settings "
+                                 "database (%2); it was left as it is");
+        error_ = what.arg(dbPath, check.detail);
         close();
         return false;
     }
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     return true;
+}
+
+SettingsStore::Check SettingsStore::checkDatabase() {
+    const auto failure = [this](int code, const QString& detail) {
+        Check c;
+        c.verdict = isBusy(code) ? Verdict::InUse : Verdict::Damaged;
+        c.detail = isError(code) ? QString::fromUtf8(sqlite3_errmsg(db_)) : detail;
+        return c;
+    };
+
+    sqlite3_stmt* st = nullptr;
+    int code = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
+    if (code != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return failure(code, QString());
+    }
+    code = sqlite3_step(st);
+    const QString verdict = code == SQLITE_ROW ? columnText(st, 0) : QString();
+    sqlite3_finalize(st);
+    if (code != SQLITE_ROW)
+        return failure(code, QStringLiteral("the integrity check gave no answer"));
+    if (verdict != QStringLiteral("ok"))
+        return failure(SQLITE_OK, QStringLiteral("integrity check: ") + verdict.left(200));
+
+    for (const char* probe : kTableProbes) {
+        st = nullptr;
+        code = sqlite3_prepare_v2(db_, probe, -1, &st, nullptr);
+        if (code == SQLITE_OK)
+            code = sqlite3_step(st);
+        sqlite3_finalize(st);
+        if (isError(code))
+            return failure(code, QString());
+        if (probe == kTableProbes[0] && code != SQLITE_ROW)
+            return failure(SQLITE_OK, QStringLiteral("it has no format mark"));
+    }
+    return {};
 }
 
 bool SettingsStore::createSeeded(const QString& dbPath, const QString& seedPath) {

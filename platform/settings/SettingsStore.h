@@ -83,6 +83,13 @@ public:
     static void setInstance(SettingsStore* store);
 
 private:
+    enum class Verdict { Sound, InUse, Damaged };
+    struct Check {
+        Verdict verdict = Verdict::Sound;
+        QString detail;
+    };
+    // Whether the open database is a sound settings tree.
+    Check checkDatabase();
     bool openExisting(const QString& dbPath);
     bool createSeeded(const QString& dbPath, const QString& seedPath);
     bool exec(const char* sql);

@@ -27,7 +27,7 @@ struct EngineState {
     QString loadError;
     int sampleRate = 22050;
     QList<VoiceInfo> voices;
-    int defaultVoice = 0;
+    QString language = QStringLiteral("English");
 };
 
 EngineState& state() {
@@ -68,6 +68,39 @@ QString statusText(espeak_ng_STATUS status) {
     return QString::fromUtf8(buffer);
 }
 
+// Position of the voice espeak picks for name, -1 when it picks none of them.
+qsizetype voicePickedFor(const QList<VoiceInfo>& voices, const QByteArray& name) {
+    if (name.isEmpty() || espeak_ng_SetVoiceByName(name.constData()) != ENS_OK)
+        return -1;
+    const espeak_VOICE* picked = espeak_GetCurrentVoice();
+    if (picked == nullptr || picked->name == nullptr)
+        return -1;
+    const QString pickedName = QString::fromUtf8(picked->name);
+    for (qsizetype i = 0; i < voices.size(); ++i) {
+        if (voices.at(i).description == pickedName)
+            return i;
+    }
+    return -1;
+}
+
+// The voice for a language named as the translations name it ("English",
+// "German"): the one espeak picks for that name, else the first whose
+// description starts with it, else English.
+qsizetype voiceOfLanguage(const QList<VoiceInfo>& voices, const QString& language) {
+    const QString name = language.trimmed();
+    if (!name.isEmpty() && name.compare(QStringLiteral("English"), Qt::CaseInsensitive) != 0) {
+        if (const qsizetype at = voicePickedFor(voices, name.toUtf8()); at >= 0)
+            return at;
+        for (qsizetype i = 0; i < voices.size(); ++i) {
+            const QString& d = voices.at(i).description;
+            if (d.compare(name, Qt::CaseInsensitive) == 0 ||
+                d.startsWith(name + QStringLiteral(" ("), Qt::CaseInsensitive))
+                return i;
+        }
+    }
+    return voicePickedFor(voices, "en");
+}
+
 void loadLocked(EngineState& s) {
     s.tried = true;
     espeak_ng_InitializePath(nullptr);
@@ -94,16 +127,11 @@ void loadLocked(EngineState& s) {
         }
         s.voices.append({QString::fromUtf8(v->name), QByteArray(v->identifier)});
     }
-    // Start with the voice espeak itself picks for English.
-    if (espeak_ng_SetVoiceByName("en") == ENS_OK) {
-        const espeak_VOICE* english = espeak_GetCurrentVoice();
-        for (qsizetype i = 0; english != nullptr && english->name != nullptr && i < s.voices.size(); ++i) {
-            if (s.voices.at(i).description == QString::fromUtf8(english->name)) {
-                s.defaultVoice = int(i);
-                break;
-            }
-        }
-    }
+    // The voice of the installation's language goes first, so position 0
+    // speaks the language of its texts whatever the engine's own order.
+    const qsizetype preferred = voiceOfLanguage(s.voices, s.language);
+    if (preferred > 0)
+        s.voices.move(preferred, 0);
     if (s.voices.isEmpty()) {
         s.loadError = QStringLiteral("No speech voice is installed");
         return;
@@ -146,9 +174,17 @@ const QList<VoiceInfo>& voices() {
     return state().voices;
 }
 
+bool setLanguage(const QString& language) {
+    EngineState& s = state();
+    std::lock_guard guard(s.lock);
+    if (s.tried)
+        return false;
+    s.language = language;
+    return true;
+}
+
 int defaultVoice() {
-    ensureLoaded();
-    return state().defaultVoice;
+    return 0;
 }
 
 int nativeSampleRate() {

@@ -24,9 +24,14 @@ bool available();
 // Why the engine could not be loaded; empty when it could.
 QString loadError();
 
-// The installed voices in the engine's order, taken once per process.
+// The language whose voice comes first in voices() ("English" unless set).
+// Takes effect only before the engine is first used; false afterwards.
+bool setLanguage(const QString& language);
+
+// The installed voices, taken once per process: the language's voice first,
+// then the others in the engine's order.
 const QList<VoiceInfo>& voices();
-// Position of the voice used until another is chosen (English), 0 if none.
+// Position of the voice used until another is chosen: the language's, 0.
 int defaultVoice();
 
 // espeak's own output rate (22050 Hz).

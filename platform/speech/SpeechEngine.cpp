@@ -48,6 +48,10 @@ QStringList SpeechEngine::GetVoices() {
     return out;
 }
 
+bool SpeechEngine::SetVoiceLanguage(const QString& language) {
+    return espeak::setLanguage(language);
+}
+
 QStringList SpeechEngine::GetAudioOutputs() {
     QStringList out;
     for (const QAudioDevice& d : QMediaDevices::audioOutputs()) {

@@ -49,9 +49,15 @@ public:
 
     // True when the speech engine and its voice data can be loaded.
     static bool IsAvailable();
-    // Descriptions of the installed voices; position n is voice n. Stable for
-    // the life of the process, empty without an engine.
+    // Descriptions of the installed voices; position n is voice n. The voice
+    // of the language set by SetVoiceLanguage (English unless set) comes
+    // first, the others follow in the engine's order, so a position means the
+    // same voice from one run to the next. Empty without an engine.
     static QStringList GetVoices();
+    // The language ("English", "German", as the translations are named)
+    // whose voice comes first; only before the first use of any voice in the
+    // process. False when it came too late to change the list.
+    static bool SetVoiceLanguage(const QString& language);
     // Descriptions of the computer's sound devices; position n is device n.
     static QStringList GetAudioOutputs();
 

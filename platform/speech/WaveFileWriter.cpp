@@ -4,6 +4,11 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace zolt::speech {
 
 namespace {
@@ -43,8 +48,16 @@ Result WaveFileWriter::open(const QString& path, const StreamFormat& format) {
     info.samplerate = format.sampleRate;
     info.channels = format.channels;
     info.format = SF_FORMAT_WAV | subtype(format);
-    const QByteArray native = QFile::encodeName(path);
-    file_ = sf_open(native.constData(), SFM_WRITE, &info);
+    // Owner-only, also when it replaces a file.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return Result::failure(ErrorCode::FileOpen,
+                               QStringLiteral("Cannot create the wave file %1: %2")
+                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    ::fchmod(fd, 0600);
+    // On failure the library has closed the descriptor itself.
+    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (file_ == nullptr) {
         return Result::failure(ErrorCode::FileOpen, QStringLiteral("Cannot create the wave file %1: %2")
                                                         .arg(path, QString::fromUtf8(sf_strerror(nullptr))));

@@ -1,6 +1,5 @@
 #include "platform/svcmgr/SingleInstance.h"
 
-#include "common/AppFolder.h"
 #include "platform/channel/ChannelFolder.h"
 
 #include <QFile>
@@ -14,9 +13,8 @@
 namespace zolt::svcmgr {
 
 SingleInstance::SingleInstance(const QString& programName) {
-    const QString base = channel::runtimeBase() + QStringLiteral("/zolt-%1").arg(::getuid());
-    const QString folder = base + QLatin1Char('/') + channel::installationKey(appFolder());
-    if (!channel::ensurePrivateFolder(base, &error_) || !channel::ensurePrivateFolder(folder, &error_))
+    const QString folder = channel::prepareInstallationFolder(&error_);
+    if (folder.isEmpty())
         return;
     const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + programName + QStringLiteral(".lock"));
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

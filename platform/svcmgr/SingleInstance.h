@@ -6,7 +6,7 @@ namespace zolt::svcmgr {
 
 // Holds a lock that only one process of the named program per installation
 // folder can hold, for as long as the object lives. The lock file lives in the
-// user's private runtime folder of the installation, so it is released by the
+// installation's private folder beside its channels, so it is released by the
 // kernel however the process ends.
 class SingleInstance {
 public:

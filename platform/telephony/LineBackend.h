@@ -43,6 +43,10 @@ signals:
     void idle();
     void dialing();
     void digitReceived(const QString& digit);
+    // The device went away for good (its far end can no longer reach it): the
+    // session does nothing more; its holder closes it and may open the device
+    // again.
+    void lineLost(const QString& reason);
 };
 
 // A family of line devices (the simulated lines, later a SIP account).

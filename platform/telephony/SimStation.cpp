@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zolt::telephony::sim {
@@ -85,6 +86,11 @@ SimStation::SimStation(const QString& key, int lockFd, int listenFd, const QStri
     : QObject(QCoreApplication::instance()), key_(key), lockFd_(lockFd), socketPath_(socketPath) {
     server_ = new QLocalServer(this);
     server_->listen(qintptr(listenFd));
+    struct stat st {};
+    if (::lstat(QFile::encodeName(socketPath_).constData(), &st) == 0) {
+        socketDevice_ = st.st_dev;
+        socketInode_ = st.st_ino;
+    }
     connect(server_, &QLocalServer::newConnection, this, &SimStation::accept);
 
     modem_ = new SimModem(modemLink, this);
@@ -121,9 +127,45 @@ SimStation::~SimStation() {
         socket->abort();
     }
     delete server_;
-    ::unlink(QFile::encodeName(socketPath_).constData());
+    // Only our own socket: another station may have made the line's socket anew.
+    if (socketIntact())
+        ::unlink(QFile::encodeName(socketPath_).constData());
     delete modem_;
+    if (lockFd_ >= 0)
+        ::close(lockFd_);
+}
+
+bool SimStation::socketIntact() const {
+    struct stat st {};
+    return socketInode_ != 0 && ::lstat(QFile::encodeName(socketPath_).constData(), &st) == 0 &&
+           S_ISSOCK(st.st_mode) && st.st_dev == socketDevice_ && st.st_ino == socketInode_;
+}
+
+void SimStation::loseLine(const QString& reason) {
+    keeper_.stop();
+    pacer_.stop();
+    autoIdle_.stop();
+    stations().remove(key_);
+    const QList<QLocalSocket*> sockets = clients_.keys();
+    clients_.clear();
+    for (QLocalSocket* socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    endCall();
+    // Let go at once, so the line can be opened again before this goes away.
+    delete server_;
+    server_ = nullptr;
+    if (socketIntact())
+        ::unlink(QFile::encodeName(socketPath_).constData());
+    socketInode_ = 0;
+    delete modem_;
+    modem_ = nullptr;
     ::close(lockFd_);
+    lockFd_ = -1;
+    emit lost(reason);
+    deleteLater();
 }
 
 bool SimStation::attach() {
@@ -165,6 +207,11 @@ quint8 SimStation::presence() const {
 }
 
 void SimStation::housekeeping() {
+    // The far end reaches the line only through its socket.
+    if (!server_->isListening())
+        return loseLine(QStringLiteral("the line's socket stopped taking calls: ") + server_->errorString());
+    if (!socketIntact())
+        return loseLine(QStringLiteral("the line's socket %1 was removed").arg(socketPath_));
     if (attached_ || modem_->portOpen()) {
         unusedFor_.restart();
         return;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <sys/types.h>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -54,6 +56,9 @@ signals:
     void idle();
     void dialing();
     void digit(const QString& key);
+    // The far end can no longer reach the line (its socket vanished or stopped
+    // listening); the station has let go of everything and goes away.
+    void lost(const QString& reason);
 
 private:
     enum class CallState { None, Offering, Dialing, Connected, Disconnected };
@@ -82,10 +87,14 @@ private:
     void pace();
     void endCall();
     void housekeeping();
+    bool socketIntact() const;
+    void loseLine(const QString& reason);
 
     QString key_;
     int lockFd_ = -1;
     QString socketPath_;
+    dev_t socketDevice_ = 0;
+    ino_t socketInode_ = 0;
     QLocalServer* server_ = nullptr;
     SimModem* modem_ = nullptr;
     QHash<QLocalSocket*, Client> clients_;

@@ -28,6 +28,7 @@ public:
         connect(station, &sim::SimStation::idle, this, &SimSession::callIdle, queued);
         connect(station, &sim::SimStation::dialing, this, &LineSession::dialing, queued);
         connect(station, &sim::SimStation::digit, this, &SimSession::key, queued);
+        connect(station, &sim::SimStation::lost, this, &LineSession::lineLost, queued);
         station->attach();
     }
     ~SimSession() override { release(); }

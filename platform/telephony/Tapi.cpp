@@ -80,6 +80,7 @@ long Tapi::LineOpen(long privileges, long mediaModes) {
     connect(s, &LineSession::idle, this, &Tapi::Idle);
     connect(s, &LineSession::dialing, this, &Tapi::Dialing);
     connect(s, &LineSession::digitReceived, this, &Tapi::DigitReceived);
+    connect(s, &LineSession::lineLost, this, &Tapi::LineLost);
     registerLineAudio(waveInId(openIndex_), s->audio());
     registerLineAudio(waveOutId(openIndex_), s->audio());
     return LineResult::Success;

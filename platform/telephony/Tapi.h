@@ -62,6 +62,9 @@ signals:
     void Idle();
     void Dialing();
     void DigitReceived(const QString& digit);
+    // The open line went away (see LineSession::lineLost); close it and open
+    // it again when it can be.
+    void LineLost(const QString& reason);
 
 private:
     struct Location {

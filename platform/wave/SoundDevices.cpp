@@ -10,12 +10,62 @@
 
 namespace zolt::wave {
 
+namespace {
+
+// What the sound library said while the sound system was first reached.
+QStringList* gCaptured = nullptr;
+QtMessageHandler gPrevious = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (gCaptured && type != QtDebugMsg && type != QtInfoMsg && type != QtFatalMsg) {
+        gCaptured->append(text);
+        return;
+    }
+    if (gPrevious)
+        gPrevious(type, context, text);
+}
+
+struct SoundSystem {
+    QStringList said;
+    bool hasOutput = false;
+};
+
+// Reached once per process, from the event-loop thread's first look at the devices.
+const SoundSystem& soundSystem() {
+    static const SoundSystem system = [] {
+        SoundSystem s;
+        QStringList said;
+        gCaptured = &said;
+        gPrevious = qInstallMessageHandler(captureMessage);
+        s.hasOutput = !QMediaDevices::audioOutputs().isEmpty();
+        qInstallMessageHandler(gPrevious);
+        gCaptured = nullptr;
+        s.said = said;
+        return s;
+    }();
+    return system;
+}
+
+} // namespace
+
 QList<QAudioDevice> soundOutputs() {
+    soundSystem();
     return QMediaDevices::audioOutputs();
 }
 
 QList<QAudioDevice> soundInputs() {
+    soundSystem();
     return QMediaDevices::audioInputs();
+}
+
+QString soundSystemProblem() {
+    const SoundSystem& s = soundSystem();
+    if (s.hasOutput)
+        return QString();
+    QString problem = QStringLiteral("No sound device is available; is a sound server running?");
+    if (!s.said.isEmpty())
+        problem += QStringLiteral(" (") + s.said.join(QStringLiteral("; ")) + QLatin1Char(')');
+    return problem;
 }
 
 std::optional<QAudioDevice> soundOutput(int index) {

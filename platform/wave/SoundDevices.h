@@ -24,11 +24,17 @@ struct WaveDeviceCaps {
 };
 
 // The computer's sound devices, in the order the system lists them.
+// The first look at them (by any of these) connects to the sound system; what
+// the sound library says about that is kept instead of being printed.
 QList<QAudioDevice> soundOutputs();
 QList<QAudioDevice> soundInputs();
 std::optional<QAudioDevice> soundOutput(int index);
 std::optional<QAudioDevice> soundInput(int index);
 WaveDeviceCaps capsOf(const QAudioDevice& device);
+
+// Why the computer offers no sound device ("no sound server answers", with
+// what the sound library said); empty when it offers one.
+QString soundSystemProblem();
 
 // The format to open a device with: the wanted rate and channels as 16-bit
 // samples when the device takes them, else the device's own; nullopt when

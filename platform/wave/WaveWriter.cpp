@@ -6,6 +6,9 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace zolt::wave {
 
 namespace {
@@ -45,7 +48,13 @@ int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
     info.samplerate = kSampleRate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | subtype;
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    // Messages are private: the file is the owner's alone, also when it replaces one.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return result::kWriteFailed;
+    ::fchmod(fd, 0600);
+    // On failure the library has closed the descriptor itself.
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file)
         return result::kWriteFailed;
     writer.reset(new WaveWriter(file, asPcm ? mdlWaveFormats::kTagPCM : format.wFormatTag()));

@@ -133,6 +133,10 @@ TEST_F(RecordFileTest, TextRewriteGoesThroughARename) {
     ASSERT_TRUE(
         records::updateTextFile(path("New"), [](const QByteArray& current) { return current + "x"; }));
     EXPECT_EQ(read("New"), QByteArray("x"));
+    // A new file is its owner's alone, whatever the mask.
+    struct stat made {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("New")).constData(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0600u);
 }
 
 TEST_F(RecordFileTest, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {

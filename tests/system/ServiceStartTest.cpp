@@ -1,3 +1,5 @@
+#include "common/AppFolder.h"
+#include "platform/settings/SettingsStore.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempInstall.h"
 
@@ -5,6 +7,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace zolt::test;
 using namespace std::chrono_literals;
@@ -31,6 +34,31 @@ TEST(ServiceStart, DamagedSettingsAreReportedAndLeftAlone) {
     EXPECT_TRUE(err.contains("Settings.db is damaged")) << err.constData();
     EXPECT_TRUE(journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Main:Settings->The settings database"));
     EXPECT_EQ(home.read(QStringLiteral("Settings.db")), garbage);
+}
+
+TEST(ServiceStart, ADatabaseWithoutTheTreesTablesIsRefused) {
+    TempInstall home;
+    {
+        zolt::settings::SettingsStore store;
+        ASSERT_TRUE(
+            store.open(zolt::settingsDatabasePath(home.path()), zolt::initialSettingsPath(home.path())));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(zolt::settingsDatabasePath(home.path())).constData(), &db),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE vals", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(svc->waitForFinished(10000));
+    EXPECT_EQ(svc->exitCode(), 1);
+    const QByteArray err = svc->readAllStandardError();
+    EXPECT_TRUE(err.contains("Settings.db is damaged or not a settings database (no such table: vals)"))
+        << err.constData();
+    EXPECT_FALSE(err.contains("not an error"));
+    const QByteArray journal = journalOfToday(home, QStringLiteral("_Sys.txt"));
+    EXPECT_TRUE(journal.contains("Main:Settings->The settings database")) << journal.constData();
+    EXPECT_FALSE(journal.contains("Opening "));
 }
 
 TEST(ServiceStart, UnloadEndsTheProcessAndASecondInstanceEndsAtOnce) {

@@ -172,9 +172,12 @@ TEST_F(TtsCommands, BadNumbersKeepTheSettings) {
         EXPECT_NEAR(spokenSeconds(QStringLiteral("rate.wav")), fast, 0.05 * fast);
     }
 
-    session.send(QStringLiteral("SVC:0"));
-    const double other = spokenSeconds(QStringLiteral("voice0.wav"));
-    ASSERT_GT(std::abs(other - fast), 0.1 * fast) << "voice 0 speaks the prompt in another length";
+    // Voice 0 is the English the helper starts with; another voice is chosen.
+    const int german = int(speech::SpeechEngine::GetVoices().indexOf(QStringLiteral("German")));
+    ASSERT_GT(german, 0);
+    session.send(QStringLiteral("SVC:%1").arg(german));
+    const double other = spokenSeconds(QStringLiteral("german.wav"));
+    ASSERT_GT(std::abs(other - fast), 0.1 * fast) << "another voice speaks the prompt in another length";
 
     const QString beyond = QString::number(speech::SpeechEngine::GetVoices().size());
     for (const QString& bad : {QStringLiteral("SVC:") + beyond, QStringLiteral("SVC:-1"),

@@ -74,8 +74,18 @@ int main(int argc, char** argv) {
     parser.addOption(QCommandLineOption(QStringLiteral("compact-modem"),
                                         QStringLiteral("modem lines as NMBR=... instead of NMBR = ...")));
     parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("call or answer"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("print this usage and exit"));
+    parser.addOption(help);
     if (!parser.parse(app.arguments()))
         return usage(parser.errorText());
+    if (parser.isSet(help)) {
+        // The usage lines, then what each option means.
+        const QString text = parser.helpText();
+        const qsizetype options = text.indexOf(QStringLiteral("Options:"));
+        std::printf("%s\n%s", kUsage, qPrintable(options < 0 ? text : text.mid(options)));
+        return Exit::Done;
+    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1)
         return usage(QStringLiteral("say call or answer"));

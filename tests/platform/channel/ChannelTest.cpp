@@ -274,6 +274,38 @@ TEST_F(ChannelTest, ChannelFoldersAreOnlyForTheOwner) {
     EXPECT_FALSE(QFileInfo::exists(channelFolder)); // empty folders do not pile up
 }
 
+// Without a runtime folder (a service started outside a login session) the
+// installation keeps its channels in a private folder of its own, not in /tmp.
+TEST_F(ChannelTest, WithoutARuntimeFolderTheInstallationKeepsItsChannels) {
+    if (QFileInfo::exists(QStringLiteral("/run/user/%1").arg(::geteuid())))
+        GTEST_SKIP() << "this machine has a runtime folder for the user";
+    ScopedEnv base("XDG_RUNTIME_DIR", QByteArray());
+    uDi sender, receiver;
+    Received got;
+    record(receiver, got);
+    ASSERT_TRUE(receiver.Connect(kChannelEndOfCall)) << receiver.errorText().toStdString();
+    ASSERT_TRUE(sender.Connect(kChannelEndOfCall)) << sender.errorText().toStdString();
+
+    const QString own = install.file(QStringLiteral("Channels"));
+    EXPECT_EQ(receiver.channelFolder(), own + QStringLiteral("/210"));
+    EXPECT_EQ(modeOf(own), 0700);
+    EXPECT_EQ(modeOf(own + QStringLiteral("/210")), 0700);
+    ASSERT_TRUE(sender.Send(QStringLiteral("Tapi_Idle\r\n0\r\n2")));
+    EXPECT_TRUE(waitUntil([&] { return !got.texts.isEmpty(); }));
+
+    // A folder there that others may enter is refused, not passed over for /tmp.
+    receiver.Disconnect();
+    sender.Disconnect();
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+    uDi refused;
+    EXPECT_FALSE(refused.Connect(kChannelEndOfCall));
+    EXPECT_TRUE(refused.errorText().contains(QStringLiteral("open to other users")))
+        << refused.errorText().toStdString();
+    EXPECT_TRUE(refused.errorText().contains(own)) << refused.errorText().toStdString();
+    EXPECT_EQ(modeOf(own), 0755);
+}
+
 TEST(ChannelFolderRefusal, UnsafeUserFolderIsRefusedAndLeftAlone) {
     struct Case {
         const char* name;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace zolt;
@@ -93,8 +94,77 @@ TEST(SettingsStore, ADamagedDatabaseIsReportedAndLeftAlone) {
         SettingsStore store;
         EXPECT_FALSE(openInstall(store, home));
         EXPECT_TRUE(store.errorText().contains(dbOf(home))) << qPrintable(store.errorText());
+        EXPECT_FALSE(store.errorText().contains(QStringLiteral("not an error"), Qt::CaseInsensitive))
+            << qPrintable(store.errorText());
         EXPECT_EQ(home.read(QStringLiteral("Settings.db")), garbage);
     }
+}
+
+// Runs statements on the database through a connection of its own.
+struct OtherProgram {
+    sqlite3* db = nullptr;
+    explicit OtherProgram(const QString& path) {
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    }
+    ~OtherProgram() { sqlite3_close(db); }
+    void run(const char* sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+    }
+};
+
+TEST(SettingsStore, ADatabaseWithoutTheTreesTablesIsRefused) {
+    const struct {
+        const char* name;
+        const char* change;
+    } cases[] = {
+        {"keys dropped", "DROP TABLE keys"},
+        {"vals dropped", "DROP TABLE vals"},
+        {"a column of vals gone", "ALTER TABLE vals DROP COLUMN data"},
+        {"format mark gone", "DELETE FROM zolt_meta"},
+        {"another program's tables", "DROP TABLE keys; DROP TABLE vals; DROP TABLE zolt_meta; "
+                                     "CREATE TABLE notes(text TEXT)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempInstall home;
+        {
+            SettingsStore store;
+            ASSERT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
+        }
+        OtherProgram(dbOf(home)).run(c.change);
+        const QByteArray before = home.read(QStringLiteral("Settings.db"));
+
+        SettingsStore store;
+        EXPECT_FALSE(openInstall(store, home));
+        EXPECT_TRUE(store.errorText().contains(QStringLiteral("is damaged or not a settings database")))
+            << qPrintable(store.errorText());
+        EXPECT_FALSE(store.errorText().contains(QStringLiteral("not an error"), Qt::CaseInsensitive))
+            << qPrintable(store.errorText());
+        EXPECT_EQ(home.read(QStringLiteral("Settings.db")), before);
+    }
+}
+
+TEST(SettingsStore, ALockedDatabaseIsInUseNotDamaged) {
+    test::TempInstall home;
+    {
+        SettingsStore store;
+        ASSERT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
+    }
+    {
+        // Another program keeps the whole file locked until it closes.
+        OtherProgram holder(dbOf(home));
+        holder.run("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                   "UPDATE zolt_meta SET value=value WHERE name='format'; COMMIT");
+        SettingsStore store;
+        EXPECT_FALSE(openInstall(store, home));
+        EXPECT_TRUE(store.errorText().contains(QStringLiteral("is in use by another program")))
+            << qPrintable(store.errorText());
+        EXPECT_FALSE(store.errorText().contains(QStringLiteral("damaged"))) << qPrintable(store.errorText());
+    }
+    SettingsStore store;
+    EXPECT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
 }
 
 TEST(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {

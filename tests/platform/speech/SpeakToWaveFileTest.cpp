@@ -211,10 +211,14 @@ TEST(Voices, ListIsStableAndSelectsVoices) {
     EXPECT_EQ(SpeechEngine::GetVoices(), voices);
     EXPECT_TRUE(voices.contains(QStringLiteral("English (Great Britain)")));
 
+    // English speaks the built-in texts: it is voice 0 and the voice a new
+    // engine starts with; the list is settled once the engine is in use.
+    EXPECT_EQ(voices.at(0), QStringLiteral("English (Great Britain)"));
+    EXPECT_FALSE(SpeechEngine::SetVoiceLanguage(QStringLiteral("German")));
+    EXPECT_EQ(SpeechEngine::GetVoices(), voices);
     SpeechEngine engine;
     const int english = engine.voice();
-    EXPECT_EQ(voices.at(english), QStringLiteral("English (Great Britain)"))
-        << "English until chosen otherwise";
+    EXPECT_EQ(english, 0) << "English until chosen otherwise";
 
     for (const int bad : {-1, int(voices.size()), 1000}) {
         EXPECT_EQ(engine.SetVoice(bad).code, ErrorCode::BadVoice) << bad;

@@ -25,6 +25,8 @@ public:
         connect(tapi, &Tapi::Dialing, this, [this] { events << QStringLiteral("Dialing"); });
         connect(tapi, &Tapi::DigitReceived, this,
                 [this](const QString& d) { events << QStringLiteral("Digit ") + d; });
+        connect(tapi, &Tapi::LineLost, this,
+                [this](const QString& reason) { events << QStringLiteral("LineLost ") + reason; });
     }
     bool has(const QString& event) const { return events.contains(event); }
     qsizetype count(const QString& prefix) const {

@@ -222,6 +222,29 @@ TEST(TapiDevices, ALineLeftBehindByAKilledProcessCanBeOpened) {
     EXPECT_EQ(call.waitExit(), 0) << call.errors().toStdString();
 }
 
+TEST(TapiDevices, ALineWhoseFarEndCannotReachItAnyMoreIsLostAndOpensAgain) {
+    TempInstall install;
+    Tapi tapi;
+    zolt::test::LineEvents events(&tapi);
+    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    const QString socket = install.file(QStringLiteral("Ports/Line1.sock"));
+    ASSERT_TRUE(QFile::remove(socket));
+    ASSERT_TRUE(waitUntil([&] { return events.count(QStringLiteral("LineLost ")) > 0; }));
+    EXPECT_EQ(events.events, QStringList{QStringLiteral("LineLost the line's socket ") + socket +
+                                         QStringLiteral(" was removed")});
+    EXPECT_TRUE(tapi.IsLineOpen()) << "its holder closes it";
+
+    EXPECT_EQ(tapi.LineClose(), LineResult::Success);
+    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    EXPECT_TRUE(QFileInfo::exists(socket));
+    zolt::test::LinesimRun call({QStringLiteral("call"), QStringLiteral("--rings"), QStringLiteral("1"),
+                                 QStringLiteral("--ring-ms"), QStringLiteral("100")},
+                                install.path());
+    EXPECT_EQ(call.waitExit(), 0) << call.errors().toStdString();
+    EXPECT_TRUE(events.has(QStringLiteral("IncomingCall")));
+    EXPECT_EQ(events.count(QStringLiteral("LineLost ")), 1);
+}
+
 TEST(TapiDevices, AnInstallationFolderWithAVeryLongPath) {
     TempInstall install;
     // Longer than a socket address can hold: the far end is still reached there.

@@ -4,7 +4,12 @@
 #include "platform/wave/WaveFileInfo.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <sndfile.h>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -117,6 +122,175 @@ TEST_F(Recording, TheMessageIsRecordedInEachFormatOfTheList) {
             EXPECT_TRUE(journal.contains(line)) << line.constData() << "\n" << journal.constData();
         EXPECT_LT(journal.indexOf("Tapi_Disconnected(0)"), journal.indexOf("Tapi_Idle(0)"));
     }
+}
+
+// Longest stretch of near-silence, in samples.
+qsizetype longestQuiet(const QVector<qint16>& audio) {
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const qint16 s : audio) {
+        run = std::abs(int(s)) < 200 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST_F(Recording, SilenceIsCutOutOfTheMessageWhenAskedTo) {
+    quickAnswering();
+    const QString disconnect = QStringLiteral("Answer\\TabDisconnectMode");
+    // Silence is watched (a drop far away) so that it can be cut.
+    setSetting(disconnect, QStringLiteral("chkDropIfSilnce"), QStringLiteral("1"));
+    setSetting(disconnect, QStringLiteral("txtSilenceSec"), QStringLiteral("30"));
+    setSetting(disconnect, QStringLiteral("cSliderSilence"), QStringLiteral("5"));
+    // Two seconds before the recording starts, then a word, three seconds of
+    // silence and a word.
+    const QVector<qint16> quiet(8000, 0);
+    writeSound(QStringLiteral("words.wav"),
+               quiet + quiet + sine(8000, 440) + quiet + quiet + quiet + sine(8000, 440) + quiet);
+    startCalls();
+    qsizetype lengths[2] = {};
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut" : "kept");
+        setSetting(disconnect, QStringLiteral("chkCutTheSilense"),
+                   cut ? QStringLiteral("1") : QStringLiteral("0"));
+        forget();
+        auto caller = linesim({"call", "--ring-ms", "300", "--say", home.file(QStringLiteral("words.wav")),
+                               "--hangup-ms", "8500"});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle());
+        const auto recs = records();
+        ASSERT_FALSE(recs.empty());
+        ASSERT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
+        const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
+        lengths[cut] = message.size();
+        // Both words are there either way.
+        EXPECT_GT(tonePower(message, 440), 1e6);
+        if (cut)
+            EXPECT_LE(longestQuiet(message), 8000 * 7 / 10) << "half a second of each silence stays";
+        else
+            EXPECT_GE(longestQuiet(message), 8000 * 25 / 10);
+    }
+    EXPECT_GE(lengths[0] - lengths[1], 2 * 8000) << lengths[0] << " " << lengths[1];
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
+    quickAnswering();
+    // Whatever the starting program's mask, the service keeps its files to itself.
+    const mode_t mask = ::umask(0);
+    startCalls();
+    ::umask(mask);
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550123", "--name", "Ann Lee", "--say",
+                           toneFile(4.0), "--hangup-ms", "4000"});
+    ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+    ASSERT_TRUE(waitIdle());
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    ASSERT_EQ(recs[0].CallType.text(), QStringLiteral("2"));
+
+    for (const char* folder : {"Data/Log/2026", "Data/Log/2026/12", "Data/Log/2026/12/13"})
+        EXPECT_EQ(modeOf(home.file(QString::fromLatin1(folder))), 0700) << folder;
+    QStringList files{messagePath(recs[0]), home.file(kDayFolder + QStringLiteral("Data")),
+                      home.file(QStringLiteral("Data/Last"))};
+    for (const QString& journal :
+         QDir(home.file(QStringLiteral("Journal"))).entryList({"*.txt"}, QDir::Files))
+        files << home.file(QStringLiteral("Journal/") + journal);
+    ASSERT_GE(files.size(), 5);
+    for (const QString& file : files)
+        EXPECT_EQ(modeOf(file), 0600) << file.toStdString();
+    // Only the message and the record file are left in the day folder.
+    EXPECT_EQ(QDir(home.file(kDayFolder)).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
+    quickAnswering();
+    startCalls();
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550199", "--name", "Ann Lee", "--say",
+                           toneFile(8.0), "--hangup-ms", "9000"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"RecMessage", "0"}), 20s));
+    // Killed once the message holds more than two seconds.
+    const QString dayFolder = home.file(kDayFolder);
+    const auto working = [&] {
+        const QStringList parts = QDir(dayFolder).entryList({".*.part"}, QDir::Files | QDir::Hidden);
+        return parts.isEmpty() ? QString() : dayFolder + parts.first();
+    };
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(working()).size() > 44 + 2 * 16000 + 8000; }, 15s));
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    caller->waitExit(20s);
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(QDir(dayFolder).entryList({".*.call"}, QDir::Files | QDir::Hidden).size(), 1);
+
+    forget();
+    startCalls();
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    const CallRecord& rec = recs[0];
+    EXPECT_EQ(rec.encode(), expectedRecord(rec, "2", rec.MsgLength.text(), "Ann Lee", "5550199").encode());
+    const QString path = messagePath(rec);
+    wave::WaveFileInfo info;
+    ASSERT_EQ(wave::readWaveFileInfo(path, info), 0) << path.toStdString();
+    // Shorter than what the caller said, as long as what was heard.
+    EXPECT_GE(info.Length, 2u);
+    EXPECT_LT(info.Length, 7u);
+    EXPECT_EQ(rec.MsgLength.text(), wave::SecondsToText(info.Length));
+    const WaveData audio = readWave(path);
+    ASSERT_GT(audio.samples.size(), 16000);
+    EXPECT_GT(tonePower(audio.samples.mid(4000, 8000), 440), 1e6);
+    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(lastList(), QStringList{QStringLiteral("1:") + kDayKey});
+    EXPECT_TRUE(QDir(dayFolder).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+    const QByteArray journal = sysJournal();
+    EXPECT_TRUE(journal.contains(
+        " : RecoverMessages->Recovered the call of Ann Lee (5550199) on 12/13/2026 at " +
+        rec.CallTime.text().toLatin1() + ", cut off when the service ended, with its message of " +
+        rec.MsgLength.text().toLatin1() + "(0)"))
+        << journal.constData();
+
+    // Recovered once: the next start finds nothing.
+    stopService();
+    startCalls();
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_EQ(sysJournal().count("Recovered the call of"), 1);
+}
+
+TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
+    CallRecord call;
+    call.Emergency = QStringLiteral("0");
+    call.CallType = QStringLiteral("2");
+    call.CallerName = QStringLiteral("Bob");
+    call.CallerNumber = QStringLiteral("5550142");
+    call.CallDate = QStringLiteral("12/13/2026");
+    call.CallTime = QStringLiteral("9:01:00 AM");
+    call.MsgLength = QStringLiteral("0:00:00");
+    call.LineIndex = QStringLiteral("0");
+    call.ReadMark = QStringLiteral("0");
+    call.Response = kDefaultResponse;
+    const QString message = MessageFileName(call);
+    home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".call"), call.encode());
+    home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".part"), "RIFF\x10");
+    quickAnswering();
+    startCalls();
+
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    CallRecord expected = call;
+    expected.CallType = QStringLiteral("0");
+    EXPECT_EQ(recs[0].encode(), expected.encode());
+    EXPECT_EQ(home.read(QStringLiteral("Data/Recycle/") + message), QByteArray("RIFF\x10"));
+    EXPECT_TRUE(QDir(home.file(kDayFolder)).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty());
+    const QByteArray journal = sysJournal();
+    EXPECT_TRUE(
+        journal.contains("RecoverMessages->The message being recorded when the service ended cannot be read"))
+        << journal.constData();
+    EXPECT_TRUE(journal.contains("it was moved to \\Data\\Recycle\\" + message.toLatin1()));
+    EXPECT_TRUE(
+        journal.contains("Recovered the call of Bob (5550142) on 12/13/2026 at 9:01:00 AM, cut off when the "
+                         "service ended, without its message, which could not be read(0)"));
 }
 
 } // namespace

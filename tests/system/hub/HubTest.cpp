@@ -1,5 +1,6 @@
 #include "common/AppFolder.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "platform/speech/SpeechEngine.h"
 #include "platform/svcmgr/ServiceUnit.h"
 #include "tests/support/NotifySocket.h"
 #include "tests/support/Programs.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -136,20 +138,171 @@ TEST(HubStart, StartUpJournalsInOrderAndPublishesTheVoices) {
     ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
     unloadAndWait(home, *svc);
 
+    // Between the two come the start-up's reports on sound and on private
+    // folders, which depend on the machine and the installation.
     const QList<QByteArray> lines = sysJournal(home).split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(" : ->" + kOpening.toLatin1() + "(0)\r")) << lines[0].constData();
-    EXPECT_TRUE(lines[1].endsWith(" : ->Init Tapi->Success(0)\r")) << lines[1].constData();
+    qsizetype init = 1;
+    while (init < lines.size() &&
+           (lines[init].contains(" : Sound->") || lines[init].contains(" : PrivateData->")))
+        ++init;
+    ASSERT_LT(init, lines.size());
+    EXPECT_TRUE(lines[init].endsWith(" : ->Init Tapi->Success(0)\r")) << lines[init].constData();
 
     settings::SettingsStore store;
     ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), QString()));
     RegistryRoutines reg(&store);
     const QStringList voices =
         reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51"));
-    EXPECT_FALSE(voices.isEmpty());
+    ASSERT_FALSE(voices.isEmpty());
+    // Voice 0 speaks the installation's language, English.
+    EXPECT_EQ(voices.value(0), QStringLiteral("English (Great Britain)"));
     reg.KeyRoot = kSettingsRoot;
     reg.Subkey = QStringLiteral("TTS51");
     EXPECT_EQ(reg.GetRegistryValue(voices.value(0)), QVariant(QString()));
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+TEST(HubStart, DataAndJournalsAreMadeTheOwnersAtStart) {
+    TempInstall home;
+    home.write(QStringLiteral("Data/Log/2026/11/02/Data"), QByteArray(467, ' '));
+    home.write(QStringLiteral("Data/Log/2026/11/02/Ann_555_11-2-2026 9-01-00 AM.wav"), "RIFF");
+    home.write(QStringLiteral("Journal/11-2-2026_Sys.txt"), "old\r\n");
+    const QStringList folders{
+        "Data", "Data/Log", "Data/Log/2026", "Data/Log/2026/11", "Data/Log/2026/11/02", "Journal"};
+    const QStringList files{"Data/Log/2026/11/02/Data",
+                            "Data/Log/2026/11/02/Ann_555_11-2-2026 9-01-00 AM.wav",
+                            "Journal/11-2-2026_Sys.txt"};
+    for (const QString& f : folders)
+        ASSERT_EQ(::chmod(QFile::encodeName(home.file(f)).constData(), 0755), 0);
+    for (const QString& f : files)
+        ASSERT_EQ(::chmod(QFile::encodeName(home.file(f)).constData(), 0644), 0);
+    // Links are neither followed nor changed.
+    QTemporaryDir outside;
+    const QString target = outside.filePath(QStringLiteral("elsewhere.txt"));
+    QFile(target).open(QIODevice::WriteOnly);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(target, home.file(QStringLiteral("Data/Saved/link.txt"))));
+
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
+    for (const QString& f : folders)
+        EXPECT_EQ(modeOf(home.file(f)), 0700) << f.toStdString();
+    for (const QString& f : files)
+        EXPECT_EQ(modeOf(home.file(f)), 0600) << f.toStdString();
+    EXPECT_EQ(modeOf(target), 0644);
+    const QByteArray journal = sysJournal(home);
+    // Data, Log, 2026, 11, 02, and Recycle and Saved with the placeholder
+    // files the installation brings in each of its folders.
+    EXPECT_TRUE(
+        journal.contains(" : PrivateData->\\Data\\: 7 folders and 5 files that other users could open "
+                         "are now the owner's only(0)"))
+        << journal.constData();
+    EXPECT_TRUE(journal.contains(" : PrivateData->\\Journal\\: 1 folder"));
+    unloadAndWait(home, *svc);
+
+    // Nothing to tighten the next time: no line.
+    auto again = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).count("Init Tapi->") == 2; }));
+    EXPECT_EQ(sysJournal(home).count("PrivateData->"), 2);
+    unloadAndWait(home, *again);
+}
+
+TEST(HubStart, ARefusedChannelFolderIsJournalledAndFailsTheStart) {
+    TempInstall home;
+    QTemporaryDir runtime;
+    const QString user = runtime.filePath(QStringLiteral("zolt-%1").arg(::geteuid()));
+    ASSERT_TRUE(QDir().mkdir(user));
+    ASSERT_EQ(::chmod(QFile::encodeName(user).constData(), 0755), 0);
+
+    QProcess svc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZOLT_HOME"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    svc.setProcessEnvironment(env);
+    svc.start(programPath(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
+    ASSERT_TRUE(svc.waitForFinished(10000));
+    EXPECT_EQ(svc.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(svc.exitCode(), 0);
+    const QByteArray refusal = "the channel folder " + QFile::encodeName(user) + " is open to other users";
+    EXPECT_TRUE(svc.readAllStandardError().contains(refusal));
+    const QByteArray journal = sysJournal(home);
+    EXPECT_TRUE(journal.contains(" : Main:Channels->" + refusal)) << journal.constData();
+    EXPECT_FALSE(started(home));
+    EXPECT_EQ(modeOf(user), 0755);
+}
+
+TEST(HubStart, WithoutASoundServerOneJournalLineSaysSo) {
+    TempInstall home;
+    QProcess svc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZOLT_HOME"), home.path());
+    env.insert(QStringLiteral("PULSE_SERVER"),
+               QStringLiteral("unix:") + home.file(QStringLiteral("no-server")));
+    svc.setProcessEnvironment(env);
+    svc.start(programPath(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
+    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
+    // Asked for a device, the service finds none and carries on.
+    send(home, 205, QStringLiteral("GETSOUNDINDEX"));
+    send(home, 206, QStringLiteral("Say\r\nHello"));
+    unloadAndWait(home, svc);
+    const QByteArray out = svc.readAllStandardOutput() + svc.readAllStandardError();
+    EXPECT_FALSE(out.contains("PulseAudio")) << out.constData();
+    EXPECT_EQ(sysJournal(home).count(" : Sound->No sound device is available"), 1)
+        << sysJournal(home).constData();
+}
+
+TEST(HubStart, TheVoiceOfTheInstallationsLanguageComesFirstAtEveryStart) {
+    TempInstall home;
+    setSetting(home, QStringLiteral("Language"), QStringLiteral("Select"), QStringLiteral("German"));
+    QStringList first;
+    for (int run = 0; run < 2; ++run) {
+        auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+        ASSERT_TRUE(waitUntil([&] { return sysJournal(home).count("Init Tapi->") == run + 1; }));
+        unloadAndWait(home, *svc);
+        settings::SettingsStore store;
+        ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), QString()));
+        RegistryRoutines reg(&store);
+        const QStringList voices =
+            reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51"));
+        ASSERT_FALSE(voices.isEmpty());
+        EXPECT_TRUE(voices.value(0).startsWith(QStringLiteral("German"))) << voices.value(0).toStdString();
+        if (run == 0)
+            first = voices;
+        else
+            EXPECT_EQ(voices, first);
+    }
+}
+
+TEST(HubStart, VoicesListedInAnotherOrderAreListedAgainAndTheChoiceKept) {
+    const QStringList voices = speech::SpeechEngine::GetVoices();
+    ASSERT_GT(voices.size(), 3);
+    ASSERT_EQ(voices.value(0), QStringLiteral("English (Great Britain)"));
+    // As an earlier start listed them: another order, and a voice since removed.
+    QStringList earlier = voices;
+    earlier.swapItemsAt(0, 1);
+    earlier.insert(2, QStringLiteral("Gone Voice"));
+    TempInstall home;
+    for (const QString& name : earlier)
+        setSetting(home, QStringLiteral("TTS51"), name, QString());
+    const QString tts = QStringLiteral("Properties\\TabTTS");
+    setSetting(home, tts, QStringLiteral("TTSVoices"), QString::number(earlier.indexOf(QStringLiteral("German"))));
+
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
+    unloadAndWait(home, *svc);
+    settings::SettingsStore store;
+    ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), QString()));
+    RegistryRoutines reg(&store);
+    EXPECT_EQ(reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51")),
+              voices + QStringList{QStringLiteral("Gone Voice")});
+    EXPECT_EQ(getSetting(home, tts, QStringLiteral("TTSVoices")),
+              QString::number(voices.indexOf(QStringLiteral("German"))));
 }
 
 TEST(HubStart, FailedTelephonyKeepsTheHubServing) {

@@ -3,6 +3,16 @@
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace zolt::test {
@@ -161,6 +171,87 @@ TEST_F(LineCommands, SwitchTheLineAndTheSchedule) {
     command({QStringLiteral("ON")});
     ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
     EXPECT_EQ(sysJournal().count("Tapi1.LineOpen("), opens);
+}
+
+using LineKeeping = LineSystemTest;
+
+TEST_F(LineKeeping, ALostLineIsJournalledAndOpenedAgain) {
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("1"));
+    startReady();
+    // The far end's way in vanishes.
+    ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Ports/Line1.sock"))));
+    ASSERT_TRUE(waitForJournal("LineLost(0)->The line was lost (the line's socket "));
+    ASSERT_TRUE(waitForJournal("LineLost(0)->The line is open again(0)"));
+    EXPECT_TRUE(seen(kChannelCallProgress, kClosedStatus));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    auto caller = linesim({"call", "--rings", "3", "--ring-ms", "300", "--hangup-ms", "500"});
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("ANSWERED")));
+
+    // Closed on purpose, it stays closed.
+    forget();
+    command({QStringLiteral("OFF")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    spin(1500ms);
+    EXPECT_FALSE(seen(kChannelCallProgress, kOpenStatus));
+}
+
+TEST_F(LineKeeping, ManyConnectionsOnTheLineChannelLeaveTheLineWorking) {
+    // Fewer descriptors than the connections held.
+    launcher = QStringList{QStringLiteral("prlimit"), QStringLiteral("--nofile=512:512")};
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("1"));
+    startReady();
+    uDi probe;
+    ASSERT_TRUE(probe.Connect(kChannelLineCommand));
+    std::vector<int> held;
+    for (const QString& name :
+         QDir(probe.channelFolder()).entryList({QStringLiteral("*.sock")}, QDir::System)) {
+        // The service's controls, not this process's own.
+        if (name.startsWith(QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')))
+            continue;
+        const QString path = probe.channelFolder() + QLatin1Char('/') + name;
+        for (int i = 0; i < 600; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray native = QFile::encodeName(path);
+            std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+            if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
+                held.push_back(fd);
+            else if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    ASSERT_GE(held.size(), 600u);
+    spin(1s);
+
+    // The line still answers, and the line engine still hears the desktop.
+    auto caller = linesim({"call", "--rings", "3", "--ring-ms", "300", "--hangup-ms", "500"});
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("ANSWERED")));
+    forget();
+    auto hello =
+        startProgram(QStringLiteral("zoltmsg"),
+                     {QStringLiteral("send"), QStringLiteral("208"), QStringLiteral("HELLO")}, home.path());
+    EXPECT_TRUE(hello->waitForFinished(10000));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    EXPECT_FALSE(sysJournal().contains("The line was lost"));
+    for (const int fd : held)
+        ::close(fd);
+}
+
+TEST_F(LineKeeping, TheDescriptorLimitIsRaisedToTheHardLimit) {
+    launcher = QStringList{QStringLiteral("prlimit"), QStringLiteral("--nofile=256:2048")};
+    startReady();
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(svc->processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QByteArray text = limits.readAll();
+    const auto at = text.indexOf("Max open files");
+    ASSERT_GE(at, 0);
+    const QList<QByteArray> fields = text.mid(at, text.indexOf('\n', at) - at).simplified().split(' ');
+    ASSERT_GE(fields.size(), 5);
+    EXPECT_EQ(fields[3], "2048");
+    EXPECT_EQ(fields[4], "2048");
 }
 
 TEST_F(LineCommands, UnloadReportsTheLineClosed) {

@@ -80,7 +80,11 @@ void LineSystemTest::startService(const QProcessEnvironment& env) {
     all.insert(QStringLiteral("ZOLT_HOME"), home.path());
     all.insert(env);
     svc->setProcessEnvironment(all);
-    svc->start(programPath(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
+    const QStringList program{programPath(QStringLiteral("zoltsvc")), QStringLiteral("-gc")};
+    if (launcher.isEmpty())
+        svc->start(program[0], program.mid(1));
+    else
+        svc->start(launcher[0], launcher.mid(1) + program);
     ASSERT_TRUE(svc->waitForStarted(5000));
 }
 

@@ -48,6 +48,7 @@ protected:
     void writeContacts(const std::vector<ContactRecord>& records);
 
     // Starts zoltsvc -gc; env adds to the environment (ZOLT_FAKE_TIME, ZOLT_SIM_LINES).
+    // With a launcher ("prlimit", "--nofile=..."), the launcher runs it.
     void startService(const QProcessEnvironment& env = {});
     // Starts the service and waits until its line engine answers "HELLO";
     // the messages seen so far are then forgotten.
@@ -71,6 +72,7 @@ protected:
 
     TempInstall home;
     std::unique_ptr<QProcess> svc;
+    QStringList launcher;
 
 private:
     std::vector<Seen> seen_;

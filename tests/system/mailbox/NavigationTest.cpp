@@ -2,7 +2,12 @@
 
 #include "calldata/mdlCalls.h"
 #include "common/ChannelMessage.h"
+#include "platform/speech/SpeechEngine.h"
 #include "tests/support/Programs.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -181,6 +186,123 @@ TEST_F(Navigation, KeysDuringTheWelcomeAreNotHeard) {
     EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("6")));
     EXPECT_FALSE(sysJournal().contains("Tapi_MonitorDigit(0):2"));
     EXPECT_EQ(heard(captured(), befores({"Margaret", "Bob"})), befores({"Margaret"}));
+}
+
+// Stretches of at least minMs in which hz dominates the audio, as [start, end) in samples.
+std::vector<std::pair<qsizetype, qsizetype>> toneRuns(const QVector<qint16>& audio, double hz, int minMs) {
+    constexpr qsizetype kBlock = 400; // 50 ms
+    const double coeff = 2 * std::cos(2 * M_PI * hz / 8000.0);
+    std::vector<std::pair<qsizetype, qsizetype>> runs;
+    qsizetype start = -1;
+    for (qsizetype at = 0; at + kBlock <= audio.size(); at += kBlock) {
+        double s1 = 0, s2 = 0, energy = 0;
+        for (qsizetype i = at; i < at + kBlock; ++i) {
+            const double s0 = audio[i] + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+            energy += double(audio[i]) * audio[i];
+        }
+        const double power = (s1 * s1 + s2 * s2 - coeff * s1 * s2) / double(kBlock);
+        // A pure tone puts about half of its energy into its own bin.
+        const bool tone = energy > 1e9 && power > 0.3 * energy;
+        if (tone && start < 0)
+            start = at;
+        if (!tone && start >= 0) {
+            if ((at - start) * 1000 / 8000 >= minMs)
+                runs.emplace_back(start, at);
+            start = -1;
+        }
+    }
+    if (start >= 0 && (audio.size() - start) * 1000 / 8000 >= minMs)
+        runs.emplace_back(start, audio.size());
+    return runs;
+}
+
+// A message that tells its start from the rest: a second at 500 Hz, then
+// seconds at hz.
+QVector<qint16> markedMessage(double hz, int seconds) {
+    return sine(8000, 500) + sine((seconds - 1) * 8000, hz);
+}
+
+qsizetype lengthOf(const std::pair<qsizetype, qsizetype>& run) {
+    return run.second - run.first;
+}
+
+TEST_F(Navigation, AgainDuringAMessagePlaysItAgainFromTheStart) {
+    // A message long enough that the key surely comes while it plays.
+    writeEntries({{"Margaret", "5552001", "2", "0", markedMessage(700, 8)}});
+    startReady();
+    // Welcome and before-prompt take about four seconds, two more pass before
+    // the message, which then plays until about 14.5 s; "again" at 9 s.
+    auto caller = ownerCall(QStringLiteral("4"), 9000, 30000);
+    ASSERT_EQ(caller->waitExit(60s), 0) << caller->errors().toStdString();
+    const QVector<qint16> audio = captured();
+
+    // Cut off, then heard again from its start to its end.
+    const auto starts = toneRuns(audio, 500, 600);
+    const auto rests = toneRuns(audio, 700, 500);
+    ASSERT_EQ(starts.size(), 2u) << sysJournal().constData();
+    ASSERT_EQ(rests.size(), 2u);
+    EXPECT_LT(lengthOf(rests[0]), 6 * 8000);
+    EXPECT_GE(lengthOf(rests[1]), qsizetype(6.8 * 8000));
+    EXPECT_LT(starts[1].first, rests[1].first);
+    // The before-prompt comes between the two, the after-prompt follows.
+    const QString after = QStringLiteral("Press 2 for more.");
+    const QStringList said = heard(audio, {kWelcome, before("Margaret"), after});
+    ASSERT_GE(said.size(), 4) << said.join(" | ").toStdString();
+    EXPECT_EQ(said.mid(0, 4), (QStringList{kWelcome, before("Margaret"), before("Margaret"), after}));
+    const auto befores = findSpoken(audio, spoken(before("Margaret")));
+    ASSERT_EQ(befores.size(), 2u);
+    EXPECT_LE(rests[0].second, befores[1] + 800);
+    EXPECT_LT(befores[1], starts[1].first);
+    EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("4")));
+}
+
+TEST_F(Navigation, NextAndPreviousDuringMessagesPresentThoseEntries) {
+    writeEntries({{"Margaret", "5552001", "2", "0", markedMessage(700, 8)},
+                  {"Bob", "5552002", "2", "0", sine(8 * 8000, 1000)}});
+    startReady();
+    // "next" in Margaret's message (about 6.5 s to 14.5 s), "previous" in
+    // Bob's (about 12.5 s to 20.5 s).
+    auto caller = ownerCall(QStringLiteral("2,,,,,,3"), 9000, 32000);
+    ASSERT_EQ(caller->waitExit(60s), 0) << caller->errors().toStdString();
+    const QVector<qint16> audio = captured();
+
+    EXPECT_EQ(heard(audio, befores({"Margaret", "Bob"})), befores({"Margaret", "Bob", "Margaret"}));
+    const auto margaret = toneRuns(audio, 700, 500);
+    const auto bob = toneRuns(audio, 1000, 500);
+    ASSERT_EQ(margaret.size(), 2u) << sysJournal().constData();
+    ASSERT_EQ(bob.size(), 1u);
+    EXPECT_LT(lengthOf(margaret[0]), 6 * 8000);
+    EXPECT_LT(lengthOf(bob[0]), 7 * 8000);
+    EXPECT_GE(lengthOf(margaret[1]), qsizetype(6.8 * 8000));
+    EXPECT_LT(margaret[0].second, bob[0].first);
+    EXPECT_LT(bob[0].second, margaret[1].first);
+    EXPECT_EQ(toneRuns(audio, 500, 600).size(), 2u);
+    EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("23")));
+}
+
+// The welcome as the voice of that description says it.
+QVector<qint16> spokenBy(const QString& voice, const QString& text) {
+    QTemporaryDir dir;
+    speech::SpeechEngine engine;
+    EXPECT_TRUE(engine.SetVoice(int(speech::SpeechEngine::GetVoices().indexOf(voice))).ok())
+        << voice.toStdString();
+    const QString path = dir.filePath(QStringLiteral("spoken.wav"));
+    EXPECT_TRUE(
+        engine.SpeakToWaveFile(text, path, speech::kFormat8kHz16BitMono, speech::SpeakFlag::IsXML).ok());
+    return readWave(path).samples;
+}
+
+TEST_F(Navigation, VoiceZeroSpeaksTheLanguageOfTheTexts) {
+    // A new installation's voice setting.
+    setSetting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices"), QStringLiteral("0"));
+    startReady();
+    auto caller = ownerCall(QString(), 0);
+    ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+    const QVector<qint16> audio = captured();
+    EXPECT_EQ(findSpoken(audio, spokenBy(QStringLiteral("English (Great Britain)"), kWelcome)).size(), 1u);
+    EXPECT_TRUE(findSpoken(audio, spokenBy(QStringLiteral("Afrikaans"), kWelcome)).empty());
 }
 
 TEST_F(Navigation, AnEmptyListIsWelcomedAndTheCallEnds) {

@@ -6,6 +6,8 @@
 #include "tests/support/Programs.h"
 #include "tests/support/TempInstall.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -62,6 +64,23 @@ TEST(Linesim, BadCommandLinesAreRefusedBeforeAnyCall) {
     }
     zolt::test::spin(std::chrono::milliseconds(100));
     EXPECT_TRUE(events.events.isEmpty()) << "no call reached the line";
+}
+
+TEST(Linesim, HelpPrintsTheUsageAndSucceeds) {
+    TempInstall install;
+    for (const QStringList& args : {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("-h")},
+                                    QStringList{QStringLiteral("call"), QStringLiteral("--help")}}) {
+        QProcess run;
+        run.start(zolt::test::programPath(QStringLiteral("linesim")), args);
+        ASSERT_TRUE(run.waitForFinished(10000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0) << args.join(' ').toStdString();
+        const QByteArray out = run.readAllStandardOutput();
+        EXPECT_TRUE(out.contains("linesim call [--from NUMBER]")) << out.constData();
+        EXPECT_TRUE(out.contains("linesim answer")) << out.constData();
+        EXPECT_TRUE(out.contains("--hangup-ms")) << out.constData();
+        EXPECT_TRUE(run.readAllStandardError().isEmpty());
+    }
 }
 
 TEST(Linesim, SayAudioOfAnotherRateAndChannelsBecomesLineAudio) {

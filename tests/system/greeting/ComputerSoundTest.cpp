@@ -1,0 +1,215 @@
+#include "GreetingSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "tests/support/Programs.h"
+#include "tests/support/SoundServer.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+// What the service plays and speaks on the computer during calls, heard on
+// a private PulseAudio server: a null sink whose monitor records it. Skipped
+// where PulseAudio is missing.
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+const QString kSink = QStringLiteral("zolt_calls");
+const QString kDescription = QStringLiteral("ZoltCallsSink");
+const QString kIncoming = QStringLiteral("Events\\TabInCommingCall");
+const QString kDisconnect = QStringLiteral("Events\\TabDisconnectCall");
+constexpr int kRate = 22050;
+
+QVector<qint16> recorded(const QString& file) {
+    QFile f(file);
+    QVector<qint16> samples;
+    if (f.open(QIODevice::ReadOnly)) {
+        const QByteArray raw = f.readAll();
+        samples.resize(raw.size() / 2);
+        std::memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
+    }
+    return samples;
+}
+
+// 50 ms windows of the recording: loud at all, and ruled by hz.
+struct Window {
+    bool loud = false;
+    bool tone = false;
+};
+
+std::vector<Window> windows(const QVector<qint16>& audio, double hz) {
+    constexpr qsizetype kBlock = kRate / 20;
+    const double coeff = 2 * std::cos(2 * std::numbers::pi * hz / kRate);
+    std::vector<Window> out;
+    for (qsizetype at = 0; at + kBlock <= audio.size(); at += kBlock) {
+        double s1 = 0, s2 = 0, energy = 0;
+        for (qsizetype i = at; i < at + kBlock; ++i) {
+            const double s0 = audio[i] + coeff * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+            energy += double(audio[i]) * audio[i];
+        }
+        const double power = (s1 * s1 + s2 * s2 - coeff * s1 * s2) / double(kBlock);
+        const bool loud = energy / double(kBlock) > 300.0 * 300.0;
+        out.push_back({loud, loud && power > 0.3 * energy});
+    }
+    return out;
+}
+
+// Seconds in which hz ruled the recording.
+double toneSeconds(const QVector<qint16>& audio, double hz) {
+    double seconds = 0;
+    for (const Window& w : windows(audio, hz))
+        seconds += w.tone ? 0.05 : 0;
+    return seconds;
+}
+
+class ComputerSound : public GreetingSystemTest {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new SoundServer;
+        if (!MonitorRecorder::available() || !server_->start({{kSink, kDescription}})) {
+            delete server_;
+            server_ = nullptr;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (server_ == nullptr)
+            GTEST_SKIP() << "PulseAudio is not installed";
+        GreetingSystemTest::SetUp();
+        quickAnswering();
+        setSetting(QStringLiteral("Properties\\TabDevices"), QStringLiteral("cmbSoundDev"), kDescription);
+        setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("chkDoEventsWhenGUI"),
+                   QStringLiteral("0"));
+        file_ = server_->path(QStringLiteral("calls.raw"));
+    }
+
+    // Records the sink from now on.
+    void listen() {
+        recorder_ = std::make_unique<MonitorRecorder>(kSink, file_, kRate);
+        spin(300ms);
+    }
+    QVector<qint16> heardSoFar() const { return recorded(file_); }
+    QVector<qint16> stopListening() {
+        QVector<qint16> all = recorder_->stop();
+        recorder_.reset();
+        return all;
+    }
+
+    static SoundServer* server_;
+    QString file_;
+    std::unique_ptr<MonitorRecorder> recorder_;
+};
+
+SoundServer* ComputerSound::server_ = nullptr;
+
+TEST_F(ComputerSound, TheEndOfCallSoundPlaysAndItsTextIsSpokenAfterIt) {
+    writeSound(QStringLiteral("Sound/Bye.wav"), sine(8000, 600));
+    setSetting(kDisconnect, QStringLiteral("chkPlayInDis"), QStringLiteral("1"));
+    setSetting(kDisconnect, QStringLiteral("CmbPlayWhenDis"), QStringLiteral("bye.WAV"));
+    setSetting(kDisconnect, QStringLiteral("chkSayInDisCall"), QStringLiteral("1"));
+    setSetting(kDisconnect, QStringLiteral("DC_txtTTS"),
+               QStringLiteral("The call from <CALLER_NUMBER> has ended."));
+    setSetting(kDisconnect, QStringLiteral("chkOnlyIfGotMessage"), QStringLiteral("0"));
+    startCalls();
+    listen();
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550177", "--hangup-ms", "500"});
+    ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+    ASSERT_TRUE(waitIdle());
+    // The sound, then the text: speech that is no 600 Hz tone after the tone.
+    const auto spokenAfterTone = [&] {
+        const auto w = windows(heardSoFar(), 600);
+        const auto lastTone = std::find_if(w.rbegin(), w.rend(), [](const Window& x) { return x.tone; });
+        if (lastTone == w.rend())
+            return false;
+        const auto after =
+            std::count_if(w.rbegin(), lastTone, [](const Window& x) { return x.loud && !x.tone; });
+        return after >= 10; // half a second of speech
+    };
+    EXPECT_TRUE(waitUntil(spokenAfterTone, 20s));
+    const QVector<qint16> audio = stopListening();
+    EXPECT_GE(toneSeconds(audio, 600), 0.8);
+    // Nothing was played at the incoming call.
+    const auto w = windows(audio, 600);
+    const auto firstLoud = std::find_if(w.begin(), w.end(), [](const Window& x) { return x.loud; });
+    ASSERT_NE(firstLoud, w.end());
+    EXPECT_TRUE(firstLoud->tone);
+}
+
+TEST_F(ComputerSound, TheIncomingSoundWaitsForTheCallerIdWhenAskedTo) {
+    writeSound(QStringLiteral("Sound/Ring.wav"), sine(8000, 440));
+    setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+    setSetting(kIncoming, QStringLiteral("chkPlayInCall"), QStringLiteral("1"));
+    setSetting(kIncoming, QStringLiteral("CmbPlayWhenCall"), QStringLiteral("Ring.wav"));
+    setSetting(kIncoming, QStringLiteral("chkWhenCallerID"), QStringLiteral("1"));
+    startCalls();
+
+    struct Case {
+        const char* name;
+        QStringList from;
+        bool heard;
+    };
+    const Case cases[] = {
+        {"no caller ID: no sound", {}, false},
+        {"caller ID: the sound", {"--from", "5550178"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        listen();
+        auto caller = linesim(QStringList{"call", "--rings", "2", "--ring-ms", "1500"} + c.from);
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        if (c.heard)
+            EXPECT_TRUE(waitUntil([&] { return toneSeconds(heardSoFar(), 440) >= 0.8; }, 10s));
+        else
+            spin(1500ms);
+        const QVector<qint16> audio = stopListening();
+        EXPECT_EQ(toneSeconds(audio, 440) >= 0.8, c.heard) << toneSeconds(audio, 440);
+    }
+
+    // Without the setting the sound plays at the incoming call, caller ID or not.
+    setSetting(kIncoming, QStringLiteral("chkWhenCallerID"), QStringLiteral("0"));
+    listen();
+    auto caller = linesim({"call", "--rings", "2", "--ring-ms", "1500"});
+    ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return toneSeconds(heardSoFar(), 440) >= 0.8; }, 10s));
+    stopListening();
+}
+
+TEST_F(ComputerSound, PrescreeningLetsTheCallerBeHeardWhileTheMessageIsRecorded) {
+    startCalls();
+    for (const bool prescreen : {true, false}) {
+        SCOPED_TRACE(prescreen ? "prescreen" : "no prescreen");
+        setAnswering(QStringLiteral("chkPreScreen"), prescreen ? QStringLiteral("1") : QStringLiteral("0"));
+        forget();
+        listen();
+        auto caller =
+            linesim({"call", "--ring-ms", "300", "--say", toneFile(8.0, 800), "--hangup-ms", "8000"});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle());
+        // About six seconds of the caller's eight are recorded after the
+        // greeting and the beep; the device takes a moment to start.
+        if (prescreen)
+            EXPECT_TRUE(waitUntil([&] { return toneSeconds(heardSoFar(), 800) >= 2.0; }, 10s));
+        else
+            spin(1s);
+        const QVector<qint16> audio = stopListening();
+        if (prescreen)
+            EXPECT_GE(toneSeconds(audio, 800), 2.0);
+        else
+            EXPECT_LT(toneSeconds(audio, 800), 0.2);
+        // The greeting is for the line, never for the computer.
+        EXPECT_LT(toneSeconds(audio, 440), 0.2);
+    }
+}
+
+} // namespace
+} // namespace zolt::test
