@@ -6,6 +6,17 @@
 #include "common/FolderKeys.h"
 #include "common/RecordFile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace zolt::mdlCalls {
 
 using records::LockedFile;
@@ -27,21 +38,44 @@ void changeLastLines(const std::function<QStringList(QStringList)>& change) {
         *path, [&](const QByteArray& current) { return joinLastLines(change(splitLastLines(current))); });
 }
 
+// A record file opened to be changed in place. Such writers queue where
+// rewriters do, on the lock file that is never replaced: waiting on the
+// record file itself, a writer could lose every race for each new file a
+// busy rewriter puts in its place.
+struct RecordWriter {
+    LockedFile queue;
+    LockedFile file;
+
+    static std::optional<RecordWriter> open(const QString& path, LockedFile::Open how) {
+        // Only a writer that may create the file leaves a lock file behind
+        // in a folder that has no record file.
+        if (how == LockedFile::Open::Existing && !QFileInfo(path).isFile())
+            return std::nullopt;
+        auto queue = LockedFile::open(records::rewriteLockPath(path), LockedFile::Open::Create,
+                                      LockedFile::Lock::Exclusive);
+        if (!queue)
+            return std::nullopt;
+        auto file = LockedFile::open(path, how, LockedFile::Lock::Exclusive);
+        if (!file)
+            return std::nullopt;
+        return RecordWriter{std::move(*queue), std::move(*file)};
+    }
+};
+
 } // namespace
 
 int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent, long txtlNumOfItemsInLast) {
     const auto path = recordFilePath(appFolder(), folderKey);
     if (!path)
         return 0;
-    int number = 0;
-    {
-        const auto file = LockedFile::open(*path, LockedFile::Open::Create, LockedFile::Lock::Exclusive);
-        if (!file)
-            return 0;
-        number = records::appendRecord(*file, CallRecord::kSize, rec.encode());
-    }
-    // The list is updated after the record file is released, so the two
-    // locks are never held together.
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Create);
+    if (!writer)
+        return 0;
+    const int number = records::appendRecord(writer->file, CallRecord::kSize, rec.encode());
+    // The record file stays locked until the list names the new record: a
+    // delete in this folder, which renumbers the list under the same lock,
+    // then finds the line and never lowers a number it did not count.
+    // Locks are always taken record file first, then the list.
     if (number > 0 && !noRecent)
         AddToLastList(number, folderKey, txtlNumOfItemsInLast);
     return number;
@@ -61,17 +95,17 @@ void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& 
     const auto path = recordFilePath(appFolder(), folderKey);
     if (!path)
         return;
-    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Exclusive);
-    if (!file)
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Existing);
+    if (!writer)
         return;
-    const auto bytes = records::readRecord(*file, CallRecord::kSize, recordNumber);
+    const auto bytes = records::readRecord(writer->file, CallRecord::kSize, recordNumber);
     if (!bytes)
         return;
     auto record = CallRecord::decode(*bytes);
     if (!record)
         return;
     record->ReadMark = value;
-    records::writeRecord(*file, CallRecord::kSize, recordNumber, record->encode());
+    records::writeRecord(writer->file, CallRecord::kSize, recordNumber, record->encode());
 }
 
 calldata::MailboxCounts CountLastCalls() {
@@ -126,6 +160,59 @@ void DropLastLines(const QStringList& dropped) {
     });
 }
 
+QStringList RekeyLastLines(const QStringList& lines, const QString& oldKey, const QString& newKey) {
+    if (oldKey.isEmpty() || oldKey == newKey)
+        return lines;
+    QStringList rekeyed;
+    rekeyed.reserve(lines.size());
+    for (const QString& line : lines) {
+        const LastEntry entry = parseLastLine(line);
+        // Keys end with "\": "\Data\Saved\Work\" is no prefix of "\Data\Saved\Work2\".
+        if (entry.recordNumber < 1 || !entry.folderKey.startsWith(oldKey))
+            rekeyed.append(line);
+        else
+            rekeyed.append(lastLine(entry.recordNumber, newKey + entry.folderKey.mid(oldKey.size())));
+    }
+    return rekeyed;
+}
+
+bool RenameFolder(const QString& oldKey, const QString& newKey) {
+    const QString folder = appFolder();
+    const auto from = nativePath(folder, oldKey);
+    const auto to = nativePath(folder, newKey);
+    // Never the installation folder itself, nor a folder outside it.
+    if (!from || !to || *from == QDir::cleanPath(QDir(folder).absolutePath()) ||
+        *to == QDir::cleanPath(QDir(folder).absolutePath()) || !staysInside(folder, *from) ||
+        !staysInside(folder, *to) || !QFileInfo(*from).isDir())
+        return false;
+    const QByteArray source = QFile::encodeName(*from);
+    const QByteArray target = QFile::encodeName(*to);
+    const auto renameOnDisk = [&] {
+        // A plain rename would silently replace an empty folder of the new name.
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // A file system without that flag: look first.
+        struct stat st {};
+        if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
+            return false;
+        return ::rename(source.constData(), target.constData()) == 0;
+    };
+    bool tried = false;
+    bool renamed = false;
+    changeLastLines([&](const QStringList& lines) {
+        tried = true;
+        renamed = renameOnDisk();
+        return renamed ? RekeyLastLines(lines, oldKey, newKey) : lines;
+    });
+    // A list that cannot be locked does not keep the folder from its new name;
+    // its lines for the folder then read as gone and leave the list.
+    if (!tried)
+        renamed = renameOnDisk();
+    return renamed;
+}
+
 bool GetLastCallDetails(int lineNumber, calldata::CallInfo& info, bool markRead) {
     const QStringList lines = readLastLines();
     if (lines.isEmpty())
@@ -165,6 +252,160 @@ bool GetLastCallDetails(int lineNumber, calldata::CallInfo& info, bool markRead)
     if (markRead)
         SetCallReadFlag(entry.recordNumber, entry.folderKey, QStringLiteral("1"));
     return false;
+}
+
+int AppendCallRecord(const CallRecord& rec, const QString& folderKey) {
+    const auto path = recordFilePath(appFolder(), folderKey);
+    if (!path)
+        return 0;
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Create);
+    return writer ? records::appendRecord(writer->file, CallRecord::kSize, rec.encode()) : 0;
+}
+
+bool PutCallRecord(const CallRecord& rec, const QString& folderKey, int recordNumber) {
+    const auto path = recordFilePath(appFolder(), folderKey);
+    if (!path)
+        return false;
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Existing);
+    if (!writer || recordNumber < 1 || recordNumber > records::recordCount(writer->file, CallRecord::kSize))
+        return false;
+    return records::writeRecord(writer->file, CallRecord::kSize, recordNumber, rec.encode());
+}
+
+bool ChangeCallRecord(int recordNumber, const QString& folderKey,
+                      const std::function<void(CallRecord&)>& change) {
+    const auto path = recordFilePath(appFolder(), folderKey);
+    if (!path)
+        return false;
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Existing);
+    if (!writer)
+        return false;
+    const auto bytes = records::readRecord(writer->file, CallRecord::kSize, recordNumber);
+    auto record = bytes ? CallRecord::decode(*bytes) : std::nullopt;
+    if (!record)
+        return false;
+    change(*record);
+    return records::writeRecord(writer->file, CallRecord::kSize, recordNumber, record->encode());
+}
+
+bool SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& value) {
+    return ChangeCallRecord(recordNumber, folderKey, [&](CallRecord& r) { r.Flag = value; });
+}
+
+bool SetCallNotes(int recordNumber, const QString& folderKey, const QString& notes) {
+    return ChangeCallRecord(recordNumber, folderKey, [&](CallRecord& r) { r.Notes = notes; });
+}
+
+QStringList RenumberLastLines(const QStringList& lines, const QString& folderKey, QList<int> removed) {
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    if (removed.isEmpty())
+        return lines;
+    QStringList kept;
+    kept.reserve(lines.size());
+    for (const QString& line : lines) {
+        const LastEntry entry = parseLastLine(line);
+        if (entry.recordNumber < 1 || entry.folderKey != folderKey) {
+            kept.append(line);
+            continue;
+        }
+        const auto below = std::lower_bound(removed.cbegin(), removed.cend(), entry.recordNumber);
+        if (below != removed.cend() && *below == entry.recordNumber)
+            continue;
+        const int lower = int(below - removed.cbegin());
+        kept.append(lower == 0 ? line : lastLine(entry.recordNumber - lower, folderKey));
+    }
+    return kept;
+}
+
+QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers) {
+    const auto path = recordFilePath(appFolder(), folderKey);
+    // A delete never creates the file it deletes from.
+    if (!path || recordNumbers.isEmpty() || !QFileInfo(*path).isFile())
+        return {};
+    QList<int> wanted = recordNumbers;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    QList<int> removed;
+    const bool written = records::updateTextFile(
+        *path,
+        [&](const QByteArray& current) {
+            removed.clear();
+            const int count = records::recordCount(current.size(), CallRecord::kSize);
+            for (const int n : wanted) {
+                if (n >= 1 && n <= count)
+                    removed.append(n);
+            }
+            if (removed.isEmpty())
+                return current;
+            QByteArray kept;
+            kept.reserve(current.size() - qsizetype(removed.size()) * CallRecord::kSize);
+            qsizetype from = 0;
+            for (const int n : removed) {
+                const qsizetype at = qsizetype(n - 1) * CallRecord::kSize;
+                kept.append(current.constData() + from, at - from);
+                from = at + CallRecord::kSize;
+            }
+            // A torn tail stays where the next append overwrites it.
+            kept.append(current.constData() + from, current.size() - from);
+            return kept;
+        },
+        nullptr,
+        [&] {
+            // The new file is in place and still locked: no call can be
+            // appended and listed before the list matches it.
+            changeLastLines(
+                [&](const QStringList& lines) { return RenumberLastLines(lines, folderKey, removed); });
+        });
+    return written ? removed : QList<int>();
+}
+
+bool DeleteCallRecord(int recordNumber, const QString& folderKey) {
+    return !DeleteCallRecords(folderKey, {recordNumber}).isEmpty();
+}
+
+int CountUnreadInFolder(const QString& folderKey) {
+    const auto path = recordFilePath(appFolder(), folderKey);
+    if (!path)
+        return 0;
+    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
+    if (!file)
+        return 0;
+    const int count = records::recordCount(*file, CallRecord::kSize);
+    // Whole records in blocks of a few megabytes; only one byte of each is looked at.
+    constexpr int kBlockRecords = 8192;
+    QByteArray block(qsizetype(kBlockRecords) * CallRecord::kSize, Qt::Uninitialized);
+    int unread = 0;
+    for (int first = 1; first <= count; first += kBlockRecords) {
+        const int n = std::min(kBlockRecords, count - first + 1);
+        if (!records::readRecordBlock(*file, CallRecord::kSize, first, n, block.data()))
+            break;
+        const char* mark = block.constData() + CallRecord::kReadMarkOffset;
+        for (int i = 0; i < n; ++i, mark += CallRecord::kSize)
+            unread += *mark == '0' ? 1 : 0;
+    }
+    return unread;
+}
+
+int CountUnreadInLast() {
+    return int(CountLastCalls().NumOfNewCalls);
+}
+
+qint64 FolderDataSize(const QString& folderKey) {
+    const auto path = recordFilePath(appFolder(), folderKey);
+    if (!path)
+        return 0;
+    const QFileInfo info(*path);
+    return info.isFile() ? info.size() : 0;
+}
+
+std::optional<CallRecord> ReadStoredRecord(const QString& folderKey, int recordNumber) {
+    const auto path = recordFilePath(appFolder(), folderKey);
+    if (!path)
+        return std::nullopt;
+    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
+    const auto bytes = file ? records::readRecord(*file, CallRecord::kSize, recordNumber) : std::nullopt;
+    return bytes ? CallRecord::decode(*bytes) : std::nullopt;
 }
 
 bool ReadCallRecord(CallRecord& rec, const QString& folderKey, int recordNumber) {

@@ -4,8 +4,11 @@
 #include "common/CallRecord.h"
 #include "common/RecordFile.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace zolt::mdlCalls {
@@ -45,6 +48,18 @@ bool DeleteLastEntry(int lineNumber, const QString& entry);
 // unreadable), under the list's lock; lines that new calls added meanwhile stay.
 void DropLastLines(const QStringList& dropped);
 
+// Renames the call folder oldKey to newKey (both with their trailing "\")
+// on disk, never onto an existing entry, and re-keys the recent-calls lines
+// that name calls in it or below it. Both happen under the list's lock, so
+// no reader of the list sees lines naming a folder that is gone. False, and
+// nothing changed, when the folder could not be renamed.
+bool RenameFolder(const QString& oldKey, const QString& newKey);
+
+// The recent-calls lines after the folder oldKey became newKey: a line whose
+// folder is oldKey or lies below it gets newKey in place of that part. (Pure;
+// RenameFolder applies it under the list's lock.)
+QStringList RekeyLastLines(const QStringList& lines, const QString& oldKey, const QString& newKey);
+
 // Describes the call of list line lineNumber. True only when the list has no
 // line (info unchanged); a number outside the list clears info.
 bool GetLastCallDetails(int lineNumber, calldata::CallInfo& info, bool markRead);
@@ -52,6 +67,50 @@ bool GetLastCallDetails(int lineNumber, calldata::CallInfo& info, bool markRead)
 // Reads record recordNumber of the folder. True when it was read and is
 // valid; rec is left as it was when it cannot be read.
 bool ReadCallRecord(CallRecord& rec, const QString& folderKey, int recordNumber);
+
+// Appends rec to the folder's "Data" (created when the folder exists) without
+// listing it. The new record's number, 0 when nothing was written.
+int AppendCallRecord(const CallRecord& rec, const QString& folderKey);
+
+// Replaces record recordNumber, which must exist (1..N). False when nothing
+// was written.
+bool PutCallRecord(const CallRecord& rec, const QString& folderKey, int recordNumber);
+
+// Changes record recordNumber as it is now: read, changed and written back
+// under one lock, so what others set meanwhile (a read mark from the
+// telephone mailbox) survives. False when the record does not exist.
+bool ChangeCallRecord(int recordNumber, const QString& folderKey,
+                      const std::function<void(CallRecord&)>& change);
+bool SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& value);
+bool SetCallNotes(int recordNumber, const QString& folderKey, const QString& notes);
+
+// Removes the records of the folder with these numbers (those outside 1..N
+// are ignored); later records move down. The folder's "Data" is rewritten
+// whole beside the old one and renamed over it, so a writer appending
+// meanwhile waits and loses nothing. Under the same lock the recent-calls
+// lines of this folder are renumbered so they keep naming the same calls,
+// and lines naming a removed record are dropped. The numbers removed, in
+// ascending order; none when the file could not be rewritten.
+QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers);
+bool DeleteCallRecord(int recordNumber, const QString& folderKey);
+
+// The recent-calls lines after records left a folder: lines of folderKey
+// whose number is in removed go, higher numbers drop by the count removed
+// below them. Other lines stay as they are. (Pure; DeleteCallRecords applies
+// it under the list's lock.)
+QStringList RenumberLastLines(const QStringList& lines, const QString& folderKey, QList<int> removed);
+
+// Unread calls of a folder: records whose read mark is "0", valid or not.
+// A missing file counts 0 (and is not created).
+int CountUnreadInFolder(const QString& folderKey);
+// Unread calls among the valid entries of the recent-calls list; a call
+// named twice counts twice.
+int CountUnreadInLast();
+// Length of the folder's "Data" in bytes, 0 when there is none.
+qint64 FolderDataSize(const QString& folderKey);
+
+// Record recordNumber as stored, a call or not; nullopt when there is none.
+std::optional<CallRecord> ReadStoredRecord(const QString& folderKey, int recordNumber);
 
 // ReadCallRecord for a walk over the recent-calls list: the folder's "Data"
 // stays open (and share-locked) while the next entries come from the same

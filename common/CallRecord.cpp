@@ -1,5 +1,6 @@
 #include "common/CallRecord.h"
 
+#include "common/Cp1252.h"
 #include "common/DateFormats.h"
 #include "common/FolderKeys.h"
 
@@ -26,8 +27,20 @@ template <typename Record, typename Visit> void forEachField(Record& r, Visit&& 
 // Characters a message file name cannot hold on any of the systems the call
 // store has lived on.
 bool unfitForFileName(QChar c) {
-    static const QString bad = QStringLiteral("\\/:*?\"<>|");
-    return c.unicode() < 0x20 || bad.contains(c);
+    switch (c.unicode()) {
+    case u'\\':
+    case u'/':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+        return true;
+    default:
+        return c.unicode() < 0x20;
+    }
 }
 
 QString checkedPath(const QString& appFolder, const QString& key) {
@@ -36,6 +49,13 @@ QString checkedPath(const QString& appFolder, const QString& key) {
 }
 
 } // namespace
+
+static_assert(CallRecord::kReadMarkOffset ==
+              decltype(CallRecord::Emergency)::kWidth + decltype(CallRecord::Flag)::kWidth +
+                  decltype(CallRecord::CallType)::kWidth + decltype(CallRecord::CallerName)::kWidth +
+                  decltype(CallRecord::CallerNumber)::kWidth + decltype(CallRecord::CallDate)::kWidth +
+                  decltype(CallRecord::CallTime)::kWidth + decltype(CallRecord::MsgLength)::kWidth +
+                  decltype(CallRecord::LineIndex)::kWidth);
 
 QByteArray CallRecord::encode() const {
     QByteArray bytes;
@@ -66,16 +86,57 @@ bool hasMessageFile(const QString& callType) {
 }
 
 QString MessageFileName(const CallRecord& record) {
-    QString stem = record.CallerName.text() + QLatin1Char('_') + record.CallerNumber.text() +
-                   QLatin1Char('_') +
-                   DateTimeToFileName(record.CallDate.text(), record.CallTime.text(), true);
-    for (QChar& c : stem) {
-        if (unfitForFileName(c))
-            c = QLatin1Char('-');
+    return MessageFileNameOfFields(record.CallerName.text(), record.CallerNumber.text(),
+                                   record.CallDate.text(), record.CallTime.text());
+}
+
+QString MessageFileNameOfFields(const QString& name, const QString& number, const QString& date,
+                                const QString& time) {
+    // The name, the number, the date and the time joined by "_" (the time
+    // only when there is one), in one pass: characters no file name holds
+    // become "-" (the date's "/" and the time's ":" among them); what is
+    // left that the shared sanitiser refuses (DEL and C1 controls,
+    // characters outside the code page, leading dots) becomes "_", as
+    // sanitizeFileNamePart would make it. A listing names one file per
+    // row, hence the care.
+    QString out(name.size() + number.size() + date.size() + time.size() + 7, Qt::Uninitialized);
+    QChar* to = out.data();
+    bool leading = true;
+    const auto put = [&](QStringView part) {
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            const QChar c = part[i];
+            const char16_t u = c.unicode();
+            if (c.isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate()) {
+                ++i;
+                *to++ = QChar(kFileNameReplacement);
+                leading = false;
+            } else if (unfitForFileName(c)) {
+                *to++ = QLatin1Char('-');
+                leading = false;
+            } else {
+                const bool dot = u == u'.';
+                // Below DEL and from U+00A0 to U+00FF the code page holds
+                // every character; DEL and the C1 controls are refused.
+                const bool bad = (u >= 0x7F && u <= 0x9F) ||
+                                 (u > 0xFF && (c.isSurrogate() || !cp1252Byte(u))) || (leading && dot);
+                leading = leading && dot;
+                *to++ = bad ? QChar(kFileNameReplacement) : c;
+            }
+        }
+    };
+    put(name);
+    put(u"_");
+    put(number);
+    put(u"_");
+    put(date);
+    if (!time.isEmpty()) {
+        put(u"_");
+        put(time);
     }
-    // What is left (leading dots, DEL and other control characters) goes
-    // through the one sanitiser every caller-made file name uses.
-    return sanitizeFileNamePart(stem) + QStringLiteral(".wav");
+    for (const char c : {'.', 'w', 'a', 'v'})
+        *to++ = QLatin1Char(c);
+    out.truncate(to - out.constData());
+    return out;
 }
 
 QString MessageFileName(const QString& callerName, const QString& callerNumber, const QString& callDate,

@@ -14,6 +14,8 @@ namespace zolt {
 // Windows-1252. Fields the writer leaves unset hold zero bytes.
 struct CallRecord {
     static constexpr int kSize = 467;
+    // Where ReadMark lies in the record, for scans that read only that byte.
+    static constexpr int kReadMarkOffset = 146;
 
     FixedText<1> Emergency;
     FixedText<1> Flag;
@@ -46,6 +48,10 @@ bool hasMessageFile(const QString& callType);
 // reader of a record arrive at the same name. Caller texts come from the
 // telephone network: the name is always one plain component of the folder.
 QString MessageFileName(const CallRecord& record);
+// The same from the four fields' texts as a record gives them (cut to their
+// fields and trimmed), for a reader that has them already.
+QString MessageFileNameOfFields(const QString& name, const QString& number, const QString& date,
+                                const QString& time);
 QString MessageFileName(const QString& callerName, const QString& callerNumber, const QString& callDate,
                         const QString& callTime);
 

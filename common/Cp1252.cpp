@@ -37,11 +37,11 @@ QByteArray toCp1252(const QString& text) {
 }
 
 QString fromCp1252(const QByteArray& bytes) {
-    QString out;
-    out.reserve(bytes.size());
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* to = out.data();
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        out.append(b >= 0x80 && b < 0xA0 ? QChar(kHigh[b - 0x80]) : QChar(b));
+        *to++ = b >= 0x80 && b < 0xA0 ? QChar(kHigh[b - 0x80]) : QChar(b);
     }
     return out;
 }
@@ -61,7 +61,8 @@ QString readField(const QByteArray& bytes) {
         ++begin;
     while (end > begin && bytes[end - 1] == ' ')
         --end;
-    return fromCp1252(bytes.mid(begin, end - begin));
+    // Decoded straight from the caller's bytes, without a copy of the field.
+    return fromCp1252(QByteArray::fromRawData(bytes.constData() + begin, end - begin));
 }
 
 QString readField(const QByteArray& record, int offset, int width) {

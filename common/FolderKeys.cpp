@@ -100,14 +100,18 @@ QString sanitizeFileNamePart(const QString& text) {
     QString out;
     out.reserve(text.size());
     bool leading = true;
-    for (const char32_t cp : text.toUcs4()) {
+    // By code point: a pair of surrogates (never in the code page) becomes one
+    // replacement, as does a lone surrogate.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        char32_t cp = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            cp = QChar::surrogateToUcs4(c, text[++i]);
         const bool dot = cp == U'.';
-        const bool bad = cp == U'/' || cp == U'\\' || isControl(cp) || !cp1252Byte(cp) || (leading && dot);
+        const bool bad = cp == U'/' || cp == U'\\' || isControl(cp) || QChar::isSurrogate(cp) ||
+                         !cp1252Byte(cp) || (leading && dot);
         leading = leading && dot;
-        if (bad)
-            out.append(QChar(kFileNameReplacement));
-        else
-            out.append(QString::fromUcs4(&cp, 1));
+        out.append(bad ? QChar(kFileNameReplacement) : c);
     }
     return out.isEmpty() ? QString(QChar(kFileNameReplacement)) : out;
 }

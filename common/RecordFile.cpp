@@ -195,6 +195,13 @@ int appendRecord(const LockedFile& file, int recordSize, const QByteArray& recor
     return writeRecord(file, recordSize, n, record) ? n : 0;
 }
 
+bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to) {
+    if (recordSize <= 0 || first < 1 || count < 0 ||
+        qint64(first) - 1 + count > recordCount(file, recordSize))
+        return false;
+    return readFull(file.fd(), to, qint64(count) * recordSize, qint64(first - 1) * recordSize);
+}
+
 std::optional<QByteArray> readRecords(const LockedFile& file, int recordSize) {
     const qint64 length = qint64(recordCount(file, recordSize)) * recordSize;
     QByteArray bytes(length, Qt::Uninitialized);
@@ -218,7 +225,7 @@ QString rewriteLockPath(const QString& path) {
 }
 
 bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
-                    QString* error) {
+                    QString* error, const std::function<void()>& afterReplace) {
     // Rewriters queue on a lock file that is never replaced; waiting on the
     // file itself, a writer could lose the race for each new file to a busier
     // one for as long as that one keeps writing.
@@ -236,6 +243,8 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
         return false;
     }
     const QByteArray content = change(*current);
+    if (content == *current)
+        return true;
 
     const QByteArray target = QFile::encodeName(path);
     QByteArray temporary;
@@ -249,6 +258,21 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
     bool ok = ::fstat(file->fd(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0 &&
               writeFull(fd, content.constData(), content.size(), 0) && ::fdatasync(fd) == 0;
     int code = ok ? 0 : errno;
+    if (afterReplace && ok) {
+        // Locked before it gets the name, so whoever opens the new file
+        // waits until afterReplace is done.
+        if (lockFd(fd, LockedFile::Lock::Exclusive) &&
+            ::rename(temporary.constData(), target.constData()) == 0) {
+            afterReplace();
+            ::close(fd);
+            return true;
+        }
+        code = errno;
+        ::close(fd);
+        setError(error, QStringLiteral("Cannot replace ") + path, code);
+        ::unlink(temporary.constData());
+        return false;
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         code = errno;

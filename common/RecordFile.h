@@ -26,8 +26,10 @@ public:
     }
 
     // Trimmed of blanks only: zero bytes stay, so an unset field never equals a name.
-    QString text() const { return readField(bytes()); }
+    QString text() const { return readField(QByteArray::fromRawData(bytes_.data(), Width)); }
     QByteArray bytes() const { return QByteArray(bytes_.data(), Width); }
+    // The stored bytes in place, for readers that only compare them.
+    const char* data() const { return bytes_.data(); }
     void setBytes(const char* from) { std::copy(from, from + Width, bytes_.begin()); }
     void clear() { bytes_.fill('\0'); }
 
@@ -79,6 +81,9 @@ bool writeRecord(const LockedFile& file, int recordSize, int n, const QByteArray
 // Writes at count + 1, over a torn tail if there is one; the new record's
 // number, 0 when the write failed.
 int appendRecord(const LockedFile& file, int recordSize, const QByteArray& record);
+// Records first..first+count-1 into to (count * recordSize bytes); false
+// unless all of them are whole records of the file.
+bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to);
 // Every whole record, one after another.
 std::optional<QByteArray> readRecords(const LockedFile& file, int recordSize);
 
@@ -90,10 +95,15 @@ std::optional<QByteArray> readTextFile(const QString& path);
 // current content ("" for a missing file) and returns the new one, which goes
 // to a temporary file in the same folder that is then renamed over the
 // original, so readers see the old or the new file, never a mix. Rewriters
-// of one file also take turns on its lock file (rewriteLockPath).
+// of one file also take turns on its lock file (rewriteLockPath). Content
+// that comes back unchanged is not written again.
+//
+// afterReplace, when given, runs once the new file is in place and before
+// anyone else may lock it: a change to a second file that must go together
+// with this one (record numbers named elsewhere) is made there.
 QString rewriteLockPath(const QString& path);
 bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
-                    QString* error = nullptr);
+                    QString* error = nullptr, const std::function<void()>& afterReplace = {});
 
 } // namespace records
 

@@ -19,7 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace zolt::desktop {
 
@@ -75,15 +75,13 @@ frmTranser::frmTranser(QWidget* parent)
     trlGrid1->AddColumn(QStringLiteral("Category"), QStringLiteral("Category"), 0, -1, 120);
     trlGrid1->AddColumn(QStringLiteral("Source"), QStringLiteral("Source"), 0, -1, 200);
     trlGrid1->AddColumn(QStringLiteral("Trans"), QStringLiteral("Trans"));
-    QTableWidget* table = trlGrid1->table();
+    QTableView* table = trlGrid1->table();
     table->setShowGrid(true);
     trlGrid1->setDefaultRowHeight(table->fontMetrics().height() + 8);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionsMovable(false);
     // The headers are English like the rest of the window: left, also when the program reads right to left.
-    for (int c = 0; c < table->columnCount(); ++c)
-        table->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter |
-                                                         Qt::AlignAbsolute);
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute);
     {
         const QSignalBlocker quiet(cmbSource);
         choose(cmbSource, appSettings(QStringLiteral("Language")).text(QStringLiteral("Select")));

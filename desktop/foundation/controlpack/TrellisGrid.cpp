@@ -1,52 +1,22 @@
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 
-#include "common/DateFormats.h"
+#include "desktop/foundation/controlpack/GridStore.h"
 
-#include <QApplication>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
+#include <vector>
 
 namespace zolt::desktop {
 
 namespace {
 
-constexpr int kItemDataRole = Qt::UserRole;
-constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kIndentRole = Qt::UserRole + 2;
-// Column settings, kept on the header items.
-constexpr int kKeyRole = Qt::UserRole + 10;
-constexpr int kTagRole = Qt::UserRole + 11;
-constexpr int kSortTypeRole = Qt::UserRole + 12;
-constexpr int kHighlightRole = Qt::UserRole + 13;
-
 constexpr int kTwips = 15;
-
-QColor colorOf(long value) {
-    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
-                  static_cast<int>((value >> 16) & 0xFF));
-}
-
-Qt::Alignment alignmentOf(int format) {
-    Qt::Alignment a = Qt::AlignLeft;
-    if (format & TrellisGrid::DT_CENTER)
-        a = Qt::AlignHCenter;
-    else if (format & TrellisGrid::DT_RIGHT)
-        a = Qt::AlignRight;
-    if (format & TrellisGrid::DT_BOTTOM)
-        return a | Qt::AlignBottom;
-    if (format & TrellisGrid::DT_VCENTER)
-        return a | Qt::AlignVCenter;
-    return a | Qt::AlignTop;
-}
 
 int buttonCode(Qt::MouseButtons buttons) {
     int code = 0;
@@ -107,90 +77,15 @@ int keyCode(int qtKey) {
     }
 }
 
-// The value a row sorts by under a sort kind.
-struct SortKey {
-    qint64 number = 0;
-    QString text;
-};
-
-SortKey sortKey(const QTableWidgetItem* cell, int sortType) {
-    SortKey key;
-    if (!cell)
-        return key;
-    if (sortType == TrellisGrid::kSortIcon) {
-        key.number = cell->data(kImageRole).toInt();
-        return key;
-    }
-    const QString text = cell->text().trimmed();
-    if (sortType == TrellisGrid::kSortDate) {
-        const QString datePart = text.section(QLatin1Char(' '), 0, 0);
-        const QString timePart = text.section(QLatin1Char(' '), 1);
-        const std::optional<QDate> date = parseShortDate(datePart);
-        const std::optional<QTime> time = timePart.isEmpty() ? QTime(0, 0) : parseSystemTime(timePart);
-        key.number = date ? QDateTime(*date, time.value_or(QTime(0, 0))).toMSecsSinceEpoch()
-                          : std::numeric_limits<qint64>::min();
-        return key;
-    }
-    key.text = text;
-    return key;
-}
-
 } // namespace
 
-// Paints a cell in the part of the row above its notes line, then the piece
-// of the notes line under the cell, so the line runs on across the row.
-class NotesDelegate : public QStyledItemDelegate {
-public:
-    NotesDelegate(TrellisGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem opt(option);
-        const QTableWidgetItem* header = grid_->table_->horizontalHeaderItem(index.column());
-        if (header && !header->data(kHighlightRole).toBool())
-            opt.state &= ~QStyle::State_Selected;
-        const int band = grid_->notesBand(index.row());
-        const int indent = index.data(kIndentRole).toInt();
-        if (band <= 0 && indent <= 0) {
-            QStyledItemDelegate::paint(painter, opt, index);
-            return;
-        }
-        // The background of the whole cell, band included.
-        QStyleOptionViewItem background(opt);
-        initStyleOption(&background, index);
-        background.text.clear();
-        background.icon = QIcon();
-        const QWidget* view = option.widget;
-        QStyle* style = view ? view->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
-
-        QStyleOptionViewItem top(opt);
-        top.rect.setHeight(opt.rect.height() - qMax(band, 0));
-        top.rect.setLeft(top.rect.left() + qMax(indent, 0));
-        QStyledItemDelegate::paint(painter, top, index);
-        if (band <= 0)
-            return;
-
-        const QString notes = grid_->CellText(index.row() + 1, grid_->rowTextColumn_).trimmed();
-        const QRect bandRect(opt.rect.left(), opt.rect.bottom() - band + 1, opt.rect.width(), band);
-        QHeaderView* columns = grid_->table_->horizontalHeader();
-        const QRect line(-columns->offset() + 4, bandRect.top(), columns->length() - 8, band);
-        painter->save();
-        painter->setClipRect(bandRect);
-        painter->setPen(opt.palette.color((opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
-                                                                               : QPalette::Text));
-        painter->drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, notes);
-        painter->restore();
-    }
-
-private:
-    TrellisGrid* grid_;
-};
-
-TrellisGrid::TrellisGrid(QWidget* parent) : QWidget(parent), table_(new QTableWidget(this)) {
+TrellisGrid::TrellisGrid(QWidget* parent)
+    : QWidget(parent), store_(std::make_unique<GridStore>()), model_(new GridModel(this)),
+      table_(new QTableView(this)) {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(table_);
+    table_->setModel(model_);
     table_->setItemDelegate(new NotesDelegate(this));
     table_->verticalHeader()->hide();
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -207,35 +102,41 @@ TrellisGrid::TrellisGrid(QWidget* parent) : QWidget(parent), table_(new QTableWi
 
     connect(table_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int logical) { emit HeaderClick(logical + 1); });
-    connect(table_, &QTableWidget::itemSelectionChanged, this, &TrellisGrid::SelectionChange);
-    connect(table_, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int column) { emit RowDoubleClick(row + 1, column + 1); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TrellisGrid::SelectionChange);
+    connect(table_, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& at) { emit RowDoubleClick(at.row() + 1, at.column() + 1); });
 }
+
+TrellisGrid::~TrellisGrid() = default;
 
 void TrellisGrid::setImageList(const QList<QIcon>& images) {
     images_ = images;
+    if (!store_->columns.isEmpty())
+        emit model_->headerDataChanged(Qt::Horizontal, 0, int(store_->columns.size()) - 1);
 }
 
 bool TrellisGrid::validColumn(int column) const {
-    return column >= 1 && column <= table_->columnCount();
+    return column >= 1 && column <= store_->columns.size();
+}
+
+bool TrellisGrid::validCell(int row, int column) const {
+    return row >= 1 && row <= int(store_->rows.size()) && validColumn(column);
 }
 
 int TrellisGrid::AddColumn(const QString& key, const QString& header, int alignment, int headerImage,
                            int width, bool shown, bool fixedWidth, bool selectionHighlight, bool rowText,
                            int sortType) {
-    const int logical = table_->columnCount();
-    table_->setColumnCount(logical + 1);
-    auto* head = new QTableWidgetItem(header);
-    head->setData(kKeyRole, key);
-    head->setData(kSortTypeRole, sortType);
-    head->setData(kHighlightRole, selectionHighlight);
-    head->setData(kImageRole, headerImage);
-    if (headerImage >= 0 && headerImage < images_.size())
-        head->setIcon(images_.at(headerImage));
-    head->setTextAlignment(alignment == 1   ? Qt::AlignRight | Qt::AlignVCenter
-                           : alignment == 2 ? Qt::AlignHCenter | Qt::AlignVCenter
-                                            : Qt::AlignLeft | Qt::AlignVCenter);
-    table_->setHorizontalHeaderItem(logical, head);
+    flush();
+    GridColumn c;
+    c.key = key;
+    c.header = header;
+    c.alignment = alignment;
+    c.headerImage = headerImage;
+    c.sortType = sortType;
+    c.highlight = selectionHighlight;
+    model_->addColumn(c);
+    const int logical = int(store_->columns.size()) - 1;
     if (width >= 0)
         table_->setColumnWidth(logical, width);
     if (fixedWidth)
@@ -248,52 +149,51 @@ int TrellisGrid::AddColumn(const QString& key, const QString& header, int alignm
 }
 
 int TrellisGrid::Columns() const {
-    return table_->columnCount();
+    return int(store_->columns.size());
 }
 
 QString TrellisGrid::ColumnKey(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->data(kKeyRole).toString()
-                               : QString();
+    return validColumn(column) ? store_->columns[column - 1].key : QString();
 }
 
 QString TrellisGrid::ColumnHeader(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->text() : QString();
+    return validColumn(column) ? store_->columns[column - 1].header : QString();
 }
 
 void TrellisGrid::setColumnHeader(int column, const QString& header) {
-    if (validColumn(column))
-        table_->horizontalHeaderItem(column - 1)->setText(header);
+    if (!validColumn(column))
+        return;
+    store_->columns[column - 1].header = header;
+    model_->headerChanged(column - 1);
 }
 
 int TrellisGrid::ColumnHeaderImage(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->data(kImageRole).toInt() : -1;
+    return validColumn(column) ? store_->columns[column - 1].headerImage : -1;
 }
 
 void TrellisGrid::setColumnHeaderImage(int column, int image) {
     if (!validColumn(column))
         return;
-    QTableWidgetItem* head = table_->horizontalHeaderItem(column - 1);
-    head->setData(kImageRole, image);
-    head->setIcon(image >= 0 && image < images_.size() ? images_.at(image) : QIcon());
+    store_->columns[column - 1].headerImage = image;
+    model_->headerChanged(column - 1);
 }
 
 int TrellisGrid::ColumnSortType(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->data(kSortTypeRole).toInt() : 0;
+    return validColumn(column) ? store_->columns[column - 1].sortType : 0;
 }
 
 void TrellisGrid::setColumnSortType(int column, int sortType) {
     if (validColumn(column))
-        table_->horizontalHeaderItem(column - 1)->setData(kSortTypeRole, sortType);
+        store_->columns[column - 1].sortType = sortType;
 }
 
 QString TrellisGrid::ColumnTag(int column) const {
-    return validColumn(column) ? table_->horizontalHeaderItem(column - 1)->data(kTagRole).toString()
-                               : QString();
+    return validColumn(column) ? store_->columns[column - 1].tag : QString();
 }
 
 void TrellisGrid::setColumnTag(int column, const QString& tag) {
     if (validColumn(column))
-        table_->horizontalHeaderItem(column - 1)->setData(kTagRole, tag);
+        store_->columns[column - 1].tag = tag;
 }
 
 bool TrellisGrid::ColumnShown(int column) const {
@@ -305,111 +205,167 @@ void TrellisGrid::setColumnShown(int column, bool shown) {
         table_->setColumnHidden(column - 1, !shown);
 }
 
-QTableWidgetItem* TrellisGrid::item(int row, int column) const {
-    if (row < 1 || row > table_->rowCount() || !validColumn(column))
-        return nullptr;
-    return table_->item(row - 1, column - 1);
-}
-
-QTableWidgetItem* TrellisGrid::makeItem(int row, int column) {
+GridCell* TrellisGrid::makeCell(int row, int column) {
     if (row < 1 || !validColumn(column))
         return nullptr;
-    if (row > table_->rowCount())
-        table_->setRowCount(row);
-    QTableWidgetItem* cell = table_->item(row - 1, column - 1);
-    if (!cell) {
-        cell = new QTableWidgetItem;
-        cell->setData(kImageRole, -1);
-        table_->setItem(row - 1, column - 1, cell);
+    GridStore& store = *store_;
+    if (row > int(store.rows.size())) {
+        store.rows.resize(size_t(row));
+        if (Redraw()) {
+            flush();
+        } else if (!store.flushQueued) {
+            // Whoever holds painting back may forget to let it go; the view
+            // still learns of the rows once the event loop runs.
+            store.flushQueued = true;
+            QTimer::singleShot(0, this, [this] { flush(); });
+        }
     }
-    return cell;
+    QList<GridCell>& cells = store.rows[size_t(row - 1)].cells;
+    if (cells.size() < store.columns.size())
+        cells.resize(store.columns.size());
+    return &cells[column - 1];
+}
+
+void TrellisGrid::cellChanged(int row, int column) {
+    if (row <= store_->shownRows)
+        model_->cellChanged(row - 1, column - 1);
 }
 
 void TrellisGrid::CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
                               long foreColor, const std::optional<QFont>& font, int indent, qint64 itemData) {
-    QTableWidgetItem* cell = makeItem(row, column);
+    setCell(row, column, text, format, image, backColor, foreColor, font ? &*font : nullptr, indent,
+            itemData);
+}
+
+void TrellisGrid::CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
+                              long foreColor, const QFont& font, int indent, qint64 itemData) {
+    setCell(row, column, text, format, image, backColor, foreColor, &font, indent, itemData);
+}
+
+void TrellisGrid::setCell(int row, int column, const QString& text, int format, int image, long backColor,
+                          long foreColor, const QFont* font, int indent, qint64 itemData) {
+    GridCell* cell = makeCell(row, column);
     if (!cell)
         return;
-    cell->setText(text);
-    cell->setTextAlignment(alignmentOf(format));
-    cell->setData(kImageRole, image);
-    cell->setIcon(image >= 0 && image < images_.size() ? images_.at(image) : QIcon());
-    cell->setData(Qt::BackgroundRole, backColor == -1 ? QVariant() : QVariant(QBrush(colorOf(backColor))));
-    cell->setData(Qt::ForegroundRole, foreColor == -1 ? QVariant() : QVariant(QBrush(colorOf(foreColor))));
-    cell->setData(Qt::FontRole, font ? QVariant(*font) : QVariant());
-    cell->setData(kIndentRole, indent);
-    cell->setData(kItemDataRole, itemData);
+    cell->text = text;
+    cell->format = format;
+    cell->image = qint16(image < 0 ? -1 : qMin(image, 0x7FFF));
+
+    cell->font = font ? store_->fontIndex(*font) : qint16(-1);
+    // Most cells have no style: the row gets room for styles only when one has.
+    QList<CellStyle>& styles = store_->rows[size_t(row - 1)].styles;
+    if (backColor != -1 || foreColor != -1 || indent != 0 || !styles.isEmpty()) {
+        if (styles.size() < store_->columns.size())
+            styles.resize(store_->columns.size());
+        styles[column - 1] = {qint32(backColor), qint32(foreColor), qint32(indent)};
+    }
+    cell->itemData = itemData;
+    cellChanged(row, column);
 }
 
 QString TrellisGrid::CellText(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell ? cell->text() : QString();
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
+    return cell ? cell->text : QString();
 }
 
 void TrellisGrid::setCellText(int row, int column, const QString& text) {
-    if (QTableWidgetItem* cell = makeItem(row, column))
-        cell->setText(text);
+    if (GridCell* cell = makeCell(row, column)) {
+        cell->text = text;
+        cellChanged(row, column);
+    }
 }
 
 int TrellisGrid::CellImage(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell ? cell->data(kImageRole).toInt() : -1;
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
+    return cell ? cell->image : -1;
 }
 
 void TrellisGrid::setCellImage(int row, int column, int image) {
-    if (QTableWidgetItem* cell = makeItem(row, column)) {
-        cell->setData(kImageRole, image);
-        cell->setIcon(image >= 0 && image < images_.size() ? images_.at(image) : QIcon());
+    if (GridCell* cell = makeCell(row, column)) {
+        cell->image = qint16(image < 0 ? -1 : qMin(image, 0x7FFF));
+        cellChanged(row, column);
     }
 }
 
 QFont TrellisGrid::CellFont(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    const QVariant f = cell ? cell->data(Qt::FontRole) : QVariant();
-    return f.isValid() ? f.value<QFont>() : table_->font();
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
+    return cell && cell->font >= 0 ? store_->fonts.at(cell->font) : table_->font();
 }
 
 void TrellisGrid::setCellFont(int row, int column, const QFont& font) {
-    if (QTableWidgetItem* cell = makeItem(row, column))
-        cell->setData(Qt::FontRole, font);
+    if (GridCell* cell = makeCell(row, column)) {
+        cell->font = store_->fontIndex(font);
+        cellChanged(row, column);
+    }
 }
 
 qint64 TrellisGrid::CellItemData(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
-    return cell ? cell->data(kItemDataRole).toLongLong() : 0;
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
+    return cell ? cell->itemData : 0;
 }
 
 void TrellisGrid::setCellItemData(int row, int column, qint64 data) {
-    if (QTableWidgetItem* cell = makeItem(row, column))
-        cell->setData(kItemDataRole, data);
+    if (GridCell* cell = makeCell(row, column))
+        cell->itemData = data;
 }
 
 bool TrellisGrid::CellSelected(int row, int column) const {
-    if (row < 1 || row > table_->rowCount() || !validColumn(column))
+    if (!validCell(row, column))
         return false;
+    const_cast<TrellisGrid*>(this)->flush();
     return table_->selectionModel()->isRowSelected(row - 1, QModelIndex());
 }
 
 int TrellisGrid::Rows() const {
-    return table_->rowCount();
+    return int(store_->rows.size());
+}
+
+void TrellisGrid::reserveRows(int rows) {
+    if (rows > 0)
+        store_->rows.reserve(size_t(rows));
 }
 
 void TrellisGrid::Clear() {
-    table_->setRowCount(0);
+    model_->removeAll();
 }
 
 void TrellisGrid::RemoveRow(int row) {
-    if (row >= 1 && row <= table_->rowCount())
-        table_->removeRow(row - 1);
+    if (row < 1 || row > int(store_->rows.size()))
+        return;
+    flush();
+    model_->removeOne(row - 1);
+}
+
+void TrellisGrid::RemoveRows(QList<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<int> viewRows;
+    viewRows.reserve(rows.size());
+    for (const int row : rows) {
+        if (row >= 1 && row <= int(store_->rows.size()))
+            viewRows.append(row - 1);
+    }
+    if (viewRows.isEmpty())
+        return;
+    flush();
+    model_->removeMany(viewRows);
+    // A reset puts every row of the view back at the default height.
+    applyRowHeights(1, store_->shownRows);
 }
 
 int TrellisGrid::RowHeight(int row) const {
-    return row >= 1 && row <= table_->rowCount() ? table_->rowHeight(row - 1) : 0;
+    if (row < 1 || row > int(store_->rows.size()))
+        return 0;
+    const int height = store_->rows[size_t(row - 1)].height;
+    return height > 0 ? height : DefaultRowHeight();
 }
 
 void TrellisGrid::setRowHeight(int row, int pixels) {
-    if (row >= 1 && row <= table_->rowCount())
-        table_->setRowHeight(row - 1, pixels);
+    if (row < 1 || row > int(store_->rows.size()))
+        return;
+    store_->rows[size_t(row - 1)].height = qMax(pixels, 0);
+    if (row <= store_->shownRows)
+        table_->verticalHeader()->resizeSection(row - 1, RowHeight(row));
 }
 
 int TrellisGrid::DefaultRowHeight() const {
@@ -417,46 +373,98 @@ int TrellisGrid::DefaultRowHeight() const {
 }
 
 void TrellisGrid::setDefaultRowHeight(int pixels) {
+    flush();
     table_->verticalHeader()->setDefaultSectionSize(pixels);
+    applyRowHeights(1, store_->shownRows);
+}
+
+void TrellisGrid::applyRowHeights(int fromRow, int toRow) {
+    QHeaderView* rows = table_->verticalHeader();
+    const int standard = rows->defaultSectionSize();
+    for (int r = fromRow; r <= toRow; ++r) {
+        const int height = store_->rows[size_t(r - 1)].height;
+        const int wanted = height > 0 ? height : standard;
+        if (rows->sectionSize(r - 1) != wanted)
+            rows->resizeSection(r - 1, wanted);
+    }
+}
+
+void TrellisGrid::flush() {
+    store_->flushQueued = false;
+    const int before = store_->shownRows;
+    if (int(store_->rows.size()) <= before)
+        return;
+    model_->showPending();
+    // New sections come in at the default height; only rows of their own change.
+    QHeaderView* rows = table_->verticalHeader();
+    for (int r = before + 1; r <= store_->shownRows; ++r) {
+        const int height = store_->rows[size_t(r - 1)].height;
+        if (height > 0 && height != rows->defaultSectionSize())
+            rows->resizeSection(r - 1, height);
+    }
 }
 
 int TrellisGrid::CellTextHeight(int row, int column) const {
-    const QTableWidgetItem* cell = item(row, column);
+    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
     if (!cell)
         return 0;
-    const QFontMetrics metrics(CellFont(row, column));
     const int width =
         column == rowTextColumn_ ? table_->horizontalHeader()->length() - 8 : table_->columnWidth(column - 1);
-    return metrics.boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, cell->text())
-        .height();
+    // A listing asks for the same text (its folder) row after row: the last
+    // answer is kept, since laying out text is slow.
+    const QFont font = CellFont(row, column);
+    GridStore::TextHeight& last = store_->lastTextHeight;
+    if (last.valid && last.width == width && last.text == cell->text &&
+        (last.font.isCopyOf(font) || last.font == font))
+        return last.height;
+    const int height = QFontMetrics(font)
+                           .boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, cell->text)
+                           .height();
+    last = {true, cell->text, font, width, height};
+    return height;
 }
 
 int TrellisGrid::SelectedRow() const {
-    const int current = table_->currentRow();
-    if (current < 0 || !table_->selectionModel()->hasSelection())
+    const_cast<TrellisGrid*>(this)->flush();
+    const QModelIndex current = table_->selectionModel()->currentIndex();
+    if (!current.isValid() || !table_->selectionModel()->hasSelection())
         return 0;
-    return current + 1;
+    return current.row() + 1;
 }
 
 void TrellisGrid::setSelectedRow(int row) {
-    if (row < 1 || row > table_->rowCount()) {
-        table_->clearSelection();
-        table_->setCurrentCell(-1, -1);
+    flush();
+    QItemSelectionModel* selection = table_->selectionModel();
+    if (row < 1 || row > store_->shownRows) {
+        selection->clear();
         return;
     }
-    const int column = qMax(table_->currentColumn(), 0);
-    table_->setCurrentCell(row - 1, column, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const int column = qMax(selection->currentIndex().column(), 0);
+    selection->setCurrentIndex(model_->index(row - 1, column),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 int TrellisGrid::SelectedColumn() const {
-    return table_->currentColumn() + 1;
+    return table_->selectionModel()->currentIndex().column() + 1;
 }
 
 int TrellisGrid::SelectedRowCount() const {
+    const_cast<TrellisGrid*>(this)->flush();
     return static_cast<int>(table_->selectionModel()->selectedRows().size());
 }
 
+QList<int> TrellisGrid::SelectedRows() const {
+    const_cast<TrellisGrid*>(this)->flush();
+    QList<int> rows;
+    for (const QModelIndex& at : table_->selectionModel()->selectedRows())
+        rows.append(at.row() + 1);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 void TrellisGrid::setRedraw(bool redraw) {
+    if (redraw)
+        flush();
     table_->setUpdatesEnabled(redraw);
 }
 
@@ -475,43 +483,42 @@ void TrellisGrid::SetSortKey(int column, int order, int sortType) {
 void TrellisGrid::Sort() {
     if (!validColumn(sortColumn_))
         return;
-    const int rows = table_->rowCount();
-    const int columns = table_->columnCount();
-    QList<QList<QTableWidgetItem*>> cells(rows);
-    QList<int> heights(rows);
-    QList<SortKey> keys(rows);
-    for (int r = 0; r < rows; ++r) {
-        keys[r] = sortKey(table_->item(r, sortColumn_ - 1), sortType_);
-        heights[r] = table_->rowHeight(r);
-        for (int c = 0; c < columns; ++c)
-            cells[r].append(table_->takeItem(r, c));
-    }
-    QList<int> order(rows);
-    for (int r = 0; r < rows; ++r)
-        order[r] = r;
-    const bool byText = sortType_ != kSortDate && sortType_ != kSortIcon;
-    const auto less = [&](int a, int b) {
-        if (byText)
-            return keys[a].text.compare(keys[b].text, Qt::CaseInsensitive) < 0;
-        return keys[a].number < keys[b].number;
-    };
-    if (sortOrder_ == kDescending)
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
-    else
+    flush();
+    const int rows = int(store_->rows.size());
+    std::vector<int> order(static_cast<size_t>(rows));
+    const bool descending = sortOrder_ == kDescending;
+    if (sortType_ == kSortDate || sortType_ == kSortIcon) {
+        // Numbers beside their rows, sorted in one contiguous run.
+        std::vector<std::pair<qint64, int>> keyed(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r)
+            keyed[size_t(r)] = {sortKey(store_->cell(r, sortColumn_ - 1), sortType_).number, r};
+        const auto less = [descending](const std::pair<qint64, int>& a, const std::pair<qint64, int>& b) {
+            return descending ? b.first < a.first : a.first < b.first;
+        };
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+        for (int r = 0; r < rows; ++r)
+            order[size_t(r)] = keyed[size_t(r)].second;
+    } else {
+        std::vector<QString> keys(static_cast<size_t>(rows));
+        for (int r = 0; r < rows; ++r) {
+            keys[size_t(r)] = sortKey(store_->cell(r, sortColumn_ - 1), sortType_).text;
+            order[size_t(r)] = r;
+        }
+        const auto less = [&](int a, int b) {
+            const int c = keys[size_t(a)].compare(keys[size_t(b)], Qt::CaseInsensitive);
+            return descending ? c > 0 : c < 0;
+        };
         std::stable_sort(order.begin(), order.end(), less);
-    for (int r = 0; r < rows; ++r) {
-        const int from = order[r];
-        for (int c = 0; c < columns; ++c)
-            table_->setItem(r, c, cells[from][c]);
-        table_->setRowHeight(r, heights[from]);
     }
+    model_->reorder(order);
+    applyRowHeights(1, store_->shownRows);
 }
 
 int TrellisGrid::notesBand(int viewRow) const {
     if (rowTextColumn_ == 0)
         return 0;
-    const QTableWidgetItem* notes = table_->item(viewRow, rowTextColumn_ - 1);
-    if (!notes || notes->text().trimmed().isEmpty())
+    const GridCell* notes = store_->cell(viewRow, rowTextColumn_ - 1);
+    if (!notes || notes->text.trimmed().isEmpty())
         return 0;
     return qMax(0, table_->rowHeight(viewRow) - DefaultRowHeight());
 }

@@ -5,17 +5,23 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 
 namespace zolt::desktop {
+
+class GridModel;
+struct GridCell;
+struct GridStore;
 
 // A grid of rows and columns numbered from 1, as the calls lists use it. A
 // column may be the row-text column: it is not shown as a column; its text is
 // drawn as a notes line across the row, under the other cells, in the room a
-// row has beyond the default height.
+// row has beyond the default height. Rows live in a compact store of the
+// grid's own; while painting is held back (setRedraw(false)) new rows reach
+// the view in one step, so listing a large folder stays quick.
 class TrellisGrid : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +42,7 @@ public:
     static constexpr int DT_SINGLELINE = 0x20;
 
     explicit TrellisGrid(QWidget* parent = nullptr);
+    ~TrellisGrid() override;
 
     void setImageList(const QList<QIcon>& images);
     const QList<QIcon>& imageList() const { return images_; }
@@ -67,6 +74,9 @@ public:
     void CellDetails(int row, int column, const QString& text, int format = DT_LEFT, int image = -1,
                      long backColor = -1, long foreColor = -1,
                      const std::optional<QFont>& font = std::nullopt, int indent = 0, qint64 itemData = 0);
+    // The same with a font, without copying it (a listing sets a million cells).
+    void CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
+                     long foreColor, const QFont& font, int indent = 0, qint64 itemData = 0);
     QString CellText(int row, int column) const;
     void setCellText(int row, int column, const QString& text);
     int CellImage(int row, int column) const;
@@ -79,10 +89,15 @@ public:
     bool CellSelected(int row, int column) const;
 
     int Rows() const;
+    // Room for this many rows before they are added (a large listing).
+    void reserveRows(int rows);
     // Removes every row; columns, images and sort keys stay.
     void Clear();
     // Later rows move up by one.
     void RemoveRow(int row);
+    // Removes these rows (numbers as they are before the call) in one step,
+    // however many and wherever they are.
+    void RemoveRows(QList<int> rows);
     int RowHeight(int row) const;
     void setRowHeight(int row, int pixels);
     int DefaultRowHeight() const;
@@ -96,6 +111,8 @@ public:
     void setSelectedRow(int row);
     int SelectedColumn() const;
     int SelectedRowCount() const;
+    // The selected rows, ascending.
+    QList<int> SelectedRows() const;
 
     // False holds painting back while many cells change.
     void setRedraw(bool redraw);
@@ -108,7 +125,7 @@ public:
     void Sort();
 
     // The view underneath, for what the adapter does not cover (drag and drop).
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
 
 signals:
     void HeaderClick(int column);
@@ -124,13 +141,23 @@ protected:
 
 private:
     friend class NotesDelegate;
-    QTableWidgetItem* item(int row, int column) const;
-    QTableWidgetItem* makeItem(int row, int column);
+    friend class GridModel;
     bool validColumn(int column) const;
+    bool validCell(int row, int column) const;
+    // The cell, adding rows up to row first; nullptr outside the columns.
+    GridCell* makeCell(int row, int column);
+    void setCell(int row, int column, const QString& text, int format, int image, long backColor,
+                 long foreColor, const QFont* font, int indent, qint64 itemData);
+    void cellChanged(int row, int column);
+    // Hands rows added while painting was held back to the view.
+    void flush();
+    void applyRowHeights(int fromRow, int toRow);
     // Pixels under a row's cells that its notes line takes, 0 for none.
     int notesBand(int viewRow) const;
 
-    QTableWidget* table_;
+    std::unique_ptr<GridStore> store_;
+    GridModel* model_;
+    QTableView* table_;
     QList<QIcon> images_;
     int rowTextColumn_ = 0;
     int sortColumn_ = 0;

@@ -13,6 +13,8 @@ public:
     void SetCallFlagMark(int, const QString&, const QString&) override {}
     void SetCallReadFlag(int, const QString&, const QString&) override {}
     long FolderDataSize(const QString&) const override { return 0; }
+    void SetCallsHeaders(TrellisGrid&) override {}
+    int AddFolderRows(TrellisGrid&, const QString&) override { return -1; }
     void LoadLastList(TrellisGrid&) override {}
     void MoveCopySelectedCalls(TrellisGrid&, const QString&, const QString&, bool) override {}
     void DeleteSelectedCalls(TrellisGrid&) override {}
@@ -22,6 +24,7 @@ public:
     void NewFolder(TrellisTreeNode*) override {}
     void DeleteFolder(TrellisTreeNode*) override {}
     void CountFolderContents(TrellisTreeNode*, long&, long&) override {}
+    FolderRename RenameFolder(TrellisTreeNode*, const QString&) override { return FolderRename::Failed; }
     void ShowCallDetails(const QString&, TrellisGrid&) override {}
     void RefreshCallDetailsContact() override {}
     void ShowSaveTo(TrellisGrid&) override {}

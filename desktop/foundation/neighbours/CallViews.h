@@ -17,6 +17,15 @@ struct SearchRequest {
     QString scopeText;
 };
 
+// What a folder rename came to.
+enum class FolderRename {
+    Renamed,     // on disk, in the tree, the shown list and "\Data\Last"
+    Unchanged,   // the folder already bears the name: nothing to do
+    NameTaken,   // the parent holds an entry of that name, letter case aside
+    InvalidName, // not a name a folder may have (empty, "/", control characters, leading ".")
+    Failed       // the file system refused, or the node is no renamable folder
+};
+
 // The call store and call views (mdlCallsList, mdlTree, mdlLog and the call
 // windows) as the other desktop subsystems use them. The fixed tree nodes
 // (goRootNode, goLastNode, ...) live in the desktop globals.
@@ -38,6 +47,11 @@ public:
     virtual long FolderDataSize(const QString& folderKey) const = 0;
 
     // Lists.
+    // The calls grid's pictures, row height and thirteen columns.
+    virtual void SetCallsHeaders(TrellisGrid& grid) = 0;
+    // Appends a row for every record of the folder's file (item number =
+    // record number); -1 when the folder has no file.
+    virtual int AddFolderRows(TrellisGrid& grid, const QString& folderKey) = 0;
     virtual void LoadLastList(TrellisGrid& grid) = 0;
     virtual void MoveCopySelectedCalls(TrellisGrid& grid, const QString& srcFolderKey,
                                        const QString& dstFolderKey, bool bCopy) = 0;
@@ -50,6 +64,11 @@ public:
     virtual void NewFolder(TrellisTreeNode* node) = 0;
     virtual void DeleteFolder(TrellisTreeNode* node) = 0;
     virtual void CountFolderContents(TrellisTreeNode* node, long& folders, long& records) = 0;
+    // Renames a user folder on disk, re-keys its node and those below it, the
+    // shown folder, the main list's rows and "\Data\Last". On success the
+    // node shows the new name with its unread count (a label-edit handler
+    // keeps the tree from writing the typed text over it).
+    virtual FolderRename RenameFolder(TrellisTreeNode* node, const QString& newName) = 0;
 
     // Windows.
     // frmCallDetails: sNodeText set, bound to grid's selected row, shown modal.

@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zolt::desktop {
 namespace {
@@ -60,6 +62,33 @@ TEST_F(GridTest, SettingCellsPastTheLastRowAddsRows) {
               (QStringList{QStringLiteral("Ann"), QStringLiteral("ann"), QString(), QStringLiteral("far")}));
 }
 
+TEST_F(GridTest, RemovingManyRowsAtOnce) {
+    // A few runs of rows, then rows scattered all over; heights go with their rows.
+    for (const int every : {0, 2}) {
+        SCOPED_TRACE(every);
+        grid_.Clear();
+        QList<int> gone;
+        QStringList kept;
+        for (int r = 1; r <= 200; ++r) {
+            grid_.CellDetails(r, 1, QString::number(r));
+            grid_.setRowHeight(r, 20 + r % 7);
+            const bool goes = every == 0 ? (r >= 10 && r <= 20) || r == 50 || r == 200 : r % every == 0;
+            if (goes)
+                gone << r;
+            else
+                kept << QString::number(r);
+        }
+        std::reverse(gone.begin(), gone.end()); // any order
+        gone << 0 << 201 << gone.first();       // and nothing else is taken
+        grid_.RemoveRows(gone);
+        ASSERT_EQ(column(grid_, 1), kept);
+        for (int r = 1; r <= grid_.Rows(); ++r) {
+            ASSERT_EQ(grid_.RowHeight(r), 20 + grid_.CellText(r, 1).toInt() % 7) << r;
+            ASSERT_EQ(grid_.table()->rowHeight(r - 1), grid_.RowHeight(r)) << r;
+        }
+    }
+}
+
 TEST_F(GridTest, ACellKeepsTheFontAsItWasWhenSet) {
     QFont font;
     font.setBold(true);
@@ -94,6 +123,7 @@ TEST_F(GridTest, SelectingARow) {
     grid_.setSelectedRow(2);
     EXPECT_EQ(grid_.SelectedRow(), 2);
     EXPECT_EQ(grid_.SelectedRowCount(), 1);
+    EXPECT_EQ(grid_.SelectedRows(), QList<int>{2});
     EXPECT_TRUE(grid_.CellSelected(2, 1));
     EXPECT_FALSE(grid_.CellSelected(1, 1));
     grid_.setSelectedRow(0);
@@ -140,7 +170,7 @@ TEST_F(GridTest, HeaderClicksAndDoubleClicksCountFromOne) {
     QObject::connect(&grid_, &TrellisGrid::HeaderClick, [&](int c) { headers.append(c); });
     QObject::connect(&grid_, &TrellisGrid::RowDoubleClick, [&](int r, int c) { doubles.append({r, c}); });
     emit grid_.table()->horizontalHeader()->sectionClicked(1);
-    emit grid_.table()->cellDoubleClicked(2, 0);
+    emit grid_.table()->doubleClicked(grid_.table()->model()->index(2, 0));
     EXPECT_EQ(headers, QList<int>{2});
     EXPECT_EQ(doubles, (QList<QPair<int, int>>{{3, 1}}));
 }

@@ -19,6 +19,7 @@ struct Shot {
 // Each subsystem adds its windows in a file of its own.
 std::vector<Shot> foundationShots();
 std::vector<Shot> startupShots();
+std::vector<Shot> callsShots();
 std::vector<Shot> mainWindowShots();
 
 } // namespace zolt::desktop::gallery

@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
     std::vector<gallery::Shot> shots = gallery::foundationShots();
     for (auto& shot : gallery::startupShots())
         shots.push_back(std::move(shot));
+    for (auto& shot : gallery::callsShots())
+        shots.push_back(std::move(shot));
     for (auto& shot : gallery::mainWindowShots())
         shots.push_back(std::move(shot));
 

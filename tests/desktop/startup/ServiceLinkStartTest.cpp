@@ -45,10 +45,8 @@ protected:
     // Makes the channel's folder one that no control may use (open to others).
     void blockChannel(long channel) {
         QString error;
-        const QString base = zolt::channel::runtimeBase() + QStringLiteral("/zolt-%1").arg(::getuid());
-        const QString folder = base + QLatin1Char('/') + zolt::channel::installationKey(appFolder());
-        ASSERT_TRUE(zolt::channel::ensurePrivateFolder(base, &error)) << qPrintable(error);
-        ASSERT_TRUE(zolt::channel::ensurePrivateFolder(folder, &error)) << qPrintable(error);
+        const QString folder = zolt::channel::prepareInstallationFolder(&error);
+        ASSERT_FALSE(folder.isEmpty()) << qPrintable(error);
         blocked_ = folder + QLatin1Char('/') + QString::number(channel);
         ASSERT_EQ(::mkdir(QFile::encodeName(blocked_).constData(), 0755), 0);
         ::chmod(QFile::encodeName(blocked_).constData(), 0755);

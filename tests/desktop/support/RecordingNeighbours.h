@@ -245,6 +245,14 @@ public:
         calls << QStringLiteral("FolderDataSize(") + folderKey + QLatin1Char(')');
         return FolderDataSizeAnswer;
     }
+    void SetCallsHeaders(TrellisGrid&) override {
+        calls << QStringLiteral("SetCallsHeaders(") + QStringLiteral("grid") + QLatin1Char(')');
+    }
+    int AddFolderRows(TrellisGrid&, const QString& folderKey) override {
+        calls << QStringLiteral("AddFolderRows(") + QStringLiteral("grid") + QLatin1Char('|') + folderKey +
+                     QLatin1Char(')');
+        return AddFolderRowsAnswer;
+    }
     void LoadLastList(TrellisGrid&) override {
         calls << QStringLiteral("LoadLastList(") + QStringLiteral("grid") + QLatin1Char(')');
     }
@@ -278,6 +286,11 @@ public:
                      QLatin1Char('|') + QString::number(folders) + QLatin1Char('|') +
                      QString::number(records) + QLatin1Char(')');
     }
+    FolderRename RenameFolder(TrellisTreeNode* node, const QString& newName) override {
+        calls << QStringLiteral("RenameFolder(") + QString::number(node != nullptr) + QLatin1Char('|') +
+                     newName + QLatin1Char(')');
+        return RenameFolderAnswer;
+    }
     void ShowCallDetails(const QString& sNodeText, TrellisGrid&) override {
         calls << QStringLiteral("ShowCallDetails(") + sNodeText + QLatin1Char('|') + QStringLiteral("grid") +
                      QLatin1Char(')');
@@ -302,6 +315,8 @@ public:
     long NotesExtraHeightAnswer = 0;
     bool SelectedRowHasMessageAnswer = false;
     long FolderDataSizeAnswer = 0;
+    int AddFolderRowsAnswer = -1;
+    FolderRename RenameFolderAnswer = FolderRename::Failed;
 };
 
 class RecordingAnsweringSettings : public AnsweringSettings {

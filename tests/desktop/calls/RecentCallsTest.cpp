@@ -1,0 +1,124 @@
+#include "tests/desktop/calls/CallsFixture.h"
+
+#include "calldata/mdlCalls.h"
+#include "desktop/calls/mdlCallsList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace zolt::desktop::test {
+namespace {
+
+using namespace mdlCallsList;
+
+class RecentCalls : public CallsFixture {
+protected:
+    void SetUp() override {
+        CallsFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        writeRecords(kDay, {call(QStringLiteral("Ann"), QStringLiteral("2"), QStringLiteral("0"),
+                                 QStringLiteral("9:00:00 AM")),
+                            call(QStringLiteral("Bob"), QStringLiteral("0"), QStringLiteral("1"),
+                                 QStringLiteral("11:00:00 AM"))});
+        writeRecords(kSaved, {call(QStringLiteral("Saved call"), QStringLiteral("3"), QStringLiteral("1"),
+                                   QStringLiteral("8:00:00 PM"), QStringLiteral("12/1/2026"))});
+    }
+    QString panel5() const { return main_->status.PanelText(5); }
+};
+
+TEST_F(RecentCalls, EntriesThatNoLongerReadAreDroppedFromViewAndList) {
+    const QStringList lines{QStringLiteral("2:") + kDay, QStringLiteral("7:") + kDay,
+                            QStringLiteral("1:") + kSaved, QStringLiteral("junk"),
+                            QStringLiteral("1:\\Data\\Saved\\Gone\\")};
+    writeLast(lines);
+    LoadLastList(main_->grid);
+    EXPECT_EQ(column(kColCallerName), (QStringList{"Bob", "Saved call"}));
+    EXPECT_EQ(column(kColMsgPath), (QStringList{kDay, kSaved}));
+    EXPECT_EQ(column(kColIndex), (QStringList{"2", "1"}));
+    EXPECT_EQ(main_->grid.CellItemData(2, kColEmergency), 2);
+    EXPECT_EQ(lastLines(), (QStringList{lines[0], lines[2]}));
+    EXPECT_EQ(panel5(), QStringLiteral("2 Calls"));
+    EXPECT_EQ(main_->grid.SelectedRow(), 1);
+    EXPECT_TRUE(main_->calls.contains(QStringLiteral("MakeEditMenuEna(1)")));
+    EXPECT_TRUE(main_->calls.contains(QStringLiteral("ShowNoItems(0)")));
+    EXPECT_FALSE(main_->progress.isVisible());
+    EXPECT_TRUE(main_->grid.Redraw());
+}
+
+TEST_F(RecentCalls, AListThatReadsWholeIsNotWrittenAgain) {
+    writeLast({QStringLiteral("1:") + kDay, QStringLiteral("1:") + kDay, QStringLiteral("1:") + kSaved});
+    const QString path = file(QStringLiteral("Data/Last"));
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    LoadLastList(main_->grid);
+    EXPECT_EQ(main_->grid.Rows(), 3); // the same call named twice shows twice
+    EXPECT_EQ(inode(), before);
+}
+
+TEST_F(RecentCalls, AnEmptyOrMissingListShowsTheEmptyPicture) {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "empty");
+        main_->calls.clear();
+        if (missing)
+            QFile::remove(file(QStringLiteral("Data/Last")));
+        else
+            writeLast({});
+        LoadLastList(main_->grid);
+        EXPECT_TRUE(QFile::exists(file(QStringLiteral("Data/Last"))));
+        EXPECT_EQ(read(QStringLiteral("Data/Last")), QByteArray());
+        EXPECT_EQ(main_->grid.Rows(), 0);
+        EXPECT_EQ(panel5(), QStringLiteral("0 Calls"));
+        EXPECT_TRUE(main_->calls.contains(QStringLiteral("MakeEditMenuEna(0)")));
+        EXPECT_EQ(main_->calls.last(), QStringLiteral("ShowNoItems(1)"));
+    }
+}
+
+TEST_F(RecentCalls, WithoutADataFolderTheGridStaysAsItWas) {
+    writeLast({QStringLiteral("1:") + kDay});
+    LoadLastList(main_->grid);
+    ASSERT_EQ(main_->grid.Rows(), 1);
+    ASSERT_TRUE(QDir(file(QStringLiteral("Data"))).removeRecursively());
+    LoadLastList(main_->grid);
+    EXPECT_EQ(main_->grid.Rows(), 1);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Data"))));
+}
+
+TEST_F(RecentCalls, TheOwnersSortAppliesToTheViewNotToTheFile) {
+    const QStringList lines{QStringLiteral("1:") + kSaved, QStringLiteral("1:") + kDay,
+                            QStringLiteral("2:") + kDay, QStringLiteral("5:") + kDay};
+    writeLast(lines);
+    main_->grid.SetSortKey(kColSortDate, TrellisGrid::kDescending, TrellisGrid::kSortDate);
+    LoadLastList(main_->grid);
+    EXPECT_EQ(column(kColCallerName), (QStringList{"Bob", "Ann", "Saved call"}));
+    EXPECT_EQ(lastLines(), lines.mid(0, 3));
+}
+
+TEST_F(RecentCalls, ACallListedWhileTheViewFillsStaysInTheList) {
+    writeLast({QStringLiteral("9:") + kDay, QStringLiteral("1:") + kDay});
+    // The service ends a call while the rows are being filled (into another
+    // folder: in one thread the view's read lock on the day folder would
+    // hold this writer for ever).
+    bool added = false;
+    QObject::connect(&main_->progress, &QProgressBar::valueChanged, [&](int value) {
+        if (value > 0 && !added) {
+            added = true;
+            mdlCalls::AddCallRecord(call(QStringLiteral("New")), kSaved, false, 30);
+        }
+    });
+    LoadLastList(main_->grid);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(column(kColCallerName), (QStringList{"Ann"}));
+    EXPECT_EQ(lastLines(), (QStringList{QStringLiteral("2:") + kSaved, QStringLiteral("1:") + kDay}));
+}
+
+} // namespace
+} // namespace zolt::desktop::test
