@@ -1,3 +1,4 @@
+#include "desktop/calls/CallViewsImpl.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/mainwindow/frmMain.h"
 #include "desktop/startup/CallReactions.h"
@@ -6,6 +7,7 @@
 #include "platform/svcmgr/SignalWatcher.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 using namespace zolt::desktop;
 
@@ -13,6 +15,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     DesktopGlobals globals;
     ScopedGlobals installed(globals);
+
+    // The call store and its views, for as long as any window may use them.
+    CallViewsImpl callViews;
+    globals.neighbours.set<CallViews>(&callViews);
+    const auto forgetCallViews = qScopeGuard([&] { globals.neighbours.set<CallViews>(nullptr); });
 
     ServiceLinkHost serviceLink;
     CallReactions reactions(serviceLink);

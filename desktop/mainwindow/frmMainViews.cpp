@@ -3,6 +3,7 @@
 // list's columns, rows and sort. The rows themselves come from the call views.
 #include "desktop/mainwindow/frmMain.h"
 
+#include "common/CallRecord.h"
 #include "common/Clock.h"
 #include "common/FolderKeys.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -18,7 +19,10 @@
 #include "ui_frmMain.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QProgressBar>
+
+#include <algorithm>
 
 namespace zolt::desktop {
 
@@ -135,8 +139,9 @@ void frmMain::ShowFolderProperties(TrellisTreeNode* node) {
 }
 
 void frmMain::SetCallsHeaders() {
-    // The columns are the call views' (one layout for every calls grid);
-    // drawing stays off until the first listing.
+    // The call views own the columns: every calls grid has one layout.
+    // Drawing stays off until the first listing.
+    neighbour<CallViews>().SetCallsHeaders(*ui_->trlGrid1);
     ui_->trlGrid1->setRedraw(false);
 }
 
@@ -148,11 +153,20 @@ void frmMain::CreateCallsList(const QString& sPath) {
     grid->setRedraw(false);
     const QString key = sPath.startsWith(g.gsAppFolder) ? sPath.mid(g.gsAppFolder.size()) : g.gsCurrentFolder;
     CallViews& views = neighbour<CallViews>();
-    const long bytes = views.FolderDataSize(key);
-    const int rows = 0;
+    // The busy mark runs while a folder file is read; a missing file reads as none.
+    const long records = views.FolderDataSize(key) / CallRecord::kSize;
+    const bool listed =
+        QFileInfo::exists(nativePath(g.gsAppFolder, key + QStringLiteral("Data")).value_or(QString()));
+    if (listed) {
+        trlProgressBar1_->setRange(0, static_cast<int>(records) + 1);
+        trlProgressBar1_->setValue(0);
+        trlProgressBar1_->show();
+    }
+    const int rows = std::max(0, views.AddFolderRows(*grid, key));
+    if (listed)
+        trlProgressBar1_->setValue(rows);
     if (TrellisStatusBar* bar = ui_->trlStatusBar1; bar->PanelCount() >= 5)
         bar->setPanelText(5, QString::number(rows) + QLatin1Char(' ') + gsTextTable(19));
-    Q_UNUSED(bytes);
     if (grid->Rows() > 0) {
         ShowNoItems(false);
         {

@@ -1,3 +1,5 @@
+#include "desktop/calls/CallViewsImpl.h"
+#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/mainwindow/frmMain.h"
 #include "tests/desktop/gallery/Gallery.h"
@@ -13,6 +15,9 @@ namespace {
 
 // The main window as a fresh start opens it, over the sample installation.
 std::unique_ptr<frmMain> loadedWindow() {
+    // The sample calls come through the real call views.
+    static CallViewsImpl views;
+    globals().neighbours.set<CallViews>(&views);
     auto window = std::make_unique<frmMain>();
     window->Form_Load();
     return window;
