@@ -1,11 +1,13 @@
-#include "desktop/InterimMainWindow.h"
+#include "desktop/calls/CallViewsImpl.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/mainwindow/frmMain.h"
 #include "desktop/startup/CallReactions.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
 #include "platform/svcmgr/SignalWatcher.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 using namespace zolt::desktop;
 
@@ -14,9 +16,17 @@ int main(int argc, char** argv) {
     DesktopGlobals globals;
     ScopedGlobals installed(globals);
 
+    // The call store and its views, for as long as any window may use them.
+    CallViewsImpl callViews;
+    globals.neighbours.set<CallViews>(&callViews);
+    const auto forgetCallViews = qScopeGuard([&] { globals.neighbours.set<CallViews>(nullptr); });
+
     ServiceLinkHost serviceLink;
     CallReactions reactions(serviceLink);
-    InterimMainWindow mainWindow(serviceLink);
+    // Registers itself as the main window the start routine shows; its exit
+    // ends the program.
+    frmMain mainWindow;
+    QObject::connect(&mainWindow, &frmMain::unloaded, &app, [] { QCoreApplication::exit(0); });
 
     // A terminal's Ctrl-C or a logout ends the program as its exit command does.
     zolt::svcmgr::SignalWatcher stopSignals;

@@ -1,5 +1,7 @@
 #include "desktop/foundation/cSlider.h"
 
+#include "desktop/foundation/Twips.h"
+
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,10 +12,10 @@ namespace zolt::desktop {
 
 namespace {
 
-constexpr double kTwips = cSlider::kTwipsPerPixel;
+constexpr double kTwips = kTwipsPerPixel;
 
 int toPixels(double twips) {
-    return static_cast<int>(std::lround(twips / kTwips));
+    return twipsToPixels(twips);
 }
 
 int buttonCode(Qt::MouseButton button) {

@@ -12,11 +12,10 @@ namespace zolt::desktop {
 
 // The desktop's slider: a track with a thumb that is dragged, or jumps to a
 // click on the track, to choose a whole number between Min and Max. Lengths
-// are in twips (15 to a pixel); the thumb moves in steps of 15 twips.
+// are in twips (kTwipsPerPixel to a pixel); the thumb moves by whole pixels.
 class cSlider : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTwipsPerPixel = 15;
     static constexpr long kHorizontal = 0;
     static constexpr long kVertical = 1;
 

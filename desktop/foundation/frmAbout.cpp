@@ -3,6 +3,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/ProgramIcon.h"
+#include "desktop/foundation/Twips.h"
 
 #include <QDesktopServices>
 #include <QFrame>
@@ -17,10 +18,8 @@ namespace zolt::desktop {
 
 namespace {
 
-constexpr int kTwips = 15;
-
 QRect twips(int left, int top, int width, int height) {
-    return QRect(left / kTwips, top / kTwips, width / kTwips, height / kTwips);
+    return twipsToPixels(QRect(left, top, width, height));
 }
 
 QFont makeFont(const QString& family, qreal points, bool bold = false, bool underline = false) {
@@ -46,7 +45,7 @@ QLabel* label(QWidget* parent, const QString& text, int left, int top, const QFo
     if (width > 0)
         l->setGeometry(twips(left, top, width, height));
     else {
-        l->move(left / kTwips, top / kTwips);
+        l->move(twipsToPixels(left), twipsToPixels(top));
         l->adjustSize();
     }
     return l;
@@ -75,7 +74,7 @@ frmAbout::frmAbout(QWidget* mainWindow)
       openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About"));
-    setFixedSize(5790 / kTwips, 4770 / kTwips);
+    setFixedSize(twipsToPixels(5790), twipsToPixels(4770));
     setMouseTracking(true);
 
     const QString tahoma = QStringLiteral("Tahoma");

@@ -2,6 +2,7 @@
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "platform/settings/RegistryRoutines.h"
 
@@ -16,10 +17,8 @@ namespace zolt::desktop {
 
 namespace {
 
-constexpr int kTwips = 15;
-
 QRect twips(int left, int top, int width, int height) {
-    return QRect(left / kTwips, top / kTwips, width / kTwips, height / kTwips);
+    return twipsToPixels(QRect(left, top, width, height));
 }
 
 // A blue circular sign with a white exclamation mark.
@@ -47,7 +46,7 @@ frmInfo::frmInfo(QWidget* parent)
       chkDontShowAgain(new QCheckBox(this)), cmdOK(new QPushButton(this)) {
     setObjectName(QStringLiteral("frmInfo"));
     setWindowTitle(QString());
-    setFixedSize(6000 / kTwips, 4005 / kTwips);
+    setFixedSize(twipsToPixels(6000), twipsToPixels(4005));
     // A white box on a light theme; on a dark one the theme's own text
     // background, so the title stays readable.
     QPalette white = palette();
@@ -68,7 +67,7 @@ frmInfo::frmInfo(QWidget* parent)
     txtDetails->setGeometry(twips(120, 1080, 5775, 2175));
     txtDetails->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    chkDontShowAgain->move(240 / kTwips, 3480 / kTwips);
+    chkDontShowAgain->move(twipsToPixels(240), twipsToPixels(3480));
     chkDontShowAgain->setAutoFillBackground(true);
     chkDontShowAgain->hide();
 

@@ -2,6 +2,7 @@
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlLog.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -16,8 +17,6 @@
 namespace zolt::desktop {
 
 namespace {
-
-constexpr int kTwips = 15;
 
 // The hourglass while a file is read.
 class WaitCursor {
@@ -51,8 +50,8 @@ frmLog::frmLog(QWidget* parent)
         label->setFont(heading);
     // The file list keeps its width; the line list takes the rest.
     const int fileListWidth = std::max(
-        2415 / kTwips, List1->fontMetrics().horizontalAdvance(QStringLiteral("12-31-2026_Calls.txt")) +
-                           List1->frameWidth() * 2 + 24);
+        twipsToPixels(2415), List1->fontMetrics().horizontalAdvance(QStringLiteral("12-31-2026_Calls.txt")) +
+                                 List1->frameWidth() * 2 + 24);
     List1->setFixedWidth(fileListWidth);
     cmbWhatToShow->setFixedWidth(fileListWidth);
     ui_->gridLayout->setColumnStretch(1, 1);
@@ -61,7 +60,7 @@ frmLog::frmLog(QWidget* parent)
     List1->setLayoutDirection(Qt::LeftToRight);
     List2->setLayoutDirection(Qt::LeftToRight);
     for (QPushButton* button : {cmdSaveAs, cmdDelete})
-        button->setMinimumWidth(1215 / kTwips);
+        button->setMinimumWidth(twipsToPixels(1215));
 
     connect(cmbWhatToShow, &QComboBox::currentIndexChanged, this, &frmLog::cmbWhatToShow_Click);
     connect(List1, &QListWidget::currentRowChanged, this, &frmLog::List1_Click);
@@ -89,7 +88,7 @@ frmLog::frmLog(QWidget* parent)
     RangeForLog();
     cmbWhatToShow->setCurrentIndex(mdlLog::kAllJournals);
 
-    resize(8895 / kTwips, 6315 / kTwips);
+    resize(twipsToPixels(8895), twipsToPixels(6315));
     centreDialog(this, nullptr, false);
 }
 

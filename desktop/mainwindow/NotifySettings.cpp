@@ -7,6 +7,7 @@ namespace {
 class NothingNotifySettings final : public NotifySettings {
 public:
     void Load() override {}
+    void Unload() override {}
     void ShowEvents() override {}
     void ShowForward() override {}
     void ShowAccess(int) override {}

@@ -12,6 +12,8 @@ public:
 
     // Loads frmEvents hidden (the main window's load).
     virtual void Load() = 0;
+    // Unloads the dialogs for good (the main window's exit, gbExiting set).
+    virtual void Unload() = 0;
     // Each shown modal; frmEvents and frmAccess on tab 1, or 2 for the web page.
     virtual void ShowEvents() = 0;
     virtual void ShowForward() = 0;

@@ -1,5 +1,7 @@
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 
+#include "desktop/foundation/Twips.h"
+
 #include "desktop/foundation/controlpack/GridStore.h"
 
 #include <QHeaderView>
@@ -15,8 +17,6 @@
 namespace zolt::desktop {
 
 namespace {
-
-constexpr int kTwips = 15;
 
 int buttonCode(Qt::MouseButtons buttons) {
     int code = 0;
@@ -530,13 +530,13 @@ bool TrellisGrid::eventFilter(QObject* watched, QEvent* event) {
         if (event->type() == QEvent::MouseMove) {
             auto* e = static_cast<QMouseEvent*>(event);
             emit GridMouseMove(buttonCode(e->buttons()), shiftCode(e->modifiers()),
-                               static_cast<float>(e->position().x() * kTwips),
-                               static_cast<float>(e->position().y() * kTwips));
+                               static_cast<float>(e->position().x() * kTwipsPerPixel),
+                               static_cast<float>(e->position().y() * kTwipsPerPixel));
         } else if (event->type() == QEvent::MouseButtonRelease) {
             auto* e = static_cast<QMouseEvent*>(event);
             emit GridMouseUp(buttonCode(e->button()), shiftCode(e->modifiers()),
-                             static_cast<float>(e->position().x() * kTwips),
-                             static_cast<float>(e->position().y() * kTwips));
+                             static_cast<float>(e->position().x() * kTwipsPerPixel),
+                             static_cast<float>(e->position().y() * kTwipsPerPixel));
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -65,11 +65,10 @@ private:
 
 // A folder tree whose nodes carry unique keys, as the folder windows use it.
 // Points are in pixels of the tree widget itself; owners that work in twips
-// divide by kTwipsPerPixel first.
+// divide by kTwipsPerPixel (desktop/foundation/Twips.h) first.
 class TrellisTreeView : public QTreeWidget {
     Q_OBJECT
 public:
-    static constexpr int kTwipsPerPixel = 15;
     // Relationships of Add: a node at the top level, or a child of the relative.
     static constexpr int kTopLevel = 0;
     static constexpr int kChild = 4;

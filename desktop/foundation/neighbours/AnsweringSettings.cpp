@@ -7,6 +7,7 @@ namespace {
 class NothingAnsweringSettings final : public AnsweringSettings {
 public:
     void Load() override {}
+    void Unload() override {}
     void ShowProperties(int) override {}
     void SelectLineState(int) override {}
     void GetOptions() override {}

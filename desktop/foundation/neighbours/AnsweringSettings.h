@@ -17,6 +17,8 @@ public:
 
     // Loads frmProperties and frmAnsweringMode hidden (the main window's load).
     virtual void Load() = 0;
+    // Unloads them for good (the main window's exit, gbExiting set).
+    virtual void Unload() = 0;
 
     // frmProperties: shows page "1" to "6" (trlTreeView1_NodeClick on that
     // node; "3" also marks the line-state page as touched) and runs modal.

@@ -7,6 +7,7 @@ namespace {
 class NothingContactCard final : public ContactCard {
 public:
     void Load() override {}
+    void Unload() override {}
     void Open(const QString&, const ContactRecord&, long) override {}
     void SetDefaultAnswering() override {}
     void SetDefaultEvents() override {}

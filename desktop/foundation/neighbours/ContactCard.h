@@ -17,6 +17,8 @@ public:
 
     // Loads the card hidden (the main window does it at start).
     virtual void Load() = 0;
+    // Unloads it for good (the main window's exit, gbExiting set).
+    virtual void Unload() = 0;
 
     // Loads the card when needed, shows record on it and runs it modal; the
     // call returns when the card closes. newOrEdit is "NEW" (OK appends) or

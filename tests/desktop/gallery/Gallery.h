@@ -20,5 +20,6 @@ struct Shot {
 std::vector<Shot> foundationShots();
 std::vector<Shot> startupShots();
 std::vector<Shot> callsShots();
+std::vector<Shot> mainWindowShots();
 
 } // namespace zolt::desktop::gallery

@@ -55,6 +55,7 @@ void addCall(const QString& appFolder, const QString& key, const SampleCall& c) 
     rec.ReadMark = c.read ? QStringLiteral("1") : QStringLiteral("0");
     rec.Response = QStringLiteral("Answering machine");
     rec.Notes = QString::fromUtf8(c.notes);
+    // Calls of the day folders are recent calls, as the service lists them.
     mdlCalls::AddCallRecord(rec, key, !key.startsWith(QStringLiteral("\\Data\\Log\\")), 20);
 }
 

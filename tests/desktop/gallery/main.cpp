@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
         shots.push_back(std::move(shot));
     for (auto& shot : gallery::callsShots())
         shots.push_back(std::move(shot));
+    for (auto& shot : gallery::mainWindowShots())
+        shots.push_back(std::move(shot));
 
     const QPalette light = QApplication::palette();
     int failed = 0;

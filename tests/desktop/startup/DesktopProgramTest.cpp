@@ -59,6 +59,8 @@ TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
     ASSERT_TRUE(waitFor([&] { return lineStatus >= 3; }, 30000))
         << first.readAllStandardOutput().constData() << first.readAllStandardError().constData();
     EXPECT_TRUE(serviceRuns());
+    // The main window is loaded.
+    EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));
 
     // A second start ends at once and leaves the first alone.
     QProcess& second = desk({});
@@ -72,6 +74,7 @@ TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
     EXPECT_EQ(quit.exitCode(), 0);
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("0"));
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
 }
 

@@ -145,6 +145,7 @@ class RecordingContactCard : public ContactCard {
 public:
     mutable QStringList calls;
     void Load() override { calls << QStringLiteral("Load()"); }
+    void Unload() override { calls << QStringLiteral("Unload()"); }
     void Open(const QString& newOrEdit, const ContactRecord& record, long contactListIndex) override {
         calls << QStringLiteral("Open(") + newOrEdit + QLatin1Char('|') + record.ContactName.text() +
                      QLatin1Char('|') + QString::number(contactListIndex) + QLatin1Char(')');
@@ -322,6 +323,7 @@ class RecordingAnsweringSettings : public AnsweringSettings {
 public:
     mutable QStringList calls;
     void Load() override { calls << QStringLiteral("Load()"); }
+    void Unload() override { calls << QStringLiteral("Unload()"); }
     void ShowProperties(int page) override {
         calls << QStringLiteral("ShowProperties(") + QString::number(page) + QLatin1Char(')');
     }
@@ -350,6 +352,7 @@ class RecordingNotifySettings : public NotifySettings {
 public:
     mutable QStringList calls;
     void Load() override { calls << QStringLiteral("Load()"); }
+    void Unload() override { calls << QStringLiteral("Unload()"); }
     void ShowEvents() override { calls << QStringLiteral("ShowEvents()"); }
     void ShowForward() override { calls << QStringLiteral("ShowForward()"); }
     void ShowAccess(int tab) override {

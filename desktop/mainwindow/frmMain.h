@@ -1,0 +1,194 @@
+#pragma once
+
+#include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/mainwindow/MainLayout.h"
+#include "platform/settings/RegistryRoutines.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+
+#include <memory>
+
+class QMenuBar;
+class QTimer;
+
+namespace Ui {
+class frmMain;
+}
+
+namespace zolt::desktop {
+
+class DesktopGlobals;
+class TrellisReBar;
+
+// The desktop's main window: the folder tree, the calls list, the player
+// strip, the quick answering bar, the menus, toolbars and status bar, and the
+// tray icon. Made once by the program and registered as the MainWindow
+// neighbour for its life; Show or Hide loads it (Form_Load), the close box
+// only hides it, and ExitApp ends the program: the window unloads and raises
+// unloaded, after which the program's event loop is left to end.
+class frmMain : public QMainWindow, public MainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The window and its life.
+    bool IsLoaded() const override { return loaded_; }
+    void Show() override;
+    void Hide() override;
+    bool IsMinimized() const override;
+    QIcon Icon() const override;
+    void ExitApp() override;
+
+    // Tray.
+    frmSysTray* m_frmSysTray() override { return tray_.get(); }
+    void SetBlink(bool on) override;
+    void DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) override;
+    void DisplayCallControl(bool bClose) override;
+
+    // Quick answering bar.
+    void GetDefaultAnswering() override;
+    QComboBox* cmbRings() override;
+    QComboBox* cmbGreets() override;
+    QCheckBox* chkGetMessages() override;
+    void SetDefaultAnsweringHeight(int twips) override;
+    void Form_Resize() override;
+
+    // Bars and menus.
+    TrellisStatusBar* trlStatusBar1() override;
+    QProgressBar* trlProgressBar1() override { return trlProgressBar1_; }
+    TrellisToolBar* cToolbar1() override { return cToolbar1_; }
+    TrellisPopupMenu* m_cMenu() override { return m_cMenu_; }
+    QList<QIcon> trlImageList2() const override;
+    void MakeEditMenuEna(bool bEna) override;
+    void SetStatusBarMode() override;
+
+    // Calls grid.
+    TrellisGrid* trlGrid1() override;
+    void SetCallsHeaders() override;
+    void CreateCallsList(const QString& sPath) override;
+    void SetRowUnreadFont(TrellisGrid& grid, int row, bool bBold) override;
+    void ShowNoItems(bool show) override;
+    void tlbrCallsList_ButtonClick(int button) override;
+
+    // Folder tree.
+    TrellisTreeView* trlTreeView1() override;
+    void setTree() override;
+    void trlTreeView1_NodeClick(TrellisTreeNode* node) override;
+    void ShowFolderProperties(TrellisTreeNode* node) override;
+
+    telephony::Tapi* Tapi1() override { return Tapi1_; }
+    wave::Wave* Wave1() override { return Wave1_; }
+
+    // Start-up and shutdown.
+    void Form_Load();
+    // The owner looks at the window again: the blink stops.
+    void Form_Paint();
+
+    // Layout. x and y in twips of the window's client area.
+    void Form_MouseMove(int button, int shift, int x, int y);
+    void picHolder_Resize();
+    void cReBar1_HeightChanged(int newHeight);
+    void cReBar1_ChevronClick(int bandId, int left, int top, int right, int bottom);
+    // The areas as the last layout left them.
+    const MainLayout& layout() const { return layout_; }
+
+    // Menus.
+    void CreateMenus();
+    void m_cMenu_Click(int itemNumber);
+
+    // Calls list.
+    void trlGrid1_ColumnHeaderClick(int col);
+
+    // Toolbar, status bar and quick answering bar.
+    void cToolbar1_ButtonClick(int button);
+    void cToolbar1_DropDownClick(int button);
+    void trlStatusBar1_PanelClick(int panel, int mouseButton);
+    void chkGetMessages_Click();
+    void cmbGreets_Click();
+    void cmbRings_Click();
+
+    // Tray and clock.
+    void m_frmSysTray_BalloonClicked();
+    void m_frmSysTray_SysTrayMouseDown(long eButton);
+    void m_frmSysTray_SysTrayMouseUp(long eButton);
+    void tmrStatus_Timer();
+    void tmrBlink_Timer();
+
+    // Controls the load builds, and the hidden ones.
+    QWidget* picHolder = nullptr;
+    TrellisReBar* cReBar1 = nullptr;
+    QMenuBar* tbrMenu = nullptr;
+    TrellisReBar* cReBar2 = nullptr;
+    TrellisToolBar* tlbrCallsList = nullptr;
+    TrellisToolBar* tlbrCmbPlayerGRTN = nullptr;
+    TrellisToolBar* tlbrPlayButtons = nullptr;
+    QTimer* tmrStatus = nullptr;
+    QTimer* tmrBlink = nullptr;
+    QTimer* tmSlider = nullptr;
+    wave::Wave* Wave2 = nullptr;
+    // The drag start point on the calls list, twips.
+    long CurMoveX = 0;
+    long CurMoveY = 0;
+
+signals:
+    // The exit has unloaded every window: the program ends.
+    void unloaded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Form_Unload: hides, or with bExitApp runs the exit.
+    void Form_Unload(bool& cancel);
+    void exitSequence();
+    void RestoreWindowPlacement();
+    void readGlobals();
+    void fillQuickAnsweringBar();
+    // The bars of the load (construction steps 1 to 7), then the status bar (step 8).
+    void buildBars();
+    void buildStatusBar();
+    // Puts a toolbar into its host at the host's start.
+    void hostToolBar(QWidget* host, TrellisToolBar* bar);
+    // The areas and the fixed controls at their places, mirrored when the
+    // window reads right to left.
+    void applyLayout();
+    void placeQuickBarControls();
+    void place(QWidget* widget, const QRect& twips);
+    void captureDesignPlaces();
+    // The window's size in twips as the layout counts it.
+    QSize windowTwips() const;
+    // The key of today's day folder, "\\Data\\Log\\yyyy\\MM\\dd\\".
+    static QString todayKey();
+
+    std::unique_ptr<Ui::frmMain> ui_;
+    DesktopGlobals& globals_;
+    RegistryRoutines m_cRegistry;
+    std::unique_ptr<frmSysTray> tray_;
+    TrellisPopupMenu* m_cMenu_ = nullptr;
+    TrellisToolBar* cToolbar1_ = nullptr;
+    QProgressBar* trlProgressBar1_ = nullptr;
+    telephony::Tapi* Tapi1_ = nullptr;
+    wave::Wave* Wave1_ = nullptr;
+
+    MainLayout layout_;
+    // Design places of the fixed controls inside their containers, twips.
+    QHash<QWidget*, QRect> design_;
+    // Where the rings list goes across its panel, as wide as it needs.
+    QRect ringsListPlace_;
+    bool loaded_ = false;
+    bool bExitApp = false;
+    bool exiting_ = false;
+    bool blinkOff_ = false;
+    bool bStatusMenuShown = false;
+    bool laidOut_ = false;
+};
+
+} // namespace zolt::desktop

@@ -1,0 +1,344 @@
+// The main window's life: the load, the restoring of its placement, hiding
+// when closed, the one exit path and the repaint that ends the tray blink.
+#include "desktop/mainwindow/frmMain.h"
+
+#include "common/AppFolder.h"
+#include "common/Clock.h"
+#include "common/DateFormats.h"
+#include "common/FolderKeys.h"
+#include "common/WaveFormats.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/Twips.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
+#include "desktop/foundation/frmSysTray.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "desktop/foundation/neighbours/AnsweringSettings.h"
+#include "desktop/foundation/neighbours/CallViews.h"
+#include "desktop/foundation/neighbours/ContactCard.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/foundation/pictures/FolderImages.h"
+#include "desktop/mainwindow/NotifySettings.h"
+#include "platform/telephony/Tapi.h"
+#include "platform/wave/Wave.h"
+
+#include "ui_frmMain.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include <cmath>
+
+namespace zolt::desktop {
+
+namespace {
+
+// The window's size when nothing is stored, twips with the frame.
+constexpr int kDefaultWidth = 12765;
+constexpr int kDefaultHeight = 7275;
+constexpr int kQuickBarHeight = 495;
+
+std::optional<double> numberOf(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+// A setting as a Boolean: a number other than zero is true, a missing value
+// false; a text that is no number leaves the global as it was.
+void readFlag(RegistryRoutines& reg, const QString& name, bool& global) {
+    const QString text = reg.text(name);
+    if (text.isEmpty()) {
+        global = false;
+        return;
+    }
+    if (const auto value = numberOf(text))
+        global = *value != 0;
+}
+
+// A setting as a whole number, rounded (halves to even); missing is 0; a
+// text that is no number leaves the global as it was.
+void readWhole(RegistryRoutines& reg, const QString& name, long& global) {
+    const QString text = reg.text(name);
+    if (text.isEmpty()) {
+        global = 0;
+        return;
+    }
+    if (const auto value = numberOf(text))
+        global = static_cast<long>(std::rint(*value));
+}
+
+long wholeOr(const QString& text, long otherwise) {
+    const auto value = numberOf(text);
+    return value ? static_cast<long>(std::rint(*value)) : otherwise;
+}
+
+} // namespace
+
+void frmMain::Form_Load() {
+    // Loaded once per program: after the exit nothing brings it back.
+    if (loaded_ || exiting_)
+        return;
+    // Loaded from here on: the service link's load asks.
+    loaded_ = true;
+    DesktopGlobals& g = globals_;
+    ApplyRTL(this);
+
+    g.gsClockDate = shortDate(now().date());
+    m_cRegistry = appSettings();
+    m_cRegistry.Subkey = QString();
+    m_cRegistry.SetRegistryValue(QStringLiteral("bRun"), QStringLiteral("1"));
+    setWindowTitle(g.gsAppTitle);
+    g.gbLoading = true;
+    mdlWaveFormats::InitWaveFormats();
+
+    if (g.gbRTL)
+        ui_->lblNoItems->setLayoutDirection(Qt::RightToLeft);
+    ui_->lblNoItems->setText(gsTextTable(140));
+
+    tray_ = std::make_unique<frmSysTray>();
+    tray_->setToolTip(g.gsAppTitle);
+    connect(tray_.get(), &frmSysTray::BalloonClicked, this, &frmMain::m_frmSysTray_BalloonClicked);
+    connect(tray_.get(), &frmSysTray::SysTrayMouseDown, this, &frmMain::m_frmSysTray_SysTrayMouseDown);
+    connect(tray_.get(), &frmSysTray::SysTrayMouseUp, this, &frmMain::m_frmSysTray_SysTrayMouseUp);
+
+    Wave1_->Open();
+    Wave2->Open();
+    m_cRegistry.Subkey = QStringLiteral("Properties\\TabDevices");
+    g.gnSoundDevice =
+        mdlFunctions::GetSoundDeviceIndex(*Wave1_, m_cRegistry.text(QStringLiteral("cmbSoundDev")));
+    m_cRegistry.Subkey = QStringLiteral("Properties\\TabLineStat");
+    g.gsTimeOn = m_cRegistry.text(QStringLiteral("txtTimeOn"));
+    g.gsTimeOff = m_cRegistry.text(QStringLiteral("txtTimeOff"));
+    m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
+    readFlag(m_cRegistry, QStringLiteral("ChkRunAsProc"), g.gbServiceMode);
+    // For the settings dialogs' device lists; no line is opened here.
+    Tapi1_->Init();
+
+    CreateMenus();
+    if (const auto logFolder = nativePath(g.gsAppFolder, QStringLiteral("\\Data\\Log\\")))
+        mdlFunctions::MakeDateFolders(*logFolder);
+    buildBars();
+    setTree();
+    SetCallsHeaders();
+    buildStatusBar();
+    SetStatusBarMode();
+    tmrStatus->start();
+    tmrStatus_Timer();
+    ui_->lblDaD->setPixmap(dragAllowedPicture().pixmap(32, 32));
+
+    {
+        const QSignalBlocker quiet(ui_->cmbRings);
+        ui_->cmbRings->clear();
+        for (int rings = 1; rings <= 20; ++rings)
+            ui_->cmbRings->addItem(QString::number(rings));
+    }
+    readGlobals();
+    GetDefaultAnswering();
+    fillQuickAnsweringBar();
+
+    m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
+    layout_.quickBar.setHeight(
+        m_cRegistry.text(QStringLiteral("chkQuickToolBar")) == QStringLiteral("1") ? kQuickBarHeight : 0);
+    const QString dblClick = m_cRegistry.text(QStringLiteral("bDblClickOnCallOpenCallDetails"));
+    g.gbDblClickOnCallOpenCallDetails = !dblClick.isEmpty() && dblClick != QStringLiteral("0");
+
+    m_cRegistry.Subkey = QString();
+    const QString treeWidth = m_cRegistry.text(QStringLiteral("TreeWidth"));
+    long tree = treeWidth.isEmpty() ? 0 : wholeOr(treeWidth, 0);
+    if (tree < 0)
+        tree = 300;
+    layout_.tree.setWidth(static_cast<int>(tree));
+    const long column = wholeOr(m_cRegistry.text(QStringLiteral("lCol")), 0);
+    g.glCallsSortColumn = column == 0 ? 5 : column;
+    g.gsCallsSortOrder = m_cRegistry.text(QStringLiteral("g_sColOrder"));
+    // The header click turns the order round, so the stored one comes back.
+    g.gsCallsSortOrder = g.gsCallsSortOrder == QStringLiteral("DESC") ? QString() : QStringLiteral("DESC");
+    trlGrid1_ColumnHeaderClick(static_cast<int>(g.glCallsSortColumn));
+    ui_->trlGrid1->setRedraw(true);
+
+    neighbour<AnsweringSettings>().Load();
+    neighbour<ContactCard>().Load();
+    neighbour<NotifySettings>().Load();
+    // Binds the channels and brings the service up; its waits run on timers
+    // while the window goes on.
+    neighbour<ServiceLink>().Load();
+    trlTreeView1_NodeClick(g.goLastNode);
+    // The grid stretches its last column by itself: no nudge of its width.
+
+    RestoreWindowPlacement();
+    Form_Resize();
+    g.gbLoading = false;
+    if (tray_)
+        tray_->setToolTip(g.gsAppTitle);
+}
+
+// The settings the rest of the desktop reads from globals.
+void frmMain::readGlobals() {
+    DesktopGlobals& g = globals_;
+    RegistryRoutines& r = m_cRegistry;
+    r.Subkey = QStringLiteral("Properties\\TabGeneral");
+    readFlag(r, QStringLiteral("chkMarkAsReadInPlay"), g.gbMarkAsReadInPlay);
+    readFlag(r, QStringLiteral("chkMoveNextMessageInPlay"), g.gbMoveNextMessageInPlay);
+    readFlag(r, QStringLiteral("chkDelFromDiaryWhenDelLast"), g.gbDelFromDiaryWhenDelLast);
+    r.Subkey = QStringLiteral("Events\\TabInCommingCall");
+    readFlag(r, QStringLiteral("chkICViewCD"), g.gbViewCDIncoming);
+    readWhole(r, QStringLiteral("cmbCallDisplayStyleIncomming"), g.glDisplayStyleIncoming);
+    readFlag(r, QStringLiteral("chkViewLineControl_IC"), g.gbViewLineControl);
+    readFlag(r, QStringLiteral("chkWhenCallerID"), g.gbActWhenCallerID);
+    r.Subkey = QStringLiteral("Events\\TabDisconnectCall");
+    readFlag(r, QStringLiteral("chkDCViewCD"), g.gbViewCDDisconnect);
+    readWhole(r, QStringLiteral("cmbCallDisplayStyleDiconnect"), g.glDisplayStyleDisconnect);
+    readFlag(r, QStringLiteral("chkOnlyIfGotMessage"), g.gbOnlyIfGotMessage);
+    readFlag(r, QStringLiteral("chkOpenApplication_DC"), g.gbOpenAppOnDisconnect);
+    r.Subkey = QStringLiteral("Events\\Advanced");
+    readWhole(r, QStringLiteral("sldAnimateVal"), g.glAnimateSpeed);
+    readFlag(r, QStringLiteral("chkAnimate"), g.gbAnimatePersonal);
+    readFlag(r, QStringLiteral("chkClosePersonalAfrter"), g.gbClosePersonal);
+    readWhole(r, QStringLiteral("txtCLosePersonalAfter"), g.glClosePersonalAfter);
+}
+
+void frmMain::fillQuickAnsweringBar() {
+    m_cRegistry.Subkey = QStringLiteral("Answer\\TabAnsweringMachine");
+    const QString greeting = m_cRegistry.text(QStringLiteral("CmbGreetsMessages"));
+    const QSignalBlocker quiet(ui_->cmbGreets);
+    mdlFunctions::FillCombWithFileTitles(ui_->cmbGreets,
+                                         globals_.gsAppFolder + QStringLiteral("/Greets/*.wav"), greeting);
+}
+
+void frmMain::RestoreWindowPlacement() {
+    m_cRegistry.Subkey = QString();
+    long left = 0;
+    long top = 0;
+    long width = kDefaultWidth;
+    long height = kDefaultHeight;
+    long state = 0;
+    if (m_cRegistry.text(QStringLiteral("lWidth")).isEmpty()) {
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+        // Halves go to the even neighbour.
+        left = pixelsToTwips(area.x()) +
+               static_cast<long>(std::rint(pixelsToTwips(area.width()) / 2.0 - kDefaultWidth / 2.0));
+        top = pixelsToTwips(area.y()) +
+              static_cast<long>(std::rint(pixelsToTwips(area.height()) / 2.0 - kDefaultHeight / 2.0));
+    } else {
+        left = wholeOr(m_cRegistry.text(QStringLiteral("lLeft")), 0);
+        top = wholeOr(m_cRegistry.text(QStringLiteral("lTop")), 0);
+        width = wholeOr(m_cRegistry.text(QStringLiteral("lWidth")), 0);
+        height = wholeOr(m_cRegistry.text(QStringLiteral("lHeight")), 0);
+        state = wholeOr(m_cRegistry.text(QStringLiteral("lState")), 0);
+    }
+    if (state == 1)
+        state = 0;
+    move(twipsToPixels(static_cast<double>(left)), twipsToPixels(static_cast<double>(top)));
+    const int clientWidth = twipsToPixels(static_cast<double>(width - MainLayout::kFrameWidth));
+    const int clientHeight = twipsToPixels(static_cast<double>(height - MainLayout::kFrameHeight));
+    // A size the window cannot take is not applied.
+    if (clientWidth > 0 && clientHeight > 0)
+        resize(clientWidth, clientHeight);
+    if (state == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else if (state == 0)
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+void frmMain::Form_Unload(bool& cancel) {
+    if (!bExitApp) {
+        // Into the tray; where there is none the window stays up.
+        const bool hidden = HideWindowToTray(this);
+        globals_.glNewCallsCount = 0;
+        globals_.gbMainHidden = hidden;
+        cancel = true;
+        return;
+    }
+    exitSequence();
+}
+
+void frmMain::exitSequence() {
+    if (exiting_)
+        return;
+    exiting_ = true;
+    DesktopGlobals& g = globals_;
+    g.gbExiting = true;
+
+    m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
+    if (m_cRegistry.text(QStringLiteral("ClearRecycleOnExit")) == QStringLiteral("1") && g.goRecycleNode) {
+        const auto data = nativePath(g.gsAppFolder, g.goRecycleNode->Key() + QStringLiteral("Data"));
+        if (data && QFileInfo(*data).isFile())
+            neighbour<CallViews>().EmptyFolder(g.goRecycleNode);
+    }
+    // A service run as a process ends with the desktop; a system service
+    // keeps answering.
+    if (!g.gbServiceMode)
+        neighbour<ServiceLink>().SendProcess(QStringLiteral("UNLOAD"));
+
+    m_cRegistry.Subkey = QString();
+    m_cRegistry.SetRegistryValue(QStringLiteral("TreeWidth"), QString::number(layout_.tree.width()));
+    m_cRegistry.SetRegistryValue(QStringLiteral("lCol"), QString::number(g.glCallsSortColumn));
+    m_cRegistry.SetRegistryValue(QStringLiteral("g_sColOrder"), g.gsCallsSortOrder);
+    long state = 0;
+    if (windowState().testFlag(Qt::WindowMinimized))
+        state = 1;
+    else if (windowState().testFlag(Qt::WindowMaximized) || windowState().testFlag(Qt::WindowFullScreen))
+        state = 2;
+    if (state == 0) {
+        const QSize size = windowTwips();
+        m_cRegistry.SetRegistryValue(QStringLiteral("lLeft"), QString::number(pixelsToTwips(pos().x())));
+        m_cRegistry.SetRegistryValue(QStringLiteral("lTop"), QString::number(pixelsToTwips(pos().y())));
+        m_cRegistry.SetRegistryValue(QStringLiteral("lWidth"), QString::number(size.width()));
+        m_cRegistry.SetRegistryValue(QStringLiteral("lHeight"), QString::number(size.height()));
+    }
+    m_cRegistry.SetRegistryValue(QStringLiteral("lState"), QString::number(state));
+
+    Wave1_->Close();
+    Wave2->Close();
+    tray_.reset();
+
+    neighbour<ServiceLink>().Unload();
+    neighbour<AnsweringSettings>().Unload();
+    neighbour<ContactCard>().Unload();
+    neighbour<NotifySettings>().Unload();
+    // Any other window still open goes too; closing one may take others with it.
+    QList<QPointer<QWidget>> others;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        others.append(window);
+    for (const QPointer<QWidget>& window : others) {
+        if (!window || window == this || !window->isVisible() || window->windowType() == Qt::Popup ||
+            window->windowType() == Qt::ToolTip)
+            continue;
+        window->close();
+    }
+
+    m_cRegistry.Subkey = QString();
+    m_cRegistry.SetRegistryValue(QStringLiteral("bRun"), QStringLiteral("0"));
+    tmrStatus->stop();
+    tmrBlink->stop();
+    tmSlider->stop();
+    loaded_ = false;
+    emit unloaded();
+}
+
+void frmMain::ExitApp() {
+    if (!loaded_ || exiting_)
+        return;
+    bExitApp = true;
+    close();
+    // A window that was never shown may not take a close event.
+    if (!exiting_)
+        exitSequence();
+}
+
+void frmMain::Form_Paint() {
+    tmrBlink->stop();
+    blinkOff_ = false;
+    if (tray_)
+        tray_->setIconHandle(tray_->Icon());
+    globals_.gbMainHidden = false;
+}
+
+} // namespace zolt::desktop

@@ -1,0 +1,153 @@
+// The tray side of the main window (clicks, balloons, the blink), the status
+// clock and the quick answering bar's link to the stored answering values.
+#include "desktop/mainwindow/frmMain.h"
+
+#include "common/Clock.h"
+#include "common/DateFormats.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisPopupMenu.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
+#include "desktop/foundation/frmSysTray.h"
+#include "desktop/foundation/neighbours/AnsweringSettings.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/foundation/pictures/StatusImages.h"
+
+#include "ui_frmMain.h"
+
+#include <QLocale>
+#include <QTimer>
+
+namespace zolt::desktop {
+
+namespace {
+
+const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
+
+// A stored text selects the entry with that text; any other leaves the list as it is.
+void selectText(QComboBox* list, const QString& text) {
+    const int index = list->findText(text, Qt::MatchExactly);
+    if (index >= 0)
+        list->setCurrentIndex(index);
+}
+
+} // namespace
+
+void frmMain::SetBlink(bool on) {
+    if (on) {
+        tmrBlink->start();
+        return;
+    }
+    tmrBlink->stop();
+    blinkOff_ = false;
+    if (tray_)
+        tray_->setIconHandle(tray_->Icon());
+}
+
+// Between the tray picture and an empty place.
+void frmMain::tmrBlink_Timer() {
+    if (!tray_)
+        return;
+    blinkOff_ = !blinkOff_;
+    tray_->setIconHandle(blinkOff_ ? trayPicture(TrayPicture::Blank) : tray_->Icon());
+}
+
+void frmMain::DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) {
+    if (tray_)
+        tray_->ShowBalloonTip(sMsg, sTitle, 1, 1000);
+}
+
+void frmMain::DisplayCallControl(bool bClose) {
+    if (bClose)
+        neighbour<ServiceLink>().UnloadLineDisplay();
+    else
+        neighbour<ServiceLink>().ShowLineDisplay();
+}
+
+void frmMain::m_frmSysTray_BalloonClicked() {
+    globals_.glNewCallsCount = 0;
+    SetBlink(false);
+    if (globals_.gbLoading)
+        return;
+    const QString status = neighbour<ServiceLink>().sCallStatus();
+    if (status == QStringLiteral("INCOME") || status == QStringLiteral("ANSWERED")) {
+        DisplayCallControl(false);
+    } else if (status == QStringLiteral("NOTHING")) {
+        setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        Show();
+    }
+}
+
+void frmMain::m_frmSysTray_SysTrayMouseDown(long eButton) {
+    globals_.glNewCallsCount = 0;
+    SetBlink(false);
+    if (eButton == 2) {
+        raise();
+        activateWindow();
+        long x = 0;
+        long y = 0;
+        mdlMouseClick::GetMousePos(x, y);
+        if (m_cMenu_)
+            m_cMenu_->ShowPopupMenu(m_cMenu_->IndexForKey(QStringLiteral("stShow")),
+                                    QPoint(static_cast<int>(x), static_cast<int>(y)));
+    } else if (eButton == 1) {
+        if (globals_.gbLoading)
+            DisplayBallonCallSetails(globals_.gsAppTitle, gsTextTable(18));
+        else
+            Show();
+    }
+}
+
+void frmMain::m_frmSysTray_SysTrayMouseUp(long /*eButton*/) {
+    SetBlink(false);
+    globals_.gbMainHidden = false;
+}
+
+void frmMain::tmrStatus_Timer() {
+    const QDateTime at = now();
+    if (TrellisStatusBar* bar = ui_->trlStatusBar1; bar->PanelCount() >= 4)
+        bar->setPanelText(4, shortDate(at.date()) + QStringLiteral(" - ") +
+                                 QLocale::c().toString(at.time(), QStringLiteral("h:mm AP")));
+    DesktopGlobals& g = globals_;
+    if (parseShortDate(g.gsClockDate) == at.date())
+        return;
+    // A new day: today's node names the new day's folder from now on.
+    g.gsClockDate = shortDate(at.date());
+    if (g.goTodayNode)
+        g.goTodayNode->setKey(todayKey());
+}
+
+void frmMain::GetDefaultAnswering() {
+    m_cRegistry.Subkey = kAnswering;
+    selectText(ui_->cmbRings, m_cRegistry.text(QStringLiteral("txtNumOfRing")));
+    selectText(ui_->cmbGreets, m_cRegistry.text(QStringLiteral("CmbGreetsMessages")));
+    const QString record = m_cRegistry.text(QStringLiteral("cmdRecordMessage"));
+    bool isNumber = true;
+    const int value = record.isEmpty() ? 0 : record.trimmed().toInt(&isNumber);
+    if (isNumber && (value == 0 || value == 1))
+        ui_->chkGetMessages->setChecked(value == 1);
+}
+
+void frmMain::chkGetMessages_Click() {
+    const bool on = ui_->chkGetMessages->isChecked();
+    m_cRegistry.Subkey = kAnswering;
+    m_cRegistry.SetRegistryValue(QStringLiteral("cmdRecordMessage"),
+                                 on ? QStringLiteral("1") : QStringLiteral("0"));
+    neighbour<AnsweringSettings>().SetRecordMessage(on);
+}
+
+void frmMain::cmbGreets_Click() {
+    const QString greeting = ui_->cmbGreets->currentText();
+    m_cRegistry.Subkey = kAnswering;
+    m_cRegistry.SetRegistryValue(QStringLiteral("CmbGreetsMessages"), greeting);
+    neighbour<AnsweringSettings>().SetGreetsMessage(greeting);
+}
+
+void frmMain::cmbRings_Click() {
+    const QString rings = ui_->cmbRings->currentText();
+    m_cRegistry.Subkey = kAnswering;
+    m_cRegistry.SetRegistryValue(QStringLiteral("txtNumOfRing"), rings);
+    neighbour<AnsweringSettings>().SetNumOfRing(rings);
+}
+
+} // namespace zolt::desktop

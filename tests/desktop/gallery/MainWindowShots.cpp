@@ -1,0 +1,62 @@
+#include "desktop/calls/CallViewsImpl.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/mainwindow/frmMain.h"
+#include "tests/desktop/gallery/Gallery.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+
+namespace zolt::desktop::gallery {
+
+namespace {
+
+// The main window as a fresh start opens it, over the sample installation.
+std::unique_ptr<frmMain> loadedWindow() {
+    // The sample calls come through the real call views.
+    static CallViewsImpl views;
+    globals().neighbours.set<CallViews>(&views);
+    auto window = std::make_unique<frmMain>();
+    window->Form_Load();
+    return window;
+}
+
+// A narrow window whose toolbar has no room for every button: the chevron
+// shows, and its menu is drawn open below it.
+std::unique_ptr<QWidget> narrowWindow() {
+    std::unique_ptr<frmMain> window = loadedWindow();
+    window->resize(560, window->height());
+    window->show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    TrellisToolBar* toolbar = window->cToolbar1();
+    QPixmap shot = window->grab();
+    if (toolbar && toolbar->HasHiddenButtons()) {
+        QMenu* menu = toolbar->ChevronMenu();
+        menu->ensurePolished();
+        menu->adjustSize();
+        const QPixmap dropped = menu->grab();
+        // Below the toolbar's far end, where the chevron sits.
+        const QPoint corner = toolbar->mapTo(window.get(), QPoint(0, toolbar->height()));
+        const int x = window->isRightToLeft() ? corner.x() : corner.x() + toolbar->width() - dropped.width();
+        QPainter painter(&shot);
+        painter.drawPixmap(x, corner.y(), dropped);
+    }
+    auto picture = std::make_unique<QLabel>();
+    picture->setPixmap(shot);
+    picture->resize(shot.size());
+    return picture;
+}
+
+} // namespace
+
+std::vector<Shot> mainWindowShots() {
+    return {
+        {QStringLiteral("frmMain"), [] { return std::unique_ptr<QWidget>(loadedWindow()); }},
+        {QStringLiteral("frmMain-narrow"), [] { return narrowWindow(); }},
+    };
+}
+
+} // namespace zolt::desktop::gallery

@@ -1,0 +1,104 @@
+// The main window in the program's own start: the start routine shows it, its
+// load brings up the real service link and a real answering service, and
+// its exit ends them.
+
+#include "desktop/foundation/frmSysTray.h"
+#include "desktop/mainwindow/frmMain.h"
+#include "desktop/startup/ServiceLinkHost.h"
+#include "desktop/startup/mdlMain.h"
+#include "platform/settings/RegistryRoutines.h"
+#include "platform/svcmgr/SingleInstance.h"
+#include "tests/desktop/startup/StartupFixture.h"
+#include "tests/support/FakeSystemctl.h"
+#include "tests/support/Programs.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+namespace zolt::desktop::test {
+namespace {
+
+bool serviceRuns() {
+    svcmgr::SingleInstance probe(QStringLiteral("zoltsvc"));
+    return !probe.isFirst();
+}
+
+class MainWindowProgramTest : public DesktopFixture {
+protected:
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        ASSERT_TRUE(systemctl_.ok());
+        ASSERT_TRUE(
+            QFile::link(zolt::test::programPath(QStringLiteral("zoltsvc")), file(QStringLiteral("zoltsvc"))));
+        RegistryRoutines reg = appSettings();
+        reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("0"));
+        frmSysTray::setTrayAvailableForTesting(false);
+    }
+    void TearDown() override {
+        // A service left behind by a failed test ends with its "UNLOAD".
+        if (serviceRuns()) {
+            auto msg = zolt::test::startProgram(
+                QStringLiteral("zoltmsg"),
+                {QStringLiteral("send"), QStringLiteral("205"), QStringLiteral("UNLOAD")}, install_.path());
+            msg->waitForFinished(5000);
+            zolt::test::waitUntil([] { return !serviceRuns(); });
+        }
+        frmSysTray::setTrayAvailableForTesting(std::nullopt);
+        DesktopFixture::TearDown();
+    }
+
+    // Runs the start routine with the speech engine present.
+    void start(StartRoutine& routine, const QString& commandLine) {
+        StartRoutine::Seams seams;
+        seams.speechInstalled = [] { return true; };
+        seams.firstSoundDevice = [] { return QString(); };
+        routine.setSeams(seams);
+        routine.Main(commandLine);
+    }
+
+    zolt::test::FakeSystemctl systemctl_;
+};
+
+TEST_F(MainWindowProgramTest, TheStartShowsTheWindowWithTheServiceUpAndTheExitEndsBoth) {
+    RecordingLinkReactions reactions;
+    ServiceLinkHost link(&reactions);
+    frmMain window;
+    StartRoutine routine(link);
+    start(routine, QString());
+    ASSERT_TRUE(routine.hasFinished());
+    EXPECT_TRUE(routine.keepsRunning());
+    EXPECT_TRUE(window.IsLoaded());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(link.IsLoaded());
+    EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));
+    // The service answers the link's greeting with its line status.
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
+                                      std::chrono::seconds(20)));
+    EXPECT_TRUE(serviceRuns());
+
+    QSignalSpy unloaded(&window, &frmMain::unloaded);
+    window.ExitApp();
+    EXPECT_EQ(unloaded.count(), 1);
+    EXPECT_FALSE(link.IsLoaded());
+    EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("0"));
+    EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
+}
+
+TEST_F(MainWindowProgramTest, StartedInTheTrayTheWindowLoadsHiddenAndTheServiceRunsAllTheSame) {
+    RecordingLinkReactions reactions;
+    ServiceLinkHost link(&reactions);
+    frmMain window;
+    StartRoutine routine(link);
+    start(routine, QStringLiteral("-st"));
+    ASSERT_TRUE(routine.hasFinished());
+    EXPECT_TRUE(window.IsLoaded());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
+                                      std::chrono::seconds(20)));
+    window.ExitApp();
+    EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
+}
+
+} // namespace
+} // namespace zolt::desktop::test
