@@ -4,6 +4,7 @@
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
+#include "desktop/foundation/mdlHelp.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/pictures/SharedImages.h"
 
@@ -239,6 +240,10 @@ void frmMain::m_cMenu_Click(int itemNumber) {
         neighbour<ServiceLink>().SetLineMode(1, QString(), QString());
     } else if (key == QStringLiteral("AUTO")) {
         neighbour<ServiceLink>().SetLineMode(2, g.gsTimeOn, g.gsTimeOff);
+    } else if (key == QStringLiteral("mnuHelp(0)")) {
+        openHelp(QStringLiteral("index.htm"));
+    } else if (key == QStringLiteral("support")) {
+        openHelp(QStringLiteral("support.htm"));
     }
 }
 
