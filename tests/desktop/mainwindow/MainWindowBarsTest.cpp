@@ -9,9 +9,11 @@
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
+#include "desktop/foundation/mdlHelp.h"
 #include "tests/desktop/mainwindow/MainWindowFixture.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -141,6 +143,24 @@ TEST_F(MainWindowBarsTest, TheMenuBarShowsTheFiveMenusAndTheGroupsStayHidden) {
     // The recent calls are open: their view item is checked, the folder items off.
     EXPECT_TRUE(menu->Checked(menu->IndexForKey(QStringLiteral("Last"))));
     EXPECT_FALSE(menu->Enabled(menu->IndexForKey(QStringLiteral("NewFolder"))));
+}
+
+TEST_F(MainWindowBarsTest, TheHelpMenuOpensTheHelpPages) {
+    std::vector<QUrl> opened;
+    setHelpOpener([&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    window().Form_Load();
+    TrellisPopupMenu* menu = window().m_cMenu();
+    emit menu->Click(menu->IndexForKey(QStringLiteral("mnuHelp(0)")));
+    emit menu->Click(menu->IndexForKey(QStringLiteral("support")));
+    setHelpOpener({});
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(QFileInfo(opened[0].toLocalFile()).canonicalFilePath(),
+              QFileInfo(file(QStringLiteral("Help/index.htm"))).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(opened[1].toLocalFile()).canonicalFilePath(),
+              QFileInfo(file(QStringLiteral("Help/support.htm"))).canonicalFilePath());
 }
 
 TEST_F(MainWindowBarsTest, TheEditMenuFollowsTheCallsList) {
