@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QMenuBar;
+class QPlainTextEdit;
+
+namespace zolt::desktop {
+
+class TrellisGrid;
+class TrellisPopupMenu;
+class TrellisStatusBar;
+class TrellisToolBar;
+
+// One call of a calls list at a time: who called, when, the response and the
+// owner's notes. Bound to the list's grid, it shows the grid's selected row,
+// steps through the rows and runs the list commands on the shown call. It
+// closes itself when the bound list runs empty.
+class frmCallDetails : public QDialog {
+    Q_OBJECT
+public:
+    // Toolbar buttons (2, 5, 8, 10, 12 are separators).
+    enum Button : int {
+        kPrev = 0,
+        kNext = 1,
+        kSaveMoveTo = 3,
+        kDelete = 4,
+        kAsUnread = 6,
+        kAsRead = 7,
+        kSaveAs = 9,
+        kContact = 11,
+        kDial = 13
+    };
+    // Notes are stored in a field of this many characters.
+    static constexpr int kNotesLimit = 256;
+
+    explicit frmCallDetails(QWidget* parent = nullptr);
+    ~frmCallDetails() override;
+
+    // The caption of the list the call comes from; kept, shown nowhere.
+    QString sNodeText;
+
+    // Binds the window to a calls grid and shows its selected row.
+    void SetGrid(TrellisGrid& grid);
+    TrellisGrid* Grid() const;
+
+    void ShowCurrentCall();
+    void ShowUnreadFont();
+    static void EnableNavButtons(TrellisToolBar& toolbar, int row, int count);
+    void SetStatusAndCaption();
+    // Writes the notes box into the shown call's record and row.
+    void SaveNote();
+    void cToolbar1_ButtonClick(int index);
+    void m_cMenu_Click(const QString& key);
+    // The contact of the shown call; nothing to look up yet.
+    void GetContact();
+
+    QLabel* lblFrom;
+    QLabel* lblReceive;
+    QLabel* lblResponse;
+    QLabel* lblContact;
+    QLabel* lblFromInf;
+    QLabel* lblReceiveInf;
+    QLabel* lblResponseInf;
+    QLabel* lblContactInf;
+    QLabel* lblNotes;
+    QPlainTextEdit* txtNote;
+    QMenuBar* tbrMenu;
+    TrellisToolBar* cToolbar1;
+    TrellisStatusBar* trlStatusBar1;
+    TrellisPopupMenu* m_cMenu;
+
+protected:
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenu();
+    bool boundToMainList() const;
+    void DeleteShown();
+    void MarkShown(bool read);
+    void SetRowUnreadFont(int row, bool unread);
+    void SaveToComputer();
+    // Closes the window without saving a note (the list ran empty).
+    void unload();
+
+    QPointer<TrellisGrid> grid_;
+    bool unloading_ = false;
+};
+
+} // namespace zolt::desktop
