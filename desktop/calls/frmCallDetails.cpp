@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -73,6 +75,12 @@ frmCallDetails::frmCallDetails(QWidget* parent)
     for (QLabel* l : {lblFrom, lblReceive, lblResponse, lblContact, lblFromInf, lblReceiveInf, lblResponseInf,
                       lblContactInf, lblNotes})
         l->setAlignment(align | Qt::AlignVCenter);
+    if (gbRTL()) {
+        QTextOption option = txtNote->document()->defaultTextOption();
+        option.setAlignment(Qt::AlignRight);
+        option.setTextDirection(Qt::RightToLeft);
+        txtNote->document()->setDefaultTextOption(option);
+    }
     for (QLabel* l : {lblFromInf, lblReceiveInf, lblResponseInf})
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
