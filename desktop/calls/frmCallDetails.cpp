@@ -4,6 +4,7 @@
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/calls/mdlLog.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
@@ -15,15 +16,19 @@
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/pictures/CallImages.h"
 #include "desktop/foundation/pictures/FolderImages.h"
+#include "desktop/foundation/pictures/PlayerImages.h"
 #include "desktop/foundation/pictures/SharedImages.h"
+#include "platform/wave/Wave.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -62,7 +67,10 @@ frmCallDetails::frmCallDetails(QWidget* parent)
       lblResponseInf(label(this, "lblResponseInf")), lblContactInf(label(this, "lblContactInf")),
       lblNotes(label(this, "lblNotes")), txtNote(new QPlainTextEdit(this)), tbrMenu(new QMenuBar(this)),
       cToolbar1(new TrellisToolBar(this)), trlStatusBar1(new TrellisStatusBar(this)),
-      m_cMenu(new TrellisPopupMenu(this)) {
+      m_cMenu(new TrellisPopupMenu(this)), tlbrHostCmbPlayer(new QWidget(this)),
+      tlbrCmbPlayer(new TrellisToolBar(tlbrHostCmbPlayer)), cSlider1(new cSlider(tlbrHostCmbPlayer)),
+      Picture1(new QWidget(tlbrHostCmbPlayer)), lblTimeRun(label(Picture1, "lblTimeRun")),
+      lblLength(label(Picture1, "lblLength")), tmSlider(new QTimer(this)) {
     setObjectName(QStringLiteral("frmCallDetails"));
     txtNote->setObjectName(QStringLiteral("txtNote"));
     tbrMenu->setObjectName(QStringLiteral("tbrMenu"));
@@ -107,6 +115,42 @@ frmCallDetails::frmCallDetails(QWidget* parent)
     trlStatusBar1->AddPanel(QString(), QString(), -1, 50);
     trlStatusBar1->AddPanel(QString());
 
+    tlbrHostCmbPlayer->setObjectName(QStringLiteral("tlbrHostCmbPlayer"));
+    tlbrCmbPlayer->setObjectName(QStringLiteral("tlbrCmbPlayer"));
+    cSlider1->setObjectName(QStringLiteral("cSlider1"));
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    tmSlider->setObjectName(QStringLiteral("tmSlider"));
+    tmSlider->setInterval(100);
+    cSlider1->setValue(0);
+    tlbrCmbPlayer->setImageList(playerImages());
+    tlbrCmbPlayer->AddButton(QString(), 0, QString());
+    tlbrCmbPlayer->AddButton(QString(), 1, QString());
+    lblTimeRun->setText(wave::Wave::SecondsToText(0));
+    lblLength->setText(wave::Wave::SecondsToText(0));
+    {
+        auto* times = new QHBoxLayout(Picture1);
+        times->setContentsMargins(0, 0, 0, 0);
+        times->addWidget(lblTimeRun);
+        times->addWidget(label(Picture1, "Label1"));
+        times->addWidget(lblLength);
+        Picture1->findChild<QLabel*>(QStringLiteral("Label1"))->setText(QStringLiteral("/"));
+        for (QLabel* l : Picture1->findChildren<QLabel*>()) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        auto* player = new QVBoxLayout(tlbrHostCmbPlayer);
+        player->setContentsMargins(0, 0, 0, 0);
+        player->setSpacing(4);
+        player->addWidget(cSlider1);
+        auto* row = new QHBoxLayout;
+        row->addWidget(tlbrCmbPlayer);
+        row->addStretch(1);
+        row->addWidget(Picture1);
+        player->addLayout(row);
+        cSlider1->setFixedHeight(qMax(cSlider1->sizeHint().height(), 12));
+    }
+
     txtNote->setTabChangesFocus(true);
     txtNote->installEventFilter(this);
 
@@ -128,7 +172,9 @@ frmCallDetails::frmCallDetails(QWidget* parent)
     body->setContentsMargins(16, 10, 16, 10);
     body->setSpacing(6);
     body->addLayout(fields);
-    body->addSpacing(10);
+    body->addSpacing(6);
+    body->addWidget(tlbrHostCmbPlayer);
+    body->addSpacing(6);
     body->addWidget(lblNotes);
     body->addWidget(txtNote, 1);
 
@@ -142,6 +188,25 @@ frmCallDetails::frmCallDetails(QWidget* parent)
     setFixedSize(QSize(6645 / kTwipsPerPixel, 4000 / kTwipsPerPixel).expandedTo(sizeHint()));
 
     connect(cToolbar1, &TrellisToolBar::ButtonClick, this, &frmCallDetails::cToolbar1_ButtonClick);
+    connect(tlbrCmbPlayer, &TrellisToolBar::ButtonClick, this, &frmCallDetails::tlbrCmbPlayer_ButtonClick);
+    connect(tmSlider, &QTimer::timeout, this, &frmCallDetails::tmSlider_Timer);
+    connect(cSlider1, &cSlider::MouseDown, this, [](int, int, float, float) {
+        if (wave::Wave* wave = neighbour<MainWindow>().Wave1())
+            wave->Pause();
+    });
+    connect(cSlider1, &cSlider::Changed, this, [this] {
+        wave::Wave* wave = neighbour<MainWindow>().Wave1();
+        if (wave && wave->IsPlaying() && wave->IsPaused())
+            wave->Seek(int(cSlider1->value()));
+    });
+    connect(cSlider1, &cSlider::MouseUp, this, [this](int, int, float, float) {
+        if (wave::Wave* wave = neighbour<MainWindow>().Wave1()) {
+            wave->Seek(int(cSlider1->value()));
+            wave->Resume();
+        }
+    });
+    if (wave::Wave* wave = neighbour<MainWindow>().Wave1())
+        connect(wave, &wave::Wave::PlayEnded, this, &frmCallDetails::Wave1_PlayEnded);
     connect(m_cMenu, &TrellisPopupMenu::Click, this,
             [this](int index) { m_cMenu_Click(m_cMenu->KeyForIndex(index)); });
 }
@@ -214,6 +279,10 @@ void frmCallDetails::ShowCurrentCall() {
     txtNote->setPlainText(grid_->CellText(row, kColNotes));
     lblResponseInf->setText(grid_->CellText(row, kColResponse));
     GetContact();
+    const QString length = grid_->CellText(row, kColLength);
+    tlbrHostCmbPlayer->setVisible(!length.isEmpty());
+    if (!length.isEmpty())
+        lblLength->setText(length);
 }
 
 void frmCallDetails::GetContact() {}
@@ -288,6 +357,7 @@ bool frmCallDetails::boundToMainList() const {
 void frmCallDetails::cToolbar1_ButtonClick(int index) {
     if (!grid_)
         return;
+    stopPlayback();
     const int row = grid_->SelectedRow();
     switch (index) {
     case kPrev:
@@ -432,10 +502,81 @@ bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void frmCallDetails::stopPlayback() {
+    wave::Wave* wave = neighbour<MainWindow>().Wave1();
+    if (wave && wave->IsPlaying())
+        wave->StopPlay();
+}
+
+int frmCallDetails::PlayBufferSize(int formatTag) {
+    switch (formatTag) {
+    case 1:
+    case 7:
+        return 800;
+    case 49:
+        return 130;
+    case 34:
+        return 160;
+    default:
+        return 0;
+    }
+}
+
+void frmCallDetails::tlbrCmbPlayer_ButtonClick(int index) {
+    if (!grid_)
+        return;
+    wave::Wave* wave = neighbour<MainWindow>().Wave1();
+    // The layer stops at once; no waiting is needed.
+    if (wave && wave->IsPlaying()) {
+        globals().gbUserStopPlay = true;
+        wave->StopPlay();
+    }
+    if (index == 0) {
+        // Playing always marks the call read first.
+        cToolbar1_ButtonClick(kAsRead);
+        if (unloading_ || !grid_ || grid_->SelectedRow() < 1)
+            return;
+        const int row = grid_->SelectedRow();
+        PlayMessageFile(globals().gsAppFolder + grid_->CellText(row, kColMsgPath) +
+                        grid_->CellText(row, kColMsgFile));
+    } else if (index == 1) {
+        if (wave)
+            wave->StopPlay();
+        tmSlider->stop();
+    }
+}
+
+int frmCallDetails::PlayMessageFile(const QString& path) {
+    tmSlider->start();
+    wave::Wave* wave = neighbour<MainWindow>().Wave1();
+    if (!wave)
+        return 0;
+    wave::WaveFileInfo info;
+    wave->FileInfo(path, info);
+    lblLength->setText(wave::Wave::SecondsToText(info.Length));
+    return wave->Play(path, int(globals().gnSoundDevice), PlayBufferSize(info.FormatTag));
+}
+
+void frmCallDetails::tmSlider_Timer() {
+    wave::Wave* wave = neighbour<MainWindow>().Wave1();
+    if (!wave)
+        return;
+    cSlider1->setValue(wave->Position());
+    lblTimeRun->setText(wave::Wave::SecondsToText(wave->ElapsedSeconds()));
+}
+
+void frmCallDetails::Wave1_PlayEnded() {
+    cSlider1->setValue(0);
+    tmSlider->stop();
+    lblTimeRun->setText(wave::Wave::SecondsToText(0));
+}
+
 void frmCallDetails::unload() {
     if (unloading_)
         return;
     unloading_ = true;
+    stopPlayback();
+    tmSlider->stop();
     QDialog::done(QDialog::Rejected);
 }
 
@@ -443,6 +584,8 @@ void frmCallDetails::done(int result) {
     if (!unloading_ && grid_ && grid_->Rows() >= 1)
         SaveNote();
     unloading_ = true;
+    stopPlayback();
+    tmSlider->stop();
     QDialog::done(result);
 }
 

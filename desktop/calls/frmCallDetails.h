@@ -6,6 +6,7 @@
 class QLabel;
 class QMenuBar;
 class QPlainTextEdit;
+class QTimer;
 
 namespace zolt::desktop {
 
@@ -13,6 +14,7 @@ class TrellisGrid;
 class TrellisPopupMenu;
 class TrellisStatusBar;
 class TrellisToolBar;
+class cSlider;
 
 // One call of a calls list at a time: who called, when, the response and the
 // owner's notes. Bound to the list's grid, it shows the grid's selected row,
@@ -57,6 +59,14 @@ public:
     // The contact of the shown call; nothing to look up yet.
     void GetContact();
 
+    // The message player, on the main window's wave control.
+    void tlbrCmbPlayer_ButtonClick(int index);
+    int PlayMessageFile(const QString& path);
+    void tmSlider_Timer();
+    void Wave1_PlayEnded();
+    // Play buffer size for a wave format tag.
+    static int PlayBufferSize(int formatTag);
+
     QLabel* lblFrom;
     QLabel* lblReceive;
     QLabel* lblResponse;
@@ -71,6 +81,13 @@ public:
     TrellisToolBar* cToolbar1;
     TrellisStatusBar* trlStatusBar1;
     TrellisPopupMenu* m_cMenu;
+    QWidget* tlbrHostCmbPlayer;
+    TrellisToolBar* tlbrCmbPlayer;
+    cSlider* cSlider1;
+    QWidget* Picture1;
+    QLabel* lblTimeRun;
+    QLabel* lblLength;
+    QTimer* tmSlider;
 
 protected:
     void done(int result) override;
@@ -85,6 +102,7 @@ private:
     void SaveToComputer();
     // Closes the window without saving a note (the list ran empty).
     void unload();
+    void stopPlayback();
 
     QPointer<TrellisGrid> grid_;
     bool unloading_ = false;

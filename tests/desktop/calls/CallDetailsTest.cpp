@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,34 @@ TEST_F(CallDetails, DeletingElsewhereMovesToTheRecycleFolder) {
     EXPECT_EQ(window->lblFromInf->text(), main_->grid.CellText(row, kColCaller));
     EXPECT_EQ(window->trlStatusBar1->PanelText(1), QString::number(row) + QStringLiteral(" / 2"));
     EXPECT_EQ(next(), row == 1);
+}
+
+TEST_F(CallDetails, ThePlayerRowShowsOnlyForCallsWithAMessage) {
+    writeRecords(kSaved, {call(QStringLiteral("Talk"), QStringLiteral("1")), call(QStringLiteral("Msg"))});
+    listFolder(kSaved);
+    main_->grid.setSelectedRow(1);
+    window->SetGrid(main_->grid);
+    window->show();
+    EXPECT_FALSE(window->tlbrHostCmbPlayer->isVisible());
+    window->cToolbar1_ButtonClick(Button::kNext);
+    EXPECT_TRUE(window->tlbrHostCmbPlayer->isVisible());
+    EXPECT_EQ(window->lblLength->text(), main_->grid.CellText(2, kColLength));
+    EXPECT_FALSE(window->lblLength->text().isEmpty());
+}
+
+TEST_F(CallDetails, PlayMarksTheCallReadFirst) {
+    window->SetGrid(main_->grid);
+    window->tlbrCmbPlayer_ButtonClick(0);
+    EXPECT_TRUE(main_->calls.contains(QStringLiteral("tlbrCallsList_ButtonClick(8)")));
+    EXPECT_TRUE(window->tmSlider->isActive());
+    window->tlbrCmbPlayer_ButtonClick(1);
+    EXPECT_FALSE(window->tmSlider->isActive());
+}
+
+TEST(CallDetailsPlayer, BufferSizeFollowsTheFormatTag) {
+    const std::pair<int, int> cases[] = {{1, 800}, {7, 800}, {49, 130}, {34, 160}, {17, 0}, {2, 0}};
+    for (const auto& [tag, size] : cases)
+        EXPECT_EQ(frmCallDetails::PlayBufferSize(tag), size) << tag;
 }
 
 TEST_F(CallDetails, AnEmptyListClosesAtBinding) {
