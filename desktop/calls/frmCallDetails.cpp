@@ -10,6 +10,7 @@
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
+#include "desktop/foundation/mdlContactList.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
@@ -20,6 +21,11 @@
 #include "desktop/foundation/pictures/SharedImages.h"
 #include "platform/wave/Wave.h"
 
+#include "common/CallRecord.h"
+#include "common/ContactRecord.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -49,6 +55,20 @@ struct ToolButton {
 constexpr ToolButton kButtons[] = {{36, 8}, {37, 7}, {0, 0},  {23, 6}, {24, 4},  {0, 0}, {41, 0},
                                    {40, 1}, {0, 0},  {42, 5}, {0, 0},  {461, 9}, {0, 0}, {363, 17}};
 
+// The native folder of a call folder key; empty for a key that would leave
+// the installation folder.
+QString callFolder(const QString& folderKey) {
+    const std::optional<QString> data = recordFilePath(globals().gsAppFolder, folderKey);
+    return data ? QFileInfo(*data).path() + QLatin1Char('/') : QString();
+}
+
+// A contact field without the blanks and zero bytes that pad it.
+QString field(const QString& text) {
+    QString out = text;
+    out.replace(QChar(0), QLatin1Char(' '));
+    return out.trimmed();
+}
+
 QLabel* label(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
@@ -65,12 +85,13 @@ frmCallDetails::frmCallDetails(QWidget* parent)
       lblResponse(label(this, "lblResponse")), lblContact(label(this, "lblContact")),
       lblFromInf(label(this, "lblFromInf")), lblReceiveInf(label(this, "lblReceiveInf")),
       lblResponseInf(label(this, "lblResponseInf")), lblContactInf(label(this, "lblContactInf")),
-      lblNotes(label(this, "lblNotes")), txtNote(new QPlainTextEdit(this)), tbrMenu(new QMenuBar(this)),
-      cToolbar1(new TrellisToolBar(this)), trlStatusBar1(new TrellisStatusBar(this)),
-      m_cMenu(new TrellisPopupMenu(this)), tlbrHostCmbPlayer(new QWidget(this)),
-      tlbrCmbPlayer(new TrellisToolBar(tlbrHostCmbPlayer)), cSlider1(new cSlider(tlbrHostCmbPlayer)),
-      Picture1(new QWidget(tlbrHostCmbPlayer)), lblTimeRun(label(Picture1, "lblTimeRun")),
-      lblLength(label(Picture1, "lblLength")), tmSlider(new QTimer(this)) {
+      lblNotes(label(this, "lblNotes")), imgContact(label(this, "imgContact")),
+      txtNote(new QPlainTextEdit(this)), tbrMenu(new QMenuBar(this)), cToolbar1(new TrellisToolBar(this)),
+      trlStatusBar1(new TrellisStatusBar(this)), m_cMenu(new TrellisPopupMenu(this)),
+      tlbrHostCmbPlayer(new QWidget(this)), tlbrCmbPlayer(new TrellisToolBar(tlbrHostCmbPlayer)),
+      cSlider1(new cSlider(tlbrHostCmbPlayer)), Picture1(new QWidget(tlbrHostCmbPlayer)),
+      lblTimeRun(label(Picture1, "lblTimeRun")), lblLength(label(Picture1, "lblLength")),
+      tmSlider(new QTimer(this)) {
     setObjectName(QStringLiteral("frmCallDetails"));
     txtNote->setObjectName(QStringLiteral("txtNote"));
     tbrMenu->setObjectName(QStringLiteral("tbrMenu"));
@@ -101,6 +122,18 @@ frmCallDetails::frmCallDetails(QWidget* parent)
     lblContact->hide();
     lblContactInf->hide();
     lblNotes->setBuddy(txtNote);
+    {
+        QPalette link = lblContactInf->palette();
+        link.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        lblContactInf->setPalette(link);
+        QFont f = lblContactInf->font();
+        f.setUnderline(true);
+        lblContactInf->setFont(f);
+        lblContactInf->setCursor(Qt::PointingHandCursor);
+        lblContactInf->installEventFilter(this);
+        imgContact->setFixedSize(1455 / kTwipsPerPixel, 1215 / kTwipsPerPixel);
+        imgContact->setScaledContents(true);
+    }
 
     CreateMenu();
     m_cMenu->fillMenuBar(tbrMenu);
@@ -165,6 +198,7 @@ frmCallDetails::frmCallDetails(QWidget* parent)
         fields->addWidget(rows[r].first, r, 0);
         fields->addWidget(rows[r].second, r, 1);
     }
+    fields->addWidget(imgContact, 0, 2, rows.size(), 1, Qt::AlignTop);
     fields->setColumnStretch(1, 1);
     fields->setColumnMinimumWidth(0, 1455 / kTwipsPerPixel);
 
@@ -285,7 +319,84 @@ void frmCallDetails::ShowCurrentCall() {
         lblLength->setText(length);
 }
 
-void frmCallDetails::GetContact() {}
+void frmCallDetails::GetContact() {
+    if (!grid_ || grid_->SelectedRow() < 1)
+        return;
+    const int row = grid_->SelectedRow();
+    ContactRecord rec;
+    lContactIndex = mdlContactList::FindContactByNumber(grid_->CellText(row, kColCallerName),
+                                                        grid_->CellText(row, kColCallerNumber), rec);
+    imgContact->clear();
+    if (lContactIndex == -1) {
+        lblContactInf->hide();
+        lblContactInf->clear();
+        lblContact->hide();
+        return;
+    }
+    lblContactInf->setText(field(rec.ContactName.text()));
+    lblContactInf->show();
+    lblContact->show();
+    const QString pic = field(rec.PicFileName.text());
+    if (!pic.isEmpty()) {
+        QPixmap picture;
+        // A bare file name in the pictures folder, nothing elsewhere.
+        if (QFileInfo(pic).fileName() == pic &&
+            picture.load(QDir(globals().gsAppFolder).filePath(QStringLiteral("Pics/") + pic)))
+            imgContact->setPixmap(picture);
+    }
+    ContactTipText(rec);
+}
+
+QString frmCallDetails::ContactTipText(const ContactRecord& rec) {
+    const auto pick = [](const QString& value, const QList<QPair<QString, int>>& texts) {
+        for (const auto& [v, text] : texts) {
+            if (v == value)
+                return gsTextTable(text);
+        }
+        return QString();
+    };
+    const QString answering = QString::number(field(rec.AnsweringMode.text()).toInt());
+    const QString events = field(rec.EventsMode.text());
+    const QString actions = field(rec.ActionsMode.text());
+    const QString crlf = QStringLiteral("\r\n");
+    QString tip =
+        gsTextTable(407) + QStringLiteral(": ") +
+        pick(answering, {{QStringLiteral("1"), 1},
+                         {QStringLiteral("2"), 674},
+                         {QStringLiteral("3"), 5},
+                         {QStringLiteral("4"), 6}}) +
+        crlf + gsTextTable(408) + QStringLiteral(": ") +
+        pick(events, {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 675}, {QStringLiteral("3"), 6}}) +
+        crlf + gsTextTable(491) + QStringLiteral(": ") +
+        pick(actions, {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 675}, {QStringLiteral("3"), 6}});
+    const QString notes = field(rec.Notes.text());
+    if (!notes.isEmpty())
+        tip += crlf + crlf + gsTextTable(511) + QLatin1Char(':') + crlf + notes;
+    sContactTip = tip;
+    return tip;
+}
+
+void frmCallDetails::lblContactInf_Click() {
+    if (!grid_ || grid_->SelectedRow() < 1)
+        return;
+    const int row = grid_->SelectedRow();
+    txtNote->setFocus();
+    mdlContactList::EditContact(lblContactInf->text(), lContactIndex, grid_->CellText(row, kColCallerName),
+                                grid_->CellText(row, kColCallerNumber));
+}
+
+void frmCallDetails::ContactCommand() {
+    const int row = grid_->SelectedRow();
+    if (row < 1)
+        return;
+    if (lContactIndex == -1)
+        mdlContactList::NewContact(grid_->CellText(row, kColCallerName),
+                                   grid_->CellText(row, kColCallerNumber), QString());
+    else
+        mdlContactList::EditContact(lblContactInf->text(), lContactIndex,
+                                    grid_->CellText(row, kColCallerName),
+                                    grid_->CellText(row, kColCallerNumber));
+}
 
 void frmCallDetails::ShowUnreadFont() {
     if (!grid_)
@@ -400,6 +511,9 @@ void frmCallDetails::cToolbar1_ButtonClick(int index) {
     case kSaveAs:
         SaveToComputer();
         break;
+    case kContact:
+        ContactCommand();
+        break;
     case kDial:
         neighbour<ServiceLink>().ShowDialer(grid_->CellText(row, kColCallerNumber));
         break;
@@ -472,20 +586,34 @@ void frmCallDetails::SaveToComputer() {
     const int row = grid_->SelectedRow();
     if (row < 1)
         return;
-    const QString folderKey = grid_->CellText(row, kColMsgPath);
+    const QString folder = callFolder(grid_->CellText(row, kColMsgPath));
     const QString msgFile = grid_->CellText(row, kColMsgFile);
+    if (folder.isEmpty())
+        return;
     if (!msgFile.isEmpty()) {
-        mdlFunctions::SaveFileAs(globals().gsAppFolder + folderKey + msgFile, this, QStringLiteral("wav"),
-                                 false);
+        mdlFunctions::SaveFileAs(folder + msgFile, this, QStringLiteral("wav"), false);
         return;
     }
     const QString name = grid_->CellText(row, kColCallerName) + QLatin1Char('_') +
                          grid_->CellText(row, kColCallerNumber) +
                          mdlFunctions::DateTimeToFileName(grid_->CellText(row, kColDate), QString(), true);
-    mdlFunctions::SaveFileAs(globals().gsAppFolder + folderKey + name, this, QStringLiteral("txt"), true);
+    mdlFunctions::SaveFileAs(folder + name, this, QStringLiteral("txt"), true);
 }
 
 bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblContactInf) {
+        // The balloon shows once each time the pointer reaches the link.
+        if (event->type() == QEvent::Enter && !sContactTip.isEmpty())
+            QToolTip::showText(
+                lblContactInf->mapToGlobal(QPoint(0, lblContactInf->height())),
+                QStringLiteral("<b>%1</b><br>%2")
+                    .arg(lblContactInf->text().toHtmlEscaped(),
+                         sContactTip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))),
+                lblContactInf);
+        else if (event->type() == QEvent::MouseButtonRelease)
+            lblContactInf_Click();
+        return false;
+    }
     if (watched == txtNote && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool typing = !key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
@@ -537,8 +665,9 @@ void frmCallDetails::tlbrCmbPlayer_ButtonClick(int index) {
         if (unloading_ || !grid_ || grid_->SelectedRow() < 1)
             return;
         const int row = grid_->SelectedRow();
-        PlayMessageFile(globals().gsAppFolder + grid_->CellText(row, kColMsgPath) +
-                        grid_->CellText(row, kColMsgFile));
+        const QString folder = callFolder(grid_->CellText(row, kColMsgPath));
+        if (!folder.isEmpty())
+            PlayMessageFile(folder + grid_->CellText(row, kColMsgFile));
     } else if (index == 1) {
         if (wave)
             wave->StopPlay();

@@ -8,6 +8,10 @@ class QMenuBar;
 class QPlainTextEdit;
 class QTimer;
 
+namespace zolt {
+struct ContactRecord;
+}
+
 namespace zolt::desktop {
 
 class TrellisGrid;
@@ -56,8 +60,13 @@ public:
     void SaveNote();
     void cToolbar1_ButtonClick(int index);
     void m_cMenu_Click(const QString& key);
-    // The contact of the shown call; nothing to look up yet.
+    // Finds and shows the contact of the shown call by the caller's number.
     void GetContact();
+    // The contact's modes and notes as the link's balloon shows them.
+    QString ContactTipText(const ContactRecord& rec);
+    void lblContactInf_Click();
+    long lContactIndex = -1;
+    QString sContactTip;
 
     // The message player, on the main window's wave control.
     void tlbrCmbPlayer_ButtonClick(int index);
@@ -76,6 +85,7 @@ public:
     QLabel* lblResponseInf;
     QLabel* lblContactInf;
     QLabel* lblNotes;
+    QLabel* imgContact;
     QPlainTextEdit* txtNote;
     QMenuBar* tbrMenu;
     TrellisToolBar* cToolbar1;
@@ -103,6 +113,7 @@ private:
     // Closes the window without saving a note (the list ran empty).
     void unload();
     void stopPlayback();
+    void ContactCommand();
 
     QPointer<TrellisGrid> grid_;
     bool unloading_ = false;

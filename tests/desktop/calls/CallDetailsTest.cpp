@@ -4,9 +4,11 @@
 #include "desktop/calls/mdlCallsList.h"
 
 #include "calldata/mdlCalls.h"
+#include "common/ContactRecord.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/mdlTrans.h"
 #include "tests/desktop/calls/CallsFixture.h"
 
 #include <QLabel>
@@ -227,6 +229,40 @@ TEST(CallDetailsPlayer, BufferSizeFollowsTheFormatTag) {
     const std::pair<int, int> cases[] = {{1, 800}, {7, 800}, {49, 130}, {34, 160}, {17, 0}, {2, 0}};
     for (const auto& [tag, size] : cases)
         EXPECT_EQ(frmCallDetails::PlayBufferSize(tag), size) << tag;
+}
+
+TEST_F(CallDetails, TheCallersContactIsFoundByNumber) {
+    RecordingContactCard card;
+    ScopedNeighbour<ContactCard> registered(card);
+    window->SetGrid(main_->grid);
+    window->show();
+    EXPECT_EQ(window->lContactIndex, -1);
+    EXPECT_FALSE(window->lblContactInf->isVisible());
+    EXPECT_FALSE(window->lblContact->isVisible());
+    window->cToolbar1_ButtonClick(Button::kContact);
+    ASSERT_EQ(card.calls.size(), 1);
+    EXPECT_TRUE(card.calls[0].startsWith(QStringLiteral("Open(NEW|")));
+
+    ContactRecord other;
+    other.ContactName = QStringLiteral("Other");
+    other.CallerNumber = QStringLiteral("999");
+    ContactRecord ann;
+    ann.ContactName = QStringLiteral("Ann Smith");
+    ann.CallerNumber = QStringLiteral("5551234");
+    ann.AnsweringMode = QStringLiteral("1");
+    ann.EventsMode = QStringLiteral("2");
+    ann.ActionsMode = QStringLiteral("3");
+    write(QStringLiteral("Data/Contactes"), other.encode() + ann.encode());
+    window->GetContact();
+    EXPECT_EQ(window->lContactIndex, 2);
+    EXPECT_TRUE(window->lblContactInf->isVisible());
+    EXPECT_EQ(window->lblContactInf->text(), QStringLiteral("Ann Smith"));
+    EXPECT_EQ(window->sContactTip.count(QStringLiteral("\r\n")), 2);
+    EXPECT_TRUE(window->sContactTip.startsWith(gsTextTable(407) + QStringLiteral(": ") + gsTextTable(1)));
+
+    ann.Notes = QStringLiteral("Neighbour");
+    EXPECT_TRUE(window->ContactTipText(ann).endsWith(QStringLiteral("\r\n\r\n") + gsTextTable(511) +
+                                                     QStringLiteral(":\r\nNeighbour")));
 }
 
 TEST_F(CallDetails, AnEmptyListClosesAtBinding) {
