@@ -124,7 +124,8 @@ frmCallDetails::frmCallDetails(QWidget* parent)
     lblNotes->setBuddy(txtNote);
     {
         QPalette link = lblContactInf->palette();
-        link.setColor(QPalette::WindowText, QColor(0, 0, 255));
+        // The palette's link colour: blue on light, readable on dark.
+        link.setColor(QPalette::WindowText, link.color(QPalette::Link));
         lblContactInf->setPalette(link);
         QFont f = lblContactInf->font();
         f.setUnderline(true);
