@@ -1,5 +1,6 @@
 #include "desktop/calls/CallViewsImpl.h"
 
+#include "desktop/calls/frmCallDetails.h"
 #include "desktop/calls/frmDater.h"
 #include "desktop/calls/frmDirProperties.h"
 #include "desktop/calls/frmSaveTo.h"
@@ -8,6 +9,7 @@
 #include "desktop/calls/mdlLog.h"
 #include "desktop/calls/mdlTree.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 
@@ -123,13 +125,20 @@ FolderRename CallViewsImpl::RenameFolder(TrellisTreeNode* node, const QString& n
     return mdlTree::RenameFolder(node, newName);
 }
 
-// Not built yet: they answer as the stand-in does.
 void CallViewsImpl::ShowCallDetails(const QString& sNodeText, TrellisGrid& grid) {
-    CallViews::nothing().ShowCallDetails(sNodeText, grid);
+    if (grid.Rows() < 1)
+        return;
+    QWidget* owner = QApplication::activeWindow();
+    frmCallDetails window(owner ? owner : mainWindowWidget());
+    callDetails_ = &window;
+    window.sNodeText = sNodeText;
+    window.SetGrid(grid);
+    window.exec();
 }
 
 void CallViewsImpl::RefreshCallDetailsContact() {
-    CallViews::nothing().RefreshCallDetailsContact();
+    if (callDetails_)
+        callDetails_->GetContact();
 }
 
 void CallViewsImpl::ShowSaveTo(TrellisGrid& grid) {

@@ -13,6 +13,7 @@ namespace zolt::desktop {
 // come. The main window
 // registers one instance while it lives:
 // globals().neighbours.set<CallViews>(&impl).
+class frmCallDetails;
 class frmDater;
 class frmDirProperties;
 
@@ -61,6 +62,7 @@ public:
     frmDirProperties* DirProperties() const;
 
 private:
+    QPointer<frmCallDetails> callDetails_;
     QPointer<frmDater> dater_;
     QPointer<frmDirProperties> dirProperties_;
 };

@@ -1,5 +1,6 @@
 #include "common/AppFolder.h"
 #include "common/Clock.h"
+#include "desktop/calls/frmCallDetails.h"
 #include "desktop/calls/frmDater.h"
 #include "desktop/calls/frmDirProperties.h"
 #include "desktop/calls/frmSaveTo.h"
@@ -91,6 +92,23 @@ std::unique_ptr<QWidget> searchResults(const QString& name, const QString& numbe
     return window;
 }
 
+// The details of the second call of today's list, with a note; the list is
+// the window's own hidden child so it lives as long as the window.
+std::unique_ptr<QWidget> callDetails(const QString& folderKey) {
+    auto window = std::make_unique<frmCallDetails>();
+    auto* grid = new TrellisGrid(window.get());
+    grid->hide();
+    mdlCallsList::SetCallsHeaders(*grid);
+    mdlCallsList::AddFolderRows(*grid, folderKey);
+    grid->setRedraw(true);
+    grid->setSelectedRow(grid->Rows() > 1 ? 2 : 1);
+    if (grid->Rows() >= 1)
+        grid->setCellText(grid->SelectedRow(), mdlCallsList::kColNotes,
+                          QStringLiteral("Wants the quote for the kitchen by Friday.\nCall back after 5."));
+    window->SetGrid(*grid);
+    return window;
+}
+
 } // namespace
 
 std::vector<Shot> callsShots() {
@@ -122,6 +140,7 @@ std::vector<Shot> callsShots() {
          [] { return folderProperties(QStringLiteral("\\Data\\Log\\"), gsTextTable(125), false); }},
         {QStringLiteral("frmDater"), [] { return std::make_unique<frmDater>(); }},
         {QStringLiteral("frmSaveTo"), [] { return saveTo(); }},
+        {QStringLiteral("frmCallDetails"), [today] { return callDetails(dayKey(today)); }},
     };
 }
 

@@ -1,0 +1,722 @@
+#include "desktop/calls/frmCallDetails.h"
+
+#include "desktop/calls/frmSaveTo.h"
+#include "desktop/calls/mdlCallsList.h"
+#include "desktop/calls/mdlLog.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/cSlider.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/controlpack/TrellisPopupMenu.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
+#include "desktop/foundation/mdlContactList.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/foundation/pictures/CallImages.h"
+#include "desktop/foundation/pictures/FolderImages.h"
+#include "desktop/foundation/pictures/PlayerImages.h"
+#include "desktop/foundation/pictures/SharedImages.h"
+#include "platform/wave/Wave.h"
+
+#include "common/CallRecord.h"
+#include "common/ContactRecord.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
+#include <QTimer>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace zolt::desktop {
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+const QString kRecycleKey = QStringLiteral("\\Data\\Recycle\\");
+
+using namespace mdlCallsList;
+
+struct ToolButton {
+    int text; // 0 for a separator
+    int image;
+};
+// Buttons 0 to 13 in order.
+constexpr ToolButton kButtons[] = {{36, 8}, {37, 7}, {0, 0},  {23, 6}, {24, 4},  {0, 0}, {41, 0},
+                                   {40, 1}, {0, 0},  {42, 5}, {0, 0},  {461, 9}, {0, 0}, {363, 17}};
+
+// The native folder of a call folder key; empty for a key that would leave
+// the installation folder.
+QString callFolder(const QString& folderKey) {
+    const std::optional<QString> data = recordFilePath(globals().gsAppFolder, folderKey);
+    return data ? QFileInfo(*data).path() + QLatin1Char('/') : QString();
+}
+
+// A contact field without the blanks and zero bytes that pad it.
+QString field(const QString& text) {
+    QString out = text;
+    out.replace(QChar(0), QLatin1Char(' '));
+    return out.trimmed();
+}
+
+QLabel* label(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+} // namespace
+
+frmCallDetails::frmCallDetails(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      lblFrom(label(this, "lblFrom")), lblReceive(label(this, "lblReceive")),
+      lblResponse(label(this, "lblResponse")), lblContact(label(this, "lblContact")),
+      lblFromInf(label(this, "lblFromInf")), lblReceiveInf(label(this, "lblReceiveInf")),
+      lblResponseInf(label(this, "lblResponseInf")), lblContactInf(label(this, "lblContactInf")),
+      lblNotes(label(this, "lblNotes")), imgContact(label(this, "imgContact")),
+      txtNote(new QPlainTextEdit(this)), tbrMenu(new QMenuBar(this)), cToolbar1(new TrellisToolBar(this)),
+      trlStatusBar1(new TrellisStatusBar(this)), m_cMenu(new TrellisPopupMenu(this)),
+      tlbrHostCmbPlayer(new QWidget(this)), tlbrCmbPlayer(new TrellisToolBar(tlbrHostCmbPlayer)),
+      cSlider1(new cSlider(tlbrHostCmbPlayer)), Picture1(new QWidget(tlbrHostCmbPlayer)),
+      lblTimeRun(label(Picture1, "lblTimeRun")), lblLength(label(Picture1, "lblLength")),
+      tmSlider(new QTimer(this)) {
+    setObjectName(QStringLiteral("frmCallDetails"));
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    tbrMenu->setObjectName(QStringLiteral("tbrMenu"));
+    cToolbar1->setObjectName(QStringLiteral("cToolbar1"));
+    trlStatusBar1->setObjectName(QStringLiteral("trlStatusBar1"));
+    setModal(true);
+
+    ApplyRTL(this);
+    const Qt::Alignment align = gbRTL() ? Qt::AlignRight : Qt::AlignLeft;
+    for (QLabel* l : {lblFrom, lblReceive, lblResponse, lblContact, lblFromInf, lblReceiveInf, lblResponseInf,
+                      lblContactInf, lblNotes})
+        l->setAlignment(align | Qt::AlignVCenter);
+    if (gbRTL()) {
+        QTextOption option = txtNote->document()->defaultTextOption();
+        option.setAlignment(Qt::AlignRight);
+        option.setTextDirection(Qt::RightToLeft);
+        txtNote->document()->setDefaultTextOption(option);
+    }
+    for (QLabel* l : {lblFromInf, lblReceiveInf, lblResponseInf})
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    setWindowTitle(gsTextTable(650));
+    lblFrom->setText(gsTextTable(136));
+    lblReceive->setText(gsTextTable(137));
+    lblResponse->setText(gsTextTable(138));
+    lblNotes->setText(gsTextTable(511));
+    lblContact->setText(gsTextTable(679));
+    lblContact->hide();
+    lblContactInf->hide();
+    lblNotes->setBuddy(txtNote);
+    {
+        QPalette link = lblContactInf->palette();
+        // The palette's link colour: blue on light, readable on dark.
+        link.setColor(QPalette::WindowText, link.color(QPalette::Link));
+        lblContactInf->setPalette(link);
+        QFont f = lblContactInf->font();
+        f.setUnderline(true);
+        lblContactInf->setFont(f);
+        lblContactInf->setCursor(Qt::PointingHandCursor);
+        lblContactInf->installEventFilter(this);
+        imgContact->setFixedSize(1455 / kTwipsPerPixel, 1215 / kTwipsPerPixel);
+        imgContact->setScaledContents(true);
+    }
+
+    CreateMenu();
+    m_cMenu->fillMenuBar(tbrMenu);
+
+    cToolbar1->setImageList(sharedImages());
+    for (const ToolButton& b : kButtons) {
+        if (b.text == 0)
+            cToolbar1->AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator);
+        else
+            cToolbar1->AddButton(gsTextTable(b.text), b.image, QString());
+    }
+    trlStatusBar1->AddPanel(QString(), QString(), -1, 50);
+    trlStatusBar1->AddPanel(QString());
+
+    tlbrHostCmbPlayer->setObjectName(QStringLiteral("tlbrHostCmbPlayer"));
+    tlbrCmbPlayer->setObjectName(QStringLiteral("tlbrCmbPlayer"));
+    cSlider1->setObjectName(QStringLiteral("cSlider1"));
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    tmSlider->setObjectName(QStringLiteral("tmSlider"));
+    tmSlider->setInterval(100);
+    cSlider1->setValue(0);
+    tlbrCmbPlayer->setImageList(playerImages());
+    tlbrCmbPlayer->AddButton(QString(), 0, QString());
+    tlbrCmbPlayer->AddButton(QString(), 1, QString());
+    lblTimeRun->setText(wave::Wave::SecondsToText(0));
+    lblLength->setText(wave::Wave::SecondsToText(0));
+    {
+        auto* times = new QHBoxLayout(Picture1);
+        times->setContentsMargins(0, 0, 0, 0);
+        times->addWidget(lblTimeRun);
+        times->addWidget(label(Picture1, "Label1"));
+        times->addWidget(lblLength);
+        Picture1->findChild<QLabel*>(QStringLiteral("Label1"))->setText(QStringLiteral("/"));
+        for (QLabel* l : Picture1->findChildren<QLabel*>()) {
+            QFont f = l->font();
+            f.setBold(true);
+            l->setFont(f);
+        }
+        auto* player = new QVBoxLayout(tlbrHostCmbPlayer);
+        player->setContentsMargins(0, 0, 0, 0);
+        player->setSpacing(4);
+        player->addWidget(cSlider1);
+        auto* row = new QHBoxLayout;
+        row->addWidget(tlbrCmbPlayer);
+        row->addStretch(1);
+        row->addWidget(Picture1);
+        player->addLayout(row);
+        cSlider1->setFixedHeight(qMax(cSlider1->sizeHint().height(), 12));
+    }
+
+    txtNote->setTabChangesFocus(true);
+    txtNote->installEventFilter(this);
+
+    auto* fields = new QGridLayout;
+    fields->setHorizontalSpacing(12);
+    fields->setVerticalSpacing(6);
+    const QList<QPair<QLabel*, QLabel*>> rows = {{lblFrom, lblFromInf},
+                                                 {lblReceive, lblReceiveInf},
+                                                 {lblResponse, lblResponseInf},
+                                                 {lblContact, lblContactInf}};
+    for (int r = 0; r < rows.size(); ++r) {
+        fields->addWidget(rows[r].first, r, 0);
+        fields->addWidget(rows[r].second, r, 1);
+    }
+    fields->addWidget(imgContact, 0, 2, rows.size(), 1, Qt::AlignTop);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnMinimumWidth(0, 1455 / kTwipsPerPixel);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 10, 16, 10);
+    body->setSpacing(6);
+    body->addLayout(fields);
+    body->addSpacing(6);
+    body->addWidget(tlbrHostCmbPlayer);
+    body->addSpacing(6);
+    body->addWidget(lblNotes);
+    body->addWidget(txtNote, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(tbrMenu);
+    layout->addWidget(cToolbar1);
+    layout->addLayout(body, 1);
+    layout->addWidget(trlStatusBar1);
+    setFixedSize(QSize(6645 / kTwipsPerPixel, 4000 / kTwipsPerPixel).expandedTo(sizeHint()));
+
+    connect(cToolbar1, &TrellisToolBar::ButtonClick, this, &frmCallDetails::cToolbar1_ButtonClick);
+    connect(tlbrCmbPlayer, &TrellisToolBar::ButtonClick, this, &frmCallDetails::tlbrCmbPlayer_ButtonClick);
+    connect(tmSlider, &QTimer::timeout, this, &frmCallDetails::tmSlider_Timer);
+    connect(cSlider1, &cSlider::MouseDown, this, [](int, int, float, float) {
+        if (wave::Wave* wave = neighbour<MainWindow>().Wave1())
+            wave->Pause();
+    });
+    connect(cSlider1, &cSlider::Changed, this, [this] {
+        wave::Wave* wave = neighbour<MainWindow>().Wave1();
+        if (wave && wave->IsPlaying() && wave->IsPaused())
+            wave->Seek(int(cSlider1->value()));
+    });
+    connect(cSlider1, &cSlider::MouseUp, this, [this](int, int, float, float) {
+        if (wave::Wave* wave = neighbour<MainWindow>().Wave1()) {
+            wave->Seek(int(cSlider1->value()));
+            wave->Resume();
+        }
+    });
+    if (wave::Wave* wave = neighbour<MainWindow>().Wave1())
+        connect(wave, &wave::Wave::PlayEnded, this, &frmCallDetails::Wave1_PlayEnded);
+    connect(m_cMenu, &TrellisPopupMenu::Click, this,
+            [this](int index) { m_cMenu_Click(m_cMenu->KeyForIndex(index)); });
+}
+
+frmCallDetails::~frmCallDetails() = default;
+
+TrellisGrid* frmCallDetails::Grid() const {
+    return grid_;
+}
+
+void frmCallDetails::CreateMenu() {
+    const auto item = [this](int text, int parent, const QString& key) {
+        return m_cMenu->AddItem(QLatin1Char('&') + gsTextTable(text), QString(), 0, parent, -1, false, true,
+                                key);
+    };
+    const auto separator = [this](int parent, const QString& key) {
+        m_cMenu->AddItem(QStringLiteral("-"), QString(), 0, parent, -1, false, true, key);
+    };
+    const int file = item(21, 0, QStringLiteral("mnuFileTop"));
+    item(23, file, QStringLiteral("SaveMoveTo"));
+    item(42, file, QStringLiteral("SaveAs"));
+    separator(file, QStringLiteral("mnuFile(3)"));
+    item(24, file, QStringLiteral("Delete"));
+    separator(file, QStringLiteral("mnuFile(4)"));
+    item(29, file, QStringLiteral("Exit"));
+    const int edit = item(35, 0, QStringLiteral("mnuEditTop"));
+    item(36, edit, QStringLiteral("Prev"));
+    item(37, edit, QStringLiteral("Next"));
+    separator(edit, QStringLiteral("mnuEdit(2)"));
+    item(40, edit, QStringLiteral("AsRead"));
+    item(41, edit, QStringLiteral("AsUnread"));
+}
+
+void frmCallDetails::m_cMenu_Click(const QString& key) {
+    static const QList<QPair<QString, int>> commands = {{QStringLiteral("SaveMoveTo"), kSaveMoveTo},
+                                                        {QStringLiteral("SaveAs"), kSaveAs},
+                                                        {QStringLiteral("Delete"), kDelete},
+                                                        {QStringLiteral("Prev"), kPrev},
+                                                        {QStringLiteral("Next"), kNext},
+                                                        {QStringLiteral("AsRead"), kAsRead},
+                                                        {QStringLiteral("AsUnread"), kAsUnread}};
+    if (key == QStringLiteral("Exit")) {
+        close();
+        return;
+    }
+    for (const auto& [name, button] : commands) {
+        if (name == key)
+            cToolbar1_ButtonClick(button);
+    }
+}
+
+void frmCallDetails::SetGrid(TrellisGrid& grid) {
+    grid_ = &grid;
+    ShowCurrentCall();
+    if (!grid_ || grid_->Rows() < 1)
+        return;
+    EnableNavButtons(*cToolbar1, grid_->SelectedRow(), grid_->Rows());
+    SetStatusAndCaption();
+}
+
+void frmCallDetails::ShowCurrentCall() {
+    if (!grid_ || grid_->Rows() < 1) {
+        unload();
+        return;
+    }
+    const int row = grid_->SelectedRow();
+    ShowUnreadFont();
+    lblFromInf->setText(grid_->CellText(row, kColCaller));
+    lblReceiveInf->setText(grid_->CellText(row, kColDate));
+    txtNote->setPlainText(grid_->CellText(row, kColNotes));
+    lblResponseInf->setText(grid_->CellText(row, kColResponse));
+    GetContact();
+    const QString length = grid_->CellText(row, kColLength);
+    tlbrHostCmbPlayer->setVisible(!length.isEmpty());
+    if (!length.isEmpty())
+        lblLength->setText(length);
+}
+
+void frmCallDetails::GetContact() {
+    if (!grid_ || grid_->SelectedRow() < 1)
+        return;
+    const int row = grid_->SelectedRow();
+    ContactRecord rec;
+    lContactIndex = mdlContactList::FindContactByNumber(grid_->CellText(row, kColCallerName),
+                                                        grid_->CellText(row, kColCallerNumber), rec);
+    imgContact->clear();
+    if (lContactIndex == -1) {
+        lblContactInf->hide();
+        lblContactInf->clear();
+        lblContact->hide();
+        return;
+    }
+    lblContactInf->setText(field(rec.ContactName.text()));
+    lblContactInf->show();
+    lblContact->show();
+    const QString pic = field(rec.PicFileName.text());
+    if (!pic.isEmpty()) {
+        QPixmap picture;
+        // A bare file name in the pictures folder, nothing elsewhere.
+        if (QFileInfo(pic).fileName() == pic &&
+            picture.load(QDir(globals().gsAppFolder).filePath(QStringLiteral("Pics/") + pic)))
+            imgContact->setPixmap(picture);
+    }
+    ContactTipText(rec);
+}
+
+QString frmCallDetails::ContactTipText(const ContactRecord& rec) {
+    const auto pick = [](const QString& value, const QList<QPair<QString, int>>& texts) {
+        for (const auto& [v, text] : texts) {
+            if (v == value)
+                return gsTextTable(text);
+        }
+        return QString();
+    };
+    const QString answering = QString::number(field(rec.AnsweringMode.text()).toInt());
+    const QString events = field(rec.EventsMode.text());
+    const QString actions = field(rec.ActionsMode.text());
+    const QString crlf = QStringLiteral("\r\n");
+    QString tip =
+        gsTextTable(407) + QStringLiteral(": ") +
+        pick(answering, {{QStringLiteral("1"), 1},
+                         {QStringLiteral("2"), 674},
+                         {QStringLiteral("3"), 5},
+                         {QStringLiteral("4"), 6}}) +
+        crlf + gsTextTable(408) + QStringLiteral(": ") +
+        pick(events, {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 675}, {QStringLiteral("3"), 6}}) +
+        crlf + gsTextTable(491) + QStringLiteral(": ") +
+        pick(actions, {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 675}, {QStringLiteral("3"), 6}});
+    const QString notes = field(rec.Notes.text());
+    if (!notes.isEmpty())
+        tip += crlf + crlf + gsTextTable(511) + QLatin1Char(':') + crlf + notes;
+    sContactTip = tip;
+    return tip;
+}
+
+void frmCallDetails::lblContactInf_Click() {
+    if (!grid_ || grid_->SelectedRow() < 1)
+        return;
+    const int row = grid_->SelectedRow();
+    txtNote->setFocus();
+    mdlContactList::EditContact(lblContactInf->text(), lContactIndex, grid_->CellText(row, kColCallerName),
+                                grid_->CellText(row, kColCallerNumber));
+}
+
+void frmCallDetails::ContactCommand() {
+    const int row = grid_->SelectedRow();
+    if (row < 1)
+        return;
+    if (lContactIndex == -1)
+        mdlContactList::NewContact(grid_->CellText(row, kColCallerName),
+                                   grid_->CellText(row, kColCallerNumber), QString());
+    else
+        mdlContactList::EditContact(lblContactInf->text(), lContactIndex,
+                                    grid_->CellText(row, kColCallerName),
+                                    grid_->CellText(row, kColCallerNumber));
+}
+
+void frmCallDetails::ShowUnreadFont() {
+    if (!grid_)
+        return;
+    const bool bold = grid_->CellFont(grid_->SelectedRow(), kColCaller).bold();
+    for (QLabel* l :
+         {lblFrom, lblReceive, lblFromInf, lblReceiveInf, lblResponse, lblResponseInf, lblContact}) {
+        QFont f = l->font();
+        f.setBold(bold);
+        l->setFont(f);
+    }
+}
+
+void frmCallDetails::EnableNavButtons(TrellisToolBar& toolbar, int row, int count) {
+    toolbar.setButtonEnabled(kPrev, true);
+    toolbar.setButtonEnabled(kNext, true);
+    if (count == 1) {
+        toolbar.setButtonEnabled(kPrev, false);
+        toolbar.setButtonEnabled(kNext, false);
+    } else if (count > 1 && row == 1) {
+        toolbar.setButtonEnabled(kPrev, false);
+    } else if (count > 1 && row == count) {
+        toolbar.setButtonEnabled(kNext, false);
+    }
+}
+
+void frmCallDetails::SetStatusAndCaption() {
+    if (!grid_)
+        return;
+    trlStatusBar1->setPanelText(1, QString::number(grid_->SelectedRow()) + QStringLiteral(" / ") +
+                                       QString::number(grid_->Rows()));
+    trlStatusBar1->setPanelText(2, gsTextTable(47) + QLatin1Char(':') +
+                                       QString::number(CountUnreadRows(*grid_)));
+    setWindowTitle(lblFromInf->text() + QStringLiteral(" - ") + lblReceiveInf->text());
+}
+
+void frmCallDetails::SaveNote() {
+    if (!grid_)
+        return;
+    const int row = grid_->SelectedRow();
+    if (row < 1)
+        return;
+    const QString folderKey = grid_->CellText(row, kColMsgPath);
+    const int recordNumber = grid_->CellText(row, kColIndex).toInt();
+    if (txtNote->toPlainText().size() > kNotesLimit - 1)
+        txtNote->setPlainText(txtNote->toPlainText().left(kNotesLimit));
+    const QString notes = txtNote->toPlainText();
+    // Only the notes field changes, read and written under the record
+    // file's lock: a read mark set meanwhile stays. A record that does not
+    // read is left alone and no file is made.
+    CallRecord rec;
+    if (ReadCallRecord(rec, folderKey, recordNumber))
+        SaveCallNotes(recordNumber, folderKey, notes);
+    const QString stored = notes.trimmed();
+    if (!notes.isEmpty()) {
+        grid_->CellDetails(row, kColNotes, stored, kNotesFormat, -1, -1, kNotesColor);
+        grid_->setRowHeight(row, grid_->CellTextHeight(row, kColMsgPath) + grid_->DefaultRowHeight() +
+                                     int(NotesExtraHeight(stored)));
+    } else {
+        grid_->setRowHeight(row, grid_->DefaultRowHeight());
+    }
+    grid_->setCellText(row, kColNotes, notes);
+}
+
+bool frmCallDetails::boundToMainList() const {
+    return grid_ && neighbour<MainWindow>().trlGrid1() == grid_.data();
+}
+
+void frmCallDetails::cToolbar1_ButtonClick(int index) {
+    if (!grid_)
+        return;
+    stopPlayback();
+    const int row = grid_->SelectedRow();
+    switch (index) {
+    case kPrev:
+        if (row > 1) {
+            SaveNote();
+            grid_->setSelectedRow(row - 1);
+            ShowCurrentCall();
+        }
+        break;
+    case kNext:
+        if (row < grid_->Rows()) {
+            SaveNote();
+            grid_->setSelectedRow(row + 1);
+            ShowCurrentCall();
+        }
+        break;
+    case kSaveMoveTo: {
+        const int before = grid_->Rows();
+        {
+            frmSaveTo window(this);
+            window.SetGrid(*grid_);
+            window.exec();
+        }
+        if (grid_ && grid_->Rows() != before)
+            ShowCurrentCall();
+        break;
+    }
+    case kDelete:
+        DeleteShown();
+        ShowCurrentCall();
+        break;
+    case kAsUnread:
+        MarkShown(false);
+        ShowUnreadFont();
+        break;
+    case kAsRead:
+        MarkShown(true);
+        ShowUnreadFont();
+        break;
+    case kSaveAs:
+        SaveToComputer();
+        break;
+    case kContact:
+        ContactCommand();
+        break;
+    case kDial:
+        neighbour<ServiceLink>().ShowDialer(grid_->CellText(row, kColCallerNumber));
+        break;
+    default:
+        break;
+    }
+    if (unloading_ || !grid_)
+        return;
+    if (grid_->Rows() >= 1)
+        EnableNavButtons(*cToolbar1, grid_->SelectedRow(), grid_->Rows());
+    else {
+        unload();
+        return;
+    }
+    SetStatusAndCaption();
+}
+
+void frmCallDetails::DeleteShown() {
+    const int row = grid_->SelectedRow();
+    if (row < 1)
+        return;
+    const QString folderKey = grid_->CellText(row, kColMsgPath);
+    if (folderKey == kRecycleKey) {
+        DeleteSelectedCalls(*grid_);
+        return;
+    }
+    if (boundToMainList() && !globals().gbDelFromDiaryWhenDelLast) {
+        TrellisTreeView* tree = neighbour<MainWindow>().trlTreeView1();
+        const TrellisTreeNode* shown = tree ? tree->SelectedNode() : nullptr;
+        if (shown && shown->Image() == TreeImage::Last) {
+            RemoveSelectedFromLast(*grid_);
+            return;
+        }
+    }
+    MoveCopySelectedCalls(*grid_, folderKey, kRecycleKey, false);
+}
+
+void frmCallDetails::MarkShown(bool read) {
+    if (boundToMainList()) {
+        neighbour<MainWindow>().tlbrCallsList_ButtonClick(read ? 8 : 7);
+        return;
+    }
+    const int row = grid_->SelectedRow();
+    if (row < 1)
+        return;
+    const QString folderKey = grid_->CellText(row, kColMsgPath);
+    SetCallReadFlag(grid_->CellText(row, kColIndex).toInt(), folderKey,
+                    read ? QStringLiteral("1") : QStringLiteral("0"));
+    SetRowUnreadFont(row, !read);
+    mdlLog::UpdateFolderCount(QStringLiteral("Last"));
+    if (const TrellisTreeNode* today = globals().goTodayNode)
+        mdlLog::UpdateFolderCount(today->Key());
+    mdlLog::UpdateFolderCount(folderKey);
+}
+
+void frmCallDetails::SetRowUnreadFont(int row, bool unread) {
+    const bool redraw = grid_->Redraw();
+    grid_->setRedraw(false);
+    const RowFonts fonts = RowFont(*grid_);
+    for (int c = 1; c <= grid_->Columns() - 4; ++c)
+        grid_->setCellFont(row, c, unread ? fonts.bold : fonts.regular);
+    const int icon = grid_->CellImage(row, kColLength);
+    if (icon == CallTypeImage::MessageUnread || icon == CallTypeImage::MessageRead)
+        grid_->setCellImage(row, kColLength,
+                            unread ? CallTypeImage::MessageUnread : CallTypeImage::MessageRead);
+    grid_->setRedraw(redraw);
+}
+
+void frmCallDetails::SaveToComputer() {
+    const int row = grid_->SelectedRow();
+    if (row < 1)
+        return;
+    const QString folder = callFolder(grid_->CellText(row, kColMsgPath));
+    const QString msgFile = grid_->CellText(row, kColMsgFile);
+    if (folder.isEmpty())
+        return;
+    if (!msgFile.isEmpty()) {
+        mdlFunctions::SaveFileAs(folder + msgFile, this, QStringLiteral("wav"), false);
+        return;
+    }
+    const QString name = grid_->CellText(row, kColCallerName) + QLatin1Char('_') +
+                         grid_->CellText(row, kColCallerNumber) +
+                         mdlFunctions::DateTimeToFileName(grid_->CellText(row, kColDate), QString(), true);
+    mdlFunctions::SaveFileAs(folder + name, this, QStringLiteral("txt"), true);
+}
+
+bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lblContactInf) {
+        // The balloon shows once each time the pointer reaches the link.
+        if (event->type() == QEvent::Enter && !sContactTip.isEmpty())
+            QToolTip::showText(
+                lblContactInf->mapToGlobal(QPoint(0, lblContactInf->height())),
+                QStringLiteral("<b>%1</b><br>%2")
+                    .arg(lblContactInf->text().toHtmlEscaped(),
+                         sContactTip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))),
+                lblContactInf);
+        else if (event->type() == QEvent::MouseButtonRelease)
+            lblContactInf_Click();
+        return false;
+    }
+    if (watched == txtNote && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool typing = !key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
+                            !(key->modifiers() & Qt::ControlModifier) && key->key() != Qt::Key_Tab &&
+                            key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Escape;
+        if (typing && txtNote->toPlainText().size() > kNotesLimit - 1) {
+            QToolTip::showText(txtNote->mapToGlobal(QPoint(8, 8)),
+                               QStringLiteral("<b>%1</b><br>%2")
+                                   .arg(gsTextTable(15).toHtmlEscaped(), gsTextTable(864).toHtmlEscaped()),
+                               txtNote);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmCallDetails::stopPlayback() {
+    wave::Wave* wave = neighbour<MainWindow>().Wave1();
+    if (wave && wave->IsPlaying())
+        wave->StopPlay();
+}
+
+int frmCallDetails::PlayBufferSize(int formatTag) {
+    switch (formatTag) {
+    case 1:
+    case 7:
+        return 800;
+    case 49:
+        return 130;
+    case 34:
+        return 160;
+    default:
+        return 0;
+    }
+}
+
+void frmCallDetails::tlbrCmbPlayer_ButtonClick(int index) {
+    if (!grid_)
+        return;
+    wave::Wave* wave = neighbour<MainWindow>().Wave1();
+    // The layer stops at once; no waiting is needed.
+    if (wave && wave->IsPlaying()) {
+        globals().gbUserStopPlay = true;
+        wave->StopPlay();
+    }
+    if (index == 0) {
+        // Playing always marks the call read first.
+        cToolbar1_ButtonClick(kAsRead);
+        if (unloading_ || !grid_ || grid_->SelectedRow() < 1)
+            return;
+        const int row = grid_->SelectedRow();
+        const QString folder = callFolder(grid_->CellText(row, kColMsgPath));
+        if (!folder.isEmpty())
+            PlayMessageFile(folder + grid_->CellText(row, kColMsgFile));
+    } else if (index == 1) {
+        if (wave)
+            wave->StopPlay();
+        tmSlider->stop();
+    }
+}
+
+int frmCallDetails::PlayMessageFile(const QString& path) {
+    tmSlider->start();
+    wave::Wave* wave = neighbour<MainWindow>().Wave1();
+    if (!wave)
+        return 0;
+    wave::WaveFileInfo info;
+    wave->FileInfo(path, info);
+    lblLength->setText(wave::Wave::SecondsToText(info.Length));
+    return wave->Play(path, int(globals().gnSoundDevice), PlayBufferSize(info.FormatTag));
+}
+
+void frmCallDetails::tmSlider_Timer() {
+    wave::Wave* wave = neighbour<MainWindow>().Wave1();
+    if (!wave)
+        return;
+    cSlider1->setValue(wave->Position());
+    lblTimeRun->setText(wave::Wave::SecondsToText(wave->ElapsedSeconds()));
+}
+
+void frmCallDetails::Wave1_PlayEnded() {
+    cSlider1->setValue(0);
+    tmSlider->stop();
+    lblTimeRun->setText(wave::Wave::SecondsToText(0));
+}
+
+void frmCallDetails::unload() {
+    if (unloading_)
+        return;
+    unloading_ = true;
+    stopPlayback();
+    tmSlider->stop();
+    QDialog::done(QDialog::Rejected);
+}
+
+void frmCallDetails::done(int result) {
+    if (!unloading_ && grid_ && grid_->Rows() >= 1)
+        SaveNote();
+    unloading_ = true;
+    stopPlayback();
+    tmSlider->stop();
+    QDialog::done(result);
+}
+
+} // namespace zolt::desktop

@@ -1,0 +1,276 @@
+// The call details window: stepping through the bound list, the notes of
+// the shown call and the list commands it runs on it.
+#include "desktop/calls/frmCallDetails.h"
+#include "desktop/calls/mdlCallsList.h"
+
+#include "calldata/mdlCalls.h"
+#include "common/ContactRecord.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "tests/desktop/calls/CallsFixture.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace zolt::desktop::test {
+namespace {
+
+using namespace mdlCallsList;
+using Button = frmCallDetails::Button;
+
+class CallDetails : public CallsFixture {
+protected:
+    void SetUp() override {
+        CallsFixture::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        writeRecords(kDay, {call(QStringLiteral("Ann")),
+                            call(QStringLiteral("Bob"), QStringLiteral("2"), QStringLiteral("1")),
+                            call(QStringLiteral("Cid"))});
+        listFolder(kDay);
+        main_->grid.setSelectedRow(1);
+        window = std::make_unique<frmCallDetails>();
+    }
+    void TearDown() override {
+        window.reset();
+        CallsFixture::TearDown();
+    }
+    bool prev() const { return window->cToolbar1->ButtonEnabled(Button::kPrev); }
+    bool next() const { return window->cToolbar1->ButtonEnabled(Button::kNext); }
+    QString notesOf(int n, const QString& key = kDay) const { return records(key).at(n - 1).Notes.text(); }
+
+    std::unique_ptr<frmCallDetails> window;
+};
+
+TEST(CallDetailsNavigation, ButtonsFollowTheRowAndCount) {
+    struct Case {
+        int row, count;
+        bool prev, next;
+    } const cases[] = {{1, 1, false, false}, {1, 3, false, true}, {2, 3, true, true}, {3, 3, true, false}};
+    for (const Case& c : cases) {
+        TrellisToolBar bar;
+        for (int i = 0; i < 14; ++i)
+            bar.AddButton(QString(), -1, QString());
+        frmCallDetails::EnableNavButtons(bar, c.row, c.count);
+        EXPECT_EQ(bar.ButtonEnabled(Button::kPrev), c.prev) << c.row << "/" << c.count;
+        EXPECT_EQ(bar.ButtonEnabled(Button::kNext), c.next) << c.row << "/" << c.count;
+    }
+}
+
+TEST_F(CallDetails, StepsThroughTheRowsAndStopsAtTheEnds) {
+    window->SetGrid(main_->grid);
+    EXPECT_FALSE(prev());
+    EXPECT_TRUE(next());
+    EXPECT_EQ(window->trlStatusBar1->PanelText(1), QStringLiteral("1 / 3"));
+    EXPECT_EQ(window->trlStatusBar1->PanelText(2), QStringLiteral("Unread:2"));
+    EXPECT_TRUE(window->lblFromInf->text().startsWith(QStringLiteral("Ann")));
+    EXPECT_EQ(window->windowTitle(),
+              window->lblFromInf->text() + QStringLiteral(" - ") + window->lblReceiveInf->text());
+    EXPECT_TRUE(window->lblFrom->font().bold());
+
+    window->cToolbar1_ButtonClick(Button::kNext);
+    EXPECT_EQ(main_->grid.SelectedRow(), 2);
+    EXPECT_TRUE(prev());
+    EXPECT_TRUE(next());
+    EXPECT_TRUE(window->lblFromInf->text().startsWith(QStringLiteral("Bob")));
+    EXPECT_FALSE(window->lblFrom->font().bold());
+
+    window->m_cMenu_Click(QStringLiteral("Next"));
+    EXPECT_EQ(main_->grid.SelectedRow(), 3);
+    EXPECT_TRUE(prev());
+    EXPECT_FALSE(next());
+    EXPECT_EQ(window->trlStatusBar1->PanelText(1), QStringLiteral("3 / 3"));
+
+    // Next on the last row changes nothing, not even the note.
+    window->txtNote->setPlainText(QStringLiteral("unsaved"));
+    window->cToolbar1_ButtonClick(Button::kNext);
+    EXPECT_EQ(main_->grid.SelectedRow(), 3);
+    EXPECT_EQ(records(kDay).at(2).encode(), call(QStringLiteral("Cid")).encode());
+    EXPECT_EQ(main_->grid.CellText(3, kColNotes), QString());
+}
+
+TEST_F(CallDetails, ALongNoteIsCutAndKeepsAReadMarkSetMeanwhile) {
+    window->SetGrid(main_->grid);
+    window->txtNote->setPlainText(QString(300, QLatin1Char('n')));
+    // The telephone mailbox marks the call read while the window is open.
+    mdlCalls::SetCallReadFlag(1, kDay, QStringLiteral("1"));
+    window->SaveNote();
+    EXPECT_EQ(window->txtNote->toPlainText(), QString(256, QLatin1Char('n')));
+    EXPECT_EQ(notesOf(1), QString(256, QLatin1Char('n')));
+    EXPECT_EQ(records(kDay).at(0).ReadMark.text(), QStringLiteral("1"));
+    EXPECT_EQ(main_->grid.CellText(1, kColNotes), QString(256, QLatin1Char('n')));
+    EXPECT_GT(main_->grid.RowHeight(1), main_->grid.DefaultRowHeight());
+    // The other records stay as they were.
+    EXPECT_EQ(records(kDay).at(1).encode(),
+              call(QStringLiteral("Bob"), QStringLiteral("2"), QStringLiteral("1")).encode());
+}
+
+TEST_F(CallDetails, SteppingAndClosingSaveTheNoteAndClearingItShrinksTheRow) {
+    window->SetGrid(main_->grid);
+    window->txtNote->setPlainText(QStringLiteral("call back"));
+    window->cToolbar1_ButtonClick(Button::kNext);
+    EXPECT_EQ(notesOf(1), QStringLiteral("call back"));
+    window->cToolbar1_ButtonClick(Button::kPrev);
+    EXPECT_EQ(window->txtNote->toPlainText(), QStringLiteral("call back"));
+
+    window->show();
+    window->txtNote->clear();
+    window->close();
+    EXPECT_EQ(notesOf(1), QString());
+    EXPECT_EQ(main_->grid.CellText(1, kColNotes), QString());
+    EXPECT_EQ(main_->grid.RowHeight(1), main_->grid.DefaultRowHeight());
+}
+
+TEST_F(CallDetails, TypingStopsAtTheLimitButBackspaceWorks) {
+    window->SetGrid(main_->grid);
+    window->txtNote->setPlainText(QString(256, QLatin1Char('x')));
+    window->txtNote->moveCursor(QTextCursor::End);
+    QTest::keyClick(window->txtNote, Qt::Key_A);
+    EXPECT_EQ(window->txtNote->toPlainText().size(), 256);
+    QTest::keyClick(window->txtNote, Qt::Key_Backspace);
+    EXPECT_EQ(window->txtNote->toPlainText().size(), 255);
+    QTest::keyClick(window->txtNote, Qt::Key_A);
+    EXPECT_EQ(window->txtNote->toPlainText().size(), 256);
+}
+
+TEST_F(CallDetails, MarksOnTheMainListGoThroughItsCommands) {
+    window->SetGrid(main_->grid);
+    window->cToolbar1_ButtonClick(Button::kAsRead);
+    window->m_cMenu_Click(QStringLiteral("AsUnread"));
+    EXPECT_TRUE(main_->calls.contains(QStringLiteral("tlbrCallsList_ButtonClick(8)")));
+    EXPECT_TRUE(main_->calls.contains(QStringLiteral("tlbrCallsList_ButtonClick(7)")));
+}
+
+TEST_F(CallDetails, MarksOnSearchResultsChangeTheShownCallOnly) {
+    TrellisGrid results;
+    SetCallsHeaders(results);
+    AddFolderRows(results, kDay);
+    results.setRedraw(true);
+    results.setSelectedRow(3);
+    window->SetGrid(results);
+    window->cToolbar1_ButtonClick(Button::kAsRead);
+    EXPECT_EQ(records(kDay).at(2).ReadMark.text(), QStringLiteral("1"));
+    EXPECT_EQ(records(kDay).at(0).ReadMark.text(), QStringLiteral("0"));
+    EXPECT_FALSE(results.CellFont(3, kColCaller).bold());
+    EXPECT_FALSE(window->lblFromInf->font().bold());
+    EXPECT_EQ(window->trlStatusBar1->PanelText(2), QStringLiteral("Unread:1"));
+    EXPECT_FALSE(main_->calls.join(QLatin1Char(' ')).contains(QStringLiteral("tlbrCallsList_ButtonClick")));
+
+    window->cToolbar1_ButtonClick(Button::kAsUnread);
+    EXPECT_EQ(records(kDay).at(2).ReadMark.text(), QStringLiteral("0"));
+    EXPECT_TRUE(results.CellFont(3, kColCaller).bold());
+}
+
+TEST_F(CallDetails, DialsTheCallersNumber) {
+    RecordingServiceLink link;
+    ScopedNeighbour<ServiceLink> registered(link);
+    window->SetGrid(main_->grid);
+    window->cToolbar1_ButtonClick(Button::kDial);
+    EXPECT_EQ(link.calls, QStringList{QStringLiteral("ShowDialer(5551234)")});
+}
+
+TEST_F(CallDetails, DeletingTheOnlyRecycledCallClosesWithoutSaving) {
+    writeRecords(kRecycle, {call(QStringLiteral("Old"))});
+    listFolder(kRecycle);
+    main_->grid.setSelectedRow(1);
+    window->SetGrid(main_->grid);
+    window->show();
+    QSignalSpy finished(window.get(), &QDialog::finished);
+    window->txtNote->setPlainText(QStringLiteral("dropped"));
+    window->cToolbar1_ButtonClick(Button::kDelete);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(dataBytes(kRecycle), QByteArray());
+    EXPECT_EQ(main_->grid.Rows(), 0);
+}
+
+TEST_F(CallDetails, DeletingElsewhereMovesToTheRecycleFolder) {
+    main_->grid.setSelectedRow(2);
+    window->SetGrid(main_->grid);
+    window->cToolbar1_ButtonClick(Button::kDelete);
+    EXPECT_EQ(names(kDay), (QStringList{QStringLiteral("Ann"), QStringLiteral("Cid")}));
+    EXPECT_EQ(names(kRecycle), QStringList{QStringLiteral("Bob")});
+    // The window shows the row the list selects after the move.
+    const int row = main_->grid.SelectedRow();
+    EXPECT_EQ(window->lblFromInf->text(), main_->grid.CellText(row, kColCaller));
+    EXPECT_EQ(window->trlStatusBar1->PanelText(1), QString::number(row) + QStringLiteral(" / 2"));
+    EXPECT_EQ(next(), row == 1);
+}
+
+TEST_F(CallDetails, ThePlayerRowShowsOnlyForCallsWithAMessage) {
+    writeRecords(kSaved, {call(QStringLiteral("Talk"), QStringLiteral("1")), call(QStringLiteral("Msg"))});
+    listFolder(kSaved);
+    main_->grid.setSelectedRow(1);
+    window->SetGrid(main_->grid);
+    window->show();
+    EXPECT_FALSE(window->tlbrHostCmbPlayer->isVisible());
+    window->cToolbar1_ButtonClick(Button::kNext);
+    EXPECT_TRUE(window->tlbrHostCmbPlayer->isVisible());
+    EXPECT_EQ(window->lblLength->text(), main_->grid.CellText(2, kColLength));
+    EXPECT_FALSE(window->lblLength->text().isEmpty());
+}
+
+TEST_F(CallDetails, PlayMarksTheCallReadFirst) {
+    window->SetGrid(main_->grid);
+    window->tlbrCmbPlayer_ButtonClick(0);
+    EXPECT_TRUE(main_->calls.contains(QStringLiteral("tlbrCallsList_ButtonClick(8)")));
+    EXPECT_TRUE(window->tmSlider->isActive());
+    window->tlbrCmbPlayer_ButtonClick(1);
+    EXPECT_FALSE(window->tmSlider->isActive());
+}
+
+TEST(CallDetailsPlayer, BufferSizeFollowsTheFormatTag) {
+    const std::pair<int, int> cases[] = {{1, 800}, {7, 800}, {49, 130}, {34, 160}, {17, 0}, {2, 0}};
+    for (const auto& [tag, size] : cases)
+        EXPECT_EQ(frmCallDetails::PlayBufferSize(tag), size) << tag;
+}
+
+TEST_F(CallDetails, TheCallersContactIsFoundByNumber) {
+    RecordingContactCard card;
+    ScopedNeighbour<ContactCard> registered(card);
+    window->SetGrid(main_->grid);
+    window->show();
+    EXPECT_EQ(window->lContactIndex, -1);
+    EXPECT_FALSE(window->lblContactInf->isVisible());
+    EXPECT_FALSE(window->lblContact->isVisible());
+    window->cToolbar1_ButtonClick(Button::kContact);
+    ASSERT_EQ(card.calls.size(), 1);
+    EXPECT_TRUE(card.calls[0].startsWith(QStringLiteral("Open(NEW|")));
+
+    ContactRecord other;
+    other.ContactName = QStringLiteral("Other");
+    other.CallerNumber = QStringLiteral("999");
+    ContactRecord ann;
+    ann.ContactName = QStringLiteral("Ann Smith");
+    ann.CallerNumber = QStringLiteral("5551234");
+    ann.AnsweringMode = QStringLiteral("1");
+    ann.EventsMode = QStringLiteral("2");
+    ann.ActionsMode = QStringLiteral("3");
+    write(QStringLiteral("Data/Contactes"), other.encode() + ann.encode());
+    window->GetContact();
+    EXPECT_EQ(window->lContactIndex, 2);
+    EXPECT_TRUE(window->lblContactInf->isVisible());
+    EXPECT_EQ(window->lblContactInf->text(), QStringLiteral("Ann Smith"));
+    EXPECT_EQ(window->sContactTip.count(QStringLiteral("\r\n")), 2);
+    EXPECT_TRUE(window->sContactTip.startsWith(gsTextTable(407) + QStringLiteral(": ") + gsTextTable(1)));
+
+    ann.Notes = QStringLiteral("Neighbour");
+    EXPECT_TRUE(window->ContactTipText(ann).endsWith(QStringLiteral("\r\n\r\n") + gsTextTable(511) +
+                                                     QStringLiteral(":\r\nNeighbour")));
+}
+
+TEST_F(CallDetails, AnEmptyListClosesAtBinding) {
+    main_->grid.Clear();
+    window->show();
+    window->SetGrid(main_->grid);
+    EXPECT_FALSE(window->isVisible());
+}
+
+} // namespace
+} // namespace zolt::desktop::test
