@@ -1,6 +1,7 @@
 // Finding calls by name, number or notes in a folder and the folders below it.
 #include "desktop/calls/CallSearch.h"
 
+#include "desktop/calls/GridColumns.h"
 #include "desktop/calls/mdlCallsList.h"
 
 #include "common/AppFolder.h"
@@ -96,17 +97,7 @@ void SetSearchHeaders(TrellisGrid& grid) {
     grid.setRedraw(false);
     grid.setImageList(callTypeImages());
     const int none = -1;
-    struct ColumnSpec {
-        const char* key;
-        QString header;
-        int icon;
-        int width;
-        bool shown;
-        bool highlight;
-        bool rowText;
-        int sortType;
-    };
-    const ColumnSpec columns[kSearchColumnCount] = {
+    const CallsColumn columns[kSearchColumnCount] = {
         {"", QString(), CallTypeImage::EmergencyHeader, 32, true, false, false, TrellisGrid::kSortIcon},
         {"", QString(), CallTypeImage::FlagHeader, 32, true, false, false, TrellisGrid::kSortIcon},
         {"", QString(), CallTypeImage::LengthHeader, 100, true, false, false, TrellisGrid::kSortIcon},
@@ -120,15 +111,9 @@ void SetSearchHeaders(TrellisGrid& grid) {
         {"", QStringLiteral("CALLERNAME"), none, none, false, true, false, TrellisGrid::kSortText},
         {"", QStringLiteral("CALLERNUMBER"), none, none, false, true, false, TrellisGrid::kSortText},
     };
-    for (const ColumnSpec& c : columns)
-        grid.AddColumn(QString::fromLatin1(c.key), c.header, 0, c.icon, c.width, c.shown, false, c.highlight,
-                       c.rowText, c.sortType);
-    if (QTableView* view = grid.table()) {
-        view->horizontalHeader()->setStretchLastSection(true);
-        view->horizontalHeader()->setSectionsMovable(false);
-        view->setTextElideMode(Qt::ElideRight);
+    AddCallsColumns(grid, columns);
+    if (QTableView* view = grid.table())
         view->setSelectionMode(QAbstractItemView::SingleSelection);
-    }
 }
 
 CallSearch::CallSearch(TrellisGrid& grid, QObject* parent) : QObject(parent), grid_(grid) {}

@@ -5,6 +5,7 @@
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
 #include "common/RecordFile.h"
+#include "desktop/calls/GridColumns.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/pictures/CallImages.h"
@@ -67,20 +68,8 @@ void SetCallsHeaders(TrellisGrid& grid) {
     grid.setRedraw(false);
     grid.setImageList(callTypeImages());
     grid.setDefaultRowHeight(kDefaultRowHeight);
-    const int left = 0;
     const int none = -1;
-    // key, header, header icon, width, shown, selection highlight, row text, sort type
-    struct ColumnSpec {
-        const char* key;
-        QString header;
-        int icon;
-        int width;
-        bool shown;
-        bool highlight;
-        bool rowText;
-        int sortType;
-    };
-    const ColumnSpec columns[kColumnCount] = {
+    const CallsColumn columns[kColumnCount] = {
         {"", QString(), CallTypeImage::EmergencyHeader, 32, true, false, false, TrellisGrid::kSortIcon},
         {"", QString(), CallTypeImage::FlagHeader, 32, true, false, false, TrellisGrid::kSortIcon},
         {"", QString(), CallTypeImage::LengthHeader, 100, true, false, false, TrellisGrid::kSortText},
@@ -95,15 +84,8 @@ void SetCallsHeaders(TrellisGrid& grid) {
         {"", QStringLiteral("CALLERNUMBER"), none, none, false, true, false, TrellisGrid::kSortText},
         {"", QStringLiteral("SORTDATE"), none, none, false, true, false, TrellisGrid::kSortDate},
     };
-    for (const ColumnSpec& c : columns)
-        grid.AddColumn(QString::fromLatin1(c.key), c.header, left, c.icon, c.width, c.shown, false,
-                       c.highlight, c.rowText, c.sortType);
-    if (QTableView* view = grid.table()) {
-        // The response column takes the room left; columns keep their places.
-        view->horizontalHeader()->setStretchLastSection(true);
-        view->horizontalHeader()->setSectionsMovable(false);
-        view->setTextElideMode(Qt::ElideRight);
-    }
+    // The response column takes the room left.
+    AddCallsColumns(grid, columns);
 }
 
 RowFonts RowFont(const TrellisGrid& grid) {
