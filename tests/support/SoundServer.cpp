@@ -90,4 +90,11 @@ QVector<qint16> MonitorRecorder::stop() {
     return samples;
 }
 
+std::unique_ptr<SoundServer> SoundServer::startForTests(const QList<Sink>& sinks) {
+    auto server = std::make_unique<SoundServer>();
+    if (!MonitorRecorder::available() || !server->start(sinks))
+        return nullptr;
+    return server;
+}
+
 } // namespace zolt::test

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QVector>
 
+#include <memory>
+
 namespace zolt::test {
 
 // A private PulseAudio server for tests on real sound devices: null sinks
@@ -27,6 +29,11 @@ public:
     // why() when pulseaudio is missing or does not start.
     bool start(const QList<Sink>& sinks, const QStringList& extraModules = {});
     QString why() const { return why_; }
+
+    // A started server with these sinks, or nullptr when pulseaudio or the
+    // recorder (parec) is missing: a suite's shared server, its tests skip
+    // without one.
+    static std::unique_ptr<SoundServer> startForTests(const QList<Sink>& sinks);
 
     // A file in the server's temporary folder.
     QString path(const QString& name) const { return dir_.filePath(name); }

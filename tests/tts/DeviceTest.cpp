@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <functional>
 
 // "Say:" on real sound devices: a private PulseAudio server with two null
@@ -37,17 +39,9 @@ struct Heard {
 class TtsOnSoundDevices : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new SoundServer;
-        if (!MonitorRecorder::available() ||
-            !server_->start({{kSinkA, kDescriptionA}, {kSinkB, kDescriptionB}})) {
-            delete server_;
-            server_ = nullptr;
-        }
+        server_ = SoundServer::startForTests({{kSinkA, kDescriptionA}, {kSinkB, kDescriptionB}});
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
         if (server_ == nullptr)
@@ -79,14 +73,14 @@ protected:
         return {rms(a.stop()), rms(b.stop())};
     }
 
-    static SoundServer* server_;
+    static std::unique_ptr<SoundServer> server_;
     TtsSession session;
     int deviceA_ = -1;
     int deviceB_ = -1;
     int voice_ = -1;
 };
 
-SoundServer* TtsOnSoundDevices::server_ = nullptr;
+std::unique_ptr<SoundServer> TtsOnSoundDevices::server_;
 
 TEST_F(TtsOnSoundDevices, SayIsHeardOnTheDeviceItNames) {
     struct {

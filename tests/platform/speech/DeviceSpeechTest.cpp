@@ -45,17 +45,8 @@ private:
 
 class SpeakOnSoundDevice : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        server_ = new SoundServer;
-        if (!MonitorRecorder::available() || !server_->start({{kSinkName, kSinkDescription}})) {
-            delete server_;
-            server_ = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void SetUpTestSuite() { server_ = SoundServer::startForTests({{kSinkName, kSinkDescription}}); }
+    static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
         if (server_ == nullptr) {
@@ -76,13 +67,13 @@ protected:
         return test::readWave(file).seconds();
     }
 
-    static SoundServer* server_;
+    static std::unique_ptr<SoundServer> server_;
     int device_ = -1;
     SpeechEngine engine_;
     EndLog log_{engine_};
 };
 
-SoundServer* SpeakOnSoundDevice::server_ = nullptr;
+std::unique_ptr<SoundServer> SpeakOnSoundDevice::server_;
 
 TEST_F(SpeakOnSoundDevice, PlaysTheSpeechAndEndsAfterIt) {
     struct {

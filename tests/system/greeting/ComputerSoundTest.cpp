@@ -70,17 +70,8 @@ double toneSeconds(const QVector<qint16>& audio, double hz) {
 
 class ComputerSound : public GreetingSystemTest {
 protected:
-    static void SetUpTestSuite() {
-        server_ = new SoundServer;
-        if (!MonitorRecorder::available() || !server_->start({{kSink, kDescription}})) {
-            delete server_;
-            server_ = nullptr;
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void SetUpTestSuite() { server_ = SoundServer::startForTests({{kSink, kDescription}}); }
+    static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
         if (server_ == nullptr)
@@ -105,12 +96,12 @@ protected:
         return all;
     }
 
-    static SoundServer* server_;
+    static std::unique_ptr<SoundServer> server_;
     QString file_;
     std::unique_ptr<MonitorRecorder> recorder_;
 };
 
-SoundServer* ComputerSound::server_ = nullptr;
+std::unique_ptr<SoundServer> ComputerSound::server_;
 
 TEST_F(ComputerSound, TheEndOfCallSoundPlaysAndItsTextIsSpokenAfterIt) {
     writeSound(QStringLiteral("Sound/Bye.wav"), sine(8000, 600));

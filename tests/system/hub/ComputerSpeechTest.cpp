@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -70,17 +72,9 @@ std::optional<std::pair<qsizetype, qsizetype>> loudSpan(const QVector<qint16>& s
 class SpeechOnTheComputer : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new SoundServer;
-        if (!MonitorRecorder::available() ||
-            !server_->start({{kSinkA, kDescriptionA}, {kSinkB, kDescriptionB}})) {
-            delete server_;
-            server_ = nullptr;
-        }
+        server_ = SoundServer::startForTests({{kSinkA, kDescriptionA}, {kSinkB, kDescriptionB}});
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
+    static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
         if (server_ == nullptr)
@@ -138,12 +132,12 @@ protected:
         return {a.stop(), b.stop()};
     }
 
-    static SoundServer* server_;
+    static std::unique_ptr<SoundServer> server_;
     TempInstall home;
     std::unique_ptr<QProcess> svc;
 };
 
-SoundServer* SpeechOnTheComputer::server_ = nullptr;
+std::unique_ptr<SoundServer> SpeechOnTheComputer::server_;
 
 TEST_F(SpeechOnTheComputer, SayIsHeardOnTheChosenDeviceAndGetSoundIndexChangesIt) {
     start(kDescriptionB);
