@@ -12,6 +12,7 @@ public:
     void SetDefaultAnswering() override {}
     void SetDefaultEvents() override {}
     void SetDefaultNotice() override {}
+    void ShowContactList() override {}
 };
 
 } // namespace

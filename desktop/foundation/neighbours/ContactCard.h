@@ -33,6 +33,9 @@ public:
     virtual void SetDefaultAnswering() = 0;
     virtual void SetDefaultEvents() = 0;
     virtual void SetDefaultNotice() = 0;
+    // The contacts list frmContactList, loaded afresh and run modal (the main
+    // window's toolbar button and its "Contacts" and "srContacts" menu keys).
+    virtual void ShowContactList() = 0;
 };
 
 } // namespace zolt::desktop

@@ -153,6 +153,7 @@ public:
     void SetDefaultAnswering() override { calls << QStringLiteral("SetDefaultAnswering()"); }
     void SetDefaultEvents() override { calls << QStringLiteral("SetDefaultEvents()"); }
     void SetDefaultNotice() override { calls << QStringLiteral("SetDefaultNotice()"); }
+    void ShowContactList() override { calls << QStringLiteral("ShowContactList()"); }
 };
 
 class RecordingServiceLink : public ServiceLink {
