@@ -2,24 +2,11 @@
 
 #include "common/CallRecord.h"
 #include "common/DateFormats.h"
-
-#include <initializer_list>
-#include <utility>
+#include "common/ReplaceInOrder.h"
 
 namespace zolt::calldata {
 
 namespace {
-
-using Replacement = std::pair<QString, QString>;
-
-// Each placeholder in turn over the whole text as it stands; QString::replace
-// goes on after each inserted value, so a value is never searched again for
-// its own placeholder.
-QString replaceInOrder(QString text, std::initializer_list<Replacement> replacements) {
-    for (const auto& [placeholder, value] : replacements)
-        text.replace(placeholder, value, Qt::CaseSensitive);
-    return text;
-}
 
 QString callerNumberText(const QString& number) {
     return isCallerIdWord(number) ? number : SpaceDigits(number);
@@ -30,16 +17,9 @@ QString dateText(const QString& callDate) {
     return date ? longDate(*date) : callDate;
 }
 
-// Hours and minutes, 12-hour form with two-digit hours: "03:45 PM".
 QString timeText(const QString& callTime) {
     const auto time = parseSystemTime(callTime);
-    if (!time)
-        return callTime;
-    const int h12 = time->hour() % 12 == 0 ? 12 : time->hour() % 12;
-    return QStringLiteral("%1:%2 %3")
-        .arg(h12, 2, 10, QLatin1Char('0'))
-        .arg(time->minute(), 2, 10, QLatin1Char('0'))
-        .arg(time->hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+    return time ? mediumTime(*time) : callTime;
 }
 
 QString callTypeText(const QString& callType) {

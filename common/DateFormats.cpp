@@ -46,6 +46,16 @@ QString longDate(const QDate& date) {
         .arg(year4(date.year()));
 }
 
+QString mediumTime(const QTime& time) {
+    if (!time.isValid())
+        return {};
+    const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+    return QStringLiteral("%1:%2 %3")
+        .arg(h12, 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"));
+}
+
 std::optional<QDate> parseShortDate(const QString& text) {
     static const QRegularExpression form(QStringLiteral("^ *([0-9]{1,2})/([0-9]{1,2})/([0-9]{4}) *$"));
     const auto m = form.match(text);

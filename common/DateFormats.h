@@ -17,6 +17,8 @@ QString shortDate(const QDate& date);
 QString systemTime(const QTime& time);
 // "Sunday, December 13, 2026".
 QString longDate(const QDate& date);
+// Hours and minutes on the 12-hour clock, two-digit hours: "03:45 PM".
+QString mediumTime(const QTime& time);
 
 // Reads what shortDate writes: month and day of one or two digits, a year of
 // four; blanks around the text are ignored.

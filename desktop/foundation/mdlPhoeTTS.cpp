@@ -1,0 +1,109 @@
+#include "desktop/foundation/mdlPhoeTTS.h"
+
+#include "common/Clock.h"
+#include "common/DateFormats.h"
+#include "common/ReplaceInOrder.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "platform/settings/RegistryRoutines.h"
+
+namespace zolt::desktop::mdlPhoeTTS {
+
+namespace {
+
+KeySource& keySource() {
+    static KeySource source;
+    return source;
+}
+
+MailboxKeys storedKeys() {
+    RegistryRoutines reg = appSettings(QStringLiteral("Access\\Phone\\Digits"));
+    MailboxKeys keys;
+    keys.first = reg.text(QStringLiteral("cmbFirstMessageDigit"));
+    keys.next = reg.text(QStringLiteral("cmbNextMessageDigit"));
+    keys.prev = reg.text(QStringLiteral("cmbPrevMessageDigit"));
+    keys.play = reg.text(QStringLiteral("cmbPlayMessageDigit"));
+    keys.del = reg.text(QStringLiteral("cmbDelRCDigit"));
+    keys.exit = reg.text(QStringLiteral("cmbCloseRCDigit"));
+    return keys;
+}
+
+QString dateText(const QString& callDate) {
+    const auto date = parseShortDate(callDate);
+    return date ? longDate(*date) : callDate;
+}
+
+QString timeText(const QString& callTime) {
+    const auto time = parseSystemTime(callTime);
+    return time ? mediumTime(*time) : callTime;
+}
+
+// No word exists for a type outside 0 to 4; it becomes the empty text.
+QString callTypeText(qint16 type) {
+    static const QString names[] = {
+        QStringLiteral("In Coming Call"),          QStringLiteral("Out Going Call"),
+        QStringLiteral("Voice Message"),           QStringLiteral("In Coming Recorded Call"),
+        QStringLiteral("Out Going Recorded Call"),
+    };
+    return type >= 0 && type <= 4 ? names[type] : QString();
+}
+
+} // namespace
+
+CallInfo SampleCall() {
+    const QDateTime now = zolt::now();
+    CallInfo call;
+    call.CallerName = QStringLiteral("Sample Caller Name");
+    call.CallerNumber = QStringLiteral("Sample Caller Number");
+    call.CallDate = shortDate(now.date());
+    call.CallTime = systemTime(now.time());
+    call.MessagePath = globals().gsAppFolder;
+    call.Length = QStringLiteral("00:03:25");
+    call.Contact = QStringLiteral("Contact");
+    call.ReadFlag = 0;
+    call.CallType = 2;
+    return call;
+}
+
+void setKeySource(KeySource source) {
+    keySource() = std::move(source);
+}
+
+MailboxKeys currentKeys() {
+    return keySource() ? keySource()() : storedKeys();
+}
+
+QString FillCallTemplate(const QString& text, const CallInfo& call) {
+    const MailboxKeys keys = currentKeys();
+    const bool message = call.CallType >= 2 && call.CallType <= 4;
+    return replaceInOrder(
+        text, {
+                  {QStringLiteral("<CALLER_NUMBER>"), call.CallerNumber},
+                  {QStringLiteral("<CALLER_NAME>"), call.CallerName},
+                  {QStringLiteral("<MESSAGE_PATH>"), call.MessagePath},
+                  {QStringLiteral("<DATE>"), dateText(call.CallDate)},
+                  {QStringLiteral("<TIME>"), timeText(call.CallTime)},
+                  {QStringLiteral("<CONTACT>"), call.Contact},
+                  {QStringLiteral("<CALL_TYPE>"), callTypeText(call.CallType)},
+                  {QStringLiteral("<LENGTH>"), call.Length},
+                  {QStringLiteral("<READ>"), call.ReadFlag == 1 ? QStringLiteral("read") : QStringLiteral("unread")},
+                  {QStringLiteral("<MESSAGEORCALL>"), message ? QStringLiteral("voice message") : QStringLiteral("call")},
+                  {QStringLiteral("<PLAY>"), keys.play},
+                  {QStringLiteral("<PREV>"), keys.prev},
+                  {QStringLiteral("<EXIT>"), keys.exit},
+                  {QStringLiteral("<NEXT>"), keys.next},
+                  {QStringLiteral("<FIRST>"), keys.first},
+                  {QStringLiteral("<DELETE>"), keys.del},
+              });
+}
+
+QString FillCountsTemplate(const QString& text) {
+    const QString number = QStringLiteral("Number");
+    return replaceInOrder(text, {
+                                    {QStringLiteral("<NUM_CALLS>"), number},
+                                    {QStringLiteral("<NUM_MSG>"), number},
+                                    {QStringLiteral("<NUM_NEW_MSG>"), number},
+                                    {QStringLiteral("<NUM_NEW_CALLS>"), number},
+                                });
+}
+
+} // namespace zolt::desktop::mdlPhoeTTS

@@ -1,0 +1,253 @@
+#include "desktop/settings/frmAccessPhoneProp.h"
+
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/mdlHelp.h"
+#include "desktop/foundation/mdlPhoeTTS.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/settings/KeyFilters.h"
+
+#include "ui_frmAccessPhoneProp.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <array>
+
+namespace zolt::desktop {
+
+namespace {
+
+const QString kMessages = QStringLiteral("Access\\Phone\\Messages");
+const QString kDigits = QStringLiteral("Access\\Phone\\Digits");
+
+// Settings keep a prompt's line breaks as CR LF; the box works with LF.
+QString boxText(const QPlainTextEdit* box) {
+    return box->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+}
+
+void setBoxText(QPlainTextEdit* box, QString text) {
+    box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+// The service speaks the first line of a "Say": the preview stops there too.
+QString firstLine(const QString& text) {
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return end < 0 ? text : text.left(end);
+}
+
+} // namespace
+
+const QString frmAccessPhoneProp::kDefaultWelcome =
+    QStringLiteral("<NUM_CALLS> calls Listed, <NUM_MSG> messages Listed, <NUM_NEW_MSG> new messages, "
+                   "<NUM_NEW_CALLS> new calls.");
+const QString frmAccessPhoneProp::kDefaultBefore =
+    QStringLiteral("<READ> <MESSAGEORCALL> from <CALLER_NAME> <CALLER_NUMBER>. recieve in: <DATE>. at: <TIME>");
+const QString frmAccessPhoneProp::kDefaultAfter = QStringLiteral(
+    "To play this <MESSAGEORCALL> again, press <PLAY>. To go the next call, press <NEXT>. To go the previous "
+    "call, press <PREV>. To delete this call press <DELETE>. for exit press <EXIT>");
+
+frmAccessPhoneProp::frmAccessPhoneProp(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<Ui::frmAccessPhoneProp>()) {
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("frmAccessPhoneProp"));
+    lblWellcomeMessage = ui_->lblWellcomeMessage;
+    txtRCTTSWllcome = ui_->txtRCTTSWllcome;
+    cmdSay_Wellcome = ui_->cmdSay_Wellcome;
+    cmdStopSay_Wellcome = ui_->cmdStopSay_Wellcome;
+    lblBeforeCallMessage = ui_->lblBeforeCallMessage;
+    txtRCTTSBefore = ui_->txtRCTTSBefore;
+    cmdSay_Before = ui_->cmdSay_Before;
+    cmdStopSay_Before = ui_->cmdStopSay_Before;
+    lblAfterCallMessages = ui_->lblAfterCallMessages;
+    txtRCTTSAfter = ui_->txtRCTTSAfter;
+    cmdSay_After = ui_->cmdSay_After;
+    cmdStopSay_After = ui_->cmdStopSay_After;
+    lblParameters = ui_->lblParameters;
+    lblNevigationDigits = ui_->lblNevigationDigits;
+    lblFirst = ui_->lblFirst;
+    lblNext = ui_->lblNext;
+    lblPrev = ui_->lblPrev;
+    lblPlay = ui_->lblPlay;
+    lblDel = ui_->lblDel;
+    lblExit = ui_->lblExit;
+    cmbFirstMessageDigit = ui_->cmbFirstMessageDigit;
+    cmbNextMessageDigit = ui_->cmbNextMessageDigit;
+    cmbPrevMessageDigit = ui_->cmbPrevMessageDigit;
+    cmbPlayMessageDigit = ui_->cmbPlayMessageDigit;
+    cmbDelRCDigit = ui_->cmbDelRCDigit;
+    cmbCloseRCDigit = ui_->cmbCloseRCDigit;
+    cmdOK = ui_->cmdOK;
+    cmdCancel = ui_->cmdCancel;
+
+    balloon_ = new cTextBoxXP(this);
+    digits_ = new DigitKeyFilter(*balloon_, this);
+    reg_ = appSettings();
+
+    const std::array<QLineEdit*, 6> keys{cmbFirstMessageDigit, cmbNextMessageDigit, cmbPrevMessageDigit,
+                                         cmbPlayMessageDigit,  cmbDelRCDigit,       cmbCloseRCDigit};
+    const int keyWidth = fontMetrics().horizontalAdvance(QStringLiteral("00")) + 24;
+    for (QLineEdit* box : keys) {
+        box->setMaxLength(1);
+        box->setAlignment(Qt::AlignCenter);
+        box->setFixedWidth(keyWidth);
+        // The service's voice mailbox acts on the digit keys only.
+        digits_->watch(box);
+    }
+    for (QLabel* label : {lblFirst, lblNext, lblPrev, lblPlay, lblDel, lblExit})
+        label->setMinimumWidth(keyWidth);
+
+    ApplyRTL(this);
+    if (gbRTL()) {
+        for (QLabel* label : {lblNevigationDigits, lblWellcomeMessage, lblBeforeCallMessage, lblAfterCallMessages})
+            label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+
+    setWindowTitle(gsTextTable(349));
+    lblWellcomeMessage->setText(gsTextTable(352));
+    lblBeforeCallMessage->setText(gsTextTable(353));
+    lblAfterCallMessages->setText(gsTextTable(354));
+    for (QPushButton* test : {cmdSay_Wellcome, cmdSay_Before, cmdSay_After})
+        test->setText(gsTextTable(321));
+    for (QPushButton* stop : {cmdStopSay_Wellcome, cmdStopSay_Before, cmdStopSay_After})
+        stop->setText(gsTextTable(159));
+    lblNevigationDigits->setText(gsTextTable(342));
+    lblFirst->setText(gsTextTable(343));
+    lblNext->setText(gsTextTable(345));
+    lblPrev->setText(gsTextTable(344));
+    lblPlay->setText(gsTextTable(346));
+    lblDel->setText(gsTextTable(403));
+    lblExit->setText(gsTextTable(347));
+    cmdOK->setText(gsTextTable(11));
+    cmdCancel->setText(gsTextTable(12));
+    lblParameters->setText(QStringLiteral("<a href=\"Parameters.htm\">Learn about parameters</a>"));
+    lblParameters->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    lblParameters->setCursor(Qt::PointingHandCursor);
+    QFont heading = lblNevigationDigits->font();
+    heading.setBold(true);
+    lblNevigationDigits->setFont(heading);
+
+    const int boxHeight = fontMetrics().lineSpacing() * 3 + 12;
+    for (QPlainTextEdit* box : {txtRCTTSWllcome, txtRCTTSBefore, txtRCTTSAfter}) {
+        box->setFixedHeight(boxHeight);
+        box->setMinimumWidth(340);
+    }
+
+    reg_.Subkey = kMessages;
+    setBoxText(txtRCTTSWllcome, reg_.text(QStringLiteral("txtRCTTSWllcome")));
+    setBoxText(txtRCTTSBefore, reg_.text(QStringLiteral("txtRCTTSBefore")));
+    setBoxText(txtRCTTSAfter, reg_.text(QStringLiteral("txtRCTTSAfter")));
+    reg_.Subkey = kDigits;
+    cmbFirstMessageDigit->setText(reg_.text(QStringLiteral("cmbFirstMessageDigit")));
+    cmbNextMessageDigit->setText(reg_.text(QStringLiteral("cmbNextMessageDigit")));
+    cmbPrevMessageDigit->setText(reg_.text(QStringLiteral("cmbPrevMessageDigit")));
+    cmbPlayMessageDigit->setText(reg_.text(QStringLiteral("cmbPlayMessageDigit")));
+    cmbCloseRCDigit->setText(reg_.text(QStringLiteral("cmbCloseRCDigit")));
+    cmbDelRCDigit->setText(reg_.text(QStringLiteral("cmbDelRCDigit")));
+
+    // While loaded, previews use the keys as the boxes hold them now.
+    mdlPhoeTTS::setKeySource([this] {
+        mdlPhoeTTS::MailboxKeys k;
+        k.first = cmbFirstMessageDigit->text();
+        k.next = cmbNextMessageDigit->text();
+        k.prev = cmbPrevMessageDigit->text();
+        k.play = cmbPlayMessageDigit->text();
+        k.del = cmbDelRCDigit->text();
+        k.exit = cmbCloseRCDigit->text();
+        return k;
+    });
+
+    connect(cmdOK, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdCancel_Click);
+    connect(cmdSay_Wellcome, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdSay_Wellcome_Click);
+    connect(cmdSay_Before, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdSay_Before_Click);
+    connect(cmdSay_After, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdSay_After_Click);
+    for (QPushButton* stop : {cmdStopSay_Wellcome, cmdStopSay_Before, cmdStopSay_After})
+        connect(stop, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdStopSay_Click);
+    connect(lblParameters, &QLabel::linkActivated, this, &frmAccessPhoneProp::lblParameters_Click);
+
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+frmAccessPhoneProp::~frmAccessPhoneProp() {
+    if (!unloaded_)
+        mdlPhoeTTS::setKeySource({});
+}
+
+void frmAccessPhoneProp::say(const QString& text) {
+    neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + firstLine(text));
+}
+
+void frmAccessPhoneProp::cmdSay_Wellcome_Click() {
+    say(mdlPhoeTTS::FillCountsTemplate(boxText(txtRCTTSWllcome)));
+}
+
+void frmAccessPhoneProp::cmdSay_Before_Click() {
+    say(mdlPhoeTTS::FillCallTemplate(boxText(txtRCTTSBefore), mdlPhoeTTS::SampleCall()));
+}
+
+void frmAccessPhoneProp::cmdSay_After_Click() {
+    say(mdlPhoeTTS::FillCallTemplate(boxText(txtRCTTSAfter), mdlPhoeTTS::SampleCall()));
+}
+
+void frmAccessPhoneProp::cmdStopSay_Click() {
+    neighbour<ServiceLink>().SendSpeech(QStringLiteral("StopSay"));
+}
+
+void frmAccessPhoneProp::lblParameters_Click() {
+    openHelp(QStringLiteral("Parameters.htm"));
+}
+
+void frmAccessPhoneProp::cmdOK_Click() {
+    if (txtRCTTSWllcome->toPlainText().isEmpty())
+        setBoxText(txtRCTTSWllcome, kDefaultWelcome);
+    if (txtRCTTSBefore->toPlainText().isEmpty())
+        setBoxText(txtRCTTSBefore, kDefaultBefore);
+    if (txtRCTTSAfter->toPlainText().isEmpty())
+        setBoxText(txtRCTTSAfter, kDefaultAfter);
+    const std::array<QLineEdit*, 6> keys{cmbFirstMessageDigit, cmbNextMessageDigit, cmbPrevMessageDigit,
+                                         cmbPlayMessageDigit,  cmbDelRCDigit,       cmbCloseRCDigit};
+    if (std::any_of(keys.begin(), keys.end(), [](const QLineEdit* box) { return box->text().isEmpty(); })) {
+        cmbFirstMessageDigit->setText(QStringLiteral("1"));
+        cmbNextMessageDigit->setText(QStringLiteral("2"));
+        cmbPrevMessageDigit->setText(QStringLiteral("3"));
+        cmbPlayMessageDigit->setText(QStringLiteral("4"));
+        cmbDelRCDigit->setText(QStringLiteral("5"));
+        cmbCloseRCDigit->setText(QStringLiteral("6"));
+    }
+    reg_.Subkey = kMessages;
+    reg_.SetRegistryValue(QStringLiteral("txtRCTTSWllcome"), boxText(txtRCTTSWllcome));
+    reg_.SetRegistryValue(QStringLiteral("txtRCTTSBefore"), boxText(txtRCTTSBefore));
+    reg_.SetRegistryValue(QStringLiteral("txtRCTTSAfter"), boxText(txtRCTTSAfter));
+    reg_.Subkey = kDigits;
+    reg_.SetRegistryValue(QStringLiteral("cmbFirstMessageDigit"), cmbFirstMessageDigit->text());
+    reg_.SetRegistryValue(QStringLiteral("cmbNextMessageDigit"), cmbNextMessageDigit->text());
+    reg_.SetRegistryValue(QStringLiteral("cmbPrevMessageDigit"), cmbPrevMessageDigit->text());
+    reg_.SetRegistryValue(QStringLiteral("cmbPlayMessageDigit"), cmbPlayMessageDigit->text());
+    reg_.SetRegistryValue(QStringLiteral("cmbCloseRCDigit"), cmbCloseRCDigit->text());
+    reg_.SetRegistryValue(QStringLiteral("cmbDelRCDigit"), cmbDelRCDigit->text());
+    accept();
+}
+
+void frmAccessPhoneProp::cmdCancel_Click() {
+    reject();
+}
+
+void frmAccessPhoneProp::done(int result) {
+    if (!unloaded_) {
+        unloaded_ = true;
+        neighbour<ServiceLink>().SendSpeech(QStringLiteral("StopSay"));
+        mdlPhoeTTS::setKeySource({});
+    }
+    QDialog::done(result);
+}
+
+} // namespace zolt::desktop

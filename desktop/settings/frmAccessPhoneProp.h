@@ -1,0 +1,89 @@
+#pragma once
+
+#include "platform/settings/RegistryRoutines.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace Ui {
+class frmAccessPhoneProp;
+}
+
+namespace zolt::desktop {
+
+class DigitKeyFilter;
+class cTextBoxXP;
+
+// What the voice mailbox by telephone says (welcome, before and after each
+// call) and the six keys a caller presses in it. Test has the service speak
+// a prompt with its placeholders filled from a sample call; Stop ends that.
+// Loaded afresh for each showing; OK writes, Cancel drops.
+class frmAccessPhoneProp : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmAccessPhoneProp(QWidget* parent = nullptr);
+    ~frmAccessPhoneProp() override;
+
+    // The default prompts, stored as they stand by OK into empty boxes.
+    static const QString kDefaultWelcome;
+    static const QString kDefaultBefore;
+    static const QString kDefaultAfter;
+
+    QLabel* lblWellcomeMessage;
+    QPlainTextEdit* txtRCTTSWllcome;
+    QPushButton* cmdSay_Wellcome;
+    QPushButton* cmdStopSay_Wellcome;
+    QLabel* lblBeforeCallMessage;
+    QPlainTextEdit* txtRCTTSBefore;
+    QPushButton* cmdSay_Before;
+    QPushButton* cmdStopSay_Before;
+    QLabel* lblAfterCallMessages;
+    QPlainTextEdit* txtRCTTSAfter;
+    QPushButton* cmdSay_After;
+    QPushButton* cmdStopSay_After;
+    QLabel* lblParameters;
+    QLabel* lblNevigationDigits;
+    QLabel* lblFirst;
+    QLabel* lblNext;
+    QLabel* lblPrev;
+    QLabel* lblPlay;
+    QLabel* lblDel;
+    QLabel* lblExit;
+    QLineEdit* cmbFirstMessageDigit;
+    QLineEdit* cmbNextMessageDigit;
+    QLineEdit* cmbPrevMessageDigit;
+    QLineEdit* cmbPlayMessageDigit;
+    QLineEdit* cmbDelRCDigit;
+    QLineEdit* cmbCloseRCDigit;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void cmdSay_Wellcome_Click();
+    void cmdSay_Before_Click();
+    void cmdSay_After_Click();
+    void cmdStopSay_Click();
+    void lblParameters_Click();
+
+public slots:
+    void done(int result) override;
+
+private:
+    void say(const QString& text);
+
+    std::unique_ptr<Ui::frmAccessPhoneProp> ui_;
+    cTextBoxXP* balloon_;
+    DigitKeyFilter* digits_;
+    RegistryRoutines reg_;
+    bool unloaded_ = false;
+};
+
+} // namespace zolt::desktop

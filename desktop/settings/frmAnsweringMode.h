@@ -1,0 +1,117 @@
+#pragma once
+
+#include "platform/settings/RegistryRoutines.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace Ui {
+class frmAnsweringMode;
+}
+namespace zolt::wave {
+class Wave;
+}
+
+namespace zolt::desktop {
+
+class DigitKeyFilter;
+class TrellisToolBar;
+class cSlider;
+class cTextBoxXP;
+
+// The default answering rules: answer or not, rings, greeting, take a
+// message and its format, limits and when to end the call. Loaded hidden
+// with the main window; OK, Cancel and the close box hide it and read the
+// stored values back, so unsaved edits are dropped. Only with gbExiting set
+// does it really close.
+class frmAnsweringMode : public QDialog {
+    Q_OBJECT
+public:
+    // The greeting toolbar's buttons.
+    static constexpr int kPlay = 0;
+    static constexpr int kStop = 1;
+    static constexpr int kNewGreeting = 3;
+    static constexpr int kDelete = 4;
+
+    explicit frmAnsweringMode(QWidget* parent = nullptr);
+    ~frmAnsweringMode() override;
+
+    // Reads the fourteen stored values into the controls.
+    void GetOptions();
+    // Tab 1 first, then modal.
+    int ShowModal();
+
+    // What the quick answering bar sets; each runs the control's own reaction.
+    void SetNumOfRing(const QString& text);
+    void SetGreetsMessage(const QString& text);
+    void SetRecordMessage(bool on);
+
+    // Controls, by their names.
+    QTabWidget* TabControl1;
+    QWidget* TabAnsweringMachine;
+    QWidget* TabDisconnect;
+    QLabel* lblSetAnswering;
+    QCheckBox* chkRunAnsIfNotAnswered;
+    QLabel* lblNumOfRings;
+    QComboBox* txtNumOfRing;
+    QLabel* lblGreeting;
+    QComboBox* CmbGreetsMessages;
+    QWidget* tlbrHostCmbPlayerGRTN;
+    TrellisToolBar* tlbrCmbPlayerGRTN = nullptr;
+    QCheckBox* cmdRecordMessage;
+    QLabel* lblRecAnsweringMachineFormat;
+    QComboBox* cmbAnsweringFormatRec;
+    QCheckBox* chkPreScreen;
+    QCheckBox* chkMaxRec;
+    QLineEdit* txtRecLong;
+    QLabel* lblSetDis;
+    QCheckBox* chkDropIfDigit;
+    QLineEdit* txtDropIfDigit;
+    QCheckBox* chkDropIfSilnce;
+    QLineEdit* txtSilenceSec;
+    QLabel* lblSilenceSens;
+    cSlider* cSliderSilence;
+    QLabel* lblSilenceVal;
+    QCheckBox* chkCutTheSilense;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+    QPushButton* cmdHelp;
+
+    // The dialog's own wave control for listening to greetings.
+    wave::Wave& Wave1() { return *wave_; }
+
+    void tlbrCmbPlayerGRTN_ButtonClick(int button);
+    void cmdOK_Click();
+    void cmdCancel_Click();
+    void cmdHelp_Click();
+
+public slots:
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void applyEnabling();
+    void hideAndReload();
+    void fillGreetings(QComboBox* list);
+    QString greetingFile(const QString& name) const;
+    void stopPlaying();
+    void deleteGreeting();
+
+    std::unique_ptr<Ui::frmAnsweringMode> ui_;
+    std::unique_ptr<wave::Wave> wave_;
+    cTextBoxXP* balloon_;
+    DigitKeyFilter* digits_;
+    RegistryRoutines reg_;
+};
+
+} // namespace zolt::desktop

@@ -1,0 +1,398 @@
+#include "desktop/settings/frmGreetCreator.h"
+
+#include "common/WaveFormats.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/settings/KeyFilters.h"
+#include "platform/wave/Wave.h"
+
+#include "ui_frmGreetCreator.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtEndian>
+
+namespace zolt::desktop {
+
+namespace {
+
+// Text 871: a microphone take that failed or is missing; 872: a speech take
+// the service has not written; 873: a name the take files use.
+constexpr long kTextTakeFailed = 871;
+constexpr long kTextSpeechNotReady = 872;
+constexpr long kTextReservedName = 873;
+constexpr int kPollMs = 100;
+
+// The speech messages separate their fields by CR LF: a text of several
+// lines goes as one line, so that the file stays the last field.
+QString oneLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+bool isTakeName(const QString& name) {
+    return name.compare(QStringLiteral("tmpMicGreet"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QStringLiteral("tmpTTSGreet"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+frmGreetCreator::frmGreetCreator(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<Ui::frmGreetCreator>()), wave_(std::make_unique<wave::Wave>()) {
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("frmGreetCreator"));
+    lblGreetingName = ui_->lblGreetingName;
+    txtGreetingName = ui_->txtGreetingName;
+    ptnSpeacker = ui_->ptnSpeacker;
+    cmdRec = ui_->cmdRec;
+    cmdStopRec = ui_->cmdStopRec;
+    lblRec = ui_->lblRec;
+    ProgressBarRec = ui_->ProgressBarRec;
+    cmdPlay = ui_->cmdPlay;
+    cmdStopPlay = ui_->cmdStopPlay;
+    lblPlay = ui_->lblPlay;
+    ProgressBarPlay = ui_->ProgressBarPlay;
+    ptnTTS = ui_->ptnTTS;
+    txtTTS = ui_->txtTTS;
+    SpeakBtn = ui_->SpeakBtn;
+    StopBtn = ui_->StopBtn;
+    cmdCreateGreeting = ui_->cmdCreateGreeting;
+    cmdOK = ui_->cmdOK;
+    cmdCancel = ui_->cmdCancel;
+    TimerRec = new QTimer(this);
+    TimerRec->setInterval(1000);
+    TimerPlay = new QTimer(this);
+    TimerPlay->setInterval(100);
+    takeWait_ = new QTimer(this);
+    takeWait_->setInterval(kPollMs);
+
+    lblRec->setEnabled(false);
+    balloon_ = new cTextBoxXP(this);
+    new GreetingNameFilter(*balloon_, txtGreetingName, this);
+    wave_->Open();
+    lMaxRecSec = kMaxRecSec;
+    ProgressBarRec->setMaximum(int(lMaxRecSec));
+    // Wave.PlayProgress runs from 0 to 100.
+    ProgressBarPlay->setMaximum(100);
+
+    ApplyRTL(this);
+    if (gbRTL()) {
+        for (QLabel* label : {lblGreetingName, lblRec, lblPlay})
+            label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        txtGreetingName->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+
+    setWindowTitle(gsTextTable(179));
+    lblGreetingName->setText(gsTextTable(191));
+    ptnSpeacker->setText(gsTextTable(181));
+    cmdRec->setText(gsTextTable(182));
+    cmdStopRec->setText(gsTextTable(183));
+    lblRec->setText(gsTextTable(193));
+    cmdPlay->setText(gsTextTable(184));
+    cmdStopPlay->setText(gsTextTable(185));
+    lblPlay->setText(gsTextTable(192));
+    ptnTTS->setText(gsTextTable(186));
+    SpeakBtn->setText(gsTextTable(188));
+    StopBtn->setText(gsTextTable(189));
+    cmdCreateGreeting->setText(gsTextTable(190));
+    cmdOK->setText(gsTextTable(11));
+    cmdCancel->setText(gsTextTable(12));
+    lblGreetingName->setBuddy(txtGreetingName);
+
+    // Red and blue that read on light and dark backgrounds alike.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    lblRec->setStyleSheet(dark ? QStringLiteral("color: #ff7070;") : QStringLiteral("color: #c00000;"));
+    lblPlay->setStyleSheet(dark ? QStringLiteral("color: #80b0ff;") : QStringLiteral("color: #0040c0;"));
+    const int textHeight = fontMetrics().lineSpacing() * 4 + 12;
+    txtTTS->setFixedHeight(textHeight);
+    ProgressBarRec->setMinimumWidth(120);
+    ProgressBarPlay->setMinimumWidth(120);
+    ProgressBarRec->setMaximumHeight(fontMetrics().height());
+    ProgressBarPlay->setMaximumHeight(fontMetrics().height());
+    setMinimumWidth(420);
+
+    connect(txtGreetingName, &QLineEdit::textChanged, this, [this](const QString& text) { setWindowTitle(text); });
+    connect(ptnSpeacker, &QRadioButton::clicked, this, &frmGreetCreator::SetSourceControls);
+    connect(ptnTTS, &QRadioButton::clicked, this, &frmGreetCreator::SetSourceControls);
+    connect(cmdRec, &QPushButton::clicked, this, &frmGreetCreator::cmdRec_Click);
+    connect(cmdStopRec, &QPushButton::clicked, this, &frmGreetCreator::cmdStopRec_Click);
+    connect(TimerRec, &QTimer::timeout, this, &frmGreetCreator::TimerRec_Timer);
+    connect(cmdPlay, &QPushButton::clicked, this, &frmGreetCreator::cmdPlay_Click);
+    connect(cmdStopPlay, &QPushButton::clicked, this, &frmGreetCreator::cmdStopPlay_Click);
+    connect(TimerPlay, &QTimer::timeout, this, &frmGreetCreator::TimerPlay_Timer);
+    connect(SpeakBtn, &QPushButton::clicked, this, &frmGreetCreator::SpeakBtn_Click);
+    connect(StopBtn, &QPushButton::clicked, this, &frmGreetCreator::StopBtn_Click);
+    connect(cmdCreateGreeting, &QPushButton::clicked, this, &frmGreetCreator::cmdCreateGreeting_Click);
+    connect(cmdOK, &QPushButton::clicked, this, &frmGreetCreator::cmdOK_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmGreetCreator::cmdCancel_Click);
+    connect(takeWait_, &QTimer::timeout, this, &frmGreetCreator::pollSpeechTake);
+    // A recording that broke off (device lost, disk full) is no take to keep.
+    connect(wave_.get(), &wave::Wave::RecordEnded, this, [this](int code) {
+        if (code != 0)
+            micFailed_ = true;
+        if (TimerRec->isActive())
+            cmdStopRec_Click();
+    });
+
+    // However the dialog ends, nothing of it runs on.
+    connect(this, &QDialog::finished, this, [this] {
+        takeWait_->stop();
+        TimerRec->stop();
+        TimerPlay->stop();
+        if (wave_->IsRecording())
+            wave_->StopRecord();
+    });
+
+    ptnSpeacker->setChecked(true);
+    bMicRecorded = false;
+    bTTSRecorded = false;
+    SetSourceControls();
+    cmdPlay->setEnabled(false);
+    cmdStopPlay->setEnabled(false);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+frmGreetCreator::~frmGreetCreator() {
+    wave_->Close();
+}
+
+QString frmGreetCreator::micTakePath() {
+    return globals().gsAppFolder + QStringLiteral("/Greets/tmpMicGreet.wav");
+}
+
+QString frmGreetCreator::speechTakePath() {
+    return globals().gsAppFolder + QStringLiteral("/Greets/tmpTTSGreet.wav");
+}
+
+void frmGreetCreator::SetCombList(QComboBox* list) {
+    list_ = list;
+}
+
+bool frmGreetCreator::waitingForTake() const {
+    return takeWait_->isActive();
+}
+
+void frmGreetCreator::SetSourceControls() {
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdRec, cmdStopRec, cmdPlay, cmdStopPlay, SpeakBtn, StopBtn,
+                                                      cmdCreateGreeting, txtTTS})
+        w->setEnabled(false);
+    QPalette face = txtTTS->palette();
+    face.setColor(QPalette::Base, palette().color(QPalette::Button));
+    txtTTS->setPalette(face);
+    if (ptnSpeacker->isChecked()) {
+        cmdRec->setEnabled(true);
+        cmdStopRec->setEnabled(true);
+        if (bMicRecorded) {
+            cmdPlay->setEnabled(true);
+            cmdStopPlay->setEnabled(true);
+        }
+    }
+    if (ptnTTS->isChecked()) {
+        for (QWidget* w : std::initializer_list<QWidget*>{SpeakBtn, StopBtn, cmdCreateGreeting, txtTTS})
+            w->setEnabled(true);
+        QPalette base = txtTTS->palette();
+        base.setColor(QPalette::Base, palette().color(QPalette::Base));
+        txtTTS->setPalette(base);
+    }
+}
+
+void frmGreetCreator::cmdRec_Click() {
+    TimerRec->start();
+    bMicRecorded = true;
+    cmdPlay->setEnabled(false);
+    cmdStopPlay->setEnabled(false);
+    cmdRec->setEnabled(false);
+    cmdStopRec->setEnabled(true);
+    lblRec->setEnabled(true);
+    txtTTS->clear();
+    micFailed_ = wave_->Record(int(globals().gnSoundDevice), micTakePath(), mdlWaveFormats::table().gwfPCM) != 0;
+    ProgressBarRec->setValue(0);
+}
+
+void frmGreetCreator::cmdStopRec_Click() {
+    wave_->StopRecord();
+    lblRec->setEnabled(false);
+    TimerRec->stop();
+    cmdPlay->setEnabled(true);
+    cmdStopPlay->setEnabled(true);
+    cmdRec->setEnabled(true);
+}
+
+void frmGreetCreator::TimerRec_Timer() {
+    ProgressBarRec->setValue(ProgressBarRec->value() + 1);
+    lblRec->setEnabled(!lblRec->isEnabled());
+    if (ProgressBarRec->value() >= lMaxRecSec)
+        cmdStopRec_Click();
+}
+
+void frmGreetCreator::cmdPlay_Click() {
+    wave_->Play(micTakePath(), int(globals().gnSoundDevice));
+    ProgressBarPlay->setValue(0);
+    TimerPlay->start();
+    cmdRec->setEnabled(false);
+    cmdStopRec->setEnabled(false);
+    cmdPlay->setEnabled(false);
+    cmdStopPlay->setEnabled(true);
+    lblPlay->setEnabled(true);
+}
+
+void frmGreetCreator::TimerPlay_Timer() {
+    ProgressBarPlay->setValue(wave_->PlayProgress());
+    // A take that could not be played never reaches the end of the bar.
+    if (ProgressBarPlay->value() == ProgressBarPlay->maximum() || !wave_->IsPlaying())
+        cmdStopPlay_Click();
+}
+
+void frmGreetCreator::cmdStopPlay_Click() {
+    if (wave_->IsPlaying())
+        wave_->StopPlay();
+    TimerPlay->stop();
+    ProgressBarPlay->setValue(0);
+    cmdRec->setEnabled(true);
+    cmdStopRec->setEnabled(true);
+    cmdPlay->setEnabled(true);
+    lblPlay->setEnabled(false);
+}
+
+void frmGreetCreator::SpeakBtn_Click() {
+    if (neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + oneLine(txtTTS->toPlainText())))
+        bTTSRecorded = true;
+}
+
+void frmGreetCreator::StopBtn_Click() {
+    neighbour<ServiceLink>().SendSpeech(QStringLiteral("StopSay"));
+}
+
+void frmGreetCreator::cmdCreateGreeting_Click() {
+    const QString text = oneLine(txtTTS->toPlainText());
+    const FileState before = fileState(speechTakePath());
+    const QString file = globals().gsAppFolder + QStringLiteral("\\Greets\\tmpTTSGreet.wav");
+    if (!neighbour<ServiceLink>().SendSpeech(QStringLiteral("MakeWave\r\n") + text + QStringLiteral("\r\n") + file))
+        return;
+    bTTSRecorded = true;
+    // The service renders nothing for an empty text: no new take comes.
+    speechRequested_ = !text.trimmed().isEmpty();
+    speechBefore_ = before;
+}
+
+frmGreetCreator::FileState frmGreetCreator::fileState(const QString& path) {
+    FileState state;
+    const QFileInfo info(path);
+    state.exists = info.exists();
+    if (!state.exists)
+        return state;
+    state.size = info.size();
+    state.modified = info.lastModified();
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        state.bytes = f.readAll();
+    return state;
+}
+
+bool frmGreetCreator::isCompleteWave(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(12);
+    return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE" && f.size() > 44 &&
+           qFromLittleEndian<quint32>(head.constData() + 4) == quint32(f.size() - 8);
+}
+
+void frmGreetCreator::refuse(long textNumber, bool focusName) {
+    mdlFunctions::ShowMessage(gsTextTable(textNumber), false);
+    if (focusName)
+        txtGreetingName->setFocus();
+}
+
+void frmGreetCreator::cmdOK_Click() {
+    if (takeWait_->isActive())
+        return;
+    if (!bMicRecorded && !bTTSRecorded)
+        return refuse(860, false);
+    const QString typed = txtGreetingName->text();
+    // A name of blanks only would make a file called ".wav".
+    if (typed.trimmed().isEmpty())
+        return refuse(861, true);
+    if (typed.size() > GreetingNameFilter::kMaxName)
+        return refuse(862, true);
+    if (!mdlFunctions::IsValidFileName(typed))
+        return refuse(863, true);
+    const QString name = typed.trimmed();
+    if (isTakeName(name))
+        return refuse(kTextReservedName, true);
+
+    if (ptnSpeacker->isChecked()) {
+        // A take still running is finished first, so its file is whole.
+        if (wave_->IsRecording())
+            cmdStopRec_Click();
+        if (!bMicRecorded || micFailed_ || !isCompleteWave(micTakePath()))
+            return refuse(kTextTakeFailed, false);
+        pendingName_ = name;
+        keepTake(micTakePath());
+        return;
+    }
+    if (!speechRequested_)
+        return refuse(kTextSpeechNotReady, false);
+    // The service sends no word when it is done: wait until the file has
+    // changed and is complete, for a bounded time.
+    pendingName_ = name;
+    takeWaitStart_ = QDateTime::currentDateTimeUtc();
+    cmdOK->setEnabled(false);
+    takeWait_->start();
+    pollSpeechTake();
+}
+
+void frmGreetCreator::pollSpeechTake() {
+    const QString path = speechTakePath();
+    const bool ready = fileState(path) != speechBefore_ && isCompleteWave(path);
+    const bool late = takeWaitStart_.msecsTo(QDateTime::currentDateTimeUtc()) >= takeWaitMs_;
+    if (!ready && !late)
+        return;
+    takeWait_->stop();
+    cmdOK->setEnabled(true);
+    if (ready)
+        keepTake(path);
+    else
+        refuse(kTextSpeechNotReady, false);
+}
+
+void frmGreetCreator::keepTake(const QString& source) {
+    const QString name = pendingName_.isEmpty() ? txtGreetingName->text().trimmed() : pendingName_;
+    if (sGREET_OR_LEGAL == QStringLiteral("GREET")) {
+        const QString target = globals().gsAppFolder + QStringLiteral("/Greets/") + name + QStringLiteral(".wav");
+        QFile::remove(target);
+        if (!QFile::copy(source, target))
+            return refuse(kTextTakeFailed, false);
+    }
+    if (list_ != nullptr) {
+        // A greeting saved under a listed name replaced that file: choose its entry.
+        int at = list_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (at < 0) {
+            list_->addItem(name);
+            at = list_->count() - 1;
+        }
+        list_->setCurrentIndex(at);
+    }
+    accept();
+}
+
+void frmGreetCreator::cmdCancel_Click() {
+    reject();
+}
+
+} // namespace zolt::desktop
