@@ -75,25 +75,26 @@ MailboxKeys currentKeys() {
 QString FillCallTemplate(const QString& text, const CallInfo& call) {
     const MailboxKeys keys = currentKeys();
     const bool message = call.CallType >= 2 && call.CallType <= 4;
-    return replaceInOrder(
-        text, {
-                  {QStringLiteral("<CALLER_NUMBER>"), call.CallerNumber},
-                  {QStringLiteral("<CALLER_NAME>"), call.CallerName},
-                  {QStringLiteral("<MESSAGE_PATH>"), call.MessagePath},
-                  {QStringLiteral("<DATE>"), dateText(call.CallDate)},
-                  {QStringLiteral("<TIME>"), timeText(call.CallTime)},
-                  {QStringLiteral("<CONTACT>"), call.Contact},
-                  {QStringLiteral("<CALL_TYPE>"), callTypeText(call.CallType)},
-                  {QStringLiteral("<LENGTH>"), call.Length},
-                  {QStringLiteral("<READ>"), call.ReadFlag == 1 ? QStringLiteral("read") : QStringLiteral("unread")},
-                  {QStringLiteral("<MESSAGEORCALL>"), message ? QStringLiteral("voice message") : QStringLiteral("call")},
-                  {QStringLiteral("<PLAY>"), keys.play},
-                  {QStringLiteral("<PREV>"), keys.prev},
-                  {QStringLiteral("<EXIT>"), keys.exit},
-                  {QStringLiteral("<NEXT>"), keys.next},
-                  {QStringLiteral("<FIRST>"), keys.first},
-                  {QStringLiteral("<DELETE>"), keys.del},
-              });
+    return replaceInOrder(text, {
+                                    {QStringLiteral("<CALLER_NUMBER>"), call.CallerNumber},
+                                    {QStringLiteral("<CALLER_NAME>"), call.CallerName},
+                                    {QStringLiteral("<MESSAGE_PATH>"), call.MessagePath},
+                                    {QStringLiteral("<DATE>"), dateText(call.CallDate)},
+                                    {QStringLiteral("<TIME>"), timeText(call.CallTime)},
+                                    {QStringLiteral("<CONTACT>"), call.Contact},
+                                    {QStringLiteral("<CALL_TYPE>"), callTypeText(call.CallType)},
+                                    {QStringLiteral("<LENGTH>"), call.Length},
+                                    {QStringLiteral("<READ>"),
+                                     call.ReadFlag == 1 ? QStringLiteral("read") : QStringLiteral("unread")},
+                                    {QStringLiteral("<MESSAGEORCALL>"),
+                                     message ? QStringLiteral("voice message") : QStringLiteral("call")},
+                                    {QStringLiteral("<PLAY>"), keys.play},
+                                    {QStringLiteral("<PREV>"), keys.prev},
+                                    {QStringLiteral("<EXIT>"), keys.exit},
+                                    {QStringLiteral("<NEXT>"), keys.next},
+                                    {QStringLiteral("<FIRST>"), keys.first},
+                                    {QStringLiteral("<DELETE>"), keys.del},
+                                });
 }
 
 QString FillCountsTemplate(const QString& text) {

@@ -52,8 +52,7 @@ DigitKeyFilter::DigitKeyFilter(cTextBoxXP& balloon, QObject* parent) : QObject(p
 
 void DigitKeyFilter::watch(QLineEdit* box) {
     box->installEventFilter(this);
-    box->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
 }
 
 bool DigitKeyFilter::eventFilter(QObject* watched, QEvent* event) {

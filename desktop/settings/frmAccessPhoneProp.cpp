@@ -47,8 +47,8 @@ QString firstLine(const QString& text) {
 const QString frmAccessPhoneProp::kDefaultWelcome =
     QStringLiteral("<NUM_CALLS> calls Listed, <NUM_MSG> messages Listed, <NUM_NEW_MSG> new messages, "
                    "<NUM_NEW_CALLS> new calls.");
-const QString frmAccessPhoneProp::kDefaultBefore =
-    QStringLiteral("<READ> <MESSAGEORCALL> from <CALLER_NAME> <CALLER_NUMBER>. recieve in: <DATE>. at: <TIME>");
+const QString frmAccessPhoneProp::kDefaultBefore = QStringLiteral(
+    "<READ> <MESSAGEORCALL> from <CALLER_NAME> <CALLER_NUMBER>. recieve in: <DATE>. at: <TIME>");
 const QString frmAccessPhoneProp::kDefaultAfter = QStringLiteral(
     "To play this <MESSAGEORCALL> again, press <PLAY>. To go the next call, press <NEXT>. To go the previous "
     "call, press <PREV>. To delete this call press <DELETE>. for exit press <EXIT>");
@@ -107,7 +107,8 @@ frmAccessPhoneProp::frmAccessPhoneProp(QWidget* parent)
 
     ApplyRTL(this);
     if (gbRTL()) {
-        for (QLabel* label : {lblNevigationDigits, lblWellcomeMessage, lblBeforeCallMessage, lblAfterCallMessages})
+        for (QLabel* label :
+             {lblNevigationDigits, lblWellcomeMessage, lblBeforeCallMessage, lblAfterCallMessages})
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 

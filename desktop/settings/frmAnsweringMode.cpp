@@ -93,8 +93,8 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
 
     ApplyRTL(this);
     if (gbRTL()) {
-        for (QLabel* label : {lblSetAnswering, lblNumOfRings, lblGreeting, lblRecAnsweringMachineFormat, lblSetDis,
-                              lblSilenceSens})
+        for (QLabel* label : {lblSetAnswering, lblNumOfRings, lblGreeting, lblRecAnsweringMachineFormat,
+                              lblSetDis, lblSilenceSens})
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
@@ -225,8 +225,8 @@ void frmAnsweringMode::SetRecordMessage(bool on) {
 void frmAnsweringMode::applyEnabling() {
     const bool answering = chkRunAnsIfNotAnswered->isChecked();
     const bool recording = answering && cmdRecordMessage->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{lblNumOfRings, txtNumOfRing, lblGreeting, CmbGreetsMessages,
-                                                      cmdRecordMessage})
+    for (QWidget* w : std::initializer_list<QWidget*>{lblNumOfRings, txtNumOfRing, lblGreeting,
+                                                      CmbGreetsMessages, cmdRecordMessage})
         w->setEnabled(answering);
     if (tlbrCmbPlayerGRTN != nullptr) {
         for (int button : {kPlay, kStop, kNewGreeting, kDelete})

@@ -11,6 +11,7 @@
 
 #include "ui_frmGreetCreator.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -81,6 +82,11 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
     takeWait_ = new QTimer(this);
     takeWait_->setInterval(kPollMs);
 
+    // The two options stand in separate frames: one group keeps them exclusive.
+    auto* sources = new QButtonGroup(this);
+    sources->addButton(ptnSpeacker);
+    sources->addButton(ptnTTS);
+
     lblRec->setEnabled(false);
     balloon_ = new cTextBoxXP(this);
     new GreetingNameFilter(*balloon_, txtGreetingName, this);
@@ -126,7 +132,8 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
     ProgressBarPlay->setMaximumHeight(fontMetrics().height());
     setMinimumWidth(420);
 
-    connect(txtGreetingName, &QLineEdit::textChanged, this, [this](const QString& text) { setWindowTitle(text); });
+    connect(txtGreetingName, &QLineEdit::textChanged, this,
+            [this](const QString& text) { setWindowTitle(text); });
     connect(ptnSpeacker, &QRadioButton::clicked, this, &frmGreetCreator::SetSourceControls);
     connect(ptnTTS, &QRadioButton::clicked, this, &frmGreetCreator::SetSourceControls);
     connect(cmdRec, &QPushButton::clicked, this, &frmGreetCreator::cmdRec_Click);
@@ -188,8 +195,8 @@ bool frmGreetCreator::waitingForTake() const {
 }
 
 void frmGreetCreator::SetSourceControls() {
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdRec, cmdStopRec, cmdPlay, cmdStopPlay, SpeakBtn, StopBtn,
-                                                      cmdCreateGreeting, txtTTS})
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdRec, cmdStopRec, cmdPlay, cmdStopPlay, SpeakBtn,
+                                                      StopBtn, cmdCreateGreeting, txtTTS})
         w->setEnabled(false);
     QPalette face = txtTTS->palette();
     face.setColor(QPalette::Base, palette().color(QPalette::Button));
@@ -220,7 +227,8 @@ void frmGreetCreator::cmdRec_Click() {
     cmdStopRec->setEnabled(true);
     lblRec->setEnabled(true);
     txtTTS->clear();
-    micFailed_ = wave_->Record(int(globals().gnSoundDevice), micTakePath(), mdlWaveFormats::table().gwfPCM) != 0;
+    micFailed_ =
+        wave_->Record(int(globals().gnSoundDevice), micTakePath(), mdlWaveFormats::table().gwfPCM) != 0;
     ProgressBarRec->setValue(0);
 }
 
@@ -282,7 +290,8 @@ void frmGreetCreator::cmdCreateGreeting_Click() {
     const QString text = oneLine(txtTTS->toPlainText());
     const FileState before = fileState(speechTakePath());
     const QString file = globals().gsAppFolder + QStringLiteral("\\Greets\\tmpTTSGreet.wav");
-    if (!neighbour<ServiceLink>().SendSpeech(QStringLiteral("MakeWave\r\n") + text + QStringLiteral("\r\n") + file))
+    if (!neighbour<ServiceLink>().SendSpeech(QStringLiteral("MakeWave\r\n") + text + QStringLiteral("\r\n") +
+                                             file))
         return;
     bTTSRecorded = true;
     // The service renders nothing for an empty text: no new take comes.
@@ -374,7 +383,8 @@ void frmGreetCreator::pollSpeechTake() {
 void frmGreetCreator::keepTake(const QString& source) {
     const QString name = pendingName_.isEmpty() ? txtGreetingName->text().trimmed() : pendingName_;
     if (sGREET_OR_LEGAL == QStringLiteral("GREET")) {
-        const QString target = globals().gsAppFolder + QStringLiteral("/Greets/") + name + QStringLiteral(".wav");
+        const QString target =
+            globals().gsAppFolder + QStringLiteral("/Greets/") + name + QStringLiteral(".wav");
         QFile::remove(target);
         if (!QFile::copy(source, target))
             return refuse(kTextTakeFailed, false);

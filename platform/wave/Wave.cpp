@@ -10,6 +10,7 @@
 #include "platform/wave/Recorder.h"
 #include "platform/wave/WaveWriter.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -42,6 +43,9 @@ Wave::~Wave() {
         disconnect(recorder_.get(), nullptr, this, nullptr);
         recorder_->stop();
     }
+    // The sound device's own teardown runs the event loop: an end event
+    // already posted would reach a control whose members are going away.
+    QCoreApplication::removePostedEvents(this);
 }
 
 int Wave::Open() {

@@ -1,0 +1,431 @@
+#include "common/ContactsFile.h"
+#include "common/WaveFormats.h"
+#include "desktop/foundation/cSlider.h"
+#include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/mdlHelp.h"
+#include "desktop/settings/frmAnsweringMode.h"
+#include "tests/desktop/settings/AnsweringFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace zolt;
+using namespace zolt::desktop;
+using namespace zolt::desktop::test;
+
+namespace {
+
+const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
+const QString kDisconnect = QStringLiteral("Answer\\TabDisconnectMode");
+
+QStringList entries(const QComboBox* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->itemText(i);
+    return out;
+}
+
+class AnsweringMode : public AnsweringFixture {
+protected:
+    void SetUp() override {
+        AnsweringFixture::SetUp();
+        write(QStringLiteral("Greets/Office.wav"), "RIFF");
+        write(QStringLiteral("Greets/Holiday.wav"), "RIFF");
+        mainScope_.emplace(main_);
+        cardScope_.emplace(card_);
+    }
+    void TearDown() override {
+        cardScope_.reset();
+        mainScope_.reset();
+        AnsweringFixture::TearDown();
+    }
+    QuickBarMainWindow main_;
+    RecordingContactCard card_;
+    std::optional<ScopedNeighbour<MainWindow>> mainScope_;
+    std::optional<ScopedNeighbour<ContactCard>> cardScope_;
+};
+
+// What the enabling rule leaves enabled: the answering group, the recording options.
+struct Enabled {
+    bool answering;
+    bool recording;
+};
+
+Enabled enabledOf(frmAnsweringMode& dlg) {
+    const QList<QWidget*> answering{dlg.lblNumOfRings, dlg.txtNumOfRing, dlg.lblGreeting,
+                                    dlg.CmbGreetsMessages, dlg.cmdRecordMessage};
+    const QList<QWidget*> recording{dlg.lblRecAnsweringMachineFormat, dlg.cmbAnsweringFormatRec,
+                                    dlg.chkPreScreen, dlg.chkMaxRec, dlg.txtRecLong};
+    const auto all = [](const QList<QWidget*>& ws, bool on) {
+        return std::all_of(ws.begin(), ws.end(), [on](QWidget* w) { return w->isEnabled() == on; });
+    };
+    const bool buttonsOn = dlg.tlbrCmbPlayerGRTN->ButtonEnabled(0) &&
+                           dlg.tlbrCmbPlayerGRTN->ButtonEnabled(1) &&
+                           dlg.tlbrCmbPlayerGRTN->ButtonEnabled(3) && dlg.tlbrCmbPlayerGRTN->ButtonEnabled(4);
+    const bool buttonsOff =
+        !dlg.tlbrCmbPlayerGRTN->ButtonEnabled(0) && !dlg.tlbrCmbPlayerGRTN->ButtonEnabled(1) &&
+        !dlg.tlbrCmbPlayerGRTN->ButtonEnabled(3) && !dlg.tlbrCmbPlayerGRTN->ButtonEnabled(4);
+    Enabled e{};
+    EXPECT_TRUE((all(answering, true) && buttonsOn) || (all(answering, false) && buttonsOff))
+        << "the answering group is split";
+    EXPECT_TRUE(all(recording, true) || all(recording, false)) << "the recording options are split";
+    e.answering = dlg.txtNumOfRing->isEnabled() && buttonsOn;
+    e.recording = dlg.cmbAnsweringFormatRec->isEnabled();
+    // The drop page never changes.
+    EXPECT_TRUE(dlg.chkDropIfDigit->isEnabled() && dlg.txtSilenceSec->isEnabled() &&
+                dlg.cSliderSilence->isEnabled());
+    return e;
+}
+
+enum class Source { Loaded, Clicked, FromQuickBar };
+
+struct EnablingCase {
+    const char* name;
+    bool run;
+    bool record;
+    Source source;
+    Enabled expected;
+};
+
+TEST_F(AnsweringMode, EnablingRuleFollowsBothBoxesWhereverTheyAreSet) {
+    const EnablingCase cases[] = {
+        {"loaded: both on", true, true, Source::Loaded, {true, true}},
+        {"loaded: answering only", true, false, Source::Loaded, {true, false}},
+        {"loaded: record without answering", false, true, Source::Loaded, {false, false}},
+        {"loaded: both off", false, false, Source::Loaded, {false, false}},
+        {"clicked: both on", true, true, Source::Clicked, {true, true}},
+        {"clicked: answering only", true, false, Source::Clicked, {true, false}},
+        {"clicked: record without answering", false, true, Source::Clicked, {false, false}},
+        {"quick bar: record on", true, true, Source::FromQuickBar, {true, true}},
+        {"quick bar: record off", true, false, Source::FromQuickBar, {true, false}},
+    };
+    for (const EnablingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.source == Source::Loaded) {
+            set(kAnswering, QStringLiteral("chkRunAnsIfNotAnswered"), c.run ? "1" : "0");
+            set(kAnswering, QStringLiteral("cmdRecordMessage"), c.record ? "1" : "0");
+        } else {
+            // Start from the opposite state so each change is a real one.
+            set(kAnswering, QStringLiteral("chkRunAnsIfNotAnswered"), c.run ? "0" : "1");
+            set(kAnswering, QStringLiteral("cmdRecordMessage"), c.record ? "0" : "1");
+        }
+        frmAnsweringMode dlg;
+        dlg.show();
+        if (c.source == Source::Clicked) {
+            // The record box only takes a click while the answering box is on.
+            if (!dlg.chkRunAnsIfNotAnswered->isChecked())
+                QTest::mouseClick(dlg.chkRunAnsIfNotAnswered, Qt::LeftButton);
+            QTest::mouseClick(dlg.cmdRecordMessage, Qt::LeftButton);
+            if (!c.run)
+                QTest::mouseClick(dlg.chkRunAnsIfNotAnswered, Qt::LeftButton);
+        } else if (c.source == Source::FromQuickBar) {
+            dlg.chkRunAnsIfNotAnswered->setChecked(c.run);
+            dlg.SetRecordMessage(c.record);
+        }
+        ASSERT_EQ(dlg.chkRunAnsIfNotAnswered->isChecked(), c.run);
+        ASSERT_EQ(dlg.cmdRecordMessage->isChecked(), c.record);
+        const Enabled got = enabledOf(dlg);
+        EXPECT_EQ(got.answering, c.expected.answering);
+        EXPECT_EQ(got.recording, c.expected.recording);
+    }
+}
+
+TEST_F(AnsweringMode, LoadsTheFourteenStoredValues) {
+    set(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("7"));
+    set(kAnswering, QStringLiteral("CmbGreetsMessages"), QStringLiteral("Office"));
+    set(kAnswering, QStringLiteral("cmbAnsweringFormatRec"), QStringLiteral("2"));
+    set(kAnswering, QStringLiteral("chkPreScreen"), QStringLiteral("1"));
+    set(kAnswering, QStringLiteral("chkMaxRec"), QStringLiteral("0"));
+    set(kAnswering, QStringLiteral("txtRecLong"), QStringLiteral("12"));
+    set(kDisconnect, QStringLiteral("chkDropIfSilnce"), QStringLiteral("0"));
+    set(kDisconnect, QStringLiteral("txtSilenceSec"), QStringLiteral("33"));
+    set(kDisconnect, QStringLiteral("cSliderSilence"), QStringLiteral("71"));
+    set(kDisconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("1"));
+    set(kDisconnect, QStringLiteral("chkDropIfDigit"), QStringLiteral("1"));
+    set(kDisconnect, QStringLiteral("txtDropIfDigit"), QStringLiteral("9"));
+
+    frmAnsweringMode dlg;
+    EXPECT_EQ(dlg.objectName(), QStringLiteral("frmAnsweringMode"));
+    EXPECT_EQ(dlg.windowTitle(), gsTextTable(103));
+    EXPECT_EQ(entries(dlg.txtNumOfRing).size(), 20);
+    EXPECT_EQ(entries(dlg.CmbGreetsMessages), (QStringList{"Default", "Holiday", "Office"}));
+    EXPECT_EQ(entries(dlg.cmbAnsweringFormatRec),
+              (QStringList{gsTextTable(236), gsTextTable(237), gsTextTable(238), gsTextTable(239)}));
+    EXPECT_TRUE(dlg.chkRunAnsIfNotAnswered->isChecked());
+    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Office"));
+    EXPECT_TRUE(dlg.cmdRecordMessage->isChecked());
+    EXPECT_EQ(dlg.cmbAnsweringFormatRec->currentIndex(), 2);
+    EXPECT_TRUE(dlg.chkPreScreen->isChecked());
+    EXPECT_FALSE(dlg.chkMaxRec->isChecked());
+    EXPECT_EQ(dlg.txtRecLong->text(), QStringLiteral("12"));
+    EXPECT_FALSE(dlg.chkDropIfSilnce->isChecked());
+    EXPECT_EQ(dlg.txtSilenceSec->text(), QStringLiteral("33"));
+    EXPECT_EQ(dlg.cSliderSilence->value(), 71);
+    EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("71"));
+    EXPECT_TRUE(dlg.chkCutTheSilense->isChecked());
+    EXPECT_TRUE(dlg.chkDropIfDigit->isChecked());
+    EXPECT_EQ(dlg.txtDropIfDigit->text(), QStringLiteral("9"));
+    EXPECT_EQ(dlg.TabControl1->currentIndex(), 0);
+    EXPECT_EQ(dlg.TabControl1->tabText(0), gsTextTable(61));
+    EXPECT_EQ(dlg.TabControl1->tabText(1), gsTextTable(262));
+}
+
+TEST_F(AnsweringMode, ValuesThatNameNoEntryLeaveTheSelection) {
+    set(kAnswering, QStringLiteral("CmbGreetsMessages"), QStringLiteral("Gone"));
+    set(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("21"));
+    set(kAnswering, QStringLiteral("cmbAnsweringFormatRec"), QStringLiteral("4"));
+    set(kDisconnect, QStringLiteral("cSliderSilence"), QStringLiteral("250"));
+    frmAnsweringMode dlg;
+    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
+    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(dlg.cmbAnsweringFormatRec->currentIndex(), 0);
+    EXPECT_EQ(dlg.cSliderSilence->value(), 100);
+    EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("100"));
+    // OK then stores the first greeting as the default.
+    dlg.cmdOK_Click();
+    EXPECT_EQ(get(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Default"));
+}
+
+TEST_F(AnsweringMode, OkWritesEveryValueFillsEmptyBoxesAndKeepsTheQuickBarAndCardInStep) {
+    for (int n = 1; n <= 20; ++n)
+        main_.rings.addItem(QString::number(n));
+    main_.greets.addItems({"Default", "Holiday", "Office"});
+    frmAnsweringMode dlg;
+    dlg.show();
+    dlg.chkRunAnsIfNotAnswered->setChecked(true);
+    dlg.txtNumOfRing->setCurrentText(QStringLiteral("11"));
+    dlg.CmbGreetsMessages->setCurrentText(QStringLiteral("Holiday"));
+    dlg.cmdRecordMessage->setChecked(true);
+    dlg.cmbAnsweringFormatRec->setCurrentIndex(3);
+    dlg.chkPreScreen->setChecked(true);
+    dlg.chkMaxRec->setChecked(true);
+    dlg.txtRecLong->clear();
+    dlg.chkDropIfSilnce->setChecked(true);
+    dlg.txtSilenceSec->clear();
+    dlg.cSliderSilence->setValue(42);
+    dlg.chkCutTheSilense->setChecked(true);
+    dlg.chkDropIfDigit->setChecked(true);
+    dlg.txtDropIfDigit->clear();
+
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+
+    EXPECT_FALSE(dlg.isVisible());
+    const std::pair<QString, QString> stored[] = {
+        {"chkRunAnsIfNotAnswered", "1"},
+        {"txtNumOfRing", "11"},
+        {"CmbGreetsMessages", "Holiday"},
+        {"cmdRecordMessage", "1"},
+        {"cmbAnsweringFormatRec", "3"},
+        {"chkPreScreen", "1"},
+        {"chkMaxRec", "1"},
+        {"txtRecLong", "5"},
+    };
+    for (const auto& [name, value] : stored)
+        EXPECT_EQ(get(kAnswering, name), value) << name.toStdString();
+    const std::pair<QString, QString> dropped[] = {
+        {"chkDropIfSilnce", "1"},  {"txtSilenceSec", "10"}, {"cSliderSilence", "42"},
+        {"chkCutTheSilense", "1"}, {"chkDropIfDigit", "1"}, {"txtDropIfDigit", "0"},
+    };
+    for (const auto& [name, value] : dropped)
+        EXPECT_EQ(get(kDisconnect, name), value) << name.toStdString();
+    // The boxes show what was saved.
+    EXPECT_EQ(dlg.txtRecLong->text(), QStringLiteral("5"));
+    EXPECT_EQ(dlg.txtSilenceSec->text(), QStringLiteral("10"));
+    EXPECT_EQ(dlg.txtDropIfDigit->text(), QStringLiteral("0"));
+    EXPECT_EQ(main_.rings.currentText(), QStringLiteral("11"));
+    EXPECT_EQ(main_.greets.currentText(), QStringLiteral("Holiday"));
+    EXPECT_TRUE(main_.take.isChecked());
+    EXPECT_EQ(card_.calls, QStringList{QStringLiteral("SetDefaultAnswering()")});
+    // The service records the third entry as GSM 6.10, the fourth as TrueSpeech.
+    EXPECT_EQ(mdlWaveFormats::answeringRecordingFormat(3).record.wFormatTag(),
+              mdlWaveFormats::kTagTrueSpeech);
+}
+
+TEST_F(AnsweringMode, RecordFormatPositionsMapOntoTheWaveFormatTable) {
+    const std::uint16_t tags[] = {mdlWaveFormats::kTagPCM, mdlWaveFormats::kTagMuLaw,
+                                  mdlWaveFormats::kTagGSM610, mdlWaveFormats::kTagTrueSpeech};
+    frmAnsweringMode dlg;
+    for (int position = 0; position < 4; ++position) {
+        dlg.cmbAnsweringFormatRec->setCurrentIndex(position);
+        dlg.cmdOK_Click();
+        const QString stored = get(kAnswering, QStringLiteral("cmbAnsweringFormatRec"));
+        EXPECT_EQ(stored, QString::number(position));
+        EXPECT_EQ(mdlWaveFormats::answeringRecordingFormat(stored.toLong()).record.wFormatTag(),
+                  tags[position]);
+    }
+}
+
+TEST_F(AnsweringMode, CancelAndTheCloseBoxRestoreTheStoredValues) {
+    frmAnsweringMode dlg;
+    const QString rings = dlg.txtNumOfRing->currentText();
+    for (int how = 0; how < 3; ++how) {
+        SCOPED_TRACE(how);
+        dlg.show();
+        dlg.txtNumOfRing->setCurrentIndex(15);
+        dlg.chkRunAnsIfNotAnswered->setChecked(false);
+        dlg.cSliderSilence->setValue(99);
+        dlg.txtRecLong->setText(QStringLiteral("77"));
+        if (how == 0)
+            QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+        else if (how == 1)
+            QTest::keyClick(&dlg, Qt::Key_Escape);
+        else
+            dlg.close();
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.txtNumOfRing->currentText(), rings);
+        EXPECT_TRUE(dlg.chkRunAnsIfNotAnswered->isChecked());
+        EXPECT_TRUE(dlg.cmbAnsweringFormatRec->isEnabled());
+        EXPECT_EQ(dlg.cSliderSilence->value(), 20);
+        EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("20"));
+        EXPECT_EQ(dlg.txtRecLong->text(), QStringLiteral("5"));
+    }
+    EXPECT_EQ(get(kAnswering, QStringLiteral("chkRunAnsIfNotAnswered")), QStringLiteral("1"));
+}
+
+TEST_F(AnsweringMode, GetOptionsReplacesUnsavedEditsWithWhatTheWebPageWrote) {
+    frmAnsweringMode dlg;
+    dlg.show();
+    dlg.txtNumOfRing->setCurrentText(QStringLiteral("2"));
+    set(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("9"));
+    set(kAnswering, QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+    dlg.GetOptions();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("9"));
+    EXPECT_FALSE(dlg.chkRunAnsIfNotAnswered->isChecked());
+    EXPECT_FALSE(dlg.txtNumOfRing->isEnabled());
+}
+
+TEST_F(AnsweringMode, TheQuickBarSetsRingsGreetingAndTakeMessage) {
+    frmAnsweringMode dlg;
+    dlg.SetNumOfRing(QStringLiteral("13"));
+    dlg.SetGreetsMessage(QStringLiteral("Office"));
+    dlg.SetRecordMessage(false);
+    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("13"));
+    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Office"));
+    EXPECT_FALSE(dlg.cmbAnsweringFormatRec->isEnabled());
+    // A greeting that is not listed leaves the choice alone.
+    dlg.SetGreetsMessage(QStringLiteral("Nowhere"));
+    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Office"));
+}
+
+TEST_F(AnsweringMode, OnlyDigitsAreTypedIntoTheNumberBoxes) {
+    frmAnsweringMode dlg;
+    dlg.show();
+    for (QLineEdit* box : {dlg.txtRecLong, dlg.txtSilenceSec, dlg.txtDropIfDigit}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->clear();
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("1a2*"));
+        EXPECT_EQ(box->text(), QStringLiteral("12"));
+        const auto* balloon = shownBalloon(box);
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_EQ(balloon->title(), gsTextTable(15));
+        EXPECT_EQ(balloon->text(), gsTextTable(16));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->text(), QStringLiteral("1"));
+        QTest::keyClicks(box, QStringLiteral("234567"));
+        EXPECT_EQ(box->text(), QStringLiteral("1234567"));
+    }
+}
+
+struct DeleteCase {
+    const char* name;
+    QStringList extraGreetings;
+    QString chosen;
+    QString contactGreeting;
+    short answer;
+    QString expectedMessage;
+    bool deleted;
+};
+
+TEST_F(AnsweringMode, DeletingAGreetingIsCheckedFirst) {
+    const DeleteCase cases[] = {
+        {"the only greeting", {}, "Default", "", 0, "The last greeting can't be deleted.", false},
+        {"used by a contact",
+         {"Office"},
+         "Office",
+         "Office",
+         0,
+         "This greeting is used by the contact Anna Berg and can't be deleted.",
+         false},
+        {"the owner says no", {"Office"}, "Office", "", vbNo, "Delete the greeting Office?", false},
+        {"the owner says yes", {"Office"}, "Office", "", vbYes, "Delete the greeting Office?", true},
+    };
+    for (const DeleteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        install_.write(QStringLiteral("Data/Contactes"), QByteArray());
+        QFile::remove(file(QStringLiteral("Greets/Office.wav")));
+        QFile::remove(file(QStringLiteral("Greets/Holiday.wav")));
+        for (const QString& g : c.extraGreetings)
+            write(QStringLiteral("Greets/") + g + QStringLiteral(".wav"), "RIFF");
+        if (!c.contactGreeting.isEmpty()) {
+            ContactRecord contact;
+            contact.ContactName = QStringLiteral("Anna Berg");
+            contact.Greeting = c.contactGreeting;
+            ASSERT_GE(contacts::append(install_.path(), contact), 0);
+        }
+        main_.greets.clear();
+        main_.greets.addItems({"Default", "Office"});
+        main_.greets.setCurrentText(QStringLiteral("Office"));
+        const qsizetype before = answers_.messages().size();
+        if (c.answer != 0)
+            answers_.queueMessage(c.answer);
+
+        frmAnsweringMode dlg;
+        dlg.CmbGreetsMessages->setCurrentText(c.chosen);
+        dlg.tlbrCmbPlayerGRTN_ButtonClick(frmAnsweringMode::kDelete);
+
+        ASSERT_EQ(answers_.messages().size(), before + 1);
+        EXPECT_EQ(answers_.messages().last().text, c.expectedMessage);
+        EXPECT_EQ(answers_.messages().last().yesNo, c.answer != 0);
+        const QString path = file(QStringLiteral("Greets/") + c.chosen + QStringLiteral(".wav"));
+        EXPECT_EQ(QFile::exists(path), !c.deleted);
+        if (c.deleted) {
+            EXPECT_EQ(entries(dlg.CmbGreetsMessages), QStringList{"Default"});
+            EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
+            EXPECT_EQ(entries(&main_.greets), QStringList{"Default"});
+            EXPECT_EQ(main_.greets.currentText(), QStringLiteral("Default"));
+        } else {
+            EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), c.chosen);
+            EXPECT_EQ(main_.greets.currentText(), QStringLiteral("Office"));
+        }
+    }
+    EXPECT_EQ(answers_.unanswered(), 2);
+}
+
+TEST_F(AnsweringMode, TheToolbarHasItsFiveButtonsAndTheHelpPage) {
+    QList<QUrl> opened;
+    setHelpOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    frmAnsweringMode dlg;
+    ASSERT_EQ(dlg.tlbrCmbPlayerGRTN->ButtonCount(), 5);
+    EXPECT_EQ(dlg.tlbrCmbPlayerGRTN->buttonAction(0)->toolTip(), gsTextTable(870));
+    EXPECT_EQ(dlg.tlbrCmbPlayerGRTN->buttonAction(1)->toolTip(), gsTextTable(183));
+    EXPECT_TRUE(dlg.tlbrCmbPlayerGRTN->buttonAction(2)->isSeparator());
+    EXPECT_EQ(dlg.tlbrCmbPlayerGRTN->buttonAction(3)->toolTip(), gsTextTable(179));
+    EXPECT_EQ(dlg.tlbrCmbPlayerGRTN->buttonAction(4)->toolTip(), gsTextTable(640));
+    QTest::mouseClick(dlg.cmdHelp, Qt::LeftButton);
+    setHelpOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].path().endsWith(QStringLiteral("/Help/AnsweringMachine.htm")));
+}
+
+TEST_F(AnsweringMode, OnlyTheProgramsExitReallyClosesIt) {
+    frmAnsweringMode dlg;
+    dlg.show();
+    EXPECT_FALSE(dlg.close());
+    EXPECT_FALSE(dlg.isVisible());
+    dlg.show();
+    globals().gbExiting = true;
+    EXPECT_TRUE(dlg.close());
+}
+
+} // namespace

@@ -1,0 +1,499 @@
+#include "common/ChannelMessage.h"
+#include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/settings/frmAnsweringMode.h"
+#include "desktop/settings/frmGreetCreator.h"
+#include "platform/channel/uDi.h"
+#include "platform/wave/Wave.h"
+#include "tests/desktop/settings/AnsweringFixture.h"
+#include "tests/desktop/settings/ChannelServiceLink.h"
+#include "tests/support/Programs.h"
+#include "tests/support/SoundServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QtEndian>
+
+#include <cmath>
+
+using namespace zolt;
+using namespace zolt::desktop;
+using namespace zolt::desktop::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// What a wave file's "fmt " and "data" chunks say.
+struct WaveFacts {
+    int tag = 0, channels = 0, rate = 0, bits = 0;
+    QByteArray data;
+};
+
+std::optional<WaveFacts> readWave(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray b = f.readAll();
+    if (b.size() < 12 || !b.startsWith("RIFF") || b.mid(8, 4) != "WAVE")
+        return std::nullopt;
+    WaveFacts facts;
+    bool fmt = false, data = false;
+    for (qsizetype at = 12; at + 8 <= b.size();) {
+        const QByteArray id = b.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(b.constData() + at + 4);
+        const char* body = b.constData() + at + 8;
+        if (id == "fmt " && size >= 16 && at + 8 + 16 <= b.size()) {
+            facts.tag = qFromLittleEndian<quint16>(body);
+            facts.channels = qFromLittleEndian<quint16>(body + 2);
+            facts.rate = int(qFromLittleEndian<quint32>(body + 4));
+            facts.bits = qFromLittleEndian<quint16>(body + 14);
+            fmt = true;
+        } else if (id == "data") {
+            facts.data = b.mid(at + 8, size);
+            data = true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return fmt && data ? std::optional(facts) : std::nullopt;
+}
+
+double rmsOf(const QByteArray& pcm16) {
+    const qsizetype n = pcm16.size() / 2;
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double s = qFromLittleEndian<qint16>(pcm16.constData() + 2 * i);
+        sum += s * s;
+    }
+    return n > 0 ? std::sqrt(sum / double(n)) : 0;
+}
+
+// A complete 8 kHz mono 16-bit wave file of a 440 Hz tone.
+QByteArray toneWave(double seconds, int rate = 8000) {
+    QByteArray samples;
+    const int frames = int(seconds * rate);
+    for (int i = 0; i < frames; ++i) {
+        const auto s = qint16(12000 * std::sin(2 * M_PI * 440 * i / rate));
+        char le[2];
+        qToLittleEndian(s, le);
+        samples.append(le, 2);
+    }
+    QByteArray head("RIFF");
+    char u32[4], u16[2];
+    const auto put32 = [&](quint32 v) {
+        qToLittleEndian(v, u32);
+        head.append(u32, 4);
+    };
+    const auto put16 = [&](quint16 v) {
+        qToLittleEndian(v, u16);
+        head.append(u16, 2);
+    };
+    put32(quint32(36 + samples.size()));
+    head.append("WAVEfmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(quint32(rate));
+    put32(quint32(rate * 2));
+    put16(2);
+    put16(16);
+    head.append("data");
+    put32(quint32(samples.size()));
+    return head + samples;
+}
+
+class GreetCreator : public AnsweringFixture {
+protected:
+    void SetUp() override {
+        AnsweringFixture::SetUp();
+        link_.SendSpeechAnswer = true;
+        linkScope_.emplace(link_);
+        list_.addItems({"Default"});
+        // No such sound device: a microphone take fails.
+        globals().gnSoundDevice = 999;
+    }
+    void TearDown() override {
+        linkScope_.reset();
+        AnsweringFixture::TearDown();
+    }
+    std::unique_ptr<frmGreetCreator> maker() {
+        auto dlg = std::make_unique<frmGreetCreator>();
+        dlg->sGREET_OR_LEGAL = QStringLiteral("GREET");
+        dlg->SetCombList(&list_);
+        return dlg;
+    }
+    // A speech take asked for, which the "service" then writes.
+    void speechTake(frmGreetCreator& dlg, const QByteArray& written) {
+        dlg.ptnTTS->click();
+        dlg.txtTTS->setPlainText(QStringLiteral("Hello"));
+        dlg.cmdCreateGreeting_Click();
+        write(QStringLiteral("Greets/tmpTTSGreet.wav"), written);
+    }
+    QString lastMessage() const {
+        return answers_.messages().isEmpty() ? QString() : answers_.messages().last().text;
+    }
+
+    RecordingServiceLink link_;
+    std::optional<ScopedNeighbour<ServiceLink>> linkScope_;
+    QComboBox list_;
+};
+
+TEST_F(GreetCreator, LoadsWithTheMicrophoneChosen) {
+    auto dlg = maker();
+    EXPECT_EQ(dlg->objectName(), QStringLiteral("frmGreetCreator"));
+    EXPECT_EQ(dlg->windowTitle(), gsTextTable(179));
+    EXPECT_TRUE(dlg->ptnSpeacker->isChecked());
+    EXPECT_TRUE(dlg->cmdRec->isEnabled());
+    EXPECT_TRUE(dlg->cmdStopRec->isEnabled());
+    EXPECT_FALSE(dlg->cmdPlay->isEnabled());
+    EXPECT_FALSE(dlg->cmdStopPlay->isEnabled());
+    EXPECT_FALSE(dlg->txtTTS->isEnabled());
+    EXPECT_FALSE(dlg->SpeakBtn->isEnabled());
+    EXPECT_FALSE(dlg->lblRec->isEnabled());
+    EXPECT_EQ(dlg->ProgressBarRec->maximum(), 180);
+    dlg->ptnTTS->click();
+    EXPECT_FALSE(dlg->cmdRec->isEnabled());
+    EXPECT_TRUE(dlg->txtTTS->isEnabled());
+    EXPECT_TRUE(dlg->SpeakBtn->isEnabled());
+    EXPECT_TRUE(dlg->StopBtn->isEnabled());
+    EXPECT_TRUE(dlg->cmdCreateGreeting->isEnabled());
+    dlg->txtGreetingName->setText(QStringLiteral("Front door"));
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Front door"));
+}
+
+struct RefusalCase {
+    const char* name;
+    bool take;
+    QString typed;
+    QString expected;
+    bool focusName;
+};
+
+TEST_F(GreetCreator, OkRefusesUntilATakeAndAGoodNameExist) {
+    const RefusalCase cases[] = {
+        {"no take", false, "Good", "Please record a greeting first.", false},
+        {"empty name", true, "", "Please type a name for the greeting.", true},
+        {"blanks only", true, "   ", "Please type a name for the greeting.", true},
+        {"33 characters", true, QString(33, QLatin1Char('a')),
+         "A greeting name can hold at most 32 characters.", true},
+        {"a slash", true, "a/b", gsTextTable(863), true},
+        {"a double quote", true, "say \"hi\"", gsTextTable(863), true},
+        {"dot dot", true, "..", gsTextTable(863), true},
+        {"the microphone take's own name", true, " tmpMicGreet ", gsTextTable(873), true},
+        {"the speech take's name in any case", true, "TMPTTSGREET", gsTextTable(873), true},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dlg = maker();
+        dlg->show();
+        if (c.take)
+            dlg->cmdRec_Click();
+        dlg->cmdStopRec->setFocus();
+        dlg->txtGreetingName->setText(c.typed);
+        dlg->cmdOK_Click();
+        EXPECT_EQ(lastMessage(), c.expected);
+        EXPECT_TRUE(dlg->isVisible());
+        if (c.focusName) {
+            EXPECT_EQ(dlg->focusWidget(), dlg->txtGreetingName);
+        }
+    }
+    EXPECT_EQ(list_.count(), 1);
+}
+
+TEST_F(GreetCreator, TheNameBoxDropsForbiddenKeysAndKeysPastThirtyTwo) {
+    auto dlg = maker();
+    dlg->show();
+    dlg->txtGreetingName->setFocus();
+    QTest::keyClicks(dlg->txtGreetingName, QStringLiteral("a?"));
+    const auto* balloon = shownBalloon(dlg->txtGreetingName);
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(balloon->title(), gsTextTable(15));
+    EXPECT_EQ(balloon->text(), gsTextTable(863));
+    QTest::keyClicks(dlg->txtGreetingName, QStringLiteral("b"));
+    EXPECT_EQ(dlg->txtGreetingName->text(), QStringLiteral("ab"));
+
+    dlg->txtGreetingName->setText(QString(32, QLatin1Char('x')));
+    QTest::keyClicks(dlg->txtGreetingName, QStringLiteral("y"));
+    EXPECT_EQ(dlg->txtGreetingName->text().size(), 32);
+    balloon = shownBalloon(dlg->txtGreetingName);
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(balloon->text(), gsTextTable(862));
+    // Both apply: the length balloon is the one left.
+    QTest::keyClicks(dlg->txtGreetingName, QStringLiteral("*"));
+    ASSERT_NE(shownBalloon(dlg->txtGreetingName), nullptr);
+    EXPECT_EQ(shownBalloon(dlg->txtGreetingName)->text(), gsTextTable(862));
+    QTest::keyClick(dlg->txtGreetingName, Qt::Key_Backspace);
+    EXPECT_EQ(dlg->txtGreetingName->text().size(), 31);
+}
+
+TEST_F(GreetCreator, AFailedMicrophoneTakeIsReportedAndNothingIsSaved) {
+    auto dlg = maker();
+    dlg->show();
+    dlg->ptnTTS->click();
+    dlg->txtTTS->setPlainText(QStringLiteral("old text"));
+    dlg->ptnSpeacker->click();
+    dlg->cmdRec_Click();
+    EXPECT_TRUE(dlg->txtTTS->toPlainText().isEmpty());
+    EXPECT_TRUE(dlg->lblRec->isEnabled());
+    EXPECT_FALSE(dlg->cmdRec->isEnabled());
+    dlg->cmdStopRec_Click();
+    EXPECT_TRUE(dlg->cmdPlay->isEnabled());
+    dlg->txtGreetingName->setText(QStringLiteral("Nothing"));
+    dlg->cmdOK_Click();
+    EXPECT_EQ(lastMessage(), gsTextTable(871));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/Nothing.wav"))));
+    EXPECT_EQ(list_.count(), 1);
+}
+
+TEST_F(GreetCreator, ARecordingStopsByItselfAfter180Seconds) {
+    auto dlg = maker();
+    dlg->cmdRec_Click();
+    for (int tick = 0; tick < 179; ++tick)
+        dlg->TimerRec_Timer();
+    EXPECT_TRUE(dlg->TimerRec->isActive());
+    EXPECT_FALSE(dlg->cmdRec->isEnabled());
+    dlg->TimerRec_Timer();
+    EXPECT_EQ(dlg->ProgressBarRec->value(), 180);
+    EXPECT_FALSE(dlg->TimerRec->isActive());
+    EXPECT_TRUE(dlg->cmdRec->isEnabled());
+    EXPECT_FALSE(dlg->lblRec->isEnabled());
+}
+
+TEST_F(GreetCreator, SpeakAloneIsNoTakeToKeep) {
+    auto dlg = maker();
+    dlg->show();
+    dlg->ptnTTS->click();
+    dlg->txtTTS->setPlainText(QStringLiteral("Hello\nworld"));
+    QTest::mouseClick(dlg->SpeakBtn, Qt::LeftButton);
+    QTest::mouseClick(dlg->StopBtn, Qt::LeftButton);
+    EXPECT_EQ(link_.calls, (QStringList{"SendSpeech(Say\r\nHello world)", "SendSpeech(StopSay)"}));
+    write(QStringLiteral("Greets/tmpTTSGreet.wav"), toneWave(0.2));
+    dlg->txtGreetingName->setText(QStringLiteral("Stale"));
+    dlg->cmdOK_Click();
+    EXPECT_EQ(lastMessage(), gsTextTable(872));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/Stale.wav"))));
+}
+
+TEST_F(GreetCreator, ASpeechTakeThatNeverComesIsReportedAfterABoundedWait) {
+    write(QStringLiteral("Greets/tmpTTSGreet.wav"), toneWave(0.2));
+    auto dlg = maker();
+    dlg->show();
+    dlg->setTakeWaitMs(300);
+    dlg->ptnTTS->click();
+    dlg->txtTTS->setPlainText(QStringLiteral("Nobody renders this"));
+    dlg->cmdCreateGreeting_Click();
+    dlg->txtGreetingName->setText(QStringLiteral("Never"));
+    dlg->cmdOK_Click();
+    EXPECT_TRUE(dlg->waitingForTake());
+    EXPECT_FALSE(dlg->cmdOK->isEnabled());
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return !dlg->waitingForTake(); }, 5s));
+    EXPECT_EQ(lastMessage(), gsTextTable(872));
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(dlg->cmdOK->isEnabled());
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/Never.wav"))));
+}
+
+TEST_F(GreetCreator, AnEmptyTextRendersNothingToKeep) {
+    auto dlg = maker();
+    dlg->ptnTTS->click();
+    dlg->cmdCreateGreeting_Click();
+    EXPECT_EQ(link_.calls.value(0), QStringLiteral("SendSpeech(MakeWave\r\n\r\n") + install_.path() +
+                                        QStringLiteral("\\Greets\\tmpTTSGreet.wav)"));
+    dlg->txtGreetingName->setText(QStringLiteral("Empty"));
+    dlg->cmdOK_Click();
+    EXPECT_EQ(lastMessage(), gsTextTable(872));
+    EXPECT_FALSE(dlg->waitingForTake());
+}
+
+TEST_F(GreetCreator, AKeptTakeIsTrimmedReplacesItsNamesakeAndIsChosenInTheList) {
+    write(QStringLiteral("Greets/Office.wav"), "old greeting");
+    list_.addItems({"Office", "Zoo"});
+    const QByteArray take = toneWave(0.5);
+    auto dlg = maker();
+    dlg->show();
+    speechTake(*dlg, take);
+    dlg->txtGreetingName->setText(QStringLiteral("  Office "));
+    dlg->cmdOK_Click();
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return !dlg->isVisible(); }, 5s));
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    EXPECT_EQ(read(QStringLiteral("Greets/Office.wav")), take);
+    EXPECT_EQ(list_.count(), 3);
+    EXPECT_EQ(list_.currentText(), QStringLiteral("Office"));
+    EXPECT_TRUE(answers_.messages().isEmpty());
+}
+
+TEST_F(GreetCreator, ANewNameIsAddedToTheCallersListAndChosen) {
+    auto dlg = maker();
+    speechTake(*dlg, toneWave(0.3));
+    dlg->txtGreetingName->setText(QStringLiteral("Evening"));
+    dlg->cmdOK_Click();
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return dlg->result() == QDialog::Accepted; }, 5s));
+    EXPECT_EQ(list_.count(), 2);
+    EXPECT_EQ(list_.currentText(), QStringLiteral("Evening"));
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("Greets/Evening.wav"))));
+    // The take stays for the next use.
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("Greets/tmpTTSGreet.wav"))));
+}
+
+TEST_F(GreetCreator, CancelKeepsNothing) {
+    auto dlg = maker();
+    speechTake(*dlg, toneWave(0.3));
+    dlg->txtGreetingName->setText(QStringLiteral("Dropped"));
+    QTest::mouseClick(dlg->cmdCancel, Qt::LeftButton);
+    EXPECT_EQ(dlg->result(), QDialog::Rejected);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/Dropped.wav"))));
+    EXPECT_EQ(list_.count(), 1);
+}
+
+TEST_F(GreetCreator, TheAnsweringDialogsNewGreetingButtonOpensTheMaker) {
+    frmAnsweringMode answering;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = answering.findChild<frmGreetCreator*>();
+        seen = dlg != nullptr && dlg->isVisible();
+        if (dlg)
+            dlg->cmdCancel_Click();
+    });
+    answering.tlbrCmbPlayerGRTN_ButtonClick(frmAnsweringMode::kNewGreeting);
+    EXPECT_TRUE(seen);
+}
+
+// The microphone take on real sound devices: a private PulseAudio server whose
+// null sink plays a tone, heard through a source made from its monitor.
+class MicrophoneTake : public GreetCreator {
+protected:
+    static void SetUpTestSuite() {
+        server_ = std::make_unique<zolt::test::SoundServer>();
+        if (!server_->start({{QStringLiteral("zolt_greet_out"), QString()}},
+                            {QStringLiteral("module-remap-source source_name=zolt_greet_mic "
+                                            "master=zolt_greet_out.monitor")}))
+            why_ = server_->why();
+    }
+    static void TearDownTestSuite() { server_.reset(); }
+
+    void SetUp() override {
+        GreetCreator::SetUp();
+        if (!why_.isEmpty())
+            GTEST_SKIP() << why_.toStdString();
+        wave::Wave probe;
+        const bool found = zolt::test::waitUntil(
+            [&] {
+                for (int i = 0; i < probe.InputDeviceCount(); ++i)
+                    if (probe.GetInputDeviceCaps(i).szDeviceId == QStringLiteral("zolt_greet_mic"))
+                        input_ = i;
+                for (int i = 0; i < probe.DeviceCount(); ++i)
+                    if (probe.GetDeviceCaps(i).szDeviceId == QStringLiteral("zolt_greet_out"))
+                        output_ = i;
+                return input_ >= 0 && output_ >= 0;
+            },
+            10s);
+        if (!found)
+            GTEST_SKIP() << "this process listed its sound devices before the private server started";
+    }
+
+    static inline std::unique_ptr<zolt::test::SoundServer> server_;
+    static inline QString why_;
+    int input_ = -1;
+    int output_ = -1;
+};
+
+TEST_F(MicrophoneTake, RecordsTheMicrophoneAndKeepsTheTake) {
+    const QString tone = file(QStringLiteral("tone.wav"));
+    write(QStringLiteral("tone.wav"), toneWave(6.0));
+    wave::Wave speaker;
+    speaker.Open();
+    ASSERT_EQ(speaker.Play(tone, output_), 0);
+
+    globals().gnSoundDevice = input_;
+    auto dlg = maker();
+    dlg->show();
+    zolt::test::spin(300ms);
+    QTest::mouseClick(dlg->cmdRec, Qt::LeftButton);
+    ASSERT_TRUE(dlg->Wave1().IsRecording());
+    zolt::test::spin(3000ms);
+    QTest::mouseClick(dlg->cmdStopRec, Qt::LeftButton);
+    speaker.StopPlay();
+
+    dlg->txtGreetingName->setText(QStringLiteral("From the microphone"));
+    QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
+    EXPECT_TRUE(answers_.messages().isEmpty()) << lastMessage().toStdString();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+    const QByteArray kept = read(QStringLiteral("Greets/From the microphone.wav"));
+    EXPECT_EQ(kept, read(QStringLiteral("Greets/tmpMicGreet.wav")));
+    const auto facts = readWave(file(QStringLiteral("Greets/From the microphone.wav")));
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->tag, 1);
+    EXPECT_EQ(facts->channels, 1);
+    EXPECT_EQ(facts->rate, 8000);
+    EXPECT_EQ(facts->bits, 16);
+    EXPECT_GT(facts->data.size(), 8000);
+    EXPECT_GT(rmsOf(facts->data), 300.0);
+    EXPECT_EQ(list_.currentText(), QStringLiteral("From the microphone"));
+}
+
+// The speech take rendered by a running answering service.
+class SpeechTake : public GreetCreator {
+protected:
+    void TearDown() override {
+        if (svc_ && svc_->state() != QProcess::NotRunning) {
+            uDi process;
+            if (process.Connect(kChannelProcessControl))
+                process.Send(QStringLiteral("UNLOAD"));
+            if (!svc_->waitForFinished(10000)) {
+                svc_->kill();
+                svc_->waitForFinished(5000);
+            }
+        }
+        GreetCreator::TearDown();
+    }
+    bool serviceStarted() const {
+        QByteArray all;
+        for (const QString& f :
+             QDir(file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
+            all += read(QStringLiteral("Journal/") + f);
+        return all.contains("Opening Zolt 2.0 - Varnet Edition Process");
+    }
+    std::unique_ptr<QProcess> svc_;
+};
+
+TEST_F(SpeechTake, TheServiceRendersTheTextAndOkKeepsIt) {
+    // An earlier use's take must not pass for this one.
+    write(QStringLiteral("Greets/tmpTTSGreet.wav"), toneWave(0.2));
+    svc_ = zolt::test::startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, install_.path());
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return serviceStarted(); }, 15s));
+
+    ChannelServiceLink channels;
+    ScopedNeighbour<ServiceLink> scope(channels);
+    auto dlg = maker();
+    dlg->show();
+    dlg->ptnTTS->click();
+    dlg->txtTTS->setPlainText(
+        QStringLiteral("You have reached the answering machine.\nPlease leave a message."));
+    QTest::mouseClick(dlg->cmdCreateGreeting, Qt::LeftButton);
+    dlg->txtGreetingName->setText(QStringLiteral("Spoken"));
+    QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return !dlg->isVisible(); }, 25s));
+    EXPECT_TRUE(answers_.messages().isEmpty()) << lastMessage().toStdString();
+    EXPECT_EQ(dlg->result(), QDialog::Accepted);
+
+    const QByteArray kept = read(QStringLiteral("Greets/Spoken.wav"));
+    EXPECT_EQ(kept, read(QStringLiteral("Greets/tmpTTSGreet.wav")));
+    const auto facts = readWave(file(QStringLiteral("Greets/Spoken.wav")));
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->rate, 8000);
+    EXPECT_EQ(facts->channels, 1);
+    EXPECT_EQ(facts->bits, 16);
+    // Two sentences: well over a second of speech, louder than silence.
+    EXPECT_GT(facts->data.size(), 2 * 8000 * 2);
+    EXPECT_GT(rmsOf(facts->data), 300.0);
+    EXPECT_EQ(list_.currentText(), QStringLiteral("Spoken"));
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+#include "common/Clock.h"
+#include "common/DateFormats.h"
+#include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/mdlHelp.h"
+#include "desktop/settings/frmAccessPhoneProp.h"
+#include "tests/desktop/settings/AnsweringFixture.h"
+#include "tests/desktop/settings/ChannelServiceLink.h"
+#include "tests/support/Programs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace zolt;
+using namespace zolt::desktop;
+using namespace zolt::desktop::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kMessages = QStringLiteral("Access\\Phone\\Messages");
+const QString kDigits = QStringLiteral("Access\\Phone\\Digits");
+const QStringList kKeyNames{"cmbFirstMessageDigit", "cmbNextMessageDigit", "cmbPrevMessageDigit",
+                            "cmbPlayMessageDigit",  "cmbDelRCDigit",       "cmbCloseRCDigit"};
+
+class VoiceMenu : public AnsweringFixture {
+protected:
+    void SetUp() override {
+        AnsweringFixture::SetUp();
+        link_.SendSpeechAnswer = true;
+        linkScope_.emplace(link_);
+        setClockForTesting([] { return QDateTime(QDate(2026, 12, 13), QTime(9, 5, 0)); });
+    }
+    void TearDown() override {
+        linkScope_.reset();
+        setClockForTesting({});
+        AnsweringFixture::TearDown();
+    }
+    QLineEdit* key(frmAccessPhoneProp& dlg, int n) { return dlg.findChild<QLineEdit*>(kKeyNames[n]); }
+    RecordingServiceLink link_;
+    std::optional<ScopedNeighbour<ServiceLink>> linkScope_;
+};
+
+TEST_F(VoiceMenu, LoadsThePromptsAndKeys) {
+    set(kMessages, QStringLiteral("txtRCTTSBefore"), QStringLiteral("line one\r\nline two"));
+    frmAccessPhoneProp dlg;
+    EXPECT_EQ(dlg.objectName(), QStringLiteral("frmAccessPhoneProp"));
+    EXPECT_EQ(dlg.windowTitle(), gsTextTable(349));
+    EXPECT_EQ(dlg.txtRCTTSWllcome->toPlainText(), frmAccessPhoneProp::kDefaultWelcome);
+    EXPECT_EQ(dlg.txtRCTTSBefore->toPlainText(), QStringLiteral("line one\nline two"));
+    EXPECT_EQ(dlg.txtRCTTSAfter->toPlainText(), frmAccessPhoneProp::kDefaultAfter);
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(key(dlg, n)->text(), QString::number(n + 1)) << kKeyNames[n].toStdString();
+    EXPECT_EQ(dlg.lblDel->text(), gsTextTable(403));
+    // Line breaks are stored as they were.
+    dlg.cmdOK_Click();
+    EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSBefore")), QStringLiteral("line one\r\nline two"));
+}
+
+TEST_F(VoiceMenu, AnEmptyKeyBoxResetsAllSixKeys) {
+    frmAccessPhoneProp dlg;
+    for (int n = 0; n < 6; ++n)
+        key(dlg, n)->setText(QString::number(9 - n));
+    key(dlg, 4)->clear();
+    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(get(kDigits, kKeyNames[n]), QString::number(n + 1)) << kKeyNames[n].toStdString();
+}
+
+TEST_F(VoiceMenu, OkKeepsTheKeysAsTypedWhenNoneIsEmpty) {
+    frmAccessPhoneProp dlg;
+    for (int n = 0; n < 6; ++n)
+        key(dlg, n)->setText(QString::number(9 - n));
+    // Two functions may share a key.
+    key(dlg, 5)->setText(QStringLiteral("9"));
+    dlg.cmdOK_Click();
+    EXPECT_EQ(get(kDigits, QStringLiteral("cmbFirstMessageDigit")), QStringLiteral("9"));
+    EXPECT_EQ(get(kDigits, QStringLiteral("cmbDelRCDigit")), QStringLiteral("5"));
+    EXPECT_EQ(get(kDigits, QStringLiteral("cmbCloseRCDigit")), QStringLiteral("9"));
+}
+
+TEST_F(VoiceMenu, AnEmptyPromptGetsItsDefaultAndTheOthersStay) {
+    set(kMessages, QStringLiteral("txtRCTTSWllcome"), QStringLiteral("Hi"));
+    set(kMessages, QStringLiteral("txtRCTTSAfter"), QStringLiteral("Bye"));
+    frmAccessPhoneProp dlg;
+    dlg.txtRCTTSBefore->clear();
+    dlg.cmdOK_Click();
+    EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSWllcome")), QStringLiteral("Hi"));
+    EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSBefore")), frmAccessPhoneProp::kDefaultBefore);
+    EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSAfter")), QStringLiteral("Bye"));
+}
+
+TEST_F(VoiceMenu, CancelWritesNothing) {
+    frmAccessPhoneProp dlg;
+    dlg.txtRCTTSWllcome->setPlainText(QStringLiteral("changed"));
+    key(dlg, 0)->setText(QStringLiteral("8"));
+    QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+    EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSWllcome")), frmAccessPhoneProp::kDefaultWelcome);
+    EXPECT_EQ(get(kDigits, QStringLiteral("cmbFirstMessageDigit")), QStringLiteral("1"));
+}
+
+TEST_F(VoiceMenu, TestButtonsSpeakTheExpandedPromptsAndStopStops) {
+    frmAccessPhoneProp dlg;
+    key(dlg, 3)->setText(QStringLiteral("0"));
+    QTest::mouseClick(dlg.cmdSay_Wellcome, Qt::LeftButton);
+    QTest::mouseClick(dlg.cmdSay_Before, Qt::LeftButton);
+    QTest::mouseClick(dlg.cmdSay_After, Qt::LeftButton);
+    dlg.txtRCTTSBefore->setPlainText(QStringLiteral("<READ> first\nsecond <READ>"));
+    QTest::mouseClick(dlg.cmdSay_Before, Qt::LeftButton);
+    for (QPushButton* stop : {dlg.cmdStopSay_Wellcome, dlg.cmdStopSay_Before, dlg.cmdStopSay_After})
+        QTest::mouseClick(stop, Qt::LeftButton);
+    dlg.cmdCancel_Click();
+
+    const QStringList expected{
+        "SendSpeech(Say\r\nNumber calls Listed, Number messages Listed, Number new messages, Number new "
+        "calls.)",
+        "SendSpeech(Say\r\nunread voice message from Sample Caller Name Sample Caller Number. recieve in: "
+        "Sunday, December 13, 2026. at: 09:05 AM)",
+        "SendSpeech(Say\r\nTo play this voice message again, press 0. To go the next call, press 2. To go "
+        "the "
+        "previous call, press 3. To delete this call press 5. for exit press 6)",
+        "SendSpeech(Say\r\nunread first)",
+        "SendSpeech(StopSay)",
+        "SendSpeech(StopSay)",
+        "SendSpeech(StopSay)",
+        // Leaving the dialog stops the speech too.
+        "SendSpeech(StopSay)",
+    };
+    EXPECT_EQ(link_.calls, expected);
+}
+
+TEST_F(VoiceMenu, OnlyDigitsGoIntoTheKeyBoxes) {
+    frmAccessPhoneProp dlg;
+    dlg.show();
+    for (int n = 0; n < 6; ++n) {
+        SCOPED_TRACE(kKeyNames[n].toStdString());
+        QLineEdit* box = key(dlg, n);
+        box->clear();
+        box->setFocus();
+        QTest::keyClicks(box, QStringLiteral("*"));
+        EXPECT_EQ(box->text(), QString());
+        const auto* balloon = shownBalloon(box);
+        ASSERT_NE(balloon, nullptr);
+        EXPECT_EQ(balloon->title(), gsTextTable(15));
+        EXPECT_EQ(balloon->text(), gsTextTable(16));
+        // One character at most.
+        QTest::keyClicks(box, QStringLiteral("78"));
+        EXPECT_EQ(box->text(), QStringLiteral("7"));
+        QTest::keyClick(box, Qt::Key_Backspace);
+        EXPECT_EQ(box->text(), QString());
+    }
+}
+
+TEST_F(VoiceMenu, TheParametersLinkOpensItsHelpPage) {
+    QList<QUrl> opened;
+    setHelpOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    frmAccessPhoneProp dlg;
+    emit dlg.lblParameters->linkActivated(QStringLiteral("Parameters.htm"));
+    setHelpOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].path().endsWith(QStringLiteral("/Help/Parameters.htm")));
+}
+
+TEST_F(VoiceMenu, TheSpeechRequestTravelsOnTheSpeechChannel) {
+    ChannelServiceLink channels;
+    ScopedNeighbour<ServiceLink> scope(channels);
+    uDi listener;
+    ASSERT_TRUE(listener.Connect(kChannelSpeech));
+    QStringList heard;
+    QObject::connect(&listener, &uDi::MessageArrived, [&](const QString& text) { heard << text; });
+    {
+        frmAccessPhoneProp dlg;
+        dlg.txtRCTTSWllcome->setPlainText(QStringLiteral("You have <NUM_NEW_MSG> new messages"));
+        dlg.cmdSay_Wellcome_Click();
+        dlg.cmdStopSay_Click();
+    }
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return heard.size() >= 2; }, 5s));
+    EXPECT_EQ(heard.value(0), QStringLiteral("Say\r\nYou have Number new messages"));
+    EXPECT_EQ(heard.value(1), QStringLiteral("StopSay"));
+}
+
+} // namespace
