@@ -132,11 +132,19 @@ frmAccessPhoneProp::frmAccessPhoneProp(QWidget* parent)
     lblParameters->setText(QStringLiteral("<a href=\"Parameters.htm\">Learn about parameters</a>"));
     lblParameters->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     lblParameters->setCursor(Qt::PointingHandCursor);
+    if (palette().color(QPalette::Window).lightness() < 128) {
+        // The usual link blue is unreadable on a dark window.
+        QPalette link = lblParameters->palette();
+        link.setColor(QPalette::Link, QColor(0x80, 0xb0, 0xff));
+        lblParameters->setPalette(link);
+    }
+    if (gbRTL())
+        lblParameters->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     QFont heading = lblNevigationDigits->font();
     heading.setBold(true);
     lblNevigationDigits->setFont(heading);
 
-    const int boxHeight = fontMetrics().lineSpacing() * 3 + 12;
+    const int boxHeight = fontMetrics().lineSpacing() * 4 + 12;
     for (QPlainTextEdit* box : {txtRCTTSWllcome, txtRCTTSBefore, txtRCTTSAfter}) {
         box->setFixedHeight(boxHeight);
         box->setMinimumWidth(340);

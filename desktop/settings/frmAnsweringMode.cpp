@@ -170,6 +170,11 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
     connect(cmdHelp, &QPushButton::clicked, this, &frmAnsweringMode::cmdHelp_Click);
 
     applyEnabling();
+    // As large as the larger page, so the dialog keeps its size across tabs.
+    TabControl1->setCurrentIndex(1);
+    const QSize dropPage = TabControl1->sizeHint();
+    TabControl1->setCurrentIndex(0);
+    TabControl1->setMinimumSize(dropPage.expandedTo(TabControl1->sizeHint()));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     cmdCancel->setFocus();
 }

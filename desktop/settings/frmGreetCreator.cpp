@@ -88,6 +88,8 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
     sources->addButton(ptnTTS);
 
     lblRec->setEnabled(false);
+    // Nothing plays yet: the playing label waits greyed like the recording one.
+    lblPlay->setEnabled(false);
     balloon_ = new cTextBoxXP(this);
     new GreetingNameFilter(*balloon_, txtGreetingName, this);
     wave_->Open();
@@ -120,10 +122,16 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
     cmdCancel->setText(gsTextTable(12));
     lblGreetingName->setBuddy(txtGreetingName);
 
-    // Red and blue that read on light and dark backgrounds alike.
+    // Red and blue that read on light and dark backgrounds alike; greyed
+    // while disabled, so that the recording label blinks.
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    lblRec->setStyleSheet(dark ? QStringLiteral("color: #ff7070;") : QStringLiteral("color: #c00000;"));
-    lblPlay->setStyleSheet(dark ? QStringLiteral("color: #80b0ff;") : QStringLiteral("color: #0040c0;"));
+    const QString greyed = palette().color(QPalette::Disabled, QPalette::WindowText).name();
+    const auto coloured = [&](const char* light, const char* darkColour) {
+        return QStringLiteral("QLabel { color: %1; } QLabel:disabled { color: %2; }")
+            .arg(QLatin1String(dark ? darkColour : light), greyed);
+    };
+    lblRec->setStyleSheet(coloured("#c00000", "#ff7070"));
+    lblPlay->setStyleSheet(coloured("#0040c0", "#80b0ff"));
     const int textHeight = fontMetrics().lineSpacing() * 4 + 12;
     txtTTS->setFixedHeight(textHeight);
     ProgressBarRec->setMinimumWidth(120);
@@ -235,6 +243,8 @@ void frmGreetCreator::cmdRec_Click() {
 void frmGreetCreator::cmdStopRec_Click() {
     wave_->StopRecord();
     lblRec->setEnabled(false);
+    // Nothing plays yet: the playing label waits greyed like the recording one.
+    lblPlay->setEnabled(false);
     TimerRec->stop();
     cmdPlay->setEnabled(true);
     cmdStopPlay->setEnabled(true);

@@ -119,10 +119,10 @@ TEST_F(AnsweringMode, EnablingRuleFollowsBothBoxesWhereverTheyAreSet) {
         if (c.source == Source::Clicked) {
             // The record box only takes a click while the answering box is on.
             if (!dlg.chkRunAnsIfNotAnswered->isChecked())
-                QTest::mouseClick(dlg.chkRunAnsIfNotAnswered, Qt::LeftButton);
-            QTest::mouseClick(dlg.cmdRecordMessage, Qt::LeftButton);
+                dlg.chkRunAnsIfNotAnswered->click();
+            dlg.cmdRecordMessage->click();
             if (!c.run)
-                QTest::mouseClick(dlg.chkRunAnsIfNotAnswered, Qt::LeftButton);
+                dlg.chkRunAnsIfNotAnswered->click();
         } else if (c.source == Source::FromQuickBar) {
             dlg.chkRunAnsIfNotAnswered->setChecked(c.run);
             dlg.SetRecordMessage(c.record);

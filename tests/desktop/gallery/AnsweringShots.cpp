@@ -1,0 +1,59 @@
+#include "desktop/settings/frmAccessPhoneProp.h"
+#include "desktop/settings/frmAnsweringMode.h"
+#include "desktop/settings/frmGreetCreator.h"
+#include "tests/desktop/gallery/Gallery.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+namespace zolt::desktop::gallery {
+
+namespace {
+
+std::unique_ptr<QWidget> answeringMode(int tab, bool answering) {
+    auto window = std::make_unique<frmAnsweringMode>();
+    window->TabControl1->setCurrentIndex(tab);
+    window->chkRunAnsIfNotAnswered->setChecked(answering);
+    return window;
+}
+
+// A microphone take in progress, 42 seconds in.
+std::unique_ptr<QWidget> greetingFromTheMicrophone() {
+    auto window = std::make_unique<frmGreetCreator>();
+    window->txtGreetingName->setText(QStringLiteral("Evening greeting"));
+    window->cmdRec->setEnabled(false);
+    window->lblRec->setEnabled(true);
+    window->ProgressBarRec->setValue(42);
+    return window;
+}
+
+std::unique_ptr<QWidget> greetingFromAText() {
+    auto window = std::make_unique<frmGreetCreator>();
+    window->txtGreetingName->setText(QStringLiteral("Holiday"));
+    window->ptnTTS->setChecked(true);
+    window->SetSourceControls();
+    window->txtTTS->setPlainText(QStringLiteral(
+        "Hello, you have reached the office. We are away until Monday; please leave a message."));
+    return window;
+}
+
+} // namespace
+
+std::vector<Shot> answeringShots() {
+    return {
+        {QStringLiteral("frmAnsweringMode"), [] { return answeringMode(0, true); }},
+        {QStringLiteral("frmAnsweringMode-off"), [] { return answeringMode(0, false); }},
+        {QStringLiteral("frmAnsweringMode-drop"), [] { return answeringMode(1, true); }},
+        {QStringLiteral("frmGreetCreator"), [] { return greetingFromTheMicrophone(); }},
+        {QStringLiteral("frmGreetCreator-text"), [] { return greetingFromAText(); }},
+        {QStringLiteral("frmAccessPhoneProp"), [] { return std::make_unique<frmAccessPhoneProp>(); }},
+    };
+}
+
+} // namespace zolt::desktop::gallery
