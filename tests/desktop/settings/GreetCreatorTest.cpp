@@ -367,7 +367,7 @@ TEST_F(GreetCreator, TheAnsweringDialogsNewGreetingButtonOpensTheMaker) {
 
 // The microphone take on real sound devices: a private PulseAudio server whose
 // null sink plays a tone, heard through a source made from its monitor.
-class MicrophoneTake : public GreetCreator {
+class ComputerSound : public GreetCreator {
 protected:
     static void SetUpTestSuite() {
         server_ = std::make_unique<zolt::test::SoundServer>();
@@ -393,7 +393,7 @@ protected:
                         output_ = i;
                 return input_ >= 0 && output_ >= 0;
             },
-            10s);
+            5s);
         if (!found)
             GTEST_SKIP() << "this process listed its sound devices before the private server started";
     }
@@ -404,7 +404,7 @@ protected:
     int output_ = -1;
 };
 
-TEST_F(MicrophoneTake, RecordsTheMicrophoneAndKeepsTheTake) {
+TEST_F(ComputerSound, TheMicrophoneTakeIsRecordedAndKept) {
     const QString tone = file(QStringLiteral("tone.wav"));
     write(QStringLiteral("tone.wav"), toneWave(6.0));
     wave::Wave speaker;
@@ -436,6 +436,22 @@ TEST_F(MicrophoneTake, RecordsTheMicrophoneAndKeepsTheTake) {
     EXPECT_GT(facts->data.size(), 8000);
     EXPECT_GT(rmsOf(facts->data), 300.0);
     EXPECT_EQ(list_.currentText(), QStringLiteral("From the microphone"));
+}
+
+TEST_F(ComputerSound, PlayingAGreetingTwiceDoesNotRestartIt) {
+    write(QStringLiteral("Greets/Long.wav"), toneWave(4.0));
+    globals().gnSoundDevice = output_;
+    frmAnsweringMode answering;
+    answering.CmbGreetsMessages->setCurrentText(QStringLiteral("Long"));
+    answering.tlbrCmbPlayerGRTN_ButtonClick(frmAnsweringMode::kPlay);
+    ASSERT_TRUE(answering.Wave1().IsPlaying());
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return answering.Wave1().Position() >= 25; }, 5s));
+    const int before = answering.Wave1().Position();
+    answering.tlbrCmbPlayerGRTN_ButtonClick(frmAnsweringMode::kPlay);
+    zolt::test::spin(100ms);
+    EXPECT_GE(answering.Wave1().Position(), before);
+    answering.tlbrCmbPlayerGRTN_ButtonClick(frmAnsweringMode::kStop);
+    EXPECT_TRUE(zolt::test::waitUntil([&] { return !answering.Wave1().IsPlaying(); }, 5s));
 }
 
 // The speech take rendered by a running answering service.
