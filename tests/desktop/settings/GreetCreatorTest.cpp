@@ -367,21 +367,36 @@ TEST_F(GreetCreator, TheAnsweringDialogsNewGreetingButtonOpensTheMaker) {
 
 // The microphone take on real sound devices: a private PulseAudio server whose
 // null sink plays a tone, heard through a source made from its monitor.
+// Qt lists the sound devices once per process: the server starts before the
+// first test of a run that includes these, whatever runs first.
+class ComputerSoundServer : public testing::Environment {
+public:
+    void SetUp() override {
+        const std::string filter = testing::GTEST_FLAG(filter);
+        if (filter != "*" && filter.find("ComputerSound") == std::string::npos)
+            return;
+        server = std::make_unique<zolt::test::SoundServer>();
+        why.clear();
+        if (!server->start({{QStringLiteral("zolt_greet_out"), QString()}},
+                           {QStringLiteral("module-remap-source source_name=zolt_greet_mic "
+                                           "master=zolt_greet_out.monitor")}))
+            why = server->why();
+    }
+    void TearDown() override { server.reset(); }
+
+    std::unique_ptr<zolt::test::SoundServer> server;
+    QString why = QStringLiteral("no sound server was started for this run");
+};
+
+ComputerSoundServer* const soundServer =
+    static_cast<ComputerSoundServer*>(testing::AddGlobalTestEnvironment(new ComputerSoundServer));
+
 class ComputerSound : public GreetCreator {
 protected:
-    static void SetUpTestSuite() {
-        server_ = std::make_unique<zolt::test::SoundServer>();
-        if (!server_->start({{QStringLiteral("zolt_greet_out"), QString()}},
-                            {QStringLiteral("module-remap-source source_name=zolt_greet_mic "
-                                            "master=zolt_greet_out.monitor")}))
-            why_ = server_->why();
-    }
-    static void TearDownTestSuite() { server_.reset(); }
-
     void SetUp() override {
         GreetCreator::SetUp();
-        if (!why_.isEmpty())
-            GTEST_SKIP() << why_.toStdString();
+        if (soundServer->server == nullptr || !soundServer->why.isEmpty())
+            GTEST_SKIP() << soundServer->why.toStdString();
         wave::Wave probe;
         const bool found = zolt::test::waitUntil(
             [&] {
@@ -398,8 +413,6 @@ protected:
             GTEST_SKIP() << "this process listed its sound devices before the private server started";
     }
 
-    static inline std::unique_ptr<zolt::test::SoundServer> server_;
-    static inline QString why_;
     int input_ = -1;
     int output_ = -1;
 };
