@@ -1,6 +1,7 @@
 #include "desktop/calls/CallViewsImpl.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/mainwindow/frmMain.h"
+#include "desktop/notify/NotifySettingsImpl.h"
 #include "desktop/startup/CallReactions.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
     CallViewsImpl callViews;
     globals.neighbours.set<CallViews>(&callViews);
     const auto forgetCallViews = qScopeGuard([&] { globals.neighbours.set<CallViews>(nullptr); });
+
+    // The notification, forwarding and remote-access dialogs.
+    NotifySettingsImpl notifySettings;
+    globals.neighbours.set<NotifySettings>(&notifySettings);
+    const auto forgetNotifySettings = qScopeGuard([&] { globals.neighbours.set<NotifySettings>(nullptr); });
 
     ServiceLinkHost serviceLink;
     CallReactions reactions(serviceLink);

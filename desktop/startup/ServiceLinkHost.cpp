@@ -121,6 +121,10 @@ void ServiceLinkHost::ShowMessenger(const MessengerOptions& options) {
     reactions().ShowMessenger(options);
 }
 
+void ServiceLinkHost::UnloadMessenger() {
+    reactions().UnloadMessenger();
+}
+
 void ServiceLinkHost::SendByQ(const QString& recipient, const QString& subject, const QString& content,
                               const QString& filePath) {
     reactions().SendByQ(recipient, subject, content, filePath);

@@ -50,6 +50,7 @@ public:
     void ShowLineDisplay() override;
     void UnloadLineDisplay() override;
     void ShowMessenger(const MessengerOptions& options) override;
+    void UnloadMessenger() override;
     void SendByQ(const QString& recipient, const QString& subject, const QString& content,
                  const QString& filePath) override;
 

@@ -27,6 +27,7 @@ public:
     void ShowLineDisplay() override {}
     void UnloadLineDisplay() override {}
     void ShowMessenger(const MessengerOptions&) override {}
+    void UnloadMessenger() override {}
     void SendByQ(const QString&, const QString&, const QString&, const QString&) override {}
 };
 

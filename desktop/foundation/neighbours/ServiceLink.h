@@ -67,6 +67,9 @@ public:
 
     // frmMessenger created, filled and displayed.
     virtual void ShowMessenger(const MessengerOptions& options) = 0;
+    // Destroys the pop-up at once when it exists, so the next ShowMessenger
+    // creates it afresh and reads its stored look again.
+    virtual void UnloadMessenger() = 0;
 
     // frmMAPI.SendByQ: queues one mail for the sibling mail program.
     virtual void SendByQ(const QString& recipient, const QString& subject, const QString& content,

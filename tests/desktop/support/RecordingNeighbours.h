@@ -204,6 +204,7 @@ public:
     void ShowMessenger(const MessengerOptions& options) override {
         calls << QStringLiteral("ShowMessenger(") + options.lblTitle + QLatin1Char(')');
     }
+    void UnloadMessenger() override { calls << QStringLiteral("UnloadMessenger()"); }
     void SendByQ(const QString& recipient, const QString& subject, const QString& content,
                  const QString& filePath) override {
         calls << QStringLiteral("SendByQ(") + recipient + QLatin1Char('|') + subject + QLatin1Char('|') +
