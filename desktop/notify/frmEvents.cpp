@@ -202,6 +202,9 @@ frmEvents::frmEvents(QWidget* parent)
         list->clear();
         list->addItem(gsTextTable(281));
         list->addItem(gsTextTable(282));
+        // Filled lists start without a selection, as a stored position
+        // outside them leaves them.
+        list->setCurrentIndex(-1);
     }
 
     // The enabling rules follow every change, also those GetOptions makes.

@@ -106,6 +106,9 @@ frmForward::frmForward(QWidget* parent)
         list->clear();
         list->addItem(gsTextTable(304));
         list->addItem(gsTextTable(305));
+        // Filled lists start without a selection, as a stored position
+        // outside them leaves them.
+        list->setCurrentIndex(-1);
     }
 
     TabControl1 = new TrellisTabControl(this);
