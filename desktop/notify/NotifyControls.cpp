@@ -130,8 +130,8 @@ void limitToDigits(QLineEdit* box, cTextBoxXP* balloon) {
 }
 
 void makeLink(QLabel* label, const QString& text) {
-    label->setText(QStringLiteral("<a href=\"#\" style=\"color:#1a6fd1; text-decoration:underline\">%1</a>")
-                       .arg(text.toHtmlEscaped()));
+    label->setText(QStringLiteral("<a href=\"#\" style=\"color:%1; text-decoration:underline\">%2</a>")
+                       .arg(label->palette().color(QPalette::Link).name(), text.toHtmlEscaped()));
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     label->setCursor(Qt::PointingHandCursor);
