@@ -87,11 +87,27 @@ frmAccess::frmAccess(QWidget* parent)
     accessDigits_ = new notify::SecretBox(txtDigitsToEnter);
 
     ApplyRTL(this);
-    notify::alignRight({lblPhone, lblDigitToEnter, lblConfirmDigit, lblAccessCallerName, lblAccessCallerNumber,
-                        lblWeb, lblOpenPort, lblUserName, lblPass, txtDigitsToEnter, txtAccessCallerName,
-                        txtAccessCallerNumber, txtWWWPort, txtWWWUserName, txtWWWPass, cmbConfirmDigit,
-                        cmdEditVoiceMenu, chkAllowRemoteAccess, chkAllowCallerNameNumAccess,
-                        chkAllowWWWRemoteAccess, chkWWWProtect});
+    notify::alignRight({lblPhone,
+                        lblDigitToEnter,
+                        lblConfirmDigit,
+                        lblAccessCallerName,
+                        lblAccessCallerNumber,
+                        lblWeb,
+                        lblOpenPort,
+                        lblUserName,
+                        lblPass,
+                        txtDigitsToEnter,
+                        txtAccessCallerName,
+                        txtAccessCallerNumber,
+                        txtWWWPort,
+                        txtWWWUserName,
+                        txtWWWPass,
+                        cmbConfirmDigit,
+                        cmdEditVoiceMenu,
+                        chkAllowRemoteAccess,
+                        chkAllowCallerNameNumAccess,
+                        chkAllowWWWRemoteAccess,
+                        chkWWWProtect});
 
     setWindowTitle(gsTextTable(106));
     lblPhone->setText(gsTextTable(339));
@@ -138,7 +154,8 @@ frmAccess::frmAccess(QWidget* parent)
         images = sharedImages();
     TabControl1->setImageList(images);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, TabControl1);
-    TabControl1->AddTab(QStringLiteral("TabPhoneAccess"), gsTextTable(351), SharedImage::PhoneAccessOn, TabPhone);
+    TabControl1->AddTab(QStringLiteral("TabPhoneAccess"), gsTextTable(351), SharedImage::PhoneAccessOn,
+                        TabPhone);
     TabControl1->AddTab(QStringLiteral("TabInternetAccess"), gsTextTable(350), SharedImage::WebOn, TabWeb);
     TabControl1->SelectTab(1);
     setMinimumWidth(440);
@@ -161,7 +178,8 @@ frmAccess::frmAccess(QWidget* parent)
     chkAllowWWWRemoteAccess_Click();
 
     connect(chkAllowRemoteAccess, &QCheckBox::toggled, this, &frmAccess::chkAllowRemoteAccess_Click);
-    connect(chkAllowCallerNameNumAccess, &QCheckBox::toggled, this, &frmAccess::chkAllowCallerNameNumAccess_Click);
+    connect(chkAllowCallerNameNumAccess, &QCheckBox::toggled, this,
+            &frmAccess::chkAllowCallerNameNumAccess_Click);
     connect(chkAllowWWWRemoteAccess, &QCheckBox::toggled, this, &frmAccess::chkAllowWWWRemoteAccess_Click);
     connect(chkWWWProtect, &QCheckBox::toggled, this, &frmAccess::chkWWWProtect_Click);
     connect(TabControl1, &TrellisTabControl::TabClick, this, &frmAccess::TabControl1_TabClick);
@@ -175,8 +193,8 @@ frmAccess::frmAccess(QWidget* parent)
 frmAccess::~frmAccess() = default;
 
 void frmAccess::chkAllowRemoteAccess_Click() {
-    enableAll({lblDigitToEnter, txtDigitsToEnter, chkAllowCallerNameNumAccess, cmdEditVoiceMenu, lblConfirmDigit,
-               cmbConfirmDigit},
+    enableAll({lblDigitToEnter, txtDigitsToEnter, chkAllowCallerNameNumAccess, cmdEditVoiceMenu,
+               lblConfirmDigit, cmbConfirmDigit},
               chkAllowRemoteAccess->isChecked());
     chkAllowCallerNameNumAccess_Click();
 }
@@ -213,7 +231,8 @@ bool frmAccess::checkWebValues() {
     if (!ok || port < 1 || port > 65535)
         return refuse(985, txtWWWPort);
     if (port < 1024 &&
-        mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(986), QString::number(port)), true) != vbYes) {
+        mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(986), QString::number(port)), true) !=
+            vbYes) {
         TabControl1->SelectTab(QStringLiteral("TabInternetAccess"));
         txtWWWPort->setFocus();
         return false;
@@ -233,7 +252,8 @@ bool frmAccess::checkWebValues() {
 
 void frmAccess::writeWebValues() {
     RegistryRoutines reg = appSettings(kWeb);
-    reg.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), notify::checkText(chkAllowWWWRemoteAccess));
+    reg.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"),
+                         notify::checkText(chkAllowWWWRemoteAccess));
     reg.SetRegistryValue(QStringLiteral("txtWWWPort"), txtWWWPort->text());
     reg.SetRegistryValue(QStringLiteral("chkWWWProtect"), notify::checkText(chkWWWProtect));
     reg.SetRegistryValue(QStringLiteral("txtWWWUserName"), txtWWWUserName->text());
@@ -247,7 +267,7 @@ void frmAccess::cmdOk_Click() {
         return;
     writeWebValues();
     neighbour<ServiceLink>().SendProcess(chkAllowWWWRemoteAccess->isChecked() ? QStringLiteral("OPEN_WEB")
-                                                                               : QStringLiteral("CLOSE_WEB"));
+                                                                              : QStringLiteral("CLOSE_WEB"));
 
     RegistryRoutines reg = appSettings(kPhone);
     reg.SetRegistryValue(QStringLiteral("chkAllowRemoteAccess"), notify::checkText(chkAllowRemoteAccess));

@@ -123,11 +123,30 @@ frmEvents::frmEvents(QWidget* parent)
     balloon_ = new cTextBoxXP(this);
 
     ApplyRTL(this);
-    notify::alignRight({lblInCom, lblDis, lblTitle, lblBG, lblFontColor, lblCLoseBallonAfter, chkViewCD_IC,
-                        chkPlayIn_IC, chkSayInCall_IC, chkViewLineControl_IC, chkWhenCallerID, chkViewCD_DC,
-                        chkPlayIn_DC, chkSayInCall_DC, chkOnlyIfGotMessage, chkOpenApplication_DC,
-                        chkClosePersonalAfrter, chkAnimate, ptnDefault, ptnPersonal, cmbCallDisplayStyleIncomming,
-                        cmbCallDisplayStyleDiconnect, CmbPlayWhen_IC, CmbPlayWhen_DC});
+    notify::alignRight({lblInCom,
+                        lblDis,
+                        lblTitle,
+                        lblBG,
+                        lblFontColor,
+                        lblCLoseBallonAfter,
+                        chkViewCD_IC,
+                        chkPlayIn_IC,
+                        chkSayInCall_IC,
+                        chkViewLineControl_IC,
+                        chkWhenCallerID,
+                        chkViewCD_DC,
+                        chkPlayIn_DC,
+                        chkSayInCall_DC,
+                        chkOnlyIfGotMessage,
+                        chkOpenApplication_DC,
+                        chkClosePersonalAfrter,
+                        chkAnimate,
+                        ptnDefault,
+                        ptnPersonal,
+                        cmbCallDisplayStyleIncomming,
+                        cmbCallDisplayStyleDiconnect,
+                        CmbPlayWhen_IC,
+                        CmbPlayWhen_DC});
 
     setWindowTitle(gsTextTable(270));
     lblInCom->setText(gsTextTable(272));
@@ -277,7 +296,8 @@ void frmEvents::GetOptions() {
     RegistryRoutines reg = appSettings(kIncoming);
     notify::readCheck(chkViewLineControl_IC, reg, QStringLiteral("chkViewLineControl_IC"));
     notify::readCheck(chkViewCD_IC, reg, QStringLiteral("chkICViewCD"));
-    notify::readListPosition(cmbCallDisplayStyleIncomming, reg, QStringLiteral("cmbCallDisplayStyleIncomming"));
+    notify::readListPosition(cmbCallDisplayStyleIncomming, reg,
+                             QStringLiteral("cmbCallDisplayStyleIncomming"));
     notify::readCheck(chkPlayIn_IC, reg, QStringLiteral("chkPlayInCall"));
     readSound(CmbPlayWhen_IC, reg, QStringLiteral("CmbPlayWhenCall"));
     notify::readCheck(chkSayInCall_IC, reg, QStringLiteral("chkSayInCommingCall"));
@@ -286,7 +306,8 @@ void frmEvents::GetOptions() {
 
     reg.Subkey = kDisconnect;
     notify::readCheck(chkViewCD_DC, reg, QStringLiteral("chkDCViewCD"));
-    notify::readListPosition(cmbCallDisplayStyleDiconnect, reg, QStringLiteral("cmbCallDisplayStyleDiconnect"));
+    notify::readListPosition(cmbCallDisplayStyleDiconnect, reg,
+                             QStringLiteral("cmbCallDisplayStyleDiconnect"));
     notify::readCheck(chkPlayIn_DC, reg, QStringLiteral("chkPlayInDis"));
     readSound(CmbPlayWhen_DC, reg, QStringLiteral("CmbPlayWhenDis"));
     notify::readCheck(chkSayInCall_DC, reg, QStringLiteral("chkSayInDisCall"));

@@ -150,7 +150,8 @@ frmForward::frmForward(QWidget* parent)
 frmForward::~frmForward() = default;
 
 void frmForward::chkSendToMail_Click() {
-    enableAll({cmbActMail, lblMailTo, txtMailTo, cmdSmtp, cmdMailDetails, cmdTestMail}, chkSendToMail->isChecked());
+    enableAll({cmbActMail, lblMailTo, txtMailTo, cmdSmtp, cmdMailDetails, cmdTestMail},
+              chkSendToMail->isChecked());
 }
 
 void frmForward::chkApp_Click() {
@@ -173,7 +174,8 @@ bool frmForward::checkAddress() {
 
 bool frmForward::checkTransport() {
     RegistryRoutines reg = appSettings(kSmtp);
-    if (reg.text(QStringLiteral("MAPI")) == QStringLiteral("1") || !reg.text(QStringLiteral("txtSMTP")).isEmpty())
+    if (reg.text(QStringLiteral("MAPI")) == QStringLiteral("1") ||
+        !reg.text(QStringLiteral("txtSMTP")).isEmpty())
         return true;
     mdlFunctions::ShowMessage(gsTextTable(381), false);
     cmdSmtp_Click();
@@ -210,19 +212,21 @@ void frmForward::cmdTestMail_Click() {
     const QString title = globals().gsAppTitle;
     const QString to = txtMailTo->text();
     if (reg.text(QStringLiteral("MAPI")) == QStringLiteral("1")) {
-        neighbour<ServiceLink>().SendByQ(to, QStringLiteral("Test Mail"), QStringLiteral("Test Mail From ") + title,
-                                         QString());
+        neighbour<ServiceLink>().SendByQ(to, QStringLiteral("Test Mail"),
+                                         QStringLiteral("Test Mail From ") + title, QString());
         return;
     }
     sentPassword_ = reg.text(QStringLiteral("txtSMTPPass"));
     lblMailTester->setText(gsTextTable(980));
-    mail_->Send(reg.text(QStringLiteral("txtSMTP")), kTestSender, title, to, QStringLiteral("Test Mail From ") + title,
-                QString(), QString(), reg.text(QStringLiteral("txtSMTPUserName")), sentPassword_, title, to);
+    mail_->Send(reg.text(QStringLiteral("txtSMTP")), kTestSender, title, to,
+                QStringLiteral("Test Mail From ") + title, QString(), QString(),
+                reg.text(QStringLiteral("txtSMTPUserName")), sentPassword_, title, to);
 }
 
 void frmForward::Mail1_Progress(qint64 total, qint64 sent) {
     if (total > 0)
-        lblMailTester->setText(QStringLiteral("%1 %2%").arg(gsTextTable(980)).arg(qMin<qint64>(100, sent * 100 / total)));
+        lblMailTester->setText(
+            QStringLiteral("%1 %2%").arg(gsTextTable(980)).arg(qMin<qint64>(100, sent * 100 / total)));
 }
 
 void frmForward::Mail1_Done(bool success, const QString& error) {

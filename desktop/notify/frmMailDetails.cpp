@@ -16,7 +16,8 @@ const QString kSubkey = QStringLiteral("MailForward\\Details");
 
 } // namespace
 
-const QString frmMailDetails::kDefaultSubject = QStringLiteral("<CALL_TYPE> from <CALLER_NAME> - <CALLER_NUMBER>");
+const QString frmMailDetails::kDefaultSubject =
+    QStringLiteral("<CALL_TYPE> from <CALLER_NAME> - <CALLER_NUMBER>");
 const QString frmMailDetails::kDefaultBody = QStringLiteral("Call Details-\r\n"
                                                             "Call Type : <CALL_TYPE>\r\n"
                                                             "Date : <DATE>\r\n"

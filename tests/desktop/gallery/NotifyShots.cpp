@@ -34,7 +34,8 @@ void sampleSounds() {
 std::unique_ptr<QWidget> events(int tab, bool personal) {
     sampleSounds();
     RegistryRoutines reg = appSettings(QStringLiteral("Events\\Advanced"));
-    reg.SetRegistryValue(QStringLiteral("Style"), personal ? QStringLiteral("Personal") : QStringLiteral("Default"));
+    reg.SetRegistryValue(QStringLiteral("Style"),
+                         personal ? QStringLiteral("Personal") : QStringLiteral("Default"));
     auto window = std::make_unique<frmEvents>();
     window->TabControl1->SelectTab(tab);
     if (tab == 1) {
@@ -50,8 +51,9 @@ std::unique_ptr<QWidget> forward(int tab) {
     reg.SetRegistryValue(QStringLiteral("txtMailTo"), QStringLiteral("ann.smith@example.org"));
     reg.Subkey = QStringLiteral("Forward\\App");
     reg.SetRegistryValue(QStringLiteral("chkApp"), QStringLiteral("1"));
-    reg.SetRegistryValue(QStringLiteral("txtAppTo"),
-                         QStringLiteral("/usr/local/bin/log-call \"<CALLER_NAME>\" \"<CALLER_NUMBER>\" <DATE>"));
+    reg.SetRegistryValue(
+        QStringLiteral("txtAppTo"),
+        QStringLiteral("/usr/local/bin/log-call \"<CALLER_NAME>\" \"<CALLER_NUMBER>\" <DATE>"));
     auto window = std::make_unique<frmForward>();
     window->TabControl1->SelectTab(tab);
     window->lblMailTester->setText(gsTextTable(981));

@@ -8,11 +8,11 @@
 #include "tests/desktop/notify/NotifyFixture.h"
 #include "tests/support/Programs.h"
 
-#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace zolt::desktop::test {
@@ -206,12 +206,14 @@ TEST_F(AccessDialogTest, TestOpensNoBrowserWhenTheChannelCannotBeReached) {
 
 TEST_F(AccessDialogTest, EnablingRulesFollowTheirSwitchesAndTheSwitchesTheyDependOn) {
     frmAccess dialog;
-    const QList<QWidget*> phone = {dialog.lblDigitToEnter, dialog.txtDigitsToEnter, dialog.chkAllowCallerNameNumAccess,
-                                   dialog.cmdEditVoiceMenu, dialog.lblConfirmDigit, dialog.cmbConfirmDigit};
+    const QList<QWidget*> phone = {
+        dialog.lblDigitToEnter,  dialog.txtDigitsToEnter, dialog.chkAllowCallerNameNumAccess,
+        dialog.cmdEditVoiceMenu, dialog.lblConfirmDigit,  dialog.cmbConfirmDigit};
     const QList<QWidget*> caller = {dialog.lblAccessCallerName, dialog.txtAccessCallerName,
                                     dialog.lblAccessCallerNumber, dialog.txtAccessCallerNumber};
     const QList<QWidget*> web = {dialog.lblOpenPort, dialog.txtWWWPort, dialog.chkWWWProtect, dialog.cmdTest};
-    const QList<QWidget*> login = {dialog.lblUserName, dialog.txtWWWUserName, dialog.lblPass, dialog.txtWWWPass};
+    const QList<QWidget*> login = {dialog.lblUserName, dialog.txtWWWUserName, dialog.lblPass,
+                                   dialog.txtWWWPass};
     struct Case {
         bool phoneOn, callerOn, webOn, protectOn;
     };

@@ -6,13 +6,13 @@
 #include "desktop/notify/frmEvents.h"
 #include "tests/desktop/notify/NotifyFixture.h"
 
-#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -28,7 +28,8 @@ class EventsActionsTest : public NotifyFixture {
 protected:
     void SetUp() override {
         NotifyFixture::SetUp();
-        for (const QString& name : {QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav"), QStringLiteral("Horn.wav")})
+        for (const QString& name :
+             {QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav"), QStringLiteral("Horn.wav")})
             write(QStringLiteral("Sound/") + name, QByteArray("RIFF"));
         setValue(kIn, "CmbPlayWhenCall", "Bell.wav");
         setValue(kDis, "CmbPlayWhenDis", "Chime.wav");
@@ -85,8 +86,7 @@ TEST_F(EventsActionsTest, SayFillsTheSampleCallAndStopStops) {
     dialog.cmdSay_IC->click();
     dialog.cmdStopSay_IC->click();
     EXPECT_EQ(link_.calls.filter("SendSpeech"),
-              (QStringList{"SendSpeech(Say\r\nHello Sample Caller Name\r\nsecond)",
-                           "SendSpeech(StopSay)"}));
+              (QStringList{"SendSpeech(Say\r\nHello Sample Caller Name\r\nsecond)", "SendSpeech(StopSay)"}));
 }
 
 TEST_F(EventsActionsTest, AddingASoundCopiesItSelectsItAndKeepsTheOtherList) {

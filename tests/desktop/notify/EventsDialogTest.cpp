@@ -6,12 +6,12 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/notify/NotifyFixture.h"
 
-#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
@@ -46,18 +46,31 @@ TEST_F(EventsDialogTest, EveryValueIsShownAndWrittenBackByOk) {
         QString subkey, name, stored;
     };
     const QList<Row> rows = {
-        {kIn, "chkViewLineControl_IC", "1"}, {kIn, "chkICViewCD", "0"},
-        {kIn, "cmbCallDisplayStyleIncomming", "0"}, {kIn, "chkPlayInCall", "1"},
-        {kIn, "CmbPlayWhenCall", "Chime.wav"}, {kIn, "chkSayInCommingCall", "1"},
-        {kIn, "IC_txtTTS", "Call from <CALLER_NAME>\r\nsecond line"}, {kIn, "chkWhenCallerID", "1"},
-        {kDis, "chkDCViewCD", "0"}, {kDis, "cmbCallDisplayStyleDiconnect", "0"},
-        {kDis, "chkPlayInDis", "1"}, {kDis, "CmbPlayWhenDis", "Chime.wav"},
-        {kDis, "chkSayInDisCall", "1"}, {kDis, "DC_txtTTS", "Ended"},
-        {kDis, "chkOnlyIfGotMessage", "0"}, {kDis, "chkOpenApplication_DC", "1"},
-        {kAdv, "chkAnimate", "0"}, {kAdv, "sldAnimateVal", "73"},
-        {kAdv, "chkClosePersonalAfrter", "0"}, {kAdv, "txtCLosePersonalAfter", "7"},
-        {kAdv, "txtCLoseBallonAfter", "4"}, {kAdv, "Style", "Personal"},
-        {kAdv, "picTitle", "255"}, {kAdv, "picBG", "65280"}, {kAdv, "picFont", "16711680"},
+        {kIn, "chkViewLineControl_IC", "1"},
+        {kIn, "chkICViewCD", "0"},
+        {kIn, "cmbCallDisplayStyleIncomming", "0"},
+        {kIn, "chkPlayInCall", "1"},
+        {kIn, "CmbPlayWhenCall", "Chime.wav"},
+        {kIn, "chkSayInCommingCall", "1"},
+        {kIn, "IC_txtTTS", "Call from <CALLER_NAME>\r\nsecond line"},
+        {kIn, "chkWhenCallerID", "1"},
+        {kDis, "chkDCViewCD", "0"},
+        {kDis, "cmbCallDisplayStyleDiconnect", "0"},
+        {kDis, "chkPlayInDis", "1"},
+        {kDis, "CmbPlayWhenDis", "Chime.wav"},
+        {kDis, "chkSayInDisCall", "1"},
+        {kDis, "DC_txtTTS", "Ended"},
+        {kDis, "chkOnlyIfGotMessage", "0"},
+        {kDis, "chkOpenApplication_DC", "1"},
+        {kAdv, "chkAnimate", "0"},
+        {kAdv, "sldAnimateVal", "73"},
+        {kAdv, "chkClosePersonalAfrter", "0"},
+        {kAdv, "txtCLosePersonalAfter", "7"},
+        {kAdv, "txtCLoseBallonAfter", "4"},
+        {kAdv, "Style", "Personal"},
+        {kAdv, "picTitle", "255"},
+        {kAdv, "picBG", "65280"},
+        {kAdv, "picFont", "16711680"},
     };
     ASSERT_EQ(rows.size(), 25);
     for (const Row& row : rows)

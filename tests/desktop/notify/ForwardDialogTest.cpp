@@ -7,13 +7,13 @@
 #include "tests/support/Programs.h"
 #include "tests/support/SmtpServer.h"
 
-#include <QPushButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -31,8 +31,12 @@ using ForwardDialogTest = NotifyFixture;
 TEST_F(ForwardDialogTest, TheSevenValuesAreShownAndWrittenBack) {
     setValue(kSmtp, "txtSMTP", "mail.example.org");
     const QList<std::tuple<QString, QString, QString>> rows = {
-        {kMail, "chkSendToMail", "1"}, {kMail, "cmbActMail", "1"}, {kMail, "txtMailTo", "owner@example.org"},
-        {kApp, "chkApp", "1"},         {kApp, "cmbActApp", "1"},   {kApp, "txtAppTo", "notify \"<CALLER_NAME>\"\r\n--x"},
+        {kMail, "chkSendToMail", "1"},
+        {kMail, "cmbActMail", "1"},
+        {kMail, "txtMailTo", "owner@example.org"},
+        {kApp, "chkApp", "1"},
+        {kApp, "cmbActApp", "1"},
+        {kApp, "txtAppTo", "notify \"<CALLER_NAME>\"\r\n--x"},
         {kApp, "chkBGAPP", "1"},
     };
     for (const auto& [subkey, name, text] : rows)
@@ -57,9 +61,9 @@ TEST_F(ForwardDialogTest, FreshSettingsLeaveEverythingOffAndOkTurnsTheIndicatorO
     frmForward dialog;
     EXPECT_FALSE(dialog.chkSendToMail->isChecked());
     EXPECT_EQ(dialog.cmbActMail->currentIndex(), 0);
-    for (QWidget* w : QList<QWidget*>{dialog.cmbActMail, dialog.txtMailTo, dialog.cmdSmtp, dialog.cmdMailDetails,
-                                      dialog.cmdTestMail, dialog.cmbActApp, dialog.txtAppTo, dialog.chkBGAPP,
-                                      dialog.cmdTestApp, dialog.lblAppParm})
+    for (QWidget* w : QList<QWidget*>{dialog.cmbActMail, dialog.txtMailTo, dialog.cmdSmtp,
+                                      dialog.cmdMailDetails, dialog.cmdTestMail, dialog.cmbActApp,
+                                      dialog.txtAppTo, dialog.chkBGAPP, dialog.cmdTestApp, dialog.lblAppParm})
         EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
     // Not forwarding by mail: the address is saved as typed, unchecked.
     dialog.txtMailTo->setText("not an address");
@@ -73,12 +77,12 @@ TEST_F(ForwardDialogTest, EnablingRulesFollowTheirSwitches) {
     frmForward dialog;
     for (bool on : {true, false}) {
         dialog.chkSendToMail->setChecked(on);
-        for (QWidget* w : QList<QWidget*>{dialog.cmbActMail, dialog.lblMailTo, dialog.txtMailTo, dialog.cmdSmtp,
-                                          dialog.cmdMailDetails, dialog.cmdTestMail})
+        for (QWidget* w : QList<QWidget*>{dialog.cmbActMail, dialog.lblMailTo, dialog.txtMailTo,
+                                          dialog.cmdSmtp, dialog.cmdMailDetails, dialog.cmdTestMail})
             EXPECT_EQ(w->isEnabled(), on) << qPrintable(w->objectName());
         dialog.chkApp->setChecked(on);
-        for (QWidget* w : QList<QWidget*>{dialog.cmbActApp, dialog.lblAppPath, dialog.txtAppTo, dialog.lblAppParm,
-                                          dialog.chkBGAPP, dialog.cmdTestApp})
+        for (QWidget* w : QList<QWidget*>{dialog.cmbActApp, dialog.lblAppPath, dialog.txtAppTo,
+                                          dialog.lblAppParm, dialog.chkBGAPP, dialog.cmdTestApp})
             EXPECT_EQ(w->isEnabled(), on) << qPrintable(w->objectName());
     }
 }
@@ -129,8 +133,9 @@ TEST_F(ForwardDialogTest, TestMailGoesThroughTheRelayWhenTheMailProgramIsChosen)
     dialog.chkSendToMail->setChecked(true);
     dialog.txtMailTo->setText("owner@example.org");
     dialog.cmdTestMail->click();
-    EXPECT_EQ(link_.calls.filter("SendByQ"),
-              QStringList{"SendByQ(owner@example.org|Test Mail|Test Mail From " + globals_->gsAppTitle + "|)"});
+    EXPECT_EQ(
+        link_.calls.filter("SendByQ"),
+        QStringList{"SendByQ(owner@example.org|Test Mail|Test Mail From " + globals_->gsAppTitle + "|)"});
     EXPECT_EQ(dialog.lblMailTester->text(), "");
 }
 

@@ -3,11 +3,11 @@
 #include "desktop/notify/frmSmtp.h"
 #include "tests/desktop/notify/NotifyFixture.h"
 
-#include <QPushButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -100,8 +100,8 @@ TEST_F(MailDialogsTest, OwnServerNeedsAServerNameTheMailProgramDoesNot) {
     // The mail program's choice keeps the server boxes' contents, disabled.
     dialog.txtSMTPUserName->setText("kept");
     dialog.ptnMapi->click();
-    for (QWidget* w : QList<QWidget*>{dialog.lblSMTP, dialog.txtSMTP, dialog.lblUserName, dialog.txtSMTPUserName,
-                                      dialog.lblPass, dialog.txtSMTPPass})
+    for (QWidget* w : QList<QWidget*>{dialog.lblSMTP, dialog.txtSMTP, dialog.lblUserName,
+                                      dialog.txtSMTPUserName, dialog.lblPass, dialog.txtSMTPPass})
         EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
     dialog.cmdOK->click();
     EXPECT_EQ(value(kSmtp, "MAPI"), "1");

@@ -3,8 +3,8 @@
 #include "desktop/notify/frmEvents.h"
 #include "tests/desktop/notify/NotifyFixture.h"
 
-#include <QPushButton>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace zolt::desktop::test {
 namespace {
@@ -38,7 +38,8 @@ TEST_F(NotifySettingsTest, EachOtherDialogIsMadeForItsShowing) {
     NotifySettingsImpl settings;
     QList<int> accessTabs;
     modalAnswer_ = [&](QDialog& dialog) {
-        if (auto* tabs = dialog.findChild<TrellisTabControl*>("TabControl1"); tabs && dialog.objectName() == "frmAccess")
+        if (auto* tabs = dialog.findChild<TrellisTabControl*>("TabControl1");
+            tabs && dialog.objectName() == "frmAccess")
             accessTabs << tabs->SelectedTab();
         return int(QDialog::Rejected);
     };
