@@ -127,6 +127,29 @@ TEST_F(ForwardDialogTest, OkRefusesABadAddressAndAMissingTransport) {
     }
 }
 
+TEST_F(ForwardDialogTest, ATransportSetOnTheWayIsSavedButTheForwardingWaitsForTheNextOk) {
+    setValue(kSmtp, "MAPI", "0");
+    setValue(kSmtp, "txtSMTP", "");
+    modalAnswer_ = [](QDialog& shown) {
+        auto& transport = static_cast<frmSmtp&>(shown);
+        transport.txtSMTP->setText("smtp.example.org");
+        transport.cmdOK_Click();
+        return transport.result();
+    };
+    frmForward dialog;
+    dialog.chkSendToMail->setChecked(true);
+    dialog.txtMailTo->setText("owner@example.org");
+    dialog.cmdOK->click();
+    EXPECT_EQ(modals_, QStringList{"frmSmtp"});
+    EXPECT_EQ(value(kSmtp, "txtSMTP"), "smtp.example.org");
+    EXPECT_EQ(value(kMail, "chkSendToMail"), "0");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    dialog.cmdOK->click();
+    EXPECT_EQ(value(kMail, "chkSendToMail"), "1");
+    EXPECT_EQ(value(kMail, "txtMailTo"), "owner@example.org");
+    EXPECT_EQ(messageTexts(), QStringList{gsTextTable(381)});
+}
+
 TEST_F(ForwardDialogTest, TestMailGoesThroughTheRelayWhenTheMailProgramIsChosen) {
     setValue(kSmtp, "MAPI", "1");
     frmForward dialog;
