@@ -18,9 +18,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextDocument>
+#include <QTextOption>
 
 namespace zolt::desktop {
 
@@ -53,6 +56,8 @@ frmContact::frmContact(QWidget* parent)
     wave_->Open();
     balloon_ = new cTextBoxXP(this);
 
+    if (gbRTL())
+        alignRightToLeft();
     setTexts();
     buildTabs();
     fillMediaLists();
@@ -66,6 +71,8 @@ frmContact::frmContact(QWidget* parent)
     SetAnsweringEnabled();
     SetActionsEnabled();
     ClearForm();
+    // One size for every page: the tallest decides.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 frmContact::~frmContact() {
@@ -117,6 +124,22 @@ void frmContact::bindControls() {
     cmbApp = ui_->cmbApp;
     lblAppPath = ui_->lblAppPath;
     txtAppTo = ui_->txtAppTo;
+}
+
+void frmContact::alignRightToLeft() {
+    // Reading order and alignment follow the table even for texts that hold
+    // no right-to-left letters; the caller-ID, mail and program boxes keep
+    // theirs, since numbers and addresses read left to right.
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
+    for (QLabel* label : {ui_->lblSetContact, ui_->lblContactName, ui_->lblCallerName, ui_->lblCallerNumber,
+                          ui_->lblAnweringMode, lblNumOfRings, lblGreeting, ui_->lblSetEvents,
+                          ui_->lblSetForward, lblMailTo, lblAppPath})
+        label->setAlignment(right);
+    txtContactName->setAlignment(right);
+    QTextOption option = TabNotes->document()->defaultTextOption();
+    option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::RightToLeft);
+    TabNotes->document()->setDefaultTextOption(option);
 }
 
 void frmContact::setTexts() {
@@ -195,6 +218,8 @@ void frmContact::buildTabs() {
         TabControl1->removeTab(0);
     }
     TabControl1->setImageList(sharedImages());
+    // Every tab in sight: the card is as wide as its five tabs.
+    TabControl1->setUsesScrollButtons(false);
     TabControl1->AddTab(QStringLiteral("General"), gsTextTable(451), -1, TabGeneral);
     TabControl1->AddTab(QStringLiteral("AnsweringMode"), gsTextTable(466), SharedImage::AnsweringMode,
                         TabAnsweringMode);
@@ -214,9 +239,11 @@ void frmContact::buildPreviewToolbars() {
         bar->AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator);
         bar->AddButton(gsTextTable(addText), PreviewImage::Add, QString());
         bar->AddButton(gsTextTable(640), PreviewImage::Delete, QString());
+        // As tall as the list beside it, so the buttons line up with it.
+        bar->setFixedHeight(CmbGreetsMessages->sizeHint().height());
         auto* layout = new QHBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(bar);
+        layout->addWidget(bar, 0, Qt::AlignVCenter);
         return bar;
     };
     tlbrCmbPlayerGRTN = build(ui_->tlbrHostCmbPlayerGRTN, greetingPreviewImages(),

@@ -157,6 +157,7 @@ protected:
 
 private:
     void bindControls();
+    void alignRightToLeft();
     void setTexts();
     void buildTabs();
     void buildPreviewToolbars();
