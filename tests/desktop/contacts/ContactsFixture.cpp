@@ -41,7 +41,14 @@ void ExpectedRecord::put(int offset, int width, const QByteArray& text) {
     bytes.replace(offset, width, field);
 }
 
+const zolt::test::SoundServer* contactsSoundServer() {
+    static const std::unique_ptr<zolt::test::SoundServer> server =
+        zolt::test::SoundServer::startForTests({{QStringLiteral("zolt_contacts_out"), QString()}});
+    return server.get();
+}
+
 void ContactsFixture::SetUp() {
+    contactsSoundServer();
     DesktopFixture::SetUp();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(outside_.isValid());

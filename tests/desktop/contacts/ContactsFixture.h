@@ -5,6 +5,7 @@
 #include "desktop/contacts/frmContact.h"
 #include "tests/desktop/support/DesktopFixture.h"
 #include "tests/desktop/support/RecordingNeighbours.h"
+#include "tests/support/SoundServer.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,11 @@ struct ExpectedRecord {
 // An installation with the English text table, the real contact card behind
 // the card interface, and recording stand-ins for the service link, the call
 // views and the answering settings.
+// The binary's private sound server with one null sink, started before any
+// window asks for sound devices (Qt lists them once per process); nullptr
+// where pulseaudio is missing.
+const zolt::test::SoundServer* contactsSoundServer();
+
 class ContactsFixture : public DesktopFixture {
 protected:
     void SetUp() override;
