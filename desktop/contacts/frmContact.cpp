@@ -423,7 +423,7 @@ void frmContact::FillEdit(const ContactRecord& record, long contactListIndex) {
         OriginalPic = picture;
         PicFileName = picture;
         lblAddPic->setVisible(true);
-        showPicture(globals().gsAppFolder + QStringLiteral("/Pics/") + picture);
+        showStoredPicture(picture);
     }
 
     setWindowTitle(OriginalContact);

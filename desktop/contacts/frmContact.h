@@ -184,6 +184,8 @@ private:
 
     // Picture.
     void showPicture(const QString& path);
+    // A picture of "Pics" by the name a record gives.
+    void showStoredPicture(const QString& name);
     // Copies source into "Pics" and returns the name stored there.
     QString placePicture(const QString& source);
     void deleteUnusedPicture(const QString& name);

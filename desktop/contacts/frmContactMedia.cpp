@@ -79,6 +79,11 @@ void frmContact::showPicture(const QString& path) {
         Image1->setPixmap(picture);
 }
 
+void frmContact::showStoredPicture(const QString& name) {
+    if (const auto path = regularFile(mediaFolder(QStringLiteral("Pics")), name))
+        showPicture(*path);
+}
+
 QString frmContact::placePicture(const QString& source) {
     // Names come from wherever the file was picked: keep a plain, storable one.
     const QString name = sanitizeFileNamePart(mdlFunctions::GetFileName(source));

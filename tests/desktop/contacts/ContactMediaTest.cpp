@@ -126,6 +126,24 @@ TEST_F(ContactMediaTest, APictureNeverReplacesAnotherContactsPictureOfTheSameNam
     EXPECT_EQ(read(QStringLiteral("Pics/face_2.bmp")), readBytes(mine));
 }
 
+TEST_F(ContactMediaTest, ARecordShowsOnlyPicturesInsidePics) {
+    QFile::copy(makePicture(QStringLiteral("in.bmp"), Qt::red), file(QStringLiteral("Pics/in.bmp")));
+    QFile::copy(makePicture(QStringLiteral("out.bmp"), Qt::red), file(QStringLiteral("out.bmp")));
+    struct Case {
+        const char* picture;
+        bool shown;
+    };
+    for (const Case& k : {Case{"in.bmp", true}, Case{"../out.bmp", false}, Case{"missing.bmp", false}}) {
+        SCOPED_TRACE(k.picture);
+        frmContact& c = card();
+        c.ClearForm();
+        c.NewOrEdit = QStringLiteral("EDIT");
+        c.FillEdit(contact(QStringLiteral("Ann"), QStringLiteral("1"), QString::fromLatin1(k.picture)), 1);
+        EXPECT_EQ(c.HasPicture(), k.shown);
+        EXPECT_EQ(c.PicFileName, QString::fromLatin1(k.picture)); // kept for the save all the same
+    }
+}
+
 TEST_F(ContactMediaTest, GreetingDeleteChecks) {
     struct Case {
         const char* name;
