@@ -145,10 +145,15 @@ void frmMain::trlGrid1_SelectionChanged() {
         globals_.gbUserStopPlay = true;
     }
     showRecordingOfSelectedRow();
-    tmrBlink->stop();
-    blinkOff_ = false;
-    if (tray_)
-        tray_->setIconHandle(tray_->Icon());
+    // The owner looked at a call; a listing that empties the list and picks
+    // its first row (as the refresh after a new call does) leaves the blink
+    // for the owner to see.
+    if (ui_->trlGrid1->Redraw() && ui_->trlGrid1->SelectedRow() > 0) {
+        tmrBlink->stop();
+        blinkOff_ = false;
+        if (tray_)
+            tray_->setIconHandle(tray_->Icon());
+    }
     // A click that selects a row never toggles its flag.
     if (ui_->trlGrid1->SelectedColumn() == kColFlag)
         ui_->trlGrid1->setSelectedColumn(1);

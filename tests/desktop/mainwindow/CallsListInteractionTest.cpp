@@ -213,11 +213,15 @@ TEST_F(CallsListInteractionTest, AClickMarksACallWithoutRecordingReadWhenTheSett
     EXPECT_TRUE(grid.CellFont(2, kColReceived).bold());
 }
 
-TEST_F(CallsListInteractionTest, AChangeOfRowStopsTheTrayBlink) {
+TEST_F(CallsListInteractionTest, AChangeOfRowByTheOwnerStopsTheTrayBlink) {
     addCall("Bob", 10);
     addCall("Ann", 9);
     TrellisGrid& grid = showToday();
     window().tmrBlink->start();
+    // The refresh after a new call lists the folder again: the blink goes on.
+    window().trlTreeView1_NodeClick(globals().goTodayNode);
+    window().trlTreeView1_NodeClick(globals().goLastNode);
+    EXPECT_TRUE(window().tmrBlink->isActive());
     grid.setSelectedRow(2);
     EXPECT_FALSE(window().tmrBlink->isActive());
 }
