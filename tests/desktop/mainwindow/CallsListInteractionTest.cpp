@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <memory>
@@ -161,6 +162,29 @@ TEST_F(CallsListInteractionTest, SelectingAnotherRowFromItsFlagCellOnlySelectsIt
     window().trlGrid1_MouseReleased(1, 0, 500, 400);
     EXPECT_EQ(grid.CellImage(2, kColFlag), -1);
     EXPECT_EQ(stored(2).Flag.text(), QStringLiteral("0"));
+}
+
+TEST_F(CallsListInteractionTest, ClicksOnTheFlagCellToggleTheSelectedRowOnly) {
+    addCall("Bob", 10);
+    addCall("Ann", 9);
+    TrellisGrid& grid = showToday();
+    window().resize(900, 600);
+    QTableView* table = grid.table();
+    const auto flagCell = [table](int row) {
+        return table->visualRect(table->model()->index(row - 1, kColFlag - 1)).center();
+    };
+    // Row 1 is selected: its flag turns on, and off again.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, flagCell(1));
+    EXPECT_EQ(stored(1).Flag.text(), QStringLiteral("1"));
+    EXPECT_EQ(grid.CellImage(1, kColFlag), CallTypeImage::Flag);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, flagCell(1));
+    EXPECT_EQ(stored(1).Flag.text(), QStringLiteral("0"));
+    // Another row's flag cell first only selects that row.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, flagCell(2));
+    EXPECT_EQ(grid.SelectedRow(), 2);
+    EXPECT_EQ(stored(2).Flag.text(), QStringLiteral("0"));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, flagCell(2));
+    EXPECT_EQ(stored(2).Flag.text(), QStringLiteral("1"));
 }
 
 TEST_F(CallsListInteractionTest, TheContextMenuOffersPlayOnlyForARowWithARecording) {

@@ -143,9 +143,24 @@ TEST_F(MenuCommandsTest, TheCallsListKeysRunTheirCommandIndex) {
     presses.clear();
     click(QStringLiteral("RCC_Play"));
     EXPECT_EQ(presses, QList<int>{0});
+    answers_.queueFile(std::nullopt);
+    click(QStringLiteral("SaveToPC"));
+    answers_.queueFile(std::nullopt);
+    click(QStringLiteral("RCC_SaveToPC"));
+    EXPECT_EQ(answers_.files().size(), 2);
     click(QStringLiteral("Delete"));
     EXPECT_EQ(grid.Rows(), 1);
     EXPECT_EQ(caller(1), QStringLiteral("Ann"));
+}
+
+TEST_F(MenuCommandsTest, ANewFolderOpensItsNameForEditing) {
+    QDir().mkpath(file(QStringLiteral("Data/Saved/Work")));
+    showWithCalls();
+    window().trlTreeView1_NodeClick(globals().goSavedNode);
+    EXPECT_FALSE(window().trlTreeView1()->LabelEdit());
+    click(QStringLiteral("NewFolder"));
+    EXPECT_TRUE(window().trlTreeView1()->LabelEdit());
+    EXPECT_EQ(callViews_.calls, QStringList{QStringLiteral("NewFolder(\\Data\\Saved\\)")});
 }
 
 TEST_F(MenuCommandsTest, CreateOrEditContactEditsTheFirstContactWithTheNumber) {
