@@ -97,6 +97,30 @@ TEST_F(CallsListInteractionTest, OnlyTheLeftButtonOverASelectedRowRecordsAPressP
     EXPECT_TRUE(drags.empty());
 }
 
+TEST_F(CallsListInteractionTest, HeaderClicksShareOneDirectionAndOneArrow) {
+    addCall("Ann", 9);
+    addCall("Bob", 10);
+    addCall("Carol", 11);
+    TrellisGrid& grid = showToday();
+    // Nothing saved: newest first, the arrow down on the date.
+    EXPECT_EQ(caller(1), QStringLiteral("Carol"));
+    EXPECT_EQ(grid.ColumnHeaderImage(kColReceived), CallTypeImage::SortDescending);
+    window().trlGrid1_ColumnHeaderClick(kColReceived);
+    EXPECT_EQ(caller(1), QStringLiteral("Ann"));
+    EXPECT_EQ(grid.ColumnHeaderImage(kColReceived), CallTypeImage::SortAscending);
+    // The next column goes on from that direction.
+    window().trlGrid1_ColumnHeaderClick(kColFrom);
+    EXPECT_EQ(caller(1), QStringLiteral("Carol"));
+    EXPECT_EQ(grid.ColumnHeaderImage(kColFrom), CallTypeImage::SortDescending);
+    EXPECT_EQ(grid.ColumnHeaderImage(kColReceived), -1);
+    // The mark columns keep their glyphs and take no arrow.
+    window().trlGrid1_ColumnHeaderClick(kColEmergency);
+    EXPECT_EQ(grid.ColumnHeaderImage(kColFrom), -1);
+    EXPECT_EQ(grid.ColumnHeaderImage(kColEmergency), CallTypeImage::EmergencyHeader);
+    EXPECT_EQ(grid.ColumnHeaderImage(kColFlag), CallTypeImage::FlagHeader);
+    EXPECT_EQ(grid.ColumnHeaderImage(kColType), CallTypeImage::LengthHeader);
+}
+
 TEST_F(CallsListInteractionTest, LowerCasePPlaysAndSStopsOtherKeysDoNothing) {
     addCall("Ann", 9);
     showToday();
