@@ -22,5 +22,6 @@ std::vector<Shot> startupShots();
 std::vector<Shot> callsShots();
 std::vector<Shot> mainWindowShots();
 std::vector<Shot> contactsShots();
+std::vector<Shot> callsListShots();
 
 } // namespace zolt::desktop::gallery

@@ -99,6 +99,8 @@ int main(int argc, char** argv) {
         shots.push_back(std::move(shot));
     for (auto& shot : gallery::contactsShots())
         shots.push_back(std::move(shot));
+    for (auto& shot : gallery::callsListShots())
+        shots.push_back(std::move(shot));
 
     const QPalette light = QApplication::palette();
     int failed = 0;
