@@ -11,6 +11,8 @@
 #include "desktop/notify/frmMailDetails.h"
 #include "desktop/notify/frmSmtp.h"
 
+#include <QCheckBox>
+
 namespace zolt::desktop {
 
 namespace {
@@ -56,6 +58,12 @@ void NotifySettingsImpl::ShowEvents() {
 
 void NotifySettingsImpl::ShowForward() {
     frmForward dialog(mainWindowWidget());
+    notify::runModal(dialog);
+}
+
+void NotifySettingsImpl::ShowForwardSendingMail() {
+    frmForward dialog(mainWindowWidget());
+    dialog.chkSendToMail->setChecked(true);
     notify::runModal(dialog);
 }
 

@@ -23,6 +23,7 @@ public:
     void Unload() override;
     void ShowEvents() override;
     void ShowForward() override;
+    void ShowForwardSendingMail() override;
     void ShowAccess(int tab) override;
     void ShowMailDetails() override;
     void ShowSmtp() override;

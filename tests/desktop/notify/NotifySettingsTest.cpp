@@ -1,8 +1,12 @@
 #include "desktop/foundation/controlpack/TrellisTabControl.h"
 #include "desktop/notify/NotifySettingsImpl.h"
 #include "desktop/notify/frmEvents.h"
+#include "desktop/notify/frmForward.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/notify/NotifyFixture.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -50,6 +54,29 @@ TEST_F(NotifySettingsTest, EachOtherDialogIsMadeForItsShowing) {
     settings.ShowSmtp();
     EXPECT_EQ(modals_, (QStringList{"frmForward", "frmAccess", "frmAccess", "frmMailDetails", "frmSmtp"}));
     EXPECT_EQ(accessTabs, (QList<int>{1, 2}));
+}
+
+// The main window's mail indicator switching forwarding on while something
+// is missing: the dialog comes up ticked, and only its OK stores the switch.
+TEST_F(NotifySettingsTest, ForwardingByMailComesUpTickedAndIsStoredByOk) {
+    appSettings(QStringLiteral("MailForward\\SMTP"))
+        .SetRegistryValue(QStringLiteral("MAPI"), QStringLiteral("1"));
+    NotifySettingsImpl settings;
+    bool ticked = false;
+    modalAnswer_ = [&](QDialog& dialog) {
+        auto& forward = static_cast<frmForward&>(dialog);
+        ticked = forward.chkSendToMail->isChecked();
+        EXPECT_TRUE(forward.txtMailTo->isEnabled());
+        forward.txtMailTo->setText(QStringLiteral("owner@example.org"));
+        forward.cmdOK_Click();
+        return forward.result();
+    };
+    settings.ShowForwardSendingMail();
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(modals_, QStringList{"frmForward"});
+    EXPECT_EQ(appSettings(QStringLiteral("Forward\\Mail")).text(QStringLiteral("chkSendToMail")), "1");
+    EXPECT_EQ(appSettings(QStringLiteral("Forward\\Mail")).text(QStringLiteral("txtMailTo")),
+              "owner@example.org");
 }
 
 } // namespace
