@@ -21,13 +21,26 @@ namespace zolt::desktop::mdlCallsList {
 
 namespace {
 
-// A one-character field that holds c once, blanks around it aside.
-template <int Width> bool holds(const FixedText<Width>& field, char c) {
-    return field.text() == QLatin1Char(c);
+// The stored bytes of a field without the blanks around them; zero bytes stay.
+template <int Width> std::string_view trimmedBytes(const FixedText<Width>& field) {
+    const char* begin = field.data();
+    const char* end = begin + Width;
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    return std::string_view(begin, size_t(end - begin));
 }
 
-bool found(const QString& criterion, const QString& field) {
-    return !criterion.isEmpty() && field.contains(criterion, Qt::CaseSensitive);
+// A field that holds c once, blanks around it aside.
+template <int Width> bool holds(const FixedText<Width>& field, char c) {
+    return trimmedBytes(field) == std::string_view(&c, 1);
+}
+
+template <typename Needle, int Width> bool found(const Needle& needle, const FixedText<Width>& field) {
+    return needle.active &&
+           trimmedBytes(field).find(std::string_view(needle.bytes.constData(), size_t(needle.bytes.size()))) !=
+               std::string_view::npos;
 }
 
 bool hasMessage(const CallRecord& rec) {
@@ -41,15 +54,36 @@ QString withTrailingSlash(const QString& key) {
 } // namespace
 
 bool SearchMatches(const CallRecord& rec, const SearchCriteria& criteria) {
-    // A flag byte left NUL by the service is not a flag.
-    if (criteria.withFlag && rec.Flag.data()[0] != '1')
-        return false;
-    if (criteria.withMessage && !hasMessage(rec))
-        return false;
-    return found(criteria.callerName, rec.CallerName.text()) ||
-           found(criteria.callerNumber, rec.CallerNumber.text()) || found(criteria.notes, rec.Notes.text());
+    return RecordMatcher(criteria).matches(rec);
 }
 
+RecordMatcher::RecordMatcher(const SearchCriteria& criteria)
+    : name_(encode(criteria.callerName)), number_(encode(criteria.callerNumber)),
+      notes_(encode(criteria.notes)), withFlag_(criteria.withFlag), withMessage_(criteria.withMessage) {}
+
+RecordMatcher::Needle RecordMatcher::encode(const QString& text) {
+    Needle needle;
+    if (text.isEmpty())
+        return needle;
+    for (const char32_t cp : text.toUcs4()) {
+        const std::optional<char> byte = cp1252Byte(cp);
+        // A character outside the code page is in no stored field.
+        if (!byte)
+            return Needle{};
+        needle.bytes.append(*byte);
+    }
+    needle.active = true;
+    return needle;
+}
+
+bool RecordMatcher::matches(const CallRecord& rec) const {
+    // A flag byte left NUL by the service is not a flag.
+    if (withFlag_ && rec.Flag.data()[0] != '1')
+        return false;
+    if (withMessage_ && !hasMessage(rec))
+        return false;
+    return found(name_, rec.CallerName) || found(number_, rec.CallerNumber) || found(notes_, rec.Notes);
+}
 void FillSearchRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
                    int recordNumber) {
     QFont font = grid.font();
@@ -125,7 +159,7 @@ CallSearch::~CallSearch() {
 
 void CallSearch::start(const QString& folderKey, const SearchCriteria& criteria) {
     stop();
-    criteria_ = criteria;
+    matcher_ = RecordMatcher(criteria);
     count_ = 0;
     running_ = true;
     enter(withTrailingSlash(folderKey));
@@ -194,7 +228,7 @@ void CallSearch::step() {
             --budget;
             const auto rec = CallRecord::decode(QByteArray::fromRawData(
                 file_.constData() + qsizetype(n - 1) * CallRecord::kSize, CallRecord::kSize));
-            if (rec && SearchMatches(*rec, criteria_)) {
+            if (rec && matcher_.matches(*rec)) {
                 ++count_;
                 FillSearchRow(grid_, grid_.Rows() + 1, *rec, fileKey_, n);
             }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <string_view>
 #include <vector>
 
 namespace zolt::desktop {
@@ -33,6 +34,29 @@ inline constexpr int kSearchColumnCount = 12;
 void SetSearchHeaders(TrellisGrid& grid);
 
 bool SearchMatches(const CallRecord& rec, const SearchCriteria& criteria);
+
+// The criteria in the records' single-byte form, tested on the stored bytes
+// without decoding a field: the code page maps bytes and characters one to
+// one, so this finds exactly what a search of the decoded fields finds.
+class RecordMatcher {
+public:
+    explicit RecordMatcher(const SearchCriteria& criteria);
+    bool matches(const CallRecord& rec) const;
+
+private:
+    // Empty when the text takes no part or holds a character no field can.
+    struct Needle {
+        QByteArray bytes;
+        bool active = false;
+    };
+    static Needle encode(const QString& text);
+
+    Needle name_;
+    Needle number_;
+    Needle notes_;
+    bool withFlag_;
+    bool withMessage_;
+};
 
 // Writes result row `row` (item number = the row) for record recordNumber of
 // the folder folderKey (with its trailing "\").
@@ -77,7 +101,7 @@ private:
 
     TrellisGrid& grid_;
     QTimer turn_;
-    SearchCriteria criteria_;
+    RecordMatcher matcher_{SearchCriteria{}};
     std::vector<Folder> stack_;
     QByteArray file_; // the current folder's records, read at once
     QString fileKey_;

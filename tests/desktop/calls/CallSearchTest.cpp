@@ -92,6 +92,22 @@ TEST(SearchMatchesTest, CriteriaTable) {
         {"both: flagged with recording", flagged(voice), both, true},
         {"both: flagged without recording", flagged(shop), both, false},
         {"both: recording without flag", voice, both, false},
+        {"trailing blank inside the field", shop, name("Garden "), true},
+        {"trailing blank past the trimmed field", shop, name("Shop "), false},
+        {"code-page letter, exact case", caller(QStringLiteral("Caf\u00e9 \u00d6l"), QStringLiteral("1")),
+         SearchCriteria{QStringLiteral("\u00e9 \u00d6"), {}, {}, false, false}, true},
+        {"code-page letter, other case", caller(QStringLiteral("Caf\u00e9"), QStringLiteral("1")),
+         SearchCriteria{QStringLiteral("\u00c9"), {}, {}, false, false}, false},
+        {"a character no field can hold", caller(QStringLiteral("Sh?p"), QStringLiteral("1")),
+         SearchCriteria{QStringLiteral("Sh\u0100p"), {}, {}, false, false}, false},
+        {"a zero byte is not a blank", caller(QStringLiteral("Shop"), QStringLiteral("1")),
+         SearchCriteria{QStringLiteral("Shop\u0000"), {}, {}, false, false}, false},
+        {"notes across a line break", noted(alone, QStringLiteral("Please call\r\nback")),
+         SearchCriteria{{}, {}, QStringLiteral("call\r\nback"), false, false}, true},
+        {"a blank call type is no message", caller(QStringLiteral("Shop"), QStringLiteral("1"), QStringLiteral(" ")),
+         messageOnly, false},
+        {"a type padded with a blank", caller(QStringLiteral("Shop"), QStringLiteral("1"), QStringLiteral(" 3")),
+         messageOnly, true},
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(SearchMatches(c.rec, c.criteria), c.matches) << c.name;
