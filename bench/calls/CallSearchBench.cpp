@@ -114,8 +114,9 @@ void BM_GrepCallStore(benchmark::State& state) {
     for (auto _ : state) {
         QProcess grep;
         grep.setProcessEnvironment(env);
-        grep.start(QStringLiteral("grep"), {QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("-F"), kName,
-                                            QDir::toNativeSeparators(gHome + QStringLiteral("/Data"))});
+        grep.start(QStringLiteral("grep"),
+                   {QStringLiteral("-r"), QStringLiteral("-c"), QStringLiteral("-F"), kName,
+                    QDir::toNativeSeparators(gHome + QStringLiteral("/Data"))});
         if (!grep.waitForFinished(120000))
             state.SkipWithError("grep did not end");
         benchmark::DoNotOptimize(grep.readAllStandardOutput());
@@ -142,8 +143,8 @@ public:
         const auto grep = msPerRun_.find("BM_GrepCallStore");
         if (search == msPerRun_.end() || grep == msPerRun_.end() || grep->second <= 0)
             return;
-        std::printf("search %.1f ms, grep -r -c %.1f ms, search / grep = %.2f\n", search->second, grep->second,
-                    search->second / grep->second);
+        std::printf("search %.1f ms, grep -r -c %.1f ms, search / grep = %.2f\n", search->second,
+                    grep->second, search->second / grep->second);
     }
 
 private:

@@ -13,7 +13,6 @@
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/pictures/CallImages.h"
 
-#include <QDir>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -39,8 +38,8 @@ template <int Width> bool holds(const FixedText<Width>& field, char c) {
 
 template <typename Needle, int Width> bool found(const Needle& needle, const FixedText<Width>& field) {
     return needle.active &&
-           trimmedBytes(field).find(std::string_view(needle.bytes.constData(), size_t(needle.bytes.size()))) !=
-               std::string_view::npos;
+           trimmedBytes(field).find(std::string_view(needle.bytes.constData(),
+                                                     size_t(needle.bytes.size()))) != std::string_view::npos;
 }
 
 bool hasMessage(const CallRecord& rec) {
@@ -162,7 +161,10 @@ void CallSearch::start(const QString& folderKey, const SearchCriteria& criteria)
     matcher_ = RecordMatcher(criteria);
     count_ = 0;
     running_ = true;
-    enter(withTrailingSlash(folderKey));
+    const QString key = withTrailingSlash(folderKey);
+    const QString app = appFolder();
+    const auto path = nativePath(app, key);
+    enter(key, path && staysInside(app, *path) ? OpenFolder::open(*path) : std::nullopt);
     const quint64 token = token_;
     QTimer::singleShot(0, this, [this, token] {
         if (token == token_)
@@ -183,7 +185,7 @@ void CallSearch::stop() {
         grid_.setRedraw(true);
 }
 
-void CallSearch::enter(const QString& key) {
+void CallSearch::enter(const QString& key, std::optional<OpenFolder> dir) {
     Folder folder;
     folder.key = key;
     fileKey_ = key;
@@ -191,22 +193,16 @@ void CallSearch::enter(const QString& key) {
     fileRecords_ = 0;
     nextRecord_ = 0;
     reported_ = false;
-    const QString app = appFolder();
-    const auto dir = nativePath(app, key);
-    if (dir && staysInside(app, *dir)) {
-        // Hidden folders and symbolic links are not part of the call store.
-        folder.children = QDir(*dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                                               QDir::Name | QDir::IgnoreCase);
-        if (const auto path = recordFilePath(app, key)) {
-            // The records there now: what the service appends later is not searched.
-            if (const auto file = records::LockedFile::open(*path, records::LockedFile::Open::Existing,
-                                                            records::LockedFile::Lock::Shared)) {
-                if (auto bytes = records::readRecords(*file, CallRecord::kSize)) {
-                    file_ = std::move(*bytes);
-                    fileRecords_ = records::recordCount(file_.size(), CallRecord::kSize);
-                }
-            }
+    if (dir) {
+        // Hidden folders and symbolic links are not part of the call store;
+        // below the first folder nothing is reached through a link.
+        folder.children = dir->subfolders();
+        // The records there now: what the service appends later is not searched.
+        if (auto bytes = dir->readRecords(QStringLiteral("Data"), CallRecord::kSize)) {
+            file_ = std::move(*bytes);
+            fileRecords_ = records::recordCount(file_.size(), CallRecord::kSize);
         }
+        folder.dir = std::move(dir);
     }
     stack_.push_back(std::move(folder));
 }
@@ -253,9 +249,12 @@ void CallSearch::step() {
             return;
         }
         Folder& top = stack_.back();
-        const QString child = top.key + top.children[top.next++] + QLatin1Char('\\');
+        const QString name = top.children[top.next++];
+        std::optional<OpenFolder> child = top.dir ? top.dir->child(name) : std::nullopt;
         --budget;
-        enter(child);
+        // A subfolder that went or became a link since the listing is skipped.
+        if (child)
+            enter(top.key + name + QLatin1Char('\\'), std::move(child));
     }
     if (held)
         grid_.setRedraw(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CallRecord.h"
+#include "desktop/calls/OpenFolder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -94,8 +95,10 @@ private:
         QString key;          // with its trailing "\"
         QStringList children; // subfolder names, listed when the folder is entered
         int next = 0;
+        std::optional<OpenFolder> dir;
     };
-    void enter(const QString& key);
+    // Reads the folder's records and lists its subfolders.
+    void enter(const QString& key, std::optional<OpenFolder> dir);
     void step();
     void finish();
 

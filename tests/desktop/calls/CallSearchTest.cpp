@@ -104,10 +104,10 @@ TEST(SearchMatchesTest, CriteriaTable) {
          SearchCriteria{QStringLiteral("Shop\u0000"), {}, {}, false, false}, false},
         {"notes across a line break", noted(alone, QStringLiteral("Please call\r\nback")),
          SearchCriteria{{}, {}, QStringLiteral("call\r\nback"), false, false}, true},
-        {"a blank call type is no message", caller(QStringLiteral("Shop"), QStringLiteral("1"), QStringLiteral(" ")),
-         messageOnly, false},
-        {"a type padded with a blank", caller(QStringLiteral("Shop"), QStringLiteral("1"), QStringLiteral(" 3")),
-         messageOnly, true},
+        {"a blank call type is no message",
+         caller(QStringLiteral("Shop"), QStringLiteral("1"), QStringLiteral(" ")), messageOnly, false},
+        {"a type padded with a blank",
+         caller(QStringLiteral("Shop"), QStringLiteral("1"), QStringLiteral(" 3")), messageOnly, true},
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(SearchMatches(c.rec, c.criteria), c.matches) << c.name;
@@ -271,6 +271,21 @@ TEST_F(CallSearchTest, SearchesOnlyTheRecordsThereWhenTheFolderIsReached) {
     writeRecords(kDay, {call(QStringLiteral("Shop A")), call(QStringLiteral("Shop B"))});
     ASSERT_TRUE(done.wait(5000));
     EXPECT_EQ(resultColumn(mdlCallsList::kColCallerName), QStringList{"Shop A"});
+}
+
+TEST_F(CallSearchTest, NoLinkBelowTheScopeIsFollowed) {
+    const QString top = QStringLiteral("\\Data\\Saved\\Shops\\");
+    put(top + QStringLiteral("b\\"), {call(QStringLiteral("Shop b"))});
+    put(top + QStringLiteral("A\\"), {call(QStringLiteral("Shop A"))});
+    put(QStringLiteral("\\Data\\Saved\\Other\\"), {call(QStringLiteral("Linked Shop"))});
+    makeFolder(top + QStringLiteral("c\\"));
+    // A record file that is a link to another folder's records.
+    ASSERT_TRUE(QFile::link(folderPath(QStringLiteral("\\Data\\Saved\\Other\\")) + QStringLiteral("/Data"),
+                            folderPath(top + QStringLiteral("c\\")) + QStringLiteral("/Data")));
+
+    EXPECT_EQ(runSearch(top, shops), 2);
+    // Subfolders in name order without regard to case.
+    EXPECT_EQ(resultColumn(mdlCallsList::kColCallerName), (QStringList{"Shop A", "Shop b"}));
 }
 
 } // namespace
