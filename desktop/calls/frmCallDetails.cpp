@@ -23,6 +23,7 @@
 
 #include "common/CallRecord.h"
 #include "common/ContactRecord.h"
+#include "common/FolderKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -588,17 +589,26 @@ void frmCallDetails::SaveToComputer() {
     if (row < 1)
         return;
     const QString folder = callFolder(grid_->CellText(row, kColMsgPath));
-    const QString msgFile = grid_->CellText(row, kColMsgFile);
     if (folder.isEmpty())
         return;
+    const QString msgFile = grid_->CellText(row, kColMsgFile);
     if (!msgFile.isEmpty()) {
-        mdlFunctions::SaveFileAs(folder + msgFile, this, QStringLiteral("wav"), false);
+        // Only a plain file of the call's own folder is offered for copying.
+        if (sanitizeFileNamePart(msgFile) == msgFile)
+            mdlFunctions::SaveFileAs(folder + msgFile, this, QStringLiteral("wav"), false);
         return;
     }
-    const QString name = grid_->CellText(row, kColCallerName) + QLatin1Char('_') +
-                         grid_->CellText(row, kColCallerNumber) +
-                         mdlFunctions::DateTimeToFileName(grid_->CellText(row, kColDate), QString(), true);
-    mdlFunctions::SaveFileAs(folder + name, this, QStringLiteral("txt"), true);
+    mdlFunctions::SaveFileAs(folder + TextFileName(row), this, QStringLiteral("txt"), true);
+}
+
+QString frmCallDetails::TextFileName(int row) const {
+    if (!grid_ || row < 1 || row > grid_->Rows())
+        return QString();
+    // Caller texts come from the telephone network: the offered name is one
+    // plain component, whatever they hold.
+    return sanitizeFileNamePart(
+        grid_->CellText(row, kColCallerName) + QLatin1Char('_') + grid_->CellText(row, kColCallerNumber) +
+        mdlFunctions::DateTimeToFileName(grid_->CellText(row, kColDate), QString(), true));
 }
 
 bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {

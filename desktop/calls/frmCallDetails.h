@@ -73,6 +73,10 @@ public:
     int PlayMessageFile(const QString& path);
     void tmSlider_Timer();
     void Wave1_PlayEnded();
+    // The name "save to the computer" offers for a call without a message:
+    // caller name, "_", caller number and the date and time with dashes.
+    QString TextFileName(int row) const;
+
     // Play buffer size for a wave format tag.
     static int PlayBufferSize(int formatTag);
 

@@ -1,5 +1,6 @@
 // The call details window: stepping through the bound list, the notes of
 // the shown call and the list commands it runs on it.
+#include "desktop/calls/CallViewsImpl.h"
 #include "desktop/calls/frmCallDetails.h"
 #include "desktop/calls/mdlCallsList.h"
 
@@ -11,9 +12,14 @@
 #include "desktop/foundation/mdlTrans.h"
 #include "tests/desktop/calls/CallsFixture.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -270,6 +276,125 @@ TEST_F(CallDetails, AnEmptyListClosesAtBinding) {
     window->show();
     window->SetGrid(main_->grid);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(CallDetails, SavingACallWithoutMessageOffersASafeName) {
+    struct Case {
+        const char* what;
+        QString name, number, offered;
+    } const cases[] = {
+        {"plain", QStringLiteral("Ann"), QStringLiteral("5551234"),
+         QStringLiteral("Ann_555123412-13-2026 10-15-30 PM")},
+        {"slashes", QStringLiteral("A/B\\C"), QStringLiteral("555/1"),
+         QStringLiteral("A_B_C_555_112-13-2026 10-15-30 PM")},
+        {"dot dot", QStringLiteral(".."), QStringLiteral(".."),
+         QStringLiteral("___..12-13-2026 10-15-30 PM")},
+        {"control characters", QStringLiteral("Ann\tB\x01"),
+         QStringLiteral("5\x7f"
+                        "5"),
+         QStringLiteral("Ann_B__5_512-13-2026 10-15-30 PM")},
+        {"empty", QString(), QString(), QStringLiteral("_12-13-2026 10-15-30 PM")},
+    };
+    std::vector<CallRecord> calls;
+    for (const Case& c : cases) {
+        CallRecord rec = call(c.name, QStringLiteral("1"));
+        rec.CallerNumber = c.number;
+        calls.push_back(rec);
+    }
+    writeRecords(kSaved, calls);
+    listFolder(kSaved);
+    for (int row = 1; row <= int(std::size(cases)); ++row) {
+        const Case& c = cases[row - 1];
+        main_->grid.setSelectedRow(row);
+        window->SetGrid(main_->grid);
+        answers_.queueFile(std::nullopt);
+        window->cToolbar1_ButtonClick(Button::kSaveAs);
+        ASSERT_FALSE(answers_.files().isEmpty()) << c.what;
+        EXPECT_EQ(answers_.files().last().kind, FileDialogKind::Save) << c.what;
+        EXPECT_EQ(answers_.files().last().offered, c.offered) << c.what;
+    }
+    // Cancelled: nothing was made anywhere.
+    EXPECT_EQ(QDir(folderPath(kSaved)).entryList(QDir::Files), QStringList{QStringLiteral("Data")});
+
+    // Chosen: an empty text file at the chosen place.
+    QTemporaryDir target;
+    const QString chosen = target.filePath(QStringLiteral("call"));
+    main_->grid.setSelectedRow(2);
+    window->SetGrid(main_->grid);
+    answers_.queueFile(chosen);
+    window->cToolbar1_ButtonClick(Button::kSaveAs);
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("call.txt")});
+    EXPECT_EQ(QFileInfo(chosen + QStringLiteral(".txt")).size(), 0);
+}
+
+TEST_F(CallDetails, SavingAMessageCopiesItsWaveFile) {
+    const CallRecord ann = call(QStringLiteral("Ann"));
+    writeWave(kDay, ann);
+    QTemporaryDir target;
+    const QString chosen = target.filePath(QStringLiteral("message.wav"));
+    answers_.queueFile(chosen);
+    window->SetGrid(main_->grid);
+    window->cToolbar1_ButtonClick(Button::kSaveAs);
+    ASSERT_EQ(answers_.files().size(), 1);
+    EXPECT_EQ(answers_.files().last().offered, waveName(ann));
+    QFile source(folderPath(kDay) + QLatin1Char('/') + waveName(ann));
+    QFile copy(chosen);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), source.readAll());
+}
+
+TEST_F(CallDetails, TheOpenerShowsTheWindowModalOnTheSelectedRow) {
+    CallViewsImpl views;
+    main_->grid.setSelectedRow(2);
+    QPointer<frmCallDetails> seen;
+    bool modal = false;
+    QString nodeText, from;
+    TrellisGrid* bound = nullptr;
+    QString contact;
+    QTimer::singleShot(0, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        seen = qobject_cast<frmCallDetails*>(top);
+        if (seen) {
+            modal = seen->isModal() && seen->isVisible();
+            nodeText = seen->sNodeText;
+            bound = seen->Grid();
+            from = seen->lblFromInf->text();
+            // The contact card saved a contact for the caller meanwhile.
+            ContactRecord bob;
+            bob.ContactName = QStringLiteral("Bob Jones");
+            bob.CallerNumber = QStringLiteral("5551234");
+            write(QStringLiteral("Data/Contactes"), bob.encode());
+            views.RefreshCallDetailsContact();
+            contact = seen->lblContactInf->text();
+            seen->txtNote->setPlainText(QStringLiteral("ring back"));
+        }
+        if (top)
+            top->close();
+    });
+    views.ShowCallDetails(QStringLiteral("Today"), main_->grid);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(nodeText, QStringLiteral("Today"));
+    EXPECT_EQ(bound, &main_->grid);
+    EXPECT_TRUE(from.startsWith(QStringLiteral("Bob")));
+    EXPECT_EQ(contact, QStringLiteral("Bob Jones"));
+    // Closing saved the note, and the window is gone.
+    EXPECT_EQ(notesOf(2), QStringLiteral("ring back"));
+    EXPECT_TRUE(seen.isNull());
+    views.RefreshCallDetailsContact();
+
+    // An empty list opens nothing.
+    main_->grid.Clear();
+    bool opened = false;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&opened] {
+        if (QWidget* top = QApplication::activeModalWidget()) {
+            opened = true;
+            top->close();
+        }
+    });
+    views.ShowCallDetails(QStringLiteral("Today"), main_->grid);
+    EXPECT_FALSE(opened);
 }
 
 } // namespace
