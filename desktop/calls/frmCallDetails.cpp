@@ -27,11 +27,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
@@ -87,7 +87,8 @@ frmCallDetails::frmCallDetails(QWidget* parent)
       lblFromInf(label(this, "lblFromInf")), lblReceiveInf(label(this, "lblReceiveInf")),
       lblResponseInf(label(this, "lblResponseInf")), lblContactInf(label(this, "lblContactInf")),
       lblNotes(label(this, "lblNotes")), imgContact(label(this, "imgContact")),
-      txtNote(new QPlainTextEdit(this)), tbrMenu(new QMenuBar(this)), cToolbar1(new TrellisToolBar(this)),
+      txtNote(new QPlainTextEdit(this)), tabTitels(new QWidget(this)), tabDetails(new QWidget(this)),
+      tabContactPic(new QWidget(this)), tbrMenu(new QMenuBar(this)), cToolbar1(new TrellisToolBar(this)),
       trlStatusBar1(new TrellisStatusBar(this)), m_cMenu(new TrellisPopupMenu(this)),
       tlbrHostCmbPlayer(new QWidget(this)), tlbrCmbPlayer(new TrellisToolBar(tlbrHostCmbPlayer)),
       cSlider1(new cSlider(tlbrHostCmbPlayer)), Picture1(new QWidget(tlbrHostCmbPlayer)),
@@ -95,6 +96,9 @@ frmCallDetails::frmCallDetails(QWidget* parent)
       tmSlider(new QTimer(this)) {
     setObjectName(QStringLiteral("frmCallDetails"));
     txtNote->setObjectName(QStringLiteral("txtNote"));
+    tabTitels->setObjectName(QStringLiteral("tabTitels"));
+    tabDetails->setObjectName(QStringLiteral("tabDetails"));
+    tabContactPic->setObjectName(QStringLiteral("tabContactPic"));
     tbrMenu->setObjectName(QStringLiteral("tbrMenu"));
     cToolbar1->setObjectName(QStringLiteral("cToolbar1"));
     trlStatusBar1->setObjectName(QStringLiteral("trlStatusBar1"));
@@ -189,20 +193,50 @@ frmCallDetails::frmCallDetails(QWidget* parent)
     txtNote->setTabChangesFocus(true);
     txtNote->installEventFilter(this);
 
-    auto* fields = new QGridLayout;
-    fields->setHorizontalSpacing(12);
-    fields->setVerticalSpacing(6);
-    const QList<QPair<QLabel*, QLabel*>> rows = {{lblFrom, lblFromInf},
-                                                 {lblReceive, lblReceiveInf},
-                                                 {lblResponse, lblResponseInf},
-                                                 {lblContact, lblContactInf}};
-    for (int r = 0; r < rows.size(); ++r) {
-        fields->addWidget(rows[r].first, r, 0);
-        fields->addWidget(rows[r].second, r, 1);
+    // Titles and values in two panels whose rows line up: every row is one
+    // line of the bold font high, and the contact row shows or hides on both.
+    const int rowHeight = [this] {
+        QFont bold = lblFrom->font();
+        bold.setBold(true);
+        return QFontMetrics(bold).height() + 4;
+    }();
+    const auto column = [rowHeight](QWidget* panel, const QList<QLabel*>& labels) {
+        auto* rows = new QVBoxLayout(panel);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(6);
+        for (QLabel* l : labels) {
+            l->setFixedHeight(rowHeight);
+            rows->addWidget(l);
+        }
+        rows->addStretch(1);
+    };
+    column(tabTitels, {lblFrom, lblReceive, lblResponse, lblContact});
+    column(tabDetails, {lblFromInf, lblReceiveInf, lblResponseInf, lblContactInf});
+    tabTitels->setMinimumWidth(1455 / kTwipsPerPixel);
+    {
+        auto* picture = new QVBoxLayout(tabContactPic);
+        picture->setContentsMargins(0, 0, 0, 0);
+        picture->addWidget(imgContact);
+        picture->addStretch(1);
     }
-    fields->addWidget(imgContact, 0, 2, rows.size(), 1, Qt::AlignTop);
-    fields->setColumnStretch(1, 1);
-    fields->setColumnMinimumWidth(0, 1455 / kTwipsPerPixel);
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(12);
+    fields->addWidget(tabTitels);
+    fields->addWidget(tabDetails, 1);
+    fields->addWidget(tabContactPic);
+
+    // A pointer over the window, away from the link and the player, puts the
+    // caret into the notes.
+    for (QWidget* w : {static_cast<QWidget*>(this), tabTitels, tabDetails}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    for (QLabel* l :
+         {lblFrom, lblReceive, lblResponse, lblContact, lblFromInf, lblReceiveInf, lblResponseInf}) {
+        l->setMouseTracking(true);
+        l->installEventFilter(this);
+    }
+    lblContactInf->setMouseTracking(true);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 10, 16, 10);
@@ -611,18 +645,47 @@ QString frmCallDetails::TextFileName(int row) const {
         mdlFunctions::DateTimeToFileName(grid_->CellText(row, kColDate), QString(), true));
 }
 
+void frmCallDetails::FocusNotes() {
+    txtNote->setFocus();
+    bBalloonShown = false;
+}
+
+void frmCallDetails::ShowContactBalloon() {
+    // Once each time the pointer reaches the link.
+    if (bBalloonShown || sContactTip.isEmpty())
+        return;
+    bBalloonShown = true;
+    QToolTip::showText(
+        lblContactInf->mapToGlobal(QPoint(0, lblContactInf->height())),
+        QStringLiteral("<b>%1</b><br>%2")
+            .arg(lblContactInf->text().toHtmlEscaped(),
+                 sContactTip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))),
+        lblContactInf);
+}
+
 bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblContactInf) {
-        // The balloon shows once each time the pointer reaches the link.
-        if (event->type() == QEvent::Enter && !sContactTip.isEmpty())
-            QToolTip::showText(
-                lblContactInf->mapToGlobal(QPoint(0, lblContactInf->height())),
-                QStringLiteral("<b>%1</b><br>%2")
-                    .arg(lblContactInf->text().toHtmlEscaped(),
-                         sContactTip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))),
-                lblContactInf);
+        if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
+            ShowContactBalloon();
         else if (event->type() == QEvent::MouseButtonRelease)
             lblContactInf_Click();
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove && watched != txtNote) {
+        // The window's own surface, the two field panels and their labels;
+        // not the link, nor the bars, the player or the picture.
+        auto* w = static_cast<QWidget*>(watched);
+        const QWidget* under = w->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        const auto inPanels = [this](const QWidget* x) {
+            return x == tabTitels || x == tabDetails || tabTitels->isAncestorOf(x) ||
+                   tabDetails->isAncestorOf(x);
+        };
+        if (!under || (under != lblContactInf && (w != this || inPanels(under))))
+            FocusNotes();
+        return false;
+    }
+    if (watched == lblResponseInf && event->type() == QEvent::MouseButtonRelease) {
+        FocusNotes();
         return false;
     }
     if (watched == txtNote && event->type() == QEvent::KeyPress) {

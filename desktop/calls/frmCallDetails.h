@@ -67,6 +67,12 @@ public:
     void lblContactInf_Click();
     long lContactIndex = -1;
     QString sContactTip;
+    // The contact balloon was shown and the pointer has not been over the
+    // rest of the window since.
+    bool bBalloonShown = false;
+    // The caret into the notes; the balloon may show again.
+    void FocusNotes();
+    void ShowContactBalloon();
 
     // The message player, on the main window's wave control.
     void tlbrCmbPlayer_ButtonClick(int index);
@@ -91,6 +97,9 @@ public:
     QLabel* lblNotes;
     QLabel* imgContact;
     QPlainTextEdit* txtNote;
+    QWidget* tabTitels;
+    QWidget* tabDetails;
+    QWidget* tabContactPic;
     QMenuBar* tbrMenu;
     TrellisToolBar* cToolbar1;
     TrellisStatusBar* trlStatusBar1;

@@ -6,6 +6,7 @@
 
 #include "calldata/mdlCalls.h"
 #include "common/ContactRecord.h"
+#include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
@@ -16,12 +17,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -395,6 +398,83 @@ TEST_F(CallDetails, TheOpenerShowsTheWindowModalOnTheSelectedRow) {
     });
     views.ShowCallDetails(QStringLiteral("Today"), main_->grid);
     EXPECT_FALSE(opened);
+}
+
+void moveOver(QWidget* widget, const QPoint& at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+void clickOn(QWidget* widget) {
+    const QPointF at(widget->rect().center());
+    const QPointF global(widget->mapToGlobal(widget->rect().center()));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(CallDetails, ThePointerOverTheFieldsPutsTheCaretIntoTheNotes) {
+    window->SetGrid(main_->grid);
+    window->show();
+    QWidget* w = window.get();
+    const QPoint bare(4, window->tabTitels->mapTo(w, QPoint(0, 0)).y() + 4);
+    ASSERT_EQ(w->childAt(bare), nullptr);
+    struct Case {
+        const char* what;
+        QWidget* target;
+        QPoint at;
+        bool focuses;
+    } const cases[] = {
+        {"the window's own surface", w, bare, true},
+        {"the titles panel", window->tabTitels, QPoint(1, 1), true},
+        {"the values panel", window->tabDetails, QPoint(1, 1), true},
+        {"a title", window->lblFrom, window->lblFrom->rect().center(), true},
+        {"a value", window->lblResponseInf, window->lblResponseInf->rect().center(), true},
+        {"the toolbar", w, window->cToolbar1->geometry().center(), false},
+        {"the contact picture", w, window->tabContactPic->mapTo(w, window->tabContactPic->rect().center()),
+         false},
+        {"the position slider", window->cSlider1, window->cSlider1->rect().center(), false},
+    };
+    for (const Case& c : cases) {
+        window->cToolbar1->setFocus();
+        window->bBalloonShown = true;
+        moveOver(c.target, c.at);
+        EXPECT_EQ(window->focusWidget() == window->txtNote, c.focuses) << c.what;
+        EXPECT_EQ(window->bBalloonShown, !c.focuses) << c.what;
+    }
+
+    window->cToolbar1->setFocus();
+    clickOn(window->lblResponseInf);
+    EXPECT_EQ(window->focusWidget(), window->txtNote);
+}
+
+TEST_F(CallDetails, TheContactBalloonShowsOncePerVisitOfTheLink) {
+    ContactRecord ann;
+    ann.ContactName = QStringLiteral("Ann Smith");
+    ann.CallerNumber = QStringLiteral("5551234");
+    ann.AnsweringMode = QStringLiteral("1");
+    write(QStringLiteral("Data/Contactes"), ann.encode());
+    window->SetGrid(main_->grid);
+    window->show();
+    ASSERT_TRUE(window->lblContactInf->isVisible());
+    const QPoint onLink = window->lblContactInf->rect().center();
+
+    moveOver(window->lblContactInf, onLink);
+    EXPECT_TRUE(window->bBalloonShown);
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Ann Smith")));
+    // Moving on the link, and from it to the picture, keeps it shown once.
+    moveOver(window->tabDetails, window->lblContactInf->geometry().center());
+    moveOver(window.get(),
+             window->tabContactPic->mapTo(window.get(), window->tabContactPic->rect().center()));
+    EXPECT_TRUE(window->bBalloonShown);
+    // Over the rest of the window it may show again on the next visit.
+    moveOver(window->lblFrom, window->lblFrom->rect().center());
+    EXPECT_FALSE(window->bBalloonShown);
+    moveOver(window->lblContactInf, onLink);
+    EXPECT_TRUE(window->bBalloonShown);
+    QToolTip::hideText();
 }
 
 } // namespace
