@@ -39,6 +39,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zolt::desktop {
 
 namespace {
@@ -728,11 +730,19 @@ void frmCallDetails::tlbrCmbPlayer_ButtonClick(int index) {
     if (!grid_)
         return;
     wave::Wave* wave = neighbour<MainWindow>().Wave1();
-    // The layer stops at once; no waiting is needed.
     if (wave && wave->IsPlaying()) {
+        // The running playback ends first; the button acts once its one end
+        // event has come (Wave1_PlayEnded), so nothing of the old playback
+        // reaches the new one. A later press replaces an earlier waiting one.
         globals().gbUserStopPlay = true;
         wave->StopPlay();
+        pendingPlayerButton_ = index;
+        return;
     }
+    RunPlayerButton(index);
+}
+
+void frmCallDetails::RunPlayerButton(int index) {
     if (index == 0) {
         // Playing always marks the call read first.
         cToolbar1_ButtonClick(kAsRead);
@@ -743,7 +753,7 @@ void frmCallDetails::tlbrCmbPlayer_ButtonClick(int index) {
         if (!folder.isEmpty())
             PlayMessageFile(folder + grid_->CellText(row, kColMsgFile));
     } else if (index == 1) {
-        if (wave)
+        if (wave::Wave* wave = neighbour<MainWindow>().Wave1())
             wave->StopPlay();
         tmSlider->stop();
     }
@@ -772,6 +782,9 @@ void frmCallDetails::Wave1_PlayEnded() {
     cSlider1->setValue(0);
     tmSlider->stop();
     lblTimeRun->setText(wave::Wave::SecondsToText(0));
+    const int pending = std::exchange(pendingPlayerButton_, -1);
+    if (pending >= 0 && !unloading_)
+        RunPlayerButton(pending);
 }
 
 void frmCallDetails::unload() {

@@ -127,9 +127,13 @@ private:
     void unload();
     void stopPlayback();
     void ContactCommand();
+    // What a player button does once nothing plays.
+    void RunPlayerButton(int index);
 
     QPointer<TrellisGrid> grid_;
     bool unloading_ = false;
+    // A player button pressed while a playback was ending, -1 for none.
+    int pendingPlayerButton_ = -1;
 };
 
 } // namespace zolt::desktop
