@@ -165,6 +165,10 @@ void CallSearch::start(const QString& folderKey, const SearchCriteria& criteria)
     const QString app = appFolder();
     const auto path = nativePath(app, key);
     enter(key, path && staysInside(app, *path) ? OpenFolder::open(*path) : std::nullopt);
+    scheduleTurn();
+}
+
+void CallSearch::scheduleTurn() {
     const quint64 token = token_;
     QTimer::singleShot(0, this, [this, token] {
         if (token == token_)
@@ -172,9 +176,26 @@ void CallSearch::start(const QString& folderKey, const SearchCriteria& criteria)
     });
 }
 
+void CallSearch::hold() {
+    if (!running_ || held_)
+        return;
+    held_ = true;
+    // The queued turn finds the token changed and does nothing.
+    ++token_;
+}
+
+void CallSearch::release() {
+    if (!held_)
+        return;
+    held_ = false;
+    if (running_)
+        scheduleTurn();
+}
+
 void CallSearch::stop() {
     // A new token: a turn already queued for the old walk finds it changed.
     ++token_;
+    held_ = false;
     const bool wasRunning = running_;
     running_ = false;
     stack_.clear();
@@ -208,7 +229,7 @@ void CallSearch::enter(const QString& key, std::optional<OpenFolder> dir) {
 }
 
 void CallSearch::step() {
-    if (!running_)
+    if (!running_ || held_)
         return;
     // A handler of progress() may stop this walk or start another.
     const quint64 mine = token_;
@@ -260,11 +281,7 @@ void CallSearch::step() {
         grid_.setRedraw(true);
     if (!running_ || mine != token_)
         return;
-    const quint64 token = token_;
-    QTimer::singleShot(0, this, [this, token] {
-        if (token == token_)
-            step();
-    });
+    scheduleTurn();
 }
 
 void CallSearch::finish() {

@@ -79,6 +79,11 @@ public:
     // Ends the walk at once; the rows written so far stay.
     void stop();
     bool isRunning() const { return running_; }
+    // Holds a running walk where it is, as while a modal window opened from
+    // its results is shown, and lets it go on from there.
+    void hold();
+    void release();
+    bool isHeld() const { return held_; }
     // Rows this walk added.
     int count() const { return count_; }
     // Records looked at per turn.
@@ -101,6 +106,7 @@ private:
     void enter(const QString& key, std::optional<OpenFolder> dir);
     void step();
     void finish();
+    void scheduleTurn();
 
     TrellisGrid& grid_;
     QTimer turn_;
@@ -113,6 +119,7 @@ private:
     int count_ = 0;
     int chunk_ = 200;
     bool running_ = false;
+    bool held_ = false;
     bool reported_ = true;
     quint64 token_ = 0;
 };

@@ -288,5 +288,32 @@ TEST_F(CallSearchTest, NoLinkBelowTheScopeIsFollowed) {
     EXPECT_EQ(resultColumn(mdlCallsList::kColCallerName), (QStringList{"Shop A", "Shop b"}));
 }
 
+TEST_F(CallSearchTest, AHeldWalkWritesNothingUntilReleased) {
+    std::vector<CallRecord> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(call(QStringLiteral("Shop %1").arg(i)));
+    writeRecords(kDay, many);
+    CallSearch search(results);
+    search.setChunk(5);
+    QSignalSpy done(&search, &CallSearch::finished);
+    search.start(kDay, shops);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.Rows() > 0; }, 5000));
+    search.hold();
+    search.hold();
+    const int rows = results.Rows();
+    QTest::qWait(50);
+    EXPECT_EQ(results.Rows(), rows);
+    EXPECT_TRUE(search.isRunning());
+    // Rows taken out meanwhile leave no gap: the walk goes on after the last.
+    results.RemoveRow(1);
+    search.release();
+    search.release();
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(done.size(), 1);
+    EXPECT_EQ(results.Rows(), 39);
+    EXPECT_EQ(search.count(), 40);
+    EXPECT_EQ(results.CellText(39, mdlCallsList::kColCallerName), QStringLiteral("Shop 39"));
+}
+
 } // namespace
 } // namespace zolt::desktop::test
