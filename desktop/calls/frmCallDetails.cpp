@@ -415,12 +415,19 @@ QString frmCallDetails::ContactTipText(const ContactRecord& rec) {
 }
 
 void frmCallDetails::lblContactInf_Click() {
+    // A pointer other than the default means a click is already being handled.
+    if (cursor().shape() != Qt::ArrowCursor) {
+        unsetCursor();
+        return;
+    }
     if (!grid_ || grid_->SelectedRow() < 1)
         return;
     const int row = grid_->SelectedRow();
+    setCursor(Qt::WaitCursor);
     txtNote->setFocus();
     mdlContactList::EditContact(lblContactInf->text(), lContactIndex, grid_->CellText(row, kColCallerName),
                                 grid_->CellText(row, kColCallerNumber));
+    unsetCursor();
 }
 
 void frmCallDetails::ContactCommand() {

@@ -477,5 +477,36 @@ TEST_F(CallDetails, TheContactBalloonShowsOncePerVisitOfTheLink) {
     QToolTip::hideText();
 }
 
+// Notes the details window's pointer while the card is open.
+class PointerNotingCard : public RecordingContactCard {
+public:
+    void Open(const QString& newOrEdit, const ContactRecord& record, long contactListIndex) override {
+        RecordingContactCard::Open(newOrEdit, record, contactListIndex);
+        if (owner)
+            pointer = owner->cursor().shape();
+    }
+    QWidget* owner = nullptr;
+    Qt::CursorShape pointer = Qt::ArrowCursor;
+};
+
+TEST_F(CallDetails, AClickOnTheLinkOpensTheContactsCard) {
+    PointerNotingCard card;
+    card.owner = window.get();
+    ScopedNeighbour<ContactCard> registered(card);
+    ContactRecord ann;
+    ann.ContactName = QStringLiteral("Ann Smith");
+    ann.CallerNumber = QStringLiteral("5551234");
+    write(QStringLiteral("Data/Contactes"), ann.encode());
+    window->SetGrid(main_->grid);
+    window->show();
+    window->cToolbar1->setFocus();
+    clickOn(window->lblContactInf);
+    EXPECT_EQ(card.calls, QStringList{QStringLiteral("Open(EDIT|Ann Smith|1)")});
+    EXPECT_EQ(card.pointer, Qt::WaitCursor);
+    EXPECT_EQ(window->focusWidget(), window->txtNote);
+    // The pointer is the window's default again.
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+}
+
 } // namespace
 } // namespace zolt::desktop::test
