@@ -21,9 +21,8 @@ namespace zolt::desktop::mdlCallsList {
 namespace {
 
 // The stored bytes of a field without the blanks around them; zero bytes stay.
-template <int Width> std::string_view trimmedBytes(const FixedText<Width>& field) {
-    const char* begin = field.data();
-    const char* end = begin + Width;
+std::string_view trimmedBytes(const char* begin, int width) {
+    const char* end = begin + width;
     while (begin < end && *begin == ' ')
         ++begin;
     while (end > begin && end[-1] == ' ')
@@ -31,19 +30,53 @@ template <int Width> std::string_view trimmedBytes(const FixedText<Width>& field
     return std::string_view(begin, size_t(end - begin));
 }
 
-// A field that holds c once, blanks around it aside.
-template <int Width> bool holds(const FixedText<Width>& field, char c) {
-    return trimmedBytes(field) == std::string_view(&c, 1);
+template <int Width> std::string_view trimmedBytes(const FixedText<Width>& field) {
+    return trimmedBytes(field.data(), Width);
 }
 
-template <typename Needle, int Width> bool found(const Needle& needle, const FixedText<Width>& field) {
-    return needle.active &&
-           trimmedBytes(field).find(std::string_view(needle.bytes.constData(),
-                                                     size_t(needle.bytes.size()))) != std::string_view::npos;
+// A field that holds c once, blanks around it aside.
+bool holds(std::string_view trimmed, char c) {
+    return trimmed == std::string_view(&c, 1);
+}
+
+template <int Width> bool holds(const FixedText<Width>& field, char c) {
+    return holds(trimmedBytes(field), c);
+}
+
+bool isMessageType(std::string_view trimmedType) {
+    return holds(trimmedType, '2') || holds(trimmedType, '3') || holds(trimmedType, '4');
 }
 
 bool hasMessage(const CallRecord& rec) {
-    return holds(rec.CallType, '2') || holds(rec.CallType, '3') || holds(rec.CallType, '4');
+    return isMessageType(trimmedBytes(rec.CallType));
+}
+
+// Where the fields the criteria test lie in a stored record.
+struct Field {
+    int offset;
+    int width;
+    std::string_view in(const char* record) const { return trimmedBytes(record + offset, width); }
+};
+constexpr Field kFlagField{decltype(CallRecord::Emergency)::kWidth, decltype(CallRecord::Flag)::kWidth};
+constexpr Field kTypeField{kFlagField.offset + kFlagField.width, decltype(CallRecord::CallType)::kWidth};
+constexpr Field kNameField{kTypeField.offset + kTypeField.width, decltype(CallRecord::CallerName)::kWidth};
+constexpr Field kNumberField{kNameField.offset + kNameField.width,
+                             decltype(CallRecord::CallerNumber)::kWidth};
+constexpr Field kNotesField{CallRecord::kSize - decltype(CallRecord::Notes)::kWidth,
+                            decltype(CallRecord::Notes)::kWidth};
+// The notes close the record; the read mark's known place checks the rest.
+static_assert(kNumberField.offset + kNumberField.width + decltype(CallRecord::CallDate)::kWidth +
+                  decltype(CallRecord::CallTime)::kWidth + decltype(CallRecord::MsgLength)::kWidth +
+                  decltype(CallRecord::LineIndex)::kWidth ==
+              CallRecord::kReadMarkOffset);
+static_assert(CallRecord::kReadMarkOffset + decltype(CallRecord::ReadMark)::kWidth +
+                  decltype(CallRecord::Response)::kWidth ==
+              kNotesField.offset);
+
+template <typename Needle> bool found(const Needle& needle, std::string_view field) {
+    return needle.active &&
+           field.find(std::string_view(needle.bytes.constData(), size_t(needle.bytes.size()))) !=
+               std::string_view::npos;
 }
 
 QString withTrailingSlash(const QString& key) {
@@ -76,13 +109,19 @@ RecordMatcher::Needle RecordMatcher::encode(const QString& text) {
 }
 
 bool RecordMatcher::matches(const CallRecord& rec) const {
-    // A flag byte left NUL by the service is not a flag.
-    if (withFlag_ && rec.Flag.data()[0] != '1')
-        return false;
-    if (withMessage_ && !hasMessage(rec))
-        return false;
-    return found(name_, rec.CallerName) || found(number_, rec.CallerNumber) || found(notes_, rec.Notes);
+    return matches(rec.encode().constData());
 }
+
+bool RecordMatcher::matches(const char* record) const {
+    // A flag byte left NUL by the service is not a flag.
+    if (withFlag_ && record[kFlagField.offset] != '1')
+        return false;
+    if (withMessage_ && !isMessageType(kTypeField.in(record)))
+        return false;
+    return found(name_, kNameField.in(record)) || found(number_, kNumberField.in(record)) ||
+           found(notes_, kNotesField.in(record));
+}
+
 void FillSearchRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
                    int recordNumber) {
     QFont font = grid.font();
@@ -243,9 +282,11 @@ void CallSearch::step() {
             }
             const int n = ++nextRecord_;
             --budget;
-            const auto rec = CallRecord::decode(QByteArray::fromRawData(
-                file_.constData() + qsizetype(n - 1) * CallRecord::kSize, CallRecord::kSize));
-            if (rec && matcher_.matches(*rec)) {
+            // Tested where it lies; only a match is taken apart.
+            const char* stored = file_.constData() + qsizetype(n - 1) * CallRecord::kSize;
+            if (!matcher_.matches(stored))
+                continue;
+            if (const auto rec = CallRecord::decode(QByteArray::fromRawData(stored, CallRecord::kSize))) {
                 ++count_;
                 FillSearchRow(grid_, grid_.Rows() + 1, *rec, fileKey_, n);
             }

@@ -43,6 +43,8 @@ class RecordMatcher {
 public:
     explicit RecordMatcher(const SearchCriteria& criteria);
     bool matches(const CallRecord& rec) const;
+    // record: one stored record, CallRecord::kSize bytes.
+    bool matches(const char* record) const;
 
 private:
     // Empty when the text takes no part or holds a character no field can.
