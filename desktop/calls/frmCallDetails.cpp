@@ -10,7 +10,6 @@
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
-#include "desktop/foundation/mdlContactList.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
@@ -22,10 +21,8 @@
 #include "platform/wave/Wave.h"
 
 #include "common/CallRecord.h"
-#include "common/ContactRecord.h"
 #include "common/FolderKeys.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -39,7 +36,6 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-#include <utility>
 
 namespace zolt::desktop {
 
@@ -57,20 +53,6 @@ struct ToolButton {
 // Buttons 0 to 13 in order.
 constexpr ToolButton kButtons[] = {{36, 8}, {37, 7}, {0, 0},  {23, 6}, {24, 4},  {0, 0}, {41, 0},
                                    {40, 1}, {0, 0},  {42, 5}, {0, 0},  {461, 9}, {0, 0}, {363, 17}};
-
-// The native folder of a call folder key; empty for a key that would leave
-// the installation folder.
-QString callFolder(const QString& folderKey) {
-    const std::optional<QString> data = recordFilePath(globals().gsAppFolder, folderKey);
-    return data ? QFileInfo(*data).path() + QLatin1Char('/') : QString();
-}
-
-// A contact field without the blanks and zero bytes that pad it.
-QString field(const QString& text) {
-    QString out = text;
-    out.replace(QChar(0), QLatin1Char(' '));
-    return out.trimmed();
-}
 
 QLabel* label(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
@@ -285,6 +267,11 @@ frmCallDetails::frmCallDetails(QWidget* parent)
 
 frmCallDetails::~frmCallDetails() = default;
 
+QString frmCallDetails::CallFolder(const QString& folderKey) {
+    const std::optional<QString> data = recordFilePath(globals().gsAppFolder, folderKey);
+    return data ? QFileInfo(*data).path() + QLatin1Char('/') : QString();
+}
+
 TrellisGrid* frmCallDetails::Grid() const {
     return grid_;
 }
@@ -355,92 +342,6 @@ void frmCallDetails::ShowCurrentCall() {
     tlbrHostCmbPlayer->setVisible(!length.isEmpty());
     if (!length.isEmpty())
         lblLength->setText(length);
-}
-
-void frmCallDetails::GetContact() {
-    if (!grid_ || grid_->SelectedRow() < 1)
-        return;
-    const int row = grid_->SelectedRow();
-    ContactRecord rec;
-    lContactIndex = mdlContactList::FindContactByNumber(grid_->CellText(row, kColCallerName),
-                                                        grid_->CellText(row, kColCallerNumber), rec);
-    imgContact->clear();
-    if (lContactIndex == -1) {
-        lblContactInf->hide();
-        lblContactInf->clear();
-        lblContact->hide();
-        return;
-    }
-    lblContactInf->setText(field(rec.ContactName.text()));
-    lblContactInf->show();
-    lblContact->show();
-    const QString pic = field(rec.PicFileName.text());
-    if (!pic.isEmpty()) {
-        QPixmap picture;
-        // A bare file name in the pictures folder, nothing elsewhere.
-        if (QFileInfo(pic).fileName() == pic &&
-            picture.load(QDir(globals().gsAppFolder).filePath(QStringLiteral("Pics/") + pic)))
-            imgContact->setPixmap(picture);
-    }
-    ContactTipText(rec);
-}
-
-QString frmCallDetails::ContactTipText(const ContactRecord& rec) {
-    const auto pick = [](const QString& value, const QList<QPair<QString, int>>& texts) {
-        for (const auto& [v, text] : texts) {
-            if (v == value)
-                return gsTextTable(text);
-        }
-        return QString();
-    };
-    const QString answering = QString::number(field(rec.AnsweringMode.text()).toInt());
-    const QString events = field(rec.EventsMode.text());
-    const QString actions = field(rec.ActionsMode.text());
-    const QString crlf = QStringLiteral("\r\n");
-    QString tip =
-        gsTextTable(407) + QStringLiteral(": ") +
-        pick(answering, {{QStringLiteral("1"), 1},
-                         {QStringLiteral("2"), 674},
-                         {QStringLiteral("3"), 5},
-                         {QStringLiteral("4"), 6}}) +
-        crlf + gsTextTable(408) + QStringLiteral(": ") +
-        pick(events, {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 675}, {QStringLiteral("3"), 6}}) +
-        crlf + gsTextTable(491) + QStringLiteral(": ") +
-        pick(actions, {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 675}, {QStringLiteral("3"), 6}});
-    const QString notes = field(rec.Notes.text());
-    if (!notes.isEmpty())
-        tip += crlf + crlf + gsTextTable(511) + QLatin1Char(':') + crlf + notes;
-    sContactTip = tip;
-    return tip;
-}
-
-void frmCallDetails::lblContactInf_Click() {
-    // A pointer other than the default means a click is already being handled.
-    if (cursor().shape() != Qt::ArrowCursor) {
-        unsetCursor();
-        return;
-    }
-    if (!grid_ || grid_->SelectedRow() < 1)
-        return;
-    const int row = grid_->SelectedRow();
-    setCursor(Qt::WaitCursor);
-    txtNote->setFocus();
-    mdlContactList::EditContact(lblContactInf->text(), lContactIndex, grid_->CellText(row, kColCallerName),
-                                grid_->CellText(row, kColCallerNumber));
-    unsetCursor();
-}
-
-void frmCallDetails::ContactCommand() {
-    const int row = grid_->SelectedRow();
-    if (row < 1)
-        return;
-    if (lContactIndex == -1)
-        mdlContactList::NewContact(grid_->CellText(row, kColCallerName),
-                                   grid_->CellText(row, kColCallerNumber), QString());
-    else
-        mdlContactList::EditContact(lblContactInf->text(), lContactIndex,
-                                    grid_->CellText(row, kColCallerName),
-                                    grid_->CellText(row, kColCallerNumber));
 }
 
 void frmCallDetails::ShowUnreadFont() {
@@ -631,7 +532,7 @@ void frmCallDetails::SaveToComputer() {
     const int row = grid_->SelectedRow();
     if (row < 1)
         return;
-    const QString folder = callFolder(grid_->CellText(row, kColMsgPath));
+    const QString folder = CallFolder(grid_->CellText(row, kColMsgPath));
     if (folder.isEmpty())
         return;
     const QString msgFile = grid_->CellText(row, kColMsgFile);
@@ -657,19 +558,6 @@ QString frmCallDetails::TextFileName(int row) const {
 void frmCallDetails::FocusNotes() {
     txtNote->setFocus();
     bBalloonShown = false;
-}
-
-void frmCallDetails::ShowContactBalloon() {
-    // Once each time the pointer reaches the link.
-    if (bBalloonShown || sContactTip.isEmpty())
-        return;
-    bBalloonShown = true;
-    QToolTip::showText(
-        lblContactInf->mapToGlobal(QPoint(0, lblContactInf->height())),
-        QStringLiteral("<b>%1</b><br>%2")
-            .arg(lblContactInf->text().toHtmlEscaped(),
-                 sContactTip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))),
-        lblContactInf);
 }
 
 bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
@@ -711,87 +599,6 @@ bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void frmCallDetails::stopPlayback() {
-    wave::Wave* wave = neighbour<MainWindow>().Wave1();
-    if (wave && wave->IsPlaying())
-        wave->StopPlay();
-}
-
-int frmCallDetails::PlayBufferSize(int formatTag) {
-    switch (formatTag) {
-    case 1:
-    case 7:
-        return 800;
-    case 49:
-        return 130;
-    case 34:
-        return 160;
-    default:
-        return 0;
-    }
-}
-
-void frmCallDetails::tlbrCmbPlayer_ButtonClick(int index) {
-    if (!grid_)
-        return;
-    wave::Wave* wave = neighbour<MainWindow>().Wave1();
-    if (wave && wave->IsPlaying()) {
-        // The running playback ends first; the button acts once its one end
-        // event has come (Wave1_PlayEnded), so nothing of the old playback
-        // reaches the new one. A later press replaces an earlier waiting one.
-        globals().gbUserStopPlay = true;
-        wave->StopPlay();
-        pendingPlayerButton_ = index;
-        return;
-    }
-    RunPlayerButton(index);
-}
-
-void frmCallDetails::RunPlayerButton(int index) {
-    if (index == 0) {
-        // Playing always marks the call read first.
-        cToolbar1_ButtonClick(kAsRead);
-        if (unloading_ || !grid_ || grid_->SelectedRow() < 1)
-            return;
-        const int row = grid_->SelectedRow();
-        const QString folder = callFolder(grid_->CellText(row, kColMsgPath));
-        if (!folder.isEmpty())
-            PlayMessageFile(folder + grid_->CellText(row, kColMsgFile));
-    } else if (index == 1) {
-        if (wave::Wave* wave = neighbour<MainWindow>().Wave1())
-            wave->StopPlay();
-        tmSlider->stop();
-    }
-}
-
-int frmCallDetails::PlayMessageFile(const QString& path) {
-    tmSlider->start();
-    wave::Wave* wave = neighbour<MainWindow>().Wave1();
-    if (!wave)
-        return 0;
-    wave::WaveFileInfo info;
-    wave->FileInfo(path, info);
-    lblLength->setText(wave::Wave::SecondsToText(info.Length));
-    return wave->Play(path, int(globals().gnSoundDevice), PlayBufferSize(info.FormatTag));
-}
-
-void frmCallDetails::tmSlider_Timer() {
-    wave::Wave* wave = neighbour<MainWindow>().Wave1();
-    if (!wave)
-        return;
-    cSlider1->setValue(wave->Position());
-    lblTimeRun->setText(wave::Wave::SecondsToText(wave->ElapsedSeconds()));
-}
-
-void frmCallDetails::Wave1_PlayEnded() {
-    cSlider1->setValue(0);
-    tmSlider->stop();
-    lblTimeRun->setText(wave::Wave::SecondsToText(0));
-    const int pending = std::exchange(pendingPlayerButton_, -1);
-    if (pending >= 0 && !unloading_)
-        RunPlayerButton(pending);
 }
 
 void frmCallDetails::unload() {

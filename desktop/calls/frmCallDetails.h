@@ -117,6 +117,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The native folder of a call folder key (with "/"); empty for a key
+    // that would leave the installation folder.
+    static QString CallFolder(const QString& folderKey);
     void CreateMenu();
     bool boundToMainList() const;
     void DeleteShown();
