@@ -6,6 +6,7 @@
 #include "desktop/foundation/cSlider.h"
 #include "platform/wave/Wave.h"
 #include "tests/desktop/calls/CallsFixture.h"
+#include "tests/platform/wave/WaveTestFiles.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SoundServer.h"
 
@@ -14,11 +15,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <sndfile.h>
 
 namespace zolt::desktop::test {
 namespace {
@@ -33,39 +33,6 @@ public:
     wave::Wave* Wave1() override { return &wave; }
     wave::Wave wave;
 };
-
-// A 16-bit PCM wave file of a 1 kHz tone at 8 kHz.
-QByteArray toneWave(double seconds) {
-    constexpr int kRate = 8000;
-    const int samples = int(seconds * kRate);
-    QByteArray data(samples * 2, Qt::Uninitialized);
-    for (int i = 0; i < samples; ++i)
-        qToLittleEndian<qint16>(qint16(8000 * std::sin(2 * M_PI * 1000 * i / kRate)), data.data() + 2 * i);
-    QByteArray out;
-    const auto u32 = [&out](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        out.append(b, 4);
-    };
-    const auto u16 = [&out](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        out.append(b, 2);
-    };
-    out += "RIFF";
-    u32(36 + quint32(data.size()));
-    out += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out += "data";
-    u32(quint32(data.size()));
-    return out + data;
-}
 
 class CallDetailsOnSoundDevice : public CallsFixture {
 protected:
@@ -90,10 +57,8 @@ protected:
         CallRecord message = call(QStringLiteral("Ann"));
         message.MsgLength = QStringLiteral("0:00:03");
         writeRecords(kDay, {message});
-        QFile file(folderPath(kDay) + QLatin1Char('/') + waveName(message));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(toneWave(3.0));
-        file.close();
+        messageFile_ = folderPath(kDay) + QLatin1Char('/') + waveName(message);
+        ASSERT_TRUE(writeTone(SF_FORMAT_PCM_16, 3.0));
         listFolder(kDay);
         main_->grid.setSelectedRow(1);
         window = std::make_unique<frmCallDetails>();
@@ -116,7 +81,14 @@ protected:
         return zolt::test::waitUntil([&] { return wave_->IsPlaying() && wave_->Position() > position; }, 5s);
     }
 
+    // The shown call's message: a 1 kHz tone at 8 kHz in a format of libsndfile.
+    bool writeTone(int subtype, double seconds) const {
+        return wave::fixtures::writeWave(messageFile_, 8000, 1, subtype,
+                                         wave::fixtures::sine(8000, seconds, 1000, 0.5));
+    }
+
     static std::unique_ptr<SoundServer> server_;
+    QString messageFile_;
     wave::Wave* wave_ = nullptr;
     std::unique_ptr<frmCallDetails> window;
 };
@@ -137,6 +109,43 @@ TEST_F(CallDetailsOnSoundDevice, PlayMarksReadAndRunsToTheEnd) {
     EXPECT_EQ(window->cSlider1->value(), 0);
     EXPECT_FALSE(window->tmSlider->isActive());
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblTimeRun"))->text(), wave::Wave::SecondsToText(0));
+}
+
+TEST_F(CallDetailsOnSoundDevice, EveryRecordingFormatPlaysAndSeeks) {
+    struct Case {
+        const char* format;
+        int subtype;
+    } const cases[] = {{"16-bit PCM", SF_FORMAT_PCM_16},
+                       {"mu-law", SF_FORMAT_ULAW},
+                       {"GSM 6.10", SF_FORMAT_GSM610},
+                       {"IMA ADPCM", SF_FORMAT_IMA_ADPCM}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(writeTone(c.subtype, 1.0)) << c.format;
+        QSignalSpy ended(wave_, &wave::Wave::PlayEnded);
+        window->tlbrCmbPlayer_ButtonClick(0);
+        ASSERT_TRUE(playsPast(2)) << c.format;
+        emit window->cSlider1->MouseDown(1, 0, 0, 0);
+        EXPECT_TRUE(wave_->IsPaused()) << c.format;
+        window->cSlider1->setValue(60);
+        EXPECT_NEAR(wave_->Position(), 60, 3) << c.format;
+        emit window->cSlider1->MouseUp(1, 0, 0, 0);
+        EXPECT_FALSE(wave_->IsPaused()) << c.format;
+        ASSERT_TRUE(ended.wait(5000)) << c.format;
+        EXPECT_EQ(window->cSlider1->value(), 0) << c.format;
+    }
+}
+
+TEST_F(CallDetailsOnSoundDevice, AFormatWithoutDecoderPlaysNothingAndSaysNothing) {
+    QFile file(messageFile_);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // TrueSpeech: listed, but no decoder exists here.
+    file.write(wave::fixtures::rawWave(34, 1, 8000, 1067, 32, 1, QByteArray(1067 * 2, '\x11')));
+    file.close();
+    window->tlbrCmbPlayer_ButtonClick(0);
+    EXPECT_FALSE(wave_->IsPlaying());
+    EXPECT_TRUE(answers_.messages().isEmpty());
+    QTest::qWait(200);
+    EXPECT_EQ(window->cSlider1->value(), 0);
 }
 
 TEST_F(CallDetailsOnSoundDevice, PlayWhilePlayingStartsAgainFromTheBeginning) {
