@@ -36,7 +36,6 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
-
 namespace zolt::desktop {
 
 namespace {
@@ -570,9 +569,13 @@ bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::MouseMove && watched != txtNote) {
         // The window's own surface, the two field panels and their labels;
-        // not the link, nor the bars, the player or the picture.
+        // not the link, nor the bars, the player or the picture. A drag
+        // selecting a value's text keeps its focus.
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (move->buttons() != Qt::NoButton)
+            return false;
         auto* w = static_cast<QWidget*>(watched);
-        const QWidget* under = w->childAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        const QWidget* under = w->childAt(move->position().toPoint());
         const auto inPanels = [this](const QWidget* x) {
             return x == tabTitels || x == tabDetails || tabTitels->isAncestorOf(x) ||
                    tabDetails->isAncestorOf(x);

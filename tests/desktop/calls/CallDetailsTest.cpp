@@ -400,9 +400,9 @@ TEST_F(CallDetails, TheOpenerShowsTheWindowModalOnTheSelectedRow) {
     EXPECT_FALSE(opened);
 }
 
-void moveOver(QWidget* widget, const QPoint& at) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+void moveOver(QWidget* widget, const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, held,
+                     Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 
@@ -426,6 +426,7 @@ TEST_F(CallDetails, ThePointerOverTheFieldsPutsTheCaretIntoTheNotes) {
         QWidget* target;
         QPoint at;
         bool focuses;
+        Qt::MouseButtons held = Qt::NoButton;
     } const cases[] = {
         {"the window's own surface", w, bare, true},
         {"the titles panel", window->tabTitels, QPoint(1, 1), true},
@@ -436,11 +437,13 @@ TEST_F(CallDetails, ThePointerOverTheFieldsPutsTheCaretIntoTheNotes) {
         {"the contact picture", w, window->tabContactPic->mapTo(w, window->tabContactPic->rect().center()),
          false},
         {"the position slider", window->cSlider1, window->cSlider1->rect().center(), false},
+        {"a drag selecting a value", window->lblReceiveInf, window->lblReceiveInf->rect().center(), false,
+         Qt::LeftButton},
     };
     for (const Case& c : cases) {
         window->cToolbar1->setFocus();
         window->bBalloonShown = true;
-        moveOver(c.target, c.at);
+        moveOver(c.target, c.at, c.held);
         EXPECT_EQ(window->focusWidget() == window->txtNote, c.focuses) << c.what;
         EXPECT_EQ(window->bBalloonShown, !c.focuses) << c.what;
     }
