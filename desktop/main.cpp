@@ -1,6 +1,7 @@
 #include "desktop/calls/CallViewsImpl.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/mainwindow/frmMain.h"
+#include "desktop/settings/AnsweringSettingsImpl.h"
 #include "desktop/startup/CallReactions.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
@@ -20,6 +21,12 @@ int main(int argc, char** argv) {
     CallViewsImpl callViews;
     globals.neighbours.set<CallViews>(&callViews);
     const auto forgetCallViews = qScopeGuard([&] { globals.neighbours.set<CallViews>(nullptr); });
+
+    // The settings dialogs, loaded by the main window and kept until exit.
+    AnsweringSettingsImpl answeringSettings;
+    globals.neighbours.set<AnsweringSettings>(&answeringSettings);
+    const auto forgetAnsweringSettings =
+        qScopeGuard([&] { globals.neighbours.set<AnsweringSettings>(nullptr); });
 
     ServiceLinkHost serviceLink;
     CallReactions reactions(serviceLink);
