@@ -2,6 +2,7 @@
 
 #include "common/DateFormats.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
@@ -39,12 +40,23 @@ void setFromNumber(QCheckBox* box, RegistryRoutines& reg, const QString& name) {
 
 } // namespace
 
-frmProperties::frmProperties(QWidget* parent)
-    : frmProperties(neighbour<MainWindow>().Tapi1(), neighbour<MainWindow>().Wave1(), parent) {}
+namespace {
 
-frmProperties::frmProperties(telephony::Tapi* tapi, const wave::Wave* wave, QWidget* parent)
+std::shared_ptr<const SoundDeviceSource> mainWindowSounds() {
+    if (const wave::Wave* wave = neighbour<MainWindow>().Wave1())
+        return std::make_shared<WaveSoundDevices>(*wave);
+    return nullptr;
+}
+
+} // namespace
+
+frmProperties::frmProperties(QWidget* parent)
+    : frmProperties(neighbour<MainWindow>().Tapi1(), mainWindowSounds(), parent) {}
+
+frmProperties::frmProperties(telephony::Tapi* tapi, std::shared_ptr<const SoundDeviceSource> sounds,
+                             QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::frmProperties>()), textBoxXP_(new cTextBoxXP(this)),
-      steps_(new StepSequence(this)), tapi_(tapi), wave_(wave) {
+      steps_(new StepSequence(this)), tapi_(tapi), sounds_(std::move(sounds)) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmProperties"));
     bindControls();

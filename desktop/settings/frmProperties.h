@@ -22,12 +22,10 @@ class frmProperties;
 namespace zolt::telephony {
 class Tapi;
 }
-namespace zolt::wave {
-class Wave;
-}
 
 namespace zolt::desktop {
 
+class SoundDeviceSource;
 class StepSequence;
 class TrellisTreeNode;
 class TrellisTreeView;
@@ -46,8 +44,9 @@ class frmProperties : public QDialog {
 public:
     // The devices come from the main window's telephony and wave controls.
     explicit frmProperties(QWidget* parent = nullptr);
-    // Tests hand in their own controls (either may be nullptr: no devices).
-    frmProperties(telephony::Tapi* tapi, const wave::Wave* wave, QWidget* parent = nullptr);
+    // Tests hand in their own devices (nullptr: none).
+    frmProperties(telephony::Tapi* tapi, std::shared_ptr<const SoundDeviceSource> sounds,
+                  QWidget* parent = nullptr);
     ~frmProperties() override;
 
     // The line-device name as last loaded or applied; the sound-device name
@@ -177,7 +176,7 @@ private:
     cTextBoxXP* textBoxXP_;
     StepSequence* steps_;
     telephony::Tapi* tapi_ = nullptr;
-    const wave::Wave* wave_ = nullptr;
+    std::shared_ptr<const SoundDeviceSource> sounds_;
     int tenthMs_ = 100;
     // The stored device names, kept when the device is missing from the
     // list for a moment (unplugged, not yet listed) and not chosen anew.

@@ -28,8 +28,8 @@ constexpr long kProbeMediaModes = 16;
 void frmProperties::FillDeviceLists() {
     if (tapi_)
         mdlFunctions::FillCombWithLines(*tapi_, cmbModemDev, false);
-    if (wave_)
-        mdlFunctions::FillCombWithSoundDevices(*wave_, cmbSoundDev);
+    if (sounds_)
+        mdlFunctions::FillCombWithSoundDevices(*sounds_, cmbSoundDev);
     recommendedShown_ = false;
 }
 

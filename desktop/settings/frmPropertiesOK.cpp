@@ -141,8 +141,8 @@ void frmProperties::queueServiceSteps() {
     }
 
     if (cmbSoundDev->currentText() != sOriginalSoundDeviceName) {
-        if (wave_)
-            g.gnSoundDevice = mdlFunctions::GetSoundDeviceIndex(*wave_, cmbSoundDev->currentText());
+        if (sounds_)
+            g.gnSoundDevice = mdlFunctions::GetSoundDeviceIndex(*sounds_, cmbSoundDev->currentText());
         neighbour<ServiceLink>().SendProcess(QStringLiteral("GETSOUNDINDEX"));
     }
 
