@@ -64,8 +64,9 @@ frmCallerID::frmCallerID(QWidget* parent)
     bold.setBold(true);
     cmdTestATCommand->setFont(bold);
     cmdClearResults->setText(QStringLiteral("Clear Results"));
-    lblTip->setText(QStringLiteral("TIP: After you Test the scenario of the AT Commands, you can make a call to the "
-                                   "line and see in the Results if the Caller ID information has been detected."));
+    lblTip->setText(
+        QStringLiteral("TIP: After you Test the scenario of the AT Commands, you can make a call to the "
+                       "line and see in the Results if the Caller ID information has been detected."));
     // A pale yellow note that reads on light and dark alike.
     Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { background: #fff8c4; border: 1px solid #d8c860; "
                                          "border-radius: 8px; } QLabel { color: #2a2a2a; }"));
@@ -120,8 +121,9 @@ void frmCallerID::cmdOK_Click() {
     if (txtScenario->toPlainText().isEmpty())
         txtScenario->setPlainText(QStringLiteral("AT"));
     settings_.Subkey = kCallerIdKey;
-    settings_.SetRegistryValue(QStringLiteral("Tapi"),
-                               cmbCallerIDMode->currentIndex() == 0 ? QStringLiteral("1") : QStringLiteral("0"));
+    settings_.SetRegistryValue(QStringLiteral("Tapi"), cmbCallerIDMode->currentIndex() == 0
+                                                           ? QStringLiteral("1")
+                                                           : QStringLiteral("0"));
     ATScenario::SaveScenario(txtScenario->toPlainText(), ATScenario::scenarioPath());
     startClosing(QDialog::Accepted);
 }
@@ -138,7 +140,8 @@ void frmCallerID::cmdTestATCommand_Click() {
     // into the call.
     if (neighbour<ServiceLink>().sCallStatus() != QLatin1String("NOTHING")) {
         queue_.clear();
-        AppendReport(kCRLF + QStringLiteral("A call is in progress. Test again when the call has ended.") + kCRLF);
+        AppendReport(kCRLF + QStringLiteral("A call is in progress. Test again when the call has ended.") +
+                     kCRLF);
         return;
     }
     CommConnect(lPortNum, queue_.first());
@@ -149,8 +152,9 @@ void frmCallerID::CommConnect(long lPort, const QString& sCommand) {
         if (code == serial::CommError::PortAlreadyOpen)
             AppendReport(kCRLF + QStringLiteral("Unable to connect to modem, port already open.") + kCRLF);
         else if (code == serial::CommError::DeviceNotOpen)
-            AppendReport(kCRLF + QStringLiteral("The device already open - ") + QString::number(code) + kCRLF +
-                         QStringLiteral("Make sure other application doesn't use the device.") + kCRLF);
+            AppendReport(kCRLF + QStringLiteral("The device already open - ") + QString::number(code) +
+                         kCRLF + QStringLiteral("Make sure other application doesn't use the device.") +
+                         kCRLF);
         else
             AppendReport(kCRLF + QString::number(code) + QLatin1Char(' ') + serial::MSComm::ErrorText(code) +
                          kCRLF);
@@ -237,12 +241,7 @@ void frmCallerID::startClosing(int result) {
     const QString on = g.gsTimeOn;
     const QString off = g.gsTimeOff;
     closing_->wait(10)
-        .then([state, on, off] {
-            if (state == 2)
-                neighbour<ServiceLink>().SetLineMode(2, on, off);
-            else
-                neighbour<ServiceLink>().SetLineMode(state, QString(), QString());
-        })
+        .then([state, on, off] { neighbour<ServiceLink>().SetLineMode(state, on, off); })
         .wait(10);
     closing_->start([this, result] {
         setButtonsEnabled(true);

@@ -151,7 +151,8 @@ void frmProperties::Form_Load() {
     ChkRunAsProc->installEventFilter(this);
     txtSipPassword->setEchoMode(QLineEdit::Password);
     for (QLineEdit* box : {txtSipListenPort, txtSipRingPeriod, txtSipRtpTimeout, txtSipDialTimeout})
-        box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), box));
+        box->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), box));
 
     // Only TabGeneral shows; all six share one place.
     const QList<QWidget*> pages = {ui_->TabGeneral, ui_->TabDevices, ui_->TabAuto,
@@ -277,8 +278,8 @@ void frmProperties::FillTree() {
         int image;
     } nodes[] = {{"1", 541, 0}, {"2", 560, 1}, {"3", 570, 2}, {"4", 580, 3}, {"5", 600, 4}, {"6", 590, 5}};
     for (const auto& n : nodes)
-        trlTreeView1->Add(nullptr, TrellisTreeView::kTopLevel, QString::fromLatin1(n.key), gsTextTable(n.text),
-                          n.image, -1);
+        trlTreeView1->Add(nullptr, TrellisTreeView::kTopLevel, QString::fromLatin1(n.key),
+                          gsTextTable(n.text), n.image, -1);
 }
 
 TrellisTreeNode* frmProperties::pageNode(const QString& key) const {
@@ -426,7 +427,8 @@ bool frmProperties::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         const bool typed = !text.isEmpty() && text.front().isPrint();
-        if (typed && !(text.size() == 1 && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9'))) {
+        if (typed &&
+            !(text.size() == 1 && text.front() >= QLatin1Char('0') && text.front() <= QLatin1Char('9'))) {
             mdlFunctions::ShowTextBalloon(*textBoxXP_, gsTextTable(15), gsTextTable(16));
             return true;
         }

@@ -57,7 +57,8 @@ QString frmProperties::DeviceDetails() {
     QString details = QStringLiteral("Line Index:") + QString::number(index) + crlf;
     details += QStringLiteral("Device Name:") + caps.DeviceName + crlf;
     details += QStringLiteral("Port:") +
-               (port < 0 ? QStringLiteral("This device may not use AT-Commands") : QString::number(port)) + crlf;
+               (port < 0 ? QStringLiteral("This device may not use AT-Commands") : QString::number(port)) +
+               crlf;
     details += QStringLiteral("Tapi Capability:") + mdlFunctions::YesNo(caps.TapiCapable) + crlf;
     details += QStringLiteral("Voice Modem:") + mdlFunctions::YesNo(caps.VoiceCapable) + crlf;
     details += QStringLiteral("Monitor Digits:") + mdlFunctions::YesNo(caps.MonitorDigits) + crlf;

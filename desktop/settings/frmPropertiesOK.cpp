@@ -77,7 +77,8 @@ void frmProperties::writeOptions() {
         putBox(QStringLiteral("chkViewDiaryDir"), chkViewDiaryDir);
         if (TrellisTreeNode* logNode = g.goLogNode) {
             if (viewDiary) {
-                neighbour<CallViews>().AddFolderNodes(logNode, QStringLiteral("\\Data\\Log"), TreeImage::LogFolder);
+                neighbour<CallViews>().AddFolderNodes(logNode, QStringLiteral("\\Data\\Log"),
+                                                      TreeImage::LogFolder);
                 if (TrellisTreeView* tree = logNode->Tree())
                     tree->setSelectedNode(logNode);
             } else {
@@ -148,10 +149,18 @@ void frmProperties::queueServiceSteps() {
 
     if (bModemStateClicked) {
         if (ptnOn->isChecked()) {
-            s.then([=] { lineMode(1); }).wait(10).then([=] { writeLineState(QStringLiteral("0")); lineMode(0); });
+            s.then([=] { lineMode(1); }).wait(10).then([=] {
+                writeLineState(QStringLiteral("0"));
+                lineMode(0);
+            });
             s.wait(5);
         } else if (ptnOff->isChecked()) {
-            s.wait(5).then([=] { writeLineState(QStringLiteral("1")); lineMode(1); }).wait(5);
+            s.wait(5)
+                .then([=] {
+                    writeLineState(QStringLiteral("1"));
+                    lineMode(1);
+                })
+                .wait(5);
         } else if (ptnAuto->isChecked()) {
             s.then([=] { lineMode(1); }).wait(8).then([=] { writeLineState(QStringLiteral("2")); }).wait(5);
             s.then([=] { lineMode(2); }).wait(5);

@@ -207,11 +207,14 @@ TEST_F(PropertiesTest, OkStoresEveryValueAndTheSharedFlags) {
     EXPECT_EQ(setting(kGeneral, QStringLiteral("chkMarkAsReadInPlay")), QStringLiteral("0"));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("chkMoveNextMessageInPlay")), QStringLiteral("1"));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("bDblClickOnCallOpenCallDetails")), QStringLiteral("1"));
-    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("chkLogWWW")), QStringLiteral("0"));
-    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("cmbLogFor")), QStringLiteral("0"));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("chkLogWWW")),
+              QStringLiteral("0"));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("cmbLogFor")),
+              QStringLiteral("0"));
     EXPECT_EQ(setting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("sldrTTS")), QStringLiteral("-3"));
     // No voices are registered here: the list is empty.
-    EXPECT_EQ(setting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices")), QStringLiteral("-1"));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices")),
+              QStringLiteral("-1"));
     EXPECT_EQ(setting(kLineStat, QStringLiteral("txtTimeOn")), QStringLiteral("9:00:00 AM"));
     const DesktopGlobals& g = globals();
     EXPECT_EQ(g.gsTimeOn, QStringLiteral("9:00:00 AM"));
@@ -230,7 +233,8 @@ TEST_F(PropertiesTest, CancelDropsTheChangesSinceTheLastOk) {
     dialog->cmdCancel->click();
     EXPECT_TRUE(dialog->chkLogSys->isChecked());
     EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("30"));
-    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("chkLogSys")), QStringLiteral("1"));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("chkLogSys")),
+              QStringLiteral("1"));
     EXPECT_TRUE(serviceCalls().isEmpty());
 }
 
@@ -241,9 +245,8 @@ TEST_F(PropertiesTest, TheSpeechTestSendsTheUnsavedChoices) {
     dialog->sldrTTS->setValue(4);
     dialog->cmdSay_DC->click();
     dialog->cmdStopSay_DC->click();
-    EXPECT_EQ(serviceCalls(),
-              QStringList({QStringLiteral("SendSpeech(TestTTSSay\r\nHello there\r\n-1\r\n4)"),
-                           QStringLiteral("SendSpeech(StopSay)")}));
+    EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendSpeech(TestTTSSay\r\nHello there\r\n-1\r\n4)"),
+                                           QStringLiteral("SendSpeech(StopSay)")}));
 }
 
 TEST_F(PropertiesTest, TheVoicesAreThoseTheServicePublished) {
@@ -338,8 +341,10 @@ TEST_F(PropertiesTest, TheHelpButtonOpensTheSettingsPage) {
 }
 
 TEST_F(PropertiesTest, TheSipLineIsEditedWithoutShowingItsPassword) {
-    setSetting(QStringLiteral("Properties\\TabDevices\\SIP"), QStringLiteral("Password"), QStringLiteral("s3cret"));
-    setSetting(QStringLiteral("Properties\\TabDevices\\SIP"), QStringLiteral("Account"), QStringLiteral("1001"));
+    setSetting(QStringLiteral("Properties\\TabDevices\\SIP"), QStringLiteral("Password"),
+               QStringLiteral("s3cret"));
+    setSetting(QStringLiteral("Properties\\TabDevices\\SIP"), QStringLiteral("Account"),
+               QStringLiteral("1001"));
     auto dialog = load();
     EXPECT_EQ(dialog->txtSipAccount->text(), QStringLiteral("1001"));
     EXPECT_TRUE(dialog->txtSipPassword->text().isEmpty());
@@ -368,8 +373,9 @@ TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
     dialog->ChkRunAsProc->setChecked(true);
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
-    EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendProcess(UNLOAD)"), QStringLiteral("InstallRunServ()"),
-                                           lineMode(0, on, off), QStringLiteral("SendLine(GetTTSProp)")}));
+    EXPECT_EQ(serviceCalls(),
+              QStringList({QStringLiteral("SendProcess(UNLOAD)"), QStringLiteral("InstallRunServ()"),
+                           lineMode(0, on, off), QStringLiteral("SendLine(GetTTSProp)")}));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
 
     globals().gbServiceMode = true;
