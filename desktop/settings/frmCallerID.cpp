@@ -47,8 +47,8 @@ frmCallerID::frmCallerID(QWidget* parent)
 
     ApplyRTL(this);
     if (gbRTL()) {
-        lblExplain->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        lblATCommands->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (QLabel* label : {Label1, lblExplain, lblATCommands, lblTip})
+            label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
     if (const auto text = ATScenario::LoadScenario(ATScenario::scenarioPath()))

@@ -20,6 +20,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 
@@ -130,6 +131,9 @@ void frmProperties::Form_Load() {
         // English box keep their reading order.
         lblPleaseWait->setLayoutDirection(Qt::LeftToRight);
         Check1->setLayoutDirection(Qt::LeftToRight);
+        for (QLabel* label : findChildren<QLabel*>())
+            if (label != lblPleaseWait)
+                label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
     ChkRunAsProc->setVisible(mdlFunctions::IsWinNT());
     setCaptions();
