@@ -1,6 +1,7 @@
 #include "desktop/settings/ATScenario.h"
 
 #include "common/Cp1252.h"
+#include "common/FolderKeys.h"
 #include "desktop/foundation/DesktopGlobals.h"
 
 #include <QFile>
@@ -11,7 +12,9 @@ namespace zolt::desktop {
 namespace ATScenario {
 
 QString scenarioPath() {
-    return globals().gsAppFolder + QLatin1Char('/') + kFileName;
+    // The service finds the script whatever the letter case of its name.
+    const QString folder = globals().gsAppFolder;
+    return findFileNoCase(folder, kFileName).value_or(folder + QLatin1Char('/') + kFileName);
 }
 
 std::optional<QString> LoadScenario(const QString& path) {

@@ -14,7 +14,7 @@ namespace ATScenario {
 
 inline const QString kFileName = QStringLiteral("AT_Commands_Scenario.txt");
 
-// The script of the installed program.
+// The script of the installed program (its name matched without regard to case).
 QString scenarioPath();
 
 // The editor's text from the file: every line joined by line breaks, without

@@ -158,6 +158,17 @@ TEST_F(CallerIdSetupTest, OkWritesTheScriptInCrLfLinesAndCancelWritesNothing) {
     EXPECT_EQ(read(ATScenario::kFileName), QByteArray("ATZ\r\n'caller id on\r\nAT+VCID=1\r\n"));
 }
 
+TEST_F(CallerIdSetupTest, TheScriptIsFoundWhateverTheLetterCaseOfItsName) {
+    QFile::remove(file(ATScenario::kFileName));
+    write(QStringLiteral("at_commands_scenario.TXT"), "ATZ\r\n");
+    auto dialog = open(1);
+    EXPECT_EQ(dialog->txtScenario->toPlainText(), QStringLiteral("ATZ"));
+    dialog->txtScenario->setPlainText(QStringLiteral("ATZ\nATI"));
+    ASSERT_TRUE(close(*dialog, dialog->cmdOK));
+    EXPECT_EQ(read(QStringLiteral("at_commands_scenario.TXT")), QByteArray("ATZ\r\nATI\r\n"));
+    EXPECT_FALSE(QFile::exists(file(ATScenario::kFileName)));
+}
+
 TEST_F(CallerIdSetupTest, TheTesterRunsTheScriptAgainstAModem) {
     PtyModem modem;
     ASSERT_TRUE(modem.ok());

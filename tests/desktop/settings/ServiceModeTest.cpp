@@ -55,12 +55,20 @@ protected:
         host_->Load();
     }
     void TearDown() override {
-        if (serviceRuns()) {
-            uDi process;
-            if (process.Connect(kChannelProcessControl))
-                process.Send(QStringLiteral("UNLOAD"));
-            zolt::test::waitUntil([] { return !serviceRuns(); });
-        }
+        // A service that started moments ago binds its channel a little
+        // later: ask until it has gone.
+        const bool stopped = zolt::test::waitUntil(
+            [] {
+                if (!serviceRuns())
+                    return true;
+                uDi process;
+                if (process.Connect(kChannelProcessControl))
+                    process.Send(QStringLiteral("UNLOAD"));
+                zolt::test::spin(200ms);
+                return !serviceRuns();
+            },
+            20s);
+        EXPECT_TRUE(stopped);
         host_->Unload();
         reactions_.reset();
         host_.reset();
