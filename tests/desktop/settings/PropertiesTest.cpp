@@ -226,6 +226,32 @@ TEST_F(PropertiesTest, OkStoresEveryValueAndTheSharedFlags) {
     EXPECT_TRUE(main_.calls.contains(QStringLiteral("Form_Resize()")));
 }
 
+TEST_F(PropertiesTest, TheDayFoldersOfTheCallLogFollowTheBoxAtOnce) {
+    TrellisTreeView tree;
+    TrellisTreeNode* log = tree.Add(nullptr, TrellisTreeView::kTopLevel, QStringLiteral("\\Data\\Log\\"),
+                                    QStringLiteral("Log"), 4, 4);
+    tree.Add(log, TrellisTreeView::kChild, QStringLiteral("\\Data\\Log\\2026\\"), QStringLiteral("2026"), 8,
+             8);
+    globals().goLogNode = log;
+    auto dialog = load();
+    ASSERT_TRUE(dialog->chkViewDiaryDir->isChecked());
+
+    // Unchanged: the tree stays as it is.
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(log->Children().size(), 1);
+
+    dialog->chkViewDiaryDir->setChecked(false);
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_TRUE(log->Children().isEmpty());
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("chkViewDiaryDir")), QStringLiteral("0"));
+
+    dialog->chkViewDiaryDir->setChecked(true);
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(views_.calls, QStringList({QStringLiteral("AddFolderNodes(1|\\Data\\Log|8)")}));
+    EXPECT_EQ(tree.SelectedNode(), log);
+    globals().goLogNode = nullptr;
+}
+
 TEST_F(PropertiesTest, CancelDropsTheChangesSinceTheLastOk) {
     auto dialog = load();
     dialog->chkLogSys->setChecked(false);
