@@ -96,6 +96,10 @@ void ServiceLinkHost::UnInstallRunServ(std::function<void()> done) {
     LoadForm().UnInstallRunServ(std::move(done));
 }
 
+void ServiceLinkHost::StartServiceProcess() {
+    LoadForm().startServiceProcess();
+}
+
 void ServiceLinkHost::ShowServiceManager() {
     frmProc& window = LoadForm();
     window.RefreshServiceButtons();

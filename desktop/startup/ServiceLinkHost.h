@@ -45,6 +45,7 @@ public:
     void SetLineMode(int nMode, const QString& sTimeOn, const QString& sTimeOff) override;
     void InstallRunServ(std::function<void()> done) override;
     void UnInstallRunServ(std::function<void()> done) override;
+    void StartServiceProcess() override;
     void ShowServiceManager() override;
     void ShowDialer(const QString& number) override;
     void ShowLineDisplay() override;

@@ -22,6 +22,7 @@ public:
         if (done)
             done();
     }
+    void StartServiceProcess() override {}
     void ShowServiceManager() override {}
     void ShowDialer(const QString&) override {}
     void ShowLineDisplay() override {}

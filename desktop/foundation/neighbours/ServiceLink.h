@@ -56,6 +56,8 @@ public:
     // has finished; a caller goes on from there.
     virtual void InstallRunServ(std::function<void()> done = {}) = 0;
     virtual void UnInstallRunServ(std::function<void()> done = {}) = 0;
+    // Starts the installation's answering service as a process ("-gc").
+    virtual void StartServiceProcess() = 0;
     // The service manager window (frmProc shown modal).
     virtual void ShowServiceManager() = 0;
 

@@ -24,5 +24,6 @@ std::vector<Shot> mainWindowShots();
 std::vector<Shot> contactsShots();
 std::vector<Shot> callsListShots();
 std::vector<Shot> notifyShots();
+std::vector<Shot> settingsShots();
 
 } // namespace zolt::desktop::gallery

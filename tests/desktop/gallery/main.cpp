@@ -103,6 +103,8 @@ int main(int argc, char** argv) {
         shots.push_back(std::move(shot));
     for (auto& shot : gallery::notifyShots())
         shots.push_back(std::move(shot));
+    for (auto& shot : gallery::settingsShots())
+        shots.push_back(std::move(shot));
 
     const QPalette light = QApplication::palette();
     int failed = 0;

@@ -195,6 +195,7 @@ public:
         if (done)
             done();
     }
+    void StartServiceProcess() override { calls << QStringLiteral("StartServiceProcess()"); }
     void ShowServiceManager() override { calls << QStringLiteral("ShowServiceManager()"); }
     void ShowDialer(const QString& number) override {
         calls << QStringLiteral("ShowDialer(") + number + QLatin1Char(')');
