@@ -21,6 +21,10 @@ std::vector<Shot> foundationShots();
 std::vector<Shot> startupShots();
 std::vector<Shot> callsShots();
 std::vector<Shot> mainWindowShots();
+std::vector<Shot> contactsShots();
+std::vector<Shot> callsListShots();
+std::vector<Shot> notifyShots();
+std::vector<Shot> settingsShots();
 std::vector<Shot> answeringShots();
 
 } // namespace zolt::desktop::gallery

@@ -97,6 +97,14 @@ int main(int argc, char** argv) {
         shots.push_back(std::move(shot));
     for (auto& shot : gallery::mainWindowShots())
         shots.push_back(std::move(shot));
+    for (auto& shot : gallery::contactsShots())
+        shots.push_back(std::move(shot));
+    for (auto& shot : gallery::callsListShots())
+        shots.push_back(std::move(shot));
+    for (auto& shot : gallery::notifyShots())
+        shots.push_back(std::move(shot));
+    for (auto& shot : gallery::settingsShots())
+        shots.push_back(std::move(shot));
     for (auto& shot : gallery::answeringShots())
         shots.push_back(std::move(shot));
 

@@ -195,6 +195,7 @@ public:
         if (done)
             done();
     }
+    void StartServiceProcess() override { calls << QStringLiteral("StartServiceProcess()"); }
     void ShowServiceManager() override { calls << QStringLiteral("ShowServiceManager()"); }
     void ShowDialer(const QString& number) override {
         calls << QStringLiteral("ShowDialer(") + number + QLatin1Char(')');
@@ -204,6 +205,7 @@ public:
     void ShowMessenger(const MessengerOptions& options) override {
         calls << QStringLiteral("ShowMessenger(") + options.lblTitle + QLatin1Char(')');
     }
+    void UnloadMessenger() override { calls << QStringLiteral("UnloadMessenger()"); }
     void SendByQ(const QString& recipient, const QString& subject, const QString& content,
                  const QString& filePath) override {
         calls << QStringLiteral("SendByQ(") + recipient + QLatin1Char('|') + subject + QLatin1Char('|') +
@@ -356,6 +358,7 @@ public:
     void Unload() override { calls << QStringLiteral("Unload()"); }
     void ShowEvents() override { calls << QStringLiteral("ShowEvents()"); }
     void ShowForward() override { calls << QStringLiteral("ShowForward()"); }
+    void ShowForwardSendingMail() override { calls << QStringLiteral("ShowForwardSendingMail()"); }
     void ShowAccess(int tab) override {
         calls << QStringLiteral("ShowAccess(") + QString::number(tab) + QLatin1Char(')');
     }
