@@ -12,6 +12,7 @@
 #include "desktop/foundation/frmLog.h"
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/neighbours/CallViews.h"
+#include "desktop/foundation/neighbours/ContactCard.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/pictures/PlayerImages.h"
 #include "desktop/foundation/pictures/SharedImages.h"
@@ -205,6 +206,9 @@ void frmMain::cToolbar1_ButtonClick(int button) {
     case 4:
         neighbour<NotifySettings>().ShowAccess(1);
         break;
+    case 5:
+        neighbour<ContactCard>().ShowContactList();
+        break;
     case 6:
         neighbour<CallViews>().ShowSearch(SearchRequest());
         break;
@@ -217,7 +221,6 @@ void frmMain::cToolbar1_ButtonClick(int button) {
         break;
     }
     default:
-        // 5, the contacts list, opens once that window is part of the program.
         break;
     }
 }

@@ -220,6 +220,8 @@ void frmMain::m_cMenu_Click(int itemNumber) {
         trlTreeView1_NodeClick(g.goRecycleNode);
     } else if (key == QStringLiteral("AnsweringMode") || key == QStringLiteral("srAnsweringMode")) {
         cToolbar1_ButtonClick(1);
+    } else if (key == QStringLiteral("Contacts") || key == QStringLiteral("srContacts")) {
+        cToolbar1_ButtonClick(5);
     } else if (key == QStringLiteral("Events")) {
         cToolbar1_ButtonClick(2);
     } else if (key == QStringLiteral("Notice")) {
