@@ -21,5 +21,6 @@ std::vector<Shot> foundationShots();
 std::vector<Shot> startupShots();
 std::vector<Shot> callsShots();
 std::vector<Shot> mainWindowShots();
+std::vector<Shot> mainWindowPlayerShots();
 
 } // namespace zolt::desktop::gallery
