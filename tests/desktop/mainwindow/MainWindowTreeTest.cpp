@@ -245,9 +245,14 @@ TEST_F(MainWindowTreeTest, HoveringSelectsAFolderAndTheSelectionReturnsWhenTheDr
     // The drag goes elsewhere: the tree shows the listed folder again.
     QMimeData calls;
     calls.setData(kCallsDragFormat, QByteArray());
-    const QPoint inside = tree()->viewport()->rect().center();
-    QDragEnterEvent enter(inside, Qt::MoveAction, &calls, Qt::LeftButton, Qt::NoModifier);
+    window().Show();
+    const QPoint overRecycle = tree()->visualItemRect(g.goRecycleNode).center();
+    QDragEnterEvent enter(overRecycle, Qt::MoveAction, &calls, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tree()->viewport(), &enter);
+    QDragMoveEvent move(overRecycle, Qt::MoveAction, &calls, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree()->viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(tree()->SelectedNode(), g.goRecycleNode);
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(tree()->viewport(), &leave);
     EXPECT_EQ(tree()->SelectedNode(), g.goTodayNode);
