@@ -47,7 +47,20 @@ int playBufferSize(int formatTag) {
 
 } // namespace
 
-void frmMain::wirePlayerBars() {
+void frmMain::wirePlayer() {
+    connect(Wave1_, &wave::Wave::PlayEnded, this, &frmMain::Wave1_PlayEnded);
+    connect(Wave2, &wave::Wave::PlayEnded, this, [this] {
+        // A preview asked for while another still played starts now.
+        const QString next = std::exchange(pendingGreeting_, QString());
+        if (!next.isEmpty())
+            Wave2->Play(next, static_cast<int>(globals_.gnSoundDevice));
+    });
+    connect(tmSlider, &QTimer::timeout, this, &frmMain::tmSlider_Timer);
+    cSlider* slider = ui_->cSlider1;
+    connect(slider, &cSlider::MouseDown, this, &frmMain::cSlider1_MouseDown);
+    connect(slider, &cSlider::Changed, this, &frmMain::cSlider1_Changed);
+    connect(slider, &cSlider::MouseUp, this, &frmMain::cSlider1_MouseUp);
+    connect(slider, &cSlider::LineMouseUp, this, &frmMain::cSlider1_LineMouseUp);
     connect(tlbrPlayButtons, &TrellisToolBar::ButtonClick, this, &frmMain::tlbrPlayButtons_ButtonClick);
     connect(tlbrCmbPlayerGRTN, &TrellisToolBar::ButtonClick, this, &frmMain::tlbrCmbPlayerGRTN_ButtonClick);
 }

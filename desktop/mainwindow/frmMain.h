@@ -221,8 +221,9 @@ public:
     int DragSourceKind = -1;
 
 private:
-    void wireTreeAndPlayer();
-    void wirePlayerBars();
+    void wireTree();
+    // At the load, once the player's toolbars exist.
+    void wirePlayer();
     // A kind of folder that takes dropped calls and holds none of the
     // selected ones (a drop into the calls' own folder is refused).
     bool acceptsDroppedCalls(const TrellisTreeNode* node) const;

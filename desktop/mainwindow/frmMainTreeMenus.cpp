@@ -1,26 +1,22 @@
-// The folder tree's context menu by node kind and the in-place rename of the
-// owner's folders.
+// The folder tree's events reach the window here; the context menu by node
+// kind and the in-place rename of the owner's folders (drops: frmMainDrops.cpp).
 #include "desktop/mainwindow/frmMain.h"
 
 #include "desktop/foundation/DesktopGlobals.h"
-#include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/neighbours/CallViews.h"
 #include "desktop/foundation/pictures/FolderImages.h"
 #include "desktop/mainwindow/CallsDrag.h"
-#include "platform/wave/Wave.h"
 
 #include "ui_frmMain.h"
 
 #include <QCursor>
 #include <QEvent>
 #include <QMimeData>
-#include <QTimer>
 
 #include <functional>
-#include <utility>
 
 namespace zolt::desktop {
 
@@ -73,7 +69,7 @@ private:
 
 } // namespace
 
-void frmMain::wireTreeAndPlayer() {
+void frmMain::wireTree() {
     TrellisTreeView* tree = ui_->trlTreeView1;
     connect(tree, &TrellisTreeView::NodeRightClick, this, &frmMain::trlTreeView1_NodeRightClick);
     connect(tree, &TrellisTreeView::LabelEditText, this, &frmMain::trlTreeView1_LabelEditText);
@@ -89,20 +85,6 @@ void frmMain::wireTreeAndPlayer() {
             });
     tree->setDropFormats({kCallsDragFormat});
     tree->viewport()->installEventFilter(new DragLeaveWatcher(tree, [this] { trlTreeView1_DragEnded(); }));
-
-    connect(Wave1_, &wave::Wave::PlayEnded, this, &frmMain::Wave1_PlayEnded);
-    connect(Wave2, &wave::Wave::PlayEnded, this, [this] {
-        // A preview asked for while another still played starts now.
-        const QString next = std::exchange(pendingGreeting_, QString());
-        if (!next.isEmpty())
-            Wave2->Play(next, static_cast<int>(globals_.gnSoundDevice));
-    });
-    connect(tmSlider, &QTimer::timeout, this, &frmMain::tmSlider_Timer);
-    cSlider* slider = ui_->cSlider1;
-    connect(slider, &cSlider::MouseDown, this, &frmMain::cSlider1_MouseDown);
-    connect(slider, &cSlider::Changed, this, &frmMain::cSlider1_Changed);
-    connect(slider, &cSlider::MouseUp, this, &frmMain::cSlider1_MouseUp);
-    connect(slider, &cSlider::LineMouseUp, this, &frmMain::cSlider1_LineMouseUp);
 }
 
 void frmMain::trlTreeView1_NodeRightClick(TrellisTreeNode* node) {
