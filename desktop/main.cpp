@@ -1,4 +1,5 @@
 #include "desktop/calls/CallViewsImpl.h"
+#include "desktop/contacts/ContactCardImpl.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/mainwindow/frmMain.h"
 #include "desktop/startup/CallReactions.h"
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
     CallViewsImpl callViews;
     globals.neighbours.set<CallViews>(&callViews);
     const auto forgetCallViews = qScopeGuard([&] { globals.neighbours.set<CallViews>(nullptr); });
+
+    // The contact card and the contacts list.
+    ContactCardImpl contactCard;
+    globals.neighbours.set<ContactCard>(&contactCard);
+    const auto forgetContactCard = qScopeGuard([&] { globals.neighbours.set<ContactCard>(nullptr); });
 
     ServiceLinkHost serviceLink;
     CallReactions reactions(serviceLink);

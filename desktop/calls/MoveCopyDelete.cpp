@@ -34,6 +34,14 @@ size_t qHash(const CallRef& ref, size_t seed = 0) {
     return ::qHash(ref.folderKey, seed) ^ ::qHash(ref.number, seed);
 }
 
+// Two keys of one folder, with or without the closing separator: moving a
+// call between them would take it out of the folder it was just put in.
+bool sameFolder(const QString& a, const QString& b) {
+    const auto pathA = nativePath(appFolder(), a);
+    const auto pathB = nativePath(appFolder(), b);
+    return pathA && pathB ? *pathA == *pathB : a == b;
+}
+
 CallRef rowCall(const TrellisGrid& grid, int row) {
     bool ok = false;
     const int number = grid.CellText(row, kColIndex).toInt(&ok);
@@ -178,6 +186,8 @@ void RenumberRowsAfterDelete(TrellisGrid& grid, int n, const QString& folderKey)
 
 bool MoveCopyCall(TrellisGrid& grid, const QString& srcFolderKey, int recordNumber,
                   const QString& destFolderKey, bool bCopy) {
+    if (!bCopy && sameFolder(srcFolderKey, destFolderKey))
+        return false;
     const auto rec = mdlCalls::ReadStoredRecord(srcFolderKey, recordNumber);
     if (!rec)
         return false;
@@ -220,6 +230,9 @@ void MoveCopySelectedCalls(TrellisGrid& grid, const QString& currentFolderKey, c
         listState::setProgress(++position);
         CallRef call = rowCall(grid, row);
         if (call.number < 1 || seen.contains(call))
+            continue;
+        // A call already in the destination stays as it is.
+        if (!bCopy && sameFolder(call.folderKey, destFolderKey))
             continue;
         seen.insert(call);
         const auto rec = mdlCalls::ReadStoredRecord(call.folderKey, call.number);

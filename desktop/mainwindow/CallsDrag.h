@@ -4,9 +4,11 @@
 
 namespace zolt::desktop {
 
-// The format of a drag of calls out of the main window's calls list. It
-// carries nothing of its own: the dropped calls are the list's selected rows
-// at the drop, and frmMain::DragSourceKind tells the folder they come from.
-inline const QString kCallsDragFormat = QStringLiteral("application/x-zolt-calls");
+// The data format of calls dragged from the calls list, which the folder
+// tree takes as drops. The data holds the key of the folder the calls come
+// from; the dropped calls are the list's selected rows at the drop.
+inline QString callsDragFormat() {
+    return QStringLiteral("application/x-zolt-calls");
+}
 
 } // namespace zolt::desktop

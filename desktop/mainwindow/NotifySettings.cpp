@@ -10,6 +10,7 @@ public:
     void Unload() override {}
     void ShowEvents() override {}
     void ShowForward() override {}
+    void ShowForwardSendingMail() override {}
     void ShowAccess(int) override {}
     void ShowMailDetails() override {}
     void ShowSmtp() override {}

@@ -17,6 +17,9 @@ public:
     // Each shown modal; frmEvents and frmAccess on tab 1, or 2 for the web page.
     virtual void ShowEvents() = 0;
     virtual void ShowForward() = 0;
+    // frmForward with its box chkSendToMail ticked, shown modal, so the owner
+    // completes what mail forwarding lacks; its OK stores the switch.
+    virtual void ShowForwardSendingMail() = 0;
     virtual void ShowAccess(int tab) = 0;
     virtual void ShowMailDetails() = 0;
     virtual void ShowSmtp() = 0;

@@ -91,6 +91,7 @@ frmMain::frmMain(QWidget* parent)
     connect(tmrBlink, &QTimer::timeout, this, &frmMain::tmrBlink_Timer);
     connect(ui_->trlTreeView1, &TrellisTreeView::NodeClick, this, &frmMain::trlTreeView1_NodeClick);
     connect(ui_->trlGrid1, &TrellisGrid::HeaderClick, this, &frmMain::trlGrid1_ColumnHeaderClick);
+    connectCallsList();
     connect(ui_->trlStatusBar1, &TrellisStatusBar::PanelClick, this, &frmMain::trlStatusBar1_PanelClick);
     connect(ui_->chkGetMessages, &QCheckBox::clicked, this, &frmMain::chkGetMessages_Click);
     connect(ui_->cmbGreets, &QComboBox::activated, this, &frmMain::cmbGreets_Click);

@@ -9,10 +9,13 @@
 #include <QPointer>
 #include <QRect>
 
+#include <functional>
 #include <memory>
 
 class QMenuBar;
+class QMimeData;
 class QTimer;
+class QUrl;
 
 namespace Ui {
 class frmMain;
@@ -22,6 +25,7 @@ namespace zolt::desktop {
 
 class DesktopGlobals;
 class TrellisReBar;
+class TrellisTreeNode;
 
 // The desktop's main window: the folder tree, the calls list, the player
 // strip, the quick answering bar, the menus, toolbars and status bar, and the
@@ -190,6 +194,58 @@ private:
     bool bStatusMenuShown = false;
     bool laidOut_ = false;
 
+    // ---- The calls list's mouse and keys, its commands, and the menu
+    // commands that open other windows, talk to the service or the browser.
+public:
+    void trlGrid1_RowDoubleClick();
+    void trlGrid1_KeyPressed(int keyAscii);
+    void trlGrid1_SelectionChanged();
+    // x and y in twips of the list, from its reading side.
+    void trlGrid1_MouseMoved(int button, int shift, float x, float y);
+    void trlGrid1_MouseReleased(int button, int shift, float x, float y);
+    // The menu bar opens its menus by itself; its buttons run nothing.
+    void tbrMenu_ButtonClick(int button);
+    // The tree picture of the folder the dragged calls come from.
+    long DragSourceKind = 0;
+    // Begins a drag of calls with data, taking it over; by default a real
+    // drag with the drag pictures. Tests record the drag instead.
+    using DragStarter = std::function<void(QMimeData*)>;
+    void setDragStarter(DragStarter starter);
+    // Opens a web address; the desktop's browser by default.
+    using LinkOpener = std::function<bool(const QUrl&)>;
+    void setLinkOpener(LinkOpener opener);
+
+private:
+    void connectCallsList();
+    // The menu commands beyond the window's own life and views; false for
+    // a key that names none of them.
+    bool runMenuCommand(const QString& key);
+    void exitFromMenu();
+    void testWebServer();
+    void openMailForwarding();
+    void createOrEditContact();
+    void searchFromFolderMenu();
+    // Writes an on/off switch of a status panel and shows it there and on
+    // the panel's menu.
+    void setPanelSwitch(const char* subkey, const char* value, bool on, int panel, int image,
+                        const char* openKey, const char* closeKey);
+    // Presses a button of the message player (0 play, 1 stop).
+    void pressPlayer(int button);
+    // Shows or hides the play item of the calls-list menu by the selected row.
+    void showRecordingOfSelectedRow();
+    // The node of the folder the list shows, and its kind; the selected node
+    // where the shown folder has none.
+    TrellisTreeNode* shownFolderNode() const;
+    int shownFolderKind() const;
+    bool busy() const;
+    void startCallsDrag();
+    void markSelectedCalls(bool unread);
+    void deleteSelectedCalls();
+    void saveSelectedCallToComputer();
+
+    DragStarter dragStarter_;
+    LinkOpener linkOpener_;
+
     // ---- Folder tree menus, rename and drops; the message player ----
 public:
     // The tree's events.
@@ -215,10 +271,6 @@ public:
     void cSlider1_LineMouseUp();
     // The greeting preview: 0 play, 1 stop, 3 a new greeting.
     void tlbrCmbPlayerGRTN_ButtonClick(int button);
-
-    // The node kind of the folder a drag of calls out of the calls list
-    // started from; the drag start writes it, the drop reads it.
-    int DragSourceKind = -1;
 
 private:
     void wireTree();

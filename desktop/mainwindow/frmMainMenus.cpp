@@ -198,7 +198,7 @@ void frmMain::MakeEditMenuEna(bool bEna) {
 }
 
 // The commands of the window's own life, the view and the toolbar's
-// dialogs; the others come with the windows they open.
+// dialogs; the rest in runMenuCommand.
 void frmMain::m_cMenu_Click(int itemNumber) {
     if (!m_cMenu_)
         return;
@@ -207,7 +207,7 @@ void frmMain::m_cMenu_Click(int itemNumber) {
     if (key == QStringLiteral("Hide")) {
         close();
     } else if (key == QStringLiteral("Exit") || key == QStringLiteral("stExit")) {
-        ExitApp();
+        exitFromMenu();
     } else if (key == QStringLiteral("stShow")) {
         Show();
     } else if (key == QStringLiteral("Last")) {
@@ -220,8 +220,6 @@ void frmMain::m_cMenu_Click(int itemNumber) {
         trlTreeView1_NodeClick(g.goRecycleNode);
     } else if (key == QStringLiteral("AnsweringMode") || key == QStringLiteral("srAnsweringMode")) {
         cToolbar1_ButtonClick(1);
-    } else if (key == QStringLiteral("Contacts") || key == QStringLiteral("srContacts")) {
-        cToolbar1_ButtonClick(5);
     } else if (key == QStringLiteral("Events")) {
         cToolbar1_ButtonClick(2);
     } else if (key == QStringLiteral("Notice")) {
@@ -246,6 +244,9 @@ void frmMain::m_cMenu_Click(int itemNumber) {
         openHelp(QStringLiteral("index.htm"));
     } else if (key == QStringLiteral("support")) {
         openHelp(QStringLiteral("support.htm"));
+    } else {
+        // Separators and group headers name no command.
+        runMenuCommand(key);
     }
 }
 

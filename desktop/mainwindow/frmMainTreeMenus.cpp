@@ -83,7 +83,7 @@ void frmMain::wireTree() {
                 trlTreeView1_DragDrop(node);
                 trlTreeView1_DragEnded();
             });
-    tree->setDropFormats({kCallsDragFormat});
+    tree->setDropFormats({callsDragFormat()});
     tree->viewport()->installEventFilter(new DragLeaveWatcher(tree, [this] { trlTreeView1_DragEnded(); }));
 }
 

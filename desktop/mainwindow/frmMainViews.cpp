@@ -199,10 +199,6 @@ void frmMain::ShowNoItems(bool show) {
         ui_->picNoItems->raise();
 }
 
-void frmMain::tlbrCallsList_ButtonClick(int /*button*/) {
-    // The calls-list commands come with the calls list's interaction.
-}
-
 void frmMain::trlGrid1_ColumnHeaderClick(int col) {
     DesktopGlobals& g = globals_;
     TrellisGrid* grid = ui_->trlGrid1;

@@ -448,6 +448,14 @@ int TrellisGrid::SelectedColumn() const {
     return table_->selectionModel()->currentIndex().column() + 1;
 }
 
+void TrellisGrid::setSelectedColumn(int column) {
+    QItemSelectionModel* selection = table_->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (!current.isValid() || !validColumn(column))
+        return;
+    selection->setCurrentIndex(model_->index(current.row(), column - 1), QItemSelectionModel::NoUpdate);
+}
+
 int TrellisGrid::SelectedRowCount() const {
     const_cast<TrellisGrid*>(this)->flush();
     return static_cast<int>(table_->selectionModel()->selectedRows().size());
@@ -525,7 +533,11 @@ int TrellisGrid::notesBand(int viewRow) const {
 
 bool TrellisGrid::eventFilter(QObject* watched, QEvent* event) {
     if (watched == table_ && event->type() == QEvent::KeyPress) {
-        emit KeyDown(keyCode(static_cast<QKeyEvent*>(event)->key()));
+        const auto* e = static_cast<QKeyEvent*>(event);
+        emit KeyDown(keyCode(e->key()));
+        // Printable characters only; control keys have their KeyDown.
+        if (const QString typed = e->text(); typed.size() == 1 && typed.at(0).isPrint())
+            emit KeyPress(typed.at(0).unicode());
     } else if (watched == table_->viewport()) {
         if (event->type() == QEvent::MouseMove) {
             auto* e = static_cast<QMouseEvent*>(event);

@@ -110,6 +110,8 @@ public:
     int SelectedRow() const;
     void setSelectedRow(int row);
     int SelectedColumn() const;
+    // Moves the current cell to that column of the current row; the selection stays.
+    void setSelectedColumn(int column);
     int SelectedRowCount() const;
     // The selected rows, ascending.
     QList<int> SelectedRows() const;
@@ -130,6 +132,8 @@ public:
 signals:
     void HeaderClick(int column);
     void KeyDown(int keyCode);
+    // A character typed on the grid, as its code ("p" 112, "P" 80).
+    void KeyPress(int keyAscii);
     void SelectionChange();
     // Button: 1 left, 2 right, 4 middle; Shift: 1 Shift, 2 Ctrl, 4 Alt; x, y in twips.
     void GridMouseMove(int button, int shift, float x, float y);

@@ -105,13 +105,20 @@ TEST_F(MoveCopyDelete, CopyingIntoTheSameFolderSharesOneWaveFile) {
     EXPECT_EQ(main_->grid.Rows(), 3);
 }
 
-TEST_F(MoveCopyDelete, MovingIntoTheSameFolderPutsTheCallLast) {
+// A call is never moved into the folder it is in: the record, its message
+// file, the row and "\Data\Last" stay as they were.
+TEST_F(MoveCopyDelete, MovingIntoTheSameFolderLeavesTheCallWhereItIs) {
+    const QByteArray last = read(QStringLiteral("Data/Last"));
     select({1});
     MoveCopySelectedCalls(main_->grid, kDay, kDay, false);
-    EXPECT_EQ(names(kDay), (QStringList{"Bob", "Cid", "Ann"}));
+    EXPECT_EQ(names(kDay), (QStringList{"Ann", "Bob", "Cid"}));
     EXPECT_TRUE(waveExists(kDay, a_));
-    EXPECT_EQ(column(kColCallerName), (QStringList{"Bob", "Cid"}));
-    EXPECT_EQ(column(kColIndex), (QStringList{"1", "2"}));
+    EXPECT_EQ(column(kColCallerName), (QStringList{"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(column(kColIndex), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(read(QStringLiteral("Data/Last")), last);
+    // The same folder named without its closing separator.
+    EXPECT_FALSE(MoveCopyCall(main_->grid, kDay, 2, kDay.chopped(1), false));
+    EXPECT_EQ(names(kDay), (QStringList{"Ann", "Bob", "Cid"}));
 }
 
 TEST_F(MoveCopyDelete, AMoveIntoAFolderThatCannotTakeItLosesNothing) {

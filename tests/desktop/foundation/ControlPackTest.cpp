@@ -175,6 +175,37 @@ TEST_F(GridTest, HeaderClicksAndDoubleClicksCountFromOne) {
     EXPECT_EQ(doubles, (QList<QPair<int, int>>{{3, 1}}));
 }
 
+TEST_F(GridTest, TypedCharactersArriveWithTheirCase) {
+    fill();
+    grid_.setSelectedRow(1);
+    QList<int> typed;
+    QList<int> keys;
+    QObject::connect(&grid_, &TrellisGrid::KeyPress, [&](int c) { typed.append(c); });
+    QObject::connect(&grid_, &TrellisGrid::KeyDown, [&](int k) { keys.append(k); });
+    QTest::keyClick(grid_.table(), 'p');
+    QTest::keyClick(grid_.table(), 'P');
+    QTest::keyClick(grid_.table(), Qt::Key_Down);
+    EXPECT_EQ(typed, (QList<int>{'p', 'P'}));
+    EXPECT_EQ(keys.mid(0, 2), (QList<int>{80, 80}));
+    EXPECT_EQ(keys.size(), 3);
+}
+
+TEST_F(GridTest, TheSelectedColumnMovesWithoutChangingTheSelection) {
+    fill();
+    grid_.setSelectedRow(2);
+    int changes = 0;
+    QObject::connect(&grid_, &TrellisGrid::SelectionChange, [&] { ++changes; });
+    grid_.setSelectedColumn(2);
+    EXPECT_EQ(grid_.SelectedColumn(), 2);
+    EXPECT_EQ(grid_.SelectedRows(), QList<int>{2});
+    grid_.setSelectedColumn(9);
+    EXPECT_EQ(grid_.SelectedColumn(), 2);
+    EXPECT_EQ(changes, 0);
+    grid_.setSelectedRow(0);
+    grid_.setSelectedColumn(1);
+    EXPECT_EQ(grid_.SelectedRow(), 0);
+}
+
 TEST(ToolBar, ButtonsAreNumberedFromZeroSeparatorsIncluded) {
     TrellisToolBar bar;
     EXPECT_EQ(bar.AddButton(QStringLiteral("Play"), -1, QStringLiteral("Play")), 0);

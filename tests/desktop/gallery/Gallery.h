@@ -21,6 +21,8 @@ std::vector<Shot> foundationShots();
 std::vector<Shot> startupShots();
 std::vector<Shot> callsShots();
 std::vector<Shot> mainWindowShots();
+std::vector<Shot> contactsShots();
+std::vector<Shot> callsListShots();
 std::vector<Shot> mainWindowPlayerShots();
 
 } // namespace zolt::desktop::gallery

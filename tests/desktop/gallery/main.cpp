@@ -97,6 +97,10 @@ int main(int argc, char** argv) {
         shots.push_back(std::move(shot));
     for (auto& shot : gallery::mainWindowShots())
         shots.push_back(std::move(shot));
+    for (auto& shot : gallery::contactsShots())
+        shots.push_back(std::move(shot));
+    for (auto& shot : gallery::callsListShots())
+        shots.push_back(std::move(shot));
     for (auto& shot : gallery::mainWindowPlayerShots())
         shots.push_back(std::move(shot));
 

@@ -244,7 +244,7 @@ TEST_F(MainWindowTreeTest, HoveringSelectsAFolderAndTheSelectionReturnsWhenTheDr
 
     // The drag goes elsewhere: the tree shows the listed folder again.
     QMimeData calls;
-    calls.setData(kCallsDragFormat, QByteArray());
+    calls.setData(callsDragFormat(), QByteArray());
     window().Show();
     const QPoint overRecycle = tree()->visualItemRect(g.goRecycleNode).center();
     QDragEnterEvent enter(overRecycle, Qt::MoveAction, &calls, Qt::LeftButton, Qt::NoModifier);
@@ -264,7 +264,7 @@ TEST_F(MainWindowTreeTest, HoveringSelectsAFolderAndTheSelectionReturnsWhenTheDr
     window().trlTreeView1_DragDrop(user_);
     window().trlTreeView1_DragEnded();
     EXPECT_EQ(tree()->SelectedNode(), g.goTodayNode);
-    EXPECT_TRUE(tree()->dropFormats().contains(kCallsDragFormat));
+    EXPECT_TRUE(tree()->dropFormats().contains(callsDragFormat()));
 }
 
 TEST_F(MainWindowTreeTest, TodaysKeyHasAFourDigitYearAndTwoDigitMonthAndDay) {

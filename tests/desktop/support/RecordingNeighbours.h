@@ -356,6 +356,7 @@ public:
     void Unload() override { calls << QStringLiteral("Unload()"); }
     void ShowEvents() override { calls << QStringLiteral("ShowEvents()"); }
     void ShowForward() override { calls << QStringLiteral("ShowForward()"); }
+    void ShowForwardSendingMail() override { calls << QStringLiteral("ShowForwardSendingMail()"); }
     void ShowAccess(int tab) override {
         calls << QStringLiteral("ShowAccess(") + QString::number(tab) + QLatin1Char(')');
     }

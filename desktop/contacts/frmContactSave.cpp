@@ -1,0 +1,262 @@
+// The contact card's OK, Cancel, closing and key filters.
+#include "desktop/contacts/ContactFields.h"
+#include "desktop/contacts/frmContact.h"
+#include "desktop/contacts/frmContactList.h"
+
+#include "common/ContactsFile.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/mdlContactList.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/neighbours/CallViews.h"
+
+#include "ui_frmContact.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QToolTip>
+
+namespace zolt::desktop {
+
+using namespace contactfields;
+
+namespace {
+
+QString flag(const QCheckBox* box) {
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString position(const QComboBox* list) {
+    return QString::number(qMax(0, list->currentIndex()));
+}
+
+int length(const QString& text) {
+    return int(text.toUcs4().size());
+}
+
+} // namespace
+
+ContactRecord frmContact::BuildRecord() const {
+    ContactRecord r; // every byte zero: fields the modes leave unset stay so
+    r.ContactName = txtContactName->text();
+    r.PicFileName = PicFileName;
+    r.CallerName = txtCallerName->text();
+    r.CallerNumber = txtCallerNumber->text();
+
+    QString answering = ContactAnswerMode::AsDefault;
+    if (ptnDrop->isChecked())
+        answering = ContactAnswerMode::AnswerAndDrop;
+    else if (ptnNothing->isChecked())
+        answering = ContactAnswerMode::DoNotAnswer;
+    else if (ptnSpecAnswer->isChecked())
+        answering = ContactAnswerMode::Specific;
+    r.AnsweringMode = answering;
+    if (answering == ContactAnswerMode::Specific) {
+        r.RunAnsweringMachine = QStringLiteral("1");
+        r.Greeting = CmbGreetsMessages->currentText();
+        r.NumOfRings = txtNumOfRing->currentText();
+        r.RecordMessage = flag(cmdRecordMessage);
+    }
+    r.AnswerReserved = QStringLiteral("0");
+    r.Emergency = flag(chkMrakAsErgancy);
+
+    QString events = ContactActionMode::AsDefault;
+    if (ptnNothingEvents->isChecked())
+        events = ContactActionMode::Nothing;
+    else if (ptnSpecificEvents->isChecked())
+        events = ContactActionMode::Specific;
+    r.EventsMode = events;
+    r.ViewLineControl = flag(chkViewLineControl);
+    r.ViewCallerDetails = flag(chkViewCD);
+    r.CallDisplayStyle = position(cmbCallDisplayStyle);
+    r.PlaySound = flag(chkPlayIn);
+    if (events == ContactActionMode::Specific)
+        r.SoundFile = CmbPlayWhen->currentText();
+    r.SayText = flag(chkSayInCall);
+    r.TextToSay = toStored(txtTTS->toPlainText());
+
+    QString actions = ContactActionMode::AsDefault;
+    if (ptnNothingActions->isChecked())
+        actions = ContactActionMode::Nothing;
+    else if (ptnSpecificActions->isChecked())
+        actions = ContactActionMode::Specific;
+    r.ActionsMode = actions;
+    r.SendToMail = flag(chkSendToMail);
+    r.MailAction = position(cmbActMail);
+    r.MailTo = txtMailTo->text();
+    r.NoticeApp = flag(chkApp);
+    r.AppAction = position(cmbApp);
+    r.AppPath = txtAppTo->text();
+    r.Notes = toStored(TabNotes->toPlainText());
+    return r;
+}
+
+void frmContact::refuse(const QString& tabKey, QWidget* focus, const QString& message) {
+    SelectTab(tabKey);
+    focus->setFocus();
+    mdlFunctions::ShowMessage(message, false);
+}
+
+bool frmContact::checkEntries() {
+    const QString general = QStringLiteral("General");
+    const QString name = txtContactName->text();
+    const QString number = txtCallerNumber->text();
+    const bool isNew = NewOrEdit == QLatin1String("NEW");
+    const bool isEdit = NewOrEdit == QLatin1String("EDIT");
+
+    if (name.isEmpty()) {
+        refuse(general, txtContactName, gsTextTable(850));
+        return false;
+    }
+    if (length(name) > kMaxContactName) {
+        refuse(general, txtContactName, gsTextTable(851));
+        return false;
+    }
+    if (length(txtCallerName->text()) > kMaxCallerName) {
+        refuse(general, txtCallerName, gsTextTable(852));
+        return false;
+    }
+    if (length(number) > kMaxCallerNumber) {
+        refuse(general, txtCallerNumber, gsTextTable(853));
+        return false;
+    }
+    if (isNew && mdlContactList::ContactExists(name.trimmed())) {
+        refuse(general, txtContactName, gsTextTable(854));
+        return false;
+    }
+    if (isNew) {
+        const QString other = mdlContactList::GetContactByNumber(number.trimmed());
+        if (!other.isEmpty()) {
+            refuse(general, txtCallerNumber, mdlFunctions::InsertParam(gsTextTable(855), other));
+            return false;
+        }
+    }
+    if (isEdit && name != OriginalContact && mdlContactList::ContactExists(name.trimmed())) {
+        refuse(general, txtContactName, gsTextTable(854));
+        return false;
+    }
+    if (isEdit) {
+        const QString other = mdlContactList::GetContactByNumber(number.trimmed());
+        if (!other.isEmpty() && number != OriginalCallerNumber) {
+            refuse(general, txtCallerNumber, mdlFunctions::InsertParam(gsTextTable(855), other));
+            return false;
+        }
+    }
+    if (storedLength(TabNotes->toPlainText()) > kMaxNotes) {
+        refuse(QStringLiteral("Notes"), TabNotes, gsTextTable(857));
+        return false;
+    }
+    return true;
+}
+
+bool frmContact::storeRecord(const ContactRecord& record) {
+    const QString folder = globals().gsAppFolder;
+    if (NewOrEdit == QLatin1String("NEW"))
+        return contacts::append(folder, record) > 0;
+    if (NewOrEdit == QLatin1String("EDIT"))
+        return ContactListIndex >= 1 && contacts::rewrite(folder, int(ContactListIndex), record);
+    return true; // an opener that set neither mode asks for nothing to be written
+}
+
+void frmContact::cmdOk_Click() {
+    if (!checkEntries())
+        return;
+    const ContactRecord record = BuildRecord();
+    if (record.EventsMode.text() != ContactActionMode::AsDefault) {
+        // The contact's own events need the caller ID before they can run.
+        m_cRegistry.Subkey = QStringLiteral("Events\\TabInCommingCall");
+        m_cRegistry.SetRegistryValue(QStringLiteral("chkWhenCallerID"), QStringLiteral("1"));
+    }
+    if (!storeRecord(record)) {
+        // Closing now would lose what the owner typed without a word.
+        mdlFunctions::ShowMessage(gsTextTable(858), false);
+        return;
+    }
+    if (frmContactList* list = frmContactList::loaded())
+        list->CreateList(ContactListIndex);
+    neighbour<CallViews>().RefreshCallDetailsContact();
+    putAway();
+}
+
+void frmContact::putAway() {
+    ui_->cmdCancel->setFocus();
+    QDialog::done(QDialog::Accepted);
+    ClearForm();
+}
+
+void frmContact::cmdCancel_Click() {
+    reject();
+}
+
+void frmContact::reject() {
+    QDialog::reject();
+    ClearForm();
+}
+
+bool frmContact::filterKey(QObject* box, const QString& typed) {
+    // Only keys that type a character count; backspace always passes.
+    if (typed.isEmpty() || typed == QStringLiteral("\b"))
+        return false;
+    // Enter starts a new line in the notes only; elsewhere it is the OK button's.
+    const bool newLine = typed == QStringLiteral("\r") && box == TabNotes;
+    if (!typed.at(0).isPrint() && !newLine)
+        return false;
+    int limit = 0;
+    long message = 0;
+    int held = 0;
+    if (box == txtContactName) {
+        limit = kMaxContactName;
+        message = 851;
+        held = length(txtContactName->text());
+    } else if (box == txtCallerName) {
+        limit = kMaxCallerName;
+        message = 852;
+        held = length(txtCallerName->text());
+    } else if (box == txtCallerNumber) {
+        limit = kMaxCallerNumber;
+        message = 853;
+        held = length(txtCallerNumber->text());
+    } else if (box == TabNotes) {
+        limit = kMaxNotes;
+        message = 857;
+        held = storedLength(TabNotes->toPlainText());
+    } else {
+        return false;
+    }
+    if (held < limit)
+        return false;
+    if (auto* line = qobject_cast<QLineEdit*>(box)) {
+        balloon_->setTextBox(line);
+        mdlFunctions::ShowTextBalloon(*balloon_, gsTextTable(15), gsTextTable(message));
+    } else {
+        // The balloon object serves single-line boxes; the notes get a tip.
+        QToolTip::showText(TabNotes->mapToGlobal(QPoint(8, 8)),
+                           QStringLiteral("<b>") + gsTextTable(15).toHtmlEscaped() +
+                               QStringLiteral("</b><br>") + gsTextTable(message).toHtmlEscaped(),
+                           TabNotes);
+    }
+    return true;
+}
+
+bool frmContact::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste) || key->modifiers() & Qt::ControlModifier)
+            return QDialog::eventFilter(watched, event);
+        if (filterKey(watched, key->text()))
+            return true;
+    } else if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && Image1->rect().contains(mouse->position().toPoint())) {
+            Image1_Click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace zolt::desktop
