@@ -70,6 +70,14 @@ bool sameFile(int fd, const QByteArray& path) {
            open.st_ino == named.st_ino;
 }
 
+// True when fd is still the file that name names in the folder dirFd.
+bool sameFileAt(int fd, int dirFd, const QByteArray& name) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 // A new file beside target, named so that no other writer picks the same one.
 int createTemporary(const QByteArray& target, QByteArray* name) {
     const QFileInfo info(QFile::decodeName(target));
@@ -128,6 +136,27 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
         ::close(fd);
     }
     setError(error, QStringLiteral("Cannot lock ") + path, EAGAIN);
+    return std::nullopt;
+}
+
+std::optional<LockedFile> LockedFile::openAt(int dirFd, const QByteArray& name, Lock lock) {
+    if (dirFd < 0 || name.isEmpty() || name == "." || name == ".." || name.contains('/') ||
+        name.contains('\0'))
+        return std::nullopt;
+    const int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        const int fd = ::openat(dirFd, name.constData(), flags);
+        if (fd < 0)
+            return std::nullopt;
+        if (!lockFd(fd, lock)) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (sameFileAt(fd, dirFd, name))
+            return LockedFile(fd);
+        // Replaced or removed while we waited for the lock.
+        ::close(fd);
+    }
     return std::nullopt;
 }
 

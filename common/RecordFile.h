@@ -57,6 +57,9 @@ public:
     // Open::Existing sets *missing (when given) so callers can tell it apart.
     static std::optional<LockedFile> open(const QString& path, Open how, Lock lock, QString* error = nullptr,
                                           bool* missing = nullptr);
+    // An existing file of the folder open as dirFd, for reading; a symbolic
+    // link is not followed (nullopt), nor is a name that is not one component.
+    static std::optional<LockedFile> openAt(int dirFd, const QByteArray& name, Lock lock);
 
     LockedFile(LockedFile&& other) noexcept;
     LockedFile& operator=(LockedFile&& other) noexcept;

@@ -13,7 +13,6 @@
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/pictures/CallImages.h"
 
-#include <QDir>
 #include <QHeaderView>
 #include <QTableView>
 
@@ -21,17 +20,63 @@ namespace zolt::desktop::mdlCallsList {
 
 namespace {
 
-// A one-character field that holds c once, blanks around it aside.
-template <int Width> bool holds(const FixedText<Width>& field, char c) {
-    return field.text() == QLatin1Char(c);
+// The stored bytes of a field without the blanks around them; zero bytes stay.
+std::string_view trimmedBytes(const char* begin, int width) {
+    const char* end = begin + width;
+    while (begin < end && *begin == ' ')
+        ++begin;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    return std::string_view(begin, size_t(end - begin));
 }
 
-bool found(const QString& criterion, const QString& field) {
-    return !criterion.isEmpty() && field.contains(criterion, Qt::CaseSensitive);
+template <int Width> std::string_view trimmedBytes(const FixedText<Width>& field) {
+    return trimmedBytes(field.data(), Width);
+}
+
+// A field that holds c once, blanks around it aside.
+bool holds(std::string_view trimmed, char c) {
+    return trimmed == std::string_view(&c, 1);
+}
+
+template <int Width> bool holds(const FixedText<Width>& field, char c) {
+    return holds(trimmedBytes(field), c);
+}
+
+bool isMessageType(std::string_view trimmedType) {
+    return holds(trimmedType, '2') || holds(trimmedType, '3') || holds(trimmedType, '4');
 }
 
 bool hasMessage(const CallRecord& rec) {
-    return holds(rec.CallType, '2') || holds(rec.CallType, '3') || holds(rec.CallType, '4');
+    return isMessageType(trimmedBytes(rec.CallType));
+}
+
+// Where the fields the criteria test lie in a stored record.
+struct Field {
+    int offset;
+    int width;
+    std::string_view in(const char* record) const { return trimmedBytes(record + offset, width); }
+};
+constexpr Field kFlagField{decltype(CallRecord::Emergency)::kWidth, decltype(CallRecord::Flag)::kWidth};
+constexpr Field kTypeField{kFlagField.offset + kFlagField.width, decltype(CallRecord::CallType)::kWidth};
+constexpr Field kNameField{kTypeField.offset + kTypeField.width, decltype(CallRecord::CallerName)::kWidth};
+constexpr Field kNumberField{kNameField.offset + kNameField.width,
+                             decltype(CallRecord::CallerNumber)::kWidth};
+constexpr Field kNotesField{CallRecord::kSize - decltype(CallRecord::Notes)::kWidth,
+                            decltype(CallRecord::Notes)::kWidth};
+// The notes close the record; the read mark's known place checks the rest.
+static_assert(kNumberField.offset + kNumberField.width + decltype(CallRecord::CallDate)::kWidth +
+                  decltype(CallRecord::CallTime)::kWidth + decltype(CallRecord::MsgLength)::kWidth +
+                  decltype(CallRecord::LineIndex)::kWidth ==
+              CallRecord::kReadMarkOffset);
+static_assert(CallRecord::kReadMarkOffset + decltype(CallRecord::ReadMark)::kWidth +
+                  decltype(CallRecord::Response)::kWidth ==
+              kNotesField.offset);
+
+template <typename Needle> bool found(const Needle& needle, std::string_view field) {
+    return needle.active &&
+           field.find(std::string_view(needle.bytes.constData(), size_t(needle.bytes.size()))) !=
+               std::string_view::npos;
 }
 
 QString withTrailingSlash(const QString& key) {
@@ -41,13 +86,40 @@ QString withTrailingSlash(const QString& key) {
 } // namespace
 
 bool SearchMatches(const CallRecord& rec, const SearchCriteria& criteria) {
+    return RecordMatcher(criteria).matches(rec);
+}
+
+RecordMatcher::RecordMatcher(const SearchCriteria& criteria)
+    : name_(encode(criteria.callerName)), number_(encode(criteria.callerNumber)),
+      notes_(encode(criteria.notes)), withFlag_(criteria.withFlag), withMessage_(criteria.withMessage) {}
+
+RecordMatcher::Needle RecordMatcher::encode(const QString& text) {
+    Needle needle;
+    if (text.isEmpty())
+        return needle;
+    for (const char32_t cp : text.toUcs4()) {
+        const std::optional<char> byte = cp1252Byte(cp);
+        // A character outside the code page is in no stored field.
+        if (!byte)
+            return Needle{};
+        needle.bytes.append(*byte);
+    }
+    needle.active = true;
+    return needle;
+}
+
+bool RecordMatcher::matches(const CallRecord& rec) const {
+    return matches(rec.encode().constData());
+}
+
+bool RecordMatcher::matches(const char* record) const {
     // A flag byte left NUL by the service is not a flag.
-    if (criteria.withFlag && rec.Flag.data()[0] != '1')
+    if (withFlag_ && record[kFlagField.offset] != '1')
         return false;
-    if (criteria.withMessage && !hasMessage(rec))
+    if (withMessage_ && !isMessageType(kTypeField.in(record)))
         return false;
-    return found(criteria.callerName, rec.CallerName.text()) ||
-           found(criteria.callerNumber, rec.CallerNumber.text()) || found(criteria.notes, rec.Notes.text());
+    return found(name_, kNameField.in(record)) || found(number_, kNumberField.in(record)) ||
+           found(notes_, kNotesField.in(record));
 }
 
 void FillSearchRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
@@ -125,10 +197,17 @@ CallSearch::~CallSearch() {
 
 void CallSearch::start(const QString& folderKey, const SearchCriteria& criteria) {
     stop();
-    criteria_ = criteria;
+    matcher_ = RecordMatcher(criteria);
     count_ = 0;
     running_ = true;
-    enter(withTrailingSlash(folderKey));
+    const QString key = withTrailingSlash(folderKey);
+    const QString app = appFolder();
+    const auto path = nativePath(app, key);
+    enter(key, path && staysInside(app, *path) ? OpenFolder::open(*path) : std::nullopt);
+    scheduleTurn();
+}
+
+void CallSearch::scheduleTurn() {
     const quint64 token = token_;
     QTimer::singleShot(0, this, [this, token] {
         if (token == token_)
@@ -136,9 +215,26 @@ void CallSearch::start(const QString& folderKey, const SearchCriteria& criteria)
     });
 }
 
+void CallSearch::hold() {
+    if (!running_ || held_)
+        return;
+    held_ = true;
+    // The queued turn finds the token changed and does nothing.
+    ++token_;
+}
+
+void CallSearch::release() {
+    if (!held_)
+        return;
+    held_ = false;
+    if (running_)
+        scheduleTurn();
+}
+
 void CallSearch::stop() {
     // A new token: a turn already queued for the old walk finds it changed.
     ++token_;
+    held_ = false;
     const bool wasRunning = running_;
     running_ = false;
     stack_.clear();
@@ -149,7 +245,7 @@ void CallSearch::stop() {
         grid_.setRedraw(true);
 }
 
-void CallSearch::enter(const QString& key) {
+void CallSearch::enter(const QString& key, std::optional<OpenFolder> dir) {
     Folder folder;
     folder.key = key;
     fileKey_ = key;
@@ -157,28 +253,22 @@ void CallSearch::enter(const QString& key) {
     fileRecords_ = 0;
     nextRecord_ = 0;
     reported_ = false;
-    const QString app = appFolder();
-    const auto dir = nativePath(app, key);
-    if (dir && staysInside(app, *dir)) {
-        // Hidden folders and symbolic links are not part of the call store.
-        folder.children = QDir(*dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                                               QDir::Name | QDir::IgnoreCase);
-        if (const auto path = recordFilePath(app, key)) {
-            // The records there now: what the service appends later is not searched.
-            if (const auto file = records::LockedFile::open(*path, records::LockedFile::Open::Existing,
-                                                            records::LockedFile::Lock::Shared)) {
-                if (auto bytes = records::readRecords(*file, CallRecord::kSize)) {
-                    file_ = std::move(*bytes);
-                    fileRecords_ = records::recordCount(file_.size(), CallRecord::kSize);
-                }
-            }
+    if (dir) {
+        // Hidden folders and symbolic links are not part of the call store;
+        // below the first folder nothing is reached through a link.
+        folder.children = dir->subfolders();
+        // The records there now: what the service appends later is not searched.
+        if (auto bytes = dir->readRecords(QStringLiteral("Data"), CallRecord::kSize)) {
+            file_ = std::move(*bytes);
+            fileRecords_ = records::recordCount(file_.size(), CallRecord::kSize);
         }
+        folder.dir = std::move(dir);
     }
     stack_.push_back(std::move(folder));
 }
 
 void CallSearch::step() {
-    if (!running_)
+    if (!running_ || held_)
         return;
     // A handler of progress() may stop this walk or start another.
     const quint64 mine = token_;
@@ -192,9 +282,11 @@ void CallSearch::step() {
             }
             const int n = ++nextRecord_;
             --budget;
-            const auto rec = CallRecord::decode(QByteArray::fromRawData(
-                file_.constData() + qsizetype(n - 1) * CallRecord::kSize, CallRecord::kSize));
-            if (rec && SearchMatches(*rec, criteria_)) {
+            // Tested where it lies; only a match is taken apart.
+            const char* stored = file_.constData() + qsizetype(n - 1) * CallRecord::kSize;
+            if (!matcher_.matches(stored))
+                continue;
+            if (const auto rec = CallRecord::decode(QByteArray::fromRawData(stored, CallRecord::kSize))) {
                 ++count_;
                 FillSearchRow(grid_, grid_.Rows() + 1, *rec, fileKey_, n);
             }
@@ -219,19 +311,18 @@ void CallSearch::step() {
             return;
         }
         Folder& top = stack_.back();
-        const QString child = top.key + top.children[top.next++] + QLatin1Char('\\');
+        const QString name = top.children[top.next++];
+        std::optional<OpenFolder> child = top.dir ? top.dir->child(name) : std::nullopt;
         --budget;
-        enter(child);
+        // A subfolder that went or became a link since the listing is skipped.
+        if (child)
+            enter(top.key + name + QLatin1Char('\\'), std::move(child));
     }
     if (held)
         grid_.setRedraw(true);
     if (!running_ || mine != token_)
         return;
-    const quint64 token = token_;
-    QTimer::singleShot(0, this, [this, token] {
-        if (token == token_)
-            step();
-    });
+    scheduleTurn();
 }
 
 void CallSearch::finish() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CallRecord.h"
+#include "desktop/calls/OpenFolder.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <string_view>
 #include <vector>
 
 namespace zolt::desktop {
@@ -34,6 +36,31 @@ void SetSearchHeaders(TrellisGrid& grid);
 
 bool SearchMatches(const CallRecord& rec, const SearchCriteria& criteria);
 
+// The criteria in the records' single-byte form, tested on the stored bytes
+// without decoding a field: the code page maps bytes and characters one to
+// one, so this finds exactly what a search of the decoded fields finds.
+class RecordMatcher {
+public:
+    explicit RecordMatcher(const SearchCriteria& criteria);
+    bool matches(const CallRecord& rec) const;
+    // record: one stored record, CallRecord::kSize bytes.
+    bool matches(const char* record) const;
+
+private:
+    // Empty when the text takes no part or holds a character no field can.
+    struct Needle {
+        QByteArray bytes;
+        bool active = false;
+    };
+    static Needle encode(const QString& text);
+
+    Needle name_;
+    Needle number_;
+    Needle notes_;
+    bool withFlag_;
+    bool withMessage_;
+};
+
 // Writes result row `row` (item number = the row) for record recordNumber of
 // the folder folderKey (with its trailing "\").
 void FillSearchRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
@@ -54,6 +81,11 @@ public:
     // Ends the walk at once; the rows written so far stay.
     void stop();
     bool isRunning() const { return running_; }
+    // Holds a running walk where it is, as while a modal window opened from
+    // its results is shown, and lets it go on from there.
+    void hold();
+    void release();
+    bool isHeld() const { return held_; }
     // Rows this walk added.
     int count() const { return count_; }
     // Records looked at per turn.
@@ -70,14 +102,17 @@ private:
         QString key;          // with its trailing "\"
         QStringList children; // subfolder names, listed when the folder is entered
         int next = 0;
+        std::optional<OpenFolder> dir;
     };
-    void enter(const QString& key);
+    // Reads the folder's records and lists its subfolders.
+    void enter(const QString& key, std::optional<OpenFolder> dir);
     void step();
     void finish();
+    void scheduleTurn();
 
     TrellisGrid& grid_;
     QTimer turn_;
-    SearchCriteria criteria_;
+    RecordMatcher matcher_{SearchCriteria{}};
     std::vector<Folder> stack_;
     QByteArray file_; // the current folder's records, read at once
     QString fileKey_;
@@ -86,6 +121,7 @@ private:
     int count_ = 0;
     int chunk_ = 200;
     bool running_ = false;
+    bool held_ = false;
     bool reported_ = true;
     quint64 token_ = 0;
 };

@@ -10,7 +10,6 @@
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
-#include "desktop/foundation/mdlContactList.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
@@ -22,15 +21,14 @@
 #include "platform/wave/Wave.h"
 
 #include "common/CallRecord.h"
-#include "common/ContactRecord.h"
+#include "common/FolderKeys.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextOption>
@@ -55,20 +53,6 @@ struct ToolButton {
 constexpr ToolButton kButtons[] = {{36, 8}, {37, 7}, {0, 0},  {23, 6}, {24, 4},  {0, 0}, {41, 0},
                                    {40, 1}, {0, 0},  {42, 5}, {0, 0},  {461, 9}, {0, 0}, {363, 17}};
 
-// The native folder of a call folder key; empty for a key that would leave
-// the installation folder.
-QString callFolder(const QString& folderKey) {
-    const std::optional<QString> data = recordFilePath(globals().gsAppFolder, folderKey);
-    return data ? QFileInfo(*data).path() + QLatin1Char('/') : QString();
-}
-
-// A contact field without the blanks and zero bytes that pad it.
-QString field(const QString& text) {
-    QString out = text;
-    out.replace(QChar(0), QLatin1Char(' '));
-    return out.trimmed();
-}
-
 QLabel* label(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QLatin1String(name));
@@ -86,7 +70,8 @@ frmCallDetails::frmCallDetails(QWidget* parent)
       lblFromInf(label(this, "lblFromInf")), lblReceiveInf(label(this, "lblReceiveInf")),
       lblResponseInf(label(this, "lblResponseInf")), lblContactInf(label(this, "lblContactInf")),
       lblNotes(label(this, "lblNotes")), imgContact(label(this, "imgContact")),
-      txtNote(new QPlainTextEdit(this)), tbrMenu(new QMenuBar(this)), cToolbar1(new TrellisToolBar(this)),
+      txtNote(new QPlainTextEdit(this)), tabTitels(new QWidget(this)), tabDetails(new QWidget(this)),
+      tabContactPic(new QWidget(this)), tbrMenu(new QMenuBar(this)), cToolbar1(new TrellisToolBar(this)),
       trlStatusBar1(new TrellisStatusBar(this)), m_cMenu(new TrellisPopupMenu(this)),
       tlbrHostCmbPlayer(new QWidget(this)), tlbrCmbPlayer(new TrellisToolBar(tlbrHostCmbPlayer)),
       cSlider1(new cSlider(tlbrHostCmbPlayer)), Picture1(new QWidget(tlbrHostCmbPlayer)),
@@ -94,6 +79,9 @@ frmCallDetails::frmCallDetails(QWidget* parent)
       tmSlider(new QTimer(this)) {
     setObjectName(QStringLiteral("frmCallDetails"));
     txtNote->setObjectName(QStringLiteral("txtNote"));
+    tabTitels->setObjectName(QStringLiteral("tabTitels"));
+    tabDetails->setObjectName(QStringLiteral("tabDetails"));
+    tabContactPic->setObjectName(QStringLiteral("tabContactPic"));
     tbrMenu->setObjectName(QStringLiteral("tbrMenu"));
     cToolbar1->setObjectName(QStringLiteral("cToolbar1"));
     trlStatusBar1->setObjectName(QStringLiteral("trlStatusBar1"));
@@ -188,20 +176,50 @@ frmCallDetails::frmCallDetails(QWidget* parent)
     txtNote->setTabChangesFocus(true);
     txtNote->installEventFilter(this);
 
-    auto* fields = new QGridLayout;
-    fields->setHorizontalSpacing(12);
-    fields->setVerticalSpacing(6);
-    const QList<QPair<QLabel*, QLabel*>> rows = {{lblFrom, lblFromInf},
-                                                 {lblReceive, lblReceiveInf},
-                                                 {lblResponse, lblResponseInf},
-                                                 {lblContact, lblContactInf}};
-    for (int r = 0; r < rows.size(); ++r) {
-        fields->addWidget(rows[r].first, r, 0);
-        fields->addWidget(rows[r].second, r, 1);
+    // Titles and values in two panels whose rows line up: every row is one
+    // line of the bold font high, and the contact row shows or hides on both.
+    const int rowHeight = [this] {
+        QFont bold = lblFrom->font();
+        bold.setBold(true);
+        return QFontMetrics(bold).height() + 4;
+    }();
+    const auto column = [rowHeight](QWidget* panel, const QList<QLabel*>& labels) {
+        auto* rows = new QVBoxLayout(panel);
+        rows->setContentsMargins(0, 0, 0, 0);
+        rows->setSpacing(6);
+        for (QLabel* l : labels) {
+            l->setFixedHeight(rowHeight);
+            rows->addWidget(l);
+        }
+        rows->addStretch(1);
+    };
+    column(tabTitels, {lblFrom, lblReceive, lblResponse, lblContact});
+    column(tabDetails, {lblFromInf, lblReceiveInf, lblResponseInf, lblContactInf});
+    tabTitels->setMinimumWidth(1455 / kTwipsPerPixel);
+    {
+        auto* picture = new QVBoxLayout(tabContactPic);
+        picture->setContentsMargins(0, 0, 0, 0);
+        picture->addWidget(imgContact);
+        picture->addStretch(1);
     }
-    fields->addWidget(imgContact, 0, 2, rows.size(), 1, Qt::AlignTop);
-    fields->setColumnStretch(1, 1);
-    fields->setColumnMinimumWidth(0, 1455 / kTwipsPerPixel);
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(12);
+    fields->addWidget(tabTitels);
+    fields->addWidget(tabDetails, 1);
+    fields->addWidget(tabContactPic);
+
+    // A pointer over the window, away from the link and the player, puts the
+    // caret into the notes.
+    for (QWidget* w : {static_cast<QWidget*>(this), tabTitels, tabDetails}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
+    for (QLabel* l :
+         {lblFrom, lblReceive, lblResponse, lblContact, lblFromInf, lblReceiveInf, lblResponseInf}) {
+        l->setMouseTracking(true);
+        l->installEventFilter(this);
+    }
+    lblContactInf->setMouseTracking(true);
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 10, 16, 10);
@@ -247,6 +265,11 @@ frmCallDetails::frmCallDetails(QWidget* parent)
 }
 
 frmCallDetails::~frmCallDetails() = default;
+
+QString frmCallDetails::CallFolder(const QString& folderKey) {
+    const std::optional<QString> data = recordFilePath(globals().gsAppFolder, folderKey);
+    return data ? QFileInfo(*data).path() + QLatin1Char('/') : QString();
+}
 
 TrellisGrid* frmCallDetails::Grid() const {
     return grid_;
@@ -318,85 +341,6 @@ void frmCallDetails::ShowCurrentCall() {
     tlbrHostCmbPlayer->setVisible(!length.isEmpty());
     if (!length.isEmpty())
         lblLength->setText(length);
-}
-
-void frmCallDetails::GetContact() {
-    if (!grid_ || grid_->SelectedRow() < 1)
-        return;
-    const int row = grid_->SelectedRow();
-    ContactRecord rec;
-    lContactIndex = mdlContactList::FindContactByNumber(grid_->CellText(row, kColCallerName),
-                                                        grid_->CellText(row, kColCallerNumber), rec);
-    imgContact->clear();
-    if (lContactIndex == -1) {
-        lblContactInf->hide();
-        lblContactInf->clear();
-        lblContact->hide();
-        return;
-    }
-    lblContactInf->setText(field(rec.ContactName.text()));
-    lblContactInf->show();
-    lblContact->show();
-    const QString pic = field(rec.PicFileName.text());
-    if (!pic.isEmpty()) {
-        QPixmap picture;
-        // A bare file name in the pictures folder, nothing elsewhere.
-        if (QFileInfo(pic).fileName() == pic &&
-            picture.load(QDir(globals().gsAppFolder).filePath(QStringLiteral("Pics/") + pic)))
-            imgContact->setPixmap(picture);
-    }
-    ContactTipText(rec);
-}
-
-QString frmCallDetails::ContactTipText(const ContactRecord& rec) {
-    const auto pick = [](const QString& value, const QList<QPair<QString, int>>& texts) {
-        for (const auto& [v, text] : texts) {
-            if (v == value)
-                return gsTextTable(text);
-        }
-        return QString();
-    };
-    const QString answering = QString::number(field(rec.AnsweringMode.text()).toInt());
-    const QString events = field(rec.EventsMode.text());
-    const QString actions = field(rec.ActionsMode.text());
-    const QString crlf = QStringLiteral("\r\n");
-    QString tip =
-        gsTextTable(407) + QStringLiteral(": ") +
-        pick(answering, {{QStringLiteral("1"), 1},
-                         {QStringLiteral("2"), 674},
-                         {QStringLiteral("3"), 5},
-                         {QStringLiteral("4"), 6}}) +
-        crlf + gsTextTable(408) + QStringLiteral(": ") +
-        pick(events, {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 675}, {QStringLiteral("3"), 6}}) +
-        crlf + gsTextTable(491) + QStringLiteral(": ") +
-        pick(actions, {{QStringLiteral("1"), 1}, {QStringLiteral("2"), 675}, {QStringLiteral("3"), 6}});
-    const QString notes = field(rec.Notes.text());
-    if (!notes.isEmpty())
-        tip += crlf + crlf + gsTextTable(511) + QLatin1Char(':') + crlf + notes;
-    sContactTip = tip;
-    return tip;
-}
-
-void frmCallDetails::lblContactInf_Click() {
-    if (!grid_ || grid_->SelectedRow() < 1)
-        return;
-    const int row = grid_->SelectedRow();
-    txtNote->setFocus();
-    mdlContactList::EditContact(lblContactInf->text(), lContactIndex, grid_->CellText(row, kColCallerName),
-                                grid_->CellText(row, kColCallerNumber));
-}
-
-void frmCallDetails::ContactCommand() {
-    const int row = grid_->SelectedRow();
-    if (row < 1)
-        return;
-    if (lContactIndex == -1)
-        mdlContactList::NewContact(grid_->CellText(row, kColCallerName),
-                                   grid_->CellText(row, kColCallerNumber), QString());
-    else
-        mdlContactList::EditContact(lblContactInf->text(), lContactIndex,
-                                    grid_->CellText(row, kColCallerName),
-                                    grid_->CellText(row, kColCallerNumber));
 }
 
 void frmCallDetails::ShowUnreadFont() {
@@ -587,32 +531,61 @@ void frmCallDetails::SaveToComputer() {
     const int row = grid_->SelectedRow();
     if (row < 1)
         return;
-    const QString folder = callFolder(grid_->CellText(row, kColMsgPath));
-    const QString msgFile = grid_->CellText(row, kColMsgFile);
+    const QString folder = CallFolder(grid_->CellText(row, kColMsgPath));
     if (folder.isEmpty())
         return;
+    const QString msgFile = grid_->CellText(row, kColMsgFile);
     if (!msgFile.isEmpty()) {
-        mdlFunctions::SaveFileAs(folder + msgFile, this, QStringLiteral("wav"), false);
+        // Only a plain file of the call's own folder is offered for copying.
+        if (sanitizeFileNamePart(msgFile) == msgFile)
+            mdlFunctions::SaveFileAs(folder + msgFile, this, QStringLiteral("wav"), false);
         return;
     }
-    const QString name = grid_->CellText(row, kColCallerName) + QLatin1Char('_') +
-                         grid_->CellText(row, kColCallerNumber) +
-                         mdlFunctions::DateTimeToFileName(grid_->CellText(row, kColDate), QString(), true);
-    mdlFunctions::SaveFileAs(folder + name, this, QStringLiteral("txt"), true);
+    mdlFunctions::SaveFileAs(folder + TextFileName(row), this, QStringLiteral("txt"), true);
+}
+
+QString frmCallDetails::TextFileName(int row) const {
+    if (!grid_ || row < 1 || row > grid_->Rows())
+        return QString();
+    // Caller texts come from the telephone network: the offered name is one
+    // plain component, whatever they hold.
+    return sanitizeFileNamePart(
+        grid_->CellText(row, kColCallerName) + QLatin1Char('_') + grid_->CellText(row, kColCallerNumber) +
+        mdlFunctions::DateTimeToFileName(grid_->CellText(row, kColDate), QString(), true));
+}
+
+void frmCallDetails::FocusNotes() {
+    txtNote->setFocus();
+    bBalloonShown = false;
 }
 
 bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lblContactInf) {
-        // The balloon shows once each time the pointer reaches the link.
-        if (event->type() == QEvent::Enter && !sContactTip.isEmpty())
-            QToolTip::showText(
-                lblContactInf->mapToGlobal(QPoint(0, lblContactInf->height())),
-                QStringLiteral("<b>%1</b><br>%2")
-                    .arg(lblContactInf->text().toHtmlEscaped(),
-                         sContactTip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))),
-                lblContactInf);
+        if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
+            ShowContactBalloon();
         else if (event->type() == QEvent::MouseButtonRelease)
             lblContactInf_Click();
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove && watched != txtNote) {
+        // The window's own surface, the two field panels and their labels;
+        // not the link, nor the bars, the player or the picture. A drag
+        // selecting a value's text keeps its focus.
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (move->buttons() != Qt::NoButton)
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        const QWidget* under = w->childAt(move->position().toPoint());
+        const auto inPanels = [this](const QWidget* x) {
+            return x == tabTitels || x == tabDetails || tabTitels->isAncestorOf(x) ||
+                   tabDetails->isAncestorOf(x);
+        };
+        if (!under || (under != lblContactInf && (w != this || inPanels(under))))
+            FocusNotes();
+        return false;
+    }
+    if (watched == lblResponseInf && event->type() == QEvent::MouseButtonRelease) {
+        FocusNotes();
         return false;
     }
     if (watched == txtNote && event->type() == QEvent::KeyPress) {
@@ -629,76 +602,6 @@ bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
-}
-
-void frmCallDetails::stopPlayback() {
-    wave::Wave* wave = neighbour<MainWindow>().Wave1();
-    if (wave && wave->IsPlaying())
-        wave->StopPlay();
-}
-
-int frmCallDetails::PlayBufferSize(int formatTag) {
-    switch (formatTag) {
-    case 1:
-    case 7:
-        return 800;
-    case 49:
-        return 130;
-    case 34:
-        return 160;
-    default:
-        return 0;
-    }
-}
-
-void frmCallDetails::tlbrCmbPlayer_ButtonClick(int index) {
-    if (!grid_)
-        return;
-    wave::Wave* wave = neighbour<MainWindow>().Wave1();
-    // The layer stops at once; no waiting is needed.
-    if (wave && wave->IsPlaying()) {
-        globals().gbUserStopPlay = true;
-        wave->StopPlay();
-    }
-    if (index == 0) {
-        // Playing always marks the call read first.
-        cToolbar1_ButtonClick(kAsRead);
-        if (unloading_ || !grid_ || grid_->SelectedRow() < 1)
-            return;
-        const int row = grid_->SelectedRow();
-        const QString folder = callFolder(grid_->CellText(row, kColMsgPath));
-        if (!folder.isEmpty())
-            PlayMessageFile(folder + grid_->CellText(row, kColMsgFile));
-    } else if (index == 1) {
-        if (wave)
-            wave->StopPlay();
-        tmSlider->stop();
-    }
-}
-
-int frmCallDetails::PlayMessageFile(const QString& path) {
-    tmSlider->start();
-    wave::Wave* wave = neighbour<MainWindow>().Wave1();
-    if (!wave)
-        return 0;
-    wave::WaveFileInfo info;
-    wave->FileInfo(path, info);
-    lblLength->setText(wave::Wave::SecondsToText(info.Length));
-    return wave->Play(path, int(globals().gnSoundDevice), PlayBufferSize(info.FormatTag));
-}
-
-void frmCallDetails::tmSlider_Timer() {
-    wave::Wave* wave = neighbour<MainWindow>().Wave1();
-    if (!wave)
-        return;
-    cSlider1->setValue(wave->Position());
-    lblTimeRun->setText(wave::Wave::SecondsToText(wave->ElapsedSeconds()));
-}
-
-void frmCallDetails::Wave1_PlayEnded() {
-    cSlider1->setValue(0);
-    tmSlider->stop();
-    lblTimeRun->setText(wave::Wave::SecondsToText(0));
 }
 
 void frmCallDetails::unload() {

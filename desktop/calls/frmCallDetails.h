@@ -67,12 +67,22 @@ public:
     void lblContactInf_Click();
     long lContactIndex = -1;
     QString sContactTip;
+    // The contact balloon was shown and the pointer has not been over the
+    // rest of the window since.
+    bool bBalloonShown = false;
+    // The caret into the notes; the balloon may show again.
+    void FocusNotes();
+    void ShowContactBalloon();
 
     // The message player, on the main window's wave control.
     void tlbrCmbPlayer_ButtonClick(int index);
     int PlayMessageFile(const QString& path);
     void tmSlider_Timer();
     void Wave1_PlayEnded();
+    // The name "save to the computer" offers for a call without a message:
+    // caller name, "_", caller number and the date and time with dashes.
+    QString TextFileName(int row) const;
+
     // Play buffer size for a wave format tag.
     static int PlayBufferSize(int formatTag);
 
@@ -87,6 +97,9 @@ public:
     QLabel* lblNotes;
     QLabel* imgContact;
     QPlainTextEdit* txtNote;
+    QWidget* tabTitels;
+    QWidget* tabDetails;
+    QWidget* tabContactPic;
     QMenuBar* tbrMenu;
     TrellisToolBar* cToolbar1;
     TrellisStatusBar* trlStatusBar1;
@@ -104,6 +117,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The native folder of a call folder key (with "/"); empty for a key
+    // that would leave the installation folder.
+    static QString CallFolder(const QString& folderKey);
     void CreateMenu();
     bool boundToMainList() const;
     void DeleteShown();
@@ -114,9 +130,13 @@ private:
     void unload();
     void stopPlayback();
     void ContactCommand();
+    // What a player button does once nothing plays.
+    void RunPlayerButton(int index);
 
     QPointer<TrellisGrid> grid_;
     bool unloading_ = false;
+    // A player button pressed while a playback was ending, -1 for none.
+    int pendingPlayerButton_ = -1;
 };
 
 } // namespace zolt::desktop

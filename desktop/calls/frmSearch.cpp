@@ -301,7 +301,11 @@ void frmSearch::trlGrid1_RowDoubleClick(int row, int /*column*/) {
         return;
     trlGrid1->setSelectedRow(row);
     bRebuildMainList = true;
+    // The details window is modal: the walk waits until it closes, then
+    // goes on adding rows after those that are left.
+    search_->hold();
     neighbour<CallViews>().ShowCallDetails(gsTextTable(110), *trlGrid1);
+    search_->release();
 }
 
 void frmSearch::showCount(int count) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <thread>
@@ -160,6 +162,28 @@ TEST_F(RecordFileTest, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
     holder.reset();
     waiter.join();
     EXPECT_EQ(waiterSaw, QByteArray("new"));
+}
+
+TEST_F(RecordFileTest, OpenAtReadsAPlainFileButNoLink) {
+    write(record('a') + record('b'));
+    write(record('x'), "Elsewhere");
+    ASSERT_TRUE(QFile::link(path("Elsewhere"), path("Link")));
+    const int dirFd = ::open(QFile::encodeName(dir_.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    const auto file = LockedFile::openAt(dirFd, "Data", LockedFile::Lock::Shared);
+    ASSERT_TRUE(file.has_value());
+    EXPECT_EQ(records::readRecords(*file, kSize), std::optional<QByteArray>(record('a') + record('b')));
+    struct Case {
+        const char* name;
+        QByteArray file;
+    } const refused[] = {{"a symbolic link", "Link"},
+                         {"a missing file", "Nothing"},
+                         {"a path", "../Data"},
+                         {"the folder itself", "."},
+                         {"no name", ""}};
+    for (const Case& c : refused)
+        EXPECT_FALSE(LockedFile::openAt(dirFd, c.file, LockedFile::Lock::Shared).has_value()) << c.name;
+    ::close(dirFd);
 }
 
 } // namespace

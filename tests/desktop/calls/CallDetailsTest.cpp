@@ -1,21 +1,30 @@
 // The call details window: stepping through the bound list, the notes of
 // the shown call and the list commands it runs on it.
+#include "desktop/calls/CallViewsImpl.h"
 #include "desktop/calls/frmCallDetails.h"
 #include "desktop/calls/mdlCallsList.h"
 
 #include "calldata/mdlCalls.h"
 #include "common/ContactRecord.h"
+#include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "tests/desktop/calls/CallsFixture.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +279,236 @@ TEST_F(CallDetails, AnEmptyListClosesAtBinding) {
     window->show();
     window->SetGrid(main_->grid);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(CallDetails, SavingACallWithoutMessageOffersASafeName) {
+    struct Case {
+        const char* what;
+        QString name, number, offered;
+    } const cases[] = {
+        {"plain", QStringLiteral("Ann"), QStringLiteral("5551234"),
+         QStringLiteral("Ann_555123412-13-2026 10-15-30 PM")},
+        {"slashes", QStringLiteral("A/B\\C"), QStringLiteral("555/1"),
+         QStringLiteral("A_B_C_555_112-13-2026 10-15-30 PM")},
+        {"dot dot", QStringLiteral(".."), QStringLiteral(".."),
+         QStringLiteral("___..12-13-2026 10-15-30 PM")},
+        {"control characters", QStringLiteral("Ann\tB\x01"),
+         QStringLiteral("5\x7f"
+                        "5"),
+         QStringLiteral("Ann_B__5_512-13-2026 10-15-30 PM")},
+        {"empty", QString(), QString(), QStringLiteral("_12-13-2026 10-15-30 PM")},
+    };
+    std::vector<CallRecord> calls;
+    for (const Case& c : cases) {
+        CallRecord rec = call(c.name, QStringLiteral("1"));
+        rec.CallerNumber = c.number;
+        calls.push_back(rec);
+    }
+    writeRecords(kSaved, calls);
+    listFolder(kSaved);
+    for (int row = 1; row <= int(std::size(cases)); ++row) {
+        const Case& c = cases[row - 1];
+        main_->grid.setSelectedRow(row);
+        window->SetGrid(main_->grid);
+        answers_.queueFile(std::nullopt);
+        window->cToolbar1_ButtonClick(Button::kSaveAs);
+        ASSERT_FALSE(answers_.files().isEmpty()) << c.what;
+        EXPECT_EQ(answers_.files().last().kind, FileDialogKind::Save) << c.what;
+        EXPECT_EQ(answers_.files().last().offered, c.offered) << c.what;
+    }
+    // Cancelled: nothing was made anywhere.
+    EXPECT_EQ(QDir(folderPath(kSaved)).entryList(QDir::Files), QStringList{QStringLiteral("Data")});
+
+    // Chosen: an empty text file at the chosen place.
+    QTemporaryDir target;
+    const QString chosen = target.filePath(QStringLiteral("call"));
+    main_->grid.setSelectedRow(2);
+    window->SetGrid(main_->grid);
+    answers_.queueFile(chosen);
+    window->cToolbar1_ButtonClick(Button::kSaveAs);
+    EXPECT_EQ(QDir(target.path()).entryList(QDir::Files), QStringList{QStringLiteral("call.txt")});
+    EXPECT_EQ(QFileInfo(chosen + QStringLiteral(".txt")).size(), 0);
+}
+
+TEST_F(CallDetails, SavingAMessageCopiesItsWaveFile) {
+    const CallRecord ann = call(QStringLiteral("Ann"));
+    writeWave(kDay, ann);
+    QTemporaryDir target;
+    const QString chosen = target.filePath(QStringLiteral("message.wav"));
+    answers_.queueFile(chosen);
+    window->SetGrid(main_->grid);
+    window->cToolbar1_ButtonClick(Button::kSaveAs);
+    ASSERT_EQ(answers_.files().size(), 1);
+    EXPECT_EQ(answers_.files().last().offered, waveName(ann));
+    QFile source(folderPath(kDay) + QLatin1Char('/') + waveName(ann));
+    QFile copy(chosen);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), source.readAll());
+}
+
+TEST_F(CallDetails, TheOpenerShowsTheWindowModalOnTheSelectedRow) {
+    CallViewsImpl views;
+    main_->grid.setSelectedRow(2);
+    QPointer<frmCallDetails> seen;
+    bool modal = false;
+    QString nodeText, from;
+    TrellisGrid* bound = nullptr;
+    QString contact;
+    QTimer::singleShot(0, [&] {
+        QWidget* top = QApplication::activeModalWidget();
+        seen = qobject_cast<frmCallDetails*>(top);
+        if (seen) {
+            modal = seen->isModal() && seen->isVisible();
+            nodeText = seen->sNodeText;
+            bound = seen->Grid();
+            from = seen->lblFromInf->text();
+            // The contact card saved a contact for the caller meanwhile.
+            ContactRecord bob;
+            bob.ContactName = QStringLiteral("Bob Jones");
+            bob.CallerNumber = QStringLiteral("5551234");
+            write(QStringLiteral("Data/Contactes"), bob.encode());
+            views.RefreshCallDetailsContact();
+            contact = seen->lblContactInf->text();
+            seen->txtNote->setPlainText(QStringLiteral("ring back"));
+        }
+        if (top)
+            top->close();
+    });
+    views.ShowCallDetails(QStringLiteral("Today"), main_->grid);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(nodeText, QStringLiteral("Today"));
+    EXPECT_EQ(bound, &main_->grid);
+    EXPECT_TRUE(from.startsWith(QStringLiteral("Bob")));
+    EXPECT_EQ(contact, QStringLiteral("Bob Jones"));
+    // Closing saved the note, and the window is gone.
+    EXPECT_EQ(notesOf(2), QStringLiteral("ring back"));
+    EXPECT_TRUE(seen.isNull());
+    views.RefreshCallDetailsContact();
+
+    // An empty list opens nothing.
+    main_->grid.Clear();
+    bool opened = false;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&opened] {
+        if (QWidget* top = QApplication::activeModalWidget()) {
+            opened = true;
+            top->close();
+        }
+    });
+    views.ShowCallDetails(QStringLiteral("Today"), main_->grid);
+    EXPECT_FALSE(opened);
+}
+
+void moveOver(QWidget* widget, const QPoint& at, Qt::MouseButtons held = Qt::NoButton) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::NoButton, held,
+                     Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+void clickOn(QWidget* widget) {
+    const QPointF at(widget->rect().center());
+    const QPointF global(widget->mapToGlobal(widget->rect().center()));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(CallDetails, ThePointerOverTheFieldsPutsTheCaretIntoTheNotes) {
+    window->SetGrid(main_->grid);
+    window->show();
+    QWidget* w = window.get();
+    const QPoint bare(4, window->tabTitels->mapTo(w, QPoint(0, 0)).y() + 4);
+    ASSERT_EQ(w->childAt(bare), nullptr);
+    struct Case {
+        const char* what;
+        QWidget* target;
+        QPoint at;
+        bool focuses;
+        Qt::MouseButtons held = Qt::NoButton;
+    } const cases[] = {
+        {"the window's own surface", w, bare, true},
+        {"the titles panel", window->tabTitels, QPoint(1, 1), true},
+        {"the values panel", window->tabDetails, QPoint(1, 1), true},
+        {"a title", window->lblFrom, window->lblFrom->rect().center(), true},
+        {"a value", window->lblResponseInf, window->lblResponseInf->rect().center(), true},
+        {"the toolbar", w, window->cToolbar1->geometry().center(), false},
+        {"the contact picture", w, window->tabContactPic->mapTo(w, window->tabContactPic->rect().center()),
+         false},
+        {"the position slider", window->cSlider1, window->cSlider1->rect().center(), false},
+        {"a drag selecting a value", window->lblReceiveInf, window->lblReceiveInf->rect().center(), false,
+         Qt::LeftButton},
+    };
+    for (const Case& c : cases) {
+        window->cToolbar1->setFocus();
+        window->bBalloonShown = true;
+        moveOver(c.target, c.at, c.held);
+        EXPECT_EQ(window->focusWidget() == window->txtNote, c.focuses) << c.what;
+        EXPECT_EQ(window->bBalloonShown, !c.focuses) << c.what;
+    }
+
+    window->cToolbar1->setFocus();
+    clickOn(window->lblResponseInf);
+    EXPECT_EQ(window->focusWidget(), window->txtNote);
+}
+
+TEST_F(CallDetails, TheContactBalloonShowsOncePerVisitOfTheLink) {
+    ContactRecord ann;
+    ann.ContactName = QStringLiteral("Ann Smith");
+    ann.CallerNumber = QStringLiteral("5551234");
+    ann.AnsweringMode = QStringLiteral("1");
+    write(QStringLiteral("Data/Contactes"), ann.encode());
+    window->SetGrid(main_->grid);
+    window->show();
+    ASSERT_TRUE(window->lblContactInf->isVisible());
+    const QPoint onLink = window->lblContactInf->rect().center();
+
+    moveOver(window->lblContactInf, onLink);
+    EXPECT_TRUE(window->bBalloonShown);
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Ann Smith")));
+    // Moving on the link, and from it to the picture, keeps it shown once.
+    moveOver(window->tabDetails, window->lblContactInf->geometry().center());
+    moveOver(window.get(),
+             window->tabContactPic->mapTo(window.get(), window->tabContactPic->rect().center()));
+    EXPECT_TRUE(window->bBalloonShown);
+    // Over the rest of the window it may show again on the next visit.
+    moveOver(window->lblFrom, window->lblFrom->rect().center());
+    EXPECT_FALSE(window->bBalloonShown);
+    moveOver(window->lblContactInf, onLink);
+    EXPECT_TRUE(window->bBalloonShown);
+    QToolTip::hideText();
+}
+
+// Notes the details window's pointer while the card is open.
+class PointerNotingCard : public RecordingContactCard {
+public:
+    void Open(const QString& newOrEdit, const ContactRecord& record, long contactListIndex) override {
+        RecordingContactCard::Open(newOrEdit, record, contactListIndex);
+        if (owner)
+            pointer = owner->cursor().shape();
+    }
+    QWidget* owner = nullptr;
+    Qt::CursorShape pointer = Qt::ArrowCursor;
+};
+
+TEST_F(CallDetails, AClickOnTheLinkOpensTheContactsCard) {
+    PointerNotingCard card;
+    card.owner = window.get();
+    ScopedNeighbour<ContactCard> registered(card);
+    ContactRecord ann;
+    ann.ContactName = QStringLiteral("Ann Smith");
+    ann.CallerNumber = QStringLiteral("5551234");
+    write(QStringLiteral("Data/Contactes"), ann.encode());
+    window->SetGrid(main_->grid);
+    window->show();
+    window->cToolbar1->setFocus();
+    clickOn(window->lblContactInf);
+    EXPECT_EQ(card.calls, QStringList{QStringLiteral("Open(EDIT|Ann Smith|1)")});
+    EXPECT_EQ(card.pointer, Qt::WaitCursor);
+    EXPECT_EQ(window->focusWidget(), window->txtNote);
+    // The pointer is the window's default again.
+    EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
 }
 
 } // namespace

@@ -92,6 +92,22 @@ TEST(SearchMatchesTest, CriteriaTable) {
         {"both: flagged with recording", flagged(voice), both, true},
         {"both: flagged without recording", flagged(shop), both, false},
         {"both: recording without flag", voice, both, false},
+        {"trailing blank inside the field", shop, name("Garden "), true},
+        {"trailing blank past the trimmed field", shop, name("Shop "), false},
+        {"code-page letter, exact case", caller(QStringLiteral("Caf\u00e9 \u00d6l"), QStringLiteral("1")),
+         SearchCriteria{QStringLiteral("\u00e9 \u00d6"), {}, {}, false, false}, true},
+        {"code-page letter, other case", caller(QStringLiteral("Caf\u00e9"), QStringLiteral("1")),
+         SearchCriteria{QStringLiteral("\u00c9"), {}, {}, false, false}, false},
+        {"a character no field can hold", caller(QStringLiteral("Sh?p"), QStringLiteral("1")),
+         SearchCriteria{QStringLiteral("Sh\u0100p"), {}, {}, false, false}, false},
+        {"a zero byte is not a blank", caller(QStringLiteral("Shop"), QStringLiteral("1")),
+         SearchCriteria{QStringLiteral("Shop\u0000"), {}, {}, false, false}, false},
+        {"notes across a line break", noted(alone, QStringLiteral("Please call\r\nback")),
+         SearchCriteria{{}, {}, QStringLiteral("call\r\nback"), false, false}, true},
+        {"a blank call type is no message",
+         caller(QStringLiteral("Shop"), QStringLiteral("1"), QStringLiteral(" ")), messageOnly, false},
+        {"a type padded with a blank",
+         caller(QStringLiteral("Shop"), QStringLiteral("1"), QStringLiteral(" 3")), messageOnly, true},
     };
     for (const MatchCase& c : cases)
         EXPECT_EQ(SearchMatches(c.rec, c.criteria), c.matches) << c.name;
@@ -255,6 +271,48 @@ TEST_F(CallSearchTest, SearchesOnlyTheRecordsThereWhenTheFolderIsReached) {
     writeRecords(kDay, {call(QStringLiteral("Shop A")), call(QStringLiteral("Shop B"))});
     ASSERT_TRUE(done.wait(5000));
     EXPECT_EQ(resultColumn(mdlCallsList::kColCallerName), QStringList{"Shop A"});
+}
+
+TEST_F(CallSearchTest, NoLinkBelowTheScopeIsFollowed) {
+    const QString top = QStringLiteral("\\Data\\Saved\\Shops\\");
+    put(top + QStringLiteral("b\\"), {call(QStringLiteral("Shop b"))});
+    put(top + QStringLiteral("A\\"), {call(QStringLiteral("Shop A"))});
+    put(QStringLiteral("\\Data\\Saved\\Other\\"), {call(QStringLiteral("Linked Shop"))});
+    makeFolder(top + QStringLiteral("c\\"));
+    // A record file that is a link to another folder's records.
+    ASSERT_TRUE(QFile::link(folderPath(QStringLiteral("\\Data\\Saved\\Other\\")) + QStringLiteral("/Data"),
+                            folderPath(top + QStringLiteral("c\\")) + QStringLiteral("/Data")));
+
+    EXPECT_EQ(runSearch(top, shops), 2);
+    // Subfolders in name order without regard to case.
+    EXPECT_EQ(resultColumn(mdlCallsList::kColCallerName), (QStringList{"Shop A", "Shop b"}));
+}
+
+TEST_F(CallSearchTest, AHeldWalkWritesNothingUntilReleased) {
+    std::vector<CallRecord> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back(call(QStringLiteral("Shop %1").arg(i)));
+    writeRecords(kDay, many);
+    CallSearch search(results);
+    search.setChunk(5);
+    QSignalSpy done(&search, &CallSearch::finished);
+    search.start(kDay, shops);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.Rows() > 0; }, 5000));
+    search.hold();
+    search.hold();
+    const int rows = results.Rows();
+    QTest::qWait(50);
+    EXPECT_EQ(results.Rows(), rows);
+    EXPECT_TRUE(search.isRunning());
+    // Rows taken out meanwhile leave no gap: the walk goes on after the last.
+    results.RemoveRow(1);
+    search.release();
+    search.release();
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(done.size(), 1);
+    EXPECT_EQ(results.Rows(), 39);
+    EXPECT_EQ(search.count(), 40);
+    EXPECT_EQ(results.CellText(39, mdlCallsList::kColCallerName), QStringLiteral("Shop 39"));
 }
 
 } // namespace

@@ -221,5 +221,35 @@ TEST_F(SearchWindowTest, OpeningAResultRebuildsTheMainListOnClose) {
               QStringList{QStringLiteral("CreateCallsList(") + globals().gsAppFolder + "\\Data\\Saved\\)"});
 }
 
+// Shows the details "window" for a while, as a modal one runs the event loop.
+class ModalCallViews : public RecordingCallViews {
+public:
+    void ShowCallDetails(const QString& sNodeText, TrellisGrid& grid) override {
+        RecordingCallViews::ShowCallDetails(sNodeText, grid);
+        rowsWhenOpened = grid.Rows();
+        QTest::qWait(100);
+        rowsWhenClosed = grid.Rows();
+    }
+    int rowsWhenOpened = -1;
+    int rowsWhenClosed = -1;
+};
+
+TEST_F(SearchWindowTest, TheWalkWaitsWhileAResultIsOpen) {
+    ModalCallViews views;
+    ScopedNeighbour<CallViews> scoped(views);
+    manyShops(kDay, 3000);
+    window->txtCallerName->setText(QStringLiteral("Shop"));
+    window->cmdSearch->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->trlGrid1->Rows() > 0; }, 5000));
+    ASSERT_TRUE(window->IsSearching());
+    window->trlGrid1_RowDoubleClick(1, 4);
+    EXPECT_EQ(views.rowsWhenClosed, views.rowsWhenOpened);
+    EXPECT_TRUE(window->IsSearching());
+    EXPECT_TRUE(window->cmdStop->isEnabled());
+    waitForEnd();
+    EXPECT_EQ(window->trlGrid1->Rows(), 3000);
+    EXPECT_EQ(panel(), QStringLiteral("3000 calls found"));
+}
+
 } // namespace
 } // namespace zolt::desktop::test
