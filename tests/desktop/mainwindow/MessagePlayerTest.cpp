@@ -264,6 +264,23 @@ TEST_F(MessagePlayerTest, WithoutAutoAdvanceOnlyTheSelectedCallPlaysAndIsMarkedO
     EXPECT_EQ(readMark("Ann"), QStringLiteral("0"));
 }
 
+TEST_F(MessagePlayerTest, AnotherWindowsPlaybackOnTheSameControlLeadsNowhere) {
+    DesktopGlobals& g = globals();
+    g.gbMoveNextMessageInPlay = true;
+    g.gbMarkAsReadInPlay = true;
+    g.gbUserStopPlay = false;
+    // The call details window plays Carol's message on the main window's control.
+    window().trlGrid1()->setSelectedRow(2);
+    const QString carol = file(QStringLiteral("Data/Log/2026/12/14/") + window().trlGrid1()->CellText(2, 7));
+    ASSERT_EQ(wave1().Play(carol, static_cast<int>(g.gnSoundDevice)), 0);
+    ASSERT_TRUE(waitUntilIdle());
+    QTest::qWait(300);
+    EXPECT_FALSE(wave1().IsPlaying());
+    EXPECT_EQ(selectedRow(), 2);
+    EXPECT_EQ(readMark("Bob"), QStringLiteral("0"));
+    EXPECT_EQ(readMark("Ann"), QStringLiteral("0"));
+}
+
 TEST_F(MessagePlayerTest, TheButtonsOnlyEndTheBlinkWhileBusyOrWithoutASelection) {
     window().tmrBlink->start();
     window().trlProgressBar1()->show();
