@@ -2,6 +2,8 @@
 #include "desktop/contacts/ContactCardImpl.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/mainwindow/frmMain.h"
+#include "desktop/notify/NotifySettingsImpl.h"
+#include "desktop/settings/AnsweringSettingsImpl.h"
 #include "desktop/startup/CallReactions.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
@@ -26,6 +28,16 @@ int main(int argc, char** argv) {
     ContactCardImpl contactCard;
     globals.neighbours.set<ContactCard>(&contactCard);
     const auto forgetContactCard = qScopeGuard([&] { globals.neighbours.set<ContactCard>(nullptr); });
+
+    // The notification, forwarding and remote-access dialogs.
+    NotifySettingsImpl notifySettings;
+    globals.neighbours.set<NotifySettings>(&notifySettings);
+    const auto forgetNotifySettings = qScopeGuard([&] { globals.neighbours.set<NotifySettings>(nullptr); });
+    // The settings dialogs, loaded by the main window and kept until exit.
+    AnsweringSettingsImpl answeringSettings;
+    globals.neighbours.set<AnsweringSettings>(&answeringSettings);
+    const auto forgetAnsweringSettings =
+        qScopeGuard([&] { globals.neighbours.set<AnsweringSettings>(nullptr); });
 
     ServiceLinkHost serviceLink;
     CallReactions reactions(serviceLink);

@@ -154,6 +154,16 @@ void CallReactions::ShowMessenger(const MessengerOptions& options) {
     }
 }
 
+void CallReactions::UnloadMessenger() {
+    if (!messenger_)
+        return;
+    frmMessenger* window = messenger_;
+    messenger_ = nullptr;
+    window->hide();
+    window->close();
+    window->deleteLater();
+}
+
 void CallReactions::UnloadWindows() {
     if (dialer_)
         dialer_->reject();

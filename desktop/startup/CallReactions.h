@@ -80,6 +80,8 @@ public:
     void ShowLineDisplay() override;
     void UnloadLineDisplay() override;
     void ShowMessenger(const MessengerOptions& options) override;
+    // Closes and destroys the pop-up at once, without its slide.
+    void UnloadMessenger() override;
     void UnloadWindows() override;
 
     // The loaded windows, nullptr when not loaded.

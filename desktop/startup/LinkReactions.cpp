@@ -31,6 +31,7 @@ public:
     void ShowLineDisplay() override {}
     void UnloadLineDisplay() override {}
     void ShowMessenger(const MessengerOptions&) override {}
+    void UnloadMessenger() override {}
     void UnloadWindows() override {}
 };
 

@@ -59,6 +59,7 @@ public:
     virtual void ShowLineDisplay() = 0;
     virtual void UnloadLineDisplay() = 0;
     virtual void ShowMessenger(const MessengerOptions& options) = 0;
+    virtual void UnloadMessenger() = 0;
 
     // The service link unloads: every window it keeps goes too.
     virtual void UnloadWindows() = 0;

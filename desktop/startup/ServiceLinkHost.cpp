@@ -96,6 +96,10 @@ void ServiceLinkHost::UnInstallRunServ(std::function<void()> done) {
     LoadForm().UnInstallRunServ(std::move(done));
 }
 
+void ServiceLinkHost::StartServiceProcess() {
+    LoadForm().startServiceProcess();
+}
+
 void ServiceLinkHost::ShowServiceManager() {
     frmProc& window = LoadForm();
     window.RefreshServiceButtons();
@@ -119,6 +123,10 @@ void ServiceLinkHost::UnloadLineDisplay() {
 
 void ServiceLinkHost::ShowMessenger(const MessengerOptions& options) {
     reactions().ShowMessenger(options);
+}
+
+void ServiceLinkHost::UnloadMessenger() {
+    reactions().UnloadMessenger();
 }
 
 void ServiceLinkHost::SendByQ(const QString& recipient, const QString& subject, const QString& content,

@@ -45,11 +45,13 @@ public:
     void SetLineMode(int nMode, const QString& sTimeOn, const QString& sTimeOff) override;
     void InstallRunServ(std::function<void()> done) override;
     void UnInstallRunServ(std::function<void()> done) override;
+    void StartServiceProcess() override;
     void ShowServiceManager() override;
     void ShowDialer(const QString& number) override;
     void ShowLineDisplay() override;
     void UnloadLineDisplay() override;
     void ShowMessenger(const MessengerOptions& options) override;
+    void UnloadMessenger() override;
     void SendByQ(const QString& recipient, const QString& subject, const QString& content,
                  const QString& filePath) override;
 

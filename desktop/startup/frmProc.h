@@ -81,6 +81,8 @@ public:
     // Each calls done once finished (waits are timers).
     void InstallRunServ(std::function<void()> done = {});
     void UnInstallRunServ(std::function<void()> done = {});
+    // Starts the installation's zoltsvc with "-gc" (process mode).
+    void startServiceProcess();
 
     // Message dispatch.
     void udiIn_MessageArrived(const QString& text);
@@ -131,7 +133,6 @@ public:
 
 private:
     void bindAll();
-    void startServiceProcess();
     void endRunApp(const std::function<void()>& then);
     void restartService(std::function<void()> then);
     // Reads lServiceState until it is state or the bound passes; then runs then.

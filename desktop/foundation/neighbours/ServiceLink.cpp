@@ -22,11 +22,13 @@ public:
         if (done)
             done();
     }
+    void StartServiceProcess() override {}
     void ShowServiceManager() override {}
     void ShowDialer(const QString&) override {}
     void ShowLineDisplay() override {}
     void UnloadLineDisplay() override {}
     void ShowMessenger(const MessengerOptions&) override {}
+    void UnloadMessenger() override {}
     void SendByQ(const QString&, const QString&, const QString&, const QString&) override {}
 };
 

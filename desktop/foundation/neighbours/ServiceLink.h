@@ -56,6 +56,8 @@ public:
     // has finished; a caller goes on from there.
     virtual void InstallRunServ(std::function<void()> done = {}) = 0;
     virtual void UnInstallRunServ(std::function<void()> done = {}) = 0;
+    // Starts the installation's answering service as a process ("-gc").
+    virtual void StartServiceProcess() = 0;
     // The service manager window (frmProc shown modal).
     virtual void ShowServiceManager() = 0;
 
@@ -67,6 +69,9 @@ public:
 
     // frmMessenger created, filled and displayed.
     virtual void ShowMessenger(const MessengerOptions& options) = 0;
+    // Destroys the pop-up at once when it exists, so the next ShowMessenger
+    // creates it afresh and reads its stored look again.
+    virtual void UnloadMessenger() = 0;
 
     // frmMAPI.SendByQ: queues one mail for the sibling mail program.
     virtual void SendByQ(const QString& recipient, const QString& subject, const QString& content,

@@ -23,6 +23,8 @@ std::vector<Shot> callsShots();
 std::vector<Shot> mainWindowShots();
 std::vector<Shot> contactsShots();
 std::vector<Shot> callsListShots();
+std::vector<Shot> notifyShots();
+std::vector<Shot> settingsShots();
 std::vector<Shot> mainWindowPlayerShots();
 
 } // namespace zolt::desktop::gallery

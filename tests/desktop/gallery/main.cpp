@@ -101,6 +101,10 @@ int main(int argc, char** argv) {
         shots.push_back(std::move(shot));
     for (auto& shot : gallery::callsListShots())
         shots.push_back(std::move(shot));
+    for (auto& shot : gallery::notifyShots())
+        shots.push_back(std::move(shot));
+    for (auto& shot : gallery::settingsShots())
+        shots.push_back(std::move(shot));
     for (auto& shot : gallery::mainWindowPlayerShots())
         shots.push_back(std::move(shot));
 

@@ -162,6 +162,24 @@ TEST_F(MessengerTest, TheSkinOrThePersonalColours) {
     EXPECT_EQ(shot.pixelColor(4, p.Picture1->height() / 2), QColor(0, 0, 128));
 }
 
+// The style test of the call-events dialog: the shown pop-up goes at once,
+// without its slide, and the next one reads the look stored meanwhile.
+TEST_F(MessengerTest, UnloadingDestroysItAtOnceSoTheNextOneReadsTheNewLook) {
+    frmMessenger& first = popup();
+    first.bAnimate = true;
+    first.Display();
+    EXPECT_FALSE(first.personal());
+    setSetting(kAdvanced, QStringLiteral("Style"), QStringLiteral("Personal"));
+    neighbour<ServiceLink>().UnloadMessenger();
+    EXPECT_TRUE(gone());
+    neighbour<ServiceLink>().UnloadMessenger(); // none left: nothing happens
+    MessengerOptions options;
+    options.bTest = true;
+    neighbour<ServiceLink>().ShowMessenger(options);
+    ASSERT_FALSE(gone());
+    EXPECT_TRUE(reactions_->messenger()->personal());
+}
+
 TEST_F(MessengerTest, ATestShowingIsFollowedByTheRealCaller) {
     MessengerOptions test;
     test.bTest = true;

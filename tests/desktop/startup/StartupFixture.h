@@ -76,6 +76,7 @@ public:
     void ShowMessenger(const MessengerOptions& options) override {
         record(QStringLiteral("ShowMessenger(%1)").arg(options.lblTitle));
     }
+    void UnloadMessenger() override { record(QStringLiteral("UnloadMessenger()")); }
     void UnloadWindows() override { record(QStringLiteral("UnloadWindows()")); }
 
     int count(const QString& prefix) const {

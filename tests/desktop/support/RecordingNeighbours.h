@@ -195,6 +195,7 @@ public:
         if (done)
             done();
     }
+    void StartServiceProcess() override { calls << QStringLiteral("StartServiceProcess()"); }
     void ShowServiceManager() override { calls << QStringLiteral("ShowServiceManager()"); }
     void ShowDialer(const QString& number) override {
         calls << QStringLiteral("ShowDialer(") + number + QLatin1Char(')');
@@ -204,6 +205,7 @@ public:
     void ShowMessenger(const MessengerOptions& options) override {
         calls << QStringLiteral("ShowMessenger(") + options.lblTitle + QLatin1Char(')');
     }
+    void UnloadMessenger() override { calls << QStringLiteral("UnloadMessenger()"); }
     void SendByQ(const QString& recipient, const QString& subject, const QString& content,
                  const QString& filePath) override {
         calls << QStringLiteral("SendByQ(") + recipient + QLatin1Char('|') + subject + QLatin1Char('|') +

@@ -1,0 +1,172 @@
+// The parts of the call-events dialog that act at once: the display tests,
+// the pop-up style test, the speech tests and the two sound lists.
+#include "desktop/notify/frmEvents.h"
+
+#include "calldata/CallTemplates.h"
+#include "common/Clock.h"
+#include "common/DateFormats.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/DialogAnswers.h"
+#include "desktop/foundation/cSlider.h"
+#include "desktop/foundation/mdlContactList.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/notify/NotifyControls.h"
+#include "platform/settings/RegistryRoutines.h"
+#include "platform/wave/Wave.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace zolt::desktop {
+
+calldata::CallInfo frmEvents::sampleCall() {
+    const QDateTime now = zolt::now();
+    calldata::CallInfo call;
+    call.CallerName = QStringLiteral("Sample Caller Name");
+    call.CallerNumber = QStringLiteral("Sample Caller Number");
+    call.CallDate = shortDate(now.date());
+    call.CallTime = systemTime(now.time());
+    call.MessagePath = globals().gsAppFolder;
+    call.Length = QStringLiteral("00:03:25");
+    call.Contact = QStringLiteral("Contact");
+    call.ReadFlag = 0;
+    call.CallType = QStringLiteral("2");
+    return call;
+}
+
+void frmEvents::lblTry_IC_Click() {
+    displayTest(true);
+}
+
+void frmEvents::lblTry_DC_Click() {
+    displayTest(false);
+}
+
+void frmEvents::displayTest(bool incoming) {
+    const QComboBox* style = incoming ? cmbCallDisplayStyleIncomming : cmbCallDisplayStyleDiconnect;
+    const QString title = gsTextTable(incoming ? 802 : 810);
+    if (style->currentIndex() == 1) {
+        neighbour<MainWindow>().DisplayBallonCallSetails(title, gsTextTable(286));
+        return;
+    }
+    MessengerOptions options;
+    options.lAnimateFaster = sldAnimateVal->value();
+    options.bAnimate = chkAnimate->isChecked();
+    options.bClose = chkClosePersonalAfrter->isChecked();
+    bool ok = false;
+    const long closeAfter = notify::wholeNumber(txtCLosePersonalAfter->text(), &ok);
+    if (ok)
+        lastCloseAfter_ = closeAfter;
+    options.lCloseAfter = lastCloseAfter_;
+    options.bTest = true;
+    options.lblTitle = title;
+    neighbour<ServiceLink>().ShowMessenger(options);
+}
+
+void frmEvents::cndTest_Click() {
+    writeAdvanced();
+    ServiceLink& link = neighbour<ServiceLink>();
+    link.UnloadMessenger();
+    MessengerOptions options;
+    options.lAnimateFaster = sldAnimateVal->value();
+    options.bAnimate = chkAnimate->isChecked();
+    options.bClose = chkClosePersonalAfrter->isChecked();
+    bool ok = false;
+    const long closeAfter = notify::wholeNumber(txtCLosePersonalAfter->text(), &ok);
+    if (ok)
+        lastCloseAfter_ = closeAfter;
+    options.lCloseAfter = lastCloseAfter_;
+    options.bTest = true;
+    link.ShowMessenger(options);
+}
+
+void frmEvents::cmdSay_IC_Click() {
+    say(txtTTS_IC);
+}
+
+void frmEvents::cmdSay_DC_Click() {
+    say(txtTTS_DC);
+}
+
+void frmEvents::say(const QPlainTextEdit* text) {
+    const QString spoken = calldata::FillCallTemplate(notify::storedLines(text->toPlainText()), sampleCall());
+    neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + spoken);
+}
+
+void frmEvents::cmdStopSay_Click() {
+    neighbour<ServiceLink>().SendSpeech(QStringLiteral("StopSay"));
+}
+
+void frmEvents::tlbrCmbPlayerINC_ButtonClick(int button) {
+    soundButton(button, true);
+}
+
+void frmEvents::tlbrCmbPlayerDIS_ButtonClick(int button) {
+    soundButton(button, false);
+}
+
+void frmEvents::soundButton(int button, bool incoming) {
+    QComboBox* list = incoming ? CmbPlayWhen_IC : CmbPlayWhen_DC;
+    QComboBox* other = incoming ? CmbPlayWhen_DC : CmbPlayWhen_IC;
+    const QString folder = soundFolder();
+    const QString pattern = folder + QStringLiteral("*.wav");
+    switch (button) {
+    case kPlay:
+        if (!wave_->IsPlaying())
+            wave_->Play(folder + list->currentText(), int(globals().gnSoundDevice));
+        break;
+    case kStop:
+        wave_->StopPlay();
+        break;
+    case kAdd: {
+        if (wave_->IsPlaying())
+            wave_->StopPlay();
+        const QString added = mdlFunctions::AddSoundFile(this, folder);
+        if (added.isEmpty())
+            break;
+        mdlFunctions::FillCombWithFiles(list, pattern, added);
+        mdlFunctions::FillCombWithFiles(other, pattern, other->currentText());
+        break;
+    }
+    case kDelete: {
+        if (wave_->IsPlaying())
+            wave_->StopPlay();
+        const QString name = list->currentText();
+        if (list->count() == 1) {
+            mdlFunctions::ShowMessage(gsTextTable(840), false);
+            break;
+        }
+        if (other->currentText() == name) {
+            mdlFunctions::ShowMessage(gsTextTable(incoming ? 844 : 841), false);
+            break;
+        }
+        const QString contact = mdlContactList::GetContactBySound(name);
+        if (!contact.isEmpty()) {
+            mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(842), contact), false);
+            break;
+        }
+        if (mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(843), name), true) != vbYes)
+            break;
+        // The name comes from the folder's own listing: a plain file name.
+        if (!name.isEmpty() && !name.contains(QLatin1Char('/')))
+            QFile::remove(folder + name);
+        mdlFunctions::FillCombWithFiles(list, pattern, QString());
+        mdlFunctions::FillCombWithFiles(other, pattern, other->currentText());
+        RegistryRoutines reg = appSettings(incoming ? QStringLiteral("Events\\TabInCommingCall")
+                                                    : QStringLiteral("Events\\TabDisconnectCall"));
+        reg.SetRegistryValue(incoming ? QStringLiteral("CmbPlayWhenCall") : QStringLiteral("CmbPlayWhenDis"),
+                             list->currentText());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace zolt::desktop

@@ -1,0 +1,267 @@
+#include "desktop/settings/frmCallerID.h"
+
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/mdlHelp.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/settings/StepSequence.h"
+#include "platform/serial/MSComm.h"
+#include "platform/telephony/Tapi.h"
+
+#include "ui_frmCallerID.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTextCursor>
+
+namespace zolt::desktop {
+
+namespace {
+
+const QString kCRLF = QStringLiteral("\r\n");
+const QString kCallerIdKey = QStringLiteral("Properties\\TabDevices\\CallerID");
+
+} // namespace
+
+frmCallerID::frmCallerID(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::frmCallerID>()), comm_(std::make_unique<serial::MSComm>()),
+      settings_(appSettings(kCallerIdKey)), closing_(new StepSequence(this)) {
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("frmCallerID"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    Label1 = ui_->Label1;
+    cmbCallerIDMode = ui_->cmbCallerIDMode;
+    lblExplain = ui_->lblExplain;
+    lblATCommands = ui_->lblATCommands;
+    txtScenario = ui_->txtScenario;
+    cmdTestATCommand = ui_->cmdTestATCommand;
+    cmdClearResults = ui_->cmdClearResults;
+    txtReport = ui_->txtReport;
+    Shape1 = ui_->Shape1;
+    lblTip = ui_->lblTip;
+    cmdHelp = ui_->cmdHelp;
+    cmdOK = ui_->cmdOK;
+    cmdCancel = ui_->cmdCancel;
+
+    ApplyRTL(this);
+    if (gbRTL()) {
+        for (QLabel* label : {Label1, lblExplain, lblATCommands, lblTip})
+            label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    }
+
+    if (const auto text = ATScenario::LoadScenario(ATScenario::scenarioPath()))
+        txtScenario->setPlainText(*text);
+
+    setWindowTitle(gsTextTable(616));
+    Label1->setText(QStringLiteral("Set the Caller ID detection mode : TAPI / AT Commands."));
+    lblExplain->setText(gsTextTable(619));
+    lblExplain->hide();
+    lblATCommands->setText(gsTextTable(620));
+    cmdTestATCommand->setText(gsTextTable(621));
+    QFont bold = cmdTestATCommand->font();
+    bold.setBold(true);
+    cmdTestATCommand->setFont(bold);
+    cmdClearResults->setText(QStringLiteral("Clear Results"));
+    lblTip->setText(
+        QStringLiteral("TIP: After you Test the scenario of the AT Commands, you can make a call to the "
+                       "line and see in the Results if the Caller ID information has been detected."));
+    // A pale yellow note that reads on light and dark alike.
+    Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { background: #fff8c4; border: 1px solid #d8c860; "
+                                         "border-radius: 8px; } QLabel { color: #2a2a2a; }"));
+    cmdHelp->setText(QStringLiteral("Help"));
+    cmdOK->setText(gsTextTable(11));
+    cmdCancel->setText(gsTextTable(12));
+    cmbCallerIDMode->clear();
+    cmbCallerIDMode->addItem(gsTextTable(617));
+    cmbCallerIDMode->addItem(gsTextTable(618));
+
+    // Only "0" is the modem: an empty value is what the service reads as
+    // telephony caller ID, so an untouched OK must not switch it.
+    const QString mode = settings_.text(QStringLiteral("Tapi"));
+    cmbCallerIDMode->setCurrentIndex(mode == QLatin1String("0") ? 1 : 0);
+    SetModeControls();
+
+    connect(cmbCallerIDMode, &QComboBox::currentIndexChanged, this, [this] { SetModeControls(); });
+    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { startClosing(QDialog::Rejected); });
+    connect(cmdClearResults, &QPushButton::clicked, txtReport, &QPlainTextEdit::clear);
+    connect(cmdTestATCommand, &QPushButton::clicked, this, [this] { cmdTestATCommand_Click(); });
+    connect(cmdHelp, &QPushButton::clicked, this, [] { openHelp(QStringLiteral("CallerID.htm")); });
+    connect(comm_.get(), &serial::MSComm::OnComm, this, [this] { MSComm1_OnComm(); });
+}
+
+frmCallerID::~frmCallerID() = default;
+
+void frmCallerID::setOwnerButtons(QPushButton* ok, QPushButton* cancel) {
+    ownerOK_ = ok;
+    ownerCancel_ = cancel;
+}
+
+void frmCallerID::setTenthMs(int ms) {
+    closing_->setTenthMs(ms);
+}
+
+bool frmCallerID::isClosing() const {
+    return closing_->isRunning();
+}
+
+void frmCallerID::SetModeControls() {
+    const bool script = cmbCallerIDMode->currentIndex() != 0;
+    for (QWidget* w : {static_cast<QWidget*>(lblATCommands), static_cast<QWidget*>(txtScenario),
+                       static_cast<QWidget*>(cmdClearResults), static_cast<QWidget*>(cmdTestATCommand),
+                       static_cast<QWidget*>(txtReport)})
+        w->setEnabled(script);
+    Shape1->setVisible(script);
+    lblTip->setVisible(script);
+}
+
+void frmCallerID::cmdOK_Click() {
+    if (txtScenario->toPlainText().isEmpty())
+        txtScenario->setPlainText(QStringLiteral("AT"));
+    settings_.Subkey = kCallerIdKey;
+    settings_.SetRegistryValue(QStringLiteral("Tapi"), cmbCallerIDMode->currentIndex() == 0
+                                                           ? QStringLiteral("1")
+                                                           : QStringLiteral("0"));
+    ATScenario::SaveScenario(txtScenario->toPlainText(), ATScenario::scenarioPath());
+    startClosing(QDialog::Accepted);
+}
+
+void frmCallerID::FillATCommands() {
+    queue_ = ATScenario::Commands(txtScenario->toPlainText());
+}
+
+void frmCallerID::cmdTestATCommand_Click() {
+    FillATCommands();
+    if (queue_.isEmpty())
+        return;
+    // The modem is the service's while a call is on: testing now would cut
+    // into the call.
+    if (neighbour<ServiceLink>().sCallStatus() != QLatin1String("NOTHING")) {
+        queue_.clear();
+        AppendReport(kCRLF + QStringLiteral("A call is in progress. Test again when the call has ended.") +
+                     kCRLF);
+        return;
+    }
+    CommConnect(lPortNum, queue_.first());
+}
+
+void frmCallerID::CommConnect(long lPort, const QString& sCommand) {
+    const auto fail = [this](long code) {
+        if (code == serial::CommError::PortAlreadyOpen)
+            AppendReport(kCRLF + QStringLiteral("Unable to connect to modem, port already open.") + kCRLF);
+        else if (code == serial::CommError::DeviceNotOpen)
+            AppendReport(kCRLF + QStringLiteral("The device already open - ") + QString::number(code) +
+                         kCRLF + QStringLiteral("Make sure other application doesn't use the device.") +
+                         kCRLF);
+        else
+            AppendReport(kCRLF + QString::number(code) + QLatin1Char(' ') + serial::MSComm::ErrorText(code) +
+                         kCRLF);
+    };
+    if (comm_->PortOpen())
+        comm_->setPortOpen(false);
+    // The port number as the serial control holds it (16 bits).
+    const short port = static_cast<short>(lPort);
+    if (const long code = comm_->setCommPort(port); code != serial::CommError::Success)
+        return fail(code);
+    if (!comm_->PortOpen()) {
+        if (const long code = comm_->setPortOpen(true); code != serial::CommError::Success)
+            return fail(code);
+    }
+    if (!comm_->PortOpen()) {
+        AppendReport(kCRLF + QStringLiteral("Cannot open comm port ") + QString::number(port) + kCRLF);
+        return;
+    }
+    comm_->setRThreshold(1);
+    comm_->setInputLen(1);
+    if (const long code = comm_->Output(sCommand + QLatin1Char('\r')); code != serial::CommError::Success)
+        fail(code);
+}
+
+void frmCallerID::AppendReport(const QString& text) {
+    QString shown = text;
+    shown.replace(kCRLF, QStringLiteral("\n"));
+    QTextCursor cursor = txtReport->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(shown);
+    txtReport->setTextCursor(cursor);
+    txtReport->ensureCursorVisible();
+}
+
+void frmCallerID::MSComm1_OnComm() {
+    if (comm_->CommEvent() != serial::CommEvent::Receive)
+        return;
+    QString shown;
+    while (comm_->InBufferCount() > 0) {
+        const QString one = comm_->Input();
+        if (one.isEmpty())
+            break;
+        const QChar c = one.front();
+        shown.append(c);
+        if (reader_.feed(c))
+            ParseReply();
+    }
+    if (!shown.isEmpty())
+        AppendReport(shown);
+}
+
+void frmCallerID::ParseReply() {
+    if (queue_.isEmpty())
+        return;
+    queue_.removeFirst();
+    if (!queue_.isEmpty())
+        SendHead();
+}
+
+void frmCallerID::SendHead() {
+    if (comm_->PortOpen())
+        comm_->Output(queue_.first() + QLatin1Char('\r'));
+}
+
+void frmCallerID::setButtonsEnabled(bool enabled) {
+    for (QPushButton* b : {cmdOK, cmdCancel, ownerOK_.data(), ownerCancel_.data()})
+        if (b)
+            b->setEnabled(enabled);
+}
+
+void frmCallerID::startClosing(int result) {
+    if (closing_->isRunning() || closed_)
+        return;
+    setButtonsEnabled(false);
+    if (comm_->PortOpen())
+        comm_->setPortOpen(false);
+    queue_.clear();
+    if (tapi_) {
+        tapi_->LineDrop();
+        tapi_->LineShutdown();
+    }
+    const DesktopGlobals& g = globals();
+    const short state = nLineState;
+    const QString on = g.gsTimeOn;
+    const QString off = g.gsTimeOff;
+    closing_->wait(10)
+        .then([state, on, off] { neighbour<ServiceLink>().SetLineMode(state, on, off); })
+        .wait(10);
+    closing_->start([this, result] {
+        setButtonsEnabled(true);
+        closed_ = true;
+        emit restored();
+        QDialog::done(result);
+    });
+}
+
+void frmCallerID::done(int result) {
+    // Escape and every other way out go through the restore first.
+    if (closed_)
+        QDialog::done(result);
+    else
+        startClosing(result);
+}
+
+void frmCallerID::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    startClosing(QDialog::Rejected);
+}
+
+} // namespace zolt::desktop

@@ -1,0 +1,190 @@
+#pragma once
+
+#include "platform/settings/RegistryRoutines.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QWidget;
+
+namespace Ui {
+class frmProperties;
+}
+namespace zolt::telephony {
+class Tapi;
+}
+
+namespace zolt::desktop {
+
+class SoundDeviceSource;
+class StepSequence;
+class TrellisTreeNode;
+class TrellisTreeView;
+class cSlider;
+class cTextBoxXP;
+class frmCallerID;
+
+// The program settings: six pages chosen from a tree (General, Devices,
+// Line state schedule, Speech, Journal, Advanced) over Properties\Tab*, the
+// autorun entry and the SIP line. Loaded once, hidden by OK, Cancel and the
+// close box; Cancel and the close box read the stored values back. OK writes
+// every value and then tells the service what changed, step by step on
+// timers, with OK and Cancel disabled until it is done.
+class frmProperties : public QDialog {
+    Q_OBJECT
+public:
+    // The devices come from the main window's telephony and wave controls.
+    explicit frmProperties(QWidget* parent = nullptr);
+    // Tests hand in their own devices (nullptr: none).
+    frmProperties(telephony::Tapi* tapi, std::shared_ptr<const SoundDeviceSource> sounds,
+                  QWidget* parent = nullptr);
+    ~frmProperties() override;
+
+    // The line-device name as last loaded or applied; the sound-device name
+    // as last loaded; the line-state page was opened or an option chosen.
+    QString sOriginalModemDeviceName;
+    QString sOriginalSoundDeviceName;
+    bool bModemStateClicked = false;
+
+    // Shows the page of the node's key ("1" to "6"; "3" marks the line-state
+    // page as touched) and selects the node.
+    void trlTreeView1_NodeClick(TrellisTreeNode* node);
+    // The node of a page key, nullptr when none.
+    TrellisTreeNode* pageNode(const QString& key) const;
+    // Reads every value into the controls.
+    void GetOptions();
+    // Chooses ptnOn (0), ptnOff (1) or ptnAuto (2) and runs its reaction.
+    void SelectLineState(int state);
+    // OK: writes the values, then the timed service steps; the dialog
+    // hides when they are done (finished is emitted then).
+    void cmdOK_Click();
+    bool isApplying() const;
+
+    // Device page.
+    void FillDeviceLists();
+    // The capabilities box's text for the device the list names.
+    QString DeviceDetails();
+    // Frees the line and prepares the caller-ID setup for the listed device
+    // (port number, line state to restore, first lines of its results).
+    std::unique_ptr<frmCallerID> PrepareCallerID();
+
+    // The autorun command: the installed desktop program with "-st".
+    static QStringList AutorunCommand();
+
+    // Length of a tenth of a second in ms for every wait (tests shorten it).
+    void setTenthMs(int ms);
+    int tenthMs() const { return tenthMs_; }
+
+    TrellisTreeView* trlTreeView1;
+    QLabel* lblPleaseWait;
+    QPushButton* cmdOK;
+    QPushButton* cmdCancel;
+    QPushButton* cmdHelp;
+    // General
+    QCheckBox* chkQuickToolBar;
+    QCheckBox* chkListMessagesOnly;
+    QCheckBox* chkViewDiaryDir;
+    QCheckBox* chkMarkAsReadInPlay;
+    QCheckBox* chkMoveNextMessageInPlay;
+    QCheckBox* chkDelFromDiaryWhenDelLast;
+    QCheckBox* ClearRecycleOnExit;
+    QCheckBox* Check1;
+    QLineEdit* txtlNumOfItemsInLast;
+    // Devices
+    QComboBox* cmbModemDev;
+    QComboBox* cmbSoundDev;
+    QCheckBox* chkDisplayRecomendedDevices;
+    QPushButton* lblModemDeviceDetails;
+    QPushButton* cmdCallerIDfeature;
+    QGroupBox* grpSip;
+    QCheckBox* chkSipEnabled;
+    QLineEdit* txtSipListenAddress;
+    QLineEdit* txtSipListenPort;
+    QLineEdit* txtSipAccount;
+    QLineEdit* txtSipRegistrar;
+    QLineEdit* txtSipPassword;
+    QLineEdit* txtSipDisplayName;
+    QLineEdit* txtSipRingPeriod;
+    QLineEdit* txtSipRtpTimeout;
+    QLineEdit* txtSipDialTimeout;
+    // Line state schedule
+    QRadioButton* ptnOn;
+    QRadioButton* ptnOff;
+    QRadioButton* ptnAuto;
+    QComboBox* txtTimeOn;
+    QComboBox* txtTimeOff;
+    // Speech
+    QComboBox* TTSVoices;
+    cSlider* sldrTTS;
+    QLineEdit* txtTTS;
+    QPushButton* cmdSay_DC;
+    QPushButton* cmdStopSay_DC;
+    // Journal
+    QCheckBox* chkLogSys;
+    QCheckBox* chkLogCalls;
+    QCheckBox* chkLogWWW;
+    QCheckBox* chkWornBeforeDelete;
+    QComboBox* cmbLogFor;
+    QPushButton* cmdDisplayLog;
+    // Advanced
+    QCheckBox* chkModemSoundControl;
+    QCheckBox* chkReloadDev;
+    QCheckBox* chkRunOnStart;
+    QCheckBox* ChkRunAsProc;
+    QCheckBox* chkDoEventsWhenGUI;
+
+signals:
+    // OK's steps are done and the dialog is hidden.
+    void applied();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    void reject() override;
+
+private:
+    void Form_Load();
+    void bindControls();
+    void setCaptions();
+    void FillTree();
+    void SetAutoControls();
+    void lineStateChosen();
+    void cmdSay_DC_Click();
+    void cmdStopSay_DC_Click();
+    void cmdDisplayLog_Click();
+    void lblModemDeviceDetails_Click();
+    void cmdCallerIDfeature_Click();
+    void chkDisplayRecomendedDevices_Click();
+    void writeOptions();
+    void queueServiceSteps();
+    void GetSipOptions();
+    void writeSipOptions();
+
+    std::unique_ptr<Ui::frmProperties> ui_;
+    RegistryRoutines settings_;
+    cTextBoxXP* textBoxXP_;
+    StepSequence* steps_;
+    telephony::Tapi* tapi_ = nullptr;
+    std::shared_ptr<const SoundDeviceSource> sounds_;
+    int tenthMs_ = 100;
+    // The stored device names, kept when the device is missing from the
+    // list for a moment (unplugged, not yet listed) and not chosen anew.
+    QString storedModemDevice_;
+    QString storedSoundDevice_;
+    bool soundChosenByUser_ = false;
+    bool recommendedShown_ = false;
+    bool sipPasswordStored_ = false;
+};
+
+} // namespace zolt::desktop

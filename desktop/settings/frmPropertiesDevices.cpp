@@ -1,0 +1,161 @@
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/frmInfo.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/settings/frmCallerID.h"
+#include "desktop/settings/frmProperties.h"
+#include "platform/telephony/SipConfig.h"
+#include "platform/telephony/Tapi.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace zolt::desktop {
+
+namespace {
+
+// Privileges and media mode of a probe: monitoring, data modem.
+constexpr long kProbePrivileges = 2;
+constexpr long kProbeMediaModes = 16;
+
+} // namespace
+
+void frmProperties::FillDeviceLists() {
+    if (tapi_)
+        mdlFunctions::FillCombWithLines(*tapi_, cmbModemDev, false);
+    if (sounds_)
+        mdlFunctions::FillCombWithSoundDevices(*sounds_, cmbSoundDev);
+    recommendedShown_ = false;
+}
+
+void frmProperties::chkDisplayRecomendedDevices_Click() {
+    const bool recommended = chkDisplayRecomendedDevices->isChecked();
+    if (recommended == recommendedShown_)
+        return;
+    recommendedShown_ = recommended;
+    if (tapi_)
+        mdlFunctions::FillCombWithLines(*tapi_, cmbModemDev, recommended);
+}
+
+QString frmProperties::DeviceDetails() {
+    if (!tapi_)
+        return QString();
+    const long index = mdlFunctions::GetLineDeviceIndex(*tapi_, cmbModemDev->currentText());
+    telephony::LineDevCaps caps;
+    tapi_->GetDevCaps(caps);
+    tapi_->setLineIndex(index);
+    // While the service holds the line the open answers "in use"; the port
+    // of the device is known all the same.
+    tapi_->LineOpen(kProbePrivileges, kProbeMediaModes);
+    const long port = tapi_->GetID(telephony::LineIdClass::SerialPort);
+    const QString crlf = QStringLiteral("\r\n");
+    QString details = QStringLiteral("Line Index:") + QString::number(index) + crlf;
+    details += QStringLiteral("Device Name:") + caps.DeviceName + crlf;
+    details += QStringLiteral("Port:") +
+               (port < 0 ? QStringLiteral("This device may not use AT-Commands") : QString::number(port)) +
+               crlf;
+    details += QStringLiteral("Tapi Capability:") + mdlFunctions::YesNo(caps.TapiCapable) + crlf;
+    details += QStringLiteral("Voice Modem:") + mdlFunctions::YesNo(caps.VoiceCapable) + crlf;
+    details += QStringLiteral("Monitor Digits:") + mdlFunctions::YesNo(caps.MonitorDigits) + crlf;
+    details += QStringLiteral("Generate Digits:") + mdlFunctions::YesNo(caps.GenerateDigits) + crlf;
+    tapi_->LineDrop();
+    tapi_->LineShutdown();
+    return details;
+}
+
+void frmProperties::lblModemDeviceDetails_Click() {
+    const QString details = DeviceDetails();
+    frmInfo info(this);
+    info.lblTitle->setText(cmbModemDev->currentText());
+    info.txtDetails->setPlainText(details);
+    info.exec();
+}
+
+std::unique_ptr<frmCallerID> frmProperties::PrepareCallerID() {
+    auto dialog = std::make_unique<frmCallerID>(this);
+    dialog->setOwnerButtons(cmdOK, cmdCancel);
+    dialog->setTapi(tapi_);
+    dialog->setTenthMs(tenthMs_);
+    const DesktopGlobals& g = globals();
+    dialog->nLineState = g.gbAutoMode ? 2 : short(g.gnLineState);
+    neighbour<ServiceLink>().SetLineMode(1, g.gsTimeOn, g.gsTimeOff);
+
+    // A device that cannot be found or asked leaves no port to test.
+    dialog->lPortNum = -1;
+    if (!tapi_)
+        return dialog;
+    const QString name = cmbModemDev->currentText();
+    const QString crlf = QStringLiteral("\r\n");
+    const long count = tapi_->DeviceCount();
+    for (long index = 0; index < count; ++index) {
+        tapi_->setLineIndex(index);
+        telephony::LineDevCaps caps;
+        if (tapi_->GetDevCaps(caps) != telephony::LineResult::Success || caps.DeviceName != name)
+            continue;
+        tapi_->LineOpen(kProbePrivileges, kProbeMediaModes);
+        const long port = tapi_->GetID(telephony::LineIdClass::SerialPort);
+        dialog->lPortNum = port < 0 ? -1 : port;
+        dialog->txtReport->clear();
+        QString report = QStringLiteral("Results for - Device Name: ") + caps.DeviceName + crlf;
+        report += port < 0 ? QStringLiteral("This device may not support AT-Commands") + crlf
+                           : QStringLiteral("Port: ") + QString::number(port) + crlf;
+        dialog->AppendReport(report);
+        tapi_->LineDrop();
+        tapi_->LineShutdown();
+    }
+    return dialog;
+}
+
+void frmProperties::cmdCallerIDfeature_Click() {
+    std::unique_ptr<frmCallerID> dialog = PrepareCallerID();
+    dialog->exec();
+}
+
+void frmProperties::GetSipOptions() {
+    RegistryRoutines reg = appSettings(telephony::sip::kSipSettingsKey);
+    chkSipEnabled->setChecked(reg.text(QStringLiteral("Enabled")).trimmed() == QLatin1String("1"));
+    txtSipListenAddress->setText(reg.text(QStringLiteral("ListenAddress")));
+    txtSipListenPort->setText(reg.text(QStringLiteral("ListenPort")));
+    txtSipAccount->setText(reg.text(QStringLiteral("Account")));
+    txtSipRegistrar->setText(reg.text(QStringLiteral("Registrar")));
+    txtSipDisplayName->setText(reg.text(QStringLiteral("DisplayName")));
+    txtSipRingPeriod->setText(reg.text(QStringLiteral("RingPeriod")));
+    txtSipRtpTimeout->setText(reg.text(QStringLiteral("RtpTimeout")));
+    txtSipDialTimeout->setText(reg.text(QStringLiteral("DialTimeout")));
+    // The password never comes back into the box: it stays empty, and
+    // typing into it replaces the stored one.
+    sipPasswordStored_ = !reg.text(QStringLiteral("Password")).isEmpty();
+    txtSipPassword->clear();
+    txtSipPassword->setPlaceholderText(sipPasswordStored_ ? QStringLiteral("(stored; type to replace)")
+                                                          : QString());
+}
+
+void frmProperties::writeSipOptions() {
+    telephony::sip::ensureSipSettings();
+    RegistryRoutines reg = appSettings(telephony::sip::kSipSettingsKey);
+    const auto put = [&reg](const char* name, const QString& value) {
+        reg.SetRegistryValue(QString::fromLatin1(name), value);
+    };
+    put("Enabled", chkSipEnabled->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    put("ListenAddress", txtSipListenAddress->text().trimmed());
+    put("ListenPort", txtSipListenPort->text().trimmed());
+    put("Account", txtSipAccount->text().trimmed());
+    put("Registrar", txtSipRegistrar->text().trimmed());
+    put("DisplayName", txtSipDisplayName->text().trimmed());
+    put("RingPeriod", txtSipRingPeriod->text().trimmed());
+    put("RtpTimeout", txtSipRtpTimeout->text().trimmed());
+    put("DialTimeout", txtSipDialTimeout->text().trimmed());
+    if (!txtSipPassword->text().isEmpty()) {
+        put("Password", txtSipPassword->text());
+        sipPasswordStored_ = true;
+        txtSipPassword->clear();
+        txtSipPassword->setPlaceholderText(QStringLiteral("(stored; type to replace)"));
+    }
+}
+
+} // namespace zolt::desktop

@@ -1,0 +1,210 @@
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/cSlider.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
+#include "desktop/foundation/neighbours/CallViews.h"
+#include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
+#include "desktop/foundation/pictures/FolderImages.h"
+#include "desktop/settings/StepSequence.h"
+#include "desktop/settings/frmProperties.h"
+#include "platform/shell/Autostart.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+namespace zolt::desktop {
+
+namespace {
+
+QString checkValue(const QCheckBox* box) {
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+void frmProperties::cmdOK_Click() {
+    if (steps_->isRunning())
+        return;
+    if (txtlNumOfItemsInLast->text().isEmpty())
+        txtlNumOfItemsInLast->setText(QStringLiteral("30"));
+    lblPleaseWait->show();
+    cmdOK->setEnabled(false);
+    cmdCancel->setEnabled(false);
+    writeOptions();
+    queueServiceSteps();
+    steps_->start([this] {
+        lblPleaseWait->hide();
+        cmdOK->setEnabled(true);
+        cmdCancel->setEnabled(true);
+        hide();
+        QDialog::accept();
+        emit applied();
+    });
+}
+
+void frmProperties::writeOptions() {
+    DesktopGlobals& g = globals();
+    RegistryRoutines& reg = settings_;
+    const auto put = [&reg](const QString& name, const QString& value) { reg.SetRegistryValue(name, value); };
+    const auto putBox = [&put](const QString& name, const QCheckBox* box) { put(name, checkValue(box)); };
+
+    reg.Subkey = QStringLiteral("Properties\\TabDevices");
+    // Nothing chosen because the stored device is missing for now: keep it.
+    const bool modemKept = cmbModemDev->currentIndex() < 0 && !storedModemDevice_.isEmpty();
+    put(QStringLiteral("cmbModemDev"), modemKept ? storedModemDevice_ : cmbModemDev->currentText());
+    const bool soundKept = !soundChosenByUser_ && !storedSoundDevice_.isEmpty() &&
+                           cmbSoundDev->findText(storedSoundDevice_, Qt::MatchExactly) < 0;
+    put(QStringLiteral("cmbSoundDev"), soundKept ? storedSoundDevice_ : cmbSoundDev->currentText());
+    putBox(QStringLiteral("chkDisplayRecomendedDevices"), chkDisplayRecomendedDevices);
+    writeSipOptions();
+
+    reg.Subkey = QStringLiteral("Properties\\TabGeneral");
+    putBox(QStringLiteral("chkQuickToolBar"), chkQuickToolBar);
+    MainWindow& main = neighbour<MainWindow>();
+    main.SetDefaultAnsweringHeight(chkQuickToolBar->isChecked() ? 495 : 0);
+    main.Form_Resize();
+    putBox(QStringLiteral("chkListMessagesOnly"), chkListMessagesOnly);
+    putBox(QStringLiteral("chkDelFromDiaryWhenDelLast"), chkDelFromDiaryWhenDelLast);
+    const bool viewDiary = chkViewDiaryDir->isChecked();
+    if ((reg.number(QStringLiteral("chkViewDiaryDir")) != 0) != viewDiary) {
+        putBox(QStringLiteral("chkViewDiaryDir"), chkViewDiaryDir);
+        if (TrellisTreeNode* logNode = g.goLogNode) {
+            if (viewDiary) {
+                neighbour<CallViews>().AddFolderNodes(logNode, QStringLiteral("\\Data\\Log"),
+                                                      TreeImage::LogFolder);
+                if (TrellisTreeView* tree = logNode->Tree())
+                    tree->setSelectedNode(logNode);
+            } else {
+                for (TrellisTreeNode* child : logNode->Children())
+                    child->Remove();
+            }
+        }
+    }
+    putBox(QStringLiteral("chkModemSoundControl"), chkModemSoundControl);
+    putBox(QStringLiteral("chkReloadDev"), chkReloadDev);
+    putBox(QStringLiteral("chkRunOnStart"), chkRunOnStart);
+    putBox(QStringLiteral("chkMarkAsReadInPlay"), chkMarkAsReadInPlay);
+    g.gbMarkAsReadInPlay = chkMarkAsReadInPlay->isChecked();
+    putBox(QStringLiteral("chkMoveNextMessageInPlay"), chkMoveNextMessageInPlay);
+    g.gbMoveNextMessageInPlay = chkMoveNextMessageInPlay->isChecked();
+    put(QStringLiteral("txtlNumOfItemsInLast"), txtlNumOfItemsInLast->text());
+    g.gbDelFromDiaryWhenDelLast = chkDelFromDiaryWhenDelLast->isChecked();
+    putBox(QStringLiteral("ChkRunAsProc"), ChkRunAsProc);
+    putBox(QStringLiteral("chkDoEventsWhenGUI"), chkDoEventsWhenGUI);
+    putBox(QStringLiteral("ClearRecycleOnExit"), ClearRecycleOnExit);
+    putBox(QStringLiteral("bDblClickOnCallOpenCallDetails"), Check1);
+    g.gbDblClickOnCallOpenCallDetails = Check1->isChecked();
+
+    const QStringList autorun = AutorunCommand();
+    shell::setAutostart(chkRunOnStart->isChecked(), autorun.first(), autorun.mid(1));
+
+    reg.Subkey = QStringLiteral("Properties\\TabLog");
+    putBox(QStringLiteral("chkLogSys"), chkLogSys);
+    putBox(QStringLiteral("chkLogCalls"), chkLogCalls);
+    putBox(QStringLiteral("chkLogWWW"), chkLogWWW);
+    putBox(QStringLiteral("chkWornBeforeDelete"), chkWornBeforeDelete);
+    put(QStringLiteral("cmbLogFor"), QString::number(cmbLogFor->currentIndex()));
+
+    reg.Subkey = QStringLiteral("Properties\\TabTTS");
+    put(QStringLiteral("TTSVoices"), QString::number(TTSVoices->currentIndex()));
+    put(QStringLiteral("sldrTTS"), QString::number(sldrTTS->value()));
+
+    reg.Subkey = QStringLiteral("Properties\\TabLineStat");
+    put(QStringLiteral("txtTimeOn"), txtTimeOn->currentText());
+    put(QStringLiteral("txtTimeOff"), txtTimeOff->currentText());
+    g.gsTimeOn = txtTimeOn->currentText();
+    g.gsTimeOff = txtTimeOff->currentText();
+}
+
+void frmProperties::queueServiceSteps() {
+    DesktopGlobals& g = globals();
+    StepSequence& s = *steps_;
+    const auto lineMode = [](int mode) {
+        const DesktopGlobals& now = globals();
+        neighbour<ServiceLink>().SetLineMode(mode, now.gsTimeOn, now.gsTimeOff);
+    };
+    const auto writeLineState = [](const QString& value) {
+        RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabLineStat"));
+        reg.SetRegistryValue(QStringLiteral("cmbLineStat"), value);
+    };
+
+    // A new line device: the service closes the old one and opens the new.
+    if (cmbModemDev->currentText() != sOriginalModemDeviceName) {
+        s.then([=] { lineMode(1); }).wait(10).then([=] { lineMode(0); }).wait(10);
+        sOriginalModemDeviceName = cmbModemDev->currentText();
+    }
+
+    if (cmbSoundDev->currentText() != sOriginalSoundDeviceName) {
+        if (sounds_)
+            g.gnSoundDevice = mdlFunctions::GetSoundDeviceIndex(*sounds_, cmbSoundDev->currentText());
+        neighbour<ServiceLink>().SendProcess(QStringLiteral("GETSOUNDINDEX"));
+    }
+
+    if (bModemStateClicked) {
+        if (ptnOn->isChecked()) {
+            s.then([=] { lineMode(1); }).wait(10).then([=] {
+                writeLineState(QStringLiteral("0"));
+                lineMode(0);
+            });
+            s.wait(5);
+        } else if (ptnOff->isChecked()) {
+            s.wait(5)
+                .then([=] {
+                    writeLineState(QStringLiteral("1"));
+                    lineMode(1);
+                })
+                .wait(5);
+        } else if (ptnAuto->isChecked()) {
+            s.then([=] { lineMode(1); }).wait(8).then([=] { writeLineState(QStringLiteral("2")); }).wait(5);
+            s.then([=] { lineMode(2); }).wait(5);
+        }
+        bModemStateClicked = false;
+    }
+
+    const bool wantService = ChkRunAsProc->isChecked();
+    if (wantService && !g.gbServiceMode) {
+        // Only a service that heard "UNLOAD" is replaced by the system service.
+        auto unloaded = std::make_shared<bool>(false);
+        s.thenAsync([unloaded](std::function<void()> next) {
+            *unloaded = neighbour<ServiceLink>().SendProcess(QStringLiteral("UNLOAD"));
+            if (!*unloaded)
+                return next();
+            RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabGeneral"));
+            reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+            neighbour<ServiceLink>().InstallRunServ(std::move(next));
+        });
+        s.thenAsync([this, unloaded](std::function<void()> next) {
+            if (!*unloaded)
+                return next();
+            StepSequence* tail = new StepSequence(this);
+            tail->setTenthMs(tenthMs_);
+            tail->wait(10).then([] {
+                const DesktopGlobals& now = globals();
+                neighbour<ServiceLink>().SetLineMode(0, now.gsTimeOn, now.gsTimeOff);
+            });
+            tail->start([tail, next = std::move(next)] {
+                tail->deleteLater();
+                next();
+            });
+        });
+    } else if (!wantService && g.gbServiceMode) {
+        s.thenAsync([](std::function<void()> next) {
+            RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabGeneral"));
+            reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("0"));
+            neighbour<ServiceLink>().UnInstallRunServ(std::move(next));
+        });
+        s.wait(30).then([] { neighbour<ServiceLink>().StartServiceProcess(); }).wait(10);
+        s.then([=] { lineMode(0); });
+    }
+
+    s.then([] { neighbour<ServiceLink>().SendLine(QStringLiteral("GetTTSProp")); });
+}
+
+} // namespace zolt::desktop

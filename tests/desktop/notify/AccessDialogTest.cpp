@@ -1,0 +1,284 @@
+#include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/controlpack/TrellisTabControl.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/pictures/SharedImages.h"
+#include "desktop/notify/NotifyControls.h"
+#include "desktop/notify/frmAccess.h"
+#include "platform/channel/uDi.h"
+#include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/support/Programs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace zolt::desktop::test {
+namespace {
+
+const QString kWeb = QStringLiteral("RemoteAccess\\TabInternetAccess");
+const QString kPhone = QStringLiteral("RemoteAccess\\TabPhoneAccess");
+
+// The service link's process-control sends, on the real channel 205.
+class ChannelLink : public RecordingServiceLink {
+public:
+    bool SendProcess(const QString& text) override {
+        calls << QStringLiteral("SendProcess(") + text + QLatin1Char(')');
+        return sender.Connect(205) && sender.Send(text);
+    }
+    uDi sender;
+};
+
+class AccessDialogTest : public NotifyFixture {
+protected:
+    void SetUp() override {
+        NotifyFixture::SetUp();
+        ASSERT_TRUE(listener_.Connect(205));
+        QObject::connect(&listener_, &uDi::MessageArrived, [this](const QString& text) { heard_ << text; });
+        channelScope_ = std::make_unique<ScopedNeighbour<ServiceLink>>(channel_);
+    }
+    void TearDown() override {
+        channelScope_.reset();
+        NotifyFixture::TearDown();
+    }
+    // Waits for n texts on channel 205.
+    QStringList heard(int n) {
+        zolt::test::waitUntil([&] {
+            QCoreApplication::processEvents();
+            return heard_.size() >= n;
+        });
+        return heard_;
+    }
+    void protectedWeb(frmAccess& dialog, const QString& port) {
+        dialog.chkAllowWWWRemoteAccess->setChecked(true);
+        dialog.txtWWWPort->setText(port);
+        dialog.chkWWWProtect->setChecked(true);
+        dialog.txtWWWUserName->setText("owner");
+        dialog.webPassword()->box()->setText("pw");
+        emit dialog.webPassword()->box()->textEdited("pw");
+    }
+
+    uDi listener_;
+    QStringList heard_;
+    ChannelLink channel_;
+    std::unique_ptr<ScopedNeighbour<ServiceLink>> channelScope_;
+};
+
+TEST_F(AccessDialogTest, TheElevenValuesAreShownAndWrittenBack) {
+    const QList<std::tuple<QString, QString, QString>> rows = {
+        {kWeb, "chkAllowWWWRemoteAccess", "1"}, {kWeb, "txtWWWPort", "8088"},
+        {kWeb, "chkWWWProtect", "1"},           {kWeb, "txtWWWUserName", "owner"},
+        {kWeb, "txtWWWPass", "web-secret"},     {kPhone, "chkAllowRemoteAccess", "1"},
+        {kPhone, "txtAccessCallerName", "Bob"}, {kPhone, "txtAccessCallerNumber", "5551234"},
+        {kPhone, "txtDigitsToEnter", "4711"},   {kPhone, "chkAllowCallerNameNumAccess", "1"},
+        {kPhone, "cmbConfirmDigit", "*"},
+    };
+    for (const auto& [subkey, name, text] : rows)
+        setValue(subkey, name, text);
+    frmAccess dialog;
+    EXPECT_EQ(dialog.txtWWWPort->text(), "8088");
+    EXPECT_EQ(dialog.cmbConfirmDigit->currentText(), "*");
+    EXPECT_EQ(dialog.txtAccessCallerNumber->text(), "5551234");
+    // Secrets are never put back into their boxes.
+    EXPECT_EQ(dialog.txtWWWPass->text(), "");
+    EXPECT_EQ(dialog.txtDigitsToEnter->text(), "");
+    EXPECT_EQ(dialog.txtWWWPass->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.txtDigitsToEnter->echoMode(), QLineEdit::Password);
+    for (const auto& [subkey, name, text] : rows)
+        setValue(subkey, name, "x");
+    dialog.cmdOk->click();
+    for (const auto& [subkey, name, text] : rows)
+        EXPECT_EQ(value(subkey, name), text) << qPrintable(name);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(heard(1), QStringList{"OPEN_WEB"});
+    EXPECT_EQ(panelImage(2), SharedImage::WebOn);
+    EXPECT_EQ(panelImage(1), SharedImage::PhoneAccessOn);
+    EXPECT_TRUE(menuChecked("cpOpenWeb-Server"));
+    EXPECT_FALSE(menuChecked("cpCloseWeb-Server"));
+    EXPECT_TRUE(menuChecked("cpOpenVoiceMail"));
+}
+
+TEST_F(AccessDialogTest, OkWithTheWebOffSendsCloseWebEvenWhenNothingChanged) {
+    frmAccess dialog;
+    dialog.cmdOk->click();
+    EXPECT_EQ(heard(1), QStringList{"CLOSE_WEB"});
+    EXPECT_EQ(panelImage(2), SharedImage::WebOff);
+    EXPECT_EQ(panelImage(1), SharedImage::PhoneAccessOff);
+    EXPECT_TRUE(menuChecked("cpCloseWeb-Server"));
+    EXPECT_TRUE(menuChecked("cpCloseVoiceMail"));
+    EXPECT_TRUE(messageTexts().isEmpty());
+}
+
+TEST_F(AccessDialogTest, OkWithAnEmptyPortStoresEightyAndAMissingPortLoadsEmpty) {
+    deleteValue(kWeb, "txtWWWPort");
+    frmAccess dialog;
+    EXPECT_EQ(dialog.txtWWWPort->text(), "");
+    protectedWeb(dialog, "");
+    answers_.queueMessage(vbYes); // port 80 needs the administrator's rights
+    dialog.cmdOk->click();
+    EXPECT_EQ(messageTexts(), QStringList{mdlFunctions::InsertParam(gsTextTable(986), "80")});
+    EXPECT_EQ(dialog.txtWWWPort->text(), "80");
+    EXPECT_EQ(value(kWeb, "txtWWWPort"), "80");
+}
+
+// Web values the service could not use, or that leave the calls open to
+// anyone, are stopped before they reach it.
+TEST_F(AccessDialogTest, WebValuesAreCheckedBeforeTheyReachTheService) {
+    struct Case {
+        const char* name;
+        const char* port;
+        bool protect;
+        const char* user;
+        const char* password;
+        QList<short> answers;
+        long firstText;
+        bool saved;
+    };
+    const QList<Case> cases = {
+        {"port zero", "0", true, "u", "p", {}, 985, false},
+        {"port too high", "65536", true, "u", "p", {}, 985, false},
+        {"low port refused", "80", true, "u", "p", {vbNo}, 986, false},
+        {"low port accepted", "80", true, "u", "p", {vbYes}, 986, true},
+        {"no user", "8080", true, "", "p", {}, 983, false},
+        {"no password", "8080", true, "u", "", {}, 983, false},
+        {"open pages refused", "8080", false, "", "", {vbNo}, 984, false},
+        {"open pages accepted", "8080", false, "", "", {vbYes}, 984, true},
+        {"all fine", "8080", true, "u", "p", {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        setValue(kWeb, "txtWWWPort", "1234");
+        setValue(kWeb, "txtWWWPass", "");
+        answers_ = QueuedDialogAnswers();
+        for (short a : c.answers)
+            answers_.queueMessage(a);
+        frmAccess dialog;
+        dialog.chkAllowWWWRemoteAccess->setChecked(true);
+        dialog.txtWWWPort->setText(c.port);
+        dialog.chkWWWProtect->setChecked(c.protect);
+        dialog.txtWWWUserName->setText(c.user);
+        if (*c.password) {
+            dialog.txtWWWPass->setText(c.password);
+            emit dialog.txtWWWPass->textEdited(c.password);
+        }
+        dialog.cmdOk->click();
+        const QStringList texts = messageTexts();
+        if (c.firstText) {
+            ASSERT_FALSE(texts.isEmpty()) << c.name;
+            EXPECT_TRUE(texts.first().startsWith(gsTextTable(c.firstText).section("<%S>", 0, 0))) << c.name;
+        } else {
+            EXPECT_TRUE(texts.isEmpty()) << c.name;
+        }
+        EXPECT_EQ(value(kWeb, "txtWWWPort"), c.saved ? QString(c.port) : "1234") << c.name;
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.saved) << c.name;
+        if (!c.saved) {
+            EXPECT_EQ(dialog.TabControl1->SelectedTab(), 2) << c.name;
+        }
+    }
+}
+
+TEST_F(AccessDialogTest, TestStoresTheWebValuesRestartsTheServerAndOpensTheLoopbackAddress) {
+    frmAccess dialog;
+    protectedWeb(dialog, "8099");
+    dialog.chkAllowRemoteAccess->setChecked(true);
+    dialog.cmdTest->click();
+    EXPECT_EQ(heard(1), QStringList{"OPEN_WEB"});
+    EXPECT_EQ(browsed_, QList<QUrl>{QUrl("http://127.0.0.1:8099/")});
+    EXPECT_EQ(value(kWeb, "txtWWWPort"), "8099");
+    EXPECT_EQ(value(kWeb, "txtWWWPass"), "pw");
+    // The telephone page and the indicators wait for OK.
+    EXPECT_EQ(value(kPhone, "chkAllowRemoteAccess"), "0");
+    EXPECT_EQ(panelImage(2), -1);
+    EXPECT_TRUE(dialog.isVisible() || dialog.result() != QDialog::Accepted);
+}
+
+TEST_F(AccessDialogTest, TestOpensNoBrowserWhenTheChannelCannotBeReached) {
+    RecordingServiceLink unreachable; // answers false: not attached
+    ScopedNeighbour<ServiceLink> scope(unreachable);
+    frmAccess dialog;
+    protectedWeb(dialog, "8099");
+    dialog.cmdTest->click();
+    EXPECT_EQ(unreachable.calls.filter("SendProcess"), QStringList{"SendProcess(OPEN_WEB)"});
+    EXPECT_TRUE(browsed_.isEmpty());
+    EXPECT_EQ(value(kWeb, "txtWWWPort"), "8099");
+}
+
+TEST_F(AccessDialogTest, EnablingRulesFollowTheirSwitchesAndTheSwitchesTheyDependOn) {
+    frmAccess dialog;
+    const QList<QWidget*> phone = {
+        dialog.lblDigitToEnter,  dialog.txtDigitsToEnter, dialog.chkAllowCallerNameNumAccess,
+        dialog.cmdEditVoiceMenu, dialog.lblConfirmDigit,  dialog.cmbConfirmDigit};
+    const QList<QWidget*> caller = {dialog.lblAccessCallerName, dialog.txtAccessCallerName,
+                                    dialog.lblAccessCallerNumber, dialog.txtAccessCallerNumber};
+    const QList<QWidget*> web = {dialog.lblOpenPort, dialog.txtWWWPort, dialog.chkWWWProtect, dialog.cmdTest};
+    const QList<QWidget*> login = {dialog.lblUserName, dialog.txtWWWUserName, dialog.lblPass,
+                                   dialog.txtWWWPass};
+    struct Case {
+        bool phoneOn, callerOn, webOn, protectOn;
+    };
+    for (const Case& c : QList<Case>{{true, true, true, true},
+                                     {false, true, false, true},
+                                     {true, false, true, false},
+                                     {false, false, false, false}}) {
+        dialog.chkAllowCallerNameNumAccess->setChecked(c.callerOn);
+        dialog.chkAllowRemoteAccess->setChecked(c.phoneOn);
+        dialog.chkWWWProtect->setChecked(c.protectOn);
+        dialog.chkAllowWWWRemoteAccess->setChecked(c.webOn);
+        for (QWidget* w : phone)
+            EXPECT_EQ(w->isEnabled(), c.phoneOn) << qPrintable(w->objectName());
+        for (QWidget* w : caller)
+            EXPECT_EQ(w->isEnabled(), c.phoneOn && c.callerOn) << qPrintable(w->objectName());
+        for (QWidget* w : web)
+            EXPECT_EQ(w->isEnabled(), c.webOn) << qPrintable(w->objectName());
+        for (QWidget* w : login)
+            EXPECT_EQ(w->isEnabled(), c.webOn && c.protectOn) << qPrintable(w->objectName());
+    }
+}
+
+TEST_F(AccessDialogTest, AnUnknownConfirmDigitIsStoredEmpty) {
+    setValue(kPhone, "cmbConfirmDigit", "A");
+    frmAccess dialog;
+    EXPECT_EQ(dialog.cmbConfirmDigit->currentIndex(), -1);
+    QStringList items;
+    for (int i = 0; i < dialog.cmbConfirmDigit->count(); ++i)
+        items << dialog.cmbConfirmDigit->itemText(i);
+    EXPECT_EQ(items, QString("0,1,2,3,4,5,6,7,8,9,*,#").split(','));
+    dialog.cmdOk->click();
+    EXPECT_EQ(value(kPhone, "cmbConfirmDigit"), "");
+}
+
+TEST_F(AccessDialogTest, ThePortBoxTakesDigitsOnly) {
+    frmAccess dialog;
+    dialog.show();
+    dialog.chkAllowWWWRemoteAccess->setChecked(true);
+    dialog.txtWWWPort->clear();
+    QTest::keyClicks(dialog.txtWWWPort, "8x");
+    ASSERT_NE(dialog.portBalloon()->balloon(), nullptr);
+    EXPECT_EQ(dialog.portBalloon()->balloon()->title(), gsTextTable(15));
+    QTest::keyClicks(dialog.txtWWWPort, "0");
+    EXPECT_EQ(dialog.txtWWWPort->text(), "80");
+}
+
+TEST_F(AccessDialogTest, HelpFollowsTheTabVoiceMenuAndCancelWriteNothing) {
+    frmAccess dialog;
+    dialog.cmdHelp->click();
+    dialog.TabControl1->SelectTab(2);
+    dialog.cmdHelp->click();
+    ASSERT_EQ(helpPages_.size(), 2);
+    EXPECT_TRUE(helpPages_[0].toLocalFile().endsWith("/Help/VoiceMailBox.htm"));
+    EXPECT_TRUE(helpPages_[1].toLocalFile().endsWith("/Help/AccessFromInternet.htm"));
+    RecordingAnsweringSettings answering;
+    ScopedNeighbour<AnsweringSettings> scope(answering);
+    dialog.chkAllowRemoteAccess->setChecked(true);
+    dialog.cmdEditVoiceMenu->click();
+    EXPECT_EQ(answering.calls, QStringList{"ShowVoiceMenu()"});
+    dialog.chkAllowRemoteAccess->setChecked(true);
+    dialog.cmdCancel->click();
+    EXPECT_EQ(value(kPhone, "chkAllowRemoteAccess"), "0");
+    QTest::qWait(50);
+    EXPECT_TRUE(heard_.isEmpty());
+}
+
+} // namespace
+} // namespace zolt::desktop::test

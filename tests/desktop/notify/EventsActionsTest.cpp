@@ -1,0 +1,163 @@
+#include "common/ContactRecord.h"
+#include "common/ContactsFile.h"
+#include "desktop/foundation/cSlider.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/notify/frmEvents.h"
+#include "tests/desktop/notify/NotifyFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace zolt::desktop::test {
+namespace {
+
+const QString kIn = QStringLiteral("Events\\TabInCommingCall");
+const QString kDis = QStringLiteral("Events\\TabDisconnectCall");
+const QString kAdv = QStringLiteral("Events\\Advanced");
+
+class EventsActionsTest : public NotifyFixture {
+protected:
+    void SetUp() override {
+        NotifyFixture::SetUp();
+        for (const QString& name :
+             {QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav"), QStringLiteral("Horn.wav")})
+            write(QStringLiteral("Sound/") + name, QByteArray("RIFF"));
+        setValue(kIn, "CmbPlayWhenCall", "Bell.wav");
+        setValue(kDis, "CmbPlayWhenDis", "Chime.wav");
+        setValue(kIn, "chkPlayInCall", "1");
+        setValue(kDis, "chkPlayInDis", "1");
+    }
+    QStringList soundFiles() const {
+        return QDir(file("Sound")).entryList({"*.wav"}, QDir::Files, QDir::Name);
+    }
+};
+
+TEST_F(EventsActionsTest, DisplayTestShowsTheBalloonOrThePopupAsThePageSays) {
+    frmEvents dialog;
+    dialog.chkViewCD_IC->setChecked(true);
+    dialog.cmbCallDisplayStyleIncomming->setCurrentIndex(1);
+    dialog.lblTry_IC_Click();
+    EXPECT_EQ(main_.calls.filter("DisplayBallon"),
+              QStringList{"DisplayBallonCallSetails(" + gsTextTable(802) + "|" + gsTextTable(286) + ")"});
+    EXPECT_TRUE(link_.calls.filter("ShowMessenger").isEmpty());
+
+    dialog.chkViewCD_DC->setChecked(true);
+    dialog.cmbCallDisplayStyleDiconnect->setCurrentIndex(0);
+    dialog.lblTry_DC_Click();
+    EXPECT_EQ(link_.calls.filter("ShowMessenger"), QStringList{"ShowMessenger(" + gsTextTable(810) + ")"});
+    EXPECT_TRUE(link_.calls.filter("UnloadMessenger").isEmpty());
+}
+
+TEST_F(EventsActionsTest, AdvancedTestStoresTheLookAndShowsAFreshPopupThatCancelKeeps) {
+    globals_->gbAnimatePersonal = true;
+    frmEvents dialog;
+    dialog.ptnPersonal->setChecked(true);
+    answers_.queueColor(QColor(255, 0, 0));
+    dialog.picTitle->click();
+    dialog.chkAnimate->setChecked(false);
+    dialog.cndTest->click();
+    EXPECT_EQ(value(kAdv, "Style"), "Personal");
+    EXPECT_EQ(value(kAdv, "picTitle"), "255");
+    EXPECT_EQ(value(kAdv, "chkAnimate"), "0");
+    // The old pop-up goes first, so the new one reads the stored look.
+    EXPECT_EQ(link_.calls.filter("Messenger"), (QStringList{"UnloadMessenger()", "ShowMessenger()"}));
+    // The live variables wait for OK; Cancel keeps what the test stored.
+    dialog.cmdCancel->click();
+    EXPECT_TRUE(globals_->gbAnimatePersonal);
+    EXPECT_TRUE(dialog.ptnPersonal->isChecked());
+    EXPECT_EQ(dialog.swatchColor(dialog.picTitle), 255);
+}
+
+// Say goes out on the speech channel as "Say" and the page's text filled
+// with the sample call; Stop as "StopSay".
+TEST_F(EventsActionsTest, SayFillsTheSampleCallAndStopStops) {
+    frmEvents dialog;
+    dialog.chkSayInCall_IC->setChecked(true);
+    dialog.txtTTS_IC->setPlainText("Hello <CALLER_NAME>\nsecond");
+    dialog.cmdSay_IC->click();
+    dialog.cmdStopSay_IC->click();
+    EXPECT_EQ(link_.calls.filter("SendSpeech"),
+              (QStringList{"SendSpeech(Say\r\nHello Sample Caller Name\r\nsecond)", "SendSpeech(StopSay)"}));
+}
+
+TEST_F(EventsActionsTest, AddingASoundCopiesItSelectsItAndKeepsTheOtherList) {
+    QTemporaryDir elsewhere;
+    const QString source = elsewhere.filePath("Whistle.wav");
+    QFile f(source);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RIFFdata");
+    f.close();
+    frmEvents dialog;
+    answers_.queueFile(source);
+    dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kAdd);
+    EXPECT_EQ(read("Sound/Whistle.wav"), QByteArray("RIFFdata"));
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Whistle.wav");
+    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentText(), "Chime.wav");
+    EXPECT_EQ(dialog.CmbPlayWhen_DC->count(), 4);
+
+    answers_.queueFile(std::nullopt);
+    dialog.tlbrCmbPlayerDIS_ButtonClick(frmEvents::kAdd);
+    EXPECT_EQ(soundFiles().size(), 4);
+    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentText(), "Chime.wav");
+}
+
+TEST_F(EventsActionsTest, DeleteRefusesWhatIsInUseAndRemovesTheRestAfterAQuestion) {
+    {
+        frmEvents dialog;
+        // The other page's sound.
+        dialog.CmbPlayWhen_IC->setCurrentText("Chime.wav");
+        dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
+        dialog.CmbPlayWhen_IC->setCurrentText("Bell.wav");
+        dialog.CmbPlayWhen_DC->setCurrentText("Bell.wav");
+        dialog.tlbrCmbPlayerDIS_ButtonClick(frmEvents::kDelete);
+        EXPECT_EQ(messageTexts(), (QStringList{gsTextTable(844), gsTextTable(841)}));
+    }
+    // A contact's sound.
+    ContactRecord contact;
+    contact.ContactName = QStringLiteral("Alice");
+    contact.SoundFile = QStringLiteral("Horn.wav");
+    ASSERT_EQ(contacts::append(install_.path(), contact), 1);
+    {
+        frmEvents dialog;
+        dialog.CmbPlayWhen_IC->setCurrentText("Horn.wav");
+        dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
+        EXPECT_EQ(messageTexts().last(), mdlFunctions::InsertParam(gsTextTable(842), "Alice"));
+    }
+    EXPECT_EQ(soundFiles().size(), 3);
+
+    // Answered No, then Yes: the incoming page's own sound goes, and only
+    // its setting is stored at once.
+    frmEvents dialog;
+    answers_.queueMessage(vbNo);
+    dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
+    EXPECT_EQ(soundFiles().size(), 3);
+    answers_.queueMessage(vbYes);
+    dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
+    EXPECT_EQ(soundFiles(), (QStringList{"Chime.wav", "Horn.wav"}));
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Chime.wav");
+    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentText(), "Chime.wav");
+    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "Chime.wav");
+    EXPECT_EQ(value(kDis, "CmbPlayWhenDis"), "Chime.wav");
+    EXPECT_EQ(messageTexts().last(), mdlFunctions::InsertParam(gsTextTable(843), "Bell.wav"));
+}
+
+TEST_F(EventsActionsTest, TheLastSoundIsNeverDeleted) {
+    QFile::remove(file("Sound/Chime.wav"));
+    QFile::remove(file("Sound/Horn.wav"));
+    frmEvents dialog;
+    dialog.tlbrCmbPlayerDIS_ButtonClick(frmEvents::kDelete);
+    EXPECT_EQ(messageTexts(), QStringList{gsTextTable(840)});
+    EXPECT_EQ(soundFiles(), QStringList{"Bell.wav"});
+}
+
+} // namespace
+} // namespace zolt::desktop::test

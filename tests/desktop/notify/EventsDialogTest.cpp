@@ -1,0 +1,291 @@
+#include "desktop/foundation/cSlider.h"
+#include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/controlpack/TrellisTabControl.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/notify/frmEvents.h"
+#include "platform/settings/RegistryRoutines.h"
+#include "tests/desktop/notify/NotifyFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace zolt::desktop::test {
+namespace {
+
+const QString kIn = QStringLiteral("Events\\TabInCommingCall");
+const QString kDis = QStringLiteral("Events\\TabDisconnectCall");
+const QString kAdv = QStringLiteral("Events\\Advanced");
+
+class EventsDialogTest : public NotifyFixture {
+protected:
+    void SetUp() override {
+        NotifyFixture::SetUp();
+        // Sound files the lists offer, in name order.
+        for (const QString& name : {QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav")})
+            write(QStringLiteral("Sound/") + name, QByteArray("RIFF"));
+    }
+    QStringList listEntries(const QComboBox* list) const {
+        QStringList entries;
+        for (int i = 0; i < list->count(); ++i)
+            entries << list->itemText(i);
+        return entries;
+    }
+};
+
+// Every one of the twenty-five values, the control it belongs to, and a
+// stored text that differs from the installation's default.
+TEST_F(EventsDialogTest, EveryValueIsShownAndWrittenBackByOk) {
+    struct Row {
+        QString subkey, name, stored;
+    };
+    const QList<Row> rows = {
+        {kIn, "chkViewLineControl_IC", "1"},
+        {kIn, "chkICViewCD", "0"},
+        {kIn, "cmbCallDisplayStyleIncomming", "0"},
+        {kIn, "chkPlayInCall", "1"},
+        {kIn, "CmbPlayWhenCall", "Chime.wav"},
+        {kIn, "chkSayInCommingCall", "1"},
+        {kIn, "IC_txtTTS", "Call from <CALLER_NAME>\r\nsecond line"},
+        {kIn, "chkWhenCallerID", "1"},
+        {kDis, "chkDCViewCD", "0"},
+        {kDis, "cmbCallDisplayStyleDiconnect", "0"},
+        {kDis, "chkPlayInDis", "1"},
+        {kDis, "CmbPlayWhenDis", "Chime.wav"},
+        {kDis, "chkSayInDisCall", "1"},
+        {kDis, "DC_txtTTS", "Ended"},
+        {kDis, "chkOnlyIfGotMessage", "0"},
+        {kDis, "chkOpenApplication_DC", "1"},
+        {kAdv, "chkAnimate", "0"},
+        {kAdv, "sldAnimateVal", "73"},
+        {kAdv, "chkClosePersonalAfrter", "0"},
+        {kAdv, "txtCLosePersonalAfter", "7"},
+        {kAdv, "txtCLoseBallonAfter", "4"},
+        {kAdv, "Style", "Personal"},
+        {kAdv, "picTitle", "255"},
+        {kAdv, "picBG", "65280"},
+        {kAdv, "picFont", "16711680"},
+    };
+    ASSERT_EQ(rows.size(), 25);
+    for (const Row& row : rows)
+        setValue(row.subkey, row.name, row.stored);
+    frmEvents dialog;
+    EXPECT_TRUE(dialog.chkViewLineControl_IC->isChecked());
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Chime.wav");
+    EXPECT_EQ(dialog.txtTTS_IC->toPlainText(), "Call from <CALLER_NAME>\nsecond line");
+    EXPECT_EQ(dialog.sldAnimateVal->value(), 73);
+    EXPECT_EQ(dialog.lblAnimateVal->text(), "73");
+    EXPECT_TRUE(dialog.ptnPersonal->isChecked());
+    EXPECT_EQ(dialog.swatchColor(dialog.picBG), 65280);
+
+    // Clear the stored values: OK must write every one from the controls.
+    for (const Row& row : rows)
+        setValue(row.subkey, row.name, QStringLiteral("x"));
+    dialog.cmdOk->click();
+    for (const Row& row : rows)
+        EXPECT_EQ(value(row.subkey, row.name), row.stored) << qPrintable(row.name);
+    EXPECT_TRUE(card_.calls.contains("SetDefaultEvents()"));
+}
+
+TEST_F(EventsDialogTest, OkSetsTheLiveCallDisplayVariables) {
+    frmEvents dialog;
+    dialog.cmbCallDisplayStyleIncomming->setCurrentIndex(1);
+    dialog.chkViewLineControl_IC->setChecked(true);
+    dialog.chkViewCD_IC->setChecked(true);
+    dialog.chkWhenCallerID->setChecked(true);
+    dialog.chkOpenApplication_DC->setChecked(true);
+    dialog.chkOnlyIfGotMessage->setChecked(false);
+    dialog.chkViewCD_DC->setChecked(true);
+    dialog.cmbCallDisplayStyleDiconnect->setCurrentIndex(0);
+    dialog.sldAnimateVal->setValue(33);
+    dialog.chkAnimate->setChecked(true);
+    dialog.chkClosePersonalAfrter->setChecked(true);
+    dialog.txtCLosePersonalAfter->setText("12");
+    dialog.cmdOk->click();
+    const DesktopGlobals& g = *globals_;
+    EXPECT_EQ(g.glDisplayStyleIncoming, 1);
+    EXPECT_TRUE(g.gbViewLineControl);
+    EXPECT_TRUE(g.gbViewCDIncoming);
+    EXPECT_TRUE(g.gbActWhenCallerID);
+    EXPECT_TRUE(g.gbOpenAppOnDisconnect);
+    EXPECT_FALSE(g.gbOnlyIfGotMessage);
+    EXPECT_TRUE(g.gbViewCDDisconnect);
+    EXPECT_EQ(g.glDisplayStyleDisconnect, 0);
+    EXPECT_EQ(g.glAnimateSpeed, 33);
+    EXPECT_TRUE(g.gbAnimatePersonal);
+    EXPECT_TRUE(g.gbClosePersonal);
+    EXPECT_EQ(g.glClosePersonalAfter, 12);
+}
+
+TEST_F(EventsDialogTest, AnEmptyCloseAfterBoxIsStoredEmptyAndLeavesItsVariable) {
+    globals_->glClosePersonalAfter = 9;
+    frmEvents dialog;
+    dialog.txtCLosePersonalAfter->clear();
+    dialog.cmdOk->click();
+    EXPECT_EQ(value(kAdv, "txtCLosePersonalAfter"), "");
+    EXPECT_EQ(globals_->glClosePersonalAfter, 9);
+}
+
+TEST_F(EventsDialogTest, MissingValuesShowTheFirstSoundBlackSwatchesAndTheDefaultStyle) {
+    for (const QString& subkey : {kIn, kDis, kAdv})
+        for (const QString& name : appSettings(subkey).EnumRegistryValues(settings::HKEY_LOCAL_MACHINE,
+                                                                          kSettingsRoot + "\\" + subkey))
+            deleteValue(subkey, name);
+    frmEvents dialog;
+    EXPECT_FALSE(dialog.chkViewCD_IC->isChecked());
+    EXPECT_EQ(dialog.cmbCallDisplayStyleIncomming->currentIndex(), 0);
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Bell.wav");
+    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentText(), "Bell.wav");
+    EXPECT_EQ(dialog.sldAnimateVal->value(), 0);
+    EXPECT_EQ(dialog.swatchColor(dialog.picTitle), 0);
+    // A missing style is the pop-up's picture skin, and the dialog says so:
+    // OK then keeps the skin instead of storing black on black.
+    EXPECT_TRUE(dialog.ptnDefault->isChecked());
+    dialog.cmdOk->click();
+    EXPECT_EQ(value(kAdv, "Style"), "Default");
+    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "Bell.wav");
+}
+
+TEST_F(EventsDialogTest, OnlyExactlyPersonalShowsThePersonalStyle) {
+    for (const auto& [stored, personal] : QList<std::pair<QString, bool>>{
+             {"Personal", true}, {"Default", false}, {"personal", false}, {"Other", false}, {"", false}}) {
+        setValue(kAdv, "Style", stored);
+        frmEvents dialog;
+        EXPECT_EQ(dialog.ptnPersonal->isChecked(), personal) << qPrintable(stored);
+        EXPECT_EQ(dialog.picTitle->isEnabled(), personal) << qPrintable(stored);
+    }
+}
+
+TEST_F(EventsDialogTest, ValuesAControlCannotTakeLeaveIt) {
+    setValue(kIn, "cmbCallDisplayStyleIncomming", "7");
+    setValue(kIn, "CmbPlayWhenCall", "Missing.wav");
+    setValue(kAdv, "sldAnimateVal", "fast");
+    setValue(kAdv, "picBG", "blue");
+    setValue(kIn, "chkICViewCD", "yes");
+    frmEvents dialog;
+    EXPECT_EQ(dialog.cmbCallDisplayStyleIncomming->currentIndex(), -1);
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Bell.wav");
+    EXPECT_EQ(dialog.sldAnimateVal->value(), 50); // the slider's own start
+    EXPECT_EQ(dialog.swatchColor(dialog.picBG), 0);
+    EXPECT_FALSE(dialog.chkViewCD_IC->isChecked());
+}
+
+TEST_F(EventsDialogTest, NoDisplayStyleSelectedIsStoredAsMinusOne) {
+    setValue(kDis, "cmbCallDisplayStyleDiconnect", "2");
+    frmEvents dialog;
+    dialog.cmdOk->click();
+    EXPECT_EQ(value(kDis, "cmbCallDisplayStyleDiconnect"), "-1");
+    EXPECT_EQ(globals_->glDisplayStyleDisconnect, -1);
+}
+
+TEST_F(EventsDialogTest, CancelAndTheCloseBoxDropUnsavedEdits) {
+    frmEvents dialog;
+    dialog.show();
+    dialog.txtTTS_DC->setPlainText("not kept");
+    dialog.chkAnimate->setChecked(false);
+    dialog.cmdCancel->click();
+    EXPECT_TRUE(dialog.isHidden());
+    EXPECT_EQ(dialog.txtTTS_DC->toPlainText(), "<CALL_TYPE> from <CALLER_NAME> <CALLER_NUMBER>");
+    EXPECT_TRUE(dialog.chkAnimate->isChecked());
+
+    dialog.show();
+    dialog.txtTTS_DC->setPlainText("not kept either");
+    dialog.close();
+    EXPECT_TRUE(dialog.isHidden());
+    EXPECT_EQ(dialog.txtTTS_DC->toPlainText(), "<CALL_TYPE> from <CALLER_NAME> <CALLER_NUMBER>");
+    EXPECT_EQ(value(kDis, "DC_txtTTS"), "<CALL_TYPE> from <CALLER_NAME> <CALLER_NUMBER>");
+}
+
+// The enabling rules: each switch and the controls it governs.
+TEST_F(EventsDialogTest, EnablingRulesFollowTheirSwitches) {
+    frmEvents dialog;
+    struct Rule {
+        QAbstractButton* control;
+        QList<QWidget*> governed;
+        bool byVisibility;
+    };
+    const QList<Rule> rules = {
+        {dialog.chkViewCD_IC, {dialog.cmbCallDisplayStyleIncomming, dialog.lblTry_IC}, false},
+        {dialog.chkViewCD_DC, {dialog.cmbCallDisplayStyleDiconnect, dialog.lblTry_DC}, false},
+        {dialog.chkPlayIn_IC, {dialog.CmbPlayWhen_IC}, false},
+        {dialog.chkPlayIn_DC, {dialog.CmbPlayWhen_DC}, false},
+        {dialog.chkSayInCall_IC, {dialog.txtTTS_IC, dialog.cmdSay_IC, dialog.cmdStopSay_IC}, false},
+        {dialog.chkSayInCall_DC, {dialog.txtTTS_DC, dialog.cmdSay_DC, dialog.cmdStopSay_DC}, false},
+        {dialog.chkClosePersonalAfrter, {dialog.txtCLosePersonalAfter}, false},
+        {dialog.chkAnimate, {dialog.sldAnimateVal, dialog.lblAnimateVal}, true},
+        {dialog.ptnPersonal,
+         {dialog.lblTitle, dialog.lblBG, dialog.lblFontColor, dialog.picTitle, dialog.picBG, dialog.picFont},
+         false},
+    };
+    for (const Rule& rule : rules) {
+        for (bool on : {true, false, true}) {
+            if (rule.control == dialog.ptnPersonal)
+                (on ? dialog.ptnPersonal : dialog.ptnDefault)->setChecked(true);
+            else
+                rule.control->setChecked(on);
+            for (QWidget* w : rule.governed) {
+                const bool state = rule.byVisibility ? !w->isHidden() : w->isEnabled();
+                EXPECT_EQ(state, on) << qPrintable(rule.control->objectName() + " " + w->objectName());
+            }
+        }
+    }
+    // The sound toolbars follow their Play switch, all but the separator.
+    for (bool on : {false, true}) {
+        dialog.chkPlayIn_DC->setChecked(on);
+        for (int button : {frmEvents::kPlay, frmEvents::kStop, frmEvents::kAdd, frmEvents::kDelete})
+            EXPECT_EQ(dialog.tlbrCmbPlayerDIS->ButtonEnabled(button), on);
+    }
+}
+
+TEST_F(EventsDialogTest, ASwatchTakesTheChosenColourAndKeepsItsOwnOnCancel) {
+    frmEvents dialog;
+    dialog.ptnPersonal->setChecked(true);
+    answers_.queueColor(QColor(0x10, 0x20, 0x30));
+    dialog.picFont->click();
+    EXPECT_EQ(dialog.swatchColor(dialog.picFont), 0x10 + 256 * 0x20 + 65536 * 0x30);
+    answers_.queueColor(std::nullopt);
+    dialog.picFont->click();
+    EXPECT_EQ(dialog.swatchColor(dialog.picFont), 0x10 + 256 * 0x20 + 65536 * 0x30);
+    ASSERT_EQ(answers_.colors().size(), 2);
+    EXPECT_FALSE(answers_.colors().first().centreOnOwner);
+    dialog.cmdOk->click();
+    EXPECT_EQ(value(kAdv, "picFont"), QString::number(0x10 + 256 * 0x20 + 65536 * 0x30));
+}
+
+TEST_F(EventsDialogTest, SecondsBoxesTakeDigitsOnlyAndSayWhy) {
+    frmEvents dialog;
+    dialog.show();
+    dialog.txtCLoseBallonAfter->clear();
+    QTest::keyClicks(dialog.txtCLoseBallonAfter, "1a");
+    ASSERT_NE(dialog.secondsBalloon()->balloon(), nullptr);
+    EXPECT_EQ(dialog.secondsBalloon()->balloon()->title(), gsTextTable(15));
+    EXPECT_EQ(dialog.secondsBalloon()->balloon()->text(), gsTextTable(16));
+    QTest::keyClicks(dialog.txtCLoseBallonAfter, "2");
+    EXPECT_EQ(dialog.txtCLoseBallonAfter->text(), "12");
+    QTest::keyClick(dialog.txtCLoseBallonAfter, Qt::Key_Backspace);
+    EXPECT_EQ(dialog.txtCLoseBallonAfter->text(), "1");
+}
+
+TEST_F(EventsDialogTest, TabsShowTheirOwnPageAndHelpOpensTheEventsPage) {
+    frmEvents dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.TabControl1->TabKey(1), "IncommingCallEvents");
+    EXPECT_EQ(dialog.TabControl1->TabKey(2), "DisconectingCallEvents");
+    EXPECT_EQ(dialog.TabControl1->TabKey(3), "Advanced");
+    dialog.TabControl1->SelectTab(2);
+    EXPECT_TRUE(dialog.TabDisconnectCall->isVisible());
+    EXPECT_FALSE(dialog.TabInCommingCall->isVisible());
+    EXPECT_FALSE(dialog.TabAdvanced->isVisible());
+    dialog.Command1->click();
+    ASSERT_EQ(helpPages_.size(), 1);
+    EXPECT_TRUE(helpPages_.first().toLocalFile().endsWith("/Help/Events.htm"));
+}
+
+} // namespace
+} // namespace zolt::desktop::test

@@ -1,0 +1,125 @@
+#include "desktop/notify/NotifyControls.h"
+#include "desktop/notify/frmMailDetails.h"
+#include "desktop/notify/frmSmtp.h"
+#include "tests/desktop/notify/NotifyFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace zolt::desktop::test {
+namespace {
+
+const QString kDetails = QStringLiteral("MailForward\\Details");
+const QString kSmtp = QStringLiteral("MailForward\\SMTP");
+
+using MailDialogsTest = NotifyFixture;
+
+TEST_F(MailDialogsTest, TemplateShowsTheFirstStartBodyAndWritesLinesWithCrLf) {
+    frmMailDetails dialog;
+    EXPECT_EQ(dialog.txtFromMail->text(), "");
+    EXPECT_EQ(dialog.txtSubject->text(), "");
+    EXPECT_EQ(notify::storedLines(dialog.txtMessage->toPlainText()), frmMailDetails::kDefaultBody);
+    dialog.txtFromMail->setText("bad sender");
+    dialog.txtSubject->setText("Call <CALLER_NAME>");
+    dialog.txtMessage->setPlainText("one\ntwo\n");
+    dialog.cmdOK->click();
+    EXPECT_EQ(value(kDetails, "txtFromMail"), "bad sender");
+    EXPECT_EQ(value(kDetails, "txtSubject"), "Call <CALLER_NAME>");
+    EXPECT_EQ(value(kDetails, "txtMessage"), "one\r\ntwo\r\n");
+    frmMailDetails again;
+    EXPECT_EQ(again.txtMessage->toPlainText(), "one\ntwo\n");
+}
+
+TEST_F(MailDialogsTest, RestoringTheDefaultKeepsTheSenderAndCancelWritesNothing) {
+    setValue(kDetails, "txtSubject", "mine");
+    frmMailDetails dialog;
+    dialog.txtFromMail->setText("me@example.org");
+    dialog.cmdDefault_Click();
+    EXPECT_EQ(dialog.txtFromMail->text(), "me@example.org");
+    EXPECT_EQ(dialog.txtSubject->text(), frmMailDetails::kDefaultSubject);
+    EXPECT_EQ(dialog.txtSubject->text(), "<CALL_TYPE> from <CALLER_NAME> - <CALLER_NUMBER>");
+    EXPECT_EQ(notify::storedLines(dialog.txtMessage->toPlainText()), frmMailDetails::kDefaultBody);
+    dialog.cmdCancel->click();
+    EXPECT_EQ(value(kDetails, "txtSubject"), "mine");
+    EXPECT_EQ(value(kDetails, "txtFromMail"), "");
+    dialog.cmdParameters_Click();
+    ASSERT_EQ(helpPages_.size(), 1);
+    EXPECT_TRUE(helpPages_.first().toLocalFile().endsWith("/Help/Parameters.htm"));
+}
+
+TEST_F(MailDialogsTest, TransportIsShownAndWrittenBackWithThePasswordKeptOutOfItsBox) {
+    setValue(kSmtp, "MAPI", "0");
+    setValue(kSmtp, "txtSMTP", "smtp.example.org:587");
+    setValue(kSmtp, "txtSMTPUserName", "owner");
+    setValue(kSmtp, "txtSMTPPass", "s3cret-pass");
+    frmSmtp dialog;
+    EXPECT_TRUE(dialog.ptnAppSMTP->isChecked());
+    EXPECT_EQ(dialog.txtSMTP->text(), "smtp.example.org:587");
+    EXPECT_EQ(dialog.txtSMTPUserName->text(), "owner");
+    // Never shown back: the box is empty and masked, its cue says a password is saved.
+    EXPECT_EQ(dialog.txtSMTPPass->text(), "");
+    EXPECT_EQ(dialog.txtSMTPPass->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.txtSMTPPass->placeholderText(), gsTextTable(987));
+    EXPECT_TRUE(dialog.chkUserNamePassServer->isChecked());
+    EXPECT_FALSE(dialog.chkUserNamePassServer->isEnabled());
+    // Untouched, OK keeps the saved password.
+    dialog.txtSMTPUserName->setText("other");
+    dialog.cmdOK->click();
+    EXPECT_EQ(value(kSmtp, "txtSMTPPass"), "s3cret-pass");
+    EXPECT_EQ(value(kSmtp, "txtSMTPUserName"), "other");
+    EXPECT_EQ(value(kSmtp, "MAPI"), "0");
+
+    // Typed over, the new password is stored; typed empty, it is cleared.
+    for (const QString& typed : {QStringLiteral("n3w"), QString()}) {
+        frmSmtp next;
+        next.show();
+        QTest::keyClicks(next.txtSMTPPass, "x");
+        next.txtSMTPPass->clear();
+        QTest::keyClicks(next.txtSMTPPass, typed);
+        if (typed.isEmpty())
+            QTest::keyClick(next.txtSMTPPass, Qt::Key_Backspace);
+        next.cmdOK->click();
+        EXPECT_EQ(value(kSmtp, "txtSMTPPass"), typed);
+    }
+}
+
+TEST_F(MailDialogsTest, OwnServerNeedsAServerNameTheMailProgramDoesNot) {
+    setValue(kSmtp, "txtSMTP", "");
+    setValue(kSmtp, "MAPI", "0");
+    frmSmtp dialog;
+    dialog.cmdOK->click();
+    EXPECT_EQ(messageTexts(), QStringList{gsTextTable(381)});
+    EXPECT_EQ(value(kSmtp, "MAPI"), "0");
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    // The mail program's choice keeps the server boxes' contents, disabled.
+    dialog.txtSMTPUserName->setText("kept");
+    dialog.ptnMapi->click();
+    for (QWidget* w : QList<QWidget*>{dialog.lblSMTP, dialog.txtSMTP, dialog.lblUserName,
+                                      dialog.txtSMTPUserName, dialog.lblPass, dialog.txtSMTPPass})
+        EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
+    dialog.cmdOK->click();
+    EXPECT_EQ(value(kSmtp, "MAPI"), "1");
+    EXPECT_EQ(value(kSmtp, "txtSMTPUserName"), "kept");
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    frmSmtp again;
+    EXPECT_TRUE(again.ptnMapi->isChecked());
+    again.ptnAppSMTP->click();
+    EXPECT_TRUE(again.txtSMTP->isEnabled());
+}
+
+TEST_F(MailDialogsTest, AMissingTransportChoiceMeansTheOwnServer) {
+    deleteValue(kSmtp, "MAPI");
+    frmSmtp dialog;
+    EXPECT_TRUE(dialog.ptnAppSMTP->isChecked());
+    EXPECT_TRUE(dialog.txtSMTP->isEnabled());
+}
+
+} // namespace
+} // namespace zolt::desktop::test

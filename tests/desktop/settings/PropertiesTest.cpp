@@ -1,0 +1,436 @@
+#include "desktop/foundation/cSlider.h"
+#include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
+#include "desktop/foundation/mdlHelp.h"
+#include "platform/shell/Autostart.h"
+#include "platform/telephony/SimulatedBackend.h"
+#include "tests/desktop/settings/PropertiesFixture.h"
+#include "tests/support/Programs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+namespace zolt::desktop::test {
+namespace {
+
+const QString kLineStat = QStringLiteral("Properties\\TabLineStat");
+const QString kGeneral = QStringLiteral("Properties\\TabGeneral");
+const QString kDevices = QStringLiteral("Properties\\TabDevices");
+
+QString lineMode(int mode, const QString& on = QString(), const QString& off = QString()) {
+    return QStringLiteral("SetLineMode(%1|%2|%3)").arg(mode).arg(on, off);
+}
+
+using PropertiesTest = PropertiesFixture;
+
+TEST_F(PropertiesTest, LoadingShowsTheStoredValuesOnTheFirstPage) {
+    setSetting(kGeneral, QStringLiteral("txtlNumOfItemsInLast"), QStringLiteral("45"));
+    setSetting(kLineStat, QStringLiteral("cmbLineStat"), QStringLiteral("2"));
+    setSetting(QStringLiteral("Properties\\TabLog"), QStringLiteral("cmbLogFor"), QStringLiteral("3"));
+    auto dialog = load();
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("frmProperties"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Settings"));
+    EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("TabGeneral"))->isVisibleTo(dialog.get()));
+    EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("TabAuto"))->isVisibleTo(dialog.get()));
+    EXPECT_EQ(dialog->trlTreeView1->topLevelItemCount(), 6);
+    EXPECT_TRUE(dialog->chkQuickToolBar->isChecked());
+    EXPECT_TRUE(dialog->chkViewDiaryDir->isChecked());
+    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("45"));
+    EXPECT_TRUE(dialog->ptnAuto->isChecked());
+    EXPECT_TRUE(dialog->txtTimeOn->isEnabled());
+    EXPECT_EQ(dialog->txtTimeOn->currentText(), QStringLiteral("4:00:00 PM"));
+    EXPECT_EQ(dialog->txtTimeOff->currentText(), QStringLiteral("8:00:00 AM"));
+    EXPECT_EQ(dialog->txtTimeOn->count(), 24);
+    EXPECT_EQ(dialog->txtTimeOn->itemText(0), QStringLiteral("12:00:00 AM"));
+    EXPECT_EQ(dialog->cmbLogFor->currentIndex(), 3);
+    EXPECT_EQ(dialog->cmbModemDev->itemText(0), telephony::SimulatedBackend::deviceName(0));
+    EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Speakers"));
+    EXPECT_EQ(dialog->sldrTTS->Min(), -5);
+    EXPECT_EQ(dialog->sldrTTS->Max(), 5);
+    // Choosing an option while loading is not a touch of the page.
+    EXPECT_FALSE(dialog->bModemStateClicked);
+}
+
+TEST_F(PropertiesTest, ThePageTreeShowsOnePageAndMarksTheLineStatePage) {
+    auto dialog = load();
+    const char* pages[] = {"TabGeneral", "TabDevices", "TabAuto", "TabTTS", "TabLog", "TabAdvanced"};
+    for (int key = 1; key <= 6; ++key) {
+        dialog->trlTreeView1_NodeClick(dialog->pageNode(QString::number(key)));
+        for (int page = 1; page <= 6; ++page)
+            EXPECT_EQ(dialog->findChild<QWidget*>(QLatin1String(pages[page - 1]))->isVisibleTo(dialog.get()),
+                      page == key)
+                << key << " " << page;
+        EXPECT_EQ(dialog->trlTreeView1->SelectedNode(), dialog->pageNode(QString::number(key)));
+        EXPECT_EQ(dialog->bModemStateClicked, key >= 3) << key;
+    }
+}
+
+// OK with the line-state page touched: the line command and the stored
+// state, in the order and with the waits the service needs.
+TEST_F(PropertiesTest, OkAppliesTheChosenLineState) {
+    struct Case {
+        const char* name;
+        int option;
+        QString stored;
+        QStringList calls;
+    };
+    const QString on = QStringLiteral("4:00:00 PM");
+    const QString off = QStringLiteral("8:00:00 AM");
+    const Case cases[] = {
+        {"open", 0, QStringLiteral("0"), {lineMode(1, on, off), lineMode(0, on, off)}},
+        {"closed", 1, QStringLiteral("1"), {lineMode(1, on, off)}},
+        {"schedule", 2, QStringLiteral("2"), {lineMode(1, on, off), lineMode(2, on, off)}},
+    };
+    for (const Case& c : cases) {
+        setSetting(kLineStat, QStringLiteral("cmbLineStat"), QStringLiteral("9"));
+        auto dialog = load();
+        link_.calls.clear();
+        dialog->trlTreeView1_NodeClick(dialog->pageNode(QStringLiteral("3")));
+        QRadioButton* options[] = {dialog->ptnOn, dialog->ptnOff, dialog->ptnAuto};
+        options[c.option]->click();
+        ASSERT_TRUE(pressOK(*dialog)) << c.name;
+        QStringList expected = c.calls;
+        expected << QStringLiteral("SendLine(GetTTSProp)");
+        EXPECT_EQ(serviceCalls(), expected) << c.name;
+        EXPECT_EQ(setting(kLineStat, QStringLiteral("cmbLineStat")), c.stored) << c.name;
+        EXPECT_FALSE(dialog->bModemStateClicked) << c.name;
+        EXPECT_FALSE(dialog->isVisible()) << c.name;
+        EXPECT_TRUE(dialog->cmdOK->isEnabled()) << c.name;
+    }
+}
+
+TEST_F(PropertiesTest, AnUntouchedOkSendsNoLineCommandAndStoresNoLineState) {
+    setSetting(kLineStat, QStringLiteral("cmbLineStat"), QStringLiteral("7"));
+    auto dialog = load();
+    link_.calls.clear();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(GetTTSProp)")}));
+    EXPECT_EQ(setting(kLineStat, QStringLiteral("cmbLineStat")), QStringLiteral("7"));
+}
+
+TEST_F(PropertiesTest, OkKeepsItsButtonsDisabledWhileItsStepsWait) {
+    auto dialog = load();
+    dialog->setTenthMs(20);
+    dialog->SelectLineState(0);
+    dialog->cmdOK->click();
+    EXPECT_FALSE(dialog->cmdOK->isEnabled());
+    EXPECT_FALSE(dialog->cmdCancel->isEnabled());
+    EXPECT_FALSE(dialog->lblPleaseWait->isHidden());
+    EXPECT_TRUE(dialog->isApplying());
+    // Only "OFF" has gone: "ON" waits for its timer.
+    EXPECT_EQ(serviceCalls().filter(QStringLiteral("SetLineMode")).size(), 1);
+    dialog->reject(); // Escape does nothing meanwhile
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return !dialog->isApplying(); }));
+    EXPECT_TRUE(dialog->cmdOK->isEnabled());
+    EXPECT_TRUE(dialog->cmdCancel->isEnabled());
+    EXPECT_TRUE(dialog->lblPleaseWait->isHidden());
+    EXPECT_EQ(serviceCalls().filter(QStringLiteral("SetLineMode")).size(), 2);
+}
+
+TEST_F(PropertiesTest, ANewLineDeviceRestartsTheLineBeforeTheChosenState) {
+    qputenv("ZOLT_SIM_LINES", "2");
+    tapi_ = std::make_unique<telephony::Tapi>();
+    tapi_->Init();
+    qunsetenv("ZOLT_SIM_LINES");
+    setSetting(kDevices, QStringLiteral("cmbModemDev"), telephony::SimulatedBackend::deviceName(0));
+    auto dialog = load();
+    ASSERT_EQ(dialog->cmbModemDev->count(), 2);
+    EXPECT_EQ(dialog->sOriginalModemDeviceName, telephony::SimulatedBackend::deviceName(0));
+    link_.calls.clear();
+    dialog->cmbModemDev->setCurrentIndex(1);
+    dialog->SelectLineState(1);
+    ASSERT_TRUE(pressOK(*dialog));
+    const QString on = globals().gsTimeOn;
+    const QString off = globals().gsTimeOff;
+    EXPECT_EQ(serviceCalls(), QStringList({lineMode(1, on, off), lineMode(0, on, off), lineMode(1, on, off),
+                                           QStringLiteral("SendLine(GetTTSProp)")}));
+    EXPECT_EQ(setting(kDevices, QStringLiteral("cmbModemDev")), telephony::SimulatedBackend::deviceName(1));
+    EXPECT_EQ(dialog->sOriginalModemDeviceName, telephony::SimulatedBackend::deviceName(1));
+}
+
+TEST_F(PropertiesTest, AMissingDeviceIsKeptInTheSettings) {
+    setSetting(kDevices, QStringLiteral("cmbModemDev"), QStringLiteral("USB Modem"));
+    setSetting(kDevices, QStringLiteral("cmbSoundDev"), QStringLiteral("Docking Speakers"));
+    auto dialog = load();
+    EXPECT_EQ(dialog->cmbModemDev->currentIndex(), -1);
+    EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Speakers"));
+    link_.calls.clear();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(setting(kDevices, QStringLiteral("cmbModemDev")), QStringLiteral("USB Modem"));
+    EXPECT_EQ(setting(kDevices, QStringLiteral("cmbSoundDev")), QStringLiteral("Docking Speakers"));
+    EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(GetTTSProp)")}));
+
+    // Chosen by the owner, the listed device replaces it.
+    dialog->cmbSoundDev->setCurrentIndex(1);
+    emit dialog->cmbSoundDev->activated(1);
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(setting(kDevices, QStringLiteral("cmbSoundDev")), QStringLiteral("Headset"));
+}
+
+TEST_F(PropertiesTest, ANewSoundDeviceIsAnnouncedAtEveryOkUntilTheOptionsAreLoaded) {
+    setSetting(kDevices, QStringLiteral("cmbSoundDev"), QStringLiteral("Speakers"));
+    auto dialog = load();
+    dialog->cmbSoundDev->setCurrentIndex(1);
+    link_.calls.clear();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(globals().gnSoundDevice, 1);
+    EXPECT_EQ(serviceCalls().count(QStringLiteral("SendProcess(GETSOUNDINDEX)")), 1);
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(serviceCalls().count(QStringLiteral("SendProcess(GETSOUNDINDEX)")), 2);
+    dialog->GetOptions();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(serviceCalls().count(QStringLiteral("SendProcess(GETSOUNDINDEX)")), 2);
+}
+
+TEST_F(PropertiesTest, OkStoresEveryValueAndTheSharedFlags) {
+    auto dialog = load();
+    dialog->txtlNumOfItemsInLast->clear();
+    dialog->chkQuickToolBar->setChecked(false);
+    dialog->chkMarkAsReadInPlay->setChecked(false);
+    dialog->chkMoveNextMessageInPlay->setChecked(true);
+    dialog->chkDelFromDiaryWhenDelLast->setChecked(true);
+    dialog->Check1->setChecked(true);
+    dialog->chkLogWWW->setChecked(false);
+    dialog->cmbLogFor->setCurrentIndex(0);
+    dialog->sldrTTS->setValue(-3);
+    dialog->txtTimeOn->setCurrentIndex(9);
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("30"));
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("txtlNumOfItemsInLast")), QStringLiteral("30"));
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("chkQuickToolBar")), QStringLiteral("0"));
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("chkMarkAsReadInPlay")), QStringLiteral("0"));
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("chkMoveNextMessageInPlay")), QStringLiteral("1"));
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("bDblClickOnCallOpenCallDetails")), QStringLiteral("1"));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("chkLogWWW")),
+              QStringLiteral("0"));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("cmbLogFor")),
+              QStringLiteral("0"));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("sldrTTS")), QStringLiteral("-3"));
+    // No voices are registered here: the list is empty.
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices")),
+              QStringLiteral("-1"));
+    EXPECT_EQ(setting(kLineStat, QStringLiteral("txtTimeOn")), QStringLiteral("9:00:00 AM"));
+    const DesktopGlobals& g = globals();
+    EXPECT_EQ(g.gsTimeOn, QStringLiteral("9:00:00 AM"));
+    EXPECT_FALSE(g.gbMarkAsReadInPlay);
+    EXPECT_TRUE(g.gbMoveNextMessageInPlay);
+    EXPECT_TRUE(g.gbDelFromDiaryWhenDelLast);
+    EXPECT_TRUE(g.gbDblClickOnCallOpenCallDetails);
+    EXPECT_TRUE(main_.calls.contains(QStringLiteral("SetDefaultAnsweringHeight(0)")));
+    EXPECT_TRUE(main_.calls.contains(QStringLiteral("Form_Resize()")));
+}
+
+TEST_F(PropertiesTest, TheDayFoldersOfTheCallLogFollowTheBoxAtOnce) {
+    TrellisTreeView tree;
+    TrellisTreeNode* log = tree.Add(nullptr, TrellisTreeView::kTopLevel, QStringLiteral("\\Data\\Log\\"),
+                                    QStringLiteral("Log"), 4, 4);
+    tree.Add(log, TrellisTreeView::kChild, QStringLiteral("\\Data\\Log\\2026\\"), QStringLiteral("2026"), 8,
+             8);
+    globals().goLogNode = log;
+    auto dialog = load();
+    ASSERT_TRUE(dialog->chkViewDiaryDir->isChecked());
+
+    // Unchanged: the tree stays as it is.
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(log->Children().size(), 1);
+
+    dialog->chkViewDiaryDir->setChecked(false);
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_TRUE(log->Children().isEmpty());
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("chkViewDiaryDir")), QStringLiteral("0"));
+
+    dialog->chkViewDiaryDir->setChecked(true);
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(views_.calls, QStringList({QStringLiteral("AddFolderNodes(1|\\Data\\Log|8)")}));
+    EXPECT_EQ(tree.SelectedNode(), log);
+    globals().goLogNode = nullptr;
+}
+
+TEST_F(PropertiesTest, CancelDropsTheChangesSinceTheLastOk) {
+    auto dialog = load();
+    dialog->chkLogSys->setChecked(false);
+    dialog->txtlNumOfItemsInLast->setText(QStringLiteral("99"));
+    dialog->cmdCancel->click();
+    EXPECT_TRUE(dialog->chkLogSys->isChecked());
+    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("30"));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("chkLogSys")),
+              QStringLiteral("1"));
+    EXPECT_TRUE(serviceCalls().isEmpty());
+}
+
+TEST_F(PropertiesTest, TheSpeechTestSendsTheUnsavedChoices) {
+    setSetting(QStringLiteral("TTS51"), QStringLiteral("x"), QString()); // no such key: writes nothing
+    auto dialog = load();
+    dialog->txtTTS->setText(QStringLiteral("Hello there"));
+    dialog->sldrTTS->setValue(4);
+    dialog->cmdSay_DC->click();
+    dialog->cmdStopSay_DC->click();
+    EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendSpeech(TestTTSSay\r\nHello there\r\n-1\r\n4)"),
+                                           QStringLiteral("SendSpeech(StopSay)")}));
+}
+
+TEST_F(PropertiesTest, TheVoicesAreThoseTheServicePublished) {
+    RegistryRoutines root = appSettings();
+    ASSERT_EQ(root.CreateKey(QStringLiteral("TTS51")), QStringLiteral("0"));
+    RegistryRoutines voices = appSettings(QStringLiteral("TTS51"));
+    voices.SetRegistryValue(QStringLiteral("English (Great Britain)"), QString());
+    voices.SetRegistryValue(QStringLiteral("German"), QString());
+    setSetting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices"), QStringLiteral("1"));
+    auto dialog = load();
+    ASSERT_EQ(dialog->TTSVoices->count(), 2);
+    EXPECT_EQ(dialog->TTSVoices->itemText(0), QStringLiteral("English (Great Britain)"));
+    EXPECT_EQ(dialog->TTSVoices->currentIndex(), 1);
+    dialog->cmdSay_DC->click();
+    EXPECT_TRUE(link_.calls.last().contains(QStringLiteral("\r\n1\r\n0)")));
+}
+
+TEST_F(PropertiesTest, TheAutorunEntryIsWrittenAndRemoved) {
+    auto dialog = load();
+    EXPECT_FALSE(dialog->chkRunOnStart->isChecked());
+    dialog->chkRunOnStart->setChecked(true);
+    ASSERT_TRUE(pressOK(*dialog));
+    const QString entry = config_.path() + QStringLiteral("/autostart/zoltp.desktop");
+    ASSERT_TRUE(QFile::exists(entry));
+    EXPECT_EQ(shell::autostartCommand(), std::optional(frmProperties::AutorunCommand()));
+    EXPECT_EQ(frmProperties::AutorunCommand(),
+              QStringList({install_.path() + QStringLiteral("/zoltdesk"), QStringLiteral("-st")}));
+    // A later load ticks the box from the entry, whatever the settings say.
+    setSetting(kGeneral, QStringLiteral("chkRunOnStart"), QStringLiteral("0"));
+    dialog->GetOptions();
+    EXPECT_TRUE(dialog->chkRunOnStart->isChecked());
+
+    dialog->chkRunOnStart->setChecked(false);
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_FALSE(QFile::exists(entry));
+}
+
+TEST_F(PropertiesTest, AnAutorunEntryForAnotherCommandShowsUntickedAndOkRemovesIt) {
+    const struct {
+        const char* name;
+        QStringList command;
+    } cases[] = {
+        {"another folder", {QStringLiteral("/opt/elsewhere/zoltdesk"), QStringLiteral("-st")}},
+        {"another argument", {install_.path() + QStringLiteral("/zoltdesk")}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(shell::setAutostart(true, c.command.first(), c.command.mid(1)).ok()) << c.name;
+        auto dialog = load();
+        EXPECT_FALSE(dialog->chkRunOnStart->isChecked()) << c.name;
+        ASSERT_TRUE(pressOK(*dialog));
+        EXPECT_FALSE(shell::isAutostart()) << c.name;
+    }
+}
+
+TEST_F(PropertiesTest, TheNumberBoxTakesDigitsOnlyAndShowsABalloonForOtherKeys) {
+    auto dialog = load();
+    dialog->show();
+    dialog->txtlNumOfItemsInLast->clear();
+    QTest::keyClicks(dialog->txtlNumOfItemsInLast, QStringLiteral("4a2"));
+    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("42"));
+    auto* balloon = dialog->findChild<BalloonTip*>();
+    if (!balloon)
+        balloon = dialog->txtlNumOfItemsInLast->window()->findChild<BalloonTip*>();
+    ASSERT_NE(balloon, nullptr);
+    EXPECT_EQ(balloon->title(), QStringLiteral("Invalid Entry"));
+    QTest::keyClick(dialog->txtlNumOfItemsInLast, Qt::Key_Backspace);
+    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("4"));
+}
+
+TEST_F(PropertiesTest, TheLineStateFollowsTheServiceReports) {
+    auto dialog = load();
+    dialog->SelectLineState(2);
+    EXPECT_TRUE(dialog->ptnAuto->isChecked());
+    EXPECT_TRUE(dialog->txtTimeOff->isEnabled());
+    EXPECT_TRUE(dialog->bModemStateClicked);
+    dialog->SelectLineState(1);
+    EXPECT_TRUE(dialog->ptnOff->isChecked());
+    EXPECT_FALSE(dialog->txtTimeOff->isEnabled());
+}
+
+TEST_F(PropertiesTest, TheHelpButtonOpensTheSettingsPage) {
+    QList<QUrl> opened;
+    setHelpOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    auto dialog = load();
+    dialog->cmdHelp->click();
+    setHelpOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().toLocalFile().endsWith(QStringLiteral("/Help/Settings.htm")));
+}
+
+TEST_F(PropertiesTest, TheSipLineIsEditedWithoutShowingItsPassword) {
+    setSetting(QStringLiteral("Properties\\TabDevices\\SIP"), QStringLiteral("Password"),
+               QStringLiteral("s3cret"));
+    setSetting(QStringLiteral("Properties\\TabDevices\\SIP"), QStringLiteral("Account"),
+               QStringLiteral("1001"));
+    auto dialog = load();
+    EXPECT_EQ(dialog->txtSipAccount->text(), QStringLiteral("1001"));
+    EXPECT_TRUE(dialog->txtSipPassword->text().isEmpty());
+    EXPECT_EQ(dialog->txtSipPassword->echoMode(), QLineEdit::Password);
+    dialog->chkSipEnabled->setChecked(true);
+    dialog->txtSipRegistrar->setText(QStringLiteral("sip.example.org"));
+    ASSERT_TRUE(pressOK(*dialog));
+    const QString sip = QStringLiteral("Properties\\TabDevices\\SIP");
+    EXPECT_EQ(setting(sip, QStringLiteral("Enabled")), QStringLiteral("1"));
+    EXPECT_EQ(setting(sip, QStringLiteral("Registrar")), QStringLiteral("sip.example.org"));
+    // Left empty, the stored password stays.
+    EXPECT_EQ(setting(sip, QStringLiteral("Password")), QStringLiteral("s3cret"));
+    dialog->txtSipPassword->setText(QStringLiteral("n3w"));
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(setting(sip, QStringLiteral("Password")), QStringLiteral("n3w"));
+    EXPECT_TRUE(dialog->txtSipPassword->text().isEmpty());
+}
+
+// Switching between service and process mode, in the order the service
+// needs; each ends with "ON" whatever line state is stored.
+TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
+    const QString on = QStringLiteral("4:00:00 PM");
+    const QString off = QStringLiteral("8:00:00 AM");
+    auto dialog = load();
+    globals().gbServiceMode = false;
+    dialog->ChkRunAsProc->setChecked(true);
+    link_.calls.clear();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(serviceCalls(),
+              QStringList({QStringLiteral("SendProcess(UNLOAD)"), QStringLiteral("InstallRunServ()"),
+                           lineMode(0, on, off), QStringLiteral("SendLine(GetTTSProp)")}));
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
+
+    globals().gbServiceMode = true;
+    dialog->ChkRunAsProc->setChecked(false);
+    link_.calls.clear();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(serviceCalls(),
+              QStringList({QStringLiteral("UnInstallRunServ()"), QStringLiteral("StartServiceProcess()"),
+                           lineMode(0, on, off), QStringLiteral("SendLine(GetTTSProp)")}));
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("0"));
+
+    // Already in the mode the box asks for: only the box is stored.
+    globals().gbServiceMode = false;
+    link_.calls.clear();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(GetTTSProp)")}));
+}
+
+TEST_F(PropertiesTest, WithoutTheProcessChannelTheServiceIsNotInstalled) {
+    auto dialog = load();
+    globals().gbServiceMode = false;
+    link_.SendProcessAnswer = false;
+    dialog->ChkRunAsProc->setChecked(true);
+    link_.calls.clear();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(serviceCalls(),
+              QStringList({QStringLiteral("SendProcess(UNLOAD)"), QStringLiteral("SendLine(GetTTSProp)")}));
+    EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
+}
+
+} // namespace
+} // namespace zolt::desktop::test
