@@ -96,6 +96,7 @@ frmMain::frmMain(QWidget* parent)
     connect(ui_->chkGetMessages, &QCheckBox::clicked, this, &frmMain::chkGetMessages_Click);
     connect(ui_->cmbGreets, &QComboBox::activated, this, &frmMain::cmbGreets_Click);
     connect(ui_->cmbRings, &QComboBox::activated, this, &frmMain::cmbRings_Click);
+    wireTree();
 
     globals_.neighbours.set<MainWindow>(this);
 }

@@ -245,6 +245,59 @@ private:
 
     DragStarter dragStarter_;
     LinkOpener linkOpener_;
+
+    // ---- Folder tree menus, rename and drops; the message player ----
+public:
+    // The tree's events.
+    void trlTreeView1_NodeRightClick(TrellisTreeNode* node);
+    void trlTreeView1_LabelEditText(TrellisTreeNode* node, QString& text);
+    void trlTreeView1_AfterLabelEdit(TrellisTreeNode* node, QString& newText, bool& cancel);
+    // A drag of calls over a node (nullptr: no node there) and its drop.
+    void trlTreeView1_DragOver(TrellisTreeNode* node, bool& accept);
+    void trlTreeView1_DragDrop(TrellisTreeNode* node);
+    // The drag is over: the tree shows the folder the calls list shows again.
+    void trlTreeView1_DragEnded();
+
+    // The message player: 0 plays the selected call, 1 stops.
+    void tlbrPlayButtons_ButtonClick(int button);
+    // 0 when the playback started (or starts once the one before it has
+    // ended); otherwise the wave control's code.
+    int PlayMessageFile(const QString& file);
+    void Wave1_PlayEnded();
+    void tmSlider_Timer();
+    void cSlider1_MouseDown();
+    void cSlider1_Changed();
+    void cSlider1_MouseUp();
+    void cSlider1_LineMouseUp();
+    // The greeting preview: 0 play, 1 stop, 3 a new greeting.
+    void tlbrCmbPlayerGRTN_ButtonClick(int button);
+
+private:
+    void wireTree();
+    // At the load, once the player's toolbars exist.
+    void wirePlayer();
+    // A kind of folder that takes dropped calls and holds none of the
+    // selected ones (a drop into the calls' own folder is refused).
+    bool acceptsDroppedCalls(const TrellisTreeNode* node) const;
+    void markRowRead(int row);
+    bool rowShownUnread(int row) const;
+    bool rowHasMessage(int row) const;
+    QString messageFileOf(int row) const;
+    // Walks down from row to the first call with a message and plays it.
+    void playFromRow(int row, bool markEveryRow);
+    int startMessage(const QString& file);
+    void stopMessage();
+
+    // A file to play once the stopped playback has ended (the wave control
+    // starts nothing before that).
+    QString pendingMessage_;
+    QString pendingGreeting_;
+    // The running playback of Wave1 is the player's own (not the call
+    // details window's), so its end may advance.
+    bool playerPlayback_ = false;
+    // The tree's selected node when a drag came over it.
+    QString dragHomeKey_;
+    bool dragging_ = false;
 };
 
 } // namespace zolt::desktop

@@ -139,11 +139,10 @@ void frmMain::trlGrid1_KeyPressed(int keyAscii) {
 }
 
 void frmMain::trlGrid1_SelectionChanged() {
-    if (Wave1_->IsPlaying()) {
-        Wave1_->StopPlay();
-        // The player must not go on to the next message.
-        globals_.gbUserStopPlay = true;
-    }
+    // The player must not go on to the next message, nor start one it was
+    // about to play.
+    if (Wave1_->IsPlaying() || !pendingMessage_.isEmpty())
+        stopMessage();
     showRecordingOfSelectedRow();
     // The owner looked at a call; a listing that empties the list and picks
     // its first row (as the refresh after a new call does) leaves the blink

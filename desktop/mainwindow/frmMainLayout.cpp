@@ -125,7 +125,13 @@ void frmMain::applyLayout() {
                 pixelsToTwips(QSize(ui_->lblTopPathMSG->sizeHint().width(), ui_->PicPlace->height()))));
     area(ui_->trlTreeView1, layout_.tree);
     area(ui_->trlGrid1, layout_.grid);
-    area(ui_->PicPlayer, layout_.player);
+    // The strip ends at the window's edge, so that mirrored for right to left
+    // its controls stay in view.
+    QRect player = layout_.player;
+    const int visible = pixelsToTwips(ui_->picSurface->width()) - player.x();
+    if (visible > 0 && player.width() > visible)
+        player.setWidth(visible);
+    area(ui_->PicPlayer, player);
     if (cReBar2)
         cReBar2->setGeometry(0, 0, ui_->PicPlayer->width(), cReBar2->sizeHint().height());
     fixed(ui_->cToolbarHost1);
@@ -142,6 +148,10 @@ void frmMain::applyLayout() {
     }
     QRect timesPanel = design_.value(ui_->Picture1);
     timesPanel.setWidth(std::max(timesPanel.width(), times.last().x() + times.last().width()));
+    // Wider than designed, the panel stays inside the strip with a margin
+    // (on either reading side).
+    const int timesRoom = pixelsToTwips(ui_->PicPlayer->width()) - timesPanel.width() - 120;
+    timesPanel.moveLeft(std::max(0, std::min(timesPanel.x(), timesRoom)));
     place(ui_->Picture1, timesPanel);
     place(ui_->lblTimeRun, times.at(0));
     place(ui_->Label2, times.at(1));

@@ -124,6 +124,7 @@ void frmMain::Form_Load() {
     if (const auto logFolder = nativePath(g.gsAppFolder, QStringLiteral("\\Data\\Log\\")))
         mdlFunctions::MakeDateFolders(*logFolder);
     buildBars();
+    wirePlayer();
     setTree();
     SetCallsHeaders();
     buildStatusBar();

@@ -82,10 +82,8 @@ void frmMain::setTree() {
 
 void frmMain::trlTreeView1_NodeClick(TrellisTreeNode* node) {
     DesktopGlobals& g = globals_;
-    if (Wave1_->IsPlaying()) {
-        Wave1_->StopPlay();
-        g.gbUserStopPlay = true;
-    }
+    if (Wave1_->IsPlaying() || !pendingMessage_.isEmpty())
+        stopMessage();
     // A long operation on the calls list runs.
     if (!trlProgressBar1_->isHidden() || !node)
         return;

@@ -21,6 +21,12 @@ class LabelDelegate : public QStyledItemDelegate {
 public:
     explicit LabelDelegate(TrellisTreeView* tree) : QStyledItemDelegate(tree), tree_(tree) {}
 
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        QStyledItemDelegate::setEditorData(editor, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setText(tree_->editorText(index, line->text()));
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
         if (const auto* line = qobject_cast<QLineEdit*>(editor))
             tree_->commitLabel(index, line->text());
@@ -245,6 +251,12 @@ bool TrellisTreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent
 void TrellisTreeView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
     editing_ = QPersistentModelIndex();
     QTreeWidget::closeEditor(editor, hint);
+}
+
+QString TrellisTreeView::editorText(const QModelIndex& index, QString text) {
+    if (TrellisTreeNode* node = nodeOf(itemFromIndex(index)))
+        emit LabelEditText(node, text);
+    return text;
 }
 
 void TrellisTreeView::commitLabel(const QModelIndex& index, QString text) {

@@ -117,6 +117,9 @@ signals:
     void NodeRightClick(TrellisTreeNode* node);
     // Setting cancel keeps the editor closed.
     void BeforeLabelEdit(TrellisTreeNode* node, bool& cancel);
+    // The editor opens on the node's caption; a handler may put another text
+    // in its place (a caption's decoration the owner does not edit).
+    void LabelEditText(TrellisTreeNode* node, QString& text);
     // The owner ended editing with a new text (Escape raises nothing). Setting
     // cancel keeps the old caption; otherwise the caption becomes newText.
     // A handler may call StartLabelEdit to open the editor again.
@@ -150,6 +153,7 @@ private:
     void forget(TrellisTreeNode* node);
     void refreshIcon(TrellisTreeNode* node);
     void selectionMoved();
+    QString editorText(const QModelIndex& index, QString text);
     void commitLabel(const QModelIndex& index, QString text);
 
     QList<QIcon> images_;

@@ -402,6 +402,32 @@ TEST(TreeViewEditing, AHandlerCanRestartEditingOnARefusedName) {
     EXPECT_EQ(t.work->Caption(), QStringLiteral("ab"));
 }
 
+TEST(TreeViewEditing, TheOwnerChoosesTheTextTheEditorOpensOn) {
+    FolderTree t;
+    t.tree.show();
+    t.work->setCaption(QStringLiteral("Work  (3)"));
+    QObject::connect(&t.tree, &TrellisTreeView::LabelEditText, [&](TrellisTreeNode* node, QString& text) {
+        EXPECT_EQ(node, t.work);
+        text = text.section(QStringLiteral("  ("), 0, 0);
+    });
+    QStringList typed;
+    QObject::connect(&t.tree, &TrellisTreeView::AfterLabelEdit,
+                     [&](TrellisTreeNode*, QString& text, bool& cancel) {
+                         typed << text;
+                         cancel = true;
+                     });
+    t.work->StartLabelEdit();
+    QLineEdit* editor = shownEditor(t.tree);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("Work"));
+    editor->setText(QStringLiteral("Home"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !typed.isEmpty(); }, 2000));
+    EXPECT_EQ(typed, QStringList{QStringLiteral("Home")});
+    // Refused: the caption with its decoration stays.
+    EXPECT_EQ(t.work->Caption(), QStringLiteral("Work  (3)"));
+}
+
 TEST(TreeViewEditing, AClickOnTheSelectedNodeEditsWhileTheSwitchIsOn) {
     FolderTree t;
     t.saved->setExpanded(true);

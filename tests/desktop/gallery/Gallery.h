@@ -26,5 +26,6 @@ std::vector<Shot> callsListShots();
 std::vector<Shot> notifyShots();
 std::vector<Shot> settingsShots();
 std::vector<Shot> answeringShots();
+std::vector<Shot> mainWindowPlayerShots();
 
 } // namespace zolt::desktop::gallery

@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
         shots.push_back(std::move(shot));
     for (auto& shot : gallery::answeringShots())
         shots.push_back(std::move(shot));
+    for (auto& shot : gallery::mainWindowPlayerShots())
+        shots.push_back(std::move(shot));
 
     const QPalette light = QApplication::palette();
     int failed = 0;
