@@ -2,6 +2,9 @@
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
+#include "desktop/settings/frmAccessPhoneProp.h"
+#include "desktop/settings/frmAnsweringMode.h"
+#include "desktop/settings/frmGreetCreator.h"
 #include "desktop/settings/frmProperties.h"
 
 #include <QApplication>
@@ -17,9 +20,12 @@ AnsweringSettingsImpl::~AnsweringSettingsImpl() = default;
 void AnsweringSettingsImpl::Load() {
     if (!properties_)
         properties_ = std::make_unique<frmProperties>();
+    if (!answering_)
+        answering_ = std::make_unique<frmAnsweringMode>();
 }
 
 void AnsweringSettingsImpl::Unload() {
+    answering_.reset();
     properties_.reset();
 }
 
@@ -40,25 +46,41 @@ void AnsweringSettingsImpl::SelectLineState(int state) {
         properties_->SelectLineState(state);
 }
 
-// wired when the answering dialogs land
-void AnsweringSettingsImpl::GetOptions() {}
+void AnsweringSettingsImpl::GetOptions() {
+    if (answering_)
+        answering_->GetOptions();
+}
 
-// wired when the answering dialogs land
-void AnsweringSettingsImpl::ShowAnsweringMode() {}
+void AnsweringSettingsImpl::ShowAnsweringMode() {
+    Load();
+    answering_->ShowModal();
+}
 
-// wired when the answering dialogs land
-void AnsweringSettingsImpl::SetNumOfRing(const QString&) {}
+void AnsweringSettingsImpl::SetNumOfRing(const QString& text) {
+    if (answering_)
+        answering_->SetNumOfRing(text);
+}
 
-// wired when the answering dialogs land
-void AnsweringSettingsImpl::SetGreetsMessage(const QString&) {}
+void AnsweringSettingsImpl::SetGreetsMessage(const QString& text) {
+    if (answering_)
+        answering_->SetGreetsMessage(text);
+}
 
-// wired when the answering dialogs land
-void AnsweringSettingsImpl::SetRecordMessage(bool) {}
+void AnsweringSettingsImpl::SetRecordMessage(bool on) {
+    if (answering_)
+        answering_->SetRecordMessage(on);
+}
 
-// wired when the answering dialogs land
-void AnsweringSettingsImpl::ShowVoiceMenu() {}
+void AnsweringSettingsImpl::ShowVoiceMenu() {
+    frmAccessPhoneProp dialog(QApplication::activeWindow());
+    dialog.exec();
+}
 
-// wired when the answering dialogs land
-void AnsweringSettingsImpl::ShowGreetCreator(const QString&, QComboBox*) {}
+void AnsweringSettingsImpl::ShowGreetCreator(const QString& sGREET_OR_LEGAL, QComboBox* list) {
+    frmGreetCreator dialog(QApplication::activeWindow());
+    dialog.sGREET_OR_LEGAL = sGREET_OR_LEGAL;
+    dialog.SetCombList(list);
+    dialog.exec();
+}
 
 } // namespace zolt::desktop

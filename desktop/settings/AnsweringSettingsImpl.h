@@ -6,10 +6,11 @@
 
 namespace zolt::desktop {
 
+class frmAnsweringMode;
 class frmProperties;
 
 // The answering and device settings dialogs as the other subsystems reach
-// them: keeps frmProperties loaded from the main window's load to its exit.
+// them: keeps frmProperties and frmAnsweringMode loaded from the main window's load to its exit.
 class AnsweringSettingsImpl final : public AnsweringSettings {
 public:
     AnsweringSettingsImpl();
@@ -17,8 +18,9 @@ public:
     AnsweringSettingsImpl(const AnsweringSettingsImpl&) = delete;
     AnsweringSettingsImpl& operator=(const AnsweringSettingsImpl&) = delete;
 
-    // The loaded settings dialog, or nullptr.
+    // The loaded dialogs, or nullptr.
     frmProperties* properties() const { return properties_.get(); }
+    frmAnsweringMode* answeringMode() const { return answering_.get(); }
 
     void Load() override;
     void Unload() override;
@@ -34,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<frmProperties> properties_;
+    std::unique_ptr<frmAnsweringMode> answering_;
 };
 
 } // namespace zolt::desktop
