@@ -21,10 +21,6 @@ namespace zolt::wave {
 class Wave;
 }
 
-namespace zolt::calldata {
-struct CallInfo;
-}
-
 namespace zolt::desktop {
 
 class TrellisTabControl;
@@ -83,9 +79,6 @@ public:
     // The colour a swatch shows, red + 256 * green + 65536 * blue.
     long swatchColor(const QToolButton* swatch) const;
     void setSwatchColor(QToolButton* swatch, long color);
-
-    // The fixed sample call the Say buttons fill their texts from.
-    static calldata::CallInfo sampleCall();
 
     TrellisTabControl* TabControl1;
     QWidget* TabInCommingCall;

@@ -2,7 +2,6 @@
 // the pop-up style test, the speech tests and the two sound lists.
 #include "desktop/notify/frmEvents.h"
 
-#include "calldata/CallTemplates.h"
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -11,6 +10,7 @@
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/mdlContactList.h"
 #include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/mdlPhoeTTS.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/notify/NotifyControls.h"
@@ -24,21 +24,6 @@
 #include <QPlainTextEdit>
 
 namespace zolt::desktop {
-
-calldata::CallInfo frmEvents::sampleCall() {
-    const QDateTime now = zolt::now();
-    calldata::CallInfo call;
-    call.CallerName = QStringLiteral("Sample Caller Name");
-    call.CallerNumber = QStringLiteral("Sample Caller Number");
-    call.CallDate = shortDate(now.date());
-    call.CallTime = systemTime(now.time());
-    call.MessagePath = globals().gsAppFolder;
-    call.Length = QStringLiteral("00:03:25");
-    call.Contact = QStringLiteral("Contact");
-    call.ReadFlag = 0;
-    call.CallType = QStringLiteral("2");
-    return call;
-}
 
 void frmEvents::lblTry_IC_Click() {
     displayTest(true);
@@ -95,7 +80,7 @@ void frmEvents::cmdSay_DC_Click() {
 }
 
 void frmEvents::say(const QPlainTextEdit* text) {
-    const QString spoken = calldata::FillCallTemplate(notify::storedLines(text->toPlainText()), sampleCall());
+    const QString spoken = mdlPhoeTTS::FillCallTemplate(notify::storedLines(text->toPlainText()), mdlPhoeTTS::SampleCall());
     neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + spoken);
 }
 

@@ -82,11 +82,14 @@ TEST_F(EventsActionsTest, AdvancedTestStoresTheLookAndShowsAFreshPopupThatCancel
 TEST_F(EventsActionsTest, SayFillsTheSampleCallAndStopStops) {
     frmEvents dialog;
     dialog.chkSayInCall_IC->setChecked(true);
-    dialog.txtTTS_IC->setPlainText("Hello <CALLER_NAME>\nsecond");
+    // The desktop's own expansion: the number as it stands, the message's
+    // call-type word, "<MARK>" left alone.
+    dialog.txtTTS_IC->setPlainText("Hello <CALLER_NAME>\n<CALLER_NUMBER> <MARK>");
     dialog.cmdSay_IC->click();
     dialog.cmdStopSay_IC->click();
     EXPECT_EQ(link_.calls.filter("SendSpeech"),
-              (QStringList{"SendSpeech(Say\r\nHello Sample Caller Name\r\nsecond)", "SendSpeech(StopSay)"}));
+              (QStringList{"SendSpeech(Say\r\nHello Sample Caller Name\r\nSample Caller Number <MARK>)",
+                           "SendSpeech(StopSay)"}));
 }
 
 TEST_F(EventsActionsTest, AddingASoundCopiesItSelectsItAndKeepsTheOtherList) {
