@@ -81,6 +81,15 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
     cSliderSilence = ui_->cSliderSilence;
     lblSilenceVal = ui_->lblSilenceVal;
     chkCutTheSilense = ui_->chkCutTheSilense;
+    lblSetDisRec = ui_->lblSetDisRec;
+    lblListRecMoreThen = ui_->lblListRecMoreThen;
+    txtListRecMoreThen = ui_->txtListRecMoreThen;
+    chkDropIfSilnceRec = ui_->chkDropIfSilnceRec;
+    txtSilenceSecRec = ui_->txtSilenceSecRec;
+    lblSilenceSensRec = ui_->lblSilenceSensRec;
+    cSliderSilenceRec = ui_->cSliderSilenceRec;
+    lblSilenceValRec = ui_->lblSilenceValRec;
+    chkRecCutTheSilense = ui_->chkRecCutTheSilense;
     cmdOK = ui_->cmdOK;
     cmdCancel = ui_->cmdCancel;
     cmdHelp = ui_->cmdHelp;
@@ -88,13 +97,13 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
     wave_->Open();
     balloon_ = new cTextBoxXP(this);
     digits_ = new DigitKeyFilter(*balloon_, this);
-    for (QLineEdit* box : {txtRecLong, txtSilenceSec, txtDropIfDigit})
+    for (QLineEdit* box : {txtRecLong, txtSilenceSec, txtDropIfDigit, txtSilenceSecRec, txtListRecMoreThen})
         digits_->watch(box);
 
     ApplyRTL(this);
     if (gbRTL()) {
         for (QLabel* label : {lblSetAnswering, lblNumOfRings, lblGreeting, lblRecAnsweringMachineFormat,
-                              lblSetDis, lblSilenceSens})
+                              lblSetDis, lblSilenceSens, lblSetDisRec, lblListRecMoreThen, lblSilenceSensRec})
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
@@ -114,16 +123,23 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
     chkDropIfDigit->setText(gsTextTable(265));
     chkDropIfSilnce->setText(gsTextTable(266));
     lblSilenceSens->setText(gsTextTable(267));
+    lblSetDisRec->setText(gsTextTable(260));
+    lblListRecMoreThen->setText(gsTextTable(268));
+    chkDropIfSilnceRec->setText(gsTextTable(261));
+    lblSilenceSensRec->setText(gsTextTable(267));
+    chkRecCutTheSilense->setText(gsTextTable(259));
     cmbAnsweringFormatRec->clear();
     for (long n : {236, 237, 238, 239})
         cmbAnsweringFormatRec->addItem(gsTextTable(n));
     lblNumOfRings->setBuddy(txtNumOfRing);
     lblGreeting->setBuddy(CmbGreetsMessages);
     lblRecAnsweringMachineFormat->setBuddy(cmbAnsweringFormatRec);
+    lblListRecMoreThen->setBuddy(txtListRecMoreThen);
     QFont heading = lblSetAnswering->font();
     heading.setBold(true);
     lblSetAnswering->setFont(heading);
     lblSetDis->setFont(heading);
+    lblSetDisRec->setFont(heading);
 
     reg_ = appSettings();
 
@@ -138,11 +154,13 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
 
     // Small boxes: wide enough for a few digits, not the whole row.
     const int digitWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16;
-    for (QLineEdit* box : {txtRecLong, txtSilenceSec, txtDropIfDigit})
+    for (QLineEdit* box : {txtRecLong, txtSilenceSec, txtDropIfDigit, txtSilenceSecRec, txtListRecMoreThen})
         box->setFixedWidth(digitWidth);
     txtNumOfRing->setMinimumContentsLength(3);
-    cSliderSilence->setMinimumHeight(25);
-    cSliderSilence->setMinimumWidth(240);
+    for (cSlider* slider : {cSliderSilence, cSliderSilenceRec}) {
+        slider->setMinimumHeight(25);
+        slider->setMinimumWidth(240);
+    }
 
     GetOptions();
 
@@ -163,6 +181,9 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
     connect(cmdRecordMessage, &QCheckBox::toggled, this, &frmAnsweringMode::applyEnabling);
     connect(cSliderSilence, &cSlider::Changed, this,
             [this] { lblSilenceVal->setText(QString::number(cSliderSilence->value())); });
+    connect(cSliderSilenceRec, &cSlider::Changed, this,
+            [this] { lblSilenceValRec->setText(QString::number(cSliderSilenceRec->value())); });
+    connect(chkDropIfSilnceRec, &QCheckBox::toggled, this, &frmAnsweringMode::applyEnabling);
     connect(tlbrCmbPlayerGRTN, &TrellisToolBar::ButtonClick, this,
             &frmAnsweringMode::tlbrCmbPlayerGRTN_ButtonClick);
     connect(cmdOK, &QPushButton::clicked, this, &frmAnsweringMode::cmdOK_Click);
@@ -208,6 +229,12 @@ void frmAnsweringMode::GetOptions() {
     chkDropIfDigit->setChecked(reg_.number(QStringLiteral("chkDropIfDigit")) == 1);
     txtDropIfDigit->setText(reg_.text(QStringLiteral("txtDropIfDigit")));
     lblSilenceVal->setText(QString::number(cSliderSilence->value()));
+    chkDropIfSilnceRec->setChecked(reg_.number(QStringLiteral("chkDropIfSilnceRec")) == 1);
+    txtSilenceSecRec->setText(reg_.text(QStringLiteral("txtSilenceSecRec")));
+    cSliderSilenceRec->setValue(reg_.number(QStringLiteral("cSliderSilenceRec")));
+    lblSilenceValRec->setText(QString::number(cSliderSilenceRec->value()));
+    chkRecCutTheSilense->setChecked(reg_.number(QStringLiteral("chkRecCutTheSilense")) == 1);
+    txtListRecMoreThen->setText(reg_.text(QStringLiteral("txtListRecMoreThen")));
 }
 
 int frmAnsweringMode::ShowModal() {
@@ -240,6 +267,11 @@ void frmAnsweringMode::applyEnabling() {
     for (QWidget* w : std::initializer_list<QWidget*>{lblRecAnsweringMachineFormat, cmbAnsweringFormatRec,
                                                       chkPreScreen, chkMaxRec, txtRecLong})
         w->setEnabled(recording);
+    // Silence only ends or trims a recorded whole call when its drop box is ticked.
+    const bool silenceRec = chkDropIfSilnceRec->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{txtSilenceSecRec, lblSilenceSensRec, cSliderSilenceRec,
+                                                      lblSilenceValRec, chkRecCutTheSilense})
+        w->setEnabled(silenceRec);
 }
 
 QString frmAnsweringMode::greetingFile(const QString& name) const {
@@ -312,6 +344,10 @@ void frmAnsweringMode::cmdOK_Click() {
         txtDropIfDigit->setText(QStringLiteral("0"));
     if (txtSilenceSec->text().isEmpty())
         txtSilenceSec->setText(QStringLiteral("10"));
+    if (txtSilenceSecRec->text().isEmpty())
+        txtSilenceSecRec->setText(QStringLiteral("10"));
+    if (txtListRecMoreThen->text().isEmpty())
+        txtListRecMoreThen->setText(QStringLiteral("0"));
 
     MainWindow& main = neighbour<MainWindow>();
     reg_.Subkey = kAnswering;
@@ -338,6 +374,11 @@ void frmAnsweringMode::cmdOK_Click() {
     reg_.SetRegistryValue(QStringLiteral("chkCutTheSilense"), flagText(chkCutTheSilense));
     reg_.SetRegistryValue(QStringLiteral("chkDropIfDigit"), flagText(chkDropIfDigit));
     reg_.SetRegistryValue(QStringLiteral("txtDropIfDigit"), txtDropIfDigit->text());
+    reg_.SetRegistryValue(QStringLiteral("chkDropIfSilnceRec"), flagText(chkDropIfSilnceRec));
+    reg_.SetRegistryValue(QStringLiteral("txtSilenceSecRec"), txtSilenceSecRec->text());
+    reg_.SetRegistryValue(QStringLiteral("cSliderSilenceRec"), QString::number(cSliderSilenceRec->value()));
+    reg_.SetRegistryValue(QStringLiteral("chkRecCutTheSilense"), flagText(chkRecCutTheSilense));
+    reg_.SetRegistryValue(QStringLiteral("txtListRecMoreThen"), txtListRecMoreThen->text());
 
     neighbour<ContactCard>().SetDefaultAnswering();
     hideAndReload();

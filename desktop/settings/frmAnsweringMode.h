@@ -44,7 +44,7 @@ public:
     explicit frmAnsweringMode(QWidget* parent = nullptr);
     ~frmAnsweringMode() override;
 
-    // Reads the fourteen stored values into the controls.
+    // Reads the stored values of both pages into the controls.
     void GetOptions();
     // Tab 1 first, then modal.
     int ShowModal();
@@ -81,6 +81,16 @@ public:
     cSlider* cSliderSilence;
     QLabel* lblSilenceVal;
     QCheckBox* chkCutTheSilense;
+    // While a whole call is recorded.
+    QLabel* lblSetDisRec;
+    QLabel* lblListRecMoreThen;
+    QLineEdit* txtListRecMoreThen;
+    QCheckBox* chkDropIfSilnceRec;
+    QLineEdit* txtSilenceSecRec;
+    QLabel* lblSilenceSensRec;
+    cSlider* cSliderSilenceRec;
+    QLabel* lblSilenceValRec;
+    QCheckBox* chkRecCutTheSilense;
     QPushButton* cmdOK;
     QPushButton* cmdCancel;
     QPushButton* cmdHelp;

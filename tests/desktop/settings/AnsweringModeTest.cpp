@@ -50,10 +50,12 @@ protected:
     std::optional<ScopedNeighbour<ContactCard>> cardScope_;
 };
 
-// What the enabling rule leaves enabled: the answering group, the recording options.
+// What the enabling rule leaves enabled: the answering group, the recording
+// options, the silence controls of a recorded whole call.
 struct Enabled {
     bool answering;
     bool recording;
+    bool wholeCallSilence;
 };
 
 Enabled enabledOf(frmAnsweringMode& dlg) {
@@ -61,6 +63,8 @@ Enabled enabledOf(frmAnsweringMode& dlg) {
                                     dlg.CmbGreetsMessages, dlg.cmdRecordMessage};
     const QList<QWidget*> recording{dlg.lblRecAnsweringMachineFormat, dlg.cmbAnsweringFormatRec,
                                     dlg.chkPreScreen, dlg.chkMaxRec, dlg.txtRecLong};
+    const QList<QWidget*> wholeCallSilence{dlg.txtSilenceSecRec, dlg.lblSilenceSensRec, dlg.cSliderSilenceRec,
+                                           dlg.lblSilenceValRec, dlg.chkRecCutTheSilense};
     const auto all = [](const QList<QWidget*>& ws, bool on) {
         return std::all_of(ws.begin(), ws.end(), [on](QWidget* w) { return w->isEnabled() == on; });
     };
@@ -74,11 +78,15 @@ Enabled enabledOf(frmAnsweringMode& dlg) {
     EXPECT_TRUE((all(answering, true) && buttonsOn) || (all(answering, false) && buttonsOff))
         << "the answering group is split";
     EXPECT_TRUE(all(recording, true) || all(recording, false)) << "the recording options are split";
+    EXPECT_TRUE(all(wholeCallSilence, true) || all(wholeCallSilence, false))
+        << "the whole-call silence controls are split";
     e.answering = dlg.txtNumOfRing->isEnabled() && buttonsOn;
     e.recording = dlg.cmbAnsweringFormatRec->isEnabled();
-    // The drop page never changes.
+    e.wholeCallSilence = dlg.cSliderSilenceRec->isEnabled();
+    // The message's drop controls, the whole-call drop box and the keep-longer box never change.
     EXPECT_TRUE(dlg.chkDropIfDigit->isEnabled() && dlg.txtSilenceSec->isEnabled() &&
-                dlg.cSliderSilence->isEnabled());
+                dlg.cSliderSilence->isEnabled() && dlg.chkCutTheSilense->isEnabled());
+    EXPECT_TRUE(dlg.chkDropIfSilnceRec->isEnabled() && dlg.txtListRecMoreThen->isEnabled());
     return e;
 }
 
@@ -88,31 +96,36 @@ struct EnablingCase {
     const char* name;
     bool run;
     bool record;
+    bool dropRec;
     Source source;
     Enabled expected;
 };
 
 TEST_F(AnsweringMode, EnablingRuleFollowsBothBoxesWhereverTheyAreSet) {
     const EnablingCase cases[] = {
-        {"loaded: both on", true, true, Source::Loaded, {true, true}},
-        {"loaded: answering only", true, false, Source::Loaded, {true, false}},
-        {"loaded: record without answering", false, true, Source::Loaded, {false, false}},
-        {"loaded: both off", false, false, Source::Loaded, {false, false}},
-        {"clicked: both on", true, true, Source::Clicked, {true, true}},
-        {"clicked: answering only", true, false, Source::Clicked, {true, false}},
-        {"clicked: record without answering", false, true, Source::Clicked, {false, false}},
-        {"quick bar: record on", true, true, Source::FromQuickBar, {true, true}},
-        {"quick bar: record off", true, false, Source::FromQuickBar, {true, false}},
+        {"loaded: both on", true, true, false, Source::Loaded, {true, true, false}},
+        {"loaded: answering only", true, false, true, Source::Loaded, {true, false, true}},
+        {"loaded: record without answering", false, true, false, Source::Loaded, {false, false, false}},
+        {"loaded: both off", false, false, true, Source::Loaded, {false, false, true}},
+        {"clicked: both on", true, true, true, Source::Clicked, {true, true, true}},
+        {"clicked: answering only", true, false, false, Source::Clicked, {true, false, false}},
+        {"clicked: record without answering", false, true, true, Source::Clicked, {false, false, true}},
+        {"quick bar: record on", true, true, false, Source::FromQuickBar, {true, true, false}},
+        {"quick bar: record off", true, false, true, Source::FromQuickBar, {true, false, true}},
     };
     for (const EnablingCase& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.source == Source::Loaded) {
             set(kAnswering, QStringLiteral("chkRunAnsIfNotAnswered"), c.run ? "1" : "0");
             set(kAnswering, QStringLiteral("cmdRecordMessage"), c.record ? "1" : "0");
+            set(kDisconnect, QStringLiteral("chkDropIfSilnceRec"), c.dropRec ? "1" : "0");
         } else {
             // Start from the opposite state so each change is a real one.
             set(kAnswering, QStringLiteral("chkRunAnsIfNotAnswered"), c.run ? "0" : "1");
             set(kAnswering, QStringLiteral("cmdRecordMessage"), c.record ? "0" : "1");
+            // The quick bar never touches the whole-call box: it stays as loaded.
+            set(kDisconnect, QStringLiteral("chkDropIfSilnceRec"),
+                (c.source == Source::Clicked) != c.dropRec ? "1" : "0");
         }
         frmAnsweringMode dlg;
         dlg.show();
@@ -123,19 +136,23 @@ TEST_F(AnsweringMode, EnablingRuleFollowsBothBoxesWhereverTheyAreSet) {
             dlg.cmdRecordMessage->click();
             if (!c.run)
                 dlg.chkRunAnsIfNotAnswered->click();
+            dlg.TabControl1->setCurrentIndex(1);
+            dlg.chkDropIfSilnceRec->click();
         } else if (c.source == Source::FromQuickBar) {
             dlg.chkRunAnsIfNotAnswered->setChecked(c.run);
             dlg.SetRecordMessage(c.record);
         }
         ASSERT_EQ(dlg.chkRunAnsIfNotAnswered->isChecked(), c.run);
         ASSERT_EQ(dlg.cmdRecordMessage->isChecked(), c.record);
+        ASSERT_EQ(dlg.chkDropIfSilnceRec->isChecked(), c.dropRec);
         const Enabled got = enabledOf(dlg);
         EXPECT_EQ(got.answering, c.expected.answering);
         EXPECT_EQ(got.recording, c.expected.recording);
+        EXPECT_EQ(got.wholeCallSilence, c.expected.wholeCallSilence);
     }
 }
 
-TEST_F(AnsweringMode, LoadsTheFourteenStoredValues) {
+TEST_F(AnsweringMode, LoadsTheStoredValuesOfBothPages) {
     set(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("7"));
     set(kAnswering, QStringLiteral("CmbGreetsMessages"), QStringLiteral("Office"));
     set(kAnswering, QStringLiteral("cmbAnsweringFormatRec"), QStringLiteral("2"));
@@ -148,6 +165,11 @@ TEST_F(AnsweringMode, LoadsTheFourteenStoredValues) {
     set(kDisconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("1"));
     set(kDisconnect, QStringLiteral("chkDropIfDigit"), QStringLiteral("1"));
     set(kDisconnect, QStringLiteral("txtDropIfDigit"), QStringLiteral("9"));
+    set(kDisconnect, QStringLiteral("chkDropIfSilnceRec"), QStringLiteral("1"));
+    set(kDisconnect, QStringLiteral("txtSilenceSecRec"), QStringLiteral("45"));
+    set(kDisconnect, QStringLiteral("cSliderSilenceRec"), QStringLiteral("8"));
+    set(kDisconnect, QStringLiteral("chkRecCutTheSilense"), QStringLiteral("1"));
+    set(kDisconnect, QStringLiteral("txtListRecMoreThen"), QStringLiteral("30"));
 
     frmAnsweringMode dlg;
     EXPECT_EQ(dlg.objectName(), QStringLiteral("frmAnsweringMode"));
@@ -171,6 +193,14 @@ TEST_F(AnsweringMode, LoadsTheFourteenStoredValues) {
     EXPECT_TRUE(dlg.chkCutTheSilense->isChecked());
     EXPECT_TRUE(dlg.chkDropIfDigit->isChecked());
     EXPECT_EQ(dlg.txtDropIfDigit->text(), QStringLiteral("9"));
+    EXPECT_TRUE(dlg.chkDropIfSilnceRec->isChecked());
+    EXPECT_EQ(dlg.txtSilenceSecRec->text(), QStringLiteral("45"));
+    EXPECT_EQ(dlg.cSliderSilenceRec->value(), 8);
+    EXPECT_EQ(dlg.lblSilenceValRec->text(), QStringLiteral("8"));
+    EXPECT_TRUE(dlg.chkRecCutTheSilense->isChecked());
+    EXPECT_EQ(dlg.txtListRecMoreThen->text(), QStringLiteral("30"));
+    // The message's slider and the whole call's are separate values.
+    EXPECT_EQ(dlg.cSliderSilence->value(), 71);
     EXPECT_EQ(dlg.TabControl1->currentIndex(), 0);
     EXPECT_EQ(dlg.TabControl1->tabText(0), gsTextTable(61));
     EXPECT_EQ(dlg.TabControl1->tabText(1), gsTextTable(262));
@@ -181,12 +211,15 @@ TEST_F(AnsweringMode, ValuesThatNameNoEntryLeaveTheSelection) {
     set(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("21"));
     set(kAnswering, QStringLiteral("cmbAnsweringFormatRec"), QStringLiteral("4"));
     set(kDisconnect, QStringLiteral("cSliderSilence"), QStringLiteral("250"));
+    set(kDisconnect, QStringLiteral("cSliderSilenceRec"), QStringLiteral("-5"));
     frmAnsweringMode dlg;
     EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
     EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("1"));
     EXPECT_EQ(dlg.cmbAnsweringFormatRec->currentIndex(), 0);
     EXPECT_EQ(dlg.cSliderSilence->value(), 100);
     EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("100"));
+    EXPECT_EQ(dlg.cSliderSilenceRec->value(), 0);
+    EXPECT_EQ(dlg.lblSilenceValRec->text(), QStringLiteral("0"));
     // OK then stores the first greeting as the default.
     dlg.cmdOK_Click();
     EXPECT_EQ(get(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Default"));
@@ -212,6 +245,11 @@ TEST_F(AnsweringMode, OkWritesEveryValueFillsEmptyBoxesAndKeepsTheQuickBarAndCar
     dlg.chkCutTheSilense->setChecked(true);
     dlg.chkDropIfDigit->setChecked(true);
     dlg.txtDropIfDigit->clear();
+    dlg.chkDropIfSilnceRec->setChecked(true);
+    dlg.txtSilenceSecRec->clear();
+    dlg.cSliderSilenceRec->setValue(63);
+    dlg.chkRecCutTheSilense->setChecked(true);
+    dlg.txtListRecMoreThen->clear();
 
     QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
 
@@ -229,8 +267,10 @@ TEST_F(AnsweringMode, OkWritesEveryValueFillsEmptyBoxesAndKeepsTheQuickBarAndCar
     for (const auto& [name, value] : stored)
         EXPECT_EQ(get(kAnswering, name), value) << name.toStdString();
     const std::pair<QString, QString> dropped[] = {
-        {"chkDropIfSilnce", "1"},  {"txtSilenceSec", "10"}, {"cSliderSilence", "42"},
-        {"chkCutTheSilense", "1"}, {"chkDropIfDigit", "1"}, {"txtDropIfDigit", "0"},
+        {"chkDropIfSilnce", "1"},     {"txtSilenceSec", "10"},     {"cSliderSilence", "42"},
+        {"chkCutTheSilense", "1"},    {"chkDropIfDigit", "1"},     {"txtDropIfDigit", "0"},
+        {"chkDropIfSilnceRec", "1"},  {"txtSilenceSecRec", "10"},  {"cSliderSilenceRec", "63"},
+        {"chkRecCutTheSilense", "1"}, {"txtListRecMoreThen", "0"},
     };
     for (const auto& [name, value] : dropped)
         EXPECT_EQ(get(kDisconnect, name), value) << name.toStdString();
@@ -238,6 +278,8 @@ TEST_F(AnsweringMode, OkWritesEveryValueFillsEmptyBoxesAndKeepsTheQuickBarAndCar
     EXPECT_EQ(dlg.txtRecLong->text(), QStringLiteral("5"));
     EXPECT_EQ(dlg.txtSilenceSec->text(), QStringLiteral("10"));
     EXPECT_EQ(dlg.txtDropIfDigit->text(), QStringLiteral("0"));
+    EXPECT_EQ(dlg.txtSilenceSecRec->text(), QStringLiteral("10"));
+    EXPECT_EQ(dlg.txtListRecMoreThen->text(), QStringLiteral("0"));
     EXPECT_EQ(main_.rings.currentText(), QStringLiteral("11"));
     EXPECT_EQ(main_.greets.currentText(), QStringLiteral("Holiday"));
     EXPECT_TRUE(main_.take.isChecked());
@@ -271,6 +313,9 @@ TEST_F(AnsweringMode, CancelAndTheCloseBoxRestoreTheStoredValues) {
         dlg.chkRunAnsIfNotAnswered->setChecked(false);
         dlg.cSliderSilence->setValue(99);
         dlg.txtRecLong->setText(QStringLiteral("77"));
+        dlg.chkDropIfSilnceRec->setChecked(true);
+        dlg.cSliderSilenceRec->setValue(3);
+        dlg.txtListRecMoreThen->setText(QStringLiteral("90"));
         if (how == 0)
             QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
         else if (how == 1)
@@ -284,6 +329,11 @@ TEST_F(AnsweringMode, CancelAndTheCloseBoxRestoreTheStoredValues) {
         EXPECT_EQ(dlg.cSliderSilence->value(), 20);
         EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("20"));
         EXPECT_EQ(dlg.txtRecLong->text(), QStringLiteral("5"));
+        EXPECT_FALSE(dlg.chkDropIfSilnceRec->isChecked());
+        EXPECT_FALSE(dlg.cSliderSilenceRec->isEnabled());
+        EXPECT_EQ(dlg.cSliderSilenceRec->value(), 20);
+        EXPECT_EQ(dlg.lblSilenceValRec->text(), QStringLiteral("20"));
+        EXPECT_EQ(dlg.txtListRecMoreThen->text(), QStringLiteral("0"));
     }
     EXPECT_EQ(get(kAnswering, QStringLiteral("chkRunAnsIfNotAnswered")), QStringLiteral("1"));
 }
@@ -317,7 +367,9 @@ TEST_F(AnsweringMode, TheQuickBarSetsRingsGreetingAndTakeMessage) {
 TEST_F(AnsweringMode, OnlyDigitsAreTypedIntoTheNumberBoxes) {
     frmAnsweringMode dlg;
     dlg.show();
-    for (QLineEdit* box : {dlg.txtRecLong, dlg.txtSilenceSec, dlg.txtDropIfDigit}) {
+    dlg.chkDropIfSilnceRec->setChecked(true);
+    for (QLineEdit* box : {dlg.txtRecLong, dlg.txtSilenceSec, dlg.txtDropIfDigit, dlg.txtSilenceSecRec,
+                           dlg.txtListRecMoreThen}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->clear();
         box->setFocus();
