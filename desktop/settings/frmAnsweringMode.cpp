@@ -23,11 +23,14 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace zolt::desktop {
 
@@ -161,6 +164,13 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
         slider->setMinimumHeight(25);
         slider->setMinimumWidth(240);
     }
+    // The seconds boxes of both groups line up in one column.
+    int labelColumn = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{chkDropIfDigit, chkDropIfSilnce, lblListRecMoreThen,
+                                                      chkDropIfSilnceRec})
+        labelColumn = std::max(labelColumn, w->sizeHint().width());
+    for (QGridLayout* grid : {ui_->dropGrid, ui_->dropRecGrid})
+        grid->setColumnMinimumWidth(0, labelColumn);
 
     GetOptions();
 

@@ -1,3 +1,4 @@
+#include "desktop/foundation/cSlider.h"
 #include "desktop/settings/frmAccessPhoneProp.h"
 #include "desktop/settings/frmAnsweringMode.h"
 #include "desktop/settings/frmGreetCreator.h"
@@ -20,6 +21,18 @@ std::unique_ptr<QWidget> answeringMode(int tab, bool answering) {
     auto window = std::make_unique<frmAnsweringMode>();
     window->TabControl1->setCurrentIndex(tab);
     window->chkRunAnsIfNotAnswered->setChecked(answering);
+    return window;
+}
+
+// The ending page with silence ending and trimming a recorded whole call.
+std::unique_ptr<QWidget> wholeCallSilence() {
+    auto window = std::make_unique<frmAnsweringMode>();
+    window->TabControl1->setCurrentIndex(1);
+    window->txtListRecMoreThen->setText(QStringLiteral("15"));
+    window->chkDropIfSilnceRec->setChecked(true);
+    window->txtSilenceSecRec->setText(QStringLiteral("30"));
+    window->cSliderSilenceRec->setValue(35);
+    window->chkRecCutTheSilense->setChecked(true);
     return window;
 }
 
@@ -50,6 +63,7 @@ std::vector<Shot> answeringShots() {
         {QStringLiteral("frmAnsweringMode"), [] { return answeringMode(0, true); }},
         {QStringLiteral("frmAnsweringMode-off"), [] { return answeringMode(0, false); }},
         {QStringLiteral("frmAnsweringMode-drop"), [] { return answeringMode(1, true); }},
+        {QStringLiteral("frmAnsweringMode-drop-wholecall"), [] { return wholeCallSilence(); }},
         {QStringLiteral("frmGreetCreator"), [] { return greetingFromTheMicrophone(); }},
         {QStringLiteral("frmGreetCreator-text"), [] { return greetingFromAText(); }},
         {QStringLiteral("frmAccessPhoneProp"), [] { return std::make_unique<frmAccessPhoneProp>(); }},

@@ -204,6 +204,14 @@ TEST_F(AnsweringMode, LoadsTheStoredValuesOfBothPages) {
     EXPECT_EQ(dlg.TabControl1->currentIndex(), 0);
     EXPECT_EQ(dlg.TabControl1->tabText(0), gsTextTable(61));
     EXPECT_EQ(dlg.TabControl1->tabText(1), gsTextTable(262));
+    // The whole-call group's captions, read from the English table.
+    EXPECT_EQ(dlg.lblSetDisRec->text(), QStringLiteral("When a whole call is recorded"));
+    EXPECT_EQ(dlg.chkDropIfSilnceRec->text(),
+              QStringLiteral("End the call when the line is silent for (seconds):"));
+    EXPECT_EQ(dlg.lblListRecMoreThen->text(),
+              QStringLiteral("Keep a recorded call only when it is longer than (seconds):"));
+    EXPECT_EQ(dlg.lblSilenceSensRec->text(), dlg.lblSilenceSens->text());
+    EXPECT_EQ(dlg.chkRecCutTheSilense->text(), dlg.chkCutTheSilense->text());
 }
 
 TEST_F(AnsweringMode, ValuesThatNameNoEntryLeaveTheSelection) {
