@@ -117,7 +117,14 @@ void cSlider::setSliderWidth(long s) {
 void cSlider::setSliderColor(const QColor& color) {
     sliderColor_ = color;
     QPalette pal = picSlider->palette();
-    pal.setColor(QPalette::Window, color);
+    pal.setColor(QPalette::Active, QPalette::Window, color);
+    pal.setColor(QPalette::Inactive, QPalette::Window, color);
+    // A switched-off slider shows a thumb faded into the background, so it
+    // reads as unusable on light and dark themes alike.
+    const QColor background = palette().color(QPalette::Window);
+    pal.setColor(QPalette::Disabled, QPalette::Window,
+                 QColor((color.red() + 2 * background.red()) / 3, (color.green() + 2 * background.green()) / 3,
+                        (color.blue() + 2 * background.blue()) / 3));
     picSlider->setPalette(pal);
 }
 
@@ -234,6 +241,13 @@ bool cSlider::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
+void cSlider::changeEvent(QEvent* event) {
+    // A new theme gives the faded thumb a new background to fade into.
+    if (event->type() == QEvent::PaletteChange)
+        setSliderColor(sliderColor_);
+    QWidget::changeEvent(event);
+}
+
 void cSlider::mousePressEvent(QMouseEvent* event) {
     const double at = along(event->position());
     moveTo(at - static_cast<double>(sliderWidth_) / 2.0);
@@ -246,6 +260,8 @@ void cSlider::mousePressEvent(QMouseEvent* event) {
 void cSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& pal = palette();
+    if (!isEnabled())
+        painter.setOpacity(0.4);
     // The two groove lines along the middle of the track, a shadow over a light line.
     const int w = width() - 1;
     const int h = height() - 1;

@@ -75,6 +75,7 @@ signals:
     void LineMouseUp(int Button, int Shift, float X, float Y);
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QImage>
+#include <QPalette>
 #include <QMouseEvent>
 #include <QStringList>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 using zolt::desktop::cSlider;
@@ -234,3 +237,35 @@ TEST(Slider, StoredSettingsLeaveDefaultsOutAndComeBack) {
 }
 
 } // namespace
+
+// A switched-off slider must look it on light and dark themes: its thumb
+// fades towards the background and its groove dims.
+TEST(Slider, SwitchedOffLooksSwitchedOffOnLightAndDark) {
+    for (const QColor background : {QColor(240, 240, 240), QColor(45, 45, 45)}) {
+        QWidget host;
+        QPalette pal = host.palette();
+        pal.setColor(QPalette::Window, background);
+        pal.setColor(QPalette::Button, background.lightness() > 128 ? QColor(225, 225, 225) : QColor(80, 80, 80));
+        pal.setColor(QPalette::Shadow, background.lightness() > 128 ? Qt::black : QColor(10, 10, 10));
+        pal.setColor(QPalette::Light, background.lightness() > 128 ? Qt::white : QColor(120, 120, 120));
+        host.setPalette(pal);
+        cSlider slider(&host);
+        slider.setSliderColor(QColor(30, 90, 200));
+        slider.resize(kLengthPixels, kThicknessPixels);
+        host.show();
+        const QPoint thumb = slider.thumb()->geometry().center();
+        const QPoint groove(slider.width() - 10, (slider.height() - 1) / 2);
+
+        const QImage on = slider.grab().toImage();
+        slider.setEnabled(false);
+        const QImage off = slider.grab().toImage();
+
+        const auto distance = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        EXPECT_LT(distance(off.pixelColor(thumb), background), distance(on.pixelColor(thumb), background))
+            << "thumb on " << background.name().toStdString();
+        EXPECT_LT(distance(off.pixelColor(groove), background), distance(on.pixelColor(groove), background))
+            << "groove on " << background.name().toStdString();
+    }
+}
