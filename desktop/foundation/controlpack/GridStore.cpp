@@ -296,6 +296,9 @@ void NotesDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIn
 void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
     QStyleOptionViewItem opt(option);
+    // The notes line belongs to the row: it is marked when the row is, under
+    // every column, whatever a column's own marking.
+    const bool rowSelected = option.state & QStyle::State_Selected;
     const auto& columns = grid_->store_->columns;
     if (index.column() < columns.size() && !columns[index.column()].highlight)
         opt.state &= ~QStyle::State_Selected;
@@ -305,6 +308,7 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         QStyledItemDelegate::paint(painter, opt, index);
         return;
     }
+    const bool rtl = opt.direction == Qt::RightToLeft;
     // The background of the whole cell, band included.
     QStyleOptionViewItem background(opt);
     initStyleOption(&background, index);
@@ -314,38 +318,74 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyle* style = view ? view->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &background, painter, view);
 
+    // The indent is taken on the reading side.
     QStyleOptionViewItem top(opt);
     top.rect.setHeight(opt.rect.height() - qMax(band, 0));
-    top.rect.setLeft(top.rect.left() + qMax(indent, 0));
+    if (rtl)
+        top.rect.setRight(top.rect.right() - qMax(indent, 0));
+    else
+        top.rect.setLeft(top.rect.left() + qMax(indent, 0));
     QStyledItemDelegate::paint(painter, top, index);
     if (band <= 0)
         return;
 
     const GridCell* notes = grid_->store_->cell(index.row(), grid_->rowTextColumn_ - 1);
     const QRect bandRect(opt.rect.left(), opt.rect.bottom() - band + 1, opt.rect.width(), band);
-    QHeaderView* header = grid_->table_->horizontalHeader();
-    const QRect line(-header->offset() + 4, bandRect.top(), header->length() - 8, band);
+    const QRect line = notesLine(bandRect.top(), band);
     painter->save();
     painter->setClipRect(bandRect);
+    if (rowSelected)
+        painter->fillRect(bandRect, opt.palette.brush(colorGroup(opt), QPalette::Highlight));
     if (notes && notes->font >= 0)
         painter->setFont(grid_->store_->fonts.at(notes->font));
-    painter->setPen(notesColor(opt, grid_->store_->style(index.row(), grid_->rowTextColumn_ - 1)));
+    painter->setPen(
+        notesColor(opt, rowSelected, grid_->store_->style(index.row(), grid_->rowTextColumn_ - 1)));
     QString text = notes ? notes->text.trimmed() : QString();
-    if (opt.direction == Qt::RightToLeft && !text.isEmpty())
+    if (rtl && !text.isEmpty())
         text = QChar(0x2068) + text + QChar(0x2069);
-    painter->drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    // The line starts on the reading side; what does not fit runs off the far end.
+    painter->setLayoutDirection(opt.direction);
+    const Qt::Alignment side = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    painter->drawText(line, int(side | Qt::AlignTop) | Qt::TextWordWrap, text);
     painter->restore();
 }
 
-// The notes cell's own colour where it reads against the background;
-// on a dark theme a dark colour is lightened until it does.
-QColor NotesDelegate::notesColor(const QStyleOptionViewItem& opt, const CellStyle* notes) {
-    const bool selected = opt.state & QStyle::State_Selected;
-    const QColor text = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-    if (selected || !notes || notes->foreColor == -1)
-        return text;
+// The span of the shown columns in the view, a little in from both ends;
+// in a right-to-left view the columns run from the right.
+QRect NotesDelegate::notesLine(int top, int height) const {
+    const QHeaderView* header = grid_->table_->horizontalHeader();
+    int left = std::numeric_limits<int>::max();
+    int right = std::numeric_limits<int>::min();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical))
+            continue;
+        const int x = header->sectionViewportPosition(logical);
+        left = qMin(left, x);
+        right = qMax(right, x + header->sectionSize(logical));
+    }
+    if (left >= right)
+        return QRect();
+    return QRect(left + 4, top, right - left - 8, height);
+}
+
+// The colour group the style paints the item in.
+QPalette::ColorGroup NotesDelegate::colorGroup(const QStyleOptionViewItem& opt) {
+    if (!(opt.state & QStyle::State_Enabled))
+        return QPalette::Disabled;
+    return (opt.state & QStyle::State_Active) ? QPalette::Normal : QPalette::Inactive;
+}
+
+// On a marked row the highlight's own text colour; otherwise the notes
+// cell's colour where it reads against the background; on a dark theme a
+// dark colour is lightened until it does.
+QColor NotesDelegate::notesColor(const QStyleOptionViewItem& opt, bool rowSelected, const CellStyle* notes) {
+    const QPalette::ColorGroup group = colorGroup(opt);
+    if (rowSelected)
+        return opt.palette.color(group, QPalette::HighlightedText);
+    if (!notes || notes->foreColor == -1)
+        return opt.palette.color(group, QPalette::Text);
     QColor own = colorOf(notes->foreColor);
-    const QColor base = opt.palette.color(QPalette::Base);
+    const QColor base = opt.palette.color(group, QPalette::Base);
     const bool darkBase = base.lightness() < 128;
     if (darkBase) {
         int h = 0, s = 0, l = 0;

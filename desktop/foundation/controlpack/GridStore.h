@@ -157,7 +157,10 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
-    static QColor notesColor(const QStyleOptionViewItem& opt, const CellStyle* notes);
+    // Where the notes line of a row lies in the view, between top and top + height.
+    QRect notesLine(int top, int height) const;
+    static QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& opt);
+    static QColor notesColor(const QStyleOptionViewItem& opt, bool rowSelected, const CellStyle* notes);
 
     TrellisGrid* grid_;
 };

@@ -1,5 +1,6 @@
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,6 +27,7 @@ int TrellisStatusBar::AddPanel(const QString& text, const QString& toolTip, int 
     panel.picture = new QLabel(frame);
     panel.text = new QLabel(text, frame);
     panel.text->setTextFormat(Qt::PlainText);
+    alignText(panel.text);
     row->addWidget(panel.picture);
     row->addWidget(panel.text, 1);
     frame->installEventFilter(this);
@@ -79,6 +81,22 @@ int TrellisStatusBar::PanelImage(int panel) const {
 QRect TrellisStatusBar::PanelRect(int panel) const {
     const Panel* p = panelAt(panel);
     return p ? p->frame->geometry() : QRect();
+}
+
+// A label lines plain text up by the text's own direction, so a time or a
+// number would stick to the left of a right-to-left bar: the bar's direction
+// decides instead.
+void TrellisStatusBar::alignText(QLabel* text) const {
+    const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    text->setAlignment(Qt::AlignAbsolute | side | Qt::AlignVCenter);
+}
+
+void TrellisStatusBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        for (const Panel& panel : panels_)
+            alignText(panel.text);
+    }
+    QStatusBar::changeEvent(event);
 }
 
 bool TrellisStatusBar::eventFilter(QObject* watched, QEvent* event) {

@@ -37,6 +37,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Panel {
@@ -46,6 +47,7 @@ private:
         int image = -1;
     };
     const Panel* panelAt(int panel) const;
+    void alignText(QLabel* text) const;
 
     QList<QIcon> images_;
     QList<Panel> panels_;

@@ -246,6 +246,84 @@ TEST(StatusBar, PanelsAreNumberedFromOneAndReportClicks) {
     EXPECT_EQ(clicks, (QList<QPair<int, int>>{{2, 2}}));
 }
 
+// The extent of a panel's dark text and of its red picture, inside its frame.
+struct PanelInk {
+    int textLeft = -1, textRight = -1;
+    int pictureLeft = -1, pictureRight = -1;
+};
+
+PanelInk panelInk(const QImage& image, const QRect& panel) {
+    PanelInk ink;
+    const auto widen = [](int& left, int& right, int x) {
+        left = left < 0 ? x : std::min(left, x);
+        right = std::max(right, x);
+    };
+    const QRect inside = panel.adjusted(3, 3, -3, -3);
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60)
+                widen(ink.pictureLeft, ink.pictureRight, x);
+            else if (qGray(c) < 110)
+                widen(ink.textLeft, ink.textRight, x);
+        }
+    }
+    return ink;
+}
+
+TEST(StatusBar, TextsAndPicturesFollowTheLayoutDirection) {
+    struct Case {
+        const char* name;
+        Qt::LayoutDirection made;
+        Qt::LayoutDirection shown;
+    };
+    const Case cases[] = {
+        {"left to right", Qt::LeftToRight, Qt::LeftToRight},
+        {"right to left", Qt::RightToLeft, Qt::RightToLeft},
+        {"turned right to left after the panels", Qt::LeftToRight, Qt::RightToLeft},
+    };
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrellisStatusBar bar;
+        bar.setLayoutDirection(c.made);
+        bar.setImageList({QIcon(red)});
+        // A time and a count: text without a direction of its own.
+        bar.AddPanel(QStringLiteral("12/14/2026 - 1:58 PM"), QString(), -1, 300);
+        bar.AddPanel(QStringLiteral("6 Calls"), QString(), 0, 200);
+        bar.AddPanel(QString(), QString(), -1, 0, 1);
+        bar.setLayoutDirection(c.shown);
+        bar.resize(700, 28);
+        bar.show();
+        const QImage image = bar.grab().toImage();
+        const bool rtl = c.shown == Qt::RightToLeft;
+
+        // The first panel stands on the reading side.
+        EXPECT_EQ(bar.PanelRect(1).center().x() > bar.PanelRect(2).center().x(), rtl);
+        for (const int panel : {1, 2}) {
+            SCOPED_TRACE(panel);
+            const QRect rect = bar.PanelRect(panel);
+            const PanelInk ink = panelInk(image, rect);
+            ASSERT_GE(ink.textLeft, 0) << "no text drawn";
+            const int leftGap = ink.textLeft - rect.left();
+            const int rightGap = rect.right() - ink.textRight;
+            // The text hugs the reading side and leaves the room on the far side.
+            if (rtl)
+                EXPECT_LT(rightGap, leftGap);
+            else
+                EXPECT_LT(leftGap, rightGap);
+        }
+        // The picture comes before the text in reading order.
+        const PanelInk withPicture = panelInk(image, bar.PanelRect(2));
+        ASSERT_GE(withPicture.pictureLeft, 0) << "no picture drawn";
+        if (rtl)
+            EXPECT_GT(withPicture.pictureLeft, withPicture.textRight);
+        else
+            EXPECT_LT(withPicture.pictureRight, withPicture.textLeft);
+    }
+}
+
 TEST(PopupMenu, ItemsByNumberAndKeyInTheirGroups) {
     QWidget owner;
     TrellisPopupMenu menu(&owner);

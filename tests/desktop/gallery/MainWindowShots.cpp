@@ -1,5 +1,7 @@
 #include "desktop/calls/CallViewsImpl.h"
+#include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/mainwindow/frmMain.h"
 #include "tests/desktop/gallery/Gallery.h"
@@ -50,12 +52,26 @@ std::unique_ptr<QWidget> narrowWindow() {
     return picture;
 }
 
+// The first call with notes selected: its notes line drawn on the highlight.
+std::unique_ptr<QWidget> selectedNotes() {
+    std::unique_ptr<frmMain> window = loadedWindow();
+    TrellisGrid* grid = window->trlGrid1();
+    for (int row = 1; row <= grid->Rows(); ++row) {
+        if (!grid->CellText(row, mdlCallsList::kColNotes).trimmed().isEmpty()) {
+            grid->setSelectedRow(row);
+            break;
+        }
+    }
+    return window;
+}
+
 } // namespace
 
 std::vector<Shot> mainWindowShots() {
     return {
         {QStringLiteral("frmMain"), [] { return std::unique_ptr<QWidget>(loadedWindow()); }},
         {QStringLiteral("frmMain-narrow"), [] { return narrowWindow(); }},
+        {QStringLiteral("frmMain-selectednotes"), [] { return selectedNotes(); }},
     };
 }
 
