@@ -4,8 +4,10 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTime>
 
@@ -340,13 +342,21 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->setFont(grid_->store_->fonts.at(notes->font));
     painter->setPen(
         notesColor(opt, rowSelected, grid_->store_->style(index.row(), grid_->rowTextColumn_ - 1)));
-    QString text = notes ? notes->text.trimmed() : QString();
-    if (rtl && !text.isEmpty())
-        text = QChar(0x2068) + text + QChar(0x2069);
-    // The line starts on the reading side; what does not fit runs off the far end.
+    // One drawn line per stored line (the row is as tall as they need); a line
+    // too long for the band is cut at its far end with an ellipsis rather than
+    // wrapped into a line the row has no room for.
+    const QFontMetrics metrics(painter->font());
+    QStringList lines =
+        (notes ? notes->text.trimmed() : QString()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (QString& text : lines) {
+        text = metrics.elidedText(text, Qt::ElideRight, line.width());
+        if (rtl && !text.isEmpty())
+            text = QChar(0x2068) + text + QChar(0x2069);
+    }
+    // The line starts on the reading side.
     painter->setLayoutDirection(opt.direction);
     const Qt::Alignment side = Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
-    painter->drawText(line, int(side | Qt::AlignTop) | Qt::TextWordWrap, text);
+    painter->drawText(line, int(side | Qt::AlignTop), lines.join(QLatin1Char('\n')));
     painter->restore();
 }
 

@@ -2,6 +2,7 @@
 // and dark themes, and starting on the reading side in either direction.
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QPalette>
@@ -172,7 +173,7 @@ TEST_F(NotesLine, ReadsOnItsRowUnderEveryColumnMarkedOrNot) {
     }
 }
 
-TEST_F(NotesLine, StartsOnTheReadingSideAndRunsOffOnlyTheFarEnd) {
+TEST_F(NotesLine, StartsOnTheReadingSideAndIsCutOnlyAtTheFarEnd) {
     struct Case {
         const char* name;
         Qt::LayoutDirection direction;
@@ -202,10 +203,34 @@ TEST_F(NotesLine, StartsOnTheReadingSideAndRunsOffOnlyTheFarEnd) {
         const int readingGap = rtl ? right - 1 - ink.right : ink.left - left;
         EXPECT_LE(readingGap, 12);
         const int farGap = rtl ? ink.left - left : right - 1 - ink.right;
-        if (c.overflows)
-            EXPECT_LE(farGap, 6) << "a long line fills up to the far end";
-        else
+        if (c.overflows) {
+            // Cut with an ellipsis: the gap at the far end is less than one more letter.
+            const int letter = QFontMetrics(grid_->table()->font()).horizontalAdvance(QLatin1Char('W'));
+            EXPECT_LE(farGap, letter + 6) << "a long line fills up to the far end";
+        } else {
             EXPECT_GT(farGap, 100) << "a short line stays on the reading side";
+        }
+    }
+}
+
+// A stored line too long for the band ends in an ellipsis on its one line:
+// nothing wraps into a second line the row has no room for.
+TEST_F(NotesLine, ALongLineEndsInAnEllipsisInsteadOfWrapping) {
+    const QString words =
+        QStringLiteral("Call back about the invoice and the delivery of the garden chairs next week please");
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        build(lightPalette(), direction, words);
+        const QImage image = shot();
+        const int lineHeight = QFontMetrics(grid_->table()->font()).lineSpacing();
+        // Ink only within the first text line of the band.
+        int lowest = -1;
+        for (int y = kRowHeight; y < kRowHeight + kBand; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (distance(image.pixel(x, y), inkIn(image, 0, image.width()).background) >= 120)
+                    lowest = std::max(lowest, y);
+        ASSERT_GE(lowest, 0) << "no notes drawn";
+        EXPECT_LT(lowest, kRowHeight + lineHeight + 2);
     }
 }
 
