@@ -129,7 +129,9 @@ bool HideWindowToTray(QWidget* window) {
         window->hide();
         return true;
     }
-    window->showNormal();
+    // Left as it is (maximised stays maximised); only a hidden one comes back.
+    if (window->isHidden())
+        window->show();
     return false;
 }
 

@@ -74,8 +74,9 @@ private:
     QIcon shown_;
 };
 
-// Hides window into the tray when there is one; otherwise shows it (normal
-// size) and returns false, so the program is never left without a window.
+// Hides window into the tray when there is one; otherwise leaves it shown as
+// it is (a hidden one is shown) and returns false, so the program is never
+// left without a window.
 bool HideWindowToTray(QWidget* window);
 
 namespace mdlMouseClick {

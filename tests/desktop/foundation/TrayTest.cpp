@@ -91,6 +91,13 @@ TEST(Tray, WithoutATrayTheWindowStaysShown) {
     frmSysTray::setTrayAvailableForTesting(false);
     EXPECT_FALSE(HideWindowToTray(&window));
     EXPECT_TRUE(window.isVisible());
+    // A maximised window keeps its size; a hidden one comes back.
+    window.showMaximized();
+    EXPECT_FALSE(HideWindowToTray(&window));
+    EXPECT_TRUE(window.windowState().testFlag(Qt::WindowMaximized));
+    window.hide();
+    EXPECT_FALSE(HideWindowToTray(&window));
+    EXPECT_TRUE(window.isVisible());
     frmSysTray::setTrayAvailableForTesting(true);
     EXPECT_TRUE(HideWindowToTray(&window));
     EXPECT_FALSE(window.isVisible());
