@@ -273,10 +273,10 @@ void frmMain::exitSequence() {
         if (data && QFileInfo(*data).isFile())
             neighbour<CallViews>().EmptyFolder(g.goRecycleNode);
     }
-    // A service run as a process ends with the desktop; a system service
-    // keeps answering.
+    // A service run as a process ends with the desktop (also one started
+    // too recently to hear "UNLOAD"); a system service keeps answering.
     if (!g.gbServiceMode)
-        neighbour<ServiceLink>().SendProcess(QStringLiteral("UNLOAD"));
+        neighbour<ServiceLink>().EndServiceProcess();
 
     m_cRegistry.Subkey = QString();
     m_cRegistry.SetRegistryValue(QStringLiteral("TreeWidth"), QString::number(layout_.tree.width()));

@@ -84,6 +84,10 @@ bool ServiceLinkHost::SendLine(const QString& text) {
     return form_ && form_->SendLine(text);
 }
 
+bool ServiceLinkHost::EndServiceProcess() {
+    return form_ && form_->EndServiceProcess();
+}
+
 void ServiceLinkHost::SetLineMode(int nMode, const QString& sTimeOn, const QString& sTimeOff) {
     reactions().SetLineMode(nMode, sTimeOn, sTimeOff);
 }

@@ -42,6 +42,7 @@ public:
     bool SendProcess(const QString& text) override;
     bool SendSpeech(const QString& text) override;
     bool SendLine(const QString& text) override;
+    bool EndServiceProcess() override;
     void SetLineMode(int nMode, const QString& sTimeOn, const QString& sTimeOff) override;
     void InstallRunServ(std::function<void()> done) override;
     void UnInstallRunServ(std::function<void()> done) override;

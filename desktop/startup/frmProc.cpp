@@ -227,7 +227,7 @@ void frmProc::startServiceProcess() {
     qint64 pid = 0;
     // An argument list: the folder may hold blanks or quotes.
     if (QProcess::startDetached(program, {QStringLiteral("-gc")}, folder, &pid))
-        serviceProcessId_ = pid;
+        serviceProcess_ = StartedProcess(pid, program);
 }
 
 void frmProc::tmrHello_Timer() {
@@ -248,6 +248,12 @@ void frmProc::UnLoadApp() {
 
 bool frmProc::SendProcess(const QString& text) {
     return udiProc->Connect(kChannelProcessControl) && udiProc->Send(text);
+}
+
+bool frmProc::EndServiceProcess() {
+    if (SendProcess(QStringLiteral("UNLOAD")) && udiProc->lastReceivers() > 0)
+        return true;
+    return serviceProcess_.terminate();
 }
 
 bool frmProc::SendSpeech(const QString& text) {

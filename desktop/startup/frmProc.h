@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/startup/StartedProcess.h"
 #include "platform/settings/RegistryRoutines.h"
 
 #include <QDialog>
@@ -95,9 +96,14 @@ public:
     bool SendProcess(const QString& text);
     bool SendSpeech(const QString& text);
     bool SendLine(const QString& text);
+    // "UNLOAD" on 205 as SendProcess sends it. When nobody on 205 takes it
+    // (a service started moments ago may not have attached yet) and the
+    // service process this window started still runs, that process gets
+    // SIGTERM instead. False when neither happened. Never waits.
+    bool EndServiceProcess();
 
     // The service process started in process mode (0 when none was).
-    qint64 serviceProcessId() const { return serviceProcessId_; }
+    qint64 serviceProcessId() const { return serviceProcess_.pid(); }
 
     // Controls.
     QLabel* lblAccount = nullptr;
@@ -146,7 +152,7 @@ private:
     LinkReactions* reactions_ = nullptr;
     RegistryRoutines Reg;
     Timing timing_;
-    qint64 serviceProcessId_ = 0;
+    StartedProcess serviceProcess_;
 };
 
 } // namespace zolt::desktop

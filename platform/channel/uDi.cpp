@@ -106,9 +106,10 @@ bool uDi::Send(const QString& text) {
     refreshPeers();
     const QByteArray frame = channel::encodeFrame(payload);
     const QString prefix = folder_ + QLatin1Char('/');
+    lastReceivers_ = 0;
     for (auto& [path, link] : links_) {
-        if (path.startsWith(prefix))
-            link->enqueue(frame);
+        if (path.startsWith(prefix) && link->enqueue(frame))
+            ++lastReceivers_;
     }
     error_.clear();
     return true;

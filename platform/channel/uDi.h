@@ -44,6 +44,9 @@ public:
     // also when nobody listens. False (nothing sent to anybody) when not
     // attached or the text is longer than kMaxTextBytes; see errorText().
     bool Send(const QString& text);
+    // How many other controls the last successful Send handed its text to;
+    // 0 means the text was lost.
+    int lastReceivers() const { return lastReceivers_; }
 
     // Detaches: no more arrivals, the socket goes away. Texts already sent keep
     // draining to their receivers. Raises ChannelClosed.
@@ -81,6 +84,7 @@ private:
     long channel_ = -1;
     QString folder_;
     QString error_;
+    int lastReceivers_ = 0;
     channel::Inbox* inbox_ = nullptr;
     QTimer* watch_ = nullptr;
     std::map<QString, std::unique_ptr<channel::PeerLink>> links_;

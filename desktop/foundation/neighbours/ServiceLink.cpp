@@ -13,6 +13,7 @@ public:
     bool SendProcess(const QString&) override { return false; }
     bool SendSpeech(const QString&) override { return false; }
     bool SendLine(const QString&) override { return false; }
+    bool EndServiceProcess() override { return false; }
     void SetLineMode(int, const QString&, const QString&) override {}
     void InstallRunServ(std::function<void()> done) override {
         if (done)

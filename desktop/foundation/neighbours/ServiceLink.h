@@ -47,6 +47,10 @@ public:
     virtual bool SendProcess(const QString& text) = 0;
     virtual bool SendSpeech(const QString& text) = 0;
     virtual bool SendLine(const QString& text) = 0;
+    // The exit's word to a service run as a process: "UNLOAD" on 205; when
+    // nobody takes it and the service process the link started still runs,
+    // that process is ended with SIGTERM instead. False when neither happened.
+    virtual bool EndServiceProcess() = 0;
 
     // mdlModemState.SetLineMode: 0 open, 1 closed, 2 automatic.
     virtual void SetLineMode(int nMode, const QString& sTimeOn, const QString& sTimeOff) = 0;

@@ -64,7 +64,7 @@ TEST_F(MainWindowExitTest, ExitInProcessModeUnloadsTheServiceThenEveryWindowAndS
     link_.calls.clear();
 
     window().ExitApp();
-    EXPECT_EQ(link_.calls, (QStringList{QStringLiteral("SendProcess(UNLOAD)"), QStringLiteral("Unload()")}));
+    EXPECT_EQ(link_.calls, (QStringList{QStringLiteral("EndServiceProcess()"), QStringLiteral("Unload()")}));
     EXPECT_EQ(answering_.calls.value(1), QStringLiteral("Unload()"));
     EXPECT_EQ(card_.calls.value(1), QStringLiteral("Unload()"));
     EXPECT_EQ(notify_.calls.value(1), QStringLiteral("Unload()"));

@@ -237,6 +237,7 @@ TEST_F(ServiceLinkStartTest, TheHostIsTheServiceLinkAndSendsNeverLoadTheWindow) 
         EXPECT_EQ(link.sCallStatus(), QStringLiteral("NOTHING"));
         EXPECT_FALSE(link.SendLine(QStringLiteral("ON")));
         EXPECT_FALSE(link.SendProcess(QStringLiteral("UNLOAD")));
+        EXPECT_FALSE(link.EndServiceProcess());
         EXPECT_FALSE(link.IsLoaded());
         EXPECT_EQ(reactions_.calls, QStringList());
 

@@ -177,6 +177,10 @@ public:
         calls << QStringLiteral("SendSpeech(") + text + QLatin1Char(')');
         return SendSpeechAnswer;
     }
+    bool EndServiceProcess() override {
+        calls << QStringLiteral("EndServiceProcess()");
+        return EndServiceProcessAnswer;
+    }
     bool SendLine(const QString& text) override {
         calls << QStringLiteral("SendLine(") + text + QLatin1Char(')');
         return SendLineAnswer;
@@ -216,6 +220,7 @@ public:
     bool SendProcessAnswer = false;
     bool SendSpeechAnswer = false;
     bool SendLineAnswer = false;
+    bool EndServiceProcessAnswer = false;
 };
 
 class RecordingCallViews : public CallViews {

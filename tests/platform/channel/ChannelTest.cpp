@@ -146,13 +146,15 @@ TEST_F(ChannelTest, FiveHundredTextsArriveInTheOrderSent) {
 TEST_F(ChannelTest, TextSentWhileNobodyListensIsLost) {
     uDi sender;
     ASSERT_TRUE(sender.Connect(kChannelProcessControl));
-    ASSERT_TRUE(sender.Send(QStringLiteral("UNLOAD"))); // lost, and the sender is not told
+    ASSERT_TRUE(sender.Send(QStringLiteral("UNLOAD"))); // lost: Send still succeeds
+    EXPECT_EQ(sender.lastReceivers(), 0);               // but the count says so
 
     uDi late;
     Received got;
     record(late, got);
     ASSERT_TRUE(late.Connect(kChannelProcessControl));
     ASSERT_TRUE(sender.Send(QStringLiteral("GETSOUNDINDEX")));
+    EXPECT_EQ(sender.lastReceivers(), 1);
     ASSERT_TRUE(waitUntil([&] { return !got.texts.isEmpty(); }));
     spin(100ms);
     EXPECT_EQ(got.texts, QStringList{"GETSOUNDINDEX"});

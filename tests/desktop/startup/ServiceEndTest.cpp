@@ -1,0 +1,216 @@
+// How a service run as a process ends with the desktop: "UNLOAD" when it
+// listens, SIGTERM to the process the desktop started when it does not listen
+// yet, and nothing at all for a process that is no longer ours.
+
+#include "common/ChannelMessage.h"
+#include "desktop/startup/ServiceLinkHost.h"
+#include "desktop/startup/StartedProcess.h"
+#include "platform/channel/uDi.h"
+#include "platform/svcmgr/SingleInstance.h"
+#include "tests/desktop/startup/StartupFixture.h"
+#include "tests/support/Programs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+#include <string_view>
+
+namespace zolt::desktop::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool serviceRuns() {
+    svcmgr::SingleInstance probe(QStringLiteral("zoltsvc"));
+    return !probe.isFirst();
+}
+
+// Ended: no such process, or one that only waits for its parent to reap it.
+bool gone(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
+}
+
+class ServiceEndTest : public StartupFixture {
+protected:
+    void SetUp() override {
+        StartupFixture::SetUp();
+        mainWindow_.IsLoadedAnswer = true;
+    }
+
+    void TearDown() override {
+        for (auto& p : programs_) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(5000);
+            }
+        }
+        // A stand-in left behind by a failed test.
+        for (const QString& line : log()) {
+            if (line.startsWith(QStringLiteral("started "))) {
+                const qint64 pid = line.mid(8).toLongLong();
+                if (StartedProcess(pid, file(QStringLiteral("zoltsvc"))).runs())
+                    ::kill(pid_t(pid), SIGKILL);
+            }
+        }
+        if (serviceRuns()) {
+            auto msg = zolt::test::startProgram(
+                QStringLiteral("zoltmsg"),
+                {QStringLiteral("send"), QStringLiteral("205"), QStringLiteral("UNLOAD")}, install_.path());
+            msg->waitForFinished(5000);
+            waitFor([] { return !serviceRuns(); }, 5000);
+        }
+        StartupFixture::TearDown();
+    }
+
+    bool placeStandin() const {
+        return QFile::copy(QStringLiteral(ZOLT_STANDIN_SERVICE), file(QStringLiteral("zoltsvc")));
+    }
+    void touch(const char* name) const { write(QLatin1String(name), QByteArray()); }
+
+    QStringList log() const {
+        QStringList lines = QString::fromUtf8(read(QStringLiteral("standin.log"))).split(QLatin1Char('\n'));
+        lines.removeAll(QString());
+        return lines;
+    }
+    // Waits for the stand-in's first line and answers its pid (0 when none).
+    qint64 standinPid() const {
+        if (!waitFor([&] { return !log().isEmpty(); }))
+            return 0;
+        return log().constFirst().mid(8).toLongLong();
+    }
+    bool logged(const QString& line) const {
+        return waitFor([&] { return log().contains(line); });
+    }
+
+    // How many controls listen on the channel, the given one included.
+    static int listeners(const uDi& control) {
+        return QDir(control.channelFolder()).entryList({QStringLiteral("*.sock")}, QDir::System).size();
+    }
+
+    QProcess& desk(const QStringList& args) {
+        programs_.push_back(zolt::test::startProgram(QStringLiteral("zoltdesk"), args, install_.path()));
+        return *programs_.back();
+    }
+
+    std::vector<std::unique_ptr<QProcess>> programs_;
+};
+
+struct EndCase {
+    const char* name;
+    const char* marker;     // a file that shapes the stand-in, or nullptr
+    bool answered;          // what the exit's call answers
+    QStringList afterStart; // the stand-in's lines after "started"
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StandinEndTest : public ServiceEndTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(StandinEndTest, TheExitEndsTheServiceItStartedOnlyAsFarAsNeeded) {
+    const EndCase& c = GetParam();
+    ASSERT_TRUE(placeStandin());
+    if (c.marker)
+        touch(c.marker);
+    ServiceLinkHost host(&reactions_);
+    host.setTiming(shortTiming());
+    host.Load();
+    ASSERT_NE(host.form(), nullptr);
+    const qint64 pid = standinPid();
+    ASSERT_NE(pid, 0);
+    EXPECT_EQ(host.form()->serviceProcessId(), pid);
+    const auto shaped = [&](std::string_view marker) { return c.marker && marker == c.marker; };
+    if (shaped("standin.bind")) {
+        ASSERT_TRUE(logged(QStringLiteral("bound")));
+    }
+    if (shaped("standin.quick")) {
+        ASSERT_TRUE(waitFor([&] { return gone(pid); }));
+    }
+
+    EXPECT_EQ(neighbour<ServiceLink>().EndServiceProcess(), c.answered);
+    EXPECT_TRUE(waitFor([&] { return gone(pid); }));
+    if (!c.afterStart.isEmpty()) {
+        EXPECT_TRUE(logged(c.afterStart.last()));
+    }
+    zolt::test::spin(300ms); // a second ending would show by now
+    EXPECT_EQ(log().mid(1), c.afterStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StandinEndTest,
+    testing::Values(
+        // Started moments ago, not yet listening: "UNLOAD" is lost, SIGTERM ends it.
+        EndCase{"NotListeningYet", nullptr, true, {QStringLiteral("SIGTERM")}},
+        // Listening: it hears "UNLOAD" and is never signalled.
+        EndCase{"Listening", "standin.bind", true, {QStringLiteral("bound"), QStringLiteral("UNLOAD")}},
+        // Ended by itself before the exit: its pid is not signalled.
+        EndCase{"AlreadyEnded", "standin.quick", false, {}}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ServiceEndTest, ARealServiceThatListensHearsUnload) {
+    ASSERT_TRUE(linkServiceProgram());
+    ServiceLinkHost host(&reactions_);
+    host.setTiming(shortTiming());
+    host.Load();
+    ASSERT_NE(host.form(), nullptr);
+    ASSERT_NE(host.form()->serviceProcessId(), 0);
+    uDi& process = *host.form()->udiProc;
+    ASSERT_TRUE(waitFor([&] { return listeners(process) >= 2; }, 20000));
+
+    EXPECT_TRUE(host.EndServiceProcess());
+    EXPECT_EQ(process.lastReceivers(), 1);
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+}
+
+TEST_F(ServiceEndTest, ADesktopThatQuitsBeforeItsServiceListensTakesTheServiceAlong) {
+    ASSERT_TRUE(placeStandin());
+    QProcess& first = desk({});
+    const qint64 pid = standinPid();
+    ASSERT_NE(pid, 0) << first.readAllStandardError().constData();
+
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(10000));
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(logged(QStringLiteral("SIGTERM")));
+    EXPECT_TRUE(waitFor([&] { return gone(pid); }));
+    EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("0"));
+}
+
+TEST_F(ServiceEndTest, OnlyTheProgramThatWasStartedIsEverSignalled) {
+    ASSERT_TRUE(placeStandin());
+    QProcess& standin = *programs_.emplace_back(std::make_unique<QProcess>());
+    standin.start(file(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
+    ASSERT_TRUE(standin.waitForStarted(5000));
+    const qint64 pid = standinPid();
+    ASSERT_EQ(pid, standin.processId());
+
+    EXPECT_FALSE(StartedProcess().terminate());
+    // The same pid running another program than the one noted.
+    const StartedProcess other(pid, zolt::test::programPath(QStringLiteral("zoltsvc")));
+    EXPECT_FALSE(other.runs());
+    EXPECT_FALSE(other.terminate());
+    zolt::test::spin(300ms);
+    EXPECT_EQ(standin.state(), QProcess::Running);
+    EXPECT_EQ(log().mid(1), QStringList());
+
+    const StartedProcess ours(pid, file(QStringLiteral("zoltsvc")));
+    EXPECT_TRUE(ours.runs());
+    EXPECT_TRUE(ours.terminate());
+    ASSERT_TRUE(standin.waitForFinished(5000));
+    EXPECT_EQ(log().mid(1), QStringList{QStringLiteral("SIGTERM")});
+    // Ended and reaped: the pid is no longer ours, whatever holds it next.
+    EXPECT_FALSE(ours.runs());
+    EXPECT_FALSE(ours.terminate());
+}
+
+} // namespace
+} // namespace zolt::desktop::test
