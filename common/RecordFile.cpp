@@ -160,29 +160,9 @@ std::optional<LockedFile> LockedFile::openAt(int dirFd, const QByteArray& name, 
     return std::nullopt;
 }
 
-LockedFile::LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) {
-    other.fd_ = -1;
-}
-
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-LockedFile::~LockedFile() {
-    // Closing the last descriptor releases the lock.
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 std::optional<qint64> LockedFile::size() const {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    if (!fd_.valid() || ::fstat(fd_.get(), &st) != 0)
         return std::nullopt;
     return qint64(st.st_size);
 }
@@ -192,7 +172,7 @@ std::optional<QByteArray> LockedFile::readAll() const {
     if (!length)
         return std::nullopt;
     QByteArray bytes(*length, Qt::Uninitialized);
-    if (!readFull(fd_, bytes.data(), *length, 0))
+    if (!readFull(fd_.get(), bytes.data(), *length, 0))
         return std::nullopt;
     return bytes;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Cp1252.h"
+#include "common/UniqueFd.h"
 
 #include <QByteArray>
 #include <QString>
@@ -61,19 +62,14 @@ public:
     // link is not followed (nullopt), nor is a name that is not one component.
     static std::optional<LockedFile> openAt(int dirFd, const QByteArray& name, Lock lock);
 
-    LockedFile(LockedFile&& other) noexcept;
-    LockedFile& operator=(LockedFile&& other) noexcept;
-    LockedFile(const LockedFile&) = delete;
-    LockedFile& operator=(const LockedFile&) = delete;
-    ~LockedFile();
-
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     std::optional<qint64> size() const;
     std::optional<QByteArray> readAll() const;
 
 private:
     explicit LockedFile(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    // Closing the last descriptor releases the lock.
+    UniqueFd fd_;
 };
 
 // Record n counts from 1. Reads fail outside 1..count; a write may also go to

@@ -63,24 +63,4 @@ std::optional<ServedFile> ServedFile::open(const QString& path, const QString& a
     return ServedFile(fd, qint64(opened.st_size));
 }
 
-ServedFile::ServedFile(ServedFile&& other) noexcept : fd_(other.fd_), size_(other.size_) {
-    other.fd_ = -1;
-}
-
-ServedFile& ServedFile::operator=(ServedFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.fd_;
-        size_ = other.size_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-ServedFile::~ServedFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
 } // namespace zolt::web

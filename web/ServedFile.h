@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/UniqueFd.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,18 +18,12 @@ public:
     // appFolder, or cannot be opened.
     static std::optional<ServedFile> open(const QString& path, const QString& appFolder);
 
-    ServedFile(ServedFile&& other) noexcept;
-    ServedFile& operator=(ServedFile&& other) noexcept;
-    ServedFile(const ServedFile&) = delete;
-    ServedFile& operator=(const ServedFile&) = delete;
-    ~ServedFile();
-
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
     qint64 size() const { return size_; }
 
 private:
     ServedFile(int fd, qint64 size) : fd_(fd), size_(size) {}
-    int fd_ = -1;
+    UniqueFd fd_;
     qint64 size_ = 0;
 };
 

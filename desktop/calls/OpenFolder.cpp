@@ -33,9 +33,9 @@ std::optional<OpenFolder> OpenFolder::open(const QString& path) {
 
 std::optional<OpenFolder> OpenFolder::child(const QString& name) const {
     const QByteArray native = QFile::encodeName(name);
-    if (fd_ < 0 || !plainName(native))
+    if (!fd_.valid() || !plainName(native))
         return std::nullopt;
-    const int fd = ::openat(fd_, native.constData(), kDirFlags | O_NOFOLLOW);
+    const int fd = ::openat(fd_.get(), native.constData(), kDirFlags | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
     return OpenFolder(fd);
@@ -43,10 +43,10 @@ std::optional<OpenFolder> OpenFolder::child(const QString& name) const {
 
 QStringList OpenFolder::subfolders() const {
     QStringList names;
-    if (fd_ < 0)
+    if (!fd_.valid())
         return names;
     // The listing reads through a descriptor of its own.
-    const int listFd = ::openat(fd_, ".", kDirFlags);
+    const int listFd = ::openat(fd_.get(), ".", kDirFlags);
     if (listFd < 0)
         return names;
     DIR* dir = ::fdopendir(listFd);
@@ -60,7 +60,8 @@ QStringList OpenFolder::subfolders() const {
         bool folder = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat info {};
-            folder = ::fstatat(fd_, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+            folder =
+                ::fstatat(fd_.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
         }
         if (folder)
             names << QFile::decodeName(entry->d_name);
@@ -76,29 +77,10 @@ QStringList OpenFolder::subfolders() const {
 
 std::optional<QByteArray> OpenFolder::readRecords(const QString& name, int recordSize) const {
     const auto file =
-        records::LockedFile::openAt(fd_, QFile::encodeName(name), records::LockedFile::Lock::Shared);
+        records::LockedFile::openAt(fd_.get(), QFile::encodeName(name), records::LockedFile::Lock::Shared);
     if (!file)
         return std::nullopt;
     return records::readRecords(*file, recordSize);
-}
-
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept : fd_(other.fd_) {
-    other.fd_ = -1;
-}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-OpenFolder::~OpenFolder() {
-    if (fd_ >= 0)
-        ::close(fd_);
 }
 
 } // namespace zolt::desktop::mdlCallsList

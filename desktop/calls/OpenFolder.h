@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/UniqueFd.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -25,15 +27,9 @@ public:
     // shared lock; nullopt when it is missing, a link or unreadable.
     std::optional<QByteArray> readRecords(const QString& name, int recordSize) const;
 
-    OpenFolder(OpenFolder&& other) noexcept;
-    OpenFolder& operator=(OpenFolder&& other) noexcept;
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    ~OpenFolder();
-
 private:
     explicit OpenFolder(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    UniqueFd fd_;
 };
 
 } // namespace zolt::desktop::mdlCallsList

@@ -93,8 +93,6 @@ MSComm::~MSComm() {
         serial_->close();
         serial_.reset();
     }
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
 }
 
 QString MSComm::ErrorText(long code) {
@@ -204,7 +202,7 @@ long MSComm::setPortOpen(bool open) {
         ::close(fd);
         return error == QSerialPort::PermissionError ? CommError::PortAlreadyOpen : CommError::DeviceNotOpen;
     }
-    lockFd_ = fd;
+    lockFd_.reset(fd);
     serial_ = std::move(serial);
     if (const long code = applySettings(); code != CommError::Success) {
         closePort();
@@ -224,10 +222,7 @@ void MSComm::closePort() {
         // May run inside one of the port's own signals.
         serial_.release()->deleteLater();
     }
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
+    lockFd_.reset();
     inBuffer_.clear();
 }
 

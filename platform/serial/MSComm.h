@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/UniqueFd.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -93,7 +95,7 @@ private:
     long applySettings();
 
     std::unique_ptr<QSerialPort> serial_;
-    int lockFd_ = -1;
+    UniqueFd lockFd_;
     short port_ = 1;
     QString settings_ = QStringLiteral("9600,n,8,1");
     int rThreshold_ = 0;

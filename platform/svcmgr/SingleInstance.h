@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/UniqueFd.h"
+
 #include <QString>
 
 namespace zolt::svcmgr {
@@ -11,17 +13,14 @@ namespace zolt::svcmgr {
 class SingleInstance {
 public:
     explicit SingleInstance(const QString& programName);
-    ~SingleInstance();
-    SingleInstance(const SingleInstance&) = delete;
-    SingleInstance& operator=(const SingleInstance&) = delete;
 
     // True when this process holds the lock.
-    bool isFirst() const { return fd_ >= 0; }
+    bool isFirst() const { return fd_.valid(); }
     // Why the lock could not be taken, when it is not merely held by another instance.
     QString errorText() const { return error_; }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     QString error_;
 };
 

@@ -131,8 +131,6 @@ SimStation::~SimStation() {
     if (socketIntact())
         ::unlink(QFile::encodeName(socketPath_).constData());
     delete modem_;
-    if (lockFd_ >= 0)
-        ::close(lockFd_);
 }
 
 bool SimStation::socketIntact() const {
@@ -162,8 +160,7 @@ void SimStation::loseLine(const QString& reason) {
     socketInode_ = 0;
     delete modem_;
     modem_ = nullptr;
-    ::close(lockFd_);
-    lockFd_ = -1;
+    lockFd_.reset();
     emit lost(reason);
     deleteLater();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/UniqueFd.h"
 #include "platform/telephony/SimLineAudio.h"
 #include "platform/telephony/SimProtocol.h"
 
@@ -91,7 +92,7 @@ private:
     void loseLine(const QString& reason);
 
     QString key_;
-    int lockFd_ = -1;
+    UniqueFd lockFd_;
     QString socketPath_;
     dev_t socketDevice_ = 0;
     ino_t socketInode_ = 0;

@@ -54,10 +54,7 @@ void SipSession::release() {
     call_ = 0;
     monitoring_ = false;
     audio_.setActive(false);
-    if (lockFd_ >= 0) {
-        ::close(lockFd_);
-        lockFd_ = -1;
-    }
+    lockFd_.reset();
 }
 
 long SipSession::answer() {

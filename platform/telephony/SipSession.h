@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/UniqueFd.h"
 #include "platform/telephony/LineBackend.h"
 #include "platform/telephony/SipAgent.h"
 #include "platform/telephony/SipLineAudio.h"
@@ -43,7 +44,7 @@ private:
     void endCall();
 
     SipConfig config_;
-    int lockFd_ = -1;
+    UniqueFd lockFd_;
     std::unique_ptr<SipAgent> agent_;
     SipLineAudio audio_;
     State state_ = State::None;

@@ -61,14 +61,11 @@ WebService::~WebService() {
 }
 
 bool WebService::start() {
-    process_ = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZOLT_HOME"), home_.path());
+    QProcessEnvironment env;
     for (const auto& [name, value] : env_)
         env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
-    process_->setProcessEnvironment(env);
-    process_->start(programPath(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
-    if (!process_->waitForStarted(5000))
+    process_ = startService(home_.path(), env);
+    if (process_->state() != QProcess::Running)
         return false;
     QElapsedTimer timer;
     timer.start();
@@ -86,10 +83,7 @@ void WebService::stop() {
     if (!process_ || process_->state() == QProcess::NotRunning)
         return;
     process_->terminate();
-    if (!process_->waitForFinished(10000)) {
-        process_->kill();
-        process_->waitForFinished(5000);
-    }
+    finishOrKill(*process_);
 }
 
 QString WebService::hostHeader() const {

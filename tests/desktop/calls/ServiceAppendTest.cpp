@@ -25,46 +25,26 @@ using namespace mdlCallsList;
 class ServiceAppend : public CallsFixture {
 protected:
     void TearDown() override {
-        if (svc_ && svc_->state() != QProcess::NotRunning) {
-            uDi process;
-            if (process.Connect(kChannelProcessControl))
-                process.Send(QStringLiteral("UNLOAD"));
-            if (!svc_->waitForFinished(10000)) {
-                svc_->kill();
-                svc_->waitForFinished(5000);
-            }
-        }
+        if (svc_)
+            zolt::test::stopService(*svc_);
         CallsFixture::TearDown();
     }
 
     // zoltsvc -gc on a fixed day, ready once its line engine greets back.
     void startService() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ZOLT_HOME"), install_.path());
+        QProcessEnvironment env;
         env.insert(QStringLiteral("ZOLT_FAKE_TIME"), QStringLiteral("2026-12-13T10:15:30"));
-        svc_ = std::make_unique<QProcess>();
-        svc_->setProcessEnvironment(env);
-        svc_->start(zolt::test::programPath(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
-        ASSERT_TRUE(svc_->waitForStarted(5000));
+        svc_ = zolt::test::startService(install_.path(), env);
+        ASSERT_EQ(svc_->state(), QProcess::Running);
         ASSERT_TRUE(progress_.Connect(kChannelCallProgress));
-        ASSERT_TRUE(command_.Connect(kChannelLineCommand));
-        bool ready = false;
-        QObject::connect(&progress_, &uDi::MessageArrived, [&](const QString& text) {
-            ready = ready || text.startsWith(QStringLiteral("LineStatus"));
+        QObject::connect(&progress_, &uDi::MessageArrived, [this](const QString& text) {
             idles_ += text.startsWith(QStringLiteral("Tapi_Idle")) ? 1 : 0;
         });
-        ASSERT_TRUE(zolt::test::waitUntil(
-            [&] {
-                command_.Send(QStringLiteral("HELLO"));
-                zolt::test::spin(100ms);
-                return ready;
-            },
-            15s));
+        ASSERT_TRUE(zolt::test::waitForLineEngine(15s));
     }
 
     std::unique_ptr<QProcess> svc_;
     uDi progress_;
-    uDi command_;
     int idles_ = 0;
 };
 

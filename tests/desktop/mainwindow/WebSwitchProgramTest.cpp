@@ -8,7 +8,6 @@
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
 #include "platform/settings/RegistryRoutines.h"
-#include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/Programs.h"
@@ -20,10 +19,7 @@
 namespace zolt::desktop::test {
 namespace {
 
-bool serviceRuns() {
-    svcmgr::SingleInstance probe(QStringLiteral("zoltsvc"));
-    return !probe.isFirst();
-}
+using zolt::test::serviceRuns;
 
 quint16 freePort() {
     QTcpServer probe;
@@ -53,13 +49,7 @@ protected:
         frmSysTray::setTrayAvailableForTesting(false);
     }
     void TearDown() override {
-        if (serviceRuns()) {
-            auto msg = zolt::test::startProgram(
-                QStringLiteral("zoltmsg"),
-                {QStringLiteral("send"), QStringLiteral("205"), QStringLiteral("UNLOAD")}, install_.path());
-            msg->waitForFinished(5000);
-            zolt::test::waitUntil([] { return !serviceRuns(); });
-        }
+        zolt::test::unloadService();
         frmSysTray::setTrayAvailableForTesting(std::nullopt);
         DesktopFixture::TearDown();
     }

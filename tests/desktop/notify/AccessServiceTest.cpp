@@ -63,9 +63,7 @@ protected:
     void TearDown() override {
         if (service_ && service_->state() != QProcess::NotRunning) {
             service_->terminate();
-            if (!service_->waitForFinished(10000))
-                service_->kill();
-            service_->waitForFinished(5000);
+            zolt::test::finishOrKill(*service_);
         }
         linkScope_.reset();
         NotifyFixture::TearDown();
@@ -83,7 +81,7 @@ TEST_F(AccessServiceTest, OkRestartsAndStopsTheServicesWebServer) {
     setValue(kWeb, "chkAllowWWWRemoteAccess", "1");
     setValue(kWeb, "txtWWWPort", QString::number(first));
     setValue(kWeb, "chkWWWProtect", "0");
-    service_ = zolt::test::startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, install_.path());
+    service_ = zolt::test::startService(install_.path());
     ASSERT_TRUE(zolt::test::waitUntil([&] { return getStatus(first) != 0; }, 20s));
 
     // The owner moves the pages to another port behind a user name and password.

@@ -33,7 +33,6 @@ public:
                   : nMode == 1 ? QStringLiteral("OFF")
                                : QStringLiteral("AUTO") + crlf + sTimeOn + crlf + sTimeOff);
     }
-    void hello() { out_.Send(QStringLiteral("HELLO")); }
 
 private:
     uDi out_;
@@ -44,22 +43,10 @@ protected:
     void SetUp() override {
         PropertiesFixture::SetUp();
         scope_ = std::make_unique<ScopedNeighbour<ServiceLink>>(link_);
-        ASSERT_TRUE(progress_.Connect(kChannelCallProgress));
-        QObject::connect(&progress_, &uDi::MessageArrived, [this](const QString& text) {
-            if (text.startsWith(QStringLiteral("LineStatus")))
-                ++lineStatus_;
-        });
     }
     void TearDown() override {
-        if (svc_ && svc_->state() != QProcess::NotRunning) {
-            uDi process;
-            if (process.Connect(kChannelProcessControl))
-                process.Send(QStringLiteral("UNLOAD"));
-            if (!svc_->waitForFinished(10000)) {
-                svc_->kill();
-                svc_->waitForFinished(5000);
-            }
-        }
+        if (svc_)
+            zolt::test::stopService(*svc_);
         scope_.reset();
         PropertiesFixture::TearDown();
     }
@@ -74,8 +61,6 @@ protected:
 
     LineCommandLink link_;
     std::unique_ptr<ScopedNeighbour<ServiceLink>> scope_;
-    uDi progress_;
-    int lineStatus_ = 0;
     std::unique_ptr<QProcess> svc_;
 };
 
@@ -86,14 +71,9 @@ TEST_F(CallerIdServiceTest, TheTesterGetsTheModemOnlyAfterTheServiceLetItGo) {
     setSetting(QStringLiteral("Properties\\TabDevices"), QStringLiteral("cmbModemDev"),
                telephony::SimulatedBackend::deviceName(0));
     write(QStringLiteral("AT_Commands_Scenario.txt"), "AT\r\n");
-    svc_ = zolt::test::startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, install_.path());
-    ASSERT_TRUE(zolt::test::waitUntil(
-        [&] {
-            link_.hello();
-            zolt::test::spin(200ms);
-            return lineStatus_ > 0 && portOpenings() >= 1;
-        },
-        20s));
+    svc_ = zolt::test::startService(install_.path());
+    ASSERT_TRUE(zolt::test::waitForLineEngine(20s));
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return portOpenings() >= 1; }, 20s));
 
     // The service holds the modem: a tester is refused.
     {

@@ -4,8 +4,8 @@
 #include "platform/serial/MSComm.h"
 #include "platform/telephony/SimulatedBackend.h"
 #include "tests/desktop/settings/PropertiesFixture.h"
-#include "tests/desktop/settings/PtyModem.h"
 #include "tests/support/Programs.h"
+#include "tests/support/PtyModem.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +19,7 @@ namespace zolt::desktop::test {
 namespace {
 
 using namespace std::chrono_literals;
+using zolt::test::PtyModem;
 
 const QString kCallerIdKey = QStringLiteral("Properties\\TabDevices\\CallerID");
 

@@ -471,15 +471,8 @@ TEST_F(ComputerSound, PlayingAGreetingTwiceDoesNotRestartIt) {
 class SpeechTake : public GreetCreator {
 protected:
     void TearDown() override {
-        if (svc_ && svc_->state() != QProcess::NotRunning) {
-            uDi process;
-            if (process.Connect(kChannelProcessControl))
-                process.Send(QStringLiteral("UNLOAD"));
-            if (!svc_->waitForFinished(10000)) {
-                svc_->kill();
-                svc_->waitForFinished(5000);
-            }
-        }
+        if (svc_)
+            zolt::test::stopService(*svc_);
         GreetCreator::TearDown();
     }
     bool serviceStarted() const {
@@ -495,7 +488,7 @@ protected:
 TEST_F(SpeechTake, TheServiceRendersTheTextAndOkKeepsIt) {
     // An earlier use's take must not pass for this one.
     write(QStringLiteral("Greets/tmpTTSGreet.wav"), toneWave(0.2));
-    svc_ = zolt::test::startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, install_.path());
+    svc_ = zolt::test::startService(install_.path());
     ASSERT_TRUE(zolt::test::waitUntil([&] { return serviceStarted(); }, 15s));
 
     ChannelServiceLink channels;

@@ -6,7 +6,6 @@
 #include "desktop/startup/CallReactions.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "platform/channel/uDi.h"
-#include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/settings/PropertiesFixture.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/Programs.h"
@@ -19,10 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool serviceRuns() {
-    svcmgr::SingleInstance probe(QStringLiteral("zoltsvc"));
-    return !probe.isFirst();
-}
+using zolt::test::serviceRuns;
 
 class ServiceModeTest : public PropertiesFixture {
 protected:
@@ -57,18 +53,7 @@ protected:
     void TearDown() override {
         // A service that started moments ago binds its channel a little
         // later: ask until it has gone.
-        const bool stopped = zolt::test::waitUntil(
-            [] {
-                if (!serviceRuns())
-                    return true;
-                uDi process;
-                if (process.Connect(kChannelProcessControl))
-                    process.Send(QStringLiteral("UNLOAD"));
-                zolt::test::spin(200ms);
-                return !serviceRuns();
-            },
-            20s);
-        EXPECT_TRUE(stopped);
+        EXPECT_TRUE(zolt::test::unloadService(20s));
         host_->Unload();
         reactions_.reset();
         host_.reset();

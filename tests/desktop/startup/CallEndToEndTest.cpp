@@ -5,7 +5,6 @@
 #include "common/ChannelMessage.h"
 #include "desktop/startup/frmMessenger.h"
 #include "desktop/startup/frmProc.h"
-#include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/startup/ReactionsFixture.h"
 #include "tests/platform/telephony/LineTestSupport.h"
 #include "tests/support/Programs.h"
@@ -17,11 +16,6 @@
 
 namespace zolt::desktop::test {
 namespace {
-
-bool runs(const QString& program) {
-    svcmgr::SingleInstance probe(program);
-    return !probe.isFirst();
-}
 
 class CallEndToEndTest : public ReactionsFixture {
 protected:
@@ -50,14 +44,9 @@ protected:
         reactions_->setMailProgram(zolt::test::programPath(QStringLiteral("postwick")));
     }
     void TearDown() override {
-        if (runs(QStringLiteral("zoltsvc"))) {
-            uDi process;
-            if (process.Connect(kChannelProcessControl))
-                process.Send(QStringLiteral("UNLOAD"));
-            waitFor([] { return !runs(QStringLiteral("zoltsvc")); }, 10000);
-        }
+        zolt::test::unloadService(std::chrono::seconds(10));
         ReactionsFixture::TearDown();
-        waitFor([] { return !runs(QStringLiteral("postwick")); }, 5000);
+        waitFor([] { return !zolt::test::programRuns(QStringLiteral("postwick")); }, 5000);
         qunsetenv("ZOLT_SENDMAIL");
     }
 

@@ -3,7 +3,6 @@
 
 #include "common/ChannelMessage.h"
 #include "platform/channel/uDi.h"
-#include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/Programs.h"
 
@@ -12,10 +11,7 @@
 namespace zolt::desktop::test {
 namespace {
 
-bool serviceRuns() {
-    svcmgr::SingleInstance probe(QStringLiteral("zoltsvc"));
-    return !probe.isFirst();
-}
+using zolt::test::serviceRuns;
 
 class DesktopProgramTest : public StartupFixture {
 protected:
@@ -31,13 +27,7 @@ protected:
             }
         }
         // A service left behind by a failed test ends with its "UNLOAD".
-        if (serviceRuns()) {
-            auto msg = zolt::test::startProgram(
-                QStringLiteral("zoltmsg"),
-                {QStringLiteral("send"), QStringLiteral("205"), QStringLiteral("UNLOAD")}, install_.path());
-            msg->waitForFinished(5000);
-            waitFor([] { return !serviceRuns(); }, 5000);
-        }
+        zolt::test::unloadService();
         StartupFixture::TearDown();
     }
     QProcess& desk(const QStringList& args) {

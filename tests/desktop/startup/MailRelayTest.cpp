@@ -3,7 +3,6 @@
 
 #include "common/ChannelMessage.h"
 #include "desktop/startup/frmMAPI.h"
-#include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/startup/ReactionsFixture.h"
 #include "tests/support/Programs.h"
 
@@ -155,10 +154,7 @@ protected:
         waitFor([] { return !postwickRuns(); }, 5000);
         qunsetenv("ZOLT_SENDMAIL");
     }
-    static bool postwickRuns() {
-        svcmgr::SingleInstance probe(QStringLiteral("postwick"));
-        return !probe.isFirst();
-    }
+    static bool postwickRuns() { return zolt::test::programRuns(QStringLiteral("postwick")); }
     QByteArray sent(int n, const char* ext) const {
         return readFile(out_.filePath(QStringLiteral("%1.%2").arg(n).arg(ext)));
     }

@@ -4,7 +4,6 @@
 #include "desktop/startup/ServiceLinkHost.h"
 #include "platform/channel/ChannelFolder.h"
 #include "platform/channel/uDi.h"
-#include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/Programs.h"
 
@@ -29,10 +28,7 @@ QStringList changes(const zolt::test::FakeSystemctl& fake) {
     return out;
 }
 
-bool serviceRuns() {
-    svcmgr::SingleInstance probe(QStringLiteral("zoltsvc"));
-    return !probe.isFirst();
-}
+using zolt::test::serviceRuns;
 
 class ServiceLinkStartTest : public StartupFixture {
 protected:

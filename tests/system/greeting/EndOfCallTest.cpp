@@ -183,21 +183,11 @@ TEST_F(EndOfCall, TheEndIsAnnouncedOn210Before207) {
     // The service under strace: the order of its socket writes is the order
     // of the two notices, whatever order the listener reads them in.
     const QString trace = home.file(QStringLiteral("trace.txt"));
-    svc = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("ZOLT_HOME"), home.path());
+    launcher = QStringList{strace, "-f", "-qq", "-s", "96", "-e", "trace=connect,close,write,sendto,sendmsg",
+                           "-o",   trace};
+    QProcessEnvironment env;
     env.insert(QStringLiteral("ZOLT_FAKE_TIME"), kFakeNow);
-    svc->setProcessEnvironment(env);
-    svc->start(strace, {"-f", "-qq", "-s", "96", "-e", "trace=connect,close,write,sendto,sendmsg", "-o",
-                        trace, programPath(QStringLiteral("zoltsvc")), "-gc"});
-    ASSERT_TRUE(svc->waitForStarted(5000));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            command({QStringLiteral("HELLO")});
-            spin(100ms);
-            return !withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")).isEmpty();
-        },
-        30s));
+    startReady(env, 30s);
 
     auto caller = linesim({"call", "--ring-ms", "300", "--say", toneFile(4.0), "--hangup-ms", "4000"});
     ASSERT_EQ(caller->waitExit(30s), 0);

@@ -81,16 +81,13 @@ protected:
             GTEST_SKIP() << "PulseAudio is not installed";
     }
     void TearDown() override {
-        if (!svc)
-            return;
-        send(205, QStringLiteral("UNLOAD"));
-        if (!svc->waitForFinished(10000))
-            svc->kill();
+        if (svc)
+            stopService(*svc);
     }
 
     void start(const QString& device) {
         setSetting(home, kDevices, QStringLiteral("cmbSoundDev"), device);
-        svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+        svc = startService(home.path());
         ASSERT_TRUE(waitUntil([&] { return journal().contains("Init Tapi->"); })) << journal().constData();
     }
 

@@ -75,46 +75,20 @@ void LineSystemTest::writeContacts(const std::vector<ContactRecord>& records) {
 }
 
 void LineSystemTest::startService(const QProcessEnvironment& env) {
-    svc = std::make_unique<QProcess>();
-    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
-    all.insert(QStringLiteral("ZOLT_HOME"), home.path());
-    all.insert(env);
-    svc->setProcessEnvironment(all);
-    const QStringList program{programPath(QStringLiteral("zoltsvc")), QStringLiteral("-gc")};
-    if (launcher.isEmpty())
-        svc->start(program[0], program.mid(1));
-    else
-        svc->start(launcher[0], launcher.mid(1) + program);
-    ASSERT_TRUE(svc->waitForStarted(5000));
+    svc = zolt::test::startService(home.path(), env, launcher);
+    ASSERT_EQ(svc->state(), QProcess::Running);
 }
 
-void LineSystemTest::startReady(const QProcessEnvironment& env) {
+void LineSystemTest::startReady(const QProcessEnvironment& env, std::chrono::milliseconds limit) {
     startService(env);
-    // The line engine binds 208 at its load; a greeting before that is lost.
-    const bool ready = waitUntil(
-        [&] {
-            if (!withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")).isEmpty())
-                return true;
-            command({QStringLiteral("HELLO")});
-            spin(100ms);
-            return !withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")).isEmpty();
-        },
-        15s);
-    ASSERT_TRUE(ready) << sysJournal().constData();
+    ASSERT_TRUE(waitForLineEngine(limit)) << sysJournal().constData();
     spin(100ms);
     forget();
 }
 
 void LineSystemTest::stopService() {
-    if (!svc || svc->state() == QProcess::NotRunning)
-        return;
-    uDi process;
-    if (process.Connect(kChannelProcessControl))
-        process.Send(QStringLiteral("UNLOAD"));
-    if (!svc->waitForFinished(10000)) {
-        svc->kill();
-        svc->waitForFinished(5000);
-    }
+    if (svc)
+        zolt::test::stopService(*svc);
 }
 
 void LineSystemTest::command(const QStringList& parts) {

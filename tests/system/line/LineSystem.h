@@ -52,7 +52,8 @@ protected:
     void startService(const QProcessEnvironment& env = {});
     // Starts the service and waits until its line engine answers "HELLO";
     // the messages seen so far are then forgotten.
-    void startReady(const QProcessEnvironment& env = {});
+    void startReady(const QProcessEnvironment& env = {},
+                    std::chrono::milliseconds limit = std::chrono::seconds(15));
     void stopService();
 
     void command(const QStringList& parts);

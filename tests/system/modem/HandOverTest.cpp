@@ -119,7 +119,7 @@ TEST_F(HandOver, IdleWatchEndsACallThatNeverReachedTheLine) {
 TEST_F(HandOver, IdleWatchTakesTheModemBackWhenTheLineNeverReportedTheCall) {
     setScenario("AT\r\n");
     startReady();
-    FakeModem modem;
+    PtyModem modem;
     takeOver(modem, true);
     ASSERT_TRUE(modem.waitReceived("AT\r"));
     modem.forget();
@@ -149,7 +149,7 @@ TEST_F(HandOver, IdleWatchTakesTheModemBackWhenTheLineNeverReportedTheCall) {
 TEST_F(HandOver, FailedHandOverReopensThePortAndEachCallGetsItsOwnTries) {
     setScenario("AT\r\n");
     startReady();
-    FakeModem modem;
+    PtyModem modem;
     takeOver(modem, false);
     ASSERT_TRUE(modem.waitReceived("AT\r"));
     // With the line held elsewhere, the service cannot open it.

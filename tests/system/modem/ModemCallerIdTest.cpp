@@ -106,7 +106,7 @@ TEST_F(ModemLines, CallerIdIsReadFromTheModemsLines) {
     };
     setScenario("AT\r\n");
     startReady();
-    FakeModem modem;
+    PtyModem modem;
     takeOver(modem, true);
     ASSERT_TRUE(modem.waitReceived("AT\r"));
     modem.write("\r\nOK\r\n");

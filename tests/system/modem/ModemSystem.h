@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/CallRecord.h"
+#include "common/UniqueFd.h"
+#include "tests/support/PtyModem.h"
 #include "tests/system/line/LineSystem.h"
 
 #include <QByteArray>
@@ -12,34 +14,8 @@
 
 namespace zolt::test {
 
-// A pseudo-terminal on which the test plays the modem: it reads what the
-// port's holder sends and writes the modem's lines itself.
-class FakeModem {
-public:
-    FakeModem();
-    ~FakeModem();
-    FakeModem(const FakeModem&) = delete;
-    FakeModem& operator=(const FakeModem&) = delete;
-
-    bool ok() const { return master_ >= 0; }
-    // Points linkPath at this terminal in one step.
-    bool linkAs(const QString& linkPath) const;
-    // True while some program has the terminal open.
-    bool portOpen() const;
-    void write(const QByteArray& text) const;
-    // What the holder sent since the last forget().
-    QByteArray received();
-    void forget();
-    bool waitReceived(const QByteArray& part, std::chrono::milliseconds limit = std::chrono::seconds(10));
-
-private:
-    int master_ = -1;
-    QString terminal_;
-    QByteArray received_;
-};
-
 // The line engine in modem caller-ID mode: the service listens on the
-// simulated line's modem, or on a FakeModem the test put in its place.
+// simulated line's modem, or on a PtyModem the test put in its place.
 class ModemSystemTest : public LineSystemTest {
 protected:
     void SetUp() override;
@@ -54,7 +30,7 @@ protected:
     // its port reaches the fake. With keepStation the simulated line's own
     // terminal is held open, so the line stays in the service for hand-overs;
     // without it the line goes away and takeLine() can take it.
-    void takeOver(FakeModem& fake, bool keepStation);
+    void takeOver(PtyModem& fake, bool keepStation);
     // Holds the simulated line's lock, so the service cannot open the line.
     void takeLine();
 
@@ -69,8 +45,8 @@ protected:
     static inline const QString kScenario = QStringLiteral("AT_Commands_Scenario.txt");
 
 private:
-    int stationKeeper_ = -1;
-    int lineLock_ = -1;
+    UniqueFd stationKeeper_;
+    UniqueFd lineLock_;
 };
 
 QString ring(int count);

@@ -39,7 +39,7 @@ TEST_F(Scenario, SendsOneCommandPerOkOrErrorReply) {
     // A line of blanks is a command; comments and empty lines are not.
     setScenario("ATZ\r\n' note\r\n\r\n   \r\nAT+VCID=1\r\nATS0=0\r\n");
     startReady();
-    FakeModem modem;
+    PtyModem modem;
     takeOver(modem, false);
     ASSERT_TRUE(modem.waitReceived("ATZ\r"));
     EXPECT_EQ(modem.received(), QByteArray("ATZ\r"));
@@ -78,7 +78,7 @@ TEST_F(Scenario, SendsOneCommandPerOkOrErrorReply) {
 TEST_F(Scenario, EveryOpenReadsTheFileAndStartsFromItsFirstCommand) {
     setScenario("AT1\r\nAT2\r\nAT3\r\n");
     startReady();
-    FakeModem modem;
+    PtyModem modem;
     takeOver(modem, true);
     ASSERT_TRUE(modem.waitReceived("AT1\r"));
     modem.write("\r\nOK\r\n");

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "common/UniqueFd.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <chrono>
 
-namespace zolt::desktop::test {
+namespace zolt::test {
 
 // A pseudo-terminal on which the test plays the modem: the port's holder
 // opens the terminal's other end through a link, the test reads what it
@@ -13,22 +15,23 @@ namespace zolt::desktop::test {
 class PtyModem {
 public:
     PtyModem();
-    ~PtyModem();
-    PtyModem(const PtyModem&) = delete;
-    PtyModem& operator=(const PtyModem&) = delete;
 
-    bool ok() const { return master_ >= 0; }
-    // Makes linkPath (e.g. <installation>/Ports/COM3) lead to the terminal.
+    bool ok() const { return master_.valid(); }
+    // Points linkPath (e.g. <installation>/Ports/COM3) at the terminal in one
+    // step, so a holder reopening its port never finds the link missing.
     bool linkAs(const QString& linkPath) const;
+    // True while some program has the terminal open.
+    bool portOpen() const;
     void write(const QByteArray& bytes) const;
-    // Everything the holder sent so far.
+    // What the holder sent since the last forget().
     QByteArray received();
+    void forget();
     bool waitReceived(const QByteArray& part, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 private:
-    int master_ = -1;
+    UniqueFd master_;
     QString terminal_;
     QByteArray received_;
 };
 
-} // namespace zolt::desktop::test
+} // namespace zolt::test
