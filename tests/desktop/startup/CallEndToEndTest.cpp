@@ -44,7 +44,13 @@ protected:
         reactions_->setMailProgram(zolt::test::programPath(QStringLiteral("postwick")));
     }
     void TearDown() override {
-        zolt::test::unloadService(std::chrono::seconds(10));
+        // One "UNLOAD" only: this desktop listens on the same channel.
+        if (zolt::test::serviceRuns()) {
+            uDi process;
+            if (process.Connect(kChannelProcessControl))
+                process.Send(QStringLiteral("UNLOAD"));
+            waitFor([] { return !zolt::test::serviceRuns(); }, 10000);
+        }
         ReactionsFixture::TearDown();
         waitFor([] { return !zolt::test::programRuns(QStringLiteral("postwick")); }, 5000);
         qunsetenv("ZOLT_SENDMAIL");
