@@ -44,13 +44,7 @@ protected:
         reactions_->setMailProgram(zolt::test::programPath(QStringLiteral("postwick")));
     }
     void TearDown() override {
-        // One "UNLOAD" only: this desktop listens on the same channel.
-        if (zolt::test::serviceRuns()) {
-            uDi process;
-            if (process.Connect(kChannelProcessControl))
-                process.Send(QStringLiteral("UNLOAD"));
-            waitFor([] { return !zolt::test::serviceRuns(); }, 10000);
-        }
+        zolt::test::unloadService(std::chrono::seconds(10));
         ReactionsFixture::TearDown();
         waitFor([] { return !zolt::test::programRuns(QStringLiteral("postwick")); }, 5000);
         qunsetenv("ZOLT_SENDMAIL");
@@ -73,9 +67,12 @@ TEST_F(CallEndToEndTest, ARingingCallIsFollowedFromTheRingToTheCountAndItsMailIs
         << qPrintable(mainPanel());
 
     // What the owner sees after each message the service sent.
+    // The connections end with this test body (the list dies with it), so
+    // messages the tear-down still brings in touch nothing of it.
     QStringList seen;
+    QObject watching;
     for (uDi* channel : {form().udiIn, form().uDiCallerID, form().udiIdle})
-        QObject::connect(channel, &uDi::MessageArrived, [&](const QString&) {
+        QObject::connect(channel, &uDi::MessageArrived, &watching, [&](const QString&) {
             if (seen.isEmpty() || seen.last() != mainPanel())
                 seen << mainPanel();
         });
