@@ -156,9 +156,7 @@ void FillSearchRow(TrellisGrid& grid, int row, const CallRecord& rec, const QStr
     if (rec.Notes.data()[0] != '\0') {
         const QString notes = rec.Notes.text();
         if (!notes.isEmpty()) {
-            grid.CellDetails(row, kColNotes, notes, kNotesFormat, -1, -1, kNotesColor);
-            grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() +
-                                       int(NotesExtraHeight(fromCp1252(rec.Notes.bytes()))));
+            SetNotesLine(grid, row, notes, fromCp1252(rec.Notes.bytes()));
         }
     }
     grid.setCellText(row, kColCallerName, name);

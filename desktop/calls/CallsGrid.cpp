@@ -232,9 +232,7 @@ void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QStrin
     if (rec.Notes.data()[0] != '\0') {
         const QString notes = rec.Notes.text();
         if (!notes.isEmpty()) {
-            grid.CellDetails(row, kColNotes, notes, kNotesFormat, -1, -1, kNotesColor);
-            grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() +
-                                       int(NotesExtraHeight(fromCp1252(rec.Notes.bytes()))));
+            SetNotesLine(grid, row, notes, fromCp1252(rec.Notes.bytes()));
         }
     }
     grid.setCellText(row, kColCallerName, name);
@@ -284,6 +282,12 @@ long NotesExtraHeight(const QString& notes) {
     default:
         return 54;
     }
+}
+
+void SetNotesLine(TrellisGrid& grid, int row, const QString& notes, const QString& linesText) {
+    grid.CellDetails(row, kColNotes, notes, kNotesFormat, -1, -1, kNotesColor);
+    grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() +
+                               int(NotesExtraHeight(linesText)));
 }
 
 bool SelectedRowHasMessage(const TrellisGrid& grid) {

@@ -397,9 +397,7 @@ void frmCallDetails::SaveNote() {
         SaveCallNotes(recordNumber, folderKey, notes);
     const QString stored = notes.trimmed();
     if (!notes.isEmpty()) {
-        grid_->CellDetails(row, kColNotes, stored, kNotesFormat, -1, -1, kNotesColor);
-        grid_->setRowHeight(row, grid_->CellTextHeight(row, kColMsgPath) + grid_->DefaultRowHeight() +
-                                     int(NotesExtraHeight(stored)));
+        SetNotesLine(*grid_, row, stored, stored);
     } else {
         grid_->setRowHeight(row, grid_->DefaultRowHeight());
     }

@@ -83,6 +83,9 @@ int AddFolderRows(TrellisGrid& grid, const QString& folderKey);
 QString SortDateKey(const QString& date, const QString& time);
 // Extra height of a row for its notes line, by the number of CR LF pieces.
 long NotesExtraHeight(const QString& notes);
+// Shows notes on row's notes line, the row as tall as the lines of
+// linesText (the notes as stored) need.
+void SetNotesLine(TrellisGrid& grid, int row, const QString& notes, const QString& linesText);
 // The selected row's call has a recording to play.
 bool SelectedRowHasMessage(const TrellisGrid& grid);
 // Rows whose column 1 is bold (unread).
