@@ -134,6 +134,8 @@ TEST_F(HandOver, IdleWatchTakesTheModemBackWhenTheLineNeverReportedTheCall) {
 
     ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Comm_Idle", "0", "0"}), kIdleWatch));
     EXPECT_TRUE(modem.portOpen());
+    // What the service writes reaches the pty's other side a moment later.
+    ASSERT_TRUE(modem.waitReceived("AT\r"));
     EXPECT_TRUE(modem.received().startsWith("AT\r"));
     const QStringList entries = journalEntries();
     EXPECT_LT(entries.lastIndexOf(QStringLiteral("CommConnect->AT COMMAND:AT(0)")),
