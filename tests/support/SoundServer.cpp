@@ -7,7 +7,11 @@
 #include <QStandardPaths>
 
 #include <chrono>
+#include <csignal>
+#include <dlfcn.h>
+#include <thread>
 #include <cstring>
+#include <sys/prctl.h>
 
 namespace zolt::test {
 
@@ -38,6 +42,8 @@ bool SoundServer::start(const QList<Sink>& sinks, const QStringList& extraModule
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.path());
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test binary that is killed does not leave its server running.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     QStringList args{QStringLiteral("-n"),
                      QStringLiteral("--daemonize=no"),
                      QStringLiteral("--use-pid-file=no"),
@@ -63,6 +69,13 @@ bool SoundServer::start(const QList<Sink>& sinks, const QStringList& extraModule
     // Clients keep their cookies and settings out of the real home folder.
     qputenv("HOME", dir_.path().toUtf8());
     return true;
+}
+
+void letSoundRepliesLand() {
+    if (void* pulse = ::dlopen("libpulse.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
+        ::dlclose(pulse);
+        std::this_thread::sleep_for(150ms);
+    }
 }
 
 MonitorRecorder::MonitorRecorder(const QString& sink, const QString& file, int rate) : file_(file) {

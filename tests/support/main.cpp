@@ -1,10 +1,14 @@
 #include <QCoreApplication>
 
+#include "tests/support/SoundServer.h"
+
 #include <gmock/gmock.h>
 
 // Every test binary runs with a Qt event loop available.
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    zolt::test::letSoundRepliesLand();
+    return result;
 }

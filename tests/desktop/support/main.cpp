@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include "tests/support/SoundServer.h"
+
 #include <gmock/gmock.h>
 
 // Widget tests need a QApplication. Offscreen unless told otherwise, so that
@@ -9,5 +11,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    zolt::test::letSoundRepliesLand();
+    return result;
 }

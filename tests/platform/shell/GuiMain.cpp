@@ -1,5 +1,7 @@
 #include <QGuiApplication>
 
+#include "tests/support/SoundServer.h"
+
 #include <gmock/gmock.h>
 
 // Opening documents and links needs a desktop session: a QGuiApplication on
@@ -8,5 +10,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    zolt::test::letSoundRepliesLand();
+    return result;
 }
