@@ -170,10 +170,14 @@ void frmProperties::queueServiceSteps() {
 
     const bool wantService = ChkRunAsProc->isChecked();
     if (wantService && !g.gbServiceMode) {
-        // Only a service that heard "UNLOAD" is replaced by the system service.
+        // The process service ends before the system service takes the line:
+        // one started moments ago does not hear "UNLOAD" yet, and
+        // EndServiceProcess stops that one by signal. Only when the word
+        // cannot go out at all is the system service left uninstalled.
         auto unloaded = std::make_shared<bool>(false);
         s.thenAsync([unloaded](std::function<void()> next) {
-            *unloaded = neighbour<ServiceLink>().SendProcess(QStringLiteral("UNLOAD"));
+            ServiceLink& link = neighbour<ServiceLink>();
+            *unloaded = link.EndServiceProcess() || link.SendProcess(QStringLiteral("UNLOAD"));
             if (!*unloaded)
                 return next();
             RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabGeneral"));

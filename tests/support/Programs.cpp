@@ -5,6 +5,7 @@
 #include "platform/svcmgr/SingleInstance.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -88,6 +89,15 @@ bool programRuns(const QString& name) {
 
 bool serviceRuns() {
     return programRuns(QStringLiteral("zoltsvc"));
+}
+
+bool processGone(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) == "Z";
 }
 
 bool unloadService(std::chrono::milliseconds limit) {

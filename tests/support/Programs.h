@@ -40,6 +40,9 @@ void finishOrKill(QProcess& process);
 // single-instance lock.
 bool programRuns(const QString& name);
 bool serviceRuns();
+// True once the process has ended: no such process, or a zombie nobody has
+// reaped yet (a detached program's parent is not this process).
+bool processGone(qint64 pid);
 
 // Ends a zoltsvc of the current installation that the test did not start
 // itself (the desktop did): "UNLOAD" again and again, since one started

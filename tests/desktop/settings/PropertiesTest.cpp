@@ -400,7 +400,8 @@ TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(serviceCalls(),
-              QStringList({QStringLiteral("SendProcess(UNLOAD)"), QStringLiteral("InstallRunServ()"),
+              QStringList({QStringLiteral("EndServiceProcess()"), QStringLiteral("SendProcess(UNLOAD)"),
+                           QStringLiteral("InstallRunServ()"),
                            lineMode(0, on, off), QStringLiteral("SendLine(GetTTSProp)")}));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
 
@@ -420,16 +421,37 @@ TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
     EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(GetTTSProp)")}));
 }
 
-TEST_F(PropertiesTest, WithoutTheProcessChannelTheServiceIsNotInstalled) {
-    auto dialog = load();
-    globals().gbServiceMode = false;
-    link_.SendProcessAnswer = false;
-    dialog->ChkRunAsProc->setChecked(true);
-    link_.calls.clear();
-    ASSERT_TRUE(pressOK(*dialog));
-    EXPECT_EQ(serviceCalls(),
-              QStringList({QStringLiteral("SendProcess(UNLOAD)"), QStringLiteral("SendLine(GetTTSProp)")}));
-    EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
+// Into the service manager only once the process service has ended or none
+// could be told: a process started moments ago is ended by signal.
+TEST_F(PropertiesTest, TheProcessServiceEndsBeforeTheSystemServiceIsInstalled) {
+    struct Case {
+        const char* name;
+        bool ended;    // heard "UNLOAD", or the link's own process was signalled
+        bool attached; // the process channel takes a word
+        QStringList calls;
+    };
+    const QString end = QStringLiteral("EndServiceProcess()");
+    const QString unload = QStringLiteral("SendProcess(UNLOAD)");
+    const QString install = QStringLiteral("InstallRunServ()");
+    const QString tts = QStringLiteral("SendLine(GetTTSProp)");
+    const QString on = lineMode(0, QStringLiteral("4:00:00 PM"), QStringLiteral("8:00:00 AM"));
+    const Case cases[] = {
+        {"ended", true, true, {end, install, on, tts}},
+        {"nobody to end", false, true, {end, unload, install, on, tts}},
+        {"no process channel", false, false, {end, unload, tts}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dialog = load();
+        globals().gbServiceMode = false;
+        link_.EndServiceProcessAnswer = c.ended;
+        link_.SendProcessAnswer = c.attached;
+        dialog->ChkRunAsProc->setChecked(true);
+        link_.calls.clear();
+        ASSERT_TRUE(pressOK(*dialog));
+        EXPECT_EQ(serviceCalls(), c.calls);
+        EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
+    }
 }
 
 } // namespace

@@ -96,6 +96,17 @@ TEST_F(ServiceModeTest, OkMovesTheServiceIntoTheServiceManagerAndBackToAProcess)
     EXPECT_TRUE(zolt::test::waitUntil([] { return serviceRuns(); }));
     ASSERT_TRUE(zolt::test::waitUntil([&] { return seen_.contains(QStringLiteral("208 GetTTSProp")); }));
     EXPECT_EQ(seen_.mid(0, 2), QStringList({QStringLiteral("208 ON"), QStringLiteral("208 GetTTSProp")}));
+
+    // Back into the service manager at once: the process service ends first,
+    // whether or not it listens yet, so two services never share the line.
+    const qint64 process = host_->form()->serviceProcessId();
+    ASSERT_NE(process, 0);
+    // Only the service listens on the process channel, as in the program.
+    process_.Disconnect();
+    dialog->ChkRunAsProc->setChecked(true);
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
+    EXPECT_TRUE(zolt::test::waitUntil([&] { return zolt::test::processGone(process); }));
 }
 
 } // namespace

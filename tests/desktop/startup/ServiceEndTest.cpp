@@ -6,7 +6,6 @@
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/StartedProcess.h"
 #include "platform/channel/uDi.h"
-#include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/Programs.h"
 
@@ -22,20 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool serviceRuns() {
-    svcmgr::SingleInstance probe(QStringLiteral("zoltsvc"));
-    return !probe.isFirst();
-}
-
-// Ended: no such process, or one that only waits for its parent to reap it.
-bool gone(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) == "Z";
-}
+using zolt::test::serviceRuns;
 
 class ServiceEndTest : public StartupFixture {
 protected:
@@ -132,11 +118,11 @@ TEST_P(StandinEndTest, TheExitEndsTheServiceItStartedOnlyAsFarAsNeeded) {
         ASSERT_TRUE(logged(QStringLiteral("bound")));
     }
     if (shaped("standin.quick")) {
-        ASSERT_TRUE(waitFor([&] { return gone(pid); }));
+        ASSERT_TRUE(waitFor([&] { return zolt::test::processGone(pid); }));
     }
 
     EXPECT_EQ(neighbour<ServiceLink>().EndServiceProcess(), c.answered);
-    EXPECT_TRUE(waitFor([&] { return gone(pid); }));
+    EXPECT_TRUE(waitFor([&] { return zolt::test::processGone(pid); }));
     if (!c.afterStart.isEmpty()) {
         EXPECT_TRUE(logged(c.afterStart.last()));
     }
@@ -181,7 +167,7 @@ TEST_F(ServiceEndTest, ADesktopThatQuitsBeforeItsServiceListensTakesTheServiceAl
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(logged(QStringLiteral("SIGTERM")));
-    EXPECT_TRUE(waitFor([&] { return gone(pid); }));
+    EXPECT_TRUE(waitFor([&] { return zolt::test::processGone(pid); }));
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("0"));
 }
 
