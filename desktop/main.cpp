@@ -1,3 +1,4 @@
+#include "common/SoundBackendExit.h"
 #include "desktop/calls/CallViewsImpl.h"
 #include "desktop/contacts/ContactCardImpl.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -14,7 +15,9 @@
 
 using namespace zolt::desktop;
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     QApplication app(argc, argv);
     DesktopGlobals globals;
     ScopedGlobals installed(globals);
@@ -63,4 +66,12 @@ int main(int argc, char** argv) {
     if (start.hasFinished() && !start.keepsRunning())
         return 0;
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int result = run(argc, argv);
+    zolt::letSoundRepliesLand();
+    return result;
 }

@@ -1,5 +1,8 @@
+#include "common/SoundBackendExit.h"
 #include "tts/mMain.h"
 
 int main(int argc, char** argv) {
-    return zolt::tts::mMain::Main(argc, argv);
+    const int result = zolt::tts::mMain::Main(argc, argv);
+    zolt::letSoundRepliesLand();
+    return result;
 }

@@ -1,7 +1,7 @@
 // The call search at volume: 100,000 calls in 1,000 day folders, searched
 // for a caller name that 1 % of them carry, beside `grep -r -c` over the same
 // folders. Prints both times and their ratio at the end.
-#include "common/CallRecord.h"
+#include "bench/calls/SampleCalls.h"
 #include "desktop/calls/CallSearch.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -34,25 +34,9 @@ const QString kName = QStringLiteral("Garden");
 QString gHome;
 
 CallRecord record(int i, const QDate& day) {
-    CallRecord r;
-    r.Emergency = QStringLiteral("0");
-    r.CallType = QString::number(i % 5);
-    r.CallerName = i % kEvery == 0 ? QStringLiteral("Garden Shop") : QStringLiteral("Caller %1").arg(i % 977);
-    r.CallerNumber = QStringLiteral("555%1").arg(i % 10000, 4, 10, QLatin1Char('0'));
-    r.CallDate = QStringLiteral("%1/%2/%3").arg(day.month()).arg(day.day()).arg(day.year());
-    r.CallTime = QStringLiteral("%1:%2:%3 %4")
-                     .arg(1 + i % 12)
-                     .arg(i % 60, 2, 10, QLatin1Char('0'))
-                     .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                     .arg(i % 2 ? QStringLiteral("PM") : QStringLiteral("AM"));
-    r.MsgLength = QStringLiteral("0:00:15");
-    r.LineIndex = QStringLiteral("0");
-    r.ReadMark = i % 3 == 0 ? QStringLiteral("0") : QStringLiteral("1");
-    r.Response = QStringLiteral("Answering machine");
-    if (i % 10 == 0)
-        r.Notes = QStringLiteral("Call back about the invoice\r\nbefore Friday");
-    if (i % 7 == 0)
-        r.Flag = QStringLiteral("1");
+    CallRecord r = bench::sampleCall(i, QStringLiteral("%1/%2/%3").arg(day.month()).arg(day.day()).arg(day.year()));
+    if (i % kEvery == 0)
+        r.CallerName = QStringLiteral("Garden Shop");
     return r;
 }
 

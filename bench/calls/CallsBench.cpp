@@ -1,7 +1,7 @@
 // The call store at volume: appending and reading back 100,000 records, and
 // counting the unread records of a 100,000-record folder.
 #include "calldata/mdlCalls.h"
-#include "common/CallRecord.h"
+#include "bench/calls/SampleCalls.h"
 #include "common/RecordFile.h"
 
 #include <QDir>
@@ -23,18 +23,7 @@ QString dataFile() {
 }
 
 CallRecord record(int i) {
-    CallRecord r;
-    r.Emergency = QStringLiteral("0");
-    r.CallType = QString::number(i % 5);
-    r.CallerName = QStringLiteral("Caller %1").arg(i);
-    r.CallerNumber = QStringLiteral("555%1").arg(i);
-    r.CallDate = QStringLiteral("12/13/2026");
-    r.CallTime = QStringLiteral("10:15:30 PM");
-    r.MsgLength = QStringLiteral("0:00:15");
-    r.LineIndex = QStringLiteral("0");
-    r.ReadMark = i % 3 == 0 ? QStringLiteral("1") : QStringLiteral("0");
-    r.Response = QStringLiteral("Answering machine");
-    return r;
+    return bench::sampleCall(i, QStringLiteral("12/13/2026"));
 }
 
 // A folder of kRecords records, written in one go.

@@ -2,7 +2,7 @@
 // the calls grid, and the unread calls of a 1,000,000-record folder counted,
 // beside `grep -c` reading the same file.
 #include "calldata/mdlCalls.h"
-#include "common/CallRecord.h"
+#include "bench/calls/SampleCalls.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -33,28 +33,11 @@ QString dataFile(const QString& relative) {
     return gHome + relative + QStringLiteral("/Data");
 }
 
-// A day's mix: every fifth call a message, some recorded, a tenth with notes,
-// two in three read.
+// A month's mix, every fiftieth call urgent.
 CallRecord record(int i) {
-    CallRecord r;
-    r.Emergency = i % 50 == 0 ? QStringLiteral("1") : QStringLiteral("0");
-    r.CallType = QString::number(i % 5);
-    r.CallerName = QStringLiteral("Caller %1").arg(i % 977);
-    r.CallerNumber = QStringLiteral("555%1").arg(i % 10000, 4, 10, QLatin1Char('0'));
-    r.CallDate = QStringLiteral("12/%1/2026").arg(1 + i / 8000 % 28);
-    r.CallTime = QStringLiteral("%1:%2:%3 %4")
-                     .arg(1 + i % 12)
-                     .arg(i % 60, 2, 10, QLatin1Char('0'))
-                     .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                     .arg(i % 2 ? QStringLiteral("PM") : QStringLiteral("AM"));
-    r.MsgLength = QStringLiteral("0:00:15");
-    r.LineIndex = QStringLiteral("0");
-    r.ReadMark = i % 3 == 0 ? QStringLiteral("0") : QStringLiteral("1");
-    r.Response = QStringLiteral("Answering machine");
-    if (i % 10 == 0)
-        r.Notes = QStringLiteral("Call back about the invoice\r\nbefore Friday");
-    if (i % 7 == 0)
-        r.Flag = QStringLiteral("1");
+    CallRecord r = bench::sampleCall(i, QStringLiteral("12/%1/2026").arg(1 + i / 8000 % 28));
+    if (i % 50 == 0)
+        r.Emergency = QStringLiteral("1");
     return r;
 }
 

@@ -8,8 +8,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <dlfcn.h>
-#include <thread>
 #include <cstring>
 #include <sys/prctl.h>
 
@@ -69,13 +67,6 @@ bool SoundServer::start(const QList<Sink>& sinks, const QStringList& extraModule
     // Clients keep their cookies and settings out of the real home folder.
     qputenv("HOME", dir_.path().toUtf8());
     return true;
-}
-
-void letSoundRepliesLand() {
-    if (void* pulse = ::dlopen("libpulse.so.0", RTLD_LAZY | RTLD_NOLOAD)) {
-        ::dlclose(pulse);
-        std::this_thread::sleep_for(150ms);
-    }
 }
 
 MonitorRecorder::MonitorRecorder(const QString& sink, const QString& file, int rate) : file_(file) {

@@ -44,13 +44,6 @@ private:
     QString why_;
 };
 
-// Qt Multimedia's sound backend drops its server connection at exit without
-// holding the connection's lock: a reply still on its way (to a stream a test
-// just closed) is then dispatched on a freed connection and aborts the
-// process. Test mains call this before returning, when a sound backend was
-// loaded, to let such replies land first.
-void letSoundRepliesLand();
-
 // Records a sink's monitor as raw mono 16-bit samples through parec.
 class MonitorRecorder {
 public:

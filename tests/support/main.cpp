@@ -1,6 +1,6 @@
-#include <QCoreApplication>
+#include "common/SoundBackendExit.h"
 
-#include "tests/support/SoundServer.h"
+#include <QCoreApplication>
 
 #include <gmock/gmock.h>
 
@@ -9,6 +9,6 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    zolt::test::letSoundRepliesLand();
+    zolt::letSoundRepliesLand();
     return result;
 }

@@ -1,6 +1,6 @@
-#include <QApplication>
+#include "common/SoundBackendExit.h"
 
-#include "tests/support/SoundServer.h"
+#include <QApplication>
 
 #include <gmock/gmock.h>
 
@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    zolt::test::letSoundRepliesLand();
+    zolt::letSoundRepliesLand();
     return result;
 }

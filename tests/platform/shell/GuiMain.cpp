@@ -1,6 +1,6 @@
-#include <QGuiApplication>
+#include "common/SoundBackendExit.h"
 
-#include "tests/support/SoundServer.h"
+#include <QGuiApplication>
 
 #include <gmock/gmock.h>
 
@@ -11,6 +11,6 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    zolt::test::letSoundRepliesLand();
+    zolt::letSoundRepliesLand();
     return result;
 }
