@@ -1,6 +1,7 @@
 #include "tests/desktop/contacts/ContactsFixture.h"
 
 #include "desktop/foundation/mdlTrans.h"
+#include "tests/support/SampleContact.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,30 +10,7 @@
 namespace zolt::desktop::test {
 
 ContactRecord contact(const QString& name, const QString& number, const QString& picture) {
-    ContactRecord r;
-    r.ContactName = name;
-    r.PicFileName = picture;
-    r.CallerName = name + QStringLiteral(" caller");
-    r.CallerNumber = number;
-    r.AnsweringMode = QStringLiteral("1");
-    r.AnswerReserved = QStringLiteral("0");
-    r.Emergency = QStringLiteral("0");
-    r.EventsMode = QStringLiteral("1");
-    r.ViewLineControl = QStringLiteral("0");
-    r.ViewCallerDetails = QStringLiteral("1");
-    r.CallDisplayStyle = QStringLiteral("0");
-    r.PlaySound = QStringLiteral("0");
-    r.SayText = QStringLiteral("0");
-    r.TextToSay = QString();
-    r.ActionsMode = QStringLiteral("1");
-    r.SendToMail = QStringLiteral("0");
-    r.MailAction = QStringLiteral("0");
-    r.MailTo = QString();
-    r.NoticeApp = QStringLiteral("0");
-    r.AppAction = QStringLiteral("0");
-    r.AppPath = QString();
-    r.Notes = QString();
-    return r;
+    return zolt::test::sampleContact(name, name + QStringLiteral(" caller"), number, picture);
 }
 
 void ExpectedRecord::put(int offset, int width, const QByteArray& text) {

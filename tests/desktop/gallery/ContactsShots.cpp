@@ -4,6 +4,7 @@
 #include "desktop/contacts/frmContactList.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "tests/desktop/gallery/Gallery.h"
+#include "tests/support/SampleContact.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -18,6 +19,8 @@ namespace zolt::desktop::gallery {
 
 namespace {
 
+using zolt::test::sampleContact;
+
 // A portrait drawn in code: a head and shoulders on a soft background.
 void drawPortrait(const QString& path) {
     QImage image(96, 96, QImage::Format_RGB32);
@@ -31,33 +34,6 @@ void drawPortrait(const QString& path) {
     p.drawEllipse(QRectF(30, 16, 36, 42));
     p.end();
     image.save(path, "PNG");
-}
-
-ContactRecord sampleContact(const QString& name, const QString& caller, const QString& number) {
-    ContactRecord r;
-    r.ContactName = name;
-    r.PicFileName = QString();
-    r.CallerName = caller;
-    r.CallerNumber = number;
-    r.AnsweringMode = QStringLiteral("1");
-    r.AnswerReserved = QStringLiteral("0");
-    r.Emergency = QStringLiteral("0");
-    r.EventsMode = QStringLiteral("1");
-    r.ViewLineControl = QStringLiteral("0");
-    r.ViewCallerDetails = QStringLiteral("1");
-    r.CallDisplayStyle = QStringLiteral("0");
-    r.PlaySound = QStringLiteral("0");
-    r.SayText = QStringLiteral("0");
-    r.TextToSay = QString();
-    r.ActionsMode = QStringLiteral("1");
-    r.SendToMail = QStringLiteral("0");
-    r.MailAction = QStringLiteral("0");
-    r.MailTo = QString();
-    r.NoticeApp = QStringLiteral("0");
-    r.AppAction = QStringLiteral("0");
-    r.AppPath = QString();
-    r.Notes = QString();
-    return r;
 }
 
 // The sample's contacts as the card saves them, with a picture, a sound and

@@ -1,0 +1,29 @@
+#include "tests/support/SampleContact.h"
+
+namespace zolt::test {
+
+ContactRecord sampleContact(const QString& name, const QString& callerName, const QString& number,
+                            const QString& picture) {
+    ContactRecord r;
+    r.ContactName = name;
+    r.PicFileName = picture;
+    r.CallerName = callerName;
+    r.CallerNumber = number;
+    r.AnsweringMode = QStringLiteral("1");
+    r.AnswerReserved = QStringLiteral("0");
+    r.Emergency = QStringLiteral("0");
+    r.EventsMode = QStringLiteral("1");
+    r.ViewLineControl = QStringLiteral("0");
+    r.ViewCallerDetails = QStringLiteral("1");
+    r.CallDisplayStyle = QStringLiteral("0");
+    r.PlaySound = QStringLiteral("0");
+    r.SayText = QStringLiteral("0");
+    r.ActionsMode = QStringLiteral("1");
+    r.SendToMail = QStringLiteral("0");
+    r.MailAction = QStringLiteral("0");
+    r.NoticeApp = QStringLiteral("0");
+    r.AppAction = QStringLiteral("0");
+    return r;
+}
+
+} // namespace zolt::test
