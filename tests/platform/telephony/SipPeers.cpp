@@ -30,6 +30,21 @@ quint16 freePort() {
 
 namespace {
 
+// Looks without binding, so the look never takes the port itself.
+bool udpPortBound(quint16 port) {
+    QFile table(QStringLiteral("/proc/net/udp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray local = ':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0') + ' ';
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        // "  sl  local_address rem_address ...": the local address is the second field.
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 1 && (fields[1] + ' ').endsWith(local))
+            return true;
+    }
+    return false;
+}
+
 bool writeText(const QString& path, const QByteArray& text) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == text.size();
@@ -232,10 +247,29 @@ Sipp::~Sipp() {
     }
 }
 
+// A port found free can be taken by a test running beside this one before
+// SIPp binds it; SIPp then ends at once with kBindFailed, having sent nothing,
+// and starts again on other ports.
 bool Sipp::start() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!startOnce())
+            return false;
+        // Bound once its SIP port shows among the bound ones, unless it ended meanwhile.
+        waitUntil([&] { return process_->state() == QProcess::NotRunning || udpPortBound(port_); }, 2s);
+        if (process_->state() == QProcess::Running || process_->exitCode() != kBindFailed)
+            return true;
+    }
+    return false;
+}
+
+bool Sipp::startOnce() {
     port_ = freePort();
-    if (!dir_.isValid() || !port_)
+    quint16 media = freePort();
+    while (media != 0 && media + 1 >= port_ && media <= port_ + 1)
+        media = freePort();
+    if (!dir_.isValid() || !port_ || !media)
         return false;
+    QFile::remove(dir_.filePath(QStringLiteral("messages.log")));
     process_ = std::make_unique<QProcess>();
     process_->setWorkingDirectory(dir_.path());
     process_->setProcessChannelMode(QProcess::MergedChannels);
@@ -250,7 +284,7 @@ bool Sipp::start() {
                      QStringLiteral("-m"),
                      QStringLiteral("1"),
                      QStringLiteral("-mp"),
-                     QString::number(freePort()),
+                     QString::number(media),
                      QStringLiteral("-trace_msg"),
                      QStringLiteral("-message_file"),
                      dir_.filePath(QStringLiteral("messages.log")),
@@ -267,9 +301,14 @@ bool Sipp::start() {
 int Sipp::waitExit(std::chrono::milliseconds limit) {
     if (!process_)
         return -1;
-    if (!waitUntil([&] { return process_->state() == QProcess::NotRunning; }, limit))
-        return -1;
-    return process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+    for (int attempt = 0;; ++attempt) {
+        if (!waitUntil([&] { return process_->state() == QProcess::NotRunning; }, limit))
+            return -1;
+        const int code = process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1;
+        // A media port taken after the start's check: nothing was sent yet.
+        if (code != kBindFailed || attempt == 2 || !messages().isEmpty() || !startOnce())
+            return code;
+    }
 }
 
 QString Sipp::messages() const {

@@ -85,6 +85,10 @@ public:
     QString folder() const { return dir_.path(); }
 
 private:
+    bool startOnce();
+    // SIPp's exit code for a socket it could not bind.
+    static constexpr int kBindFailed = 254;
+
     QTemporaryDir dir_;
     QString target_;
     QStringList extra_;
