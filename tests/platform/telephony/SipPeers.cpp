@@ -265,7 +265,9 @@ bool Sipp::start() {
 bool Sipp::startOnce() {
     port_ = freePort();
     quint16 media = freePort();
-    while (media != 0 && media + 1 >= port_ && media <= port_ + 1)
+    // SIPp binds its media port and the one two above it (audio and video):
+    // both stay clear of the SIP port and the one after it.
+    while (media != 0 && media + 3 >= port_ && media <= port_ + 1)
         media = freePort();
     if (!dir_.isValid() || !port_ || !media)
         return false;
