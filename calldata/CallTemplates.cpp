@@ -12,16 +12,6 @@ QString callerNumberText(const QString& number) {
     return isCallerIdWord(number) ? number : SpaceDigits(number);
 }
 
-QString dateText(const QString& callDate) {
-    const auto date = parseShortDate(callDate);
-    return date ? longDate(*date) : callDate;
-}
-
-QString timeText(const QString& callTime) {
-    const auto time = parseSystemTime(callTime);
-    return time ? mediumTime(*time) : callTime;
-}
-
 QString callTypeText(const QString& callType) {
     static const QString names[] = {
         QStringLiteral("Incoming Call"),          QStringLiteral("Outgoing Call"),
@@ -35,6 +25,30 @@ QString callTypeText(const QString& callType) {
 
 } // namespace
 
+QString DefaultMailSubject() {
+    return QStringLiteral("<CALL_TYPE> from <CALLER_NAME> - <CALLER_NUMBER>");
+}
+
+QString DefaultMailBody() {
+    return QStringLiteral("Call Details-\r\n"
+                          "Call Type : <CALL_TYPE>\r\n"
+                          "Date : <DATE>\r\n"
+                          "Time : <TIME>\r\n"
+                          "Caller Name : <CALLER_NAME>\r\n"
+                          "Caller Number : <CALLER_NUMBER>\r\n"
+                          "Contact : <CONTACT>\r\n");
+}
+
+QString SpokenCallDate(const QString& callDate) {
+    const auto date = parseShortDate(callDate);
+    return date ? longDate(*date) : callDate;
+}
+
+QString SpokenCallTime(const QString& callTime) {
+    const auto time = parseSystemTime(callTime);
+    return time ? mediumTime(*time) : callTime;
+}
+
 bool isCallerIdWord(const QString& number) {
     return number == QStringLiteral("UNKNOWN") || number == QStringLiteral("OUT OF AREA") ||
            number == QStringLiteral("BLOCKED CALL") || number == QStringLiteral("CALLERID UNAVAILABLE");
@@ -46,8 +60,8 @@ QString FillCallTemplate(const QString& text, const CallInfo& info, const Mailbo
                   {QStringLiteral("<CALLER_NUMBER>"), callerNumberText(info.CallerNumber)},
                   {QStringLiteral("<CALLER_NAME>"), info.CallerName},
                   {QStringLiteral("<MESSAGE_PATH>"), info.MessagePath},
-                  {QStringLiteral("<DATE>"), dateText(info.CallDate)},
-                  {QStringLiteral("<TIME>"), timeText(info.CallTime)},
+                  {QStringLiteral("<DATE>"), SpokenCallDate(info.CallDate)},
+                  {QStringLiteral("<TIME>"), SpokenCallTime(info.CallTime)},
                   {QStringLiteral("<CONTACT>"), info.Contact},
                   {QStringLiteral("<CALL_TYPE>"), callTypeText(info.CallType)},
                   {QStringLiteral("<LENGTH>"), info.Length},

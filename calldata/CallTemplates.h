@@ -52,6 +52,16 @@ QString FillCallTemplate(const QString& text, const calldata::CallInfo& info,
 // Fills "<NUM_CALLS>", "<NUM_MSG>", "<NUM_NEW_MSG>" and "<NUM_NEW_CALLS>".
 QString FillCountsTemplate(const QString& text, const calldata::MailboxCounts& counts);
 
+// The mail template a new installation starts with, which the mail template
+// dialog's Default button also restores.
+QString DefaultMailSubject();
+QString DefaultMailBody();
+
+// A stored call date (short date) or time as the templates say it: the long
+// date, the time with seconds; text that does not read as one stays as it is.
+QString SpokenCallDate(const QString& callDate);
+QString SpokenCallTime(const QString& callTime);
+
 // Every character followed by one blank, for reading numbers out digit by digit.
 QString SpaceDigits(const QString& text);
 

@@ -18,16 +18,6 @@
 
 namespace zolt::desktop {
 
-namespace {
-
-// The main window as a widget: the owner of the windows it opens.
-QWidget* mainWindowWidget() {
-    TrellisTreeView* tree = neighbour<MainWindow>().trlTreeView1();
-    return tree ? tree->window() : nullptr;
-}
-
-} // namespace
-
 CallViewsImpl::CallViewsImpl() = default;
 
 CallViewsImpl::~CallViewsImpl() {

@@ -1,5 +1,7 @@
 #include "desktop/contacts/ContactFields.h"
 
+#include "desktop/foundation/mdlFunctions.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QVariant>
@@ -33,20 +35,7 @@ void setPosition(QComboBox* list, long n) {
 } // namespace
 
 int storedLength(const QString& text) {
-    return int(toStored(text).toUcs4().size());
-}
-
-QString toStored(const QString& text) {
-    QString stored = text;
-    stored.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    stored.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return stored;
-}
-
-QString fromStored(const QString& text) {
-    QString shownText = text;
-    shownText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return shownText;
+    return int(mdlFunctions::StoredLines(text).toUcs4().size());
 }
 
 void checkFromField(QCheckBox* box, const QString& value) {

@@ -21,9 +21,6 @@ template <int Width> QString shown(const FixedText<Width>& field) {
 // Characters as the record counts them: one per character, line breaks
 // stored as CR LF.
 int storedLength(const QString& text);
-// Multi-line boxes hold "\n"; the record holds CR LF.
-QString toStored(const QString& text);
-QString fromStored(const QString& text);
 
 // Values put into controls. A value the control cannot take leaves it as it
 // was. From a record field: "0" or "1" for a check box, a position for a list.

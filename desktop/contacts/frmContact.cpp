@@ -6,6 +6,7 @@
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/controlpack/TrellisTabControl.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/pictures/CallImages.h"
 #include "desktop/foundation/pictures/PlayerImages.h"
@@ -339,7 +340,7 @@ void frmContact::SetDefaultEvents() {
     checkFromSetting(chkPlayIn, m_cRegistry.GetRegistryValue(QStringLiteral("chkPlayInCall")));
     selectEntry(CmbPlayWhen, m_cRegistry.GetRegistryValue(QStringLiteral("CmbPlayWhenCall")).toString());
     checkFromSetting(chkSayInCall, m_cRegistry.GetRegistryValue(QStringLiteral("chkSayInCommingCall")));
-    txtTTS->setPlainText(fromStored(m_cRegistry.GetRegistryValue(QStringLiteral("IC_txtTTS")).toString()));
+    txtTTS->setPlainText(mdlFunctions::BoxLines(m_cRegistry.GetRegistryValue(QStringLiteral("IC_txtTTS")).toString()));
 }
 
 void frmContact::SetDefaultNotice() {
@@ -448,7 +449,7 @@ void frmContact::FillEdit(const ContactRecord& record, long contactListIndex) {
     positionFromField(cmbCallDisplayStyle, shown(record.CallDisplayStyle));
     checkFromField(chkPlayIn, shown(record.PlaySound));
     checkFromField(chkSayInCall, shown(record.SayText));
-    txtTTS->setPlainText(fromStored(shown(record.TextToSay)));
+    txtTTS->setPlainText(mdlFunctions::BoxLines(shown(record.TextToSay)));
 
     const QString actionsMode = shown(record.ActionsMode);
     if (actionsMode == ContactActionMode::AsDefault)
@@ -479,7 +480,7 @@ void frmContact::FillEdit(const ContactRecord& record, long contactListIndex) {
         selectEntry(CmbGreetsMessages, shown(record.Greeting));
     }
 
-    TabNotes->setPlainText(fromStored(shown(record.Notes)));
+    TabNotes->setPlainText(mdlFunctions::BoxLines(shown(record.Notes)));
     selectEntry(txtNumOfRing, shown(record.NumOfRings));
     checkFromField(cmdRecordMessage, shown(record.RecordMessage));
 

@@ -77,7 +77,7 @@ ContactRecord frmContact::BuildRecord() const {
     if (events == ContactActionMode::Specific)
         r.SoundFile = CmbPlayWhen->currentText();
     r.SayText = flag(chkSayInCall);
-    r.TextToSay = toStored(txtTTS->toPlainText());
+    r.TextToSay = mdlFunctions::StoredLines(txtTTS->toPlainText());
 
     QString actions = ContactActionMode::AsDefault;
     if (ptnNothingActions->isChecked())
@@ -91,7 +91,7 @@ ContactRecord frmContact::BuildRecord() const {
     r.NoticeApp = flag(chkApp);
     r.AppAction = position(cmbApp);
     r.AppPath = txtAppTo->text();
-    r.Notes = toStored(TabNotes->toPlainText());
+    r.Notes = mdlFunctions::StoredLines(TabNotes->toPlainText());
     return r;
 }
 

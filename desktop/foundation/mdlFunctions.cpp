@@ -232,6 +232,19 @@ QString YesNo(bool flag) {
     return flag ? QStringLiteral("Yes") : QStringLiteral("No");
 }
 
+QString StoredLines(const QString& boxText) {
+    QString text = boxText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text;
+}
+
+QString BoxLines(const QString& stored) {
+    QString text = stored;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
 bool IsValidEmail(const QString& text) {
     const QChar at = QLatin1Char('@');
     const QChar dot = QLatin1Char('.');

@@ -57,6 +57,10 @@ void ShowTextBalloon(cTextBoxXP& textBox, const QString& title, const QString& t
 // "h:mm:ss", the hours with as many digits as needed.
 QString SecondsToTime(long seconds);
 QString YesNo(bool flag);
+// A multi-line box's text as records and settings store it (lines joined by
+// CR LF), and a stored text as the box shows it (lines joined by LF).
+QString StoredLines(const QString& boxText);
+QString BoxLines(const QString& stored);
 
 // Validation.
 bool IsValidEmail(const QString& text);

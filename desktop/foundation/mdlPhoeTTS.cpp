@@ -1,5 +1,6 @@
 #include "desktop/foundation/mdlPhoeTTS.h"
 
+#include "calldata/CallTemplates.h"
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 #include "common/ReplaceInOrder.h"
@@ -25,16 +26,6 @@ MailboxKeys storedKeys() {
     keys.del = reg.text(QStringLiteral("cmbDelRCDigit"));
     keys.exit = reg.text(QStringLiteral("cmbCloseRCDigit"));
     return keys;
-}
-
-QString dateText(const QString& callDate) {
-    const auto date = parseShortDate(callDate);
-    return date ? longDate(*date) : callDate;
-}
-
-QString timeText(const QString& callTime) {
-    const auto time = parseSystemTime(callTime);
-    return time ? mediumTime(*time) : callTime;
 }
 
 // No word exists for a type outside 0 to 4; it becomes the empty text.
@@ -79,8 +70,8 @@ QString FillCallTemplate(const QString& text, const CallInfo& call) {
                                     {QStringLiteral("<CALLER_NUMBER>"), call.CallerNumber},
                                     {QStringLiteral("<CALLER_NAME>"), call.CallerName},
                                     {QStringLiteral("<MESSAGE_PATH>"), call.MessagePath},
-                                    {QStringLiteral("<DATE>"), dateText(call.CallDate)},
-                                    {QStringLiteral("<TIME>"), timeText(call.CallTime)},
+                                    {QStringLiteral("<DATE>"), calldata::SpokenCallDate(call.CallDate)},
+                                    {QStringLiteral("<TIME>"), calldata::SpokenCallTime(call.CallTime)},
                                     {QStringLiteral("<CONTACT>"), call.Contact},
                                     {QStringLiteral("<CALL_TYPE>"), callTypeText(call.CallType)},
                                     {QStringLiteral("<LENGTH>"), call.Length},

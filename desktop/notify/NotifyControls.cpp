@@ -104,19 +104,6 @@ QString positionText(const QComboBox* list) {
     return QString::number(list->currentIndex());
 }
 
-QString storedLines(const QString& boxText) {
-    QString text = boxText;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text;
-}
-
-QString boxLines(const QString& stored) {
-    QString text = stored;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
-
 void limitToDigits(QLineEdit* box, cTextBoxXP* balloon) {
     box->installEventFilter(new DigitKeys(box, balloon));
     QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {

@@ -39,10 +39,6 @@ QString positionText(const QComboBox* list);
 // The text as a whole number; *ok false (and 0) when empty or no number.
 long wholeNumber(const QString& text, bool* ok);
 
-// A multi-line box's text as stored (lines joined by CR LF), and back.
-QString storedLines(const QString& boxText);
-QString boxLines(const QString& stored);
-
 // A text box takes only the keys "0" to "9" and backspace; any other typed
 // character is dropped and balloon, bound to the box at that moment, shows
 // texts 15 and 16 at it. Pasted text keeps only its digits.

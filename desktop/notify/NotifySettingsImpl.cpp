@@ -15,16 +15,6 @@
 
 namespace zolt::desktop {
 
-namespace {
-
-// The main window as a widget: the owner the dialogs centre on.
-QWidget* mainWindowWidget() {
-    TrellisTreeView* tree = neighbour<MainWindow>().trlTreeView1();
-    return tree ? tree->window() : nullptr;
-}
-
-} // namespace
-
 NotifySettingsImpl::NotifySettingsImpl() = default;
 
 frmEvents* NotifySettingsImpl::events() const {

@@ -7,6 +7,7 @@
 #include "desktop/foundation/controlpack/TrellisTabControl.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/mdlCommDialog.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlHelp.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/ContactCard.h"
@@ -301,7 +302,7 @@ void frmEvents::GetOptions() {
     notify::readCheck(chkPlayIn_IC, reg, QStringLiteral("chkPlayInCall"));
     readSound(CmbPlayWhen_IC, reg, QStringLiteral("CmbPlayWhenCall"));
     notify::readCheck(chkSayInCall_IC, reg, QStringLiteral("chkSayInCommingCall"));
-    txtTTS_IC->setPlainText(notify::boxLines(reg.text(QStringLiteral("IC_txtTTS"))));
+    txtTTS_IC->setPlainText(mdlFunctions::BoxLines(reg.text(QStringLiteral("IC_txtTTS"))));
     notify::readCheck(chkWhenCallerID, reg, QStringLiteral("chkWhenCallerID"));
 
     reg.Subkey = kDisconnect;
@@ -311,7 +312,7 @@ void frmEvents::GetOptions() {
     notify::readCheck(chkPlayIn_DC, reg, QStringLiteral("chkPlayInDis"));
     readSound(CmbPlayWhen_DC, reg, QStringLiteral("CmbPlayWhenDis"));
     notify::readCheck(chkSayInCall_DC, reg, QStringLiteral("chkSayInDisCall"));
-    txtTTS_DC->setPlainText(notify::boxLines(reg.text(QStringLiteral("DC_txtTTS"))));
+    txtTTS_DC->setPlainText(mdlFunctions::BoxLines(reg.text(QStringLiteral("DC_txtTTS"))));
     notify::readCheck(chkOnlyIfGotMessage, reg, QStringLiteral("chkOnlyIfGotMessage"));
     notify::readCheck(chkOpenApplication_DC, reg, QStringLiteral("chkOpenApplication_DC"));
 
@@ -367,7 +368,7 @@ void frmEvents::cmdOk_Click() {
     reg.SetRegistryValue(QStringLiteral("chkPlayInCall"), notify::checkText(chkPlayIn_IC));
     reg.SetRegistryValue(QStringLiteral("CmbPlayWhenCall"), CmbPlayWhen_IC->currentText());
     reg.SetRegistryValue(QStringLiteral("chkSayInCommingCall"), notify::checkText(chkSayInCall_IC));
-    reg.SetRegistryValue(QStringLiteral("IC_txtTTS"), notify::storedLines(txtTTS_IC->toPlainText()));
+    reg.SetRegistryValue(QStringLiteral("IC_txtTTS"), mdlFunctions::StoredLines(txtTTS_IC->toPlainText()));
     reg.SetRegistryValue(QStringLiteral("chkWhenCallerID"), notify::checkText(chkWhenCallerID));
     g.glDisplayStyleIncoming = cmbCallDisplayStyleIncomming->currentIndex();
     g.gbViewLineControl = chkViewLineControl_IC->isChecked();
@@ -381,7 +382,7 @@ void frmEvents::cmdOk_Click() {
     reg.SetRegistryValue(QStringLiteral("chkPlayInDis"), notify::checkText(chkPlayIn_DC));
     reg.SetRegistryValue(QStringLiteral("CmbPlayWhenDis"), CmbPlayWhen_DC->currentText());
     reg.SetRegistryValue(QStringLiteral("chkSayInDisCall"), notify::checkText(chkSayInCall_DC));
-    reg.SetRegistryValue(QStringLiteral("DC_txtTTS"), notify::storedLines(txtTTS_DC->toPlainText()));
+    reg.SetRegistryValue(QStringLiteral("DC_txtTTS"), mdlFunctions::StoredLines(txtTTS_DC->toPlainText()));
     reg.SetRegistryValue(QStringLiteral("chkOnlyIfGotMessage"), notify::checkText(chkOnlyIfGotMessage));
     reg.SetRegistryValue(QStringLiteral("chkOpenApplication_DC"), notify::checkText(chkOpenApplication_DC));
     g.gbOpenAppOnDisconnect = chkOpenApplication_DC->isChecked();

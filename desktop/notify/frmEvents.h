@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/foundation/neighbours/ServiceLink.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -144,6 +146,8 @@ protected:
 private:
     void writeAdvanced();
     void displayTest(bool incoming);
+    // The pop-up's test options as the Advanced tab shows them now.
+    MessengerOptions testOptions();
     void say(const QPlainTextEdit* text);
     void soundButton(int button, bool incoming);
     QString soundFolder() const;

@@ -40,6 +40,12 @@ void frmEvents::displayTest(bool incoming) {
         neighbour<MainWindow>().DisplayBallonCallSetails(title, gsTextTable(286));
         return;
     }
+    MessengerOptions options = testOptions();
+    options.lblTitle = title;
+    neighbour<ServiceLink>().ShowMessenger(options);
+}
+
+MessengerOptions frmEvents::testOptions() {
     MessengerOptions options;
     options.lAnimateFaster = sldAnimateVal->value();
     options.bAnimate = chkAnimate->isChecked();
@@ -50,25 +56,14 @@ void frmEvents::displayTest(bool incoming) {
         lastCloseAfter_ = closeAfter;
     options.lCloseAfter = lastCloseAfter_;
     options.bTest = true;
-    options.lblTitle = title;
-    neighbour<ServiceLink>().ShowMessenger(options);
+    return options;
 }
 
 void frmEvents::cndTest_Click() {
     writeAdvanced();
     ServiceLink& link = neighbour<ServiceLink>();
     link.UnloadMessenger();
-    MessengerOptions options;
-    options.lAnimateFaster = sldAnimateVal->value();
-    options.bAnimate = chkAnimate->isChecked();
-    options.bClose = chkClosePersonalAfrter->isChecked();
-    bool ok = false;
-    const long closeAfter = notify::wholeNumber(txtCLosePersonalAfter->text(), &ok);
-    if (ok)
-        lastCloseAfter_ = closeAfter;
-    options.lCloseAfter = lastCloseAfter_;
-    options.bTest = true;
-    link.ShowMessenger(options);
+    link.ShowMessenger(testOptions());
 }
 
 void frmEvents::cmdSay_IC_Click() {
@@ -80,7 +75,7 @@ void frmEvents::cmdSay_DC_Click() {
 }
 
 void frmEvents::say(const QPlainTextEdit* text) {
-    const QString spoken = mdlPhoeTTS::FillCallTemplate(notify::storedLines(text->toPlainText()), mdlPhoeTTS::SampleCall());
+    const QString spoken = mdlPhoeTTS::FillCallTemplate(mdlFunctions::StoredLines(text->toPlainText()), mdlPhoeTTS::SampleCall());
     neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + spoken);
 }
 

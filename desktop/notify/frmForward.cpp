@@ -126,7 +126,7 @@ frmForward::frmForward(QWidget* parent)
     reg.Subkey = kApp;
     notify::readCheck(chkApp, reg, QStringLiteral("chkApp"));
     notify::readListPosition(cmbActApp, reg, QStringLiteral("cmbActApp"));
-    txtAppTo->setPlainText(notify::boxLines(reg.text(QStringLiteral("txtAppTo"))));
+    txtAppTo->setPlainText(mdlFunctions::BoxLines(reg.text(QStringLiteral("txtAppTo"))));
     notify::readCheck(chkBGAPP, reg, QStringLiteral("chkBGAPP"));
     chkSendToMail_Click();
     chkApp_Click();
@@ -192,7 +192,7 @@ void frmForward::cmdOK_Click() {
     reg.Subkey = kApp;
     reg.SetRegistryValue(QStringLiteral("chkApp"), notify::checkText(chkApp));
     reg.SetRegistryValue(QStringLiteral("cmbActApp"), notify::positionText(cmbActApp));
-    reg.SetRegistryValue(QStringLiteral("txtAppTo"), notify::storedLines(txtAppTo->toPlainText()));
+    reg.SetRegistryValue(QStringLiteral("txtAppTo"), mdlFunctions::StoredLines(txtAppTo->toPlainText()));
     reg.SetRegistryValue(QStringLiteral("chkBGAPP"), notify::checkText(chkBGAPP));
 
     notify::setMainIndicator(3, chkSendToMail->isChecked(), SharedImage::MailOn, SharedImage::MailOff,

@@ -1,6 +1,8 @@
 #include "desktop/notify/frmMailDetails.h"
 
+#include "calldata/CallTemplates.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlHelp.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/notify/NotifyControls.h"
@@ -16,15 +18,8 @@ const QString kSubkey = QStringLiteral("MailForward\\Details");
 
 } // namespace
 
-const QString frmMailDetails::kDefaultSubject =
-    QStringLiteral("<CALL_TYPE> from <CALLER_NAME> - <CALLER_NUMBER>");
-const QString frmMailDetails::kDefaultBody = QStringLiteral("Call Details-\r\n"
-                                                            "Call Type : <CALL_TYPE>\r\n"
-                                                            "Date : <DATE>\r\n"
-                                                            "Time : <TIME>\r\n"
-                                                            "Caller Name : <CALLER_NAME>\r\n"
-                                                            "Caller Number : <CALLER_NUMBER>\r\n"
-                                                            "Contact : <CONTACT>\r\n");
+const QString frmMailDetails::kDefaultSubject = calldata::DefaultMailSubject();
+const QString frmMailDetails::kDefaultBody = calldata::DefaultMailBody();
 
 frmMailDetails::frmMailDetails(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -69,7 +64,7 @@ frmMailDetails::frmMailDetails(QWidget* parent)
     RegistryRoutines reg = appSettings(kSubkey);
     txtFromMail->setText(reg.text(QStringLiteral("txtFromMail")));
     txtSubject->setText(reg.text(QStringLiteral("txtSubject")));
-    txtMessage->setPlainText(notify::boxLines(reg.text(QStringLiteral("txtMessage"))));
+    txtMessage->setPlainText(mdlFunctions::BoxLines(reg.text(QStringLiteral("txtMessage"))));
 
     connect(cmdDefault, &QLabel::linkActivated, this, &frmMailDetails::cmdDefault_Click);
     connect(cmdParameters, &QLabel::linkActivated, this, &frmMailDetails::cmdParameters_Click);
@@ -81,7 +76,7 @@ frmMailDetails::~frmMailDetails() = default;
 
 void frmMailDetails::cmdDefault_Click() {
     txtSubject->setText(kDefaultSubject);
-    txtMessage->setPlainText(notify::boxLines(kDefaultBody));
+    txtMessage->setPlainText(mdlFunctions::BoxLines(kDefaultBody));
 }
 
 void frmMailDetails::cmdParameters_Click() {
@@ -92,7 +87,7 @@ void frmMailDetails::cmdOK_Click() {
     RegistryRoutines reg = appSettings(kSubkey);
     reg.SetRegistryValue(QStringLiteral("txtFromMail"), txtFromMail->text());
     reg.SetRegistryValue(QStringLiteral("txtSubject"), txtSubject->text());
-    reg.SetRegistryValue(QStringLiteral("txtMessage"), notify::storedLines(txtMessage->toPlainText()));
+    reg.SetRegistryValue(QStringLiteral("txtMessage"), mdlFunctions::StoredLines(txtMessage->toPlainText()));
     accept();
 }
 

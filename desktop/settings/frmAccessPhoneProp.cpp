@@ -2,6 +2,7 @@
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlHelp.h"
 #include "desktop/foundation/mdlPhoeTTS.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -29,11 +30,11 @@ const QString kDigits = QStringLiteral("Access\\Phone\\Digits");
 
 // Settings keep a prompt's line breaks as CR LF; the box works with LF.
 QString boxText(const QPlainTextEdit* box) {
-    return box->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return mdlFunctions::StoredLines(box->toPlainText());
 }
 
-void setBoxText(QPlainTextEdit* box, QString text) {
-    box->setPlainText(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+void setBoxText(QPlainTextEdit* box, const QString& text) {
+    box->setPlainText(mdlFunctions::BoxLines(text));
 }
 
 // The service speaks the first line of a "Say": the preview stops there too.

@@ -1,5 +1,6 @@
 #include "desktop/startup/mdlMain.h"
 
+#include "calldata/CallTemplates.h"
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -25,14 +26,6 @@ namespace {
 const QString kUninstallService = QStringLiteral("-uis");
 const QString kUnloadApp = QStringLiteral("-uia");
 const QString kStartInTray = QStringLiteral("-st");
-
-const QString kMailBody = QStringLiteral("Call Details-\r\n"
-                                         "Call Type : <CALL_TYPE>\r\n"
-                                         "Date : <DATE>\r\n"
-                                         "Time : <TIME>\r\n"
-                                         "Caller Name : <CALLER_NAME>\r\n"
-                                         "Caller Number : <CALLER_NUMBER>\r\n"
-                                         "Contact : <CONTACT>\r\n");
 
 QString firstSoundDevice() {
     wave::Wave wave;
@@ -129,7 +122,7 @@ void StartRoutine::normalStart() {
 
 void StartRoutine::firstRun() {
     Reg.Subkey = QStringLiteral("MailForward\\Details");
-    Reg.SetRegistryValue(QStringLiteral("txtMessage"), kMailBody);
+    Reg.SetRegistryValue(QStringLiteral("txtMessage"), calldata::DefaultMailBody());
     tray_ = std::make_unique<frmSysTray>();
     balloon(gsTextTable(390));
     after(this, 5000 / seams_.waitDivisor, [this] {

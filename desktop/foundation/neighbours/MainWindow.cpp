@@ -1,5 +1,8 @@
 #include "desktop/foundation/neighbours/MainWindow.h"
 
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 
@@ -51,6 +54,11 @@ public:
 MainWindow& MainWindow::nothing() {
     static NothingMainWindow instance;
     return instance;
+}
+
+QWidget* mainWindowWidget() {
+    TrellisTreeView* tree = neighbour<MainWindow>().trlTreeView1();
+    return tree ? tree->window() : nullptr;
 }
 
 } // namespace zolt::desktop

@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QProgressBar;
+class QWidget;
 
 namespace zolt::telephony {
 class Tapi;
@@ -96,5 +97,9 @@ public:
     virtual telephony::Tapi* Tapi1() = 0;
     virtual wave::Wave* Wave1() = 0;
 };
+
+// The main window as a widget, the owner the other subsystems' windows centre
+// on; nullptr while it is not loaded.
+QWidget* mainWindowWidget();
 
 } // namespace zolt::desktop

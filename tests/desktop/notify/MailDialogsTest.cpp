@@ -1,3 +1,4 @@
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/notify/NotifyControls.h"
 #include "desktop/notify/frmMailDetails.h"
 #include "desktop/notify/frmSmtp.h"
@@ -23,7 +24,7 @@ TEST_F(MailDialogsTest, TemplateShowsTheFirstStartBodyAndWritesLinesWithCrLf) {
     frmMailDetails dialog;
     EXPECT_EQ(dialog.txtFromMail->text(), "");
     EXPECT_EQ(dialog.txtSubject->text(), "");
-    EXPECT_EQ(notify::storedLines(dialog.txtMessage->toPlainText()), frmMailDetails::kDefaultBody);
+    EXPECT_EQ(mdlFunctions::StoredLines(dialog.txtMessage->toPlainText()), frmMailDetails::kDefaultBody);
     dialog.txtFromMail->setText("bad sender");
     dialog.txtSubject->setText("Call <CALLER_NAME>");
     dialog.txtMessage->setPlainText("one\ntwo\n");
@@ -43,7 +44,7 @@ TEST_F(MailDialogsTest, RestoringTheDefaultKeepsTheSenderAndCancelWritesNothing)
     EXPECT_EQ(dialog.txtFromMail->text(), "me@example.org");
     EXPECT_EQ(dialog.txtSubject->text(), frmMailDetails::kDefaultSubject);
     EXPECT_EQ(dialog.txtSubject->text(), "<CALL_TYPE> from <CALLER_NAME> - <CALLER_NUMBER>");
-    EXPECT_EQ(notify::storedLines(dialog.txtMessage->toPlainText()), frmMailDetails::kDefaultBody);
+    EXPECT_EQ(mdlFunctions::StoredLines(dialog.txtMessage->toPlainText()), frmMailDetails::kDefaultBody);
     dialog.cmdCancel->click();
     EXPECT_EQ(value(kDetails, "txtSubject"), "mine");
     EXPECT_EQ(value(kDetails, "txtFromMail"), "");
