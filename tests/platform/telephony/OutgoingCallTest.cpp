@@ -43,6 +43,9 @@ TEST(OutgoingCall, AnsweredAfterTwoRingsWithAudioBothWays) {
     EXPECT_EQ(tapi.Dial(QStringLiteral("555 0100")), LineResult::Success);
     EXPECT_EQ(tapi.Dial(QStringLiteral("5550101")), LineResult::InvalidCallState);
     ASSERT_TRUE(answer.waitFor(QStringLiteral("SAID")));
+    // What the far end said is still on its way when it reports it said: a
+    // loaded machine delivers the last frames later.
+    waitUntil([&] { return zolt::test::findSamples(received, say) >= 0; }, std::chrono::seconds(5));
     // Let the last of the line's own audio reach the far end.
     zolt::test::spin(std::chrono::milliseconds(300));
     EXPECT_EQ(tapi.LineDrop(), LineResult::Success);
