@@ -104,12 +104,20 @@ void onEstablished(const sip_msg* msg, void* arg) {
     call->core->post(AgentEvent::Kind::Connected, call->id);
 }
 
+// libre itself ends an answer never acknowledged after the standard 64*T1:
+// it sends the BYE and closes the session. A shorter wait is the line's own.
+bool ownAckTimeout(const Core* core) {
+    return core->config.ackTimeoutMs < 64 * SIP_T1;
+}
+
 void onAckTimeout(void* arg) {
     auto* call = static_cast<Call*>(arg);
     if (call->acked || call->over)
         return;
     qWarning("SIP line: the caller never acknowledged the answer; the call is over");
-    // Dropping the session ends the dialog with a BYE.
+    if (sip_dialog* dialog = sipsess_dialog(call->sess))
+        sip_drequestf(nullptr, call->core->stack, true, "BYE", dialog, 0, nullptr, nullptr, nullptr, nullptr,
+                      "Content-Length: 0\r\n\r\n");
     call->sess = static_cast<sipsess*>(mem_deref(call->sess));
     endByFarEnd(call, 408);
 }
@@ -318,7 +326,8 @@ void answer(Core* core, quint32 id) {
     // acknowledges it, and over when it never does.
     call->answered = true;
     startMedia(call);
-    tmr_start(&call->ackTimer, uint64_t(core->config.ackTimeoutMs), onAckTimeout, call);
+    if (ownAckTimeout(core))
+        tmr_start(&call->ackTimer, uint64_t(core->config.ackTimeoutMs), onAckTimeout, call);
 }
 
 void hangup(Core* core, quint32 id) {
