@@ -11,12 +11,12 @@ start to its end.
 usage: bench/line/sip_call_cpu.py [BUILD_DIR] [SECONDS]
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
 
-from svcrun import cpu_seconds, free_port, installation as bare_installation, journal, messages, wait, write_tone
+from svcrun import (cpu_seconds, free_port, installation as bare_installation, journal, messages, service, wait,
+                    write_tone)
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 SECONDS = int(sys.argv[2]) if len(sys.argv) > 2 else 60
@@ -48,12 +48,7 @@ def baresip_caller(home, sip_port):
 def run(sip):
     sip_port = free_port() if sip else 0
     home = installation(sip_port)
-    env = dict(os.environ, ZOLT_HOME=home)
-    svc = subprocess.Popen([os.path.join(home, "zoltsvc"), "-gc"], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        if not wait(lambda: b"OpenLine:Tapi1.LineOpen" in journal(home), 20):
-            raise RuntimeError("the service did not open its line")
+    with service(home) as svc:
         time.sleep(1)
         before = cpu_seconds(svc.pid)
         started = time.monotonic()
@@ -62,7 +57,8 @@ def run(sip):
         else:
             caller = subprocess.Popen([os.path.join(home, "linesim"), "call", "--ring-ms", "1000", "--say",
                                        os.path.join(home, "say.wav"), "--hangup-ms", str(SECONDS * 1000)],
-                                      env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                      env=dict(os.environ, ZOLT_HOME=home),
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait(lambda: b"Tapi_Idle" in journal(home), SECONDS + 60):
             raise RuntimeError("the call did not end")
         after = cpu_seconds(svc.pid)
@@ -71,13 +67,6 @@ def run(sip):
         if not messages(home):
             raise RuntimeError("no message was recorded")
         return after - before, elapsed
-    finally:
-        svc.terminate()
-        try:
-            svc.wait(10)
-        except subprocess.TimeoutExpired:
-            svc.kill()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 def main():

@@ -13,15 +13,13 @@ usage: bench/line/sip_rtp_flood.py [BUILD_DIR] [SECONDS] [RATE] [PAYLOAD]
 """
 import os
 import re
-import shutil
 import socket
 import struct
-import subprocess
 import sys
 import time
 import wave
 
-from svcrun import free_port, installation, journal, messages, wait
+from svcrun import free_port, installation, journal, messages, service, wait
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 10
@@ -111,12 +109,7 @@ def wave_seconds(path):
 def main():
     port = free_port()
     home = installation(BUILD, port)
-    env = dict(os.environ, ZOLT_HOME=home)
-    svc = subprocess.Popen([os.path.join(home, "zoltsvc"), "-gc"], env=env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        if not wait(lambda: b"OpenLine:Tapi1.LineOpen" in journal(home), 20):
-            raise RuntimeError("the service did not open its line")
+    with service(home):
         caller = Caller(port)
         if not caller.invite():
             raise RuntimeError("the line did not answer")
@@ -136,13 +129,6 @@ def main():
         audio = sent * PAYLOAD / 8000
         print(f"flood: {sent} packets of {PAYLOAD} bytes in {flood_time:.1f} s ({audio:.0f} s of audio)")
         print(f"message stored: {wave_seconds(files[0]):.1f} s; call from the answer to its end: {call_time:.1f} s")
-    finally:
-        svc.terminate()
-        try:
-            svc.wait(10)
-        except subprocess.TimeoutExpired:
-            svc.kill()
-        shutil.rmtree(home, ignore_errors=True)
 
 
 if __name__ == "__main__":

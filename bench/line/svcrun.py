@@ -1,11 +1,13 @@
 """Running zoltsvc -gc in a throw-away copy of the staged installation, for the
 line benchmarks."""
+import contextlib
 import json
 import math
 import os
 import shutil
 import socket
 import struct
+import subprocess
 import tempfile
 import time
 import wave
@@ -98,3 +100,22 @@ def messages(home):
     """The message files recorded in the installation."""
     return [os.path.join(root, f) for root, _, files in os.walk(os.path.join(home, "Data", "Log"))
             for f in files if f.endswith(".wav")]
+
+
+@contextlib.contextmanager
+def service(home):
+    """zoltsvc -gc of the installation home, running while the block runs;
+    the installation goes with it."""
+    svc = subprocess.Popen([os.path.join(home, "zoltsvc"), "-gc"], env=dict(os.environ, ZOLT_HOME=home),
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not wait(lambda: b"OpenLine:Tapi1.LineOpen" in journal(home), 20):
+            raise RuntimeError("the service did not open its line")
+        yield svc
+    finally:
+        svc.terminate()
+        try:
+            svc.wait(10)
+        except subprocess.TimeoutExpired:
+            svc.kill()
+        shutil.rmtree(home, ignore_errors=True)

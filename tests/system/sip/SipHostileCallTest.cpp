@@ -18,12 +18,21 @@ using namespace std::chrono_literals;
 namespace zolt::test {
 namespace {
 
+// The service answers the SIP line at the first ring; a test adds its own
+// settings before startCalls().
 class SipHostileCalls : public SipCalls {
 protected:
+    void SetUp() override {
+        SipCalls::SetUp();
+        ASSERT_TRUE(caller.bind());
+        quickAnswering();
+        useSipLine();
+    }
+
     // The caller's INVITE answered and acknowledged; true once the line
     // records its message. Audio goes out while it waits, from `from` when
     // given (the line hangs up on a silent caller otherwise).
-    bool callUntilRecording(UdpCaller& caller, QUdpSocket* from = nullptr) {
+    bool callUntilRecording(QUdpSocket* from = nullptr) {
         caller.send(caller.invite(sipPort, caller.offer()));
         if (caller.waitResponse(200, 20s).isEmpty())
             return false;
@@ -43,16 +52,13 @@ protected:
         return QDir(home.file(kDayFolder)).entryList({QStringLiteral("*.wav")}, QDir::Files);
     }
 
+    UdpCaller caller;
     const QByteArray quietTone = ulawTone(800, 600, 300);
 };
 
 TEST_F(SipHostileCalls, TenSecondsOfAudioSentInOneAddAboutOneSecondToTheMessage) {
-    quickAnswering();
-    useSipLine();
     startCalls();
-    UdpCaller caller;
-    ASSERT_TRUE(caller.bind());
-    ASSERT_TRUE(callUntilRecording(caller)) << sysJournal().constData();
+    ASSERT_TRUE(callUntilRecording()) << sysJournal().constData();
     QElapsedTimer call;
     call.start();
     // 500 packets of 20 ms, one every 2 ms.
@@ -70,17 +76,13 @@ TEST_F(SipHostileCalls, TenSecondsOfAudioSentInOneAddAboutOneSecondToTheMessage)
 }
 
 TEST_F(SipHostileCalls, AudioFromAnotherAddressIsNotRecordedAndKeepsNoCallOpen) {
-    quickAnswering();
-    useSipLine();
     setSipSetting(QStringLiteral("RtpTimeout"), QStringLiteral("2000"));
     startCalls();
-    UdpCaller caller;
-    ASSERT_TRUE(caller.bind());
     // The caller's audio comes from another port of its host than its offer
     // names, as through a NAT: taken.
     QUdpSocket natted;
     ASSERT_TRUE(natted.bind(QHostAddress::LocalHost, 0));
-    ASSERT_TRUE(callUntilRecording(caller, &natted)) << sysJournal().constData();
+    ASSERT_TRUE(callUntilRecording(&natted)) << sysJournal().constData();
     caller.talk(ulawTone(8000, 600), 50, 20, &natted);
 
     // The caller falls silent; a stranger talks into the call for longer
@@ -120,8 +122,6 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
     setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("6"));
     useSipLine();
     startCalls();
-    UdpCaller caller;
-    ASSERT_TRUE(caller.bind());
     const QByteArray address = "c=IN IP4 127.0.0.1";
     const Malformed cases[] = {
         {"no To", {}, {}, "To: <sip:zolt@", "X-Was-To: <sip:zolt@"},
@@ -160,13 +160,9 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
 }
 
 TEST_F(SipHostileCalls, AnAnswerNeverAcknowledgedEndsWithAByeAndLeavesNoMessage) {
-    quickAnswering();
-    useSipLine();
     QProcessEnvironment env;
     env.insert(QStringLiteral("ZOLT_SIP_ACK_TIMEOUT_MS"), QStringLiteral("2000"));
     startCalls(env);
-    UdpCaller caller;
-    ASSERT_TRUE(caller.bind());
     caller.send(caller.invite(sipPort, caller.offer()));
     ASSERT_FALSE(caller.waitResponse(200, 20s).isEmpty()) << sysJournal().constData();
     // It talks, but never acknowledges the answer.
@@ -188,12 +184,8 @@ TEST_F(SipHostileCalls, AnAnswerNeverAcknowledgedEndsWithAByeAndLeavesNoMessage)
 }
 
 TEST_F(SipHostileCalls, AnOldStyleHoldIsTakenAndTheCallGoesOnAfterIt) {
-    quickAnswering();
-    useSipLine();
     startCalls();
-    UdpCaller caller;
-    ASSERT_TRUE(caller.bind());
-    ASSERT_TRUE(callUntilRecording(caller)) << sysJournal().constData();
+    ASSERT_TRUE(callUntilRecording()) << sysJournal().constData();
     EXPECT_GT(caller.rtpReceived(), 0);
 
     caller.reinvite(caller.offer("0.0.0.0"));
