@@ -26,8 +26,7 @@ int sequenceStep(uint16_t from, uint16_t to) {
 
 RtpJitterBuffer::RtpJitterBuffer(int delayMs, int capacityMs)
     : delay_(std::max(0, delayMs) * kSamplesPerMs),
-      capacity_(std::max(capacityMs * kSamplesPerMs, delay_ + kLineFrameSamples)),
-      ring_(size_t(capacity_)),
+      capacity_(std::max(capacityMs * kSamplesPerMs, delay_ + kLineFrameSamples)), ring_(size_t(capacity_)),
       filled_(size_t(capacity_)) {}
 
 int64_t RtpJitterBuffer::position(uint32_t ts) const {

@@ -237,7 +237,8 @@ QString inviteFault(const sip_msg* msg) {
     r.maxForwards = headerValues(msg, SIP_HDR_MAX_FORWARDS);
     r.contentLength = headerValues(msg, SIP_HDR_CONTENT_LENGTH);
     if (msg->mb)
-        r.body = QByteArray(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), qsizetype(mbuf_get_left(msg->mb)));
+        r.body =
+            QByteArray(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), qsizetype(mbuf_get_left(msg->mb)));
     QString fault = requestFault(r);
     if (fault.isEmpty() && msg_ctype_cmp(&msg->ctyp, "application", "sdp"))
         fault = descriptionFault(r.body);

@@ -69,7 +69,10 @@ QString requestFault(const RequestText& r) {
     if (r.via.isEmpty())
         return QStringLiteral("no Via");
     const std::pair<const QByteArrayList*, const char*> singles[] = {
-        {&r.to, "To"},          {&r.from, "From"}, {&r.callId, "Call-ID"}, {&r.cseq, "CSeq"},
+        {&r.to, "To"},
+        {&r.from, "From"},
+        {&r.callId, "Call-ID"},
+        {&r.cseq, "CSeq"},
         {&r.maxForwards, "Max-Forwards"},
     };
     for (const auto& [values, name] : singles) {

@@ -63,7 +63,10 @@ QString dots(int n) {
 
 TEST(RtpJitterBuffer, PlacesPacketsByTheirTimeOnThisSidesClock) {
     const JitterCase cases[] = {
-        {"in order", {{0, 1, 0, 'a'}, {20, 2, 160, 'b'}, {40, 3, 320, 'c'}, {60, 4, 480, 'd'}}, 120, "TTTT",
+        {"in order",
+         {{0, 1, 0, 'a'}, {20, 2, 160, 'b'}, {40, 3, 320, 'c'}, {60, 4, 480, 'd'}},
+         120,
+         "TTTT",
          "..abcd"},
         {"overtaken within the delay",
          {{0, 1, 0, 'a'}, {20, 3, 320, 'c'}, {25, 2, 160, 'b'}, {60, 4, 480, 'd'}},
@@ -111,11 +114,19 @@ TEST(RtpJitterBuffer, PlacesPacketsByTheirTimeOnThisSidesClock) {
          "TST",
          "..a.c"},
         {"a stream that moved is followed from its second packet",
-         {{0, 1, 0, 'a'}, {20, 2, 160, 'b'}, {40, 9000, 80000, 'x'}, {60, 9001, 80160, 'y'}, {80, 9002, 80320, 'z'}},
+         {{0, 1, 0, 'a'},
+          {20, 2, 160, 'b'},
+          {40, 9000, 80000, 'x'},
+          {60, 9001, 80160, 'y'},
+          {80, 9002, 80320, 'z'}},
          200,
          "TTSTT",
          "..a..xyz.."},
-        {"a packet longer than the buffer keeps what fits", {{0, 1, 0, 'a', 2000}}, 200, "T", "..aaa" + dots(5)},
+        {"a packet longer than the buffer keeps what fits",
+         {{0, 1, 0, 'a', 2000}},
+         200,
+         "T",
+         "..aaa" + dots(5)},
     };
     for (const JitterCase& c : cases) {
         RtpJitterBuffer buffer(kDelayMs, kCapacityMs);

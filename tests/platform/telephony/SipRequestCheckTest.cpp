@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 using zolt::telephony::sip::descriptionFault;
-using zolt::telephony::sip::RequestText;
 using zolt::telephony::sip::requestFault;
+using zolt::telephony::sip::RequestText;
 
 namespace {
 
@@ -43,18 +43,24 @@ TEST(SipRequestCheck, MalformedRequestsAreNamed) {
         {"no Max-Forwards", [](RequestText& r) { r.maxForwards.clear(); }, "no Max-Forwards"},
         {"CSeq of another method", [](RequestText& r) { r.cseq = {"1 BYE"}; }, "CSeq names another method"},
         {"CSeq in lower case", [](RequestText& r) { r.cseq = {"1 invite"}; }, "CSeq names another method"},
-        {"negative CSeq", [](RequestText& r) { r.cseq = {"-1 INVITE"}; }, "CSeq is no sequence number and method"},
+        {"negative CSeq", [](RequestText& r) { r.cseq = {"-1 INVITE"}; },
+         "CSeq is no sequence number and method"},
         {"CSeq of 2^31", [](RequestText& r) { r.cseq = {"2147483648 INVITE"}; },
          "CSeq is no sequence number and method"},
-        {"CSeq without a method", [](RequestText& r) { r.cseq = {"1"}; }, "CSeq is no sequence number and method"},
-        {"Max-Forwards of letters", [](RequestText& r) { r.maxForwards = {"x"}; }, "Max-Forwards is no number"},
-        {"Content-Length -1", [](RequestText& r) { r.contentLength = {"-1"}; }, "Content-Length is no number"},
-        {"Content-Length abc", [](RequestText& r) { r.contentLength = {"abc"}; }, "Content-Length is no number"},
+        {"CSeq without a method", [](RequestText& r) { r.cseq = {"1"}; },
+         "CSeq is no sequence number and method"},
+        {"Max-Forwards of letters", [](RequestText& r) { r.maxForwards = {"x"}; },
+         "Max-Forwards is no number"},
+        {"Content-Length -1", [](RequestText& r) { r.contentLength = {"-1"}; },
+         "Content-Length is no number"},
+        {"Content-Length abc", [](RequestText& r) { r.contentLength = {"abc"}; },
+         "Content-Length is no number"},
         {"Content-Length 2^32", [](RequestText& r) { r.contentLength = {"4294967296"}; },
          "Content-Length is no number"},
         {"Content-Length beyond the datagram", [](RequestText& r) { r.contentLength = {"999999"}; },
          "Content-Length beyond the datagram"},
-        {"two Content-Length", [](RequestText& r) { r.contentLength << "5"; }, "more than one Content-Length"},
+        {"two Content-Length", [](RequestText& r) { r.contentLength << "5"; },
+         "more than one Content-Length"},
     };
     for (const RequestCase& c : cases) {
         RequestText r = wellFormed();

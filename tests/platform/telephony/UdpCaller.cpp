@@ -44,9 +44,8 @@ bool UdpCaller::bind() {
 }
 
 QByteArray UdpCaller::offer(const QByteArray& address) const {
-    return "v=0\r\no=caller 1 1 IN IP4 " + address_.toString().toLatin1() +
-           "\r\ns=-\r\nc=IN IP4 " + address + "\r\nt=0 0\r\nm=audio " + QByteArray::number(rtpPort()) +
-           " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
+    return "v=0\r\no=caller 1 1 IN IP4 " + address_.toString().toLatin1() + "\r\ns=-\r\nc=IN IP4 " + address +
+           "\r\nt=0 0\r\nm=audio " + QByteArray::number(rtpPort()) + " RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n";
 }
 
 QByteArray UdpCaller::request(const QByteArray& method, int cseq, const QByteArray& extra,
@@ -58,9 +57,9 @@ QByteArray UdpCaller::request(const QByteArray& method, int cseq, const QByteArr
                               QByteArray::number(QRandomGenerator::global()->generate());
     return method + ' ' + line + " SIP/2.0\r\n" + "Via: SIP/2.0/UDP " + host + ";branch=" + branch + "\r\n" +
            "From: \"Test Caller\" <sip:5550123@" + host + ">;tag=" + fromTag_ + "\r\n" +
-           "To: " + (lineTo_.isEmpty() ? '<' + line + '>' : lineTo_) + "\r\n" + "Call-ID: " + callId_ + "\r\n" +
-           "CSeq: " + QByteArray::number(cseq) + ' ' + method + "\r\n" + "Contact: <sip:5550123@" + host +
-           ">\r\n" + "Max-Forwards: 70\r\n" + extra +
+           "To: " + (lineTo_.isEmpty() ? '<' + line + '>' : lineTo_) + "\r\n" + "Call-ID: " + callId_ +
+           "\r\n" + "CSeq: " + QByteArray::number(cseq) + ' ' + method + "\r\n" + "Contact: <sip:5550123@" +
+           host + ">\r\n" + "Max-Forwards: 70\r\n" + extra +
            (content.isEmpty() ? QByteArray() : QByteArray("Content-Type: application/sdp\r\n")) +
            "Content-Length: " + QByteArray::number(content.size()) + "\r\n\r\n" + content;
 }
@@ -97,9 +96,10 @@ void UdpCaller::readSip() {
             } else if (m.method == "INVITE" && m.status >= 300 && !header(text, "Via").isEmpty()) {
                 // A refusal is acknowledged in its own transaction.
                 sip_.writeDatagram("ACK sip:zolt@127.0.0.1:" + QByteArray::number(linePort_) +
-                                       " SIP/2.0\r\nVia: " + header(text, "Via") + "\r\nFrom: " +
-                                       header(text, "From") + "\r\nTo: " + header(text, "To") +
-                                       "\r\nCall-ID: " + header(text, "Call-ID") + "\r\nCSeq: " + cseq.value(0) +
+                                       " SIP/2.0\r\nVia: " + header(text, "Via") +
+                                       "\r\nFrom: " + header(text, "From") + "\r\nTo: " + header(text, "To") +
+                                       "\r\nCall-ID: " + header(text, "Call-ID") +
+                                       "\r\nCSeq: " + cseq.value(0) +
                                        " ACK\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n",
                                    QHostAddress::LocalHost, linePort_);
             }

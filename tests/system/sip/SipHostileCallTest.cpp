@@ -141,7 +141,8 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
     for (const Malformed& c : cases) {
         QByteArray offer = caller.offer();
         if (!c.inOffer.isEmpty())
-            offer.replace(QByteArray(c.inOffer).replace("PORT", QByteArray::number(caller.rtpPort())), c.offerBy);
+            offer.replace(QByteArray(c.inOffer).replace("PORT", QByteArray::number(caller.rtpPort())),
+                          c.offerBy);
         QByteArray invite = caller.invite(sipPort, offer);
         if (!c.inInvite.isEmpty())
             invite.replace(c.inInvite, c.inviteBy);
