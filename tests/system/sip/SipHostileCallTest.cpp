@@ -36,6 +36,7 @@ protected:
         caller.send(caller.invite(sipPort, caller.offer()));
         if (caller.waitResponse(200, 20s).isEmpty())
             return false;
+        answered.start();
         caller.ack();
         return waitUntil(
             [&] {
@@ -53,26 +54,29 @@ protected:
     }
 
     UdpCaller caller;
+    // Since the line answered.
+    QElapsedTimer answered;
     const QByteArray quietTone = ulawTone(800, 600, 300);
 };
 
 TEST_F(SipHostileCalls, TenSecondsOfAudioSentInOneAddAboutOneSecondToTheMessage) {
     startCalls();
     ASSERT_TRUE(callUntilRecording()) << sysJournal().constData();
-    QElapsedTimer call;
-    call.start();
+    QElapsedTimer burst;
+    burst.start();
     // 500 packets of 20 ms, one every 2 ms.
     caller.talk(ulawTone(8000, 1100), 500, 2);
+    const double burstSeconds = burst.elapsed() / 1000.0;
     caller.bye();
     ASSERT_TRUE(waitIdle()) << sysJournal().constData();
-    const double callSeconds = call.elapsed() / 1000.0;
+    const double callSeconds = answered.elapsed() / 1000.0;
 
     const QVector<qint16> words = message();
     const double seconds = words.size() / 8000.0;
     EXPECT_GT(tonePower(words, 1100), 100 * tonePower(words, 1500)) << "the burst was heard";
     EXPECT_GE(seconds, 0.5);
-    EXPECT_LE(seconds, callSeconds + 0.3) << "never longer than the call";
-    EXPECT_LT(seconds, 4.0) << "not the ten seconds the packets claimed";
+    EXPECT_LE(seconds, burstSeconds + 1.5) << "about the time the burst took, not the ten seconds it claimed";
+    EXPECT_LT(seconds, callSeconds) << "never longer than the call";
 }
 
 TEST_F(SipHostileCalls, AudioFromAnotherAddressIsNotRecordedAndKeepsNoCallOpen) {
