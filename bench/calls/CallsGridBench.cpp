@@ -1,21 +1,26 @@
-// The desktop's calls list at volume: a folder of 100,000 calls listed into
-// the calls grid, and the unread calls of a 1,000,000-record folder counted,
-// beside `grep -c` reading the same file.
-#include "calldata/mdlCalls.h"
+// The desktop's calls list at volume: a folder of 100,000 calls (and a
+// recent-calls list naming them all) listed into the calls grid, each time
+// the first listing of a fresh process, and the unread calls of a
+// 1,000,000-record folder counted, beside `grep -c` reading the same file.
 #include "bench/calls/SampleCalls.h"
+#include "calldata/mdlCalls.h"
+#include "common/AppFolder.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "platform/settings/RegistryRoutines.h"
+#include "platform/settings/SettingsStore.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <malloc.h>
 
 using namespace zolt;
@@ -62,34 +67,83 @@ void writeFolder(const QString& relative, int count) {
     f.write(block);
 }
 
-void BM_ListFolderIntoGrid(benchmark::State& state) {
-    writeFolder(QStringLiteral("/Data/Log/2026/12/13"), kListed);
+// Every call of the listed folder in the recent-calls list, newest first.
+void writeLastList(int count) {
+    QByteArray lines;
+    for (int n = count; n >= 1; --n)
+        lines += QByteArray::number(n) + ':' + kDay.toLatin1() + "\r\n";
+    QFile f(gHome + QStringLiteral("/Data/Last"));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(lines);
+}
+
+// One listing in this fresh process, timed from the file's read to the
+// grid painted with the first row selected; the seconds go to standard output.
+int listOnce(const QString& mode) {
     TrellisGrid grid;
     grid.resize(900, 600);
     mdlCallsList::SetCallsHeaders(grid);
-    const bool sorted = state.range(0) != 0;
-    if (sorted)
+    grid.show();
+    QCoreApplication::processEvents();
+    const bool recent = mode == QStringLiteral("2");
+    if (mode != QStringLiteral("0"))
         grid.SetSortKey(mdlCallsList::kColSortDate, TrellisGrid::kDescending, TrellisGrid::kSortDate);
-    for (auto _ : state) {
-        state.PauseTiming();
-        // The previous listing goes, and so does what freeing it left to do
-        // (BM_ClearListing times that).
-        grid.Clear();
-        if (std::getenv("NOTRIM") == nullptr)
-            malloc_trim(0);
-        state.ResumeTiming();
+    QElapsedTimer clock;
+    clock.start();
+    int rows = 0;
+    if (recent) {
+        mdlCallsList::LoadLastList(grid);
+        rows = grid.Rows();
+    } else {
         grid.setRedraw(false);
-        const int rows = mdlCallsList::AddFolderRows(grid, kDay);
-        if (sorted)
-            grid.Sort();
+        rows = mdlCallsList::AddFolderRows(grid, kDay);
+        grid.Sort();
         grid.setSelectedRow(1);
         grid.setRedraw(true);
-        if (rows != kListed)
-            state.SkipWithError("rows lost");
+    }
+    grid.repaint();
+    const qint64 ns = clock.nsecsElapsed();
+    if (rows != kListed) {
+        std::fprintf(stderr, "%d rows listed\n", rows);
+        return 1;
+    }
+    std::printf("%.6f\n", double(ns) / 1e9);
+    return 0;
+}
+
+// The listing as the owner meets it: the first of a fresh process, whose
+// memory is not yet warm from an earlier listing. Each iteration starts this
+// program again to list once (listOnce below) and takes the time it reports.
+// Arg: 0 the folder in file order, 1 sorted by date, 2 the recent-calls
+// list naming every call of the folder.
+void BM_FirstListing(benchmark::State& state) {
+    writeFolder(QStringLiteral("/Data/Log/2026/12/13"), kListed);
+    writeLastList(kListed);
+    const QString mode = QString::number(state.range(0));
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--list-once"), mode});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            state.SkipWithError("the listing process failed");
+            break;
+        }
+        bool ok = false;
+        const double seconds = child.readAllStandardOutput().trimmed().toDouble(&ok);
+        if (!ok) {
+            state.SkipWithError("no time from the listing process");
+            break;
+        }
+        state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * kListed);
 }
-BENCHMARK(BM_ListFolderIntoGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_FirstListing)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(7);
 
 // Taking a 100,000-row listing out of the grid, as the next listing does
 // first, with the memory it frees.
@@ -148,13 +202,26 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const bool child = argc == 3 && qstrcmp(argv[1], "--list-once") == 0;
     QTemporaryDir home;
-    gHome = home.path();
+    gHome = child ? qEnvironmentVariable("ZOLT_HOME") : home.path();
     qputenv("ZOLT_HOME", QFile::encodeName(gHome));
+    // The settings the listing reads (the recent-calls list's length), made
+    // once by the parent.
+    settings::SettingsStore store;
+    if (!store.open(settingsDatabasePath(gHome), QStringLiteral(ZOLT_RESOURCES_DIR "/InitialSettings.json")))
+        return 1;
+    settings::SettingsStore::setInstance(&store);
+    if (!child)
+        appSettings(QStringLiteral("Properties\\TabGeneral"))
+            .SetRegistryValue(QStringLiteral("txtlNumOfItemsInLast"), QString::number(kListed));
     DesktopGlobals globals(gHome);
     ScopedGlobals installed(globals);
+    if (child)
+        return listOnce(QString::fromLatin1(argv[2]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    settings::SettingsStore::setInstance(nullptr);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/foundation/pictures/SharedImages.h"
+#include "desktop/mainwindow/ShownReport.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
 
@@ -97,6 +98,7 @@ frmMain::frmMain(QWidget* parent)
     connect(ui_->cmbGreets, &QComboBox::activated, this, &frmMain::cmbGreets_Click);
     connect(ui_->cmbRings, &QComboBox::activated, this, &frmMain::cmbRings_Click);
     wireTree();
+    reportFirstPaint(this);
 
     globals_.neighbours.set<MainWindow>(this);
 }
