@@ -1,5 +1,6 @@
 #include "calldata/mdlCalls.h"
 
+#include "calldata/RecentCalls.h"
 #include "calldata/mdlContacts.h"
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
@@ -109,21 +110,7 @@ void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& 
 }
 
 calldata::MailboxCounts CountLastCalls() {
-    calldata::MailboxCounts counts;
-    CallRecordReader reader;
-    for (const QString& line : readLastLines()) {
-        ++counts.NumOfCalls;
-        const LastEntry entry = parseLastLine(line);
-        CallRecord record;
-        if (!reader.read(record, entry.folderKey, entry.recordNumber))
-            continue;
-        const bool message = hasMessageFile(record.CallType.text());
-        const bool unread = record.ReadMark.text() == QStringLiteral("0");
-        counts.NumOfMessages += message ? 1 : 0;
-        counts.NumOfNewCalls += unread ? 1 : 0;
-        counts.NumOfNewMessages += message && unread ? 1 : 0;
-    }
-    return counts;
+    return RecentCalls::read()->counts();
 }
 
 void DeleteFromLastList(int lineNumber) {

@@ -14,7 +14,9 @@ namespace zolt {
 // Windows-1252. Fields the writer leaves unset hold zero bytes.
 struct CallRecord {
     static constexpr int kSize = 467;
-    // Where ReadMark lies in the record, for scans that read only that byte.
+    // Where fields lie in the record, for scans that read only them.
+    static constexpr int kCallTypeOffset = 2;
+    static constexpr int kCallDateOffset = 68;
     static constexpr int kReadMarkOffset = 146;
 
     FixedText<1> Emergency;

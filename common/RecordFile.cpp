@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 namespace zolt::records {
 
 namespace {
+
+std::atomic<quint64> gWriteGeneration{0};
 
 // A writer may replace the file many times while we wait; give up after this
 // many replacements rather than chase it for ever.
@@ -129,8 +132,11 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
             setError(error, QStringLiteral("Cannot lock ") + path, code);
             return std::nullopt;
         }
-        if (sameFile(fd, native))
+        if (sameFile(fd, native)) {
+            if (lock == Lock::Exclusive)
+                ++gWriteGeneration;
             return LockedFile(fd);
+        }
         // Replaced or removed while we waited for the lock: start again on
         // what the path names now.
         ::close(fd);
@@ -152,8 +158,11 @@ std::optional<LockedFile> LockedFile::openAt(int dirFd, const QByteArray& name, 
             ::close(fd);
             return std::nullopt;
         }
-        if (sameFileAt(fd, dirFd, name))
+        if (sameFileAt(fd, dirFd, name)) {
+            if (lock == Lock::Exclusive)
+                ++gWriteGeneration;
             return LockedFile(fd);
+        }
         // Replaced or removed while we waited for the lock.
         ::close(fd);
     }
@@ -175,6 +184,10 @@ std::optional<QByteArray> LockedFile::readAll() const {
     if (!readFull(fd_.get(), bytes.data(), *length, 0))
         return std::nullopt;
     return bytes;
+}
+
+quint64 writeGeneration() {
+    return gWriteGeneration.load();
 }
 
 int recordCount(const LockedFile& file, int recordSize) {

@@ -31,6 +31,19 @@ public:
     QByteArray bytes() const { return QByteArray(bytes_.data(), Width); }
     // The stored bytes in place, for readers that only compare them.
     const char* data() const { return bytes_.data(); }
+    // True when the field, blanks around it aside, is the one character c:
+    // text() == c without decoding (a zero byte is never blank).
+    bool holds(char c) const {
+        bool seen = false;
+        for (const char b : bytes_) {
+            if (b == ' ')
+                continue;
+            if (b != c || seen)
+                return false;
+            seen = true;
+        }
+        return seen;
+    }
     void setBytes(const char* from) { std::copy(from, from + Width, bytes_.begin()); }
     void clear() { bytes_.fill('\0'); }
 
@@ -71,6 +84,11 @@ private:
     // Closing the last descriptor releases the lock.
     UniqueFd fd_;
 };
+
+// A number that changes whenever this process opens a record or text file
+// to change it (an exclusive lock): readers that keep what they read can
+// tell whether this process may have changed it since.
+quint64 writeGeneration();
 
 // Record n counts from 1. Reads fail outside 1..count; a write may also go to
 // count + 1.

@@ -25,8 +25,15 @@ void setRange(int minimum, int maximum) {
 }
 
 void setProgress(int value) {
-    if (QProgressBar* bar = neighbour<MainWindow>().trlProgressBar1())
-        bar->setValue(qBound(bar->minimum(), value, bar->maximum()));
+    QProgressBar* bar = neighbour<MainWindow>().trlProgressBar1();
+    if (!bar)
+        return;
+    value = qBound(bar->minimum(), value, bar->maximum());
+    // A long listing advances a row at a time; the bar only moves by a
+    // visible step (each step formats its text), and always to its end.
+    const int step = qMax(1, (bar->maximum() - bar->minimum()) / 512);
+    if (value < bar->value() || value - bar->value() >= step || value == bar->maximum())
+        bar->setValue(value);
 }
 
 void hideProgress() {

@@ -2,6 +2,7 @@
 #include "desktop/calls/ListState.h"
 #include "desktop/calls/mdlCallsList.h"
 
+#include "calldata/RecentCalls.h"
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/FolderKeys.h"
@@ -24,31 +25,30 @@ void LoadLastList(TrellisGrid& grid) {
     // A missing list is created empty (and reads as no lines).
     if (!QFileInfo::exists(*path))
         records::updateTextFile(*path, [](const QByteArray& current) { return current; });
-    const QStringList lines = splitLastLines(records::readTextFile(*path).value_or(QByteArray()));
+    const auto calls = mdlCalls::RecentCalls::read();
 
     MainWindow& main = neighbour<MainWindow>();
-    main.ShowNoItems(lines.isEmpty());
+    main.ShowNoItems(calls->size() == 0);
     grid.Clear();
     grid.setRedraw(false);
     const RowFonts fonts = RowFont(grid);
-    listState::showProgress(0, int(lines.size()) + 1);
+    listState::showProgress(0, int(calls->size()) + 1);
 
     QStringList dropped;
-    {
-        // The reader keeps a folder's file open while entries stay in it;
-        // it lets go before the list is locked.
-        mdlCalls::CallRecordReader reader;
-        for (const QString& line : lines) {
-            const LastEntry entry = parseLastLine(line);
-            CallRecord rec;
-            if (entry.recordNumber < 1 || !reader.read(rec, entry.folderKey, entry.recordNumber)) {
-                dropped.append(line);
-                continue;
-            }
-            const int row = grid.Rows() + 1;
-            FillCallRow(grid, row, rec, entry.folderKey, entry.recordNumber, row, fonts);
-            listState::setProgress(row);
+    int callsNamed = 0;
+    for (qsizetype i = 0; i < calls->size(); ++i)
+        callsNamed += calls->entry(i).record ? 1 : 0;
+    grid.reserveRows(callsNamed);
+    for (qsizetype i = 0; i < calls->size(); ++i) {
+        const mdlCalls::RecentCalls::Entry& entry = calls->entry(i);
+        if (!entry.record) {
+            dropped.append(calls->line(i));
+            continue;
         }
+        const int row = grid.Rows() + 1;
+        FillCallRow(grid, row, calls->record(i), calls->folderKey(entry.folder), entry.recordNumber, row,
+                    fonts);
+        listState::setProgress(row);
     }
     // Only the lines that did not read go, by their text: lines the service
     // put in meanwhile stay.

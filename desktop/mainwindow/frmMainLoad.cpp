@@ -2,6 +2,7 @@
 // when closed, the one exit path and the repaint that ends the tray blink.
 #include "desktop/mainwindow/frmMain.h"
 
+#include "calldata/RecentCalls.h"
 #include "common/AppFolder.h"
 #include "common/Clock.h"
 #include "common/DateFormats.h"
@@ -120,6 +121,9 @@ void frmMain::Form_Load() {
     // For the settings dialogs' device lists; no line is opened here.
     Tapi1_->Init();
 
+    // The recent-calls node's count below and the recent calls the load
+    // opens come from one read of the list and its calls.
+    const mdlCalls::SharedRecentCalls oneRead;
     CreateMenus();
     if (const auto logFolder = nativePath(g.gsAppFolder, QStringLiteral("\\Data\\Log\\")))
         mdlFunctions::MakeDateFolders(*logFolder);

@@ -1,5 +1,6 @@
 // The announcements at the start and at the end of a call, each once per call.
 
+#include "calldata/RecentCalls.h"
 #include "common/ChannelMessage.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
@@ -245,6 +246,8 @@ void CallReactions::dialerCallEnded() {
 
 void CallReactions::refreshMainWindow() {
     DesktopGlobals& g = globals();
+    // The recent calls shown and counted come from one read of the list.
+    const mdlCalls::SharedRecentCalls oneRead;
     MainWindow& main = neighbour<MainWindow>();
     if (TrellisTreeView* tree = main.trlTreeView1()) {
         if (TrellisTreeNode* node = tree->Item(g.gsCurrentFolder))

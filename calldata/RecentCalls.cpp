@@ -1,0 +1,228 @@
+#include "calldata/RecentCalls.h"
+
+#include "common/AppFolder.h"
+#include "common/Cp1252.h"
+#include "common/RecordFile.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+
+namespace zolt::mdlCalls {
+
+namespace {
+
+using records::LockedFile;
+
+// Records this close together are read in one go with what lies between.
+constexpr int kRunGap = 8;
+
+thread_local SharedRecentCalls* tInnermost = nullptr;
+
+// Whether a record reads as a call: its date field is a date. A list names
+// the calls of a few days, so the answer for the last field is kept.
+class DateCheck {
+public:
+    bool valid(const char* record) {
+        const char* field = record + CallRecord::kCallDateOffset;
+        if (!known_ || std::memcmp(field, last_.data(), last_.size()) != 0) {
+            std::memcpy(last_.data(), field, last_.size());
+            CallRecord probe;
+            probe.CallDate.setBytes(field);
+            valid_ = probe.isValid();
+            known_ = true;
+        }
+        return valid_;
+    }
+
+private:
+    std::array<char, decltype(CallRecord::CallDate)::kWidth> last_{};
+    bool known_ = false;
+    bool valid_ = false;
+};
+
+// The record number before a line's ":" when it is plain digits; nullopt
+// for anything else, which the shared line parser then reads.
+std::optional<int> plainNumber(const char* begin, const char* end) {
+    if (begin == end || end - begin > 9)
+        return std::nullopt;
+    int n = 0;
+    for (const char* at = begin; at != end; ++at) {
+        if (*at < '0' || *at > '9')
+            return std::nullopt;
+        n = n * 10 + (*at - '0');
+    }
+    return n;
+}
+
+} // namespace
+
+std::shared_ptr<const RecentCalls> RecentCalls::read() {
+    SharedRecentCalls* scope = tInnermost;
+    const quint64 generation = records::writeGeneration();
+    if (scope && scope->kept_ && scope->generation_ == generation)
+        return scope->kept_;
+
+    std::shared_ptr<RecentCalls> calls(new RecentCalls);
+    if (const auto path = lastListPath(appFolder()))
+        calls->list_ = records::readTextFile(*path).value_or(QByteArray());
+    calls->parse();
+    std::vector<std::vector<qsizetype>> byFolder(size_t(calls->folderKeys_.size()));
+    for (qsizetype i = 0; i < calls->size(); ++i) {
+        const Entry& e = calls->entries_[size_t(i)];
+        if (e.recordNumber >= 1)
+            byFolder[size_t(e.folder)].push_back(i);
+    }
+    for (size_t f = 0; f < byFolder.size(); ++f) {
+        if (!byFolder[f].empty())
+            calls->readFolder(int(f), byFolder[f]);
+    }
+    if (scope) {
+        scope->kept_ = calls;
+        scope->generation_ = generation;
+    }
+    return calls;
+}
+
+// The lines as splitLastLines makes them: split at LF, a CR before it
+// dropped, the text after the last LF a line only when it holds something.
+void RecentCalls::parse() {
+    const char* data = list_.constData();
+    const qsizetype size = list_.size();
+    qsizetype start = 0;
+    while (start < size) {
+        const char* lf = static_cast<const char*>(std::memchr(data + start, '\n', size_t(size - start)));
+        const qsizetype end = lf ? lf - data : size;
+        qsizetype length = end - start;
+        if (length > 0 && data[start + length - 1] == '\r')
+            --length;
+        lines_.push_back({start, length});
+        start = end + 1;
+    }
+    entries_.resize(lines_.size());
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const char* begin = data + lines_[i].start;
+        const char* end = begin + lines_[i].length;
+        const char* colon = static_cast<const char*>(std::memchr(begin, ':', size_t(end - begin)));
+        if (!colon)
+            continue;
+        Entry& e = entries_[i];
+        if (const auto n = plainNumber(begin, colon)) {
+            e.recordNumber = *n;
+        } else {
+            e.recordNumber = parseLastLine(line(qsizetype(i))).recordNumber;
+        }
+        if (e.recordNumber != 0)
+            e.folder = folderIndex(colon + 1, end - colon - 1);
+    }
+}
+
+int RecentCalls::folderIndex(const char* key, qsizetype length) {
+    // The lines of one folder mostly come one after another.
+    if (lastIndex_ >= 0 && lastKey_.size() == length &&
+        std::memcmp(lastKey_.constData(), key, size_t(length)) == 0)
+        return lastIndex_;
+    const QByteArray bytes(key, length);
+    auto found = folderOf_.constFind(bytes);
+    if (found == folderOf_.constEnd()) {
+        found = folderOf_.insert(bytes, int(folderKeys_.size()));
+        folderKeys_.append(fromCp1252(bytes));
+    }
+    lastKey_ = bytes;
+    lastIndex_ = found.value();
+    return lastIndex_;
+}
+
+void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries) {
+    const auto path = recordFilePath(appFolder(), folderKeys_[folder]);
+    if (!path)
+        return;
+    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
+    if (!file)
+        return;
+    const int count = records::recordCount(*file, CallRecord::kSize);
+    std::vector<int> numbers;
+    numbers.reserve(entries.size());
+    for (const qsizetype i : entries) {
+        const int n = entries_[size_t(i)].recordNumber;
+        if (n >= 1 && n <= count)
+            numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+
+    struct Run {
+        int first;
+        int last;
+        const char* bytes;
+    };
+    std::vector<Run> read;
+    for (size_t at = 0; at < numbers.size();) {
+        size_t end = at + 1;
+        while (end < numbers.size() && numbers[end] - numbers[end - 1] <= kRunGap)
+            ++end;
+        const int first = numbers[at];
+        const int last = numbers[end - 1];
+        QByteArray bytes(qsizetype(last - first + 1) * CallRecord::kSize, Qt::Uninitialized);
+        if (records::readRecordBlock(*file, CallRecord::kSize, first, last - first + 1, bytes.data())) {
+            read.push_back({first, last, bytes.constData()});
+            runs_.push_back(std::move(bytes));
+        }
+        at = end;
+    }
+
+    DateCheck dates;
+    for (const qsizetype i : entries) {
+        Entry& e = entries_[size_t(i)];
+        const auto run = std::upper_bound(read.cbegin(), read.cend(), e.recordNumber,
+                                          [](int n, const Run& r) { return n < r.first; });
+        if (run == read.cbegin() || e.recordNumber > std::prev(run)->last)
+            continue;
+        const Run& r = *std::prev(run);
+        const char* record = r.bytes + qsizetype(e.recordNumber - r.first) * CallRecord::kSize;
+        if (dates.valid(record))
+            e.record = record;
+    }
+}
+
+QString RecentCalls::line(qsizetype i) const {
+    const Line& l = lines_[size_t(i)];
+    return fromCp1252(QByteArray::fromRawData(list_.constData() + l.start, l.length));
+}
+
+CallRecord RecentCalls::record(qsizetype i) const {
+    const char* bytes = entry(i).record;
+    if (!bytes)
+        return CallRecord();
+    return CallRecord::decode(QByteArray::fromRawData(bytes, CallRecord::kSize)).value_or(CallRecord());
+}
+
+calldata::MailboxCounts RecentCalls::counts() const {
+    calldata::MailboxCounts counts;
+    counts.NumOfCalls = long(entries_.size());
+    for (const Entry& e : entries_) {
+        if (!e.record)
+            continue;
+        decltype(CallRecord::CallType) type;
+        type.setBytes(e.record + CallRecord::kCallTypeOffset);
+        decltype(CallRecord::ReadMark) mark;
+        mark.setBytes(e.record + CallRecord::kReadMarkOffset);
+        const bool message = type.holds('2') || type.holds('3') || type.holds('4');
+        const bool unread = mark.holds('0');
+        counts.NumOfMessages += message ? 1 : 0;
+        counts.NumOfNewCalls += unread ? 1 : 0;
+        counts.NumOfNewMessages += message && unread ? 1 : 0;
+    }
+    return counts;
+}
+
+SharedRecentCalls::SharedRecentCalls() : outer_(tInnermost) {
+    tInnermost = this;
+}
+
+SharedRecentCalls::~SharedRecentCalls() {
+    tInnermost = outer_;
+}
+
+} // namespace zolt::mdlCalls

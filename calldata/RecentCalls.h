@@ -1,0 +1,85 @@
+#pragma once
+
+#include "calldata/CallTemplates.h"
+#include "common/CallRecord.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace zolt::mdlCalls {
+
+// The recent-calls list "\Data\Last" with the records its lines name, read
+// in one pass: the list once, then each folder's "Data" once, under its
+// shared lock, in as few reads as the records named allow (the whole file
+// when the list names most of it). A line names a call when its record
+// exists and reads as one (its date is a date), as ReadCallRecord says.
+class RecentCalls {
+public:
+    struct Entry {
+        // 0: the line names no record (no ":", no whole number).
+        int recordNumber = 0;
+        // Into folderKey(); -1 with recordNumber 0.
+        int folder = -1;
+        // The record's CallRecord::kSize bytes, nullptr when it names no call.
+        const char* record = nullptr;
+    };
+
+    // The list and its calls as they are now.
+    static std::shared_ptr<const RecentCalls> read();
+
+    qsizetype size() const { return qsizetype(entries_.size()); }
+    const Entry& entry(qsizetype i) const { return entries_[size_t(i)]; }
+    // Line i as read, without its line end.
+    QString line(qsizetype i) const;
+    const QString& folderKey(int folder) const { return folderKeys_[folder]; }
+    // The record of a line that names a call.
+    CallRecord record(qsizetype i) const;
+    // NumOfCalls: the lines; the other three from the lines that name calls.
+    calldata::MailboxCounts counts() const;
+
+private:
+    struct Line {
+        qsizetype start = 0;
+        qsizetype length = 0;
+    };
+    void parse();
+    int folderIndex(const char* key, qsizetype length);
+    void readFolder(int folder, const std::vector<qsizetype>& entries);
+
+    QByteArray list_;
+    std::vector<Line> lines_;
+    std::vector<Entry> entries_;
+    QStringList folderKeys_;
+    QHash<QByteArray, int> folderOf_;
+    QByteArray lastKey_;
+    int lastIndex_ = -1;
+    // The runs of records read, which the entries point into.
+    std::vector<QByteArray> runs_;
+};
+
+// While one lives on this thread (the innermost, when they nest),
+// RecentCalls::read() hands the first read made in it again rather than
+// reading anew, until this process opens a record file or the list to
+// change it: the counts and the listing of one refresh (the main window's
+// load, the end of a call) come from one read. What other processes change
+// meanwhile is read by the next refresh.
+class SharedRecentCalls {
+public:
+    SharedRecentCalls();
+    ~SharedRecentCalls();
+    SharedRecentCalls(const SharedRecentCalls&) = delete;
+    SharedRecentCalls& operator=(const SharedRecentCalls&) = delete;
+
+private:
+    friend class RecentCalls;
+    SharedRecentCalls* outer_;
+    std::shared_ptr<const RecentCalls> kept_;
+    quint64 generation_ = 0;
+};
+
+} // namespace zolt::mdlCalls
