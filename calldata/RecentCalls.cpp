@@ -17,6 +17,19 @@ using records::LockedFile;
 
 // Records this close together are read in one go with what lies between.
 constexpr int kRunGap = 8;
+constexpr int kBlockRecords = 2048;
+
+constexpr std::array<int, 12> kFieldWidths = {
+    decltype(CallRecord::Emergency)::kWidth, decltype(CallRecord::Flag)::kWidth,
+    decltype(CallRecord::CallType)::kWidth,  decltype(CallRecord::CallerName)::kWidth,
+    decltype(CallRecord::CallerNumber)::kWidth, decltype(CallRecord::CallDate)::kWidth,
+    decltype(CallRecord::CallTime)::kWidth,  decltype(CallRecord::MsgLength)::kWidth,
+    decltype(CallRecord::LineIndex)::kWidth, decltype(CallRecord::ReadMark)::kWidth,
+    decltype(CallRecord::Response)::kWidth,  decltype(CallRecord::Notes)::kWidth};
+static_assert(kFieldWidths[0] + kFieldWidths[1] + kFieldWidths[2] + kFieldWidths[3] + kFieldWidths[4] +
+                  kFieldWidths[5] + kFieldWidths[6] + kFieldWidths[7] + kFieldWidths[8] + kFieldWidths[9] +
+                  kFieldWidths[10] + kFieldWidths[11] ==
+              CallRecord::kSize);
 
 thread_local SharedRecentCalls* tInnermost = nullptr;
 
@@ -69,14 +82,21 @@ std::shared_ptr<const RecentCalls> RecentCalls::read() {
         calls->list_ = records::readTextFile(*path).value_or(QByteArray());
     calls->parse();
     std::vector<std::vector<qsizetype>> byFolder(size_t(calls->folderKeys_.size()));
+    size_t named = 0;
     for (qsizetype i = 0; i < calls->size(); ++i) {
         const Entry& e = calls->entries_[size_t(i)];
-        if (e.recordNumber >= 1)
+        if (e.recordNumber >= 1) {
             byFolder[size_t(e.folder)].push_back(i);
+            ++named;
+        }
     }
+    // A call's short form mostly takes well under this.
+    calls->kept_.reserve(named * 160);
+    // One buffer for every folder's reads: a few thousand records at a time.
+    QByteArray block(qsizetype(kBlockRecords) * CallRecord::kSize, Qt::Uninitialized);
     for (size_t f = 0; f < byFolder.size(); ++f) {
         if (!byFolder[f].empty())
-            calls->readFolder(int(f), byFolder[f]);
+            calls->readFolder(int(f), byFolder[f], block);
     }
     if (scope) {
         scope->kept_ = calls;
@@ -134,7 +154,7 @@ int RecentCalls::folderIndex(const char* key, qsizetype length) {
     return lastIndex_;
 }
 
-void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries) {
+void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries, QByteArray& block) {
     const auto path = recordFilePath(appFolder(), folderKeys_[folder]);
     if (!path)
         return;
@@ -152,38 +172,63 @@ void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries) 
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 
-    struct Run {
-        int first;
-        int last;
-        const char* bytes;
-    };
-    std::vector<Run> read;
+    // Runs of records close together, each read in blocks into one buffer;
+    // every call found is kept in its short form.
+    const int blockRecords = int(block.size() / CallRecord::kSize);
+    std::vector<Entry> found(numbers.size());
+    DateCheck dates;
     for (size_t at = 0; at < numbers.size();) {
         size_t end = at + 1;
-        while (end < numbers.size() && numbers[end] - numbers[end - 1] <= kRunGap)
+        while (end < numbers.size() && numbers[end] - numbers[end - 1] <= kRunGap &&
+               numbers[end] - numbers[at] < blockRecords)
             ++end;
         const int first = numbers[at];
-        const int last = numbers[end - 1];
-        QByteArray bytes(qsizetype(last - first + 1) * CallRecord::kSize, Qt::Uninitialized);
-        if (records::readRecordBlock(*file, CallRecord::kSize, first, last - first + 1, bytes.data())) {
-            read.push_back({first, last, bytes.constData()});
-            runs_.push_back(std::move(bytes));
+        const int n = numbers[end - 1] - first + 1;
+        if (records::readRecordBlock(*file, CallRecord::kSize, first, n, block.data())) {
+            for (size_t k = at; k < end; ++k) {
+                const char* record = block.constData() + qsizetype(numbers[k] - first) * CallRecord::kSize;
+                if (dates.valid(record))
+                    found[k] = keep(record);
+            }
         }
         at = end;
     }
-
-    DateCheck dates;
     for (const qsizetype i : entries) {
         Entry& e = entries_[size_t(i)];
-        const auto run = std::upper_bound(read.cbegin(), read.cend(), e.recordNumber,
-                                          [](int n, const Run& r) { return n < r.first; });
-        if (run == read.cbegin() || e.recordNumber > std::prev(run)->last)
-            continue;
-        const Run& r = *std::prev(run);
-        const char* record = r.bytes + qsizetype(e.recordNumber - r.first) * CallRecord::kSize;
-        if (dates.valid(record))
-            e.record = record;
+        const auto k = std::lower_bound(numbers.cbegin(), numbers.cend(), e.recordNumber);
+        if (k != numbers.cend() && *k == e.recordNumber) {
+            const Entry& call = found[size_t(k - numbers.cbegin())];
+            e.kept = call.kept;
+            e.message = call.message;
+            e.unread = call.unread;
+        }
     }
+}
+
+// A record in short form: each field as its bytes up to the run of one
+// byte that pads it to its width (blanks, or the zero bytes of a field
+// never set), that byte, and how many bytes came before it.
+RecentCalls::Entry RecentCalls::keep(const char* record) {
+    Entry call;
+    decltype(CallRecord::CallType) type;
+    type.setBytes(record + CallRecord::kCallTypeOffset);
+    decltype(CallRecord::ReadMark) mark;
+    mark.setBytes(record + CallRecord::kReadMarkOffset);
+    call.message = type.holds('2') || type.holds('3') || type.holds('4');
+    call.unread = mark.holds('0');
+    call.kept = qint64(kept_.size());
+    for (const int width : kFieldWidths) {
+        int length = width;
+        const char pad = record[width - 1];
+        while (length > 0 && record[length - 1] == pad)
+            --length;
+        kept_.push_back(char(length & 0xFF));
+        kept_.push_back(char(length >> 8));
+        kept_.push_back(pad);
+        kept_.insert(kept_.end(), record, record + length);
+        record += width;
+    }
+    return call;
 }
 
 QString RecentCalls::line(qsizetype i) const {
@@ -192,27 +237,32 @@ QString RecentCalls::line(qsizetype i) const {
 }
 
 CallRecord RecentCalls::record(qsizetype i) const {
-    const char* bytes = entry(i).record;
-    if (!bytes)
+    const Entry& e = entry(i);
+    if (!e.isCall())
         return CallRecord();
-    return CallRecord::decode(QByteArray::fromRawData(bytes, CallRecord::kSize)).value_or(CallRecord());
+    std::array<char, CallRecord::kSize> bytes;
+    const char* from = kept_.data() + e.kept;
+    char* to = bytes.data();
+    for (const int width : kFieldWidths) {
+        const int length = int(uchar(from[0])) | int(uchar(from[1])) << 8;
+        const char pad = from[2];
+        std::memcpy(to, from + 3, size_t(length));
+        std::memset(to + length, pad, size_t(width - length));
+        from += 3 + length;
+        to += width;
+    }
+    return CallRecord::decode(QByteArray::fromRawData(bytes.data(), CallRecord::kSize)).value_or(CallRecord());
 }
 
 calldata::MailboxCounts RecentCalls::counts() const {
     calldata::MailboxCounts counts;
     counts.NumOfCalls = long(entries_.size());
     for (const Entry& e : entries_) {
-        if (!e.record)
+        if (!e.isCall())
             continue;
-        decltype(CallRecord::CallType) type;
-        type.setBytes(e.record + CallRecord::kCallTypeOffset);
-        decltype(CallRecord::ReadMark) mark;
-        mark.setBytes(e.record + CallRecord::kReadMarkOffset);
-        const bool message = type.holds('2') || type.holds('3') || type.holds('4');
-        const bool unread = mark.holds('0');
-        counts.NumOfMessages += message ? 1 : 0;
-        counts.NumOfNewCalls += unread ? 1 : 0;
-        counts.NumOfNewMessages += message && unread ? 1 : 0;
+        counts.NumOfMessages += e.message ? 1 : 0;
+        counts.NumOfNewCalls += e.unread ? 1 : 0;
+        counts.NumOfNewMessages += e.message && e.unread ? 1 : 0;
     }
     return counts;
 }

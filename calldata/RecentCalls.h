@@ -25,8 +25,12 @@ public:
         int recordNumber = 0;
         // Into folderKey(); -1 with recordNumber 0.
         int folder = -1;
-        // The record's CallRecord::kSize bytes, nullptr when it names no call.
-        const char* record = nullptr;
+        // Where the call is kept, -1 when the line names none.
+        qint64 kept = -1;
+        // The call keeps a message (types "2", "3", "4"); its read mark is "0".
+        bool message = false;
+        bool unread = false;
+        bool isCall() const { return kept >= 0; }
     };
 
     // The list and its calls as they are now.
@@ -49,7 +53,8 @@ private:
     };
     void parse();
     int folderIndex(const char* key, qsizetype length);
-    void readFolder(int folder, const std::vector<qsizetype>& entries);
+    void readFolder(int folder, const std::vector<qsizetype>& entries, QByteArray& block);
+    Entry keep(const char* record);
 
     QByteArray list_;
     std::vector<Line> lines_;
@@ -58,8 +63,9 @@ private:
     QHash<QByteArray, int> folderOf_;
     QByteArray lastKey_;
     int lastIndex_ = -1;
-    // The runs of records read, which the entries point into.
-    std::vector<QByteArray> runs_;
+    // The calls the lines name, in short form (the padding of each field
+    // left out): a list names every call of a large folder at most.
+    std::vector<char> kept_;
 };
 
 // While one lives on this thread (the innermost, when they nest),

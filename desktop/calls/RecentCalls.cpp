@@ -37,11 +37,11 @@ void LoadLastList(TrellisGrid& grid) {
     QStringList dropped;
     int callsNamed = 0;
     for (qsizetype i = 0; i < calls->size(); ++i)
-        callsNamed += calls->entry(i).record ? 1 : 0;
+        callsNamed += calls->entry(i).isCall() ? 1 : 0;
     grid.reserveRows(callsNamed);
     for (qsizetype i = 0; i < calls->size(); ++i) {
         const mdlCalls::RecentCalls::Entry& entry = calls->entry(i);
-        if (!entry.record) {
+        if (!entry.isCall()) {
             dropped.append(calls->line(i));
             continue;
         }

@@ -61,7 +61,7 @@ void expectSameAsOneByOne(const mdlCalls::RecentCalls& calls, const QStringList&
         CallRecord alone;
         const bool reads = parsed.recordNumber >= 1 &&
                            mdlCalls::ReadCallRecord(alone, parsed.folderKey, parsed.recordNumber);
-        EXPECT_EQ(e.record != nullptr, reads);
+        EXPECT_EQ(e.isCall(), reads);
         if (reads) {
             EXPECT_EQ(calls.record(i), alone);
         }
@@ -71,7 +71,12 @@ void expectSameAsOneByOne(const mdlCalls::RecentCalls& calls, const QStringList&
 TEST_F(RecentCallsTest, EachLineResolvesAsItsRecordReadsAlone) {
     CallRecord undated = call(3);
     undated.CallDate = QString();
-    setFolder(kDay, {call(1), call(2), undated, call(4)}, QByteArray(100, 'x')); // a torn tail
+    // Fields that end in other bytes than their padding, or are one byte throughout.
+    CallRecord odd = call(2);
+    const QByteArray notes = QByteArray("x \0 ") + QByteArray(252, '\0');
+    odd.Notes.setBytes(notes.constData());
+    odd.Response.setBytes(QByteArray(64, 'z').constData());
+    setFolder(kDay, {call(1), odd, undated, call(4)}, QByteArray(100, 'x')); // a torn tail
     setFolder(kSaved, {call(7, QStringLiteral("1/2/2025"))});
     QDir().mkpath(install_.file(QStringLiteral("Data/Saved/Caf\u00e9")));
     setFolder(QStringLiteral("\\Data\\Saved\\Caf\u00e9\\"), {call(8)});
