@@ -4,7 +4,10 @@
 // installation folders side by side, run in turn: one whose today's folder
 // and recent-calls list hold many calls, one with a single call.
 //
-//   desk_start_bench [--zoltdesk PATH] [--calls N] [--runs N]
+//   desk_start_bench [--zoltdesk PATH] [--calls N] [--runs N] [--prepare DIR]
+//
+// --prepare only makes the two installation folders in DIR ("many", "one"),
+// for a profiler to start zoltdesk in by hand (ZOLT_HOME=DIR/many).
 //
 // The program is copied alone into a folder of its own, so no answering
 // service is started beside it: what is measured is the desktop.
@@ -39,6 +42,7 @@ struct Options {
     QString program = QStringLiteral(ZOLT_DESK_PROGRAM);
     int calls = 100000;
     int runs = 7;
+    QString prepare;
 };
 
 std::optional<Options> parse(const QStringList& args) {
@@ -52,6 +56,8 @@ std::optional<Options> parse(const QStringList& args) {
             o.calls = args[++i].toInt();
         else if (a == QStringLiteral("--runs") && hasValue)
             o.runs = args[++i].toInt();
+        else if (a == QStringLiteral("--prepare") && hasValue)
+            o.prepare = args[++i];
         else
             return std::nullopt;
     }
@@ -138,6 +144,8 @@ std::optional<Run> startOnce(const QString& program, const QString& folder) {
     env.insert(QStringLiteral("ZOLT_REPORT_SHOWN"), QStringLiteral("1"));
     desk.setProcessEnvironment(env);
     desk.setWorkingDirectory(folder);
+    // The line comes on standard error: wake for that channel.
+    desk.setReadChannel(QProcess::StandardError);
     QElapsedTimer clock;
     clock.start();
     desk.start(program, {});
@@ -186,8 +194,14 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const auto options = parse(QCoreApplication::arguments());
     if (!options) {
-        std::fprintf(stderr, "usage: desk_start_bench [--zoltdesk PATH] [--calls N] [--runs N]\n");
+        std::fprintf(stderr,
+                     "usage: desk_start_bench [--zoltdesk PATH] [--calls N] [--runs N] [--prepare DIR]\n");
         return 2;
+    }
+    if (!options->prepare.isEmpty()) {
+        const bool made = makeInstallation(options->prepare + QStringLiteral("/many"), options->calls) &&
+                          makeInstallation(options->prepare + QStringLiteral("/one"), 1);
+        return made ? 0 : 1;
     }
     QTemporaryDir work;
     // Alone in its folder: no answering service beside it to start.

@@ -17,34 +17,42 @@ namespace zolt::desktop {
 
 namespace {
 
-int digitsAt(QStringView text, qsizetype& at, int most) {
+// The readers below take a cell's text as Latin-1 bytes or as UTF-16.
+template <typename View> int digitsAt(View text, qsizetype& at, int most) {
     int value = 0;
     int count = 0;
-    while (at < text.size() && count < most && text[at].isDigit() && text[at].unicode() < 128) {
-        value = value * 10 + (text[at].unicode() - '0');
+    while (at < text.size() && count < most) {
+        const auto c = text[at].unicode();
+        if (c < '0' || c > '9')
+            break;
+        value = value * 10 + (c - '0');
         ++at;
         ++count;
     }
     return count == 0 ? -1 : value;
 }
 
+template <typename View> bool isChar(View text, qsizetype at, char c) {
+    return at < text.size() && text[at].unicode() == char16_t(c);
+}
+
 // "h:mm:ss" with or without AM/PM read by hand, the shared reader for the
 // rest; seconds of the day.
-std::optional<int> readTime(QStringView text) {
+template <typename View> std::optional<int> readTime(View text) {
     qsizetype at = 0;
     const int hour = digitsAt(text, at, 2);
-    const bool colon1 = hour >= 0 && at < text.size() && text[at] == QLatin1Char(':');
+    const bool colon1 = hour >= 0 && isChar(text, at, ':');
     ++at;
     const int minute = colon1 ? digitsAt(text, at, 2) : -1;
-    const bool colon2 = minute >= 0 && at < text.size() && text[at] == QLatin1Char(':');
+    const bool colon2 = minute >= 0 && isChar(text, at, ':');
     ++at;
     const int second = colon2 ? digitsAt(text, at, 2) : -1;
     if (second >= 0 && minute < 60 && second < 60) {
         if (at == text.size() && hour < 24)
             return hour * 3600 + minute * 60 + second;
-        const QStringView rest = text.mid(at).trimmed();
-        const bool am = rest.compare(QLatin1String("AM"), Qt::CaseInsensitive) == 0;
-        const bool pm = rest.compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0;
+        const View rest = text.mid(at).trimmed();
+        const bool am = rest.compare(QLatin1StringView("AM"), Qt::CaseInsensitive) == 0;
+        const bool pm = rest.compare(QLatin1StringView("PM"), Qt::CaseInsensitive) == 0;
         if ((am || pm) && hour >= 1 && hour <= 12)
             return (hour % 12 + (pm ? 12 : 0)) * 3600 + minute * 60 + second;
     }
@@ -57,19 +65,19 @@ std::optional<int> readTime(QStringView text) {
 // "M/d/yyyy", then optionally a blank and a time, as the date columns hold
 // them; seconds since a fixed day, for ordering only. A large list sorts
 // many thousands, so the usual forms are read by hand.
-std::optional<qint64> readDateTime(QStringView text) {
+template <typename View> std::optional<qint64> readDateTime(View text) {
     qsizetype at = 0;
     const int month = digitsAt(text, at, 2);
-    const bool slash1 = at < text.size() && text[at] == QLatin1Char('/');
+    const bool slash1 = isChar(text, at, '/');
     ++at;
     const int day = slash1 ? digitsAt(text, at, 2) : -1;
-    const bool slash2 = day >= 0 && at < text.size() && text[at] == QLatin1Char('/');
+    const bool slash2 = day >= 0 && isChar(text, at, '/');
     ++at;
     const qsizetype yearAt = at;
     const int year = slash2 ? digitsAt(text, at, 4) : -1;
     QDate date = year >= 0 && at - yearAt == 4 ? QDate(year, month, day) : QDate();
-    QStringView timePart;
-    if (date.isValid() && (at == text.size() || text[at] == QLatin1Char(' '))) {
+    View timePart;
+    if (date.isValid() && (at == text.size() || isChar(text, at, ' '))) {
         timePart = text.mid(at).trimmed();
     } else {
         const qsizetype blank = text.indexOf(QLatin1Char(' '));
@@ -77,7 +85,7 @@ std::optional<qint64> readDateTime(QStringView text) {
         if (!slow)
             return std::nullopt;
         date = *slow;
-        timePart = blank < 0 ? QStringView() : text.mid(blank + 1).trimmed();
+        timePart = blank < 0 ? View() : text.mid(blank + 1).trimmed();
     }
     const int seconds = timePart.isEmpty() ? 0 : readTime(timePart).value_or(0);
     return date.toJulianDay() * 86400 + seconds;
@@ -104,18 +112,19 @@ Qt::Alignment alignmentOf(int format) {
     return a | Qt::AlignTop;
 }
 
-SortKey sortKey(const GridCell* cell, int sortType) {
+SortKey sortKey(const GridCellView& cell, int sortType) {
     SortKey key;
     if (sortType == TrellisGrid::kSortIcon) {
-        key.number = cell ? cell->image : -1;
+        key.number = cell.image;
         return key;
     }
     if (sortType == TrellisGrid::kSortDate) {
-        const QStringView text = cell ? QStringView(cell->text).trimmed() : QStringView();
-        key.number = readDateTime(text).value_or(std::numeric_limits<qint64>::min());
+        const std::optional<qint64> at = cell.wide ? readDateTime(QStringView(cell.text()).trimmed())
+                                                   : readDateTime(cell.latin1().trimmed());
+        key.number = at.value_or(std::numeric_limits<qint64>::min());
         return key;
     }
-    key.text = cell ? cell->text.trimmed() : QString();
+    key.text = cell.text().trimmed();
     return key;
 }
 
@@ -133,29 +142,28 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
     const GridStore& store = *grid_->store_;
-    const GridCell* cell = store.cell(index.row(), index.column());
-    const CellStyle* style = store.style(index.row(), index.column());
+    const GridCellView cell = store.cell(index.row(), index.column());
     switch (role) {
     case Qt::DisplayRole:
-        return cell ? QVariant(cell->text) : QVariant();
+        return cell.hasText() ? QVariant(cell.text()) : QVariant();
     case Qt::DecorationRole:
-        return cell && cell->image >= 0 && cell->image < grid_->images_.size()
-                   ? QVariant(grid_->images_.at(cell->image))
-                   : QVariant();
+        return cell.image >= 0 && cell.image < grid_->images_.size() ? QVariant(grid_->images_.at(cell.image))
+                                                                     : QVariant();
     case Qt::FontRole:
-        return cell && cell->font >= 0 ? QVariant(store.fonts.at(cell->font)) : QVariant();
+        return cell.font >= 0 && cell.font < store.fonts.size() ? QVariant(store.fonts.at(cell.font))
+                                                                : QVariant();
     case Qt::BackgroundRole:
-        return style && style->backColor != -1 ? QVariant(QBrush(colorOf(style->backColor))) : QVariant();
+        return cell.backColor != -1 ? QVariant(QBrush(colorOf(cell.backColor))) : QVariant();
     case Qt::ForegroundRole:
-        return style && style->foreColor != -1 ? QVariant(QBrush(colorOf(style->foreColor))) : QVariant();
+        return cell.foreColor != -1 ? QVariant(QBrush(colorOf(cell.foreColor))) : QVariant();
     case Qt::TextAlignmentRole:
-        return QVariant(int(alignmentOf(cell ? cell->format : 0)));
+        return QVariant(int(alignmentOf(cell.format)));
     case kImageRole:
-        return cell ? int(cell->image) : -1;
+        return int(cell.image);
     case kIndentRole:
-        return style ? style->indent : 0;
+        return cell.indent;
     case kItemDataRole:
-        return cell ? cell->itemData : 0;
+        return cell.itemData;
     default:
         return QVariant();
     }
@@ -201,7 +209,7 @@ void GridModel::cellChanged(int viewRow, int viewColumn) {
 
 void GridModel::showPending() {
     GridStore& store = *grid_->store_;
-    const int all = int(store.rows.size());
+    const int all = store.rows.size();
     if (all <= store.shownRows)
         return;
     beginInsertRows(QModelIndex(), store.shownRows, all - 1);
@@ -223,12 +231,11 @@ void GridModel::removeAll() {
 void GridModel::removeOne(int viewRow) {
     GridStore& store = *grid_->store_;
     beginRemoveRows(QModelIndex(), viewRow, viewRow);
-    store.rows.erase(store.rows.begin() + viewRow);
+    store.rows.remove(viewRow, viewRow);
     --store.shownRows;
     endRemoveRows();
 }
 
-// order[new row] = old row.
 void GridModel::removeMany(const QList<int>& viewRows) {
     GridStore& store = *grid_->store_;
     // A few runs of rows go one run at a time, so the view keeps its
@@ -245,7 +252,7 @@ void GridModel::removeMany(const QList<int>& viewRows) {
             const int first = viewRows[begin];
             const int last = viewRows[end - 1];
             beginRemoveRows(QModelIndex(), first, last);
-            store.rows.erase(store.rows.begin() + first, store.rows.begin() + last + 1);
+            store.rows.remove(first, last);
             store.shownRows -= last - first + 1;
             endRemoveRows();
             end = begin;
@@ -253,32 +260,19 @@ void GridModel::removeMany(const QList<int>& viewRows) {
         return;
     }
     beginResetModel();
-    std::vector<GridRow> kept;
-    kept.reserve(store.rows.size() - size_t(viewRows.size()));
-    qsizetype next = 0;
-    for (size_t r = 0; r < store.rows.size(); ++r) {
-        if (next < viewRows.size() && viewRows[next] == int(r)) {
-            ++next;
-            continue;
-        }
-        kept.push_back(std::move(store.rows[r]));
-    }
-    store.rows = std::move(kept);
-    store.shownRows = int(store.rows.size());
+    store.rows.removeMany(viewRows);
+    store.shownRows = store.rows.size();
     endResetModel();
 }
 
+// order[new row] = old row.
 void GridModel::reorder(const std::vector<int>& order) {
     GridStore& store = *grid_->store_;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<GridRow> sorted;
-    sorted.reserve(store.rows.size());
     std::vector<int> newRowOf(order.size());
-    for (size_t r = 0; r < order.size(); ++r) {
-        sorted.push_back(std::move(store.rows[size_t(order[r])]));
+    for (size_t r = 0; r < order.size(); ++r)
         newRowOf[size_t(order[r])] = int(r);
-    }
-    store.rows = std::move(sorted);
+    store.rows.reorder(order);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());
@@ -331,23 +325,21 @@ void NotesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     if (band <= 0)
         return;
 
-    const GridCell* notes = grid_->store_->cell(index.row(), grid_->rowTextColumn_ - 1);
+    const GridCellView notes = grid_->store_->cell(index.row(), grid_->rowTextColumn_ - 1);
     const QRect bandRect(opt.rect.left(), opt.rect.bottom() - band + 1, opt.rect.width(), band);
     const QRect line = notesLine(bandRect.top(), band);
     painter->save();
     painter->setClipRect(bandRect);
     if (rowSelected)
         painter->fillRect(bandRect, opt.palette.brush(colorGroup(opt), QPalette::Highlight));
-    if (notes && notes->font >= 0)
-        painter->setFont(grid_->store_->fonts.at(notes->font));
-    painter->setPen(
-        notesColor(opt, rowSelected, grid_->store_->style(index.row(), grid_->rowTextColumn_ - 1)));
+    if (notes.font >= 0 && notes.font < grid_->store_->fonts.size())
+        painter->setFont(grid_->store_->fonts.at(notes.font));
+    painter->setPen(notesColor(opt, rowSelected, notes));
     // One drawn line per stored line (the row is as tall as they need); a line
     // too long for the band is cut at its far end with an ellipsis rather than
     // wrapped into a line the row has no room for.
     const QFontMetrics metrics(painter->font());
-    QStringList lines =
-        (notes ? notes->text.trimmed() : QString()).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    QStringList lines = notes.text().trimmed().split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (QString& text : lines) {
         text = metrics.elidedText(text, Qt::ElideRight, line.width());
         if (rtl && !text.isEmpty())
@@ -388,13 +380,13 @@ QPalette::ColorGroup NotesDelegate::colorGroup(const QStyleOptionViewItem& opt) 
 // On a marked row the highlight's own text colour; otherwise the notes
 // cell's colour where it reads against the background; on a dark theme a
 // dark colour is lightened until it does.
-QColor NotesDelegate::notesColor(const QStyleOptionViewItem& opt, bool rowSelected, const CellStyle* notes) {
+QColor NotesDelegate::notesColor(const QStyleOptionViewItem& opt, bool rowSelected, const GridCellView& notes) {
     const QPalette::ColorGroup group = colorGroup(opt);
     if (rowSelected)
         return opt.palette.color(group, QPalette::HighlightedText);
-    if (!notes || notes->foreColor == -1)
+    if (notes.foreColor == -1)
         return opt.palette.color(group, QPalette::Text);
-    QColor own = colorOf(notes->foreColor);
+    QColor own = colorOf(notes.foreColor);
     const QColor base = opt.palette.color(group, QPalette::Base);
     const bool darkBase = base.lightness() < 128;
     if (darkBase) {

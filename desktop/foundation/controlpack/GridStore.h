@@ -3,6 +3,7 @@
 // The grid's row store, the model the view reads it through and the
 // delegate that draws the notes line: TrellisGrid's inside, not for owners.
 
+#include "desktop/foundation/controlpack/GridRows.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 
 #include <QAbstractTableModel>
@@ -21,30 +22,6 @@ inline constexpr int kItemDataRole = Qt::UserRole;
 inline constexpr int kImageRole = Qt::UserRole + 1;
 inline constexpr int kIndentRole = Qt::UserRole + 2;
 
-// One cell as the store keeps it, small since a listing holds a million: a
-// font is an index into the store's fonts (a listing uses two or three).
-struct GridCell {
-    QString text;
-    qint64 itemData = 0;
-    qint32 format = 0;
-    qint16 image = -1;
-    qint16 font = -1;
-};
-
-// What few cells have: colours of their own and an indent.
-struct CellStyle {
-    qint32 backColor = -1;
-    qint32 foreColor = -1;
-    qint32 indent = 0;
-};
-
-struct GridRow {
-    QList<GridCell> cells;
-    // Empty until a cell of the row gets a style; then one per column.
-    QList<CellStyle> styles;
-    int height = 0; // 0: the default height
-};
-
 struct GridColumn {
     QString key;
     QString header;
@@ -57,7 +34,7 @@ struct GridColumn {
 
 struct GridStore {
     QList<GridColumn> columns;
-    std::vector<GridRow> rows;
+    GridRows rows;
     QList<QFont> fonts;
     // Rows the view knows of; rows past them wait for flush().
     int shownRows = 0;
@@ -91,18 +68,7 @@ struct GridStore {
         int width = 0;
         int height = 0;
     } lastTextHeight;
-    const CellStyle* style(int viewRow, int viewColumn) const {
-        if (viewRow < 0 || viewRow >= int(rows.size()))
-            return nullptr;
-        const QList<CellStyle>& styles = rows[size_t(viewRow)].styles;
-        return viewColumn >= 0 && viewColumn < styles.size() ? &styles[viewColumn] : nullptr;
-    }
-    const GridCell* cell(int viewRow, int viewColumn) const {
-        if (viewRow < 0 || viewRow >= int(rows.size()))
-            return nullptr;
-        const QList<GridCell>& cells = rows[size_t(viewRow)].cells;
-        return viewColumn >= 0 && viewColumn < cells.size() ? &cells[viewColumn] : nullptr;
-    }
+    GridCellView cell(int viewRow, int viewColumn) const { return rows.cell(viewRow, viewColumn); }
 };
 
 // Red + 256 * green + 65536 * blue.
@@ -115,7 +81,7 @@ struct SortKey {
     qint64 number = 0;
     QString text;
 };
-SortKey sortKey(const GridCell* cell, int sortType);
+SortKey sortKey(const GridCellView& cell, int sortType);
 
 // The store as the view sees it.
 class GridModel : public QAbstractTableModel {
@@ -160,7 +126,7 @@ private:
     // Where the notes line of a row lies in the view, between top and top + height.
     QRect notesLine(int top, int height) const;
     static QPalette::ColorGroup colorGroup(const QStyleOptionViewItem& opt);
-    static QColor notesColor(const QStyleOptionViewItem& opt, bool rowSelected, const CellStyle* notes);
+    static QColor notesColor(const QStyleOptionViewItem& opt, bool rowSelected, const GridCellView& notes);
 
     TrellisGrid* grid_;
 };

@@ -121,7 +121,7 @@ bool TrellisGrid::validColumn(int column) const {
 }
 
 bool TrellisGrid::validCell(int row, int column) const {
-    return row >= 1 && row <= int(store_->rows.size()) && validColumn(column);
+    return row >= 1 && row <= store_->rows.size() && validColumn(column);
 }
 
 int TrellisGrid::AddColumn(const QString& key, const QString& header, int alignment, int headerImage,
@@ -205,12 +205,12 @@ void TrellisGrid::setColumnShown(int column, bool shown) {
         table_->setColumnHidden(column - 1, !shown);
 }
 
-GridCell* TrellisGrid::makeCell(int row, int column) {
+GridCellData* TrellisGrid::makeCell(int row, int column) {
     if (row < 1 || !validColumn(column))
         return nullptr;
     GridStore& store = *store_;
-    if (row > int(store.rows.size())) {
-        store.rows.resize(size_t(row));
+    if (row > store.rows.size()) {
+        store.rows.grow(row);
         if (Redraw()) {
             flush();
         } else if (!store.flushQueued) {
@@ -220,10 +220,7 @@ GridCell* TrellisGrid::makeCell(int row, int column) {
             QTimer::singleShot(0, this, [this] { flush(); });
         }
     }
-    QList<GridCell>& cells = store.rows[size_t(row - 1)].cells;
-    if (cells.size() < store.columns.size())
-        cells.resize(store.columns.size());
-    return &cells[column - 1];
+    return &store.rows.edit(row - 1, column - 1, int(store.columns.size()));
 }
 
 void TrellisGrid::cellChanged(int row, int column) {
@@ -231,81 +228,73 @@ void TrellisGrid::cellChanged(int row, int column) {
         model_->cellChanged(row - 1, column - 1);
 }
 
-void TrellisGrid::CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
+void TrellisGrid::CellDetails(int row, int column, QAnyStringView text, int format, int image, long backColor,
                               long foreColor, const std::optional<QFont>& font, int indent, qint64 itemData) {
     setCell(row, column, text, format, image, backColor, foreColor, font ? &*font : nullptr, indent,
             itemData);
 }
 
-void TrellisGrid::CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
+void TrellisGrid::CellDetails(int row, int column, QAnyStringView text, int format, int image, long backColor,
                               long foreColor, const QFont& font, int indent, qint64 itemData) {
     setCell(row, column, text, format, image, backColor, foreColor, &font, indent, itemData);
 }
 
-void TrellisGrid::setCell(int row, int column, const QString& text, int format, int image, long backColor,
+void TrellisGrid::setCell(int row, int column, QAnyStringView text, int format, int image, long backColor,
                           long foreColor, const QFont* font, int indent, qint64 itemData) {
-    GridCell* cell = makeCell(row, column);
+    GridCellData* cell = makeCell(row, column);
     if (!cell)
         return;
-    cell->text = text;
+    cell->setText(text);
     cell->format = format;
-    cell->image = qint16(image < 0 ? -1 : qMin(image, 0x7FFF));
-
-    cell->font = font ? store_->fontIndex(*font) : qint16(-1);
-    // Most cells have no style: the row gets room for styles only when one has.
-    QList<CellStyle>& styles = store_->rows[size_t(row - 1)].styles;
-    if (backColor != -1 || foreColor != -1 || indent != 0 || !styles.isEmpty()) {
-        if (styles.size() < store_->columns.size())
-            styles.resize(store_->columns.size());
-        styles[column - 1] = {qint32(backColor), qint32(foreColor), qint32(indent)};
-    }
+    cell->image = image < 0 ? -1 : qMin(image, 0x7FFF);
+    cell->font = font ? store_->fontIndex(*font) : -1;
+    cell->backColor = qint32(backColor);
+    cell->foreColor = qint32(foreColor);
+    cell->indent = indent;
     cell->itemData = itemData;
     cellChanged(row, column);
 }
 
 QString TrellisGrid::CellText(int row, int column) const {
-    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
-    return cell ? cell->text : QString();
+    return validCell(row, column) ? store_->cell(row - 1, column - 1).text() : QString();
 }
 
-void TrellisGrid::setCellText(int row, int column, const QString& text) {
-    if (GridCell* cell = makeCell(row, column)) {
-        cell->text = text;
+void TrellisGrid::setCellText(int row, int column, QAnyStringView text) {
+    if (GridCellData* cell = makeCell(row, column)) {
+        cell->setText(text);
         cellChanged(row, column);
     }
 }
 
 int TrellisGrid::CellImage(int row, int column) const {
-    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
-    return cell ? cell->image : -1;
+    return validCell(row, column) ? store_->cell(row - 1, column - 1).image : -1;
 }
 
 void TrellisGrid::setCellImage(int row, int column, int image) {
-    if (GridCell* cell = makeCell(row, column)) {
-        cell->image = qint16(image < 0 ? -1 : qMin(image, 0x7FFF));
+    if (GridCellData* cell = makeCell(row, column)) {
+        cell->image = image < 0 ? -1 : qMin(image, 0x7FFF);
         cellChanged(row, column);
     }
 }
 
 QFont TrellisGrid::CellFont(int row, int column) const {
-    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
-    return cell && cell->font >= 0 ? store_->fonts.at(cell->font) : table_->font();
+    const int font = validCell(row, column) ? store_->cell(row - 1, column - 1).font : -1;
+    return font >= 0 && font < store_->fonts.size() ? store_->fonts.at(font) : table_->font();
 }
 
 void TrellisGrid::setCellFont(int row, int column, const QFont& font) {
-    if (GridCell* cell = makeCell(row, column)) {
+    if (GridCellData* cell = makeCell(row, column)) {
         cell->font = store_->fontIndex(font);
         cellChanged(row, column);
     }
 }
 
 qint64 TrellisGrid::CellItemData(int row, int column) const {
-    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
-    return cell ? cell->itemData : 0;
+    return validCell(row, column) ? store_->cell(row - 1, column - 1).itemData : 0;
 }
 
 void TrellisGrid::setCellItemData(int row, int column, qint64 data) {
-    if (GridCell* cell = makeCell(row, column))
+    if (GridCellData* cell = makeCell(row, column))
         cell->itemData = data;
 }
 
@@ -317,12 +306,12 @@ bool TrellisGrid::CellSelected(int row, int column) const {
 }
 
 int TrellisGrid::Rows() const {
-    return int(store_->rows.size());
+    return store_->rows.size();
 }
 
 void TrellisGrid::reserveRows(int rows) {
     if (rows > 0)
-        store_->rows.reserve(size_t(rows));
+        store_->rows.reserve(rows);
 }
 
 void TrellisGrid::Clear() {
@@ -330,7 +319,7 @@ void TrellisGrid::Clear() {
 }
 
 void TrellisGrid::RemoveRow(int row) {
-    if (row < 1 || row > int(store_->rows.size()))
+    if (row < 1 || row > store_->rows.size())
         return;
     flush();
     model_->removeOne(row - 1);
@@ -342,7 +331,7 @@ void TrellisGrid::RemoveRows(QList<int> rows) {
     QList<int> viewRows;
     viewRows.reserve(rows.size());
     for (const int row : rows) {
-        if (row >= 1 && row <= int(store_->rows.size()))
+        if (row >= 1 && row <= store_->rows.size())
             viewRows.append(row - 1);
     }
     if (viewRows.isEmpty())
@@ -354,16 +343,16 @@ void TrellisGrid::RemoveRows(QList<int> rows) {
 }
 
 int TrellisGrid::RowHeight(int row) const {
-    if (row < 1 || row > int(store_->rows.size()))
+    if (row < 1 || row > store_->rows.size())
         return 0;
-    const int height = store_->rows[size_t(row - 1)].height;
+    const int height = store_->rows.height(row - 1);
     return height > 0 ? height : DefaultRowHeight();
 }
 
 void TrellisGrid::setRowHeight(int row, int pixels) {
-    if (row < 1 || row > int(store_->rows.size()))
+    if (row < 1 || row > store_->rows.size())
         return;
-    store_->rows[size_t(row - 1)].height = qMax(pixels, 0);
+    store_->rows.setHeight(row - 1, qMax(pixels, 0));
     if (row <= store_->shownRows)
         table_->verticalHeader()->resizeSection(row - 1, RowHeight(row));
 }
@@ -382,7 +371,7 @@ void TrellisGrid::applyRowHeights(int fromRow, int toRow) {
     QHeaderView* rows = table_->verticalHeader();
     const int standard = rows->defaultSectionSize();
     for (int r = fromRow; r <= toRow; ++r) {
-        const int height = store_->rows[size_t(r - 1)].height;
+        const int height = store_->rows.height(r - 1);
         const int wanted = height > 0 ? height : standard;
         if (rows->sectionSize(r - 1) != wanted)
             rows->resizeSection(r - 1, wanted);
@@ -392,35 +381,33 @@ void TrellisGrid::applyRowHeights(int fromRow, int toRow) {
 void TrellisGrid::flush() {
     store_->flushQueued = false;
     const int before = store_->shownRows;
-    if (int(store_->rows.size()) <= before)
+    if (store_->rows.size() <= before)
         return;
     model_->showPending();
     // New sections come in at the default height; only rows of their own change.
     QHeaderView* rows = table_->verticalHeader();
     for (int r = before + 1; r <= store_->shownRows; ++r) {
-        const int height = store_->rows[size_t(r - 1)].height;
+        const int height = store_->rows.height(r - 1);
         if (height > 0 && height != rows->defaultSectionSize())
             rows->resizeSection(r - 1, height);
     }
 }
 
 int TrellisGrid::CellTextHeight(int row, int column) const {
-    const GridCell* cell = validCell(row, column) ? store_->cell(row - 1, column - 1) : nullptr;
-    if (!cell)
+    if (!validCell(row, column))
         return 0;
+    const QString text = store_->cell(row - 1, column - 1).text();
     const int width =
         column == rowTextColumn_ ? table_->horizontalHeader()->length() - 8 : table_->columnWidth(column - 1);
     // A listing asks for the same text (its folder) row after row: the last
     // answer is kept, since laying out text is slow.
     const QFont font = CellFont(row, column);
     GridStore::TextHeight& last = store_->lastTextHeight;
-    if (last.valid && last.width == width && last.text == cell->text &&
-        (last.font.isCopyOf(font) || last.font == font))
+    if (last.valid && last.width == width && last.text == text && (last.font.isCopyOf(font) || last.font == font))
         return last.height;
-    const int height = QFontMetrics(font)
-                           .boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, cell->text)
-                           .height();
-    last = {true, cell->text, font, width, height};
+    const int height =
+        QFontMetrics(font).boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, text).height();
+    last = {true, text, font, width, height};
     return height;
 }
 
@@ -492,7 +479,7 @@ void TrellisGrid::Sort() {
     if (!validColumn(sortColumn_))
         return;
     flush();
-    const int rows = int(store_->rows.size());
+    const int rows = store_->rows.size();
     std::vector<int> order(static_cast<size_t>(rows));
     const bool descending = sortOrder_ == kDescending;
     if (sortType_ == kSortDate || sortType_ == kSortIcon) {
@@ -525,8 +512,7 @@ void TrellisGrid::Sort() {
 int TrellisGrid::notesBand(int viewRow) const {
     if (rowTextColumn_ == 0)
         return 0;
-    const GridCell* notes = store_->cell(viewRow, rowTextColumn_ - 1);
-    if (!notes || notes->text.trimmed().isEmpty())
+    if (store_->cell(viewRow, rowTextColumn_ - 1).text().trimmed().isEmpty())
         return 0;
     return qMax(0, table_->rowHeight(viewRow) - DefaultRowHeight());
 }

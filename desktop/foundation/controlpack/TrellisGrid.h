@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QFont>
 #include <QIcon>
 #include <QList>
@@ -13,7 +14,7 @@ class QTableView;
 namespace zolt::desktop {
 
 class GridModel;
-struct GridCell;
+struct GridCellData;
 struct GridStore;
 
 // A grid of rows and columns numbered from 1, as the calls lists use it. A
@@ -71,14 +72,16 @@ public:
     // Sets a cell; a row past the last adds rows up to it. Colours are
     // red + 256 * green + 65536 * blue, -1 the grid's own; no font means the
     // grid's. The cell keeps the font as it is at the call.
-    void CellDetails(int row, int column, const QString& text, int format = DT_LEFT, int image = -1,
+    // Texts are kept as Latin-1 bytes where they can be: a producer with
+    // such bytes at hand passes them as they are (QLatin1StringView).
+    void CellDetails(int row, int column, QAnyStringView text, int format = DT_LEFT, int image = -1,
                      long backColor = -1, long foreColor = -1,
                      const std::optional<QFont>& font = std::nullopt, int indent = 0, qint64 itemData = 0);
     // The same with a font, without copying it (a listing sets a million cells).
-    void CellDetails(int row, int column, const QString& text, int format, int image, long backColor,
+    void CellDetails(int row, int column, QAnyStringView text, int format, int image, long backColor,
                      long foreColor, const QFont& font, int indent = 0, qint64 itemData = 0);
     QString CellText(int row, int column) const;
-    void setCellText(int row, int column, const QString& text);
+    void setCellText(int row, int column, QAnyStringView text);
     int CellImage(int row, int column) const;
     void setCellImage(int row, int column, int image);
     QFont CellFont(int row, int column) const;
@@ -148,9 +151,9 @@ private:
     friend class GridModel;
     bool validColumn(int column) const;
     bool validCell(int row, int column) const;
-    // The cell, adding rows up to row first; nullptr outside the columns.
-    GridCell* makeCell(int row, int column);
-    void setCell(int row, int column, const QString& text, int format, int image, long backColor,
+    // The cell to change, adding rows up to row first; nullptr outside the columns.
+    GridCellData* makeCell(int row, int column);
+    void setCell(int row, int column, QAnyStringView text, int format, int image, long backColor,
                  long foreColor, const QFont* font, int indent, qint64 itemData);
     void cellChanged(int row, int column);
     // Hands rows added while painting was held back to the view.

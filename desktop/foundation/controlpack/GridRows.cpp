@@ -1,0 +1,368 @@
+#include "desktop/foundation/controlpack/GridRows.h"
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace zolt::desktop {
+
+namespace {
+
+// What a packed cell holds besides its flags, in this order.
+enum CellFlag : quint8 {
+    kText = 0x01,
+    kWide = 0x02,
+    kImage = 0x04,
+    kFont = 0x08,
+    kFormat = 0x10,
+    kItemData = 0x20,
+    kStyle = 0x40,
+};
+
+void putNumber(std::string& out, quint64 value) {
+    while (value >= 0x80) {
+        out.push_back(char((value & 0x7F) | 0x80));
+        value >>= 7;
+    }
+    out.push_back(char(value));
+}
+
+void putSigned(std::string& out, qint64 value) {
+    putNumber(out, (quint64(value) << 1) ^ quint64(value >> 63));
+}
+
+quint64 getNumber(const char*& at, const char* end) {
+    quint64 value = 0;
+    for (int shift = 0; at < end && shift < 64; shift += 7) {
+        const auto byte = quint8(*at++);
+        value |= quint64(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            break;
+    }
+    return value;
+}
+
+qint64 getSigned(const char*& at, const char* end) {
+    const quint64 value = getNumber(at, end);
+    return qint64(value >> 1) ^ -qint64(value & 1);
+}
+
+// Room for rows in large pieces, so a listing makes a few allocations, not
+// one per row, and letting go of it is quick.
+constexpr size_t kChunkBytes = 256 * 1024;
+// Bytes of rows rewritten since (their old bytes are dead) before the live
+// rows move into fresh pieces.
+constexpr size_t kGarbageFloor = 4 * 1024 * 1024;
+
+} // namespace
+
+class GridRows::Arena {
+public:
+    char* allocate(size_t bytes) {
+        if (chunks_.empty() || free_ < bytes) {
+            const size_t size = std::max(kChunkBytes, bytes);
+            chunks_.push_back(std::make_unique<char[]>(size));
+            free_ = size;
+            next_ = chunks_.back().get();
+        }
+        char* at = next_;
+        next_ += bytes;
+        free_ -= bytes;
+        live_ += bytes;
+        return at;
+    }
+    void release(size_t bytes) {
+        live_ -= bytes;
+        dead_ += bytes;
+    }
+    bool wantsCompaction() const { return dead_ > kGarbageFloor && dead_ > live_; }
+    void clear() {
+        chunks_.clear();
+        free_ = 0;
+        next_ = nullptr;
+        live_ = 0;
+        dead_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    char* next_ = nullptr;
+    size_t free_ = 0;
+    size_t live_ = 0;
+    size_t dead_ = 0;
+};
+
+void GridCellData::setText(QAnyStringView value) {
+    const auto fromUtf16 = [this](QStringView v) {
+        const bool narrow = std::all_of(v.begin(), v.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+        wide = !narrow;
+        if (narrow) {
+            text.resize(size_t(v.size()));
+            std::transform(v.begin(), v.end(), text.begin(), [](QChar c) { return char(c.unicode()); });
+        } else {
+            text.assign(reinterpret_cast<const char*>(v.utf16()), size_t(v.size()) * sizeof(char16_t));
+        }
+    };
+    value.visit([&](auto v) {
+        using View = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            wide = false;
+            text.assign(v.data(), size_t(v.size()));
+        } else if constexpr (std::is_same_v<View, QUtf8StringView>) {
+            const bool ascii = std::all_of(v.begin(), v.end(), [](auto c) { return quint8(c) < 0x80; });
+            if (ascii) {
+                wide = false;
+                text.assign(reinterpret_cast<const char*>(v.data()), size_t(v.size()));
+            } else {
+                fromUtf16(v.toString());
+            }
+        } else {
+            fromUtf16(v);
+        }
+    });
+}
+
+void GridCellData::clear() {
+    text.clear();
+    wide = false;
+    format = 0;
+    image = -1;
+    font = -1;
+    itemData = 0;
+    backColor = -1;
+    foreColor = -1;
+    indent = 0;
+}
+
+QString GridCellView::text() const {
+    if (!wide)
+        return QString::fromLatin1(textData, textBytes);
+    QString out(textBytes / qsizetype(sizeof(char16_t)), Qt::Uninitialized);
+    std::memcpy(out.data(), textData, size_t(out.size()) * sizeof(char16_t));
+    return out;
+}
+
+GridRows::GridRows() : arena_(std::make_unique<Arena>()) {}
+
+GridRows::~GridRows() = default;
+
+void GridRows::grow(int count) {
+    if (count > size())
+        rows_.resize(size_t(count));
+}
+
+void GridRows::clear() {
+    rows_.clear();
+    arena_->clear();
+    staged_ = -1;
+}
+
+GridCellData& GridRows::edit(int row, int column, int columns) {
+    if (staged_ != row) {
+        settle();
+        unpack(rows_[size_t(row)], columns);
+        staged_ = row;
+    }
+    if (cells_.size() < size_t(columns))
+        cells_.resize(size_t(columns));
+    return cells_[size_t(column)];
+}
+
+void GridRows::unpack(const Row& row, int columns) {
+    // The cells keep their buffers from the row before.
+    if (cells_.size() < size_t(columns))
+        cells_.resize(size_t(columns));
+    for (size_t c = 0; c < cells_.size(); ++c) {
+        GridCellData& cell = cells_[c];
+        const GridCellView view =
+            row.packed ? decode(row.packed, row.packed + row.size, int(c), formats_) : GridCellView();
+        cell.text.assign(view.textData ? view.textData : "", size_t(view.textBytes));
+        cell.wide = view.wide;
+        cell.format = view.format;
+        cell.image = view.image;
+        cell.font = view.font;
+        cell.itemData = view.itemData;
+        cell.backColor = view.backColor;
+        cell.foreColor = view.foreColor;
+        cell.indent = view.indent;
+    }
+}
+
+void GridRows::settle() {
+    if (staged_ < 0)
+        return;
+    Row& row = rows_[size_t(staged_)];
+    staged_ = -1;
+    // The cells up to the last that holds anything.
+    size_t count = cells_.size();
+    const auto empty = [](const GridCellData& c) {
+        return c.text.empty() && c.format == 0 && c.image < 0 && c.font < 0 && c.itemData == 0 && !c.styled();
+    };
+    while (count > 0 && empty(cells_[count - 1]))
+        --count;
+    scratch_.clear();
+    if (count > 0)
+        putNumber(scratch_, count);
+    for (size_t c = 0; c < count; ++c) {
+        const GridCellData& cell = cells_[c];
+        quint8 flags = 0;
+        flags |= cell.text.empty() ? 0 : kText | (cell.wide ? kWide : 0);
+        flags |= cell.image >= 0 ? kImage : 0;
+        flags |= cell.font >= 0 ? kFont : 0;
+        flags |= cell.format != 0 ? kFormat : 0;
+        flags |= cell.itemData != 0 ? kItemData : 0;
+        flags |= cell.styled() ? kStyle : 0;
+        scratch_.push_back(char(flags));
+        if (flags & kText) {
+            putNumber(scratch_, cell.text.size());
+            scratch_.append(cell.text);
+        }
+        if (flags & kImage)
+            putNumber(scratch_, quint64(cell.image));
+        if (flags & kFont)
+            putNumber(scratch_, quint64(cell.font));
+        if (flags & kFormat)
+            putNumber(scratch_, quint64(formatIndex(cell.format)));
+        if (flags & kItemData)
+            putSigned(scratch_, cell.itemData);
+        if (flags & kStyle) {
+            putSigned(scratch_, cell.backColor);
+            putSigned(scratch_, cell.foreColor);
+            putSigned(scratch_, cell.indent);
+        }
+    }
+    if (row.packed)
+        arena_->release(row.size);
+    row.packed = nullptr;
+    row.size = 0;
+    if (!scratch_.empty()) {
+        char* at = arena_->allocate(scratch_.size());
+        std::memcpy(at, scratch_.data(), scratch_.size());
+        row.packed = at;
+        row.size = quint32(scratch_.size());
+    }
+    if (arena_->wantsCompaction()) {
+        auto fresh = std::make_unique<Arena>();
+        for (Row& r : rows_) {
+            if (!r.packed)
+                continue;
+            char* at = fresh->allocate(r.size);
+            std::memcpy(at, r.packed, r.size);
+            r.packed = at;
+        }
+        arena_ = std::move(fresh);
+    }
+}
+
+GridCellView GridRows::decode(const char* at, const char* end, int column, const QList<qint32>& formats) {
+    GridCellView view;
+    const quint64 count = getNumber(at, end);
+    if (column < 0 || quint64(column) >= count)
+        return view;
+    for (int c = 0; c <= column && at < end; ++c) {
+        const auto flags = quint8(*at++);
+        const bool wanted = c == column;
+        if (flags & kText) {
+            const auto bytes = qsizetype(getNumber(at, end));
+            if (wanted) {
+                view.textData = at;
+                view.textBytes = bytes;
+                view.wide = flags & kWide;
+            }
+            at += bytes;
+        }
+        const qint32 image = flags & kImage ? qint32(getNumber(at, end)) : -1;
+        const qint32 font = flags & kFont ? qint32(getNumber(at, end)) : -1;
+        const auto format = flags & kFormat ? qsizetype(getNumber(at, end)) : -1;
+        const qint64 itemData = flags & kItemData ? getSigned(at, end) : 0;
+        qint32 style[3] = {-1, -1, 0};
+        if (flags & kStyle) {
+            for (qint32& part : style)
+                part = qint32(getSigned(at, end));
+        }
+        if (wanted) {
+            view.backColor = style[0];
+            view.foreColor = style[1];
+            view.indent = style[2];
+            view.image = image;
+            view.font = font;
+            view.format = format >= 0 && format < formats.size() ? formats[format] : 0;
+            view.itemData = itemData;
+        }
+    }
+    return view;
+}
+
+GridCellView GridRows::cell(int row, int column) const {
+    if (row < 0 || row >= size() || column < 0)
+        return GridCellView();
+    if (row == staged_) {
+        if (size_t(column) >= cells_.size())
+            return GridCellView();
+        const GridCellData& c = cells_[size_t(column)];
+        GridCellView view;
+        view.textData = c.text.data();
+        view.textBytes = qsizetype(c.text.size());
+        view.wide = c.wide;
+        view.format = c.format;
+        view.image = c.image;
+        view.font = c.font;
+        view.itemData = c.itemData;
+        view.backColor = c.backColor;
+        view.foreColor = c.foreColor;
+        view.indent = c.indent;
+        return view;
+    }
+    const Row& r = rows_[size_t(row)];
+    return r.packed ? decode(r.packed, r.packed + r.size, column, formats_) : GridCellView();
+}
+
+void GridRows::reorder(const std::vector<int>& order) {
+    settle();
+    std::vector<Row> sorted;
+    sorted.reserve(rows_.size());
+    for (const int from : order)
+        sorted.push_back(rows_[size_t(from)]);
+    rows_ = std::move(sorted);
+}
+
+void GridRows::remove(int first, int last) {
+    settle();
+    for (int r = first; r <= last; ++r) {
+        if (rows_[size_t(r)].packed)
+            arena_->release(rows_[size_t(r)].size);
+    }
+    rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+}
+
+void GridRows::removeMany(const QList<int>& rows) {
+    settle();
+    std::vector<Row> kept;
+    kept.reserve(rows_.size() - size_t(rows.size()));
+    qsizetype next = 0;
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        if (next < rows.size() && rows[next] == int(r)) {
+            ++next;
+            if (rows_[r].packed)
+                arena_->release(rows_[r].size);
+            continue;
+        }
+        kept.push_back(rows_[r]);
+    }
+    rows_ = std::move(kept);
+}
+
+int GridRows::formatIndex(qint32 format) {
+    if (lastFormatIndex_ >= 0 && lastFormat_ == format)
+        return lastFormatIndex_;
+    qsizetype at = formats_.indexOf(format);
+    if (at < 0) {
+        formats_.append(format);
+        at = formats_.size() - 1;
+    }
+    lastFormat_ = format;
+    lastFormatIndex_ = int(at);
+    return lastFormatIndex_;
+}
+
+} // namespace zolt::desktop
