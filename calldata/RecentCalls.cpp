@@ -217,16 +217,28 @@ RecentCalls::Entry RecentCalls::keep(const char* record) {
     call.message = type.holds('2') || type.holds('3') || type.holds('4');
     call.unread = mark.holds('0');
     call.kept = qint64(kept_.size());
-    for (const int width : kFieldWidths) {
-        int length = width;
-        const char pad = record[width - 1];
-        while (length > 0 && record[length - 1] == pad)
+    std::array<int, kFieldWidths.size()> lengths;
+    size_t bytes = 0;
+    const char* field = record;
+    for (size_t f = 0; f < kFieldWidths.size(); ++f) {
+        int length = kFieldWidths[f];
+        const char pad = field[length - 1];
+        while (length > 0 && field[length - 1] == pad)
             --length;
-        kept_.push_back(char(length & 0xFF));
-        kept_.push_back(char(length >> 8));
-        kept_.push_back(pad);
-        kept_.insert(kept_.end(), record, record + length);
-        record += width;
+        lengths[f] = length;
+        bytes += 3 + size_t(length);
+        field += kFieldWidths[f];
+    }
+    kept_.resize(kept_.size() + bytes);
+    char* to = kept_.data() + call.kept;
+    for (size_t f = 0; f < kFieldWidths.size(); ++f) {
+        const int length = lengths[f];
+        *to++ = char(length & 0xFF);
+        *to++ = char(length >> 8);
+        *to++ = record[kFieldWidths[f] - 1];
+        std::memcpy(to, record, size_t(length));
+        to += length;
+        record += kFieldWidths[f];
     }
     return call;
 }

@@ -95,28 +95,28 @@ QString MessageFileName(const CallRecord& record) {
                                    record.CallDate.text(), record.CallTime.text());
 }
 
-QString MessageFileNameOfFields(const QString& name, const QString& number, const QString& date,
-                                const QString& time) {
-    // The name, the number, the date and the time joined by "_" (the time
-    // only when there is one), in one pass: characters no file name holds
-    // become "-" (the date's "/" and the time's ":" among them); what is
-    // left that the shared sanitiser refuses (DEL and C1 controls,
-    // characters outside the code page, leading dots) becomes "_", as
-    // sanitizeFileNamePart would make it. A listing names one file per
-    // row, hence the care.
-    QString out(name.size() + number.size() + date.size() + time.size() + 7, Qt::Uninitialized);
-    QChar* to = out.data();
+namespace {
+
+// The name, the number, the date and the time joined by "_" (the time only
+// when there is one), in one pass: characters no file name holds become "-"
+// (the date's "/" and the time's ":" among them); what is left that the
+// shared sanitiser refuses (DEL and C1 controls, characters outside the
+// code page, leading dots) becomes "_", as sanitizeFileNamePart would make
+// it. A listing names one file per row, hence the care. View is QStringView
+// (Out QChar) or QLatin1StringView (Out char or QChar).
+template <typename View, typename Out>
+Out* putMessageFileName(View name, View number, View date, View time, Out* to) {
     bool leading = true;
-    const auto put = [&](QStringView part) {
+    const auto put = [&](View part) {
         for (qsizetype i = 0; i < part.size(); ++i) {
-            const QChar c = part[i];
+            const QChar c(part[i]);
             const char16_t u = c.unicode();
-            if (c.isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < part.size() && QChar(part[i + 1]).isLowSurrogate()) {
                 ++i;
-                *to++ = QChar(kFileNameReplacement);
+                *to++ = Out(kFileNameReplacement);
                 leading = false;
             } else if (unfitForFileName(c)) {
-                *to++ = QLatin1Char('-');
+                *to++ = Out('-');
                 leading = false;
             } else {
                 const bool dot = u == u'.';
@@ -125,23 +125,42 @@ QString MessageFileNameOfFields(const QString& name, const QString& number, cons
                 const bool bad = (u >= 0x7F && u <= 0x9F) ||
                                  (u > 0xFF && (c.isSurrogate() || !cp1252Byte(u))) || (leading && dot);
                 leading = leading && dot;
-                *to++ = bad ? QChar(kFileNameReplacement) : c;
+                *to++ = bad ? Out(kFileNameReplacement) : Out(u);
             }
         }
     };
+    const auto separator = [&] {
+        *to++ = Out('_');
+        leading = false;
+    };
     put(name);
-    put(u"_");
+    separator();
     put(number);
-    put(u"_");
+    separator();
     put(date);
     if (!time.isEmpty()) {
-        put(u"_");
+        separator();
         put(time);
     }
     for (const char c : {'.', 'w', 'a', 'v'})
-        *to++ = QLatin1Char(c);
-    out.truncate(to - out.constData());
+        *to++ = Out(c);
+    return to;
+}
+
+} // namespace
+
+QString MessageFileNameOfFields(const QString& name, const QString& number, const QString& date,
+                                const QString& time) {
+    QString out(name.size() + number.size() + date.size() + time.size() + 7, Qt::Uninitialized);
+    QChar* end = putMessageFileName(QStringView(name), QStringView(number), QStringView(date),
+                                    QStringView(time), out.data());
+    out.truncate(end - out.constData());
     return out;
+}
+
+qsizetype MessageFileNameOfFields(QLatin1StringView name, QLatin1StringView number, QLatin1StringView date,
+                                  QLatin1StringView time, char* out) {
+    return putMessageFileName(name, number, date, time, out) - out;
 }
 
 QString MessageFileName(const QString& callerName, const QString& callerNumber, const QString& callDate,

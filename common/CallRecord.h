@@ -3,6 +3,7 @@
 #include "common/RecordFile.h"
 
 #include <QByteArray>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,10 @@ QString MessageFileName(const CallRecord& record);
 // fields and trimmed), for a reader that has them already.
 QString MessageFileNameOfFields(const QString& name, const QString& number, const QString& date,
                                 const QString& time);
+// The same from texts in Latin-1, as Latin-1 bytes into out, which has room
+// for the four texts and 7 more bytes; the number of bytes written.
+qsizetype MessageFileNameOfFields(QLatin1StringView name, QLatin1StringView number, QLatin1StringView date,
+                                  QLatin1StringView time, char* out);
 QString MessageFileName(const QString& callerName, const QString& callerNumber, const QString& callDate,
                         const QString& callTime);
 

@@ -79,8 +79,6 @@ void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QStrin
 // item numbers (the rows of the main window's folder listing). The number of
 // rows added; -1 when the folder has no file.
 int AddFolderRows(TrellisGrid& grid, const QString& folderKey);
-// The sort key of column 13: "MM/dd/yyyy HH:mm:ss" of a date and a time.
-QString SortDateKey(const QString& date, const QString& time);
 // Extra height of a row for its notes line, by the number of CR LF pieces.
 long NotesExtraHeight(const QString& notes);
 // Shows notes on row's notes line, the row as tall as the lines of

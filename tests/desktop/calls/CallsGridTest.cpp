@@ -3,6 +3,9 @@
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/pictures/CallImages.h"
 
+#include <QAbstractItemModel>
+#include <QTableView>
+
 #include <gtest/gtest.h>
 
 namespace zolt::desktop::test {
@@ -114,6 +117,48 @@ TEST_F(CallsGrid, MarksAndTheMessageFileName) {
     EXPECT_EQ(grid.CellImage(1, kColFlag), CallTypeImage::Flag);
     EXPECT_EQ(grid.CellText(1, kColMsgFile), QStringLiteral("UNKNOWN_UNKNOWN_5-1-2024_10-20-30 AM.wav"));
     EXPECT_EQ(grid.CellText(1, kColSortDate), QStringLiteral("05/01/2024 10:20:30"));
+}
+
+// The grid keeps Latin-1 texts as the record's bytes and decodes the
+// others: either way every column reads back as the record's text.
+TEST_F(CallsGrid, TextsInAndOutsideLatin1ReadBackAsStored) {
+    struct TextCase {
+        const char* name;
+        QString callerName;
+        QString time;
+        QString response;
+        QString sortTime; // after the date in column 13
+    };
+    const TextCase cases[] = {
+        {"Latin-1 letters", QString::fromUtf8("Zoë Müller"), QStringLiteral("10:15:30 PM"),
+         QString::fromUtf8("Répondeur"), QStringLiteral("22:15:30")},
+        {"code page only", QString::fromUtf8("€uro “Bob”"), QString::fromUtf8("ca. 10 €"),
+         QString::fromUtf8("Answering… machine"), QString::fromUtf8("ca. 10 €")},
+    };
+    TrellisGrid& grid = main_->grid;
+    const RowFonts font = RowFont(grid);
+    int row = 0;
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CallRecord rec = call(c.callerName, QStringLiteral("2"), QStringLiteral("0"), c.time);
+        rec.Response = c.response;
+        rec.Notes = c.callerName;
+        ++row;
+        FillCallRow(grid, row, rec, kDay, row, row, font);
+        EXPECT_EQ(grid.CellText(row, kColCaller), c.callerName + QStringLiteral(" - 5551234"));
+        EXPECT_EQ(grid.CellText(row, kColDate), QStringLiteral("12/13/2026 ") + c.time);
+        EXPECT_EQ(grid.CellText(row, kColResponse), c.response);
+        EXPECT_EQ(grid.CellText(row, kColMsgFile), MessageFileName(rec));
+        EXPECT_EQ(grid.CellText(row, kColNotes), c.callerName);
+        EXPECT_EQ(grid.CellText(row, kColCallerName), c.callerName);
+        EXPECT_EQ(grid.CellText(row, kColSortDate), QStringLiteral("12/13/2026 ") + c.sortTime);
+    }
+    // The view reads the same.
+    grid.setRedraw(true);
+    for (row = 1; row <= 2; ++row) {
+        EXPECT_EQ(grid.table()->model()->index(row - 1, kColCaller - 1).data().toString(),
+                  cases[row - 1].callerName + QStringLiteral(" - 5551234"));
+    }
 }
 
 TEST_F(CallsGrid, NotesMakeALineUnderTheRow) {
