@@ -92,11 +92,9 @@ std::shared_ptr<const RecentCalls> RecentCalls::read() {
     }
     // A call's short form mostly takes well under this.
     calls->kept_.reserve(named * 160);
-    // One buffer for every folder's reads: a few thousand records at a time.
-    QByteArray block(qsizetype(kBlockRecords) * CallRecord::kSize, Qt::Uninitialized);
     for (size_t f = 0; f < byFolder.size(); ++f) {
         if (!byFolder[f].empty())
-            calls->readFolder(int(f), byFolder[f], block);
+            calls->readFolder(int(f), byFolder[f]);
     }
     if (scope) {
         scope->kept_ = calls;
@@ -154,14 +152,15 @@ int RecentCalls::folderIndex(const char* key, qsizetype length) {
     return lastIndex_;
 }
 
-void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries, QByteArray& block) {
+void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries) {
     const auto path = recordFilePath(appFolder(), folderKeys_[folder]);
     if (!path)
         return;
-    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
+    auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
     if (!file)
         return;
-    const int count = records::recordCount(*file, CallRecord::kSize);
+    records::RecordBlocks blocks(std::move(*file), CallRecord::kSize, kBlockRecords);
+    const int count = blocks.count();
     std::vector<int> numbers;
     numbers.reserve(entries.size());
     for (const qsizetype i : entries) {
@@ -172,9 +171,9 @@ void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries, 
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
 
-    // Runs of records close together, each read in blocks into one buffer;
-    // every call found is kept in its short form.
-    const int blockRecords = int(block.size() / CallRecord::kSize);
+    // Runs of records close together, each read as one block; every call
+    // found is kept in its short form.
+    const int blockRecords = blocks.blockRecords();
     std::vector<Entry> found(numbers.size());
     DateCheck dates;
     for (size_t at = 0; at < numbers.size();) {
@@ -184,9 +183,9 @@ void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries, 
             ++end;
         const int first = numbers[at];
         const int n = numbers[end - 1] - first + 1;
-        if (records::readRecordBlock(*file, CallRecord::kSize, first, n, block.data())) {
+        if (const char* block = blocks.read(first, n)) {
             for (size_t k = at; k < end; ++k) {
-                const char* record = block.constData() + qsizetype(numbers[k] - first) * CallRecord::kSize;
+                const char* record = block + qsizetype(numbers[k] - first) * CallRecord::kSize;
                 if (dates.valid(record))
                     found[k] = keep(record);
             }

@@ -53,7 +53,7 @@ private:
     };
     void parse();
     int folderIndex(const char* key, qsizetype length);
-    void readFolder(int folder, const std::vector<qsizetype>& entries, QByteArray& block);
+    void readFolder(int folder, const std::vector<qsizetype>& entries);
     Entry keep(const char* record);
 
     QByteArray list_;

@@ -135,7 +135,7 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
         if (sameFile(fd, native)) {
             if (lock == Lock::Exclusive)
                 ++gWriteGeneration;
-            return LockedFile(fd);
+            return LockedFile(fd, lock);
         }
         // Replaced or removed while we waited for the lock: start again on
         // what the path names now.
@@ -161,12 +161,43 @@ std::optional<LockedFile> LockedFile::openAt(int dirFd, const QByteArray& name, 
         if (sameFileAt(fd, dirFd, name)) {
             if (lock == Lock::Exclusive)
                 ++gWriteGeneration;
-            return LockedFile(fd);
+            return LockedFile(fd, lock);
         }
         // Replaced or removed while we waited for the lock.
         ::close(fd);
     }
     return std::nullopt;
+}
+
+void LockedFile::unlock() {
+    if (fd_.valid())
+        ::flock(fd_.get(), LOCK_UN);
+}
+
+bool LockedFile::lock() {
+    if (!fd_.valid() || !lockFd(fd_.get(), lock_))
+        return false;
+    if (lock_ == Lock::Exclusive)
+        ++gWriteGeneration;
+    return true;
+}
+
+RecordBlocks::RecordBlocks(LockedFile file, int recordSize, int blockRecords)
+    : file_(std::move(file)), recordSize_(qMax(recordSize, 1)), blockRecords_(qMax(blockRecords, 1)),
+      count_(recordCount(file_, recordSize_)) {
+    file_.unlock();
+}
+
+const char* RecordBlocks::read(int first, int n) {
+    if (first < 1 || n < 1 || n > blockRecords_ || qint64(first) - 1 + n > count_)
+        return nullptr;
+    if (buffer_.isEmpty())
+        buffer_ = QByteArray(qsizetype(blockRecords_) * recordSize_, Qt::Uninitialized);
+    if (!file_.lock())
+        return nullptr;
+    const bool read = readFull(file_.fd(), buffer_.data(), qint64(n) * recordSize_, qint64(first - 1) * recordSize_);
+    file_.unlock();
+    return read ? buffer_.constData() : nullptr;
 }
 
 std::optional<qint64> LockedFile::size() const {

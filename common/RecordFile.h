@@ -79,10 +79,16 @@ public:
     std::optional<qint64> size() const;
     std::optional<QByteArray> readAll() const;
 
+    // Lets go of the lock and takes it again, on the same file whatever the
+    // path names meanwhile: a long reader holds it only while it reads.
+    void unlock();
+    bool lock();
+
 private:
-    explicit LockedFile(int fd) : fd_(fd) {}
+    LockedFile(int fd, Lock lock) : fd_(fd), lock_(lock) {}
     // Closing the last descriptor releases the lock.
     UniqueFd fd_;
+    Lock lock_;
 };
 
 // A number that changes whenever this process opens a record or text file
@@ -103,6 +109,28 @@ int appendRecord(const LockedFile& file, int recordSize, const QByteArray& recor
 bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to);
 // Every whole record, one after another.
 std::optional<QByteArray> readRecords(const LockedFile& file, int recordSize);
+
+// The whole records of a file as they were when it was opened, read a block
+// at a time into one buffer, the shared lock held only while a block is
+// read: a writer waits no longer than one block takes. A record read is
+// whole; records changed in place between blocks are read as they are
+// then, and a file put in the path's place meanwhile is not seen.
+class RecordBlocks {
+public:
+    RecordBlocks(LockedFile file, int recordSize, int blockRecords);
+    int count() const { return count_; }
+    int blockRecords() const { return blockRecords_; }
+    // Records first..first+n-1 (n at most blockRecords()), nullptr when
+    // they cannot be read (the file was cut meanwhile).
+    const char* read(int first, int n);
+
+private:
+    LockedFile file_;
+    int recordSize_;
+    int blockRecords_;
+    int count_;
+    QByteArray buffer_;
+};
 
 // A small text file read under a shared lock; a missing file reads as empty,
 // nullopt only when it exists but cannot be read.

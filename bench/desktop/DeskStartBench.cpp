@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <optional>
 #include <vector>
 
@@ -130,8 +131,23 @@ long statusKb(qint64 pid, const char* field) {
     return -1;
 }
 
+// User and system time of a running process so far, in milliseconds.
+double cpuMs(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = f.readAll();
+    // The fields after the command name, which may hold blanks, in parentheses.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(ticks);
+}
+
 struct Run {
     double ms = 0;
+    double cpuMs = 0;
     long rssKb = 0;
     long peakKb = 0;
 };
@@ -159,6 +175,7 @@ std::optional<Run> startOnce(const QString& program, const QString& folder) {
         if (err.contains(kShownLine)) {
             Run r;
             r.ms = double(clock.nsecsElapsed()) / 1e6;
+            r.cpuMs = cpuMs(desk.processId());
             r.rssKb = statusKb(desk.processId(), "VmRSS");
             r.peakKb = statusKb(desk.processId(), "VmHWM");
             run = r;
@@ -184,6 +201,7 @@ struct Series {
     QString name;
     QString folder;
     std::vector<double> ms;
+    std::vector<double> cpuMs;
     std::vector<double> rssMb;
     std::vector<double> peakMb;
 };
@@ -211,8 +229,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<Series> series{
-        {QStringLiteral("%1 calls").arg(options->calls), work.path() + QStringLiteral("/many"), {}, {}, {}},
-        {QStringLiteral("1 call"), work.path() + QStringLiteral("/one"), {}, {}, {}}};
+        {QStringLiteral("%1 calls").arg(options->calls), work.path() + QStringLiteral("/many"), {}, {}, {}, {}},
+        {QStringLiteral("1 call"), work.path() + QStringLiteral("/one"), {}, {}, {}, {}}};
     if (!makeInstallation(series[0].folder, options->calls) || !makeInstallation(series[1].folder, 1)) {
         std::fprintf(stderr, "cannot make the installation folders\n");
         return 1;
@@ -227,15 +245,21 @@ int main(int argc, char** argv) {
             if (!run)
                 return 1;
             s.ms.push_back(run->ms);
+            s.cpuMs.push_back(run->cpuMs);
             s.rssMb.push_back(double(run->rssKb) / 1024);
             s.peakMb.push_back(double(run->peakKb) / 1024);
         }
     }
     std::printf("zoltdesk start to the main window shown, %d runs each, offscreen\n", options->runs);
-    std::printf("%-16s %10s %10s %10s %10s\n", "store", "median ms", "min ms", "RSS MB", "peak MB");
+    std::printf("%-16s %10s %10s %10s %10s %10s\n", "store", "median ms", "min ms", "CPU ms", "RSS MB",
+                "peak MB");
     for (const Series& s : series)
-        std::printf("%-16s %10.0f %10.0f %10.1f %10.1f\n", qPrintable(s.name), median(s.ms),
-                    *std::min_element(s.ms.begin(), s.ms.end()), median(s.rssMb), median(s.peakMb));
-    std::printf("ratio of the medians: %.2f\n", median(series[0].ms) / median(series[1].ms));
+        std::printf("%-16s %10.0f %10.0f %10.0f %10.1f %10.1f\n", qPrintable(s.name), median(s.ms),
+                    *std::min_element(s.ms.begin(), s.ms.end()), median(s.cpuMs), median(s.rssMb),
+                    median(s.peakMb));
+    std::printf("ratio of the medians: %.2f (min: %.2f, CPU: %.2f)\n", median(series[0].ms) / median(series[1].ms),
+                *std::min_element(series[0].ms.begin(), series[0].ms.end()) /
+                    *std::min_element(series[1].ms.begin(), series[1].ms.end()),
+                median(series[0].cpuMs) / median(series[1].cpuMs));
     return 0;
 }

@@ -14,9 +14,21 @@
 #include <QHeaderView>
 #include <QTableView>
 
+#include <array>
 #include <charconv>
 
 namespace zolt::desktop::mdlCallsList {
+
+namespace {
+
+// A row with notes is as tall as the lines of linesText (the notes as
+// stored) need under its cells.
+void setNotesHeight(TrellisGrid& grid, int row, const QString& linesText) {
+    grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() +
+                               int(NotesExtraHeight(linesText)));
+}
+
+} // namespace
 
 void SetCallsHeaders(TrellisGrid& grid) {
     grid.setRedraw(false);
@@ -52,46 +64,49 @@ RowFonts RowFont(const TrellisGrid& grid) {
 void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
                  int recordNumber, qint64 itemNumber, const RowFonts& fonts) {
     const bool unread = !rec.ReadMark.holds('1');
-    const QFont& font = unread ? fonts.bold : fonts.regular;
+    const QFont* font = unread ? &fonts.bold : &fonts.regular;
     const bool message = rec.CallType.holds('2') || rec.CallType.holds('3') || rec.CallType.holds('4');
     const FieldText name(rec.CallerName);
     const FieldText number(rec.CallerNumber);
     const FieldText date(rec.CallDate);
     const FieldText time(rec.CallTime);
+    const FieldText length(rec.MsgLength);
+    const FieldText response(rec.Response);
+    const CellText caller = CellText() << name << QLatin1StringView(" - ") << number;
+    const CellText received = CellText() << date << QLatin1StringView(" ") << time;
+    const CellText messageFile = message ? messageFileName(name, number, date, time) : CellText();
+    const CellText sortDate = sortDateKey(date, time);
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, recordNumber);
+    // Notes never set are zero bytes; blanks alone are no notes either.
+    const QString notes = rec.Notes.data()[0] != '\0' ? rec.Notes.text() : QString();
 
-    grid.CellDetails(row, kColEmergency, QLatin1StringView(), kCellFormat,
-                     rec.Emergency.holds('1') ? CallTypeImage::Emergency : -1, -1, -1, font, 0, itemNumber);
-    grid.CellDetails(row, kColFlag, QLatin1StringView(), kCellFormat,
-                     rec.Flag.holds('1') ? CallTypeImage::Flag : -1, -1, -1, font, 0, itemNumber);
+    using Cell = TrellisGrid::RowCell;
+    std::array<Cell, kColumnCount> cells{};
+    cells[kColEmergency - 1] = Cell{{}, kCellFormat, rec.Emergency.holds('1') ? CallTypeImage::Emergency : -1,
+                                    font, itemNumber};
+    cells[kColFlag - 1] = Cell{{}, kCellFormat, rec.Flag.holds('1') ? CallTypeImage::Flag : -1, font, itemNumber};
     if (message) {
         const int icon = rec.CallType.holds('2')
                              ? (unread ? CallTypeImage::MessageUnread : CallTypeImage::MessageRead)
                          : rec.CallType.holds('3') ? CallTypeImage::RecordedIncoming
                                                    : CallTypeImage::RecordedOutgoing;
-        grid.CellDetails(row, kColLength, FieldText(rec.MsgLength).view(), kCellFormat, icon, -1, -1, font);
+        cells[kColLength - 1] = Cell{length.view(), kCellFormat, icon, font};
+        cells[kColMsgFile - 1].text = messageFile.view();
     }
-    grid.CellDetails(row, kColCaller, (CellText() << name << QLatin1StringView(" - ") << number).view(),
-                     kCellFormat, -1, -1, -1, font);
-    grid.CellDetails(row, kColDate, (CellText() << date << QLatin1StringView(" ") << time).view(), kCellFormat,
-                     -1, -1, -1, font);
-    grid.CellDetails(row, kColResponse, FieldText(rec.Response).view(), kCellFormat, -1, -1, -1, font, 0,
-                     itemNumber);
-    if (message)
-        grid.setCellText(row, kColMsgFile, messageFileName(name, number, date, time).view());
-    grid.setCellText(row, kColMsgPath, folderKey);
-    char digits[16];
-    const auto written = std::to_chars(digits, digits + sizeof digits, recordNumber);
-    grid.setCellText(row, kColIndex, QLatin1StringView(digits, written.ptr - digits));
-
-    if (rec.Notes.data()[0] != '\0') {
-        const QString notes = rec.Notes.text();
-        if (!notes.isEmpty()) {
-            SetNotesLine(grid, row, notes, fromCp1252(rec.Notes.bytes()));
-        }
-    }
-    grid.setCellText(row, kColCallerName, name.view());
-    grid.setCellText(row, kColCallerNumber, number.view());
-    grid.setCellText(row, kColSortDate, sortDateKey(date, time).view());
+    cells[kColCaller - 1] = Cell{caller.view(), kCellFormat, -1, font};
+    cells[kColDate - 1] = Cell{received.view(), kCellFormat, -1, font};
+    cells[kColResponse - 1] = Cell{response.view(), kCellFormat, -1, font, itemNumber};
+    cells[kColMsgPath - 1].text = folderKey;
+    cells[kColIndex - 1].text = QLatin1StringView(digits, written.ptr - digits);
+    if (!notes.isEmpty())
+        cells[kColNotes - 1] = Cell{notes, kNotesFormat, -1, nullptr, 0, -1, kNotesColor};
+    cells[kColCallerName - 1].text = name.view();
+    cells[kColCallerNumber - 1].text = number.view();
+    cells[kColSortDate - 1].text = sortDate.view();
+    grid.SetRowCells(row, cells);
+    if (!notes.isEmpty())
+        setNotesHeight(grid, row, fromCp1252(rec.Notes.bytes()));
 }
 
 int AddFolderRows(TrellisGrid& grid, const QString& folderKey) {
@@ -99,28 +114,32 @@ int AddFolderRows(TrellisGrid& grid, const QString& folderKey) {
     if (!path)
         return -1;
     bool missing = false;
-    std::optional<QByteArray> bytes;
-    {
-        // The whole file in one read, so the service's appends wait only that long.
-        const auto file = records::LockedFile::open(*path, records::LockedFile::Open::Existing,
-                                                    records::LockedFile::Lock::Shared, nullptr, &missing);
-        if (!file)
-            return missing ? -1 : 0;
-        bytes = records::readRecords(*file, CallRecord::kSize);
-    }
-    if (!bytes)
-        return 0;
-    const int count = records::recordCount(bytes->size(), CallRecord::kSize);
+    auto file = records::LockedFile::open(*path, records::LockedFile::Open::Existing,
+                                          records::LockedFile::Lock::Shared, nullptr, &missing);
+    if (!file)
+        return missing ? -1 : 0;
+    // A block at a time into one buffer: the service's appends wait no
+    // longer than a block's read, and a large folder needs no copy of its file.
+    constexpr int kBlockRecords = 2048;
+    records::RecordBlocks blocks(std::move(*file), CallRecord::kSize, kBlockRecords);
+    const int count = blocks.count();
     const RowFonts fonts = RowFont(grid);
     const int first = grid.Rows() + 1;
     grid.reserveRows(first - 1 + count);
-    for (int n = 1; n <= count; ++n) {
-        const auto rec = CallRecord::decode(QByteArray::fromRawData(
-            bytes->constData() + qsizetype(n - 1) * CallRecord::kSize, CallRecord::kSize));
-        if (rec)
-            FillCallRow(grid, first + n - 1, *rec, folderKey, n, n, fonts);
+    int added = 0;
+    for (int from = 1; from <= count; from += kBlockRecords) {
+        const int n = std::min(kBlockRecords, count - from + 1);
+        const char* block = blocks.read(from, n);
+        if (!block)
+            break;
+        for (int i = 0; i < n; ++i, ++added) {
+            // Whole records always decode.
+            const CallRecord rec = *CallRecord::decode(
+                QByteArray::fromRawData(block + qsizetype(i) * CallRecord::kSize, CallRecord::kSize));
+            FillCallRow(grid, first + added, rec, folderKey, from + i, from + i, fonts);
+        }
     }
-    return count;
+    return added;
 }
 
 long NotesExtraHeight(const QString& notes) {
@@ -140,8 +159,7 @@ long NotesExtraHeight(const QString& notes) {
 
 void SetNotesLine(TrellisGrid& grid, int row, const QString& notes, const QString& linesText) {
     grid.CellDetails(row, kColNotes, notes, kNotesFormat, -1, -1, kNotesColor);
-    grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() +
-                               int(NotesExtraHeight(linesText)));
+    setNotesHeight(grid, row, linesText);
 }
 
 bool SelectedRowHasMessage(const TrellisGrid& grid) {

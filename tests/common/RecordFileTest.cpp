@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,3 +188,62 @@ TEST_F(RecordFileTest, OpenAtReadsAPlainFileButNoLink) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether another descriptor could take the exclusive lock right now.
+bool lockableNow(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return free;
+}
+
+} // namespace
+
+TEST_F(RecordFileTest, BlocksHoldTheLockOnlyWhileTheyRead) {
+    write(record('a') + record('b') + record('c') + "torn");
+    auto file = LockedFile::open(path(), LockedFile::Open::Existing, LockedFile::Lock::Shared);
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(lockableNow(path()));
+    records::RecordBlocks blocks(std::move(*file), kSize, 2);
+    EXPECT_EQ(blocks.count(), 3);
+    EXPECT_TRUE(lockableNow(path()));
+
+    const char* first = blocks.read(1, 2);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(QByteArray(first, 2 * kSize), record('a') + record('b'));
+    EXPECT_TRUE(lockableNow(path()));
+    // Beyond a block, before the first record or past the count: nothing.
+    EXPECT_EQ(blocks.read(1, 3), nullptr);
+    EXPECT_EQ(blocks.read(0, 1), nullptr);
+    EXPECT_EQ(blocks.read(3, 2), nullptr);
+
+    // A record changed in place is read as it is now; one appended is not
+    // counted; a file put in the path's place is not seen.
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(2 * kSize);
+        f.write(record('C') + record('d'));
+    }
+    const char* last = blocks.read(3, 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(QByteArray(last, kSize), record('C'));
+    write(record('x'), "Other");
+    ASSERT_EQ(::rename(QFile::encodeName(path("Other")).constData(), QFile::encodeName(path()).constData()), 0);
+    last = blocks.read(3, 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(QByteArray(last, kSize), record('C'));
+}
+
+TEST_F(RecordFileTest, BlocksOfAFileCutShortReadNothing) {
+    write(record('a') + record('b'));
+    auto file = LockedFile::open(path(), LockedFile::Open::Existing, LockedFile::Lock::Shared);
+    ASSERT_TRUE(file);
+    records::RecordBlocks blocks(std::move(*file), kSize, 8);
+    ASSERT_EQ(::truncate(QFile::encodeName(path()).constData(), kSize), 0);
+    EXPECT_NE(blocks.read(1, 1), nullptr);
+    EXPECT_EQ(blocks.read(1, 2), nullptr);
+}

@@ -19,16 +19,25 @@ enum CellFlag : quint8 {
     kStyle = 0x40,
 };
 
-void putNumber(std::string& out, quint64 value) {
+char* putNumber(char* out, quint64 value) {
     while (value >= 0x80) {
-        out.push_back(char((value & 0x7F) | 0x80));
+        *out++ = char((value & 0x7F) | 0x80);
         value >>= 7;
     }
-    out.push_back(char(value));
+    *out++ = char(value);
+    return out;
 }
 
-void putSigned(std::string& out, qint64 value) {
-    putNumber(out, (quint64(value) << 1) ^ quint64(value >> 63));
+char* putSigned(char* out, qint64 value) {
+    return putNumber(out, (quint64(value) << 1) ^ quint64(value >> 63));
+}
+
+// The most a cell takes packed: its flags, five numbers of at most ten
+// bytes and three of the style, and its text (UTF-16 at worst, which a
+// UTF-8 text never exceeds in code units).
+constexpr size_t kCellBound = 1 + 8 * 10;
+size_t textBound(QAnyStringView text) {
+    return 10 + size_t(text.size()) * sizeof(char16_t);
 }
 
 quint64 getNumber(const char*& at, const char* end) {
@@ -45,6 +54,45 @@ quint64 getNumber(const char*& at, const char* end) {
 qint64 getSigned(const char*& at, const char* end) {
     const quint64 value = getNumber(at, end);
     return qint64(value >> 1) ^ -qint64(value & 1);
+}
+
+// Writes a text's length and bytes at out: Latin-1 where every character
+// fits, else UTF-16. The flags that say which (none for no text).
+quint8 putText(char*& out, QAnyStringView text) {
+    if (text.isEmpty())
+        return 0;
+    const auto fromUtf16 = [&out](QStringView v) -> quint8 {
+        const bool narrow = std::all_of(v.begin(), v.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+        if (narrow) {
+            out = putNumber(out, quint64(v.size()));
+            out = std::transform(v.begin(), v.end(), out, [](QChar c) { return char(c.unicode()); });
+            return kText;
+        }
+        const size_t bytes = size_t(v.size()) * sizeof(char16_t);
+        out = putNumber(out, bytes);
+        std::memcpy(out, v.utf16(), bytes);
+        out += bytes;
+        return kText | kWide;
+    };
+    const auto bytes = [&out](const char* data, qsizetype size) -> quint8 {
+        out = putNumber(out, quint64(size));
+        std::memcpy(out, data, size_t(size));
+        out += size;
+        return kText;
+    };
+    quint8 flags = 0;
+    text.visit([&](auto v) {
+        using View = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<View, QLatin1StringView>) {
+            flags = bytes(v.data(), v.size());
+        } else if constexpr (std::is_same_v<View, QUtf8StringView>) {
+            const bool ascii = std::all_of(v.begin(), v.end(), [](auto c) { return quint8(c) < 0x80; });
+            flags = ascii ? bytes(reinterpret_cast<const char*>(v.data()), v.size()) : fromUtf16(v.toString());
+        } else {
+            flags = fromUtf16(v);
+        }
+    });
+    return flags;
 }
 
 // Room for rows in large pieces, so a listing makes a few allocations, not
@@ -191,64 +239,101 @@ void GridRows::unpack(const Row& row, int columns) {
 void GridRows::settle() {
     if (staged_ < 0)
         return;
-    Row& row = rows_[size_t(staged_)];
+    const int row = staged_;
     staged_ = -1;
-    // The cells up to the last that holds anything.
-    size_t count = cells_.size();
-    const auto empty = [](const GridCellData& c) {
-        return c.text.empty() && c.format == 0 && c.image < 0 && c.font < 0 && c.itemData == 0 && !c.styled();
-    };
-    while (count > 0 && empty(cells_[count - 1]))
-        --count;
-    scratch_.clear();
-    if (count > 0)
-        putNumber(scratch_, count);
-    for (size_t c = 0; c < count; ++c) {
+    std::vector<GridCellInput>& inputs = inputs_;
+    inputs.resize(cells_.size());
+    for (size_t c = 0; c < cells_.size(); ++c) {
         const GridCellData& cell = cells_[c];
+        GridCellInput& in = inputs[c];
+        if (cell.wide)
+            in.text = QStringView(reinterpret_cast<const char16_t*>(cell.text.data()),
+                                  qsizetype(cell.text.size() / sizeof(char16_t)));
+        else
+            in.text = QLatin1StringView(cell.text.data(), qsizetype(cell.text.size()));
+        in.format = cell.format;
+        in.image = cell.image;
+        in.font = cell.font;
+        in.itemData = cell.itemData;
+        in.backColor = cell.backColor;
+        in.foreColor = cell.foreColor;
+        in.indent = cell.indent;
+    }
+    store(row, inputs);
+}
+
+void GridRows::setRow(int row, std::span<const GridCellInput> cells) {
+    if (staged_ == row)
+        staged_ = -1;
+    else
+        settle();
+    store(row, cells);
+}
+
+void GridRows::store(int row, std::span<const GridCellInput> cells) {
+    // The cells up to the last that holds anything.
+    size_t count = cells.size();
+    const auto empty = [](const GridCellInput& c) {
+        return c.text.isEmpty() && c.format == 0 && c.image < 0 && c.font < 0 && c.itemData == 0 &&
+               c.backColor == -1 && c.foreColor == -1 && c.indent == 0;
+    };
+    while (count > 0 && empty(cells[count - 1]))
+        --count;
+    size_t bound = 10;
+    for (size_t c = 0; c < count; ++c)
+        bound += kCellBound + textBound(cells[c].text);
+    if (bound > scratchSize_) {
+        scratchSize_ = std::max(bound, scratchSize_ * 2);
+        scratch_ = std::make_unique<char[]>(scratchSize_);
+    }
+    char* out = scratch_.get();
+    if (count > 0)
+        out = putNumber(out, count);
+    for (size_t c = 0; c < count; ++c) {
+        const GridCellInput& cell = cells[c];
+        const bool styled = cell.backColor != -1 || cell.foreColor != -1 || cell.indent != 0;
         quint8 flags = 0;
-        flags |= cell.text.empty() ? 0 : kText | (cell.wide ? kWide : 0);
         flags |= cell.image >= 0 ? kImage : 0;
         flags |= cell.font >= 0 ? kFont : 0;
         flags |= cell.format != 0 ? kFormat : 0;
         flags |= cell.itemData != 0 ? kItemData : 0;
-        flags |= cell.styled() ? kStyle : 0;
-        scratch_.push_back(char(flags));
-        if (flags & kText) {
-            putNumber(scratch_, cell.text.size());
-            scratch_.append(cell.text);
-        }
+        flags |= styled ? kStyle : 0;
+        char* flagsAt = out++;
+        *flagsAt = char(flags | putText(out, cell.text));
         if (flags & kImage)
-            putNumber(scratch_, quint64(cell.image));
+            out = putNumber(out, quint64(cell.image));
         if (flags & kFont)
-            putNumber(scratch_, quint64(cell.font));
+            out = putNumber(out, quint64(cell.font));
         if (flags & kFormat)
-            putNumber(scratch_, quint64(formatIndex(cell.format)));
+            out = putNumber(out, quint64(formatIndex(cell.format)));
         if (flags & kItemData)
-            putSigned(scratch_, cell.itemData);
+            out = putSigned(out, cell.itemData);
         if (flags & kStyle) {
-            putSigned(scratch_, cell.backColor);
-            putSigned(scratch_, cell.foreColor);
-            putSigned(scratch_, cell.indent);
+            out = putSigned(out, cell.backColor);
+            out = putSigned(out, cell.foreColor);
+            out = putSigned(out, cell.indent);
         }
     }
-    if (row.packed)
-        arena_->release(row.size);
-    row.packed = nullptr;
-    row.size = 0;
-    if (!scratch_.empty()) {
-        char* at = arena_->allocate(scratch_.size());
-        std::memcpy(at, scratch_.data(), scratch_.size());
-        row.packed = at;
-        row.size = quint32(scratch_.size());
+    const size_t size = size_t(out - scratch_.get());
+    Row& r = rows_[size_t(row)];
+    if (r.packed)
+        arena_->release(r.size);
+    r.packed = nullptr;
+    r.size = 0;
+    if (size > 0) {
+        char* at = arena_->allocate(size);
+        std::memcpy(at, scratch_.get(), size);
+        r.packed = at;
+        r.size = quint32(size);
     }
     if (arena_->wantsCompaction()) {
         auto fresh = std::make_unique<Arena>();
-        for (Row& r : rows_) {
-            if (!r.packed)
+        for (Row& each : rows_) {
+            if (!each.packed)
                 continue;
-            char* at = fresh->allocate(r.size);
-            std::memcpy(at, r.packed, r.size);
-            r.packed = at;
+            char* at = fresh->allocate(each.size);
+            std::memcpy(at, each.packed, each.size);
+            each.packed = at;
         }
         arena_ = std::move(fresh);
     }

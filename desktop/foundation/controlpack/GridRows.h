@@ -14,10 +14,23 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace zolt::desktop {
+
+// One cell as a producer gives it, for a whole row set in one go.
+struct GridCellInput {
+    QAnyStringView text;
+    qint32 format = 0;
+    qint32 image = -1;
+    qint32 font = -1;
+    qint64 itemData = 0;
+    qint32 backColor = -1;
+    qint32 foreColor = -1;
+    qint32 indent = 0;
+};
 
 // One cell unpacked, as the row being written holds it.
 struct GridCellData {
@@ -72,6 +85,8 @@ public:
 
     // The cell to change; the row is held unpacked until another is written.
     GridCellData& edit(int row, int column, int columns);
+    // Every cell of a row at once (cells past the span empty).
+    void setRow(int row, std::span<const GridCellInput> cells);
     // Reads a cell; a cell beyond the row's last is empty.
     GridCellView cell(int row, int column) const;
 
@@ -98,6 +113,8 @@ private:
 
     // Packs the row being written into the arena.
     void settle();
+    // Packs cells as row's bytes, in place of what it held.
+    void store(int row, std::span<const GridCellInput> cells);
     void unpack(const Row& row, int columns);
     static GridCellView decode(const char* at, const char* end, int column, const QList<qint32>& formats);
 
@@ -109,7 +126,10 @@ private:
     // The row being written, unpacked (-1: none).
     int staged_ = -1;
     std::vector<GridCellData> cells_;
-    std::string scratch_;
+    std::vector<GridCellInput> inputs_;
+    // Where a row is packed before it goes into the arena.
+    std::unique_ptr<char[]> scratch_;
+    size_t scratchSize_ = 0;
 };
 
 } // namespace zolt::desktop

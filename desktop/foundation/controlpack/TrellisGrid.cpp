@@ -205,22 +205,49 @@ void TrellisGrid::setColumnShown(int column, bool shown) {
         table_->setColumnHidden(column - 1, !shown);
 }
 
+void TrellisGrid::growTo(int row) {
+    GridStore& store = *store_;
+    if (row <= store.rows.size())
+        return;
+    store.rows.grow(row);
+    if (Redraw()) {
+        flush();
+    } else if (!store.flushQueued) {
+        // Whoever holds painting back may forget to let it go; the view
+        // still learns of the rows once the event loop runs.
+        store.flushQueued = true;
+        QTimer::singleShot(0, this, [this] { flush(); });
+    }
+}
+
 GridCellData* TrellisGrid::makeCell(int row, int column) {
     if (row < 1 || !validColumn(column))
         return nullptr;
-    GridStore& store = *store_;
-    if (row > store.rows.size()) {
-        store.rows.grow(row);
-        if (Redraw()) {
-            flush();
-        } else if (!store.flushQueued) {
-            // Whoever holds painting back may forget to let it go; the view
-            // still learns of the rows once the event loop runs.
-            store.flushQueued = true;
-            QTimer::singleShot(0, this, [this] { flush(); });
-        }
+    growTo(row);
+    return &store_->rows.edit(row - 1, column - 1, int(store_->columns.size()));
+}
+
+void TrellisGrid::SetRowCells(int row, std::span<const RowCell> cells) {
+    if (row < 1)
+        return;
+    growTo(row);
+    const size_t count = std::min(cells.size(), size_t(store_->columns.size()));
+    rowInputs_.resize(count);
+    for (size_t c = 0; c < count; ++c) {
+        const RowCell& from = cells[c];
+        GridCellInput& to = rowInputs_[c];
+        to.text = from.text;
+        to.format = from.format;
+        to.image = from.image < 0 ? -1 : qMin(from.image, 0x7FFF);
+        to.font = from.font ? store_->fontIndex(*from.font) : -1;
+        to.itemData = from.itemData;
+        to.backColor = qint32(from.backColor);
+        to.foreColor = qint32(from.foreColor);
+        to.indent = from.indent;
     }
-    return &store.rows.edit(row - 1, column - 1, int(store.columns.size()));
+    store_->rows.setRow(row - 1, rowInputs_);
+    if (row <= store_->shownRows && !store_->columns.isEmpty())
+        emit model_->dataChanged(model_->index(row - 1, 0), model_->index(row - 1, int(store_->columns.size()) - 1));
 }
 
 void TrellisGrid::cellChanged(int row, int column) {

@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 class QTableView;
 
@@ -15,6 +17,7 @@ namespace zolt::desktop {
 
 class GridModel;
 struct GridCellData;
+struct GridCellInput;
 struct GridStore;
 
 // A grid of rows and columns numbered from 1, as the calls lists use it. A
@@ -82,6 +85,21 @@ public:
                      long foreColor, const QFont& font, int indent = 0, qint64 itemData = 0);
     QString CellText(int row, int column) const;
     void setCellText(int row, int column, QAnyStringView text);
+
+    // One cell of a row set in one go, as CellDetails takes it.
+    struct RowCell {
+        QAnyStringView text;
+        int format = DT_LEFT;
+        int image = -1;
+        const QFont* font = nullptr;
+        qint64 itemData = 0;
+        long backColor = -1;
+        long foreColor = -1;
+        int indent = 0;
+    };
+    // Sets every cell of a row (cells past the span empty); a row past the
+    // last adds rows up to it. A listing fills its rows so, a row at a time.
+    void SetRowCells(int row, std::span<const RowCell> cells);
     int CellImage(int row, int column) const;
     void setCellImage(int row, int column, int image);
     QFont CellFont(int row, int column) const;
@@ -151,6 +169,8 @@ private:
     friend class GridModel;
     bool validColumn(int column) const;
     bool validCell(int row, int column) const;
+    // Adds rows up to row.
+    void growTo(int row);
     // The cell to change, adding rows up to row first; nullptr outside the columns.
     GridCellData* makeCell(int row, int column);
     void setCell(int row, int column, QAnyStringView text, int format, int image, long backColor,
@@ -170,6 +190,7 @@ private:
     int sortColumn_ = 0;
     int sortOrder_ = kAscending;
     int sortType_ = kSortText;
+    std::vector<GridCellInput> rowInputs_;
 };
 
 } // namespace zolt::desktop
