@@ -69,6 +69,24 @@ std::optional<int> plainNumber(const char* begin, const char* end) {
     return n;
 }
 
+// A field's bytes before the run of its last byte that pads it to its
+// width; the notes' 256 zero bytes are passed over eight at a time.
+int keptLength(const char* field, int width) {
+    const char pad = field[width - 1];
+    const quint64 padded = 0x0101010101010101ULL * uchar(pad);
+    int length = width;
+    while (length >= 8) {
+        quint64 word;
+        std::memcpy(&word, field + length - 8, sizeof word);
+        if (word != padded)
+            break;
+        length -= 8;
+    }
+    while (length > 0 && field[length - 1] == pad)
+        --length;
+    return length;
+}
+
 } // namespace
 
 std::shared_ptr<const RecentCalls> RecentCalls::read() {
@@ -192,11 +210,31 @@ void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries) 
         }
         at = end;
     }
+    // Each line takes the call of its record number, looked up directly
+    // when the numbers read lie close together (a list naming a folder's
+    // calls), else by halves.
+    if (numbers.empty())
+        return;
+    const int lowest = numbers.front();
+    const size_t span = size_t(numbers.back() - lowest) + 1;
+    std::vector<int> foundAt;
+    if (span <= 4 * numbers.size() + 1024) {
+        foundAt.assign(span, -1);
+        for (size_t k = 0; k < numbers.size(); ++k)
+            foundAt[size_t(numbers[k] - lowest)] = int(k);
+    }
+    const auto indexOf = [&](int n) -> int {
+        if (n < lowest || n > numbers.back())
+            return -1;
+        if (!foundAt.empty())
+            return foundAt[size_t(n - lowest)];
+        const auto k = std::lower_bound(numbers.cbegin(), numbers.cend(), n);
+        return k != numbers.cend() && *k == n ? int(k - numbers.cbegin()) : -1;
+    };
     for (const qsizetype i : entries) {
         Entry& e = entries_[size_t(i)];
-        const auto k = std::lower_bound(numbers.cbegin(), numbers.cend(), e.recordNumber);
-        if (k != numbers.cend() && *k == e.recordNumber) {
-            const Entry& call = found[size_t(k - numbers.cbegin())];
+        if (const int k = indexOf(e.recordNumber); k >= 0) {
+            const Entry& call = found[size_t(k)];
             e.kept = call.kept;
             e.message = call.message;
             e.unread = call.unread;
@@ -220,10 +258,7 @@ RecentCalls::Entry RecentCalls::keep(const char* record) {
     size_t bytes = 0;
     const char* field = record;
     for (size_t f = 0; f < kFieldWidths.size(); ++f) {
-        int length = kFieldWidths[f];
-        const char pad = field[length - 1];
-        while (length > 0 && field[length - 1] == pad)
-            --length;
+        const int length = keptLength(field, kFieldWidths[f]);
         lengths[f] = length;
         bytes += 3 + size_t(length);
         field += kFieldWidths[f];
@@ -248,21 +283,29 @@ QString RecentCalls::line(qsizetype i) const {
 }
 
 CallRecord RecentCalls::record(qsizetype i) const {
+    CallRecord call;
     const Entry& e = entry(i);
     if (!e.isCall())
-        return CallRecord();
-    std::array<char, CallRecord::kSize> bytes;
+        return call;
     const char* from = kept_.data() + e.kept;
-    char* to = bytes.data();
-    for (const int width : kFieldWidths) {
+    const auto field = [&from](auto& text) {
         const int length = int(uchar(from[0])) | int(uchar(from[1])) << 8;
-        const char pad = from[2];
-        std::memcpy(to, from + 3, size_t(length));
-        std::memset(to + length, pad, size_t(width - length));
+        text.setBytes(from + 3, length, from[2]);
         from += 3 + length;
-        to += width;
-    }
-    return CallRecord::decode(QByteArray::fromRawData(bytes.data(), CallRecord::kSize)).value_or(CallRecord());
+    };
+    field(call.Emergency);
+    field(call.Flag);
+    field(call.CallType);
+    field(call.CallerName);
+    field(call.CallerNumber);
+    field(call.CallDate);
+    field(call.CallTime);
+    field(call.MsgLength);
+    field(call.LineIndex);
+    field(call.ReadMark);
+    field(call.Response);
+    field(call.Notes);
+    return call;
 }
 
 calldata::MailboxCounts RecentCalls::counts() const {

@@ -45,6 +45,12 @@ public:
         return seen;
     }
     void setBytes(const char* from) { std::copy(from, from + Width, bytes_.begin()); }
+    // length bytes from from, then pad up to the width.
+    void setBytes(const char* from, int length, char pad) {
+        length = std::clamp(length, 0, Width);
+        std::copy(from, from + length, bytes_.begin());
+        std::fill(bytes_.begin() + length, bytes_.end(), pad);
+    }
     void clear() { bytes_.fill('\0'); }
 
     bool operator==(const FixedText&) const = default;

@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <optional>
+#include <string>
 
 namespace zolt::desktop::mdlCallsList {
 
@@ -123,21 +124,28 @@ CellText messageFileName(const FieldText& name, const FieldText& number, const F
 }
 
 CellText sortDateKey(const FieldText& date, const FieldText& time) {
-    // A listing holds few distinct dates: the last one's key is kept.
+    // A listing holds few distinct dates: the last one's key is kept, and
+    // found again by its bytes.
     struct LastDate {
         bool known = false;
+        bool latin1 = false;
+        std::string bytes;
         QString text;
-        QString key;
+        CellText key;
     };
     static thread_local LastDate last;
-    const bool same =
-        last.known && (date.isLatin1() ? last.text == date.latin1() : last.text == date.toString());
+    const bool same = last.known && last.latin1 == date.isLatin1() &&
+                      (date.isLatin1() ? QLatin1StringView(last.bytes.data(), qsizetype(last.bytes.size())) ==
+                                             date.latin1()
+                                       : last.text == date.toString());
     if (!same) {
         const QString text = date.toString();
         const std::optional<QDate> day = parseShortDate(text);
-        last.text = text;
-        last.key = text;
         last.known = true;
+        last.latin1 = date.isLatin1();
+        last.bytes.assign(date.latin1().data(), size_t(date.latin1().size()));
+        last.text = text;
+        last.key = CellText();
         if (day && day->year() <= 9999) {
             char buffer[10];
             char* at = twoDigits(buffer, day->month());
@@ -146,11 +154,13 @@ CellText sortDateKey(const FieldText& date, const FieldText& time) {
             *at++ = '/';
             at = twoDigits(at, day->year() / 100);
             twoDigits(at, day->year() % 100);
-            last.key = QString::fromLatin1(buffer, 10);
+            last.key << QLatin1StringView(buffer, 10);
+        } else {
+            last.key << date;
         }
     }
-    CellText key;
-    key << last.key << QLatin1StringView(" ");
+    CellText key = last.key;
+    key << QLatin1StringView(" ");
     const std::optional<QTime> at = quickTime(time);
     if (!at)
         return key << time;

@@ -129,6 +129,11 @@ TEST_F(RecentCallsTest, ALongListOverScatteredRecordsResolvesLikeOneByOne) {
     }
     setLast(joinLastLines(lines));
     expectSameAsOneByOne(*mdlCalls::RecentCalls::read(), lines);
+    // A few records far apart.
+    lines = {QStringLiteral("3000:") + kDay, QStringLiteral("1:") + kDay, QStringLiteral("1500:") + kDay,
+             QStringLiteral("2999:") + kDay};
+    setLast(joinLastLines(lines));
+    expectSameAsOneByOne(*mdlCalls::RecentCalls::read(), lines);
 }
 
 TEST_F(RecentCallsTest, AMissingOrEmptyListHasNoLines) {

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -41,10 +42,12 @@ struct GridStore {
     bool flushQueued = false;
 
     qint16 fontIndex(const QFont& font) {
-        // Callers reuse one font object and set a row's cells in a run: the
-        // font of the last call is found without comparing fonts.
-        if (lastFontIndex >= 0 && lastFont.isCopyOf(font))
-            return lastFontIndex;
+        // Callers reuse a font object or two (a listing's regular and bold)
+        // and set a row's cells in a run: those are found without comparing fonts.
+        for (const RecentFont& recent : recentFonts) {
+            if (recent.index >= 0 && recent.font.isCopyOf(font))
+                return recent.index;
+        }
         qint16 found = -1;
         for (qsizetype i = fonts.size() - 1; i >= 0 && found < 0; --i) {
             if (fonts[i].isCopyOf(font) || (fonts[i] == font && fonts[i].resolveMask() == font.resolveMask()))
@@ -54,12 +57,15 @@ struct GridStore {
             fonts.append(font);
             found = qint16(fonts.size() - 1);
         }
-        lastFont = font;
-        lastFontIndex = found;
+        recentFonts[1] = std::move(recentFonts[0]);
+        recentFonts[0] = {font, found};
         return found;
     }
-    QFont lastFont;
-    qint16 lastFontIndex = -1;
+    struct RecentFont {
+        QFont font;
+        qint16 index = -1;
+    };
+    std::array<RecentFont, 2> recentFonts;
     // The last text height measured.
     struct TextHeight {
         bool valid = false;
