@@ -87,6 +87,20 @@ int keptLength(const char* field, int width) {
     return length;
 }
 
+template <int Width> char* keepField(char* to, const char* field) {
+    const int length = keptLength(field, Width);
+    to[0] = char(length & 0xFF);
+    to[1] = char(length >> 8);
+    to[2] = field[Width - 1];
+    std::memcpy(to + 3, field, Width);
+    return to + 3 + length;
+}
+
+template <int... Widths> char* keepFields(char* to, const char* field) {
+    ((to = keepField<Widths>(to, field), field += Widths), ...);
+    return to;
+}
+
 } // namespace
 
 std::shared_ptr<const RecentCalls> RecentCalls::read() {
@@ -109,7 +123,7 @@ std::shared_ptr<const RecentCalls> RecentCalls::read() {
         }
     }
     // A call's short form mostly takes well under this.
-    calls->kept_.reserve(named * 160);
+    calls->kept_.reserve(qsizetype(named) * 160);
     for (size_t f = 0; f < byFolder.size(); ++f) {
         if (!byFolder[f].empty())
             calls->readFolder(int(f), byFolder[f]);
@@ -253,27 +267,17 @@ RecentCalls::Entry RecentCalls::keep(const char* record) {
     mark.setBytes(record + CallRecord::kReadMarkOffset);
     call.message = type.holds('2') || type.holds('3') || type.holds('4');
     call.unread = mark.holds('0');
-    call.kept = qint64(kept_.size());
-    std::array<int, kFieldWidths.size()> lengths;
-    size_t bytes = 0;
-    const char* field = record;
-    for (size_t f = 0; f < kFieldWidths.size(); ++f) {
-        const int length = keptLength(field, kFieldWidths[f]);
-        lengths[f] = length;
-        bytes += 3 + size_t(length);
-        field += kFieldWidths[f];
-    }
-    kept_.resize(kept_.size() + bytes);
-    char* to = kept_.data() + call.kept;
-    for (size_t f = 0; f < kFieldWidths.size(); ++f) {
-        const int length = lengths[f];
-        *to++ = char(length & 0xFF);
-        *to++ = char(length >> 8);
-        *to++ = record[kFieldWidths[f] - 1];
-        std::memcpy(to, record, size_t(length));
-        to += length;
-        record += kFieldWidths[f];
-    }
+    call.kept = kept_.size();
+    // Room for the longest short form; each field is copied whole (a copy
+    // of known size is quick) and what lies past its kept bytes is
+    // overwritten by the next.
+    kept_.resize(call.kept + qsizetype(kFieldWidths.size()) * 3 + CallRecord::kSize);
+    char* const begin = kept_.data() + call.kept;
+    char* const end = keepFields<kFieldWidths[0], kFieldWidths[1], kFieldWidths[2], kFieldWidths[3],
+                                 kFieldWidths[4], kFieldWidths[5], kFieldWidths[6], kFieldWidths[7],
+                                 kFieldWidths[8], kFieldWidths[9], kFieldWidths[10], kFieldWidths[11]>(begin,
+                                                                                                       record);
+    kept_.resize(call.kept + (end - begin));
     return call;
 }
 
@@ -287,7 +291,7 @@ CallRecord RecentCalls::record(qsizetype i) const {
     const Entry& e = entry(i);
     if (!e.isCall())
         return call;
-    const char* from = kept_.data() + e.kept;
+    const char* from = kept_.constData() + e.kept;
     const auto field = [&from](auto& text) {
         const int length = int(uchar(from[0])) | int(uchar(from[1])) << 8;
         text.setBytes(from + 3, length, from[2]);

@@ -65,7 +65,7 @@ private:
     int lastIndex_ = -1;
     // The calls the lines name, in short form (the padding of each field
     // left out): a list names every call of a large folder at most.
-    std::vector<char> kept_;
+    QByteArray kept_;
 };
 
 // While one lives on this thread (the innermost, when they nest),

@@ -1,7 +1,8 @@
 // The call store at volume: appending and reading back 100,000 records, and
 // counting the unread records of a 100,000-record folder.
-#include "calldata/mdlCalls.h"
 #include "bench/calls/SampleCalls.h"
+#include "calldata/RecentCalls.h"
+#include "calldata/mdlCalls.h"
 #include "common/RecordFile.h"
 
 #include <QDir>
@@ -100,6 +101,27 @@ void BM_CountUnread(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRecords);
 }
 BENCHMARK(BM_CountUnread)->Unit(benchmark::kMillisecond);
+
+// The recent-calls list naming every call of the folder, newest first, read
+// with its calls and counted (what the desktop's recent-calls node shows).
+void BM_ReadRecentCalls(benchmark::State& state) {
+    makeFullFolder();
+    QByteArray lines;
+    for (int n = kRecords; n >= 1; --n)
+        lines += QByteArray::number(n) + ':' + kDay.toLatin1() + "\r\n";
+    QFile last(gHome + QStringLiteral("/Data/Last"));
+    if (last.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        last.write(lines);
+    last.close();
+    for (auto _ : state) {
+        const auto counts = mdlCalls::RecentCalls::read()->counts();
+        if (counts.NumOfCalls != kRecords)
+            state.SkipWithError("lines lost");
+    }
+    QFile::remove(gHome + QStringLiteral("/Data/Last"));
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_ReadRecentCalls)->Unit(benchmark::kMillisecond);
 
 // One end of call: the record appended and the recent-calls list rewritten.
 void BM_AddCallWithRecentList(benchmark::State& state) {

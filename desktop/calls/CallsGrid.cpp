@@ -16,16 +16,27 @@
 
 #include <array>
 #include <charconv>
+#include <optional>
+#include <string_view>
 
 namespace zolt::desktop::mdlCallsList {
 
 namespace {
 
-// A row with notes is as tall as the lines of linesText (the notes as
-// stored) need under its cells.
-void setNotesHeight(TrellisGrid& grid, int row, const QString& linesText) {
-    grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() +
-                               int(NotesExtraHeight(linesText)));
+long notesExtraHeight(qsizetype pieces);
+
+// A row with notes is as tall as its lines need under its cells.
+void setNotesHeight(TrellisGrid& grid, int row, long extraHeight) {
+    grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() + int(extraHeight));
+}
+
+// The pieces of the notes as stored between CR LF pairs.
+qsizetype notesPieces(const decltype(CallRecord::Notes)& notes) {
+    const std::string_view bytes(notes.data(), size_t(notes.kWidth));
+    qsizetype pieces = 1;
+    for (size_t at = bytes.find("\r\n"); at != std::string_view::npos; at = bytes.find("\r\n", at + 2))
+        ++pieces;
+    return pieces;
 }
 
 } // namespace
@@ -61,7 +72,7 @@ RowFonts RowFont(const TrellisGrid& grid) {
     return fonts;
 }
 
-void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
+void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, QAnyStringView folderKey,
                  int recordNumber, qint64 itemNumber, const RowFonts& fonts) {
     const bool unread = !rec.ReadMark.holds('1');
     const QFont* font = unread ? &fonts.bold : &fonts.regular;
@@ -79,7 +90,10 @@ void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QStrin
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, recordNumber);
     // Notes never set are zero bytes; blanks alone are no notes either.
-    const QString notes = rec.Notes.data()[0] != '\0' ? rec.Notes.text() : QString();
+    std::optional<FieldText> notes;
+    if (rec.Notes.data()[0] != '\0')
+        notes.emplace(rec.Notes);
+    const bool hasNotes = notes && !notes->isEmpty();
 
     using Cell = TrellisGrid::RowCell;
     std::array<Cell, kColumnCount> cells{};
@@ -99,14 +113,14 @@ void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QStrin
     cells[kColResponse - 1] = Cell{response.view(), kCellFormat, -1, font, itemNumber};
     cells[kColMsgPath - 1].text = folderKey;
     cells[kColIndex - 1].text = QLatin1StringView(digits, written.ptr - digits);
-    if (!notes.isEmpty())
-        cells[kColNotes - 1] = Cell{notes, kNotesFormat, -1, nullptr, 0, -1, kNotesColor};
+    if (hasNotes)
+        cells[kColNotes - 1] = Cell{notes->view(), kNotesFormat, -1, nullptr, 0, -1, kNotesColor};
     cells[kColCallerName - 1].text = name.view();
     cells[kColCallerNumber - 1].text = number.view();
     cells[kColSortDate - 1].text = sortDate.view();
     grid.SetRowCells(row, cells);
-    if (!notes.isEmpty())
-        setNotesHeight(grid, row, fromCp1252(rec.Notes.bytes()));
+    if (hasNotes)
+        setNotesHeight(grid, row, notesExtraHeight(notesPieces(rec.Notes)));
 }
 
 int AddFolderRows(TrellisGrid& grid, const QString& folderKey) {
@@ -124,6 +138,7 @@ int AddFolderRows(TrellisGrid& grid, const QString& folderKey) {
     records::RecordBlocks blocks(std::move(*file), CallRecord::kSize, kBlockRecords);
     const int count = blocks.count();
     const RowFonts fonts = RowFont(grid);
+    const RepeatedText key(folderKey);
     const int first = grid.Rows() + 1;
     grid.reserveRows(first - 1 + count);
     int added = 0;
@@ -136,14 +151,20 @@ int AddFolderRows(TrellisGrid& grid, const QString& folderKey) {
             // Whole records always decode.
             const CallRecord rec = *CallRecord::decode(
                 QByteArray::fromRawData(block + qsizetype(i) * CallRecord::kSize, CallRecord::kSize));
-            FillCallRow(grid, first + added, rec, folderKey, from + i, from + i, fonts);
+            FillCallRow(grid, first + added, rec, key.view(), from + i, from + i, fonts);
         }
     }
     return added;
 }
 
 long NotesExtraHeight(const QString& notes) {
-    switch (notes.split(QStringLiteral("\r\n")).size()) {
+    return notesExtraHeight(notes.count(QStringLiteral("\r\n")) + 1);
+}
+
+namespace {
+
+long notesExtraHeight(qsizetype pieces) {
+    switch (pieces) {
     case 1:
         return 2;
     case 2:
@@ -157,9 +178,11 @@ long NotesExtraHeight(const QString& notes) {
     }
 }
 
+} // namespace
+
 void SetNotesLine(TrellisGrid& grid, int row, const QString& notes, const QString& linesText) {
     grid.CellDetails(row, kColNotes, notes, kNotesFormat, -1, -1, kNotesColor);
-    setNotesHeight(grid, row, linesText);
+    setNotesHeight(grid, row, NotesExtraHeight(linesText));
 }
 
 bool SelectedRowHasMessage(const TrellisGrid& grid) {

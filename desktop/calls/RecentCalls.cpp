@@ -1,5 +1,6 @@
 // The recent-calls view: the grid filled from "\Data\Last".
 #include "desktop/calls/ListState.h"
+#include "desktop/calls/RowText.h"
 #include "desktop/calls/mdlCallsList.h"
 
 #include "calldata/RecentCalls.h"
@@ -13,6 +14,9 @@
 
 #include <QApplication>
 #include <QFileInfo>
+
+#include <optional>
+#include <vector>
 
 namespace zolt::desktop::mdlCallsList {
 
@@ -39,6 +43,15 @@ void LoadLastList(TrellisGrid& grid) {
     for (qsizetype i = 0; i < calls->size(); ++i)
         callsNamed += calls->entry(i).isCall() ? 1 : 0;
     grid.reserveRows(callsNamed);
+    // Each folder key made ready for the grid once.
+    std::vector<std::optional<RepeatedText>> folderKeys;
+    const auto folderKey = [&](int folder) {
+        if (folderKeys.size() <= size_t(folder))
+            folderKeys.resize(size_t(folder) + 1);
+        if (!folderKeys[size_t(folder)])
+            folderKeys[size_t(folder)].emplace(calls->folderKey(folder));
+        return folderKeys[size_t(folder)]->view();
+    };
     for (qsizetype i = 0; i < calls->size(); ++i) {
         const mdlCalls::RecentCalls::Entry& entry = calls->entry(i);
         if (!entry.isCall()) {
@@ -46,8 +59,7 @@ void LoadLastList(TrellisGrid& grid) {
             continue;
         }
         const int row = grid.Rows() + 1;
-        FillCallRow(grid, row, calls->record(i), calls->folderKey(entry.folder), entry.recordNumber, row,
-                    fonts);
+        FillCallRow(grid, row, calls->record(i), folderKey(entry.folder), entry.recordNumber, row, fonts);
         listState::setProgress(row);
     }
     // Only the lines that did not read go, by their text: lines the service

@@ -6,6 +6,7 @@
 
 #include <QTime>
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -62,14 +63,46 @@ std::optional<QTime> quickTime(const FieldText& time) {
     return quickTime(QStringView(text));
 }
 
+// No byte is 0x80 to 0x9F, where the code page and Latin-1 differ: eight
+// bytes at a time, a byte of the word matching when its top three bits are 100.
+bool agreesWithLatin1(const char* begin, const char* end) {
+    constexpr quint64 kOnes = 0x0101010101010101ULL;
+    constexpr quint64 kHigh = 0x8080808080808080ULL;
+    for (; end - begin >= 8; begin += 8) {
+        quint64 word;
+        std::memcpy(&word, begin, 8);
+        const quint64 zeroWhereC1 = (word & 0xE0E0E0E0E0E0E0E0ULL) ^ kHigh;
+        if (((zeroWhereC1 - kOnes) & ~zeroWhereC1 & kHigh) != 0)
+            return false;
+    }
+    return std::none_of(begin, end, [](char c) { return (uchar(c) & 0xE0) == 0x80; });
+}
+
 } // namespace
 
 void FieldText::set(const char* begin, const char* end) {
-    latin1_ = std::none_of(begin, end, [](char c) { return uchar(c) >= 0x80 && uchar(c) < 0xA0; });
+    // Fields are mostly padding: passed over a word at a time.
+    constexpr quint64 kBlanks = 0x2020202020202020ULL;
+    quint64 word;
+    while (end - begin >= 8 && (std::memcpy(&word, end - 8, 8), word == kBlanks))
+        end -= 8;
+    while (end > begin && end[-1] == ' ')
+        --end;
+    while (begin < end && *begin == ' ')
+        ++begin;
+    latin1_ = agreesWithLatin1(begin, end);
     if (latin1_)
         bytes_ = QLatin1StringView(begin, end - begin);
     else
         text_ = fromCp1252(QByteArray::fromRawData(begin, end - begin));
+}
+
+RepeatedText::RepeatedText(const QString& text)
+    : latin1_(std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; })) {
+    if (latin1_)
+        bytes_ = text.toLatin1();
+    else
+        text_ = text;
 }
 
 void CellText::widen() {

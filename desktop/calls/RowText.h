@@ -21,13 +21,7 @@ namespace zolt::desktop::mdlCallsList {
 class FieldText {
 public:
     template <int Width> explicit FieldText(const FixedText<Width>& field) {
-        const char* begin = field.data();
-        const char* end = begin + Width;
-        while (begin < end && *begin == ' ')
-            ++begin;
-        while (end > begin && end[-1] == ' ')
-            --end;
-        set(begin, end);
+        set(field.data(), field.data() + Width);
     }
 
     bool isLatin1() const { return latin1_; }
@@ -37,10 +31,24 @@ public:
     QString toString() const { return latin1_ ? QString(bytes_) : text_; }
 
 private:
+    // The field's bytes; blanks around them are left out.
     void set(const char* begin, const char* end);
 
     bool latin1_ = true;
     QLatin1StringView bytes_;
+    QString text_;
+};
+
+// A text that many rows get (a folder key), made Latin-1 bytes once when
+// it can be.
+class RepeatedText {
+public:
+    explicit RepeatedText(const QString& text);
+    QAnyStringView view() const { return latin1_ ? QAnyStringView(QLatin1StringView(bytes_)) : QAnyStringView(text_); }
+
+private:
+    bool latin1_ = false;
+    QByteArray bytes_;
     QString text_;
 };
 

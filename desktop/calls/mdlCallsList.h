@@ -2,6 +2,7 @@
 
 #include "common/CallRecord.h"
 
+#include <QAnyStringView>
 #include <QFont>
 #include <QString>
 
@@ -73,7 +74,7 @@ struct RowFonts {
 RowFonts RowFont(const TrellisGrid& grid);
 // Fills row r (the row after the last adds it) from a record; columns 1 to
 // 6 get the row font. itemNumber goes into columns 1, 2 and 6.
-void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, const QString& folderKey,
+void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, QAnyStringView folderKey,
                  int recordNumber, qint64 itemNumber, const RowFonts& fonts);
 // Appends every record of the folder's file to the grid, record numbers as
 // item numbers (the rows of the main window's folder listing). The number of

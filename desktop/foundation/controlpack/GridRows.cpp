@@ -109,7 +109,7 @@ public:
     char* allocate(size_t bytes) {
         if (chunks_.empty() || free_ < bytes) {
             const size_t size = std::max(kChunkBytes, bytes);
-            chunks_.push_back(std::make_unique<char[]>(size));
+            chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
             free_ = size;
             next_ = chunks_.back().get();
         }
@@ -284,7 +284,7 @@ void GridRows::store(int row, std::span<const GridCellInput> cells) {
         bound += kCellBound + textBound(cells[c].text);
     if (bound > scratchSize_) {
         scratchSize_ = std::max(bound, scratchSize_ * 2);
-        scratch_ = std::make_unique<char[]>(scratchSize_);
+        scratch_ = std::make_unique_for_overwrite<char[]>(scratchSize_);
     }
     char* out = scratch_.get();
     if (count > 0)

@@ -532,6 +532,12 @@ void TrellisGrid::Sort() {
         };
         std::stable_sort(order.begin(), order.end(), less);
     }
+    // Rows already in order (a list read newest first, sorted so) stay as they are.
+    bool inOrder = true;
+    for (int r = 0; r < rows && inOrder; ++r)
+        inOrder = order[size_t(r)] == r;
+    if (inOrder)
+        return;
     model_->reorder(order);
     applyRowHeights(1, store_->shownRows);
 }
