@@ -23,7 +23,19 @@ char* twoDigits(char* out, int value) {
 
 // "h:mm:ss AM" and "HH:mm:ss", the forms the service writes, read by hand
 // (a folder listing reads one per row); anything else by the shared reader.
-template <typename View> std::optional<QTime> quickTime(View text) {
+struct Hms {
+    int hour;
+    int minute;
+    int second;
+};
+
+std::optional<Hms> hmsOf(const std::optional<QTime>& time) {
+    if (!time)
+        return std::nullopt;
+    return Hms{time->hour(), time->minute(), time->second()};
+}
+
+template <typename View> std::optional<Hms> quickTime(View text) {
     int part[3] = {0, 0, 0};
     int parts = 0;
     int digits = 0;
@@ -41,22 +53,22 @@ template <typename View> std::optional<QTime> quickTime(View text) {
         }
     }
     if (digits == 0 || parts != 2)
-        return parseSystemTime(text.toString());
+        return hmsOf(parseSystemTime(text.toString()));
     int hour = part[0];
     const View rest = text.mid(i).trimmed();
     if (!rest.isEmpty()) {
         const bool am = rest.compare(QLatin1StringView("AM"), Qt::CaseInsensitive) == 0;
         const bool pm = rest.compare(QLatin1StringView("PM"), Qt::CaseInsensitive) == 0;
         if ((!am && !pm) || hour < 1 || hour > 12)
-            return parseSystemTime(text.toString());
+            return hmsOf(parseSystemTime(text.toString()));
         hour = hour % 12 + (pm ? 12 : 0);
     }
-    if (!QTime::isValid(hour, part[1], part[2]))
+    if (hour > 23 || part[1] > 59 || part[2] > 59)
         return std::nullopt;
-    return QTime(hour, part[1], part[2]);
+    return Hms{hour, part[1], part[2]};
 }
 
-std::optional<QTime> quickTime(const FieldText& time) {
+std::optional<Hms> quickTime(const FieldText& time) {
     if (time.isLatin1())
         return quickTime(time.latin1());
     const QString text = time.toString();
@@ -141,6 +153,12 @@ CellText& CellText::operator<<(const QString& part) {
     return *this;
 }
 
+CellText& CellText::operator<<(const CellText& part) {
+    if (!part.wide_)
+        return *this << QLatin1StringView(part.bytes_.data(), part.bytes_.size());
+    return *this << part.text_;
+}
+
 CellText messageFileName(const FieldText& name, const FieldText& number, const FieldText& date,
                          const FieldText& time) {
     CellText out;
@@ -192,17 +210,17 @@ CellText sortDateKey(const FieldText& date, const FieldText& time) {
             last.key << date;
         }
     }
-    CellText key = last.key;
-    key << QLatin1StringView(" ");
-    const std::optional<QTime> at = quickTime(time);
+    CellText key;
+    key << last.key << QLatin1StringView(" ");
+    const std::optional<Hms> at = quickTime(time);
     if (!at)
         return key << time;
     char buffer[8];
-    char* out = twoDigits(buffer, at->hour());
+    char* out = twoDigits(buffer, at->hour);
     *out++ = ':';
-    out = twoDigits(out, at->minute());
+    out = twoDigits(out, at->minute);
     *out++ = ':';
-    twoDigits(out, at->second());
+    twoDigits(out, at->second);
     return key << QLatin1StringView(buffer, 8);
 }
 

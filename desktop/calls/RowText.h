@@ -58,6 +58,7 @@ public:
     CellText& operator<<(const FieldText& part);
     CellText& operator<<(QLatin1StringView part);
     CellText& operator<<(const QString& part);
+    CellText& operator<<(const CellText& part);
     QAnyStringView view() const {
         return wide_ ? QAnyStringView(text_) : QAnyStringView(QLatin1StringView(bytes_.data(), bytes_.size()));
     }

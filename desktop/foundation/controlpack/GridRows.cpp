@@ -106,17 +106,24 @@ constexpr size_t kGarbageFloor = 4 * 1024 * 1024;
 
 class GridRows::Arena {
 public:
-    char* allocate(size_t bytes) {
+    // Room for up to bytes; commit() then takes what was used of it.
+    char* reserve(size_t bytes) {
         if (chunks_.empty() || free_ < bytes) {
             const size_t size = std::max(kChunkBytes, bytes);
             chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
             free_ = size;
             next_ = chunks_.back().get();
         }
-        char* at = next_;
+        return next_;
+    }
+    void commit(size_t bytes) {
         next_ += bytes;
         free_ -= bytes;
         live_ += bytes;
+    }
+    char* allocate(size_t bytes) {
+        char* at = reserve(bytes);
+        commit(bytes);
         return at;
     }
     void release(size_t bytes) {
@@ -279,16 +286,20 @@ void GridRows::store(int row, std::span<const GridCellInput> cells) {
     };
     while (count > 0 && empty(cells[count - 1]))
         --count;
+    Row& r = rows_[size_t(row)];
+    if (r.packed)
+        arena_->release(r.size);
+    r.packed = nullptr;
+    r.size = 0;
+    if (count == 0)
+        return;
+    // Packed straight into the arena, in room for the most the cells can take.
     size_t bound = 10;
     for (size_t c = 0; c < count; ++c)
         bound += kCellBound + textBound(cells[c].text);
-    if (bound > scratchSize_) {
-        scratchSize_ = std::max(bound, scratchSize_ * 2);
-        scratch_ = std::make_unique_for_overwrite<char[]>(scratchSize_);
-    }
-    char* out = scratch_.get();
-    if (count > 0)
-        out = putNumber(out, count);
+    char* const begin = arena_->reserve(bound);
+    char* out = begin;
+    out = putNumber(out, count);
     for (size_t c = 0; c < count; ++c) {
         const GridCellInput& cell = cells[c];
         const bool styled = cell.backColor != -1 || cell.foreColor != -1 || cell.indent != 0;
@@ -314,18 +325,10 @@ void GridRows::store(int row, std::span<const GridCellInput> cells) {
             out = putSigned(out, cell.indent);
         }
     }
-    const size_t size = size_t(out - scratch_.get());
-    Row& r = rows_[size_t(row)];
-    if (r.packed)
-        arena_->release(r.size);
-    r.packed = nullptr;
-    r.size = 0;
-    if (size > 0) {
-        char* at = arena_->allocate(size);
-        std::memcpy(at, scratch_.get(), size);
-        r.packed = at;
-        r.size = quint32(size);
-    }
+    const size_t size = size_t(out - begin);
+    arena_->commit(size);
+    r.packed = begin;
+    r.size = quint32(size);
     if (arena_->wantsCompaction()) {
         auto fresh = std::make_unique<Arena>();
         for (Row& each : rows_) {

@@ -127,9 +127,6 @@ private:
     int staged_ = -1;
     std::vector<GridCellData> cells_;
     std::vector<GridCellInput> inputs_;
-    // Where a row is packed before it goes into the arena.
-    std::unique_ptr<char[]> scratch_;
-    size_t scratchSize_ = 0;
 };
 
 } // namespace zolt::desktop

@@ -268,6 +268,14 @@ void GridModel::removeMany(const QList<int>& viewRows) {
 // order[new row] = old row.
 void GridModel::reorder(const std::vector<int>& order) {
     GridStore& store = *grid_->store_;
+    // With nothing selected or current there is nothing to carry over: a
+    // reset spares the view remembering every row of a large list.
+    if (persistentIndexList().isEmpty()) {
+        beginResetModel();
+        store.rows.reorder(order);
+        endResetModel();
+        return;
+    }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newRowOf(order.size());
     for (size_t r = 0; r < order.size(); ++r)

@@ -118,6 +118,36 @@ TEST_F(GridTest, SortWithoutAKeyKeepsTheOrderAndWithOneIsStable) {
               (QStringList{QStringLiteral("Ann"), QStringLiteral("bob"), QStringLiteral("ann")}));
 }
 
+// Rows take their heights along, and the selection follows its row; the
+// columns keep their widths and stay hidden or shown.
+TEST_F(GridTest, SortingMovesRowsWithTheirHeightsAndSelection) {
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "a row selected" : "nothing selected");
+        grid_.Clear();
+        for (int r = 1; r <= 100; ++r) {
+            grid_.CellDetails(r, 1, QString::number(r));
+            grid_.setRowHeight(r, 20 + r % 5);
+        }
+        if (selected)
+            grid_.setSelectedRow(7);
+        grid_.SetSortKey(1, TrellisGrid::kDescending, TrellisGrid::kSortText);
+        grid_.Sort();
+        EXPECT_EQ(grid_.CellText(1, 1), QStringLiteral("99"));
+        for (int r = 1; r <= grid_.Rows(); ++r) {
+            const int height = 20 + grid_.CellText(r, 1).toInt() % 5;
+            ASSERT_EQ(grid_.RowHeight(r), height) << r;
+            ASSERT_EQ(grid_.table()->rowHeight(r - 1), height) << r;
+        }
+        if (selected)
+            EXPECT_EQ(grid_.CellText(grid_.SelectedRow(), 1), QStringLiteral("7"));
+        else
+            EXPECT_EQ(grid_.SelectedRow(), 0);
+        EXPECT_EQ(grid_.table()->columnWidth(0), 150);
+        EXPECT_FALSE(grid_.ColumnShown(3));
+        EXPECT_TRUE(grid_.ColumnShown(2));
+    }
+}
+
 TEST_F(GridTest, SelectingARow) {
     fill();
     grid_.setSelectedRow(2);
