@@ -208,6 +208,11 @@ void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries) 
     const int blockRecords = blocks.blockRecords();
     std::vector<Entry> found(numbers.size());
     DateCheck dates;
+    // A list naming every record of the folder (the day's calls) gives its
+    // unread count too.
+    const bool whole = count > 0 && int(numbers.size()) == count;
+    int unread = 0;
+    bool allRead = true;
     for (size_t at = 0; at < numbers.size();) {
         size_t end = at + 1;
         while (end < numbers.size() && numbers[end] - numbers[end - 1] <= kRunGap &&
@@ -218,12 +223,17 @@ void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries) 
         if (const char* block = blocks.read(first, n)) {
             for (size_t k = at; k < end; ++k) {
                 const char* record = block + qsizetype(numbers[k] - first) * CallRecord::kSize;
+                unread += record[CallRecord::kReadMarkOffset] == '0' ? 1 : 0;
                 if (dates.valid(record))
                     found[k] = keep(record);
             }
+        } else {
+            allRead = false;
         }
         at = end;
     }
+    if (whole && allRead)
+        wholeFolderUnread_.insert(folderKeys_[folder], unread);
     // Each line takes the call of its record number, looked up directly
     // when the numbers read lie close together (a list naming a folder's
     // calls), else by halves.
@@ -323,6 +333,18 @@ calldata::MailboxCounts RecentCalls::counts() const {
         counts.NumOfNewMessages += e.message && e.unread ? 1 : 0;
     }
     return counts;
+}
+
+std::optional<int> RecentCalls::unreadInFolder(const QString& folderKey) const {
+    const auto found = wholeFolderUnread_.constFind(folderKey);
+    return found == wholeFolderUnread_.constEnd() ? std::nullopt : std::optional<int>(*found);
+}
+
+std::optional<int> RecentCalls::sharedUnreadInFolder(const QString& folderKey) {
+    const SharedRecentCalls* scope = tInnermost;
+    if (!scope || !scope->kept_ || scope->generation_ != records::writeGeneration())
+        return std::nullopt;
+    return scope->kept_->unreadInFolder(folderKey);
 }
 
 SharedRecentCalls::SharedRecentCalls() : outer_(tInnermost) {

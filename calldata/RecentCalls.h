@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zolt::mdlCalls {
@@ -45,6 +46,12 @@ public:
     CallRecord record(qsizetype i) const;
     // NumOfCalls: the lines; the other three from the lines that name calls.
     calldata::MailboxCounts counts() const;
+    // The unread records (read mark "0", a call or not) of a folder whose
+    // every record the list names, as read; nullopt for any other folder.
+    std::optional<int> unreadInFolder(const QString& folderKey) const;
+    // That count from the read the innermost SharedRecentCalls of this
+    // thread holds, while it holds one this process has not written since.
+    static std::optional<int> sharedUnreadInFolder(const QString& folderKey);
 
 private:
     struct Line {
@@ -61,6 +68,8 @@ private:
     std::vector<Entry> entries_;
     QStringList folderKeys_;
     QHash<QByteArray, int> folderOf_;
+    // Folders read whole: their unread records.
+    QHash<QString, int> wholeFolderUnread_;
     QByteArray lastKey_;
     int lastIndex_ = -1;
     // The calls the lines name, in short form (the padding of each field
@@ -72,7 +81,8 @@ private:
 // RecentCalls::read() hands the first read made in it again rather than
 // reading anew, until this process opens a record file or the list to
 // change it: the counts and the listing of one refresh (the main window's
-// load, the end of a call) come from one read. What other processes change
+// load, the end of a call) come from one read, and so does the unread
+// count of a folder whose every record the list names (CountUnreadInFolder). What other processes change
 // meanwhile is read by the next refresh.
 class SharedRecentCalls {
 public:

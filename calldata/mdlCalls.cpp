@@ -352,6 +352,9 @@ bool DeleteCallRecord(int recordNumber, const QString& folderKey) {
 }
 
 int CountUnreadInFolder(const QString& folderKey) {
+    // A refresh whose recent-calls list named the whole folder has read it.
+    if (const auto shared = RecentCalls::sharedUnreadInFolder(folderKey))
+        return *shared;
     const auto path = recordFilePath(appFolder(), folderKey);
     if (!path)
         return 0;

@@ -171,4 +171,30 @@ TEST_F(RecentCallsTest, OneRefreshSharesOneReadUntilThisProcessWrites) {
     EXPECT_NE(mdlCalls::RecentCalls::read(), mdlCalls::RecentCalls::read());
 }
 
+TEST_F(RecentCallsTest, AFolderTheListNamesWholeIsCountedFromTheSameRead) {
+    CallRecord undated = call(0); // unread, not a call: still counted by its mark
+    undated.CallDate = QString();
+    setFolder(kDay, {call(0), call(1), undated});
+    setFolder(kSaved, {call(0), call(3)});
+    setLast(joinLastLines({QStringLiteral("3:") + kDay, QStringLiteral("2:") + kDay, QStringLiteral("1:") + kDay,
+                           QStringLiteral("1:") + kSaved}));
+    {
+        const mdlCalls::SharedRecentCalls refresh;
+        EXPECT_EQ(mdlCalls::RecentCalls::read()->counts().NumOfNewCalls, 2);
+        EXPECT_EQ(mdlCalls::CountUnreadInFolder(kDay), 2);
+        EXPECT_EQ(mdlCalls::CountUnreadInFolder(kSaved), 2);
+        // Another writer's change waits for the next refresh where the
+        // list named the whole folder; the folder named in part is read.
+        setFolder(kDay, {call(1), call(1), undated});
+        setFolder(kSaved, {call(1), call(1)});
+        EXPECT_EQ(mdlCalls::CountUnreadInFolder(kDay), 2);
+        EXPECT_EQ(mdlCalls::CountUnreadInFolder(kSaved), 0);
+        // Once this process writes, the folder is read again.
+        mdlCalls::SetCallReadFlag(3, kDay, QStringLiteral("1"));
+        EXPECT_EQ(mdlCalls::CountUnreadInFolder(kDay), 0);
+    }
+    setFolder(kDay, {call(0), call(0), call(0)});
+    EXPECT_EQ(mdlCalls::CountUnreadInFolder(kDay), 3);
+}
+
 } // namespace
