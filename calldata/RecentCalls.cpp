@@ -114,16 +114,11 @@ std::shared_ptr<const RecentCalls> RecentCalls::read() {
         calls->list_ = records::readTextFile(*path).value_or(QByteArray());
     calls->parse();
     std::vector<std::vector<qsizetype>> byFolder(size_t(calls->folderKeys_.size()));
-    size_t named = 0;
     for (qsizetype i = 0; i < calls->size(); ++i) {
         const Entry& e = calls->entries_[size_t(i)];
-        if (e.recordNumber >= 1) {
+        if (e.recordNumber >= 1)
             byFolder[size_t(e.folder)].push_back(i);
-            ++named;
-        }
     }
-    // A call's short form mostly takes well under this.
-    calls->kept_.reserve(qsizetype(named) * 160);
     for (size_t f = 0; f < byFolder.size(); ++f) {
         if (!byFolder[f].empty())
             calls->readFolder(int(f), byFolder[f]);
@@ -277,17 +272,16 @@ RecentCalls::Entry RecentCalls::keep(const char* record) {
     mark.setBytes(record + CallRecord::kReadMarkOffset);
     call.message = type.holds('2') || type.holds('3') || type.holds('4');
     call.unread = mark.holds('0');
-    call.kept = kept_.size();
     // Room for the longest short form; each field is copied whole (a copy
     // of known size is quick) and what lies past its kept bytes is
     // overwritten by the next.
-    kept_.resize(call.kept + qsizetype(kFieldWidths.size()) * 3 + CallRecord::kSize);
-    char* const begin = kept_.data() + call.kept;
+    char* const begin = kept_.reserve(kFieldWidths.size() * 3 + CallRecord::kSize);
     char* const end = keepFields<kFieldWidths[0], kFieldWidths[1], kFieldWidths[2], kFieldWidths[3],
                                  kFieldWidths[4], kFieldWidths[5], kFieldWidths[6], kFieldWidths[7],
                                  kFieldWidths[8], kFieldWidths[9], kFieldWidths[10], kFieldWidths[11]>(begin,
                                                                                                        record);
-    kept_.resize(call.kept + (end - begin));
+    kept_.commit(size_t(end - begin));
+    call.kept = begin;
     return call;
 }
 
@@ -301,7 +295,7 @@ CallRecord RecentCalls::record(qsizetype i) const {
     const Entry& e = entry(i);
     if (!e.isCall())
         return call;
-    const char* from = kept_.constData() + e.kept;
+    const char* from = e.kept;
     const auto field = [&from](auto& text) {
         const int length = int(uchar(from[0])) | int(uchar(from[1])) << 8;
         text.setBytes(from + 3, length, from[2]);

@@ -2,6 +2,7 @@
 
 #include "calldata/CallTemplates.h"
 #include "common/CallRecord.h"
+#include "common/ChunkArena.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -26,12 +27,12 @@ public:
         int recordNumber = 0;
         // Into folderKey(); -1 with recordNumber 0.
         int folder = -1;
-        // Where the call is kept, -1 when the line names none.
-        qint64 kept = -1;
+        // The call in its short form; nullptr when the line names none.
+        const char* kept = nullptr;
         // The call keeps a message (types "2", "3", "4"); its read mark is "0".
         bool message = false;
         bool unread = false;
-        bool isCall() const { return kept >= 0; }
+        bool isCall() const { return kept != nullptr; }
     };
 
     // The list and its calls as they are now.
@@ -74,7 +75,7 @@ private:
     int lastIndex_ = -1;
     // The calls the lines name, in short form (the padding of each field
     // left out): a list names every call of a large folder at most.
-    QByteArray kept_;
+    ChunkArena kept_;
 };
 
 // While one lives on this thread (the innermost, when they nest),

@@ -1,5 +1,7 @@
 #include "desktop/foundation/controlpack/GridRows.h"
 
+#include "common/ChunkArena.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -95,30 +97,18 @@ quint8 putText(char*& out, QAnyStringView text) {
     return flags;
 }
 
-// Room for rows in large pieces, so a listing makes a few allocations, not
-// one per row, and letting go of it is quick.
-constexpr size_t kChunkBytes = 256 * 1024;
 // Bytes of rows rewritten since (their old bytes are dead) before the live
 // rows move into fresh pieces.
 constexpr size_t kGarbageFloor = 4 * 1024 * 1024;
 
 } // namespace
 
+// The rows' bytes, with what rewritten rows left behind counted.
 class GridRows::Arena {
 public:
-    // Room for up to bytes; commit() then takes what was used of it.
-    char* reserve(size_t bytes) {
-        if (chunks_.empty() || free_ < bytes) {
-            const size_t size = std::max(kChunkBytes, bytes);
-            chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-            free_ = size;
-            next_ = chunks_.back().get();
-        }
-        return next_;
-    }
+    char* reserve(size_t bytes) { return memory_.reserve(bytes); }
     void commit(size_t bytes) {
-        next_ += bytes;
-        free_ -= bytes;
+        memory_.commit(bytes);
         live_ += bytes;
     }
     char* allocate(size_t bytes) {
@@ -132,17 +122,13 @@ public:
     }
     bool wantsCompaction() const { return dead_ > kGarbageFloor && dead_ > live_; }
     void clear() {
-        chunks_.clear();
-        free_ = 0;
-        next_ = nullptr;
+        memory_.clear();
         live_ = 0;
         dead_ = 0;
     }
 
 private:
-    std::vector<std::unique_ptr<char[]>> chunks_;
-    char* next_ = nullptr;
-    size_t free_ = 0;
+    ChunkArena memory_;
     size_t live_ = 0;
     size_t dead_ = 0;
 };
