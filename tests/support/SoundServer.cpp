@@ -74,7 +74,22 @@ MonitorRecorder::MonitorRecorder(const QString& sink, const QString& file, int r
     process_.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(sink),
                                              QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
                                              QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--raw")});
-    process_.waitForStarted(5000);
+    if (process_.waitForStarted(5000))
+        waitAttached();
+}
+
+// The server lists parec's stream once it records: what plays from then on
+// is heard. On a busy machine that can take well over the moment a fixed
+// pause would give it.
+void MonitorRecorder::waitAttached() {
+    const QByteArray mine = "application.process.id = \"" + QByteArray::number(process_.processId()) + '"';
+    waitUntil(
+        [&] {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")});
+            return pactl.waitForFinished(5000) && pactl.readAllStandardOutput().contains(mine);
+        },
+        20s);
 }
 
 bool MonitorRecorder::available() {

@@ -44,7 +44,8 @@ private:
     QString why_;
 };
 
-// Records a sink's monitor as raw mono 16-bit samples through parec.
+// Records a sink's monitor as raw mono 16-bit samples through parec, from
+// the moment it is made.
 class MonitorRecorder {
 public:
     MonitorRecorder(const QString& sink, const QString& file, int rate = 22050);
@@ -53,6 +54,8 @@ public:
     QVector<qint16> stop();
 
 private:
+    void waitAttached();
+
     QString file_;
     QProcess process_;
 };
