@@ -135,14 +135,16 @@ TEST(WebSlots, OneAddressCannotTakeEverySlot) {
 }
 
 TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "1000"}});
+    // An idle time that a busy machine's pauses stay well inside: every
+    // request must be read and answered before it could run out.
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "3000"}});
     QByteArray big(8 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char(i * 7);
     svc.home().write(QStringLiteral("WWW/big.bin"), big);
     ASSERT_TRUE(svc.start());
 
-    // Every slot asks for the large file and then takes it at about 5 KB/s,
+    // Every slot asks for the large file and then takes it at about 2.5 KB/s,
     // far less than the server asks for within its idle time.
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     for (int i = 0; i < kSlots; ++i) {
@@ -155,23 +157,42 @@ TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
         socket->setReadBufferSize(4096);
         socket->connectToHost(QStringLiteral("127.0.0.1"), svc.port());
         ASSERT_TRUE(socket->waitForConnected(5000));
+        // Sent now: a request still in our buffer once the idle time is
+        // over gets a 408 in place of the file.
         socket->write("GET /big.bin HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n");
+        ASSERT_TRUE(socket->waitForBytesWritten(5000));
         slow.push_back(std::move(socket));
     }
     std::vector<qint64> got(slow.size(), 0);
+    // At the pace above however often it is called.
+    QElapsedTimer pace;
+    pace.start();
     auto readSlowly = [&] {
+        if (pace.elapsed() < 200)
+            return;
+        pace.restart();
         for (size_t i = 0; i < slow.size(); ++i)
-            got[i] += slow[i]->read(1024).size();
+            got[i] += slow[i]->read(512).size();
     };
-    spin(300ms);
+    // Every slot is replying before the next client comes.
+    const QByteArray replying = "\"GET /big.bin HTTP/1.1\" 200";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readSlowly();
+            return countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), replying) == kSlots;
+        },
+        20s))
+        << svc.journal(QStringLiteral("_WWW.txt")).toStdString();
     PendingClient next(svc);
 
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 30000 && !next.received.contains("</html>")) {
-        readSlowly();
-        spin(200ms);
-    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            readSlowly();
+            return next.received.contains("</html>");
+        },
+        30s));
     EXPECT_EQ(parseHttp(next.received).status, 200);
     EXPECT_LT(timer.elapsed(), 15000);
     // Every slow reader's reply was cut, and each client holds a part of the file only.
