@@ -47,6 +47,7 @@ frmSysTray::~frmSysTray() {
 
 void frmSysTray::Load() {
     shown_ = Icon();
+    balloon_ = {};
     tray_ = std::make_unique<QSystemTrayIcon>(shown_);
     connect(tray_.get(), &QSystemTrayIcon::activated, this, &frmSysTray::tray_activated);
     connect(tray_.get(), &QSystemTrayIcon::messageClicked, this, &frmSysTray::BalloonClicked);
@@ -84,8 +85,8 @@ QIcon frmSysTray::Icon() const {
 void frmSysTray::ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs) {
     if (!tray_ || !TrayAvailable() || !QSystemTrayIcon::supportsMessages())
         return;
-    tray_->showMessage(sTitle.left(kBalloonTitleChars), sMessage.left(kBalloonTextChars), balloonIcon(eIcon),
-                       static_cast<int>(lTimeOutMs));
+    balloon_ = {sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon, lTimeOutMs};
+    tray_->showMessage(balloon_.title, balloon_.message, balloonIcon(eIcon), static_cast<int>(lTimeOutMs));
 }
 
 void frmSysTray::CloseBalloone() {

@@ -46,6 +46,17 @@ public:
     // afresh (own picture, product title as tooltip).
     void CloseBalloone();
 
+    // The balloon fields of the icon's record as the last ShowBalloonTip set
+    // them, cut as they show; empty until a balloon is shown, and again once
+    // the icon is put up afresh.
+    struct Balloon {
+        QString message;
+        QString title;
+        long icon = 0;
+        long timeOutMs = 0;
+    };
+    const Balloon& LastBalloon() const { return balloon_; }
+
     // The desktop has a tray to show the icon in.
     static bool TrayAvailable();
     // Tests only: answers TrayAvailable() with the given value; nullopt restores it.
@@ -72,6 +83,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     QString tip_;
     QIcon shown_;
+    Balloon balloon_;
 };
 
 // Hides window into the tray when there is one; otherwise leaves it shown as

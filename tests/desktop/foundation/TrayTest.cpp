@@ -85,6 +85,28 @@ TEST(Tray, BlinkingAndCloseBallooneRestoreTheOwnPictureAndTip) {
     EXPECT_EQ(clicked, 1);
 }
 
+TEST(Tray, ABalloonShowsItsFirst255CharactersUnderA63CharacterTitle) {
+    frmSysTray::setTrayAvailableForTesting(true);
+    frmSysTray tray;
+    const QString message = QString(254, QLatin1Char('m')) + QStringLiteral("MX") + QString(44, QLatin1Char('x'));
+    const QString title = QString(62, QLatin1Char('t')) + QStringLiteral("TX");
+    tray.ShowBalloonTip(message, title, 2, 1000);
+    EXPECT_EQ(tray.LastBalloon().message, message.left(255));
+    EXPECT_TRUE(tray.LastBalloon().message.endsWith(QLatin1Char('M')));
+    EXPECT_EQ(tray.LastBalloon().title, title.left(63));
+    EXPECT_EQ(tray.LastBalloon().icon, 2);
+    EXPECT_EQ(tray.LastBalloon().timeOutMs, 1000);
+    // Put up afresh, the icon has no balloon.
+    tray.CloseBalloone();
+    EXPECT_EQ(tray.LastBalloon().message, QString());
+
+    // Where there is no tray there is no balloon either.
+    frmSysTray::setTrayAvailableForTesting(false);
+    tray.ShowBalloonTip(message, title, 1, 1000);
+    EXPECT_EQ(tray.LastBalloon().message, QString());
+    frmSysTray::setTrayAvailableForTesting(std::nullopt);
+}
+
 TEST(Tray, WithoutATrayTheWindowStaysShown) {
     QWidget window;
     window.show();
