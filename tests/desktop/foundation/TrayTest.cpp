@@ -88,7 +88,8 @@ TEST(Tray, BlinkingAndCloseBallooneRestoreTheOwnPictureAndTip) {
 TEST(Tray, ABalloonShowsItsFirst255CharactersUnderA63CharacterTitle) {
     frmSysTray::setTrayAvailableForTesting(true);
     frmSysTray tray;
-    const QString message = QString(254, QLatin1Char('m')) + QStringLiteral("MX") + QString(44, QLatin1Char('x'));
+    const QString message =
+        QString(254, QLatin1Char('m')) + QStringLiteral("MX") + QString(44, QLatin1Char('x'));
     const QString title = QString(62, QLatin1Char('t')) + QStringLiteral("TX");
     tray.ShowBalloonTip(message, title, 2, 1000);
     EXPECT_EQ(tray.LastBalloon().message, message.left(255));

@@ -74,14 +74,15 @@ TEST_P(BalloonClick, EndsTheBlinkAndShowsWhatTheCallCallsFor) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tray, BalloonClick,
-    testing::Values(BalloonCase{"whileLoading", true, "NOTHING", false, false},
-                    BalloonCase{"ringing", false, "INCOME", true, false},
-                    BalloonCase{"answered", false, "ANSWERED", true, false},
-                    BalloonCase{"noCall", false, "NOTHING", false, true},
-                    BalloonCase{"unknownStatus", false, "DIALING", false, false}),
-    [](const testing::TestParamInfo<BalloonCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tray, BalloonClick,
+                         testing::Values(BalloonCase{"whileLoading", true, "NOTHING", false, false},
+                                         BalloonCase{"ringing", false, "INCOME", true, false},
+                                         BalloonCase{"answered", false, "ANSWERED", true, false},
+                                         BalloonCase{"noCall", false, "NOTHING", false, true},
+                                         BalloonCase{"unknownStatus", false, "DIALING", false, false}),
+                         [](const testing::TestParamInfo<BalloonCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(MainWindowTrayTest, ALeftClickShowsTheWindowAsItWas) {
     hiddenAndBlinking(Qt::WindowMaximized);

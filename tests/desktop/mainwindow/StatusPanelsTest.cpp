@@ -56,9 +56,9 @@ protected:
 
 struct PanelMenuCase {
     int panel;
-    const char* key;    // the item the menu is designated by
-    int reference;      // the panel whose place it is put by
-    int acrossTwips;    // from the reference panel's left edge
+    const char* key; // the item the menu is designated by
+    int reference;   // the panel whose place it is put by
+    int acrossTwips; // from the reference panel's left edge
 };
 
 class PanelMenu : public StatusPanelsTest, public testing::WithParamInterface<PanelMenuCase> {};
@@ -101,7 +101,8 @@ TEST_F(StatusPanelsTest, TheLinePanelOpensTheCallControllerWithAnyButtonAndTheCl
     for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
         link_.calls.clear();
         clickPanel(6, button);
-        EXPECT_EQ(link_.calls.filter(QStringLiteral("LineDisplay")), QStringList{QStringLiteral("ShowLineDisplay()")})
+        EXPECT_EQ(link_.calls.filter(QStringLiteral("LineDisplay")),
+                  QStringList{QStringLiteral("ShowLineDisplay()")})
             << button;
         EXPECT_TRUE(menusUp().isEmpty());
     }
@@ -136,13 +137,15 @@ TEST_P(LineModeItem, AsksForTheModeAndOnlyOffStoresIt) {
     EXPECT_EQ(setting(lineStat, QStringLiteral("cmbLineStat")), QLatin1String(c.stored));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menus, LineModeItem,
-    testing::Values(LineModeCase{"ON", "SetLineMode(0||)", "0"}, LineModeCase{"stOpenLine", "SetLineMode(0||)", "0"},
-                    LineModeCase{"OFF", "SetLineMode(1||)", "1"},
-                    LineModeCase{"stCloseLine", "SetLineMode(1||)", "0"},
-                    LineModeCase{"AUTO", "SetLineMode(2|4:00:00 PM|8:00:00 AM)", "0"}),
-    [](const testing::TestParamInfo<LineModeCase>& info) { return std::string(info.param.key); });
+INSTANTIATE_TEST_SUITE_P(Menus, LineModeItem,
+                         testing::Values(LineModeCase{"ON", "SetLineMode(0||)", "0"},
+                                         LineModeCase{"stOpenLine", "SetLineMode(0||)", "0"},
+                                         LineModeCase{"OFF", "SetLineMode(1||)", "1"},
+                                         LineModeCase{"stCloseLine", "SetLineMode(1||)", "0"},
+                                         LineModeCase{"AUTO", "SetLineMode(2|4:00:00 PM|8:00:00 AM)", "0"}),
+                         [](const testing::TestParamInfo<LineModeCase>& info) {
+                             return std::string(info.param.key);
+                         });
 
 } // namespace
 } // namespace zolt::desktop::test

@@ -215,11 +215,12 @@ TEST_F(ForwardDialogTest, TestMailSendsThePasswordOnlyToLogInAndNeverShowsIt) {
         const char* name;
         const char* user;
         const char* password;
-        bool sent;      // the mail arrives
+        bool sent;               // the mail arrives
         const char* credentials; // what the server was given, nullptr: no login
     };
     const Case cases[] = {
-        {"refused login, repeated by the server", "owner", "Wr0ng-pass", false, "CREDENTIALS owner Wr0ng-pass"},
+        {"refused login, repeated by the server", "owner", "Wr0ng-pass", false,
+         "CREDENTIALS owner Wr0ng-pass"},
         {"accepted login", "owner", "s3cret-pass", true, "CREDENTIALS owner s3cret-pass"},
         {"no user name, no login", "", "s3cret-pass", true, nullptr},
     };
