@@ -38,7 +38,15 @@ protected:
 };
 
 TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
-    // The service's answers to the desktop's three greetings.
+    // The desktop greets the service three times, and the service's line
+    // state comes back: as answers to the greetings that find it up, or as its
+    // own report once it has opened the line (on a busy machine it may start
+    // after all three).
+    uDi lineCommands;
+    ASSERT_TRUE(lineCommands.Connect(kChannelLineCommand));
+    int hellos = 0;
+    QObject::connect(&lineCommands, &uDi::MessageArrived,
+                     [&](const QString& text) { hellos += text == QStringLiteral("HELLO") ? 1 : 0; });
     uDi callProgress;
     ASSERT_TRUE(callProgress.Connect(kChannelCallProgress));
     int lineStatus = 0;
@@ -46,8 +54,9 @@ TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
         lineStatus += text.startsWith(QStringLiteral("LineStatus\r\n")) ? 1 : 0;
     });
     QProcess& first = desk({});
-    ASSERT_TRUE(waitFor([&] { return lineStatus >= 3; }, 30000))
-        << first.readAllStandardOutput().constData() << first.readAllStandardError().constData();
+    ASSERT_TRUE(waitFor([&] { return hellos >= 3 && lineStatus >= 1; }, 30000))
+        << hellos << ' ' << lineStatus << first.readAllStandardOutput().constData()
+        << first.readAllStandardError().constData();
     EXPECT_TRUE(serviceRuns());
     // The main window is loaded.
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));

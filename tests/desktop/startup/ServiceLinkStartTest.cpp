@@ -35,6 +35,8 @@ protected:
     void TearDown() override {
         if (!blocked_.isEmpty())
             QDir().rmdir(blocked_);
+        // A service left behind by a failed test ends with its "UNLOAD".
+        zolt::test::unloadService();
         StartupFixture::TearDown();
     }
 
@@ -89,19 +91,25 @@ TEST_F(ServiceLinkStartTest, ProcessModeStartsTheServiceAndGreetsItThreeTimes) {
                          form->udiIdle, form->udiMail})
         EXPECT_TRUE(control->isConnected()) << qPrintable(control->objectName());
 
-    // The load's greeting and two ticks; each is answered with the line status.
-    ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) == 3; }, 20000))
+    // The load's greeting and two ticks.
+    ASSERT_TRUE(waitFor([&] { return hellos >= 3 && !form->tmrHello->isActive(); }, 20000)) << hellos;
+    EXPECT_EQ(hellos, 3);
+    EXPECT_EQ(form->lHelloCount, 0);
+    // The line state comes back: as the answer to a greeting that found the
+    // service up, or as the service's own report once it has opened the line
+    // (on a busy machine it may start after all three).
+    const auto lineStatus = [&] { return reactions_.count(QStringLiteral("HandleLineStatus")); };
+    ASSERT_TRUE(waitFor([&] { return lineStatus() >= 1; }, 20000))
         << qPrintable(reactions_.calls.join(QLatin1Char(' ')));
     EXPECT_EQ(reactions_.calls.last(), QStringLiteral("HandleLineStatus(0|0|0)"));
-    zolt::test::spin(std::chrono::milliseconds(1500));
-    EXPECT_EQ(hellos, 3);
-    EXPECT_FALSE(form->tmrHello->isActive());
-    EXPECT_EQ(form->lHelloCount, 0);
 
-    // Switched on again after a call: two more greetings.
+    // Switched on again after a call: two more greetings, which the running
+    // service answers.
+    const int before = lineStatus();
     form->tmrHello->start();
-    ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) == 5; }));
-    zolt::test::spin(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(waitFor(
+        [&] { return hellos >= 5 && !form->tmrHello->isActive() && lineStatus() >= before + 2; }, 20000))
+        << hellos << ' ' << qPrintable(reactions_.calls.join(QLatin1Char(' ')));
     EXPECT_EQ(hellos, 5);
 
     // The process ends with its "UNLOAD".
