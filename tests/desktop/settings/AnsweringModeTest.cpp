@@ -222,15 +222,17 @@ TEST_F(AnsweringMode, ValuesThatNameNoEntryLeaveTheSelection) {
     set(kDisconnect, QStringLiteral("cSliderSilenceRec"), QStringLiteral("-5"));
     frmAnsweringMode dlg;
     EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
-    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("1"));
+    // A ring count the list lacks shows no choice (not the first entry).
+    EXPECT_EQ(dlg.txtNumOfRing->currentIndex(), -1);
     EXPECT_EQ(dlg.cmbAnsweringFormatRec->currentIndex(), 0);
     EXPECT_EQ(dlg.cSliderSilence->value(), 100);
     EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("100"));
     EXPECT_EQ(dlg.cSliderSilenceRec->value(), 0);
     EXPECT_EQ(dlg.lblSilenceValRec->text(), QStringLiteral("0"));
-    // OK then stores the first greeting as the default.
+    // OK then stores the first greeting as the default; the count stays as stored.
     dlg.cmdOK_Click();
     EXPECT_EQ(get(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Default"));
+    EXPECT_EQ(get(kAnswering, QStringLiteral("txtNumOfRing")), QStringLiteral("21"));
 }
 
 TEST_F(AnsweringMode, OkWritesEveryValueFillsEmptyBoxesAndKeepsTheQuickBarAndCardInStep) {
