@@ -60,4 +60,11 @@ bool isMarked(const QComboBox* list, int index) {
     return list && index >= 0 && index < list->count() && list->itemData(index, kStoredRole).isValid();
 }
 
+int listedCount(const QComboBox* list) {
+    int listed = 0;
+    for (int i = 0; list && i < list->count(); ++i)
+        listed += isMarked(list, i) ? 0 : 1;
+    return listed;
+}
+
 } // namespace zolt::desktop::storedChoice

@@ -22,5 +22,7 @@ QString value(const QComboBox* list);
 
 // The entry at index is a marked one.
 bool isMarked(const QComboBox* list, int index);
+// The entries that are not marked.
+int listedCount(const QComboBox* list);
 
 } // namespace zolt::desktop::storedChoice

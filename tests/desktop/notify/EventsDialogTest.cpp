@@ -132,7 +132,7 @@ TEST_F(EventsDialogTest, AnEmptyCloseAfterBoxIsStoredEmptyAndLeavesItsVariable) 
     EXPECT_EQ(globals_->glClosePersonalAfter, 9);
 }
 
-TEST_F(EventsDialogTest, MissingValuesShowTheFirstSoundBlackSwatchesAndTheDefaultStyle) {
+TEST_F(EventsDialogTest, MissingValuesShowNoSoundBlackSwatchesAndTheDefaultStyle) {
     for (const QString& subkey : {kIn, kDis, kAdv})
         for (const QString& name : appSettings(subkey).EnumRegistryValues(settings::HKEY_LOCAL_MACHINE,
                                                                           kSettingsRoot + "\\" + subkey))
@@ -140,8 +140,9 @@ TEST_F(EventsDialogTest, MissingValuesShowTheFirstSoundBlackSwatchesAndTheDefaul
     frmEvents dialog;
     EXPECT_FALSE(dialog.chkViewCD_IC->isChecked());
     EXPECT_EQ(dialog.cmbCallDisplayStyleIncomming->currentIndex(), 0);
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Bell.wav");
-    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentText(), "Bell.wav");
+    // No sound stored is no sound chosen, and OK keeps it so.
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentIndex(), -1);
+    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentIndex(), -1);
     EXPECT_EQ(dialog.sldAnimateVal->value(), 0);
     EXPECT_EQ(dialog.swatchColor(dialog.picTitle), 0);
     // A missing style is the pop-up's picture skin, and the dialog says so:
@@ -149,7 +150,19 @@ TEST_F(EventsDialogTest, MissingValuesShowTheFirstSoundBlackSwatchesAndTheDefaul
     EXPECT_TRUE(dialog.ptnDefault->isChecked());
     dialog.cmdOk->click();
     EXPECT_EQ(value(kAdv, "Style"), "Default");
-    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "Bell.wav");
+    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "");
+    EXPECT_EQ(value(kDis, "CmbPlayWhenDis"), "");
+}
+
+// A cancelled choice does not come back: "" stored shows no sound again.
+TEST_F(EventsDialogTest, AStoredEmptySoundShowsNoSoundAfterCancel) {
+    setValue(kIn, "CmbPlayWhenCall", "");
+    frmEvents dialog;
+    dialog.CmbPlayWhen_IC->setCurrentIndex(1);
+    dialog.cmdCancel->click();
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentIndex(), -1);
+    dialog.cmdOk->click();
+    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "");
 }
 
 TEST_F(EventsDialogTest, OnlyExactlyPersonalShowsThePersonalStyle) {
@@ -170,10 +183,14 @@ TEST_F(EventsDialogTest, ValuesAControlCannotTakeLeaveIt) {
     setValue(kIn, "chkICViewCD", "yes");
     frmEvents dialog;
     EXPECT_EQ(dialog.cmbCallDisplayStyleIncomming->currentIndex(), -1);
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Bell.wav");
     EXPECT_EQ(dialog.sldAnimateVal->value(), 50); // the slider's own start
     EXPECT_EQ(dialog.swatchColor(dialog.picBG), 0);
     EXPECT_FALSE(dialog.chkViewCD_IC->isChecked());
+    // A sound file that is gone shows marked, and OK stores its name again.
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Missing.wav (missing)");
+    EXPECT_EQ(dialog.CmbPlayWhen_DC->findText("Missing.wav (missing)"), -1);
+    dialog.cmdOk->click();
+    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "Missing.wav");
 }
 
 TEST_F(EventsDialogTest, NoDisplayStyleSelectedIsStoredAsMinusOne) {
