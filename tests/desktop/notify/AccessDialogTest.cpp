@@ -100,6 +100,27 @@ TEST_F(AccessDialogTest, TheElevenValuesAreShownAndWrittenBack) {
     EXPECT_TRUE(menuChecked("cpOpenVoiceMail"));
 }
 
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(AccessDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    emptyKey(kWeb);
+    emptyKey(kPhone);
+    frmAccess dialog;
+    dialog.cmdOk->click();
+    using Values = QMap<QString, QString>;
+    EXPECT_EQ(storedValues(kWeb), (Values{{"chkAllowWWWRemoteAccess", "0"},
+                                          {"txtWWWPort", "80"},
+                                          {"chkWWWProtect", "0"},
+                                          {"txtWWWUserName", ""},
+                                          {"txtWWWPass", ""}}));
+    EXPECT_EQ(storedValues(kPhone), (Values{{"chkAllowRemoteAccess", "0"},
+                                            {"txtAccessCallerName", ""},
+                                            {"txtAccessCallerNumber", ""},
+                                            {"txtDigitsToEnter", ""},
+                                            {"chkAllowCallerNameNumAccess", "0"},
+                                            {"cmbConfirmDigit", ""}}));
+}
+
 TEST_F(AccessDialogTest, OkWithTheWebOffSendsCloseWebEvenWhenNothingChanged) {
     frmAccess dialog;
     dialog.cmdOk->click();

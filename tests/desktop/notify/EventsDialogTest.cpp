@@ -93,6 +93,41 @@ TEST_F(EventsDialogTest, EveryValueIsShownAndWrittenBackByOk) {
     EXPECT_TRUE(card_.calls.contains("SetDefaultEvents()"));
 }
 
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(EventsDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    for (const QString& key : {kIn, kDis, kAdv})
+        emptyKey(key);
+    frmEvents dialog;
+    dialog.cmdOk->click();
+    using Values = QMap<QString, QString>;
+    EXPECT_EQ(storedValues(kIn), (Values{{"chkViewLineControl_IC", "0"},
+                                         {"chkICViewCD", "0"},
+                                         {"cmbCallDisplayStyleIncomming", "0"},
+                                         {"chkPlayInCall", "0"},
+                                         {"CmbPlayWhenCall", ""},
+                                         {"chkSayInCommingCall", "0"},
+                                         {"IC_txtTTS", ""},
+                                         {"chkWhenCallerID", "0"}}));
+    EXPECT_EQ(storedValues(kDis), (Values{{"chkDCViewCD", "0"},
+                                          {"cmbCallDisplayStyleDiconnect", "0"},
+                                          {"chkPlayInDis", "0"},
+                                          {"CmbPlayWhenDis", ""},
+                                          {"chkSayInDisCall", "0"},
+                                          {"DC_txtTTS", ""},
+                                          {"chkOnlyIfGotMessage", "0"},
+                                          {"chkOpenApplication_DC", "0"}}));
+    EXPECT_EQ(storedValues(kAdv), (Values{{"chkAnimate", "0"},
+                                          {"sldAnimateVal", "0"},
+                                          {"chkClosePersonalAfrter", "0"},
+                                          {"txtCLosePersonalAfter", ""},
+                                          {"txtCLoseBallonAfter", ""},
+                                          {"Style", "Default"},
+                                          {"picTitle", "0"},
+                                          {"picBG", "0"},
+                                          {"picFont", "0"}}));
+}
+
 TEST_F(EventsDialogTest, OkSetsTheLiveCallDisplayVariables) {
     frmEvents dialog;
     dialog.cmbCallDisplayStyleIncomming->setCurrentIndex(1);

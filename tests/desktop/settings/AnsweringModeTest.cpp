@@ -235,6 +235,37 @@ TEST_F(AnsweringMode, ValuesThatNameNoEntryLeaveTheSelection) {
     EXPECT_EQ(get(kAnswering, QStringLiteral("txtNumOfRing")), QStringLiteral("21"));
 }
 
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(AnsweringMode, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    emptyKey(kAnswering);
+    emptyKey(kDisconnect);
+    frmAnsweringMode dlg;
+    dlg.cmdOK_Click();
+    using Values = QMap<QString, QString>;
+    // No ring count stored is none chosen, and it stays so; the first
+    // greeting of the folder is the default.
+    EXPECT_EQ(storedValues(kAnswering), (Values{{"chkRunAnsIfNotAnswered", "0"},
+                                                {"txtNumOfRing", ""},
+                                                {"CmbGreetsMessages", "Default"},
+                                                {"cmdRecordMessage", "0"},
+                                                {"cmbAnsweringFormatRec", "0"},
+                                                {"chkPreScreen", "0"},
+                                                {"chkMaxRec", "0"},
+                                                {"txtRecLong", "5"}}));
+    EXPECT_EQ(storedValues(kDisconnect), (Values{{"chkDropIfSilnce", "0"},
+                                                 {"txtSilenceSec", "10"},
+                                                 {"cSliderSilence", "0"},
+                                                 {"chkCutTheSilense", "0"},
+                                                 {"chkDropIfDigit", "0"},
+                                                 {"txtDropIfDigit", "0"},
+                                                 {"chkDropIfSilnceRec", "0"},
+                                                 {"txtSilenceSecRec", "10"},
+                                                 {"cSliderSilenceRec", "0"},
+                                                 {"chkRecCutTheSilense", "0"},
+                                                 {"txtListRecMoreThen", "0"}}));
+}
+
 TEST_F(AnsweringMode, OkWritesEveryValueFillsEmptyBoxesAndKeepsTheQuickBarAndCardInStep) {
     for (int n = 1; n <= 20; ++n)
         main_.rings.addItem(QString::number(n));

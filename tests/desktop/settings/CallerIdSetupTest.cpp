@@ -147,6 +147,14 @@ TEST_F(CallerIdSetupTest, AnUntouchedOkNeverSwitchesTheMode) {
     }
 }
 
+// With its key emptied, an untouched OK writes exactly the mode.
+TEST_F(CallerIdSetupTest, AnUntouchedOkOverAnEmptyKeyWritesExactlyTheMode) {
+    emptyKey(kCallerIdKey);
+    auto dialog = open(1);
+    ASSERT_TRUE(close(*dialog, dialog->cmdOK));
+    EXPECT_EQ(storedValues(kCallerIdKey), (QMap<QString, QString>{{"Tapi", "1"}}));
+}
+
 TEST_F(CallerIdSetupTest, AMissingScriptIsCreatedAndOkWritesAtLeastAt) {
     QFile::remove(file(ATScenario::kFileName));
     auto dialog = open(1);

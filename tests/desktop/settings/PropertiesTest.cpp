@@ -256,6 +256,55 @@ TEST_F(PropertiesTest, ANewSoundDeviceIsAnnouncedAtEveryOkUntilTheOptionsAreLoad
     EXPECT_EQ(serviceCalls().count(QStringLiteral("SendProcess(GETSOUNDINDEX)")), 2);
 }
 
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(PropertiesTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    using Values = QMap<QString, QString>;
+    const QString sip = QStringLiteral("Properties\\TabDevices\\SIP");
+    const QStringList keys{kDevices, kGeneral, QStringLiteral("Properties\\TabLog"), QStringLiteral("Properties\\TabTTS"),
+                           kLineStat, sip};
+    for (const QString& key : keys)
+        emptyKey(key);
+    auto dialog = load();
+    ASSERT_TRUE(pressOK(*dialog));
+    const QMap<QString, Values> expected{
+        {kDevices, {{"cmbModemDev", ""}, {"cmbSoundDev", "Speakers"}, {"chkDisplayRecomendedDevices", "0"}}},
+        // chkViewDiaryDir is written only when it changes.
+        {kGeneral,
+         {{"chkQuickToolBar", "0"},
+          {"chkListMessagesOnly", "0"},
+          {"chkDelFromDiaryWhenDelLast", "0"},
+          {"chkModemSoundControl", "0"},
+          {"chkReloadDev", "0"},
+          {"chkRunOnStart", "0"},
+          {"chkMarkAsReadInPlay", "0"},
+          {"chkMoveNextMessageInPlay", "0"},
+          {"txtlNumOfItemsInLast", "30"},
+          {"ChkRunAsProc", "0"},
+          {"chkDoEventsWhenGUI", "0"},
+          {"ClearRecycleOnExit", "0"},
+          {"bDblClickOnCallOpenCallDetails", "0"}}},
+        {QStringLiteral("Properties\\TabLog"),
+         {{"chkLogSys", "0"}, {"chkLogCalls", "0"}, {"chkLogWWW", "0"}, {"chkWornBeforeDelete", "0"}, {"cmbLogFor", "0"}}},
+        {QStringLiteral("Properties\\TabTTS"), {{"TTSVoices", "-1"}, {"sldrTTS", "0"}}},
+        // cmbLineStat only once the schedule page was touched.
+        {kLineStat, {{"txtTimeOn", ""}, {"txtTimeOff", ""}}},
+        // The password only when one was typed.
+        {sip,
+         {{"Enabled", "0"},
+          {"ListenAddress", ""},
+          {"ListenPort", ""},
+          {"Account", ""},
+          {"Registrar", ""},
+          {"DisplayName", ""},
+          {"RingPeriod", ""},
+          {"RtpTimeout", ""},
+          {"DialTimeout", ""}}},
+    };
+    for (const QString& key : keys)
+        EXPECT_EQ(storedValues(key), expected.value(key)) << key.toStdString();
+}
+
 TEST_F(PropertiesTest, OkStoresEveryValueAndTheSharedFlags) {
     auto dialog = load();
     dialog->txtlNumOfItemsInLast->clear();

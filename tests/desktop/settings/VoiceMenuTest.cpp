@@ -59,6 +59,25 @@ TEST_F(VoiceMenu, LoadsThePromptsAndKeys) {
     EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSBefore")), QStringLiteral("line one\r\nline two"));
 }
 
+// With its keys emptied, OK writes exactly the defaults under these names:
+// a misspelt or extra name fails here.
+TEST_F(VoiceMenu, OkOverEmptyKeysWritesExactlyTheDefaults) {
+    emptyKey(kMessages);
+    emptyKey(kDigits);
+    frmAccessPhoneProp dlg;
+    dlg.cmdOK_Click();
+    using Values = QMap<QString, QString>;
+    EXPECT_EQ(storedValues(kMessages), (Values{{"txtRCTTSWllcome", frmAccessPhoneProp::kDefaultWelcome},
+                                               {"txtRCTTSBefore", frmAccessPhoneProp::kDefaultBefore},
+                                               {"txtRCTTSAfter", frmAccessPhoneProp::kDefaultAfter}}));
+    EXPECT_EQ(storedValues(kDigits), (Values{{"cmbFirstMessageDigit", "1"},
+                                             {"cmbNextMessageDigit", "2"},
+                                             {"cmbPrevMessageDigit", "3"},
+                                             {"cmbPlayMessageDigit", "4"},
+                                             {"cmbDelRCDigit", "5"},
+                                             {"cmbCloseRCDigit", "6"}}));
+}
+
 TEST_F(VoiceMenu, AnEmptyKeyBoxResetsAllSixKeys) {
     frmAccessPhoneProp dlg;
     for (int n = 0; n < 6; ++n)
