@@ -1,8 +1,8 @@
 #include "desktop/notify/frmEvents.h"
 
 #include "desktop/foundation/DesktopGlobals.h"
-#include "desktop/foundation/StoredChoice.h"
 #include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/StoredChoice.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/controlpack/TrellisTabControl.h"

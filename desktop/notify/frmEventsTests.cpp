@@ -87,7 +87,8 @@ void frmEvents::cmdSay_DC_Click() {
 }
 
 void frmEvents::say(const QPlainTextEdit* text) {
-    const QString spoken = mdlPhoeTTS::FillCallTemplate(mdlFunctions::StoredLines(text->toPlainText()), mdlPhoeTTS::SampleCall());
+    const QString spoken = mdlPhoeTTS::FillCallTemplate(mdlFunctions::StoredLines(text->toPlainText()),
+                                                        mdlPhoeTTS::SampleCall());
     neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + spoken);
 }
 

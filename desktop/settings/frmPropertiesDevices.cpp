@@ -44,7 +44,8 @@ void frmProperties::RefreshLists(bool shown) {
     const QString chosenSound = storedChoice::value(cmbSoundDev);
     if (sounds_)
         mdlFunctions::FillCombWithSoundDevices(*sounds_, cmbSoundDev);
-    showSoundDevice(shown || chosenSound.isEmpty() ? devices.text(QStringLiteral("cmbSoundDev")) : chosenSound);
+    showSoundDevice(shown || chosenSound.isEmpty() ? devices.text(QStringLiteral("cmbSoundDev"))
+                                                   : chosenSound);
     if (chosenSound.isEmpty())
         sOriginalSoundDeviceName = storedChoice::value(cmbSoundDev);
 
@@ -64,18 +65,18 @@ void frmProperties::RefreshLists(bool shown) {
 
 void frmProperties::showLineDevice(const QString& name) {
     // Listed without the recommended filter: a device that is there.
-    const bool present =
-        tapi_ && cmbModemDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 &&
-        !name.isEmpty() && mdlFunctions::GetLineDeviceIndex(*tapi_, name) >= 0;
+    const bool present = tapi_ &&
+                         cmbModemDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 &&
+                         !name.isEmpty() && mdlFunctions::GetLineDeviceIndex(*tapi_, name) >= 0;
     storedChoice::show(cmbModemDev, name,
                        present ? QStringLiteral("not recommended") : storedChoice::notConnected());
 }
 
 void frmProperties::showSoundDevice(const QString& name) {
     // "" and "0" are the first device to the service.
-    const bool first = name.isEmpty() ||
-                       (name == QLatin1String("0") &&
-                        cmbSoundDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0);
+    const bool first =
+        name.isEmpty() || (name == QLatin1String("0") &&
+                           cmbSoundDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0);
     storedChoice::show(cmbSoundDev, first ? QString() : name, storedChoice::notConnected());
     if (first && cmbSoundDev->count() > 0)
         cmbSoundDev->setCurrentIndex(0);

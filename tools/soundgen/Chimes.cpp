@@ -90,8 +90,8 @@ QVector<qint16> ring() {
             const double edge = std::min(t, burst - t);
             const double envelope = edge < ramp ? 0.5 - 0.5 * std::cos(std::numbers::pi * edge / ramp) : 1.0;
             const double warble = 0.7 + 0.3 * std::sin(2 * std::numbers::pi * 20.0 * t);
-            const double tone =
-                std::sin(2 * std::numbers::pi * 880.0 * t) + 0.8 * std::sin(2 * std::numbers::pi * 1108.73 * t);
+            const double tone = std::sin(2 * std::numbers::pi * 880.0 * t) +
+                                0.8 * std::sin(2 * std::numbers::pi * 1108.73 * t);
             mix[first + n] += envelope * warble * tone;
         }
     }

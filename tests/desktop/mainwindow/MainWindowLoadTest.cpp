@@ -204,7 +204,8 @@ TEST_F(MainWindowLoadTest, TheQuickAnsweringBarShowsTheStoredAnsweringValues) {
 TEST_F(MainWindowLoadTest, AGreetingOrRingCountTheListsLackShowsNoChoice) {
     setSetting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("CmbGreetsMessages"),
                QStringLiteral("Gone"));
-    setSetting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("txtNumOfRing"), QStringLiteral("25"));
+    setSetting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("txtNumOfRing"),
+               QStringLiteral("25"));
     window().Form_Load();
     EXPECT_EQ(window().cmbGreets()->currentIndex(), -1);
     EXPECT_EQ(window().cmbRings()->currentIndex(), -1);

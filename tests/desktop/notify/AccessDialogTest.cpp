@@ -248,7 +248,8 @@ TEST_F(AccessDialogTest, TestSaysSoWhenNoBrowserCouldBeOpened) {
     protectedWeb(dialog, "8099");
     dialog.cmdTest->click();
     EXPECT_EQ(browsed_, QList<QUrl>{QUrl("http://127.0.0.1:8099/")});
-    EXPECT_EQ(messageTexts(), QStringList{mdlFunctions::InsertParam(gsTextTable(877), "http://127.0.0.1:8099/")});
+    EXPECT_EQ(messageTexts(),
+              QStringList{mdlFunctions::InsertParam(gsTextTable(877), "http://127.0.0.1:8099/")});
 }
 
 TEST_F(AccessDialogTest, TestOpensNoBrowserWhenTheChannelCannotBeReached) {

@@ -73,19 +73,14 @@ TEST_F(AnsweringSettingsAdapter, TheOpenSettingsDialogListsTheVoicesTheServicePu
     frmProperties& dlg = *settings_.properties();
     dlg.show();
     ASSERT_EQ(dlg.TTSVoices->count(), 0);
-    RegistryRoutines root = appSettings();
-    root.CreateKey(QStringLiteral("TTS51"));
-    RegistryRoutines voices = appSettings(QStringLiteral("TTS51"));
-    voices.SetRegistryValue(QStringLiteral("English"), QString());
-    voices.SetRegistryValue(QStringLiteral("German"), QString());
-    setSetting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices"), QStringLiteral("1"));
+    publishVoices({QStringLiteral("English"), QStringLiteral("German")}, QStringLiteral("1"));
 
     settings_.SelectLineState(0);
     EXPECT_EQ(dlg.TTSVoices->count(), 2);
     EXPECT_EQ(dlg.TTSVoices->currentText(), QStringLiteral("German"));
 
     dlg.TTSVoices->setCurrentIndex(0);
-    voices.SetRegistryValue(QStringLiteral("French"), QString());
+    publishVoices({QStringLiteral("French")}, QStringLiteral("1"));
     settings_.SelectLineState(0);
     EXPECT_EQ(dlg.TTSVoices->count(), 3);
     EXPECT_EQ(dlg.TTSVoices->currentText(), QStringLiteral("English"));

@@ -626,7 +626,8 @@ TEST_F(SpeechTake, TheServiceRendersTheTextAndOkKeepsIt) {
     ASSERT_TRUE(zolt::test::waitUntil(
         [&] {
             take = read(QStringLiteral("Greets/tmpTTSGreet.wav"));
-            return take != earlier && frmGreetCreator::isCompleteWave(file(QStringLiteral("Greets/tmpTTSGreet.wav")));
+            return take != earlier &&
+                   frmGreetCreator::isCompleteWave(file(QStringLiteral("Greets/tmpTTSGreet.wav")));
         },
         25s));
     dlg->txtGreetingName->setText(QStringLiteral("Spoken"));

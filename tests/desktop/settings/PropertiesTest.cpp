@@ -202,9 +202,9 @@ TEST_F(PropertiesTest, TheSoundDeviceIsAnnouncedAfterTheLineRestart) {
     ASSERT_TRUE(pressOK(*dialog));
     const QString on = globals().gsTimeOn;
     const QString off = globals().gsTimeOff;
-    EXPECT_EQ(serviceCalls(),
-              QStringList({lineMode(1, on, off), lineMode(0, on, off), QStringLiteral("SendProcess(GETSOUNDINDEX)"),
-                           QStringLiteral("SendLine(GetTTSProp)")}));
+    EXPECT_EQ(serviceCalls(), QStringList({lineMode(1, on, off), lineMode(0, on, off),
+                                           QStringLiteral("SendProcess(GETSOUNDINDEX)"),
+                                           QStringLiteral("SendLine(GetTTSProp)")}));
     EXPECT_EQ(globals().gnSoundDevice, 1);
 }
 
@@ -219,12 +219,7 @@ TEST_F(PropertiesTest, ShowingTheDialogListsWhatTheServicePublishedSinceItWasBui
     ASSERT_EQ(dialog->cmbSoundDev->count(), 0);
 
     // The service starts: it publishes its voices and stores the line it opened.
-    RegistryRoutines root = appSettings();
-    root.CreateKey(QStringLiteral("TTS51"));
-    RegistryRoutines voices = appSettings(QStringLiteral("TTS51"));
-    voices.SetRegistryValue(QStringLiteral("English"), QString());
-    voices.SetRegistryValue(QStringLiteral("German"), QString());
-    setSetting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices"), QStringLiteral("1"));
+    publishVoices({QStringLiteral("English"), QStringLiteral("German")}, QStringLiteral("1"));
     setSetting(kDevices, QStringLiteral("cmbModemDev"), telephony::SimulatedBackend::deviceName(0));
     sounds_->names = {QStringLiteral("Speakers"), QStringLiteral("Headset")};
 
@@ -237,7 +232,8 @@ TEST_F(PropertiesTest, ShowingTheDialogListsWhatTheServicePublishedSinceItWasBui
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(GetTTSProp)")}));
-    EXPECT_EQ(setting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices")), QStringLiteral("1"));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices")),
+              QStringLiteral("1"));
     EXPECT_EQ(setting(kDevices, QStringLiteral("cmbModemDev")), telephony::SimulatedBackend::deviceName(0));
 }
 
@@ -261,8 +257,9 @@ TEST_F(PropertiesTest, ANewSoundDeviceIsAnnouncedAtEveryOkUntilTheOptionsAreLoad
 TEST_F(PropertiesTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
     using Values = QMap<QString, QString>;
     const QString sip = QStringLiteral("Properties\\TabDevices\\SIP");
-    const QStringList keys{kDevices, kGeneral, QStringLiteral("Properties\\TabLog"), QStringLiteral("Properties\\TabTTS"),
-                           kLineStat, sip};
+    const QStringList keys{
+        kDevices,  kGeneral, QStringLiteral("Properties\\TabLog"), QStringLiteral("Properties\\TabTTS"),
+        kLineStat, sip};
     for (const QString& key : keys)
         emptyKey(key);
     auto dialog = load();
@@ -285,7 +282,11 @@ TEST_F(PropertiesTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
           {"ClearRecycleOnExit", "0"},
           {"bDblClickOnCallOpenCallDetails", "0"}}},
         {QStringLiteral("Properties\\TabLog"),
-         {{"chkLogSys", "0"}, {"chkLogCalls", "0"}, {"chkLogWWW", "0"}, {"chkWornBeforeDelete", "0"}, {"cmbLogFor", "0"}}},
+         {{"chkLogSys", "0"},
+          {"chkLogCalls", "0"},
+          {"chkLogWWW", "0"},
+          {"chkWornBeforeDelete", "0"},
+          {"cmbLogFor", "0"}}},
         {QStringLiteral("Properties\\TabTTS"), {{"TTSVoices", "-1"}, {"sldrTTS", "0"}}},
         // cmbLineStat only once the schedule page was touched.
         {kLineStat, {{"txtTimeOn", ""}, {"txtTimeOff", ""}}},
@@ -393,12 +394,7 @@ TEST_F(PropertiesTest, TheSpeechTestSendsTheUnsavedChoices) {
 }
 
 TEST_F(PropertiesTest, TheVoicesAreThoseTheServicePublished) {
-    RegistryRoutines root = appSettings();
-    ASSERT_EQ(root.CreateKey(QStringLiteral("TTS51")), QStringLiteral("0"));
-    RegistryRoutines voices = appSettings(QStringLiteral("TTS51"));
-    voices.SetRegistryValue(QStringLiteral("English (Great Britain)"), QString());
-    voices.SetRegistryValue(QStringLiteral("German"), QString());
-    setSetting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices"), QStringLiteral("1"));
+    publishVoices({QStringLiteral("English (Great Britain)"), QStringLiteral("German")}, QStringLiteral("1"));
     auto dialog = load();
     ASSERT_EQ(dialog->TTSVoices->count(), 2);
     EXPECT_EQ(dialog->TTSVoices->itemText(0), QStringLiteral("English (Great Britain)"));
@@ -518,8 +514,8 @@ TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(serviceCalls(),
               QStringList({QStringLiteral("EndServiceProcess()"), QStringLiteral("SendProcess(UNLOAD)"),
-                           QStringLiteral("InstallRunServ()"),
-                           lineMode(0, on, off), QStringLiteral("SendLine(GetTTSProp)")}));
+                           QStringLiteral("InstallRunServ()"), lineMode(0, on, off),
+                           QStringLiteral("SendLine(GetTTSProp)")}));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
 
     globals().gbServiceMode = true;
