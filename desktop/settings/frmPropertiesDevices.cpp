@@ -64,12 +64,12 @@ void frmProperties::RefreshLists(bool shown) {
 }
 
 void frmProperties::showLineDevice(const QString& name) {
-    // Listed without the recommended filter: a device that is there.
-    const bool present = tapi_ &&
-                         cmbModemDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 &&
-                         !name.isEmpty() && mdlFunctions::GetLineDeviceIndex(*tapi_, name) >= 0;
+    // Not in the list but among the devices: the recommended filter hides it.
+    const bool hidden = tapi_ && !name.isEmpty() &&
+                        cmbModemDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 &&
+                        mdlFunctions::GetLineDeviceIndex(*tapi_, name) >= 0;
     storedChoice::show(cmbModemDev, name,
-                       present ? QStringLiteral("not recommended") : storedChoice::notConnected());
+                       hidden ? QStringLiteral("not recommended") : storedChoice::notConnected());
 }
 
 void frmProperties::showSoundDevice(const QString& name) {
