@@ -399,11 +399,15 @@ void frmProperties::GetOptions() {
 
 void frmProperties::showStoredVoice() {
     RegistryRoutines reg = appSettings(kTabTTS);
-    if (const QString voice = reg.text(QStringLiteral("TTSVoices")); !voice.isEmpty()) {
-        const long at = settingNumber(voice);
-        if (at >= -1 && at < TTSVoices->count())
-            TTSVoices->setCurrentIndex(int(at));
+    const QString voice = reg.text(QStringLiteral("TTSVoices"));
+    // None stored: the first voice, as the list first filled shows it.
+    if (voice.isEmpty()) {
+        if (TTSVoices->currentIndex() < 0 && TTSVoices->count() > 0)
+            TTSVoices->setCurrentIndex(0);
+        return;
     }
+    if (const long at = settingNumber(voice); at >= -1 && at < TTSVoices->count())
+        TTSVoices->setCurrentIndex(int(at));
 }
 
 void frmProperties::showEvent(QShowEvent* event) {

@@ -4,6 +4,7 @@
 #include "desktop/settings/frmAnsweringMode.h"
 #include "desktop/settings/frmGreetCreator.h"
 #include "tests/desktop/mainwindow/MainWindowFixture.h"
+#include "tests/platform/telephony/LineTestSupport.h"
 #include "tests/support/Programs.h"
 
 #include <QApplication>
@@ -37,16 +38,17 @@ protected:
     }
 
     // When the greeting maker comes up, it makes a speech take (the
-    // "service" writes the file), names it and keeps it.
-    void makeGreetingWhenAsked(const QString& name) {
-        QTimer::singleShot(0, [this, name] {
+    // "service" writes the file, a copy of take), names it and keeps it.
+    void makeGreetingWhenAsked(const QString& name, const QString& take = QString()) {
+        QTimer::singleShot(0, [this, name, take] {
             auto* maker = qobject_cast<frmGreetCreator*>(QApplication::activeModalWidget());
             if (maker == nullptr)
                 return;
             maker->ptnTTS->click();
             maker->txtTTS->setPlainText(QStringLiteral("Good evening"));
             maker->cmdCreateGreeting_Click();
-            QFile::copy(file(QStringLiteral("Greets/Default.wav")), frmGreetCreator::speechTakePath());
+            QFile::copy(take.isEmpty() ? file(QStringLiteral("Greets/Default.wav")) : take,
+                        frmGreetCreator::speechTakePath());
             maker->txtGreetingName->setText(name);
             maker->cmdOK->click();
         });
@@ -67,6 +69,30 @@ TEST_F(QuickBarGreeting, AGreetingMadeFromTheBarIsStoredAndChosenInTheAnsweringD
     // Callers hear it from the next call: the service reads this name then.
     EXPECT_EQ(setting(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Evening"));
     EXPECT_EQ(settings_.answeringMode()->CmbGreetsMessages->currentText(), QStringLiteral("Evening"));
+}
+
+// Through a real answering service and the simulated line: the caller of the
+// next call hears the greeting just made from the bar.
+TEST_F(QuickBarGreeting, TheNextCallPlaysAGreetingMadeFromTheBar) {
+    setSetting(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("1"));
+    setSetting(kAnswering, QStringLiteral("cmdRecordMessage"), QStringLiteral("0"));
+    setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"), QStringLiteral("0"));
+    const QVector<qint16> greeting = zolt::test::sweep(8000);
+    const QString take = file(QStringLiteral("take.wav"));
+    ASSERT_TRUE(zolt::test::writeWave(take, greeting));
+    makeGreetingWhenAsked(QStringLiteral("Evening"), take);
+    window().tlbrCmbPlayerGRTN_ButtonClick(3);
+    ASSERT_EQ(setting(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Evening"));
+
+    auto service = zolt::test::startService(install_.path());
+    ASSERT_TRUE(zolt::test::waitForLineEngine());
+    const QString heard = file(QStringLiteral("heard.wav"));
+    zolt::test::LinesimRun caller({"call", "--ring-ms", "300", "--hangup-ms", "4000", "--capture", heard},
+                                  install_.path());
+    const int exit = caller.waitExit(std::chrono::seconds(30));
+    zolt::test::stopService(*service);
+    ASSERT_EQ(exit, 0) << caller.errors().toStdString();
+    EXPECT_GE(zolt::test::findSamples(zolt::test::readWave(heard).samples, greeting), 0);
 }
 
 // The answering dialog stores its choice only on its own OK; the bar lists
