@@ -54,7 +54,8 @@ bool isCallerIdWord(const QString& number) {
            number == QStringLiteral("BLOCKED CALL") || number == QStringLiteral("CALLERID UNAVAILABLE");
 }
 
-QString FillCallTemplate(const QString& text, const CallInfo& info, const MailboxKeys& keys, NumberForm number) {
+QString FillCallTemplate(const QString& text, const CallInfo& info, const MailboxKeys& keys,
+                         NumberForm number) {
     return replaceInOrder(
         text, {
                   {QStringLiteral("<CALLER_NUMBER>"), callerNumberText(info.CallerNumber, number)},

@@ -169,9 +169,10 @@ private:
         const QString finalType = record.CallType.text();
         if (options_.messagesOnly && (finalType == QLatin1String("0") || finalType == QLatin1String("1"))) {
             // Such a call is not kept when it ends either.
-            mdlLog::WriteSysLog(QStringLiteral("The call of ") + describe(record) +
-                                    QStringLiteral(", cut off when the service ended, had no recording to keep"),
-                                0, kSource);
+            mdlLog::WriteSysLog(
+                QStringLiteral("The call of ") + describe(record) +
+                    QStringLiteral(", cut off when the service ended, had no recording to keep"),
+                0, kSource);
             QFile::remove(pending);
             return;
         }

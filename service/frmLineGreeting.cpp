@@ -304,7 +304,8 @@ void frmLine::StopRecMessage() {
     // handled; its file is complete, and the stop is journalled all the same.
     int code = Wave1.StopRecord();
     if (code == wave::result::kNotRecording)
-        code = Wave1.LastRecordError() == wave::result::kLineClosed ? wave::result::kOk : Wave1.LastRecordError();
+        code = Wave1.LastRecordError() == wave::result::kLineClosed ? wave::result::kOk
+                                                                    : Wave1.LastRecordError();
     mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, QStringLiteral("StopRecMessage:Wave1.StopRecord"));
 }
 

@@ -61,25 +61,41 @@ TEST_F(HandOver, AnsweredCallRunsOnTheLineAndTheModemComesBack) {
     EXPECT_EQ(next->waitExit(), 0);
 }
 
-TEST_F(HandOver, AccessByCallerNumberHandsOverAtTheFourthRing) {
-    setSetting(QStringLiteral("RemoteAccess\\TabPhoneAccess"), QStringLiteral("chkAllowCallerNameNumAccess"),
-               QStringLiteral("1"));
-    setSetting(QStringLiteral("RemoteAccess\\TabPhoneAccess"), QStringLiteral("txtAccessCallerNumber"),
-               QStringLiteral("999"));
+TEST_F(HandOver, AccessByCallerNumberHandsOverAtTheCallerIdAndAnnouncesTheCaller) {
+    const QString access = QStringLiteral("RemoteAccess\\TabPhoneAccess");
+    setSetting(access, QStringLiteral("chkAllowRemoteAccess"), QStringLiteral("1"));
+    setSetting(access, QStringLiteral("chkAllowCallerNameNumAccess"), QStringLiteral("1"));
+    setSetting(access, QStringLiteral("txtAccessCallerNumber"), QStringLiteral("999"));
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
     startReady();
-    auto caller = linesim({"call", "--from", "5551234", "--rings", "6", "--ring-ms", "400"});
-    ASSERT_EQ(caller->waitExit(), 0);
-    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "0"})));
+    struct Case {
+        const char* name;
+        const char* from;
+        int answeredAt; // 0: not answered
+    };
+    const Case cases[] = {{"another caller", "5551234", 0}, {"the owner's number", "999", 3}};
+    int handOvers = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget();
+        auto caller =
+            linesim({"call", "--from", c.from, "--rings", "6", "--ring-ms", "400", "--hangup-ms", "300"});
+        ASSERT_EQ(caller->waitExit(), 0);
+        ASSERT_TRUE(waitUntil(
+            [&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }));
+        EXPECT_EQ(answeredAtRing(*caller), c.answeredAt);
 
-    EXPECT_TRUE(texts(kChannelCallerId).isEmpty());
-    // The line counts on from the four rings the modem saw.
-    const QStringList rings = withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Ring"));
-    ASSERT_FALSE(rings.isEmpty());
-    EXPECT_EQ(rings[0], ring(5));
-    EXPECT_EQ(journalCount(kHandedOver), 1);
-    EXPECT_TRUE(journalEntries().filter(QStringLiteral("Comm_CallerID:")).isEmpty());
-    EXPECT_TRUE(waitForEntryCount(kPortOpened, 2));
+        // Announced like any caller; the line counts on from the modem's two rings.
+        EXPECT_EQ(texts(kChannelCallerId),
+                  QStringList{msg({"Comm_CID", "0", "UNKNOWN", QString::fromLatin1(c.from), "", "", "True",
+                                   "1", "False"})});
+        const QStringList rings = withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Ring"));
+        ASSERT_FALSE(rings.isEmpty());
+        EXPECT_EQ(rings[0], ring(3));
+        EXPECT_EQ(journalCount(kHandedOver), ++handOvers);
+        ASSERT_TRUE(waitForEntryCount(kPortOpened, handOvers + 1));
+    }
+    EXPECT_EQ(journalCount(QStringLiteral("->Tapi_Ring(0) Admin Answering(0)")), 1);
 }
 
 TEST_F(HandOver, IdleWatchEndsACallThatNeverReachedTheLine) {
