@@ -43,6 +43,10 @@ TEST(Linesim, BadCommandLinesAreRefusedBeforeAnyCall) {
          {QStringLiteral("call"), QStringLiteral("--line"), QStringLiteral("9")},
          "--line"},
         {"bad key", {QStringLiteral("call"), QStringLiteral("--digits"), QStringLiteral("12x")}, "--digits"},
+        {"keys without length",
+         {QStringLiteral("call"), QStringLiteral("--digits"), QStringLiteral("1"), QStringLiteral("--key-ms"),
+          QStringLiteral("0")},
+         "--key-ms"},
         {"refuse and ring",
          {QStringLiteral("answer"), QStringLiteral("--refuse"), QStringLiteral("--no-answer")},
          "exclude"},
@@ -165,6 +169,41 @@ TEST(Linesim, KeysWithAPauseAtAChosenTime) {
     ASSERT_GE(second, 0);
     EXPECT_NEAR(double(first) / 8000.0, 0.4, 0.03);
     EXPECT_NEAR(double(second - first) / 8000.0, 1.2, 0.03);
+}
+
+TEST(Linesim, ShortKeysComeInOneBurst) {
+    TempInstall install;
+    Tapi tapi;
+    zolt::test::LineEvents events(&tapi);
+    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    QVector<qint16> received;
+    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
+    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
+        tapi.LineMonitorDigits(true);
+        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
+                         [&](const QVector<qint16>& f) { received += f; });
+    });
+    LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
+                     QStringLiteral("--digits"), QStringLiteral("55"), QStringLiteral("--digit-ms"),
+                     QStringLiteral("400"), QStringLiteral("--key-ms"), QStringLiteral("5"),
+                     QStringLiteral("--hangup-ms"), QStringLiteral("1500")},
+                    install.path());
+    EXPECT_EQ(call.waitExit(), 0) << call.errors().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return events.has(QStringLiteral("Disconnected")); }));
+    EXPECT_EQ(events.count(QStringLiteral("Digit 5")), 2);
+    // Both tones, 5 ms each with 5 ms between, within one 20 ms frame.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        if (std::abs(received[i]) > 1000) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(double(first) / 8000.0, 0.4, 0.03);
+    EXPECT_LE(last - first, 160);
 }
 
 } // namespace
