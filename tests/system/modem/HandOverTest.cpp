@@ -200,5 +200,62 @@ TEST_F(HandOver, FailedHandOverReopensThePortAndEachCallGetsItsOwnTries) {
     EXPECT_EQ(journalCount(kHandedOver), 0);
 }
 
+struct DialCase {
+    const char* name;
+    const char* number;
+    bool farEndRefuses;
+};
+
+TEST_F(HandOver, AFailedOrRefusedDialGivesTheModemBackForTheNextCaller) {
+    startReady();
+    ASSERT_TRUE(waitForEntryCount(kPortOpened, 1));
+    const DialCase cases[] = {
+        {"the line cannot dial the number", "555-CALL", false},
+        {"the far end refuses", "5550100", true},
+    };
+    qsizetype opened = 1;
+    size_t calls = 0;
+    for (const DialCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget();
+        std::unique_ptr<LinesimRun> far;
+        if (c.farEndRefuses) {
+            far = linesim({"answer", "--refuse", "--wait-ms", "20000"});
+            ASSERT_TRUE(far->waitFor(QStringLiteral("WAITING")));
+        }
+        command({QStringLiteral("CallOut"), QString::fromLatin1(c.number)});
+        // The dial ends as any call ends: the desktop hears of it, and the
+        // modem is back on its port.
+        ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "1"}), 20s));
+        ASSERT_TRUE(waitForEntryCount(kPortOpened, ++opened));
+        if (far) {
+            EXPECT_EQ(far->waitExit(), 0);
+        }
+        auto records = loggedRecords();
+        ASSERT_EQ(records.size(), ++calls);
+        EXPECT_EQ(records.back().CallType.text(), QStringLiteral("1"));
+        EXPECT_EQ(records.back().CallerNumber.text(), QString::fromLatin1(c.number));
+
+        // The next caller is seen by the modem, announced, and recorded as the caller.
+        forget();
+        auto caller = linesim({"call", "--from", "5551234", "--name", "Alice Smith", "--rings", "8",
+                               "--ring-ms", "400", "--hangup-ms", "800"});
+        ASSERT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }));
+        EXPECT_EQ(answeredAtRing(*caller), 3);
+        EXPECT_EQ(texts(kChannelCallProgress).value(0), msg({"Comm_Incomming", "0", "False"}));
+        EXPECT_EQ(texts(kChannelCallerId), QStringList{msg({"Comm_CID", "0", "Alice Smith", "5551234", "", "",
+                                                            "True", "1", "False"})});
+        records = loggedRecords();
+        ASSERT_EQ(records.size(), ++calls);
+        EXPECT_EQ(records.back().CallType.text(), QStringLiteral("0"));
+        EXPECT_EQ(records.back().CallerName.text(), QStringLiteral("Alice Smith"));
+        EXPECT_EQ(records.back().CallerNumber.text(), QStringLiteral("5551234"));
+        EXPECT_EQ(records.back().Response.text(), QStringLiteral("Default"));
+        ASSERT_TRUE(waitForEntryCount(kPortOpened, ++opened));
+    }
+}
+
 } // namespace
 } // namespace zolt::test
