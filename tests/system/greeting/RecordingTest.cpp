@@ -286,6 +286,44 @@ TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
     EXPECT_EQ(sysJournal().count("Recovered the call of"), 1);
 }
 
+TEST_F(Recording, ACallCutOffByACrashBeforeItsRecordingIsEnteredAtTheNextStart) {
+    quickAnswering();
+    // A greeting long enough to end the service in.
+    writeSound(QStringLiteral("Greets/Long.wav"), sweep(8 * 8000));
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Long"));
+    startCalls();
+    auto caller = linesim(
+        {"call", "--ring-ms", "300", "--from", "5550177", "--name", "Ann Lee", "--hangup-ms", "9000"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"PlayGreet", "0"}), 20s));
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    caller->waitExit(20s);
+    EXPECT_TRUE(records().empty());
+
+    forget();
+    startCalls();
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    const CallRecord& rec = recs[0];
+    EXPECT_EQ(rec.encode(), expectedRecord(rec, "0", "0:00:00", "Ann Lee", "5550177").encode());
+    EXPECT_EQ(lastList(), QStringList{QStringLiteral("1:") + kDayKey});
+    EXPECT_TRUE(
+        QDir(home.file(kDayFolder)).entryList({".*"}, QDir::Files | QDir::Hidden).filter(".call").isEmpty());
+    EXPECT_FALSE(QFile::exists(messagePath(rec)));
+    EXPECT_TRUE(sysJournal().contains(
+        " : RecoverMessages->Recovered the call of Ann Lee (5550177) on 12/13/2026 at " +
+        rec.CallTime.text().toLatin1() + ", cut off when the service ended, without a message(0)"))
+        << sysJournal().constData();
+
+    // The next call through the restarted service is entered as usual, once.
+    forget();
+    auto next = linesim({"call", "--ring-ms", "300", "--from", "5550178", "--hangup-ms", "1000"});
+    ASSERT_EQ(next->waitExit(30s), 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(sysJournal().count("Recovered the call of"), 1);
+}
+
 TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
     CallRecord call;
     call.Emergency = QStringLiteral("0");
