@@ -324,10 +324,11 @@ TEST_F(Recording, ACallCutOffByACrashBeforeItsRecordingIsEnteredAtTheNextStart) 
     EXPECT_EQ(sysJournal().count("Recovered the call of"), 1);
 }
 
-TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
+// A call a crashed service left pending, of type, from Bob at 9:01.
+CallRecord pendingCall(const TempInstall& home, const QString& type) {
     CallRecord call;
     call.Emergency = QStringLiteral("0");
-    call.CallType = QStringLiteral("2");
+    call.CallType = type;
     call.CallerName = QStringLiteral("Bob");
     call.CallerNumber = QStringLiteral("5550142");
     call.CallDate = QStringLiteral("12/13/2026");
@@ -336,8 +337,30 @@ TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
     call.LineIndex = QStringLiteral("0");
     call.ReadMark = QStringLiteral("0");
     call.Response = kDefaultResponse;
+    home.write(kDayFolder + QLatin1Char('.') + MessageFileName(call) + QStringLiteral(".call"),
+               call.encode());
+    return call;
+}
+
+TEST_F(Recording, ACutOffCallWithoutARecordingIsNotEnteredWhenOnlyMessagesAreListed) {
+    pendingCall(home, QStringLiteral("0"));
+    setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("chkListMessagesOnly"),
+               QStringLiteral("1"));
+    quickAnswering();
+    startCalls();
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(lastList().isEmpty());
+    EXPECT_TRUE(
+        QDir(home.file(kDayFolder)).entryList({".*.part", ".*.call"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        sysJournal().contains("RecoverMessages->The call of Bob (5550142) on 12/13/2026 at 9:01:00 AM, "
+                              "cut off when the service ended, had no recording to keep(0)"))
+        << sysJournal().constData();
+}
+
+TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
+    const CallRecord call = pendingCall(home, QStringLiteral("2"));
     const QString message = MessageFileName(call);
-    home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".call"), call.encode());
     home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".part"), "RIFF\x10");
     quickAnswering();
     startCalls();
