@@ -54,9 +54,9 @@ TEST_F(CallerNumber, OnlyTheAllowedNumberOpensTheMailboxAndOnlyWhenAllowed) {
         EXPECT_NE(seen(kChannelCallProgress, msg({"PlayGreet", "0"})), c.mailbox);
         // The desktop hears of every caller, whatever the access settings.
         const QStringList announced = withKeyword(kChannelCallerId, QStringLiteral("Tapi_CID"));
-        ASSERT_EQ(announced.size(), 1);
+        EXPECT_EQ(announced.size(), 1);
         EXPECT_EQ(
-            announced[0].split(QStringLiteral("\r\n")).mid(0, 4),
+            announced.value(0).split(QStringLiteral("\r\n")).mid(0, 4),
             (QStringList{QStringLiteral("Tapi_CID"), QStringLiteral("0"), QStringLiteral("Owner"), c.from}));
         const QByteArray journal = sysJournal().mid(journalBefore.size());
         EXPECT_EQ(journal.contains(" : ->Tapi_Ring(0) Admin Answering(0)"), c.mailbox) << journal.constData();
