@@ -1,6 +1,5 @@
 #include "GreetingSystem.h"
 
-#include "calldata/CallTemplates.h"
 #include "common/ChannelMessage.h"
 #include "platform/wave/WaveFileInfo.h"
 #include "tests/support/Programs.h"
