@@ -141,6 +141,8 @@ void frmLine::SetDefaultCallOption() {
     lCurCallRC = 0;
     RCCounts = {};
     sRCEntry.clear();
+    // Each call's opening is journalled afresh.
+    bRCOpenJournalled = false;
 
     // A value that fails to convert keeps the previous call's value for these.
     ::zolt::calldata::CallOptions cleared;

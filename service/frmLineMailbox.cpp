@@ -26,10 +26,6 @@ frmLine::MailboxLinks::MailboxLinks(frmLine& line) {
     // and the dialogue may drop the call.
     connect(&line.Voice, &speech::SpeechEngine::EndStream, &line, &frmLine::Voice_EndStream,
             Qt::QueuedConnection);
-    // Each call's opening is journalled afresh.
-    const auto newCall = [&line] { line.bRCOpenJournalled = false; };
-    connect(&line.Tapi1, &telephony::Tapi::IncomingCall, &line, newCall);
-    connect(&line.Tapi1, &telephony::Tapi::Idle, &line, newCall);
 }
 
 void frmLine::Tapi1_DigitReceived(const QString& digit) {
