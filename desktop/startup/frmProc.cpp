@@ -10,6 +10,7 @@
 #include "desktop/startup/NTServiceControl.h"
 #include "desktop/startup/TimedSteps.h"
 #include "platform/channel/uDi.h"
+#include "platform/svcmgr/UnitStatusQuery.h"
 
 #include "ui_frmProc.h"
 
@@ -40,6 +41,7 @@ frmProc::frmProc(QWidget* parent)
     ui_->setupUi(this);
     ApplyRTL(this);
     lblAccount = ui_->lblAccount;
+    lblLinger = ui_->lblLinger;
     txtAccount = ui_->txtAccount;
     lblPassword = ui_->lblPassword;
     txtPassword = ui_->txtPassword;
@@ -53,6 +55,8 @@ frmProc::frmProc(QWidget* parent)
     tmrCheck = new QTimer(this);
     tmrCheck->setObjectName(QStringLiteral("tmrCheck"));
     tmrCheck->setInterval(1000);
+    checkQuery_ = new svcmgr::UnitStatusQuery(svcmgr::kServiceUnitName, this);
+    connect(checkQuery_, &svcmgr::UnitStatusQuery::finished, this, &frmProc::checkAnswered);
     tmrHello = new QTimer(this);
     tmrHello->setObjectName(QStringLiteral("tmrHello"));
     tmrHello->setInterval(1000);
@@ -159,6 +163,14 @@ void frmProc::RunApp(std::function<void()> then) {
     g.gsInstallFolder = installFolder();
     chkSystem_Click();
     RefreshServiceButtons();
+    if (!bServiceInstalled) {
+        // No unit answers for this installation (no manager in this session,
+        // or the unit is gone): never left without a service.
+        bindAll();
+        RunAsProcess(lastInstalledAnswer_);
+        endRunApp(then);
+        return;
+    }
 
     const bool lineCommands = udiOut->Connect(kChannelLineCommand);
     const bool callProgress = udiIn->Connect(kChannelCallProgress);

@@ -108,8 +108,7 @@ void StartRoutine::normalStart() {
     Reg = appSettings();
 
     Reg.Subkey = QStringLiteral("Language");
-    if (const auto path = mdlTrans::TranslationPath(Reg.text(QStringLiteral("Select"))))
-        mdlTrans::LoadTranslation(*path);
+    mdlTrans::LoadSelectedTranslation(Reg.text(QStringLiteral("Select")));
     ApplyApplicationDirection();
 
     Reg.Subkey = QString();
@@ -183,7 +182,11 @@ void StartRoutine::laterStart() {
     }
     Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
     const QString runAsService = Reg.text(QStringLiteral("ChkRunAsProc"));
-    if (NTServiceControl::CheckServiceInstalled() != 0 && runAsService == QStringLiteral("1")) {
+    const long installed =
+        runAsService == QStringLiteral("1") ? NTServiceControl::CheckServiceInstalled() : 0;
+    // Without a manager to install into, the service link runs the service
+    // as a process and says so.
+    if (installed != 0 && installed != NTServiceControl::RPC_S_SERVER_UNAVAILABLE) {
         tray_ = std::make_unique<frmSysTray>();
         balloon(gsTextTable(393));
         after(this, 2000 / seams_.waitDivisor, [this] {
@@ -198,13 +201,17 @@ void StartRoutine::laterStart() {
 }
 
 // Writes service mode, installs and starts the service through the service
-// link (loaded for it alone), then shows the balloon that says so.
+// link (loaded for it alone), then shows the balloon that says so when the
+// service really runs.
 void StartRoutine::installService(int waitAfterMs, std::function<void()> then) {
     Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
     Reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
     link_.Load();
     link_.InstallRunServ([this, waitAfterMs, then = std::move(then)] {
         link_.Unload();
+        // Said only of a unit that runs; otherwise the link has said what runs instead.
+        if (!globals().gbServiceMode)
+            return then();
         balloon(mdlFunctions::InsertParam(gsTextTable(394), globals().gsAppTitle));
         after(this, waitAfterMs / seams_.waitDivisor, then);
     });

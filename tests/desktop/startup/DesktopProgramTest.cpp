@@ -6,6 +6,7 @@
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/Programs.h"
 
+#include <QFile>
 #include <QProcess>
 
 namespace zolt::desktop::test {
@@ -30,23 +31,27 @@ protected:
         zolt::test::unloadService();
         StartupFixture::TearDown();
     }
+    // Counts the line status the service answers each greeting with.
+    void countLineStatus() {
+        ASSERT_TRUE(callProgress_.Connect(kChannelCallProgress));
+        QObject::connect(&callProgress_, &uDi::MessageArrived, [this](const QString& text) {
+            lineStatus_ += text.startsWith(QStringLiteral("LineStatus\r\n")) ? 1 : 0;
+        });
+    }
     QProcess& desk(const QStringList& args) {
         programs_.push_back(zolt::test::startProgram(QStringLiteral("zoltdesk"), args, install_.path()));
         return *programs_.back();
     }
     std::vector<std::unique_ptr<QProcess>> programs_;
+    uDi callProgress_;
+    int lineStatus_ = 0;
 };
 
 TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
     // The service's answers to the desktop's three greetings.
-    uDi callProgress;
-    ASSERT_TRUE(callProgress.Connect(kChannelCallProgress));
-    int lineStatus = 0;
-    QObject::connect(&callProgress, &uDi::MessageArrived, [&](const QString& text) {
-        lineStatus += text.startsWith(QStringLiteral("LineStatus\r\n")) ? 1 : 0;
-    });
+    countLineStatus();
     QProcess& first = desk({});
-    ASSERT_TRUE(waitFor([&] { return lineStatus >= 3; }, 30000))
+    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 3; }, 30000))
         << first.readAllStandardOutput().constData() << first.readAllStandardError().constData();
     EXPECT_TRUE(serviceRuns());
     // The main window is loaded.
@@ -65,6 +70,29 @@ TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("0"));
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+}
+
+// Service mode stored, but no user service manager answers (a session
+// without one): the desktop runs the service as a process, which answers.
+TEST_F(DesktopProgramTest, WithoutAServiceManagerTheServiceRunsAsAProcessAndAnswers) {
+    systemctl_.setUnreachable(true);
+    setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    countLineStatus();
+    QProcess& desktop = desk({});
+    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 1; }, 30000))
+        << desktop.readAllStandardOutput().constData() << desktop.readAllStandardError().constData();
+    EXPECT_TRUE(serviceRuns());
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
+              QStringLiteral("0"));
+    // Nothing was installed or started through the manager.
+    EXPECT_FALSE(QFile::exists(unitFile()));
+    for (const QString& call : systemctl_.calls())
+        EXPECT_TRUE(call.startsWith(QStringLiteral("--user show"))) << qPrintable(call);
+
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(10000));
+    ASSERT_TRUE(desktop.waitForFinished(10000));
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
 }
 

@@ -97,6 +97,29 @@ TEST_F(StartRoutineTest, ALaterStartShowsTheMainWindowOrLoadsItIntoTheTray) {
     EXPECT_EQ(t(18), QStringLiteral("Connecting to the answering service, please wait..."));
 }
 
+// A translation deleted or renamed since it was chosen: the start falls
+// back to English captions, never to blank ones.
+TEST_F(StartRoutineTest, AChosenTranslationThatIsGoneGivesEnglishCaptions) {
+    const QString english = QStringLiteral("Connecting to the answering service, please wait...");
+    setSetting(QStringLiteral("Language"), QStringLiteral("Select"), QStringLiteral("Gone"));
+    const struct {
+        const char* name;
+        bool installationsEnglish;
+    } cases[] = {{"the installation's English", true}, {"the program's own English", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.installationsEnglish) {
+            ASSERT_TRUE(QFile::remove(file(QStringLiteral("Trans/English"))));
+        }
+        globals().gsTextTable = TextTable();
+        start(QString());
+        EXPECT_EQ(t(18), english);
+        EXPECT_EQ(t(69), QStringLiteral("Translations"));
+        EXPECT_EQ(setting(QStringLiteral("Language"), QStringLiteral("Select")), QStringLiteral("Gone"));
+        routine_.reset();
+    }
+}
+
 TEST_F(StartRoutineTest, ASecondInstanceEndsSilently) {
     start(QString());
     ASSERT_TRUE(routine_->keepsRunning());
@@ -230,6 +253,45 @@ TEST_F(StartRoutineTest, ALaterStartInstallsAServiceTheSettingsAskFor) {
     EXPECT_TRUE(balloons_.empty());
     for (const QString& call : systemctl_.calls())
         EXPECT_TRUE(call.startsWith(QStringLiteral("--user show"))) << qPrintable(call);
+}
+
+// Never 394 unless the unit really runs; the link says once what runs instead.
+TEST_F(StartRoutineTest, ALaterStartWhereNoUnitCanRunNeverSaysItRunsAsAService) {
+    const struct {
+        const char* name;
+        bool unreachable;
+        bool denied;
+    } cases[] = {
+        // Nothing to install into: the service link runs it as a process.
+        {"no manager", true, false},
+        {"manager refuses", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemctl_.setUnreachable(c.unreachable);
+        systemctl_.setDenied(c.denied);
+        setSetting(kGeneral, QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+        globals().gbServiceMode = false;
+        const qsizetype before = answers_.messages().size();
+        mainWindow_.calls.clear();
+        start(QString());
+        EXPECT_TRUE(routine_->keepsRunning());
+        // An installation is tried only where a manager answers.
+        EXPECT_EQ(balloonTexts(), c.denied ? QStringList{t(393)} : QStringList());
+        EXPECT_EQ(windowCalls(), QStringList{QStringLiteral("Show()")});
+        EXPECT_FALSE(QFile::exists(unitFile()));
+        EXPECT_FALSE(globals().gbServiceMode);
+        if (c.denied) {
+            EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("0"));
+            ASSERT_TRUE(waitFor([&] { return answers_.messages().size() > before; }));
+            EXPECT_TRUE(answers_.messages().last().text.contains(QStringLiteral("refused")));
+        } else {
+            // Left for the service link, which finds no manager when the main window loads.
+            EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
+            EXPECT_EQ(answers_.messages().size(), before);
+        }
+        routine_.reset();
+    }
 }
 
 TEST_F(StartRoutineTest, UninstallRemovesTheServiceAndEnds) {
