@@ -6,6 +6,7 @@
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/LinkReactions.h"
 #include "desktop/startup/NTServiceControl.h"
 #include "desktop/startup/TimedSteps.h"
@@ -253,9 +254,12 @@ void frmProc::tmrHello_Timer() {
     }
 }
 
-void frmProc::UnLoadApp() {
-    if (udiOut->Connect(kChannelCallProgress))
-        udiOut->Send(QStringLiteral("UnLoad_Me"));
+void frmProc::UnLoadApp(std::function<void(bool)> answered) {
+    if (!answered)
+        answered = [](bool) {};
+    if (!udiOut->Connect(kChannelCallProgress))
+        return answered(false);
+    AskRunningDesktop(*udiOut, kQuitRequest, timing_.requestWaitMs, std::move(answered));
 }
 
 bool frmProc::SendProcess(const QString& text) {

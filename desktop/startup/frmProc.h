@@ -61,6 +61,8 @@ public:
         // installed one starts, in tenths of a second.
         int restartWaitTenths = 40;
         int installWaitTenths = 30;
+        // Longest wait for a running desktop's answer to a request.
+        int requestWaitMs = 10000;
     };
     void setTiming(const Timing& timing) { timing_ = timing; }
 
@@ -73,8 +75,10 @@ public:
     void Form_Unload();
     // Binds the channels and brings the service up; then runs when done.
     void RunApp(std::function<void()> then);
-    // Asks a running desktop program to quit ("UnLoad_Me" on 207).
-    void UnLoadApp();
+    // Asks a running desktop program to quit ("UnLoad_Me" on 207);
+    // answered(true) once it acknowledged the request, answered(false) when
+    // none did (see AskRunningDesktop).
+    void UnLoadApp(std::function<void(bool)> answered = {});
     void tmrHello_Timer();
 
     // Service installation and control.

@@ -9,6 +9,7 @@
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/NTServiceControl.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/TimedSteps.h"
@@ -18,6 +19,8 @@
 #include "platform/wave/Wave.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace zolt::desktop {
 
@@ -72,12 +75,52 @@ void StartRoutine::Main(const QString& commandLine) {
         return;
     }
     if (command_ == kUnloadApp) {
-        link_.LoadForm().UnLoadApp();
-        link_.Unload();
-        end(false);
+        unloadApp();
         return;
     }
     normalStart();
+}
+
+// Says so, with a status to test, when no running desktop took the request.
+void StartRoutine::unloadApp() {
+    link_.LoadForm().UnLoadApp([this](bool acknowledged) {
+        link_.Unload();
+        if (!acknowledged) {
+            std::fputs(
+                "zoltdesk -uia: no zoltdesk of this installation answered; nothing was asked to quit.\n",
+                stderr);
+            exitCode_ = 1;
+        }
+        end(false);
+    });
+}
+
+void StartRoutine::next(int ms, std::function<void()> step) {
+    after(this, ms / seams_.waitDivisor, [this, step = std::move(step)] {
+        if (finished_)
+            return;
+        if (quitAsked_)
+            return stopStart();
+        step();
+    });
+}
+
+void StartRoutine::quitRequested() {
+    if (finished_) {
+        // The start is over: the program's own exit (the service link may
+        // have taken the same request).
+        if (keepsRunning_)
+            neighbour<MainWindow>().ExitApp();
+        return;
+    }
+    quitAsked_ = true;
+    if (!installing_)
+        stopStart();
+}
+
+void StartRoutine::stopStart() {
+    tray_.reset();
+    end(false);
 }
 
 void StartRoutine::normalStart() {
@@ -90,6 +133,11 @@ void StartRoutine::normalStart() {
         end(false);
         return;
     }
+    // From now on this is the running desktop: requests of other zoltdesk
+    // processes come here, also while the start goes on.
+    requests_ = std::make_unique<DesktopRequests>();
+    connect(requests_.get(), &DesktopRequests::quitRequested, this, &StartRoutine::quitRequested);
+    requests_->Listen();
     // The program ends through the main window's exit, never because its
     // last visible window closed (it lives in the tray).
     QApplication::setQuitOnLastWindowClosed(false);
@@ -124,11 +172,11 @@ void StartRoutine::firstRun() {
     Reg.SetRegistryValue(QStringLiteral("txtMessage"), calldata::DefaultMailBody());
     tray_ = std::make_unique<frmSysTray>();
     balloon(gsTextTable(390));
-    after(this, 5000 / seams_.waitDivisor, [this] {
+    next(5000, [this] {
         balloon(gsTextTable(391));
-        after(this, 2000 / seams_.waitDivisor, [this] {
+        next(2000, [this] {
             balloon(gsTextTable(392));
-            after(this, 2000 / seams_.waitDivisor, [this] { firstRunSpeech(); });
+            next(2000, [this] { firstRunSpeech(); });
         });
     });
 }
@@ -151,8 +199,7 @@ void StartRoutine::firstRunSpeech() {
     Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
     if (mdlFunctions::IsWinNT() && Reg.text(QStringLiteral("ChkRunAsProc")) == QStringLiteral("0")) {
         balloon(gsTextTable(393));
-        after(this, 2000 / seams_.waitDivisor,
-              [this] { installService(10000, [this] { firstRunTimes(); }); });
+        next(2000, [this] { installService(10000, [this] { firstRunTimes(); }); });
     } else {
         firstRunTimes();
     }
@@ -164,9 +211,9 @@ void StartRoutine::firstRunTimes() {
     Reg.SetRegistryValue(QStringLiteral("txtTimeOn"), systemTime(QTime(16, 0)));
     Reg.SetRegistryValue(QStringLiteral("txtTimeOff"), systemTime(QTime(8, 0)));
     balloon(gsTextTable(395), 2);
-    after(this, 3500 / seams_.waitDivisor, [this] {
+    next(3500, [this] {
         balloon(mdlFunctions::InsertParam(gsTextTable(396), globals().gsAppTitle));
-        after(this, 2500 / seams_.waitDivisor, [this] {
+        next(2500, [this] {
             tray_.reset();
             // A first run always shows the main window, "-st" or not.
             neighbour<MainWindow>().Show();
@@ -189,7 +236,7 @@ void StartRoutine::laterStart() {
     if (installed != 0 && installed != NTServiceControl::RPC_S_SERVER_UNAVAILABLE) {
         tray_ = std::make_unique<frmSysTray>();
         balloon(gsTextTable(393));
-        after(this, 2000 / seams_.waitDivisor, [this] {
+        next(2000, [this] {
             installService(5000, [this] {
                 tray_.reset();
                 showMainWindow();
@@ -206,14 +253,18 @@ void StartRoutine::laterStart() {
 void StartRoutine::installService(int waitAfterMs, std::function<void()> then) {
     Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
     Reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    installing_ = true;
     link_.Load();
     link_.InstallRunServ([this, waitAfterMs, then = std::move(then)] {
+        installing_ = false;
         link_.Unload();
+        if (quitAsked_)
+            return stopStart();
         // Said only of a unit that runs; otherwise the link has said what runs instead.
         if (!globals().gbServiceMode)
             return then();
         balloon(mdlFunctions::InsertParam(gsTextTable(394), globals().gsAppTitle));
-        after(this, waitAfterMs / seams_.waitDivisor, then);
+        next(waitAfterMs, then);
     });
 }
 
@@ -245,6 +296,8 @@ void StartRoutine::balloon(const QString& text, long icon) {
 }
 
 void StartRoutine::end(bool keepRunning) {
+    if (finished_)
+        return;
     finished_ = true;
     keepsRunning_ = keepRunning;
     emit finished(keepRunning);

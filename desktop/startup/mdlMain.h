@@ -18,6 +18,7 @@ class SingleInstance;
 
 namespace zolt::desktop {
 
+class DesktopRequests;
 class ServiceLinkHost;
 class frmSysTray;
 
@@ -38,8 +39,11 @@ QString CommandLine(const QStringList& arguments);
 // table, the first-run defaults, the speech engine check, the service's
 // installation when the settings ask for service mode, and the main window
 // shown (or loaded hidden for "-st"). Its waits are timers; finished tells
-// how it ended. The object holds the instance lock and the settings store it
-// opened, so it lives as long as the program.
+// how it ended. The object holds the instance lock, the settings store it
+// opened and, from the moment it holds the lock, the listener for the
+// requests of other zoltdesk processes, so it lives as long as the program.
+// A request to quit that comes during the start ends it at its next safe
+// point (never inside the service's installation).
 class StartRoutine : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +68,9 @@ public:
     bool hasFinished() const { return finished_; }
     // The program goes on with its main window (shown or in the tray).
     bool keepsRunning() const { return keepsRunning_; }
+    // The program's exit status once it ends without going on: 1 when "-uia"
+    // found no running desktop to acknowledge it, else 0.
+    int exitCode() const { return exitCode_; }
 
 signals:
     // The routine is done: keepRunning false ends the program.
@@ -73,6 +80,12 @@ signals:
 
 private:
     void normalStart();
+    void unloadApp();
+    // Runs step after ms (divided by the seams' divisor) unless the start
+    // has ended meanwhile or a quit was asked for.
+    void next(int ms, std::function<void()> step);
+    void quitRequested();
+    void stopStart();
     void firstRun();
     void firstRunSpeech();
     void firstRunTimes();
@@ -90,8 +103,13 @@ private:
     std::unique_ptr<svcmgr::SingleInstance> instance_;
     std::unique_ptr<settings::SettingsStore> store_;
     std::unique_ptr<frmSysTray> tray_;
+    std::unique_ptr<DesktopRequests> requests_;
     bool finished_ = false;
     bool keepsRunning_ = false;
+    int exitCode_ = 0;
+    // Inside the service's installation: a quit waits for its end.
+    bool installing_ = false;
+    bool quitAsked_ = false;
 };
 
 } // namespace zolt::desktop

@@ -6,6 +6,7 @@
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/Programs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -96,12 +97,37 @@ TEST_F(DesktopProgramTest, WithoutAServiceManagerTheServiceRunsAsAProcessAndAnsw
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
 }
 
-TEST_F(DesktopProgramTest, UnloadAppWithNoDesktopRunningChangesNothing) {
+TEST_F(DesktopProgramTest, UnloadAppWithNoDesktopRunningSaysSoAndChangesNothing) {
     QProcess& quit = desk({QStringLiteral("-uia")});
     ASSERT_TRUE(quit.waitForFinished(10000));
-    EXPECT_EQ(quit.exitCode(), 0);
+    EXPECT_NE(quit.exitCode(), 0);
+    EXPECT_TRUE(quit.readAllStandardError().contains("no zoltdesk of this installation answered"));
     EXPECT_FALSE(serviceRuns());
     EXPECT_EQ(rootValue(QStringLiteral("First")), QStringLiteral("0"));
+}
+
+// "-uia" sent while the other desktop starts: taken as soon as that one holds
+// its instance lock (before that it says nobody answered), and the starting
+// desktop ends.
+TEST_F(DesktopProgramTest, UnloadAppDuringTheStartIsTakenOrSaysItWasNot) {
+    setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+    QProcess& starting = desk({});
+    int refused = 0;
+    bool taken = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!taken && !clock.hasExpired(30000)) {
+        QProcess& quit = desk({QStringLiteral("-uia")});
+        ASSERT_TRUE(quit.waitForFinished(20000));
+        taken = quit.exitCode() == 0;
+        refused += taken ? 0 : 1;
+    }
+    ASSERT_TRUE(taken);
+    ASSERT_TRUE(starting.waitForFinished(10000))
+        << starting.readAllStandardOutput().constData() << starting.readAllStandardError().constData();
+    EXPECT_EQ(starting.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(starting.exitCode(), 0);
+    EXPECT_FALSE(serviceRuns());
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "common/ChannelMessage.h"
+#include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
 #include "platform/channel/uDi.h"
 #include "tests/desktop/startup/StartupFixture.h"
 
 #include <QFile>
+
+#include <optional>
 
 namespace zolt::desktop::test {
 namespace {
@@ -316,17 +319,101 @@ TEST_F(StartRoutineTest, UninstallWithoutAServiceEndsQuietly) {
     EXPECT_FALSE(host_->IsLoaded());
 }
 
-TEST_F(StartRoutineTest, UnloadAppAsksARunningDesktopToQuit) {
-    uDi runningDesktop;
-    ASSERT_TRUE(runningDesktop.Connect(kChannelCallProgress));
-    QStringList got;
-    QObject::connect(&runningDesktop, &uDi::MessageArrived, [&](const QString& text) { got << text; });
-    start(QStringLiteral("-uia"));
+TEST_F(StartRoutineTest, UnloadAppAsksARunningDesktopToQuitAndSaysWhetherOneDid) {
+    const struct {
+        const char* name;
+        bool listening;
+        bool acknowledges;
+        int exitCode;
+    } cases[] = {
+        {"a running desktop", true, true, 0},
+        // Something else on the channel (the service, a listener) takes the
+        // text but never acknowledges it.
+        {"no desktop, a listener", true, false, 1},
+        {"nobody", false, false, 1},
+    };
+    frmProc::Timing timing = shortTiming();
+    timing.requestWaitMs = 500;
+    host_->setTiming(timing);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uDi runningDesktop;
+        QStringList got;
+        if (c.listening) {
+            ASSERT_TRUE(runningDesktop.Connect(kChannelCallProgress));
+        }
+        QObject::connect(&runningDesktop, &uDi::MessageArrived, [&](const QString& text) {
+            got << text;
+            if (c.acknowledges)
+                runningDesktop.Send(text + QStringLiteral("_OK"));
+        });
+        start(QStringLiteral("-uia"));
+        EXPECT_FALSE(routine_->keepsRunning());
+        EXPECT_EQ(routine_->exitCode(), c.exitCode);
+        EXPECT_EQ(got, c.listening ? QStringList{QStringLiteral("UnLoad_Me")} : QStringList());
+        EXPECT_EQ(globals().gsAppTitle, QString());
+        EXPECT_EQ(windowCalls(), QStringList());
+        routine_.reset();
+    }
+}
+
+// The running desktop takes a request to quit as soon as it holds its
+// instance lock: a start in progress ends at once, without its window.
+TEST_F(StartRoutineTest, AStartInProgressTakesARequestToQuit) {
+    setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+    systemctl_.setUnreachable(true);
+    routine_ = std::make_unique<StartRoutine>(*host_);
+    StartRoutine::Seams seams;
+    seams.speechInstalled = [] { return true; };
+    seams.firstSoundDevice = [] { return QStringLiteral("Test Device"); };
+    routine_->setSeams(seams); // the first run's own waits: many seconds
+    routine_->Main(QString());
+    ASSERT_FALSE(routine_->hasFinished());
+
+    uDi asker;
+    ASSERT_TRUE(asker.Connect(kChannelCallProgress));
+    std::optional<bool> answer;
+    AskRunningDesktop(asker, kQuitRequest, 5000, [&](bool acknowledged) { answer = acknowledged; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    ASSERT_TRUE(waitFor([&] { return routine_->hasFinished(); }, 2000));
     EXPECT_FALSE(routine_->keepsRunning());
-    EXPECT_TRUE(waitFor([&] { return !got.isEmpty(); }));
-    EXPECT_EQ(got, QStringList{QStringLiteral("UnLoad_Me")});
-    EXPECT_EQ(globals().gsAppTitle, QString());
+    EXPECT_EQ(routine_->exitCode(), 0);
     EXPECT_EQ(windowCalls(), QStringList());
+    // Ended before its next step: the next start is again a first run.
+    EXPECT_EQ(rootValue(QStringLiteral("First")), QStringLiteral("1"));
+}
+
+// A quit asked for while the start installs the service waits for the
+// installation to end: nothing is left half-installed.
+TEST_F(StartRoutineTest, AQuitDuringTheServicesInstallationWaitsForItsEnd) {
+    frmProc::Timing timing = shortTiming();
+    timing.installWaitTenths = 20;
+    host_->setTiming(timing);
+    setSetting(kGeneral, QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    routine_ = std::make_unique<StartRoutine>(*host_);
+    StartRoutine::Seams seams;
+    seams.speechInstalled = [] { return true; };
+    seams.waitDivisor = 100;
+    routine_->setSeams(seams);
+    routine_->Main(QString());
+    // Installed and enabled; the start waits before starting it.
+    ASSERT_TRUE(waitFor(
+        [&] { return systemctl_.calls().contains(QStringLiteral("--user enable zoltsvc.service")); }));
+
+    uDi asker;
+    ASSERT_TRUE(asker.Connect(kChannelCallProgress));
+    std::optional<bool> answer;
+    AskRunningDesktop(asker, kQuitRequest, 5000, [&](bool acknowledged) { answer = acknowledged; });
+    ASSERT_TRUE(waitFor([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    EXPECT_FALSE(routine_->hasFinished());
+    ASSERT_TRUE(waitFor([&] { return routine_->hasFinished(); }));
+    EXPECT_FALSE(routine_->keepsRunning());
+    EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
+    EXPECT_TRUE(globals().gbServiceMode);
+    EXPECT_EQ(windowCalls(), QStringList());
+    EXPECT_FALSE(host_->IsLoaded());
 }
 
 } // namespace
