@@ -46,19 +46,33 @@ DesktopRequests::DesktopRequests(QObject* parent) : QObject(parent), control_(ne
 }
 
 bool DesktopRequests::Listen() {
-    return control_->Connect(kChannelCallProgress);
+    if (control_->Connect(kChannelCallProgress))
+        return true;
+    // Another process leaving the channel may remove its folder just as this
+    // one attaches: try again until attached.
+    auto* retry = new QTimer(this);
+    retry->setInterval(250);
+    connect(retry, &QTimer::timeout, this, [this, retry] {
+        if (control_->Connect(kChannelCallProgress))
+            retry->deleteLater();
+    });
+    retry->start();
+    return false;
+}
+
+void DesktopRequests::Acknowledge(const QString& request) {
+    control_->Send(acknowledgementOf(request));
+    control_->flush(1000);
 }
 
 void DesktopRequests::arrived(const QString& text) {
-    if (text != kQuitRequest && text != kShowRequest)
-        return;
-    // Said before acting: quitting may end the program in the handler.
-    control_->Send(acknowledgementOf(text));
-    control_->flush(1000);
-    if (text == kQuitRequest)
+    if (text == kQuitRequest) {
+        // Said before acting: quitting may end the program in the handler.
+        Acknowledge(text);
         emit quitRequested();
-    else
+    } else if (text == kShowRequest) {
         emit showRequested();
+    }
 }
 
 } // namespace zolt::desktop

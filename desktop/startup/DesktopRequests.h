@@ -27,14 +27,19 @@ QString acknowledgementOf(const QString& request);
 void AskRunningDesktop(uDi& control, const QString& request, int waitMs, std::function<void(bool)> answered);
 
 // The running desktop's side: listens on 207 from the moment its instance
-// lock is held, acknowledges each request and raises its signal.
+// lock is held and raises a signal for each request. A request to quit is
+// acknowledged as it arrives (the program may end in the handler); a request
+// to show the window once the window shows (see Acknowledge).
 class DesktopRequests : public QObject {
     Q_OBJECT
 public:
     explicit DesktopRequests(QObject* parent = nullptr);
 
-    // Attaches to 207; false when the channel cannot be used.
+    // Attaches to 207; false when that failed for now (it is tried again
+    // every quarter second until it succeeds).
     bool Listen();
+    // Tells the asking desktops that the request has been carried out.
+    void Acknowledge(const QString& request);
 
 signals:
     void quitRequested();
