@@ -68,9 +68,6 @@ void StartRoutine::firstRun() {
     Reg.Subkey = QString();
     Reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("0"));
     putInApplicationMenu();
-    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-    const bool toService =
-        mdlFunctions::IsWinNT() && Reg.text(QStringLiteral("ChkRunAsProc")) == QStringLiteral("0");
 
     // The settings are written: the program shows at once ("-st" or not),
     // its service running as a process, and the rest goes on behind it.
@@ -80,8 +77,10 @@ void StartRoutine::firstRun() {
     if (showAsked_)
         requests_->Acknowledge(kShowRequest);
     notice(gsTextTable(390), 1, 2000);
-    next(2000, [this, toService] {
-        if (toService)
+    next(2000, [this] {
+        // Asking the service manager may take a while: behind the window too.
+        Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
+        if (mdlFunctions::IsWinNT() && Reg.text(QStringLiteral("ChkRunAsProc")) == QStringLiteral("0"))
             switchToService([this] { lastNotices(); });
         else
             lastNotices();
