@@ -120,9 +120,19 @@ void frmMain::Show() {
         Form_Load();
     if (!loaded_)
         return;
+    // Brought forward also from the task bar.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+}
+
+void frmMain::ShowStatusLine(const QString& text) {
+    if (text.isEmpty())
+        ui_->trlStatusBar1->clearMessage();
+    else
+        ui_->trlStatusBar1->showMessage(text);
 }
 
 void frmMain::Hide() {
