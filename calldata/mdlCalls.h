@@ -92,6 +92,21 @@ bool SetCallNotes(int recordNumber, const QString& folderKey, const QString& not
 // and lines naming a removed record are dropped. The numbers removed, in
 // ascending order; none when the file could not be rewritten.
 QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers);
+
+// What RemoveCallRecords takes out of a folder, and what it does meanwhile.
+struct RecordRemoval {
+    QList<int> numbers;
+    // When set, a record is taken only while it still is the call it was
+    // read as.
+    std::function<bool(int number, const CallRecord& record)> isCall;
+    // The records taken go to the end of the same file instead of away.
+    bool toTheEnd = false;
+    // Runs once the new file is in place, while it is still locked, with the
+    // whole records it now holds and the numbers taken (ascending).
+    std::function<void(const QByteArray& records, const QList<int>& removed)> whileLocked;
+};
+// DeleteCallRecords as RecordRemoval says.
+QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how);
 bool DeleteCallRecord(int recordNumber, const QString& folderKey);
 
 // The recent-calls lines after records left a folder: lines of folderKey

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -204,6 +205,14 @@ int appendRecord(const LockedFile& file, int recordSize, const QByteArray& recor
     return writeRecord(file, recordSize, n, record) ? n : 0;
 }
 
+int appendRecords(const LockedFile& file, int recordSize, const QByteArray& records) {
+    const auto length = file.size();
+    if (!length || recordSize <= 0 || records.isEmpty() || records.size() % recordSize != 0)
+        return 0;
+    const int n = recordCount(*length, recordSize) + 1;
+    return writeFull(file.fd(), records.constData(), records.size(), qint64(n - 1) * recordSize) ? n : 0;
+}
+
 bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to) {
     if (recordSize <= 0 || first < 1 || count < 0 ||
         qint64(first) - 1 + count > recordCount(file, recordSize))
@@ -292,6 +301,20 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
     setError(error, QStringLiteral("Cannot replace ") + path, ok ? errno : code);
     ::unlink(temporary.constData());
     return false;
+}
+
+bool renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that flag: look first.
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 } // namespace zolt::records

@@ -80,6 +80,10 @@ bool writeRecord(const LockedFile& file, int recordSize, int n, const QByteArray
 // Writes at count + 1, over a torn tail if there is one; the new record's
 // number, 0 when the write failed.
 int appendRecord(const LockedFile& file, int recordSize, const QByteArray& record);
+// Writes whole records (a multiple of recordSize bytes) at count + 1 in one
+// write, over a torn tail if there is one; the first new record's number, 0
+// when the write failed.
+int appendRecords(const LockedFile& file, int recordSize, const QByteArray& records);
 // Records first..first+count-1 into to (count * recordSize bytes); false
 // unless all of them are whole records of the file.
 bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to);
@@ -103,6 +107,10 @@ std::optional<QByteArray> readTextFile(const QString& path);
 QString rewriteLockPath(const QString& path);
 bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
                     QString* error = nullptr, const std::function<void()>& afterReplace = {});
+
+// Renames from to to, never over an entry that to already names (false then,
+// and from stays).
+bool renameNoReplace(const QString& from, const QString& to);
 
 } // namespace records
 
