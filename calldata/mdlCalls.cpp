@@ -260,7 +260,9 @@ bool ChangeCallRecord(int recordNumber, const QString& folderKey,
     if (!record)
         return false;
     change(*record);
-    return records::writeRecord(writer->file, CallRecord::kSize, recordNumber, record->encode());
+    // A record the change left as it was is not written again.
+    const QByteArray changed = record->encode();
+    return changed == *bytes || records::writeRecord(writer->file, CallRecord::kSize, recordNumber, changed);
 }
 
 bool SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& value) {
@@ -268,7 +270,12 @@ bool SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& 
 }
 
 bool SetCallNotes(int recordNumber, const QString& folderKey, const QString& notes) {
-    return ChangeCallRecord(recordNumber, folderKey, [&](CallRecord& r) { r.Notes = notes; });
+    return ChangeCallRecord(recordNumber, folderKey, [&](CallRecord& r) {
+        // Notes never set (zero bytes, as the service writes them) and no
+        // notes are the same.
+        if (!notes.isEmpty() || r.Notes.data()[0] != '\0')
+            r.Notes = notes;
+    });
 }
 
 QStringList RenumberLastLines(const QStringList& lines, const QString& folderKey, QList<int> removed) {

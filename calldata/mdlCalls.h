@@ -78,7 +78,8 @@ bool PutCallRecord(const CallRecord& rec, const QString& folderKey, int recordNu
 
 // Changes record recordNumber as it is now: read, changed and written back
 // under one lock, so what others set meanwhile (a read mark from the
-// telephone mailbox) survives. False when the record does not exist.
+// telephone mailbox) survives; a record the change leaves as it was is not
+// written. False when the record does not exist.
 bool ChangeCallRecord(int recordNumber, const QString& folderKey,
                       const std::function<void(CallRecord&)>& change);
 bool SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& value);
