@@ -1,12 +1,13 @@
 #include "calldata/CallMoves.h"
 
+#include "calldata/CallChange.h"
 #include "calldata/RecordWriter.h"
+#include "calldata/RecordingFiles.h"
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
 #include "common/FolderKeys.h"
 #include "common/RecordFile.h"
-#include "common/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,27 +16,15 @@
 
 #include <algorithm>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zolt::mdlCalls {
 
 using records::LockedFile;
+using Kind = CallChange::Kind;
 
 namespace {
-
-enum class Kind { Move, Copy, Delete };
-
-// One move, copy or delete of calls of one source folder.
-struct CallChange {
-    Kind kind = Kind::Delete;
-    QString source;
-    QString dest;
-    QList<int> numbers;      // in the source, ascending
-    QList<CallRecord> calls; // as read there, in the same order
-};
 
 std::optional<QString> folderPath(const QString& key) {
     const QString app = appFolder();
@@ -70,86 +59,6 @@ QSet<QString> recordingsNamed(const QByteArray& records) {
     return named;
 }
 
-bool lexists(const QString& path, bool* regular = nullptr) {
-    struct stat st {};
-    const bool there = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-    if (regular)
-        *regular = there && S_ISREG(st.st_mode);
-    return there;
-}
-
-bool writeAll(int fd, const char* from, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, from, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        from += n;
-        size -= n;
-    }
-    return true;
-}
-
-// Copies a message file into another folder under the same name; a file of
-// that name there stays as it is. The copy is complete and on disk before it
-// takes the name. True when to holds the recording afterwards.
-bool copyNoReplace(const QString& from, const QString& to) {
-    bool regular = false;
-    if (lexists(to, &regular))
-        return regular;
-    const QFileInfo target(to);
-    // One name per file, so a copy cut short is simply started again.
-    const QString part =
-        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
-    QFile::remove(part);
-    const UniqueFd in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat st {};
-    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    bool ok = false;
-    {
-        const UniqueFd out(::open(QFile::encodeName(part).constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666));
-        if (!out.valid())
-            return false;
-        QByteArray block(1 << 16, Qt::Uninitialized);
-        ok = true;
-        for (;;) {
-            const ssize_t n = ::read(in.get(), block.data(), size_t(block.size()));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-            if (!writeAll(out.get(), block.constData(), n)) {
-                ok = false;
-                break;
-            }
-        }
-        ok = ok && ::fdatasync(out.get()) == 0;
-    }
-    if (ok && records::renameNoReplace(part, to))
-        return true;
-    QFile::remove(part);
-    return lexists(to, &regular) && regular;
-}
-
-// The message file of a call that left the source for good: into the
-// destination, unless it has the file already (an earlier copy of the call),
-// when the source's file goes.
-void carryAway(const QString& from, const QString& to) {
-    bool regular = false;
-    if (lexists(to, &regular)) {
-        if (regular)
-            QFile::remove(from);
-        return;
-    }
-    if (!records::renameNoReplace(from, to) && copyNoReplace(from, to))
-        QFile::remove(from);
-}
-
 // The calls of the source with these numbers, as it holds them now; numbers
 // that name no record are left out.
 CallChange readCalls(Kind kind, const QString& source, const QList<int>& numbers, const QString& dest) {
@@ -164,8 +73,11 @@ CallChange readCalls(Kind kind, const QString& source, const QList<int>& numbers
     if (!path)
         return change;
     const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
-    if (!file)
+    struct stat st {};
+    if (!file || ::fstat(file->fd(), &st) != 0)
         return change;
+    change.sourceDevice = st.st_dev;
+    change.sourceInode = st.st_ino;
     for (const int n : wanted) {
         const auto bytes = records::readRecord(*file, CallRecord::kSize, n);
         const auto rec = bytes ? CallRecord::decode(*bytes) : std::nullopt;
@@ -209,29 +121,49 @@ void dropCallsHeld(CallChange& change) {
 }
 
 // Appends the calls to the destination in one write and reads them back.
-// The number the first one got there; 0, and nothing appended, when they are
-// not there as written.
-int appendToDest(const CallChange& change) {
+// A change that has no destBefore yet notes it, and then runs beforeAppend
+// (which writes the intent), while the destination is locked; one that has
+// one appends only the calls that did not get there before. False, and
+// nothing more appended, when they are not there as written.
+bool appendToDest(CallChange& change, const std::function<void()>& beforeAppend) {
     const auto path = recordFilePath(appFolder(), change.dest);
     if (!path || change.calls.isEmpty())
-        return 0;
+        return false;
     const auto writer = RecordWriter::open(*path, LockedFile::Open::Create);
     if (!writer)
-        return 0;
+        return false;
+    const int count = records::recordCount(writer->file, CallRecord::kSize);
+    if (change.destBefore < 0) {
+        change.destBefore = count;
+        if (beforeAppend)
+            beforeAppend();
+    }
+    // The calls that got there before the program died (a write cut short
+    // leaves whole records and a torn tail the next append overwrites).
+    qsizetype there = 0;
+    for (; there < change.calls.size() && change.destBefore + there < count; ++there) {
+        const auto bytes =
+            records::readRecord(writer->file, CallRecord::kSize, change.destBefore + int(there) + 1);
+        const auto rec = bytes ? CallRecord::decode(*bytes) : std::nullopt;
+        if (!rec || !isSameCall(*rec, change.calls[there]))
+            break;
+    }
+    if (there == change.calls.size())
+        return true;
     QByteArray bytes;
-    for (const CallRecord& rec : change.calls)
-        bytes += rec.encode();
-    const int before = records::recordCount(writer->file, CallRecord::kSize);
+    for (qsizetype i = there; i < change.calls.size(); ++i)
+        bytes += change.calls[i].encode();
     const int first = records::appendRecords(writer->file, CallRecord::kSize, bytes);
     QByteArray back(bytes.size(), Qt::Uninitialized);
     if (first > 0 &&
-        records::readRecordBlock(writer->file, CallRecord::kSize, first, int(change.calls.size()),
-                                 back.data()) &&
+        records::readRecordBlock(writer->file, CallRecord::kSize, first,
+                                 int(bytes.size() / CallRecord::kSize), back.data()) &&
         back == bytes)
-        return first;
-    // Whatever part of it was written goes again.
-    (void)::ftruncate(writer->file.fd(), off_t(qint64(before) * CallRecord::kSize));
-    return 0;
+        return true;
+    // Whatever part of it was written goes again; should that fail, readers
+    // ignore a torn tail and the next append overwrites it.
+    [[maybe_unused]] const int cut = ::ftruncate(writer->file.fd(), off_t(qint64(count) * CallRecord::kSize));
+    return false;
 }
 
 void copyRecordings(const CallChange& change) {
@@ -241,8 +173,10 @@ void copyRecordings(const CallChange& change) {
         return;
     for (const CallRecord& rec : change.calls) {
         const QString name = recordingOf(rec);
-        if (!name.isEmpty() && lexists(*from + QLatin1Char('/') + name))
+        if (!name.isEmpty() && lexists(*from + QLatin1Char('/') + name)) {
             copyNoReplace(*from + QLatin1Char('/') + name, *to + QLatin1Char('/') + name);
+            crashPoint("recording-moved");
+        }
     }
 }
 
@@ -272,11 +206,12 @@ void settleRecordings(const CallChange& change, const QByteArray& kept, const QL
         } else {
             carryAway(source, *to + QLatin1Char('/') + name);
         }
+        crashPoint("recording-moved");
     }
 }
 
-// Takes the change's calls out of its source, each only while it still is
-// the call that was read.
+// Takes the change's calls out of a folder, each only while it still is the
+// call that was read.
 RecordRemoval removalOf(const CallChange& change) {
     RecordRemoval how;
     how.numbers = change.numbers;
@@ -295,14 +230,79 @@ QList<int> removeFromSource(const CallChange& change, bool toTheEnd) {
     how.toTheEnd = toTheEnd;
     if (!toTheEnd)
         how.whileLocked = [&](const QByteArray& kept, const QList<int>& removed) {
+            crashPoint("source-rewritten");
             settleRecordings(change, kept, removed);
         };
     return RemoveCallRecords(change.source, how);
 }
 
+// Takes the calls appended to the destination out again, as far as they
+// are there; the number taken.
+int takeBackFromDest(const CallChange& change, const QList<int>& which) {
+    CallChange back = change;
+    back.source = change.dest;
+    back.numbers.clear();
+    back.calls.clear();
+    for (const int i : which) {
+        back.numbers.append(change.destBefore + 1 + i);
+        back.calls.append(change.calls[i]);
+    }
+    return int(RemoveCallRecords(change.dest, removalOf(back)).size());
+}
+
+QList<int> allCalls(const CallChange& change) {
+    QList<int> all;
+    for (qsizetype i = 0; i < change.calls.size(); ++i)
+        all.append(int(i));
+    return all;
+}
+
+bool sourceRewritten(const CallChange& change) {
+    const auto path = recordFilePath(appFolder(), change.source);
+    struct stat st {};
+    return !path || ::stat(QFile::encodeName(*path).constData(), &st) != 0 ||
+           quint64(st.st_dev) != change.sourceDevice || quint64(st.st_ino) != change.sourceInode;
+}
+
 } // namespace
 
+void completeCallChange(const CallChange& change) {
+    if (change.kind != Kind::Delete) {
+        // A copy of a message file cut short is made again, or not at all.
+        if (const auto to = folderPath(change.dest)) {
+            for (const CallRecord& rec : change.calls) {
+                if (const QString name = recordingOf(rec); !name.isEmpty())
+                    QFile::remove(copyingName(*to + QLatin1Char('/') + name));
+            }
+        }
+        CallChange appending = change;
+        if (!appendToDest(appending, {})) {
+            // The calls never all reached the destination, so they have not
+            // left the source: they stay there alone.
+            takeBackFromDest(change, allCalls(change));
+            return;
+        }
+        if (change.kind == Kind::Copy) {
+            copyRecordings(change);
+            return;
+        }
+    }
+    if (!sourceRewritten(change)) {
+        removeFromSource(change, false);
+        return;
+    }
+    // The calls left the source already: their message files, from the
+    // records it holds now, under its lock.
+    const auto path = recordFilePath(appFolder(), change.source);
+    const auto writer = path ? RecordWriter::open(*path, LockedFile::Open::Existing) : std::nullopt;
+    if (!writer)
+        return;
+    settleRecordings(change, records::readRecords(writer->file, CallRecord::kSize).value_or(QByteArray()),
+                     change.numbers);
+}
+
 CallsMoved MoveCalls(const QString& source, const QList<int>& numbers, const QString& dest, bool copy) {
+    recoverLeftBehind(source);
     CallChange change = readCalls(copy ? Kind::Copy : Kind::Move, source, numbers, dest);
     if (copy)
         dropCallsHeld(change);
@@ -310,42 +310,56 @@ CallsMoved MoveCalls(const QString& source, const QList<int>& numbers, const QSt
         return {};
     CallsMoved moved;
     if (!copy && sameFolder(source, dest)) {
+        // One rewrite of one file: nothing to write down first.
         moved.removed = removeFromSource(change, true);
         moved.placed = int(moved.removed.size());
         return moved;
     }
-    const int first = appendToDest(change);
-    if (first == 0)
+    std::optional<CallIntent> intent;
+    const bool appended = appendToDest(change, [&] {
+        intent = CallIntent::write(change);
+        crashPoint("intent-written");
+    });
+    if (!appended) {
+        if (intent)
+            intent->remove();
         return {};
+    }
+    crashPoint("dest-appended");
     moved.placed = int(change.calls.size());
     if (copy) {
         copyRecordings(change);
-        return moved;
-    }
-    moved.removed = removeFromSource(change, false);
-    if (moved.removed.size() < change.numbers.size()) {
-        // Calls that could not leave the source stay there alone: their
-        // copies leave the destination again.
-        CallChange back = change;
-        back.source = dest;
-        back.numbers.clear();
-        back.calls.clear();
-        for (qsizetype i = 0; i < change.numbers.size(); ++i) {
-            if (!std::binary_search(moved.removed.cbegin(), moved.removed.cend(), change.numbers[i])) {
-                back.numbers.append(first + int(i));
-                back.calls.append(change.calls[i]);
+    } else {
+        moved.removed = removeFromSource(change, false);
+        if (moved.removed.size() < change.numbers.size()) {
+            // Calls that could not leave the source stay there alone: their
+            // copies leave the destination again.
+            QList<int> stayed;
+            for (qsizetype i = 0; i < change.numbers.size(); ++i) {
+                if (!std::binary_search(moved.removed.cbegin(), moved.removed.cend(), change.numbers[i]))
+                    stayed.append(int(i));
             }
+            moved.placed -= takeBackFromDest(change, stayed);
         }
-        moved.placed -= int(RemoveCallRecords(dest, removalOf(back)).size());
     }
+    crashPoint("recordings-settled");
+    if (intent)
+        intent->remove();
     return moved;
 }
 
 QList<int> DeleteCalls(const QString& folder, const QList<int>& numbers) {
+    recoverLeftBehind(folder);
     const CallChange change = readCalls(Kind::Delete, folder, numbers, QString());
     if (change.calls.isEmpty())
         return {};
-    return removeFromSource(change, false);
+    std::optional<CallIntent> intent = CallIntent::write(change);
+    crashPoint("intent-written");
+    const QList<int> removed = removeFromSource(change, false);
+    crashPoint("recordings-settled");
+    if (intent)
+        intent->remove();
+    return removed;
 }
 
 void EmptyCallFolder(const QString& folder, const std::function<void(int done, int total)>& progress) {

@@ -11,7 +11,9 @@ namespace zolt::mdlCalls {
 // with the message file beside it. Whether a message file goes, stays or is
 // copied is decided from the records on disk, under the source folder's lock
 // and after its file was rewritten: a file that a record still names is never
-// taken away, and none is left behind that no record names.
+// taken away, and none is left behind that no record names. Each is written
+// down before it starts (see CallChange.h), so a crash on the way never
+// doubles a call nor parts it from its message.
 
 // What a move, copy or delete did.
 struct CallsMoved {
@@ -35,5 +37,12 @@ QList<int> DeleteCalls(const QString& folder, const QList<int>& numbers);
 // names, then its "Data"; subfolders stay. progress, when given, hears of the
 // number of files first (done 0), then of each file as it goes.
 void EmptyCallFolder(const QString& folder, const std::function<void(int done, int total)>& progress = {});
+
+// Completes (or, when it cannot be completed, takes back) every move, copy
+// and delete that a program left unfinished when it died, so that each call
+// is in one place, with its message file beside it. The service and the
+// desktop run it as they start, whichever comes first; one another program
+// is still running is left to it. The number completed.
+int RecoverCallChanges();
 
 } // namespace zolt::mdlCalls

@@ -1,5 +1,6 @@
 #include "desktop/startup/mdlMain.h"
 
+#include "calldata/CallMoves.h"
 #include "calldata/CallTemplates.h"
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
@@ -90,6 +91,8 @@ void StartRoutine::normalStart() {
         end(false);
         return;
     }
+    // A move or delete of calls a crash cut short is finished first.
+    mdlCalls::RecoverCallChanges();
     // The program ends through the main window's exit, never because its
     // last visible window closed (it lives in the tray).
     QApplication::setQuitOnLastWindowClosed(false);

@@ -5,9 +5,9 @@
 
 #include "desktop/calls/CallSearch.h"
 #include "desktop/calls/mdlCallsList.h"
+#include "tests/support/CallStoreCheck.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -66,44 +66,6 @@ protected:
             MoveCopySelectedCalls(results_, folder, kRecycle, false);
     }
 
-    // Every folder below "\Data" that holds records or files: its records'
-    // caller names and its message files.
-    struct Folder {
-        QStringList names;
-        int files = 0;
-        bool operator==(const Folder&) const = default;
-    };
-    std::map<QString, Folder> store(QStringList* problems) const {
-        std::map<QString, Folder> out;
-        QDirIterator dirs(file(QStringLiteral("Data")), QDir::Dirs | QDir::NoDotAndDotDot,
-                          QDirIterator::Subdirectories);
-        QStringList paths{file(QStringLiteral("Data"))};
-        while (dirs.hasNext())
-            paths << dirs.next();
-        for (const QString& path : paths) {
-            QString key =
-                QLatin1Char('\\') + QDir(install_.path()).relativeFilePath(path) + QLatin1Char('\\');
-            key.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            const QStringList waves = QDir(path).entryList({QStringLiteral("*.wav")}, QDir::Files);
-            const std::vector<CallRecord> recs = records(key);
-            if (recs.empty() && waves.isEmpty())
-                continue;
-            QSet<QString> named;
-            for (const CallRecord& r : recs) {
-                out[key].names << r.CallerName.text();
-                named.insert(waveName(r));
-                if (!waves.contains(waveName(r)))
-                    *problems << key + waveName(r) + QStringLiteral(" is gone");
-            }
-            for (const QString& wave : waves) {
-                if (!named.contains(wave))
-                    *problems << key + wave + QStringLiteral(" is named by no record");
-            }
-            out[key].files = int(waves.size());
-        }
-        return out;
-    }
-
     TrellisGrid results_;
     CallRecord a_, b_, c_;
 };
@@ -112,8 +74,9 @@ TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
     struct Case {
         const char* name;
         std::function<void()> run;
-        std::map<QString, Folder> after;
+        std::map<QString, zolt::test::StoredFolder> after;
     };
+    using Folder = zolt::test::StoredFolder;
     const Folder day{{"Ann", "Bob", "Cid"}, 3};
     const std::vector<Case> cases = {
         {"copy twice, then delete the flagged copy from the search results",
@@ -197,14 +160,13 @@ TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
         put(kDay, {a_, b_, c_});
         c.run();
         QStringList problems;
-        const auto after = store(&problems);
+        const auto after = zolt::test::storedCalls(install_.path(), &problems);
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(after.size(), c.after.size());
         for (const auto& [key, folder] : c.after) {
             const auto found = after.find(key);
             ASSERT_NE(found, after.end()) << key.toStdString();
-            EXPECT_EQ(found->second.names, folder.names) << key.toStdString();
-            EXPECT_EQ(found->second.files, folder.files) << key.toStdString();
+            EXPECT_EQ(found->second, folder) << key.toStdString();
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "desktop/startup/mdlMain.h"
 #include "platform/channel/uDi.h"
 #include "tests/desktop/startup/StartupFixture.h"
+#include "tests/support/CallStoreCheck.h"
 
 #include <QFile>
 
@@ -95,6 +96,26 @@ TEST_F(StartRoutineTest, ALaterStartShowsTheMainWindowOrLoadsItIntoTheTray) {
     EXPECT_EQ(globals().gsAppVersion, QStringLiteral("2.0.8.0"));
     // The text table of the "Language" setting is loaded.
     EXPECT_EQ(t(18), QStringLiteral("Connecting to the answering service, please wait..."));
+}
+
+// The desktop killed in the middle of a delete: its next start finishes it
+// before anything shows the calls.
+TEST_F(StartRoutineTest, ADeleteACrashCutShortIsFinishedAsTheDesktopStarts) {
+    const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
+    zolt::test::putCalls(install_.path(), day,
+                         {zolt::test::sampleCall(QStringLiteral("Ann"), QStringLiteral("9:00:00 AM")),
+                          zolt::test::sampleCall(QStringLiteral("Bob"), QStringLiteral("10:00:00 AM"))});
+    ASSERT_TRUE(zolt::test::runCallMover(install_.path(),
+                                         {QStringLiteral("delete"), day, QStringLiteral("1")},
+                                         QStringLiteral("source-rewritten")));
+    QStringList problems;
+    zolt::test::storedCalls(install_.path(), &problems);
+    ASSERT_FALSE(problems.isEmpty()); // Ann's recording, and the intent
+    start(QString());
+    problems.clear();
+    const auto after = zolt::test::storedCalls(install_.path(), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(after.at(day), (zolt::test::StoredFolder{{"Bob"}, 1}));
 }
 
 TEST_F(StartRoutineTest, ASecondInstanceEndsSilently) {

@@ -1,0 +1,97 @@
+#include "calldata/RecordingFiles.h"
+
+#include "common/RecordFile.h"
+#include "common/UniqueFd.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zolt::mdlCalls {
+
+namespace {
+
+bool writeAll(int fd, const char* from, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, from, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool copyInto(int in, int out) {
+    QByteArray block(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(in, block.data(), size_t(block.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return ::fdatasync(out) == 0;
+        if (n < 0 || !writeAll(out, block.constData(), n))
+            return false;
+    }
+}
+
+} // namespace
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    return writeAll(fd, bytes.constData(), bytes.size());
+}
+
+bool lexists(const QString& path, bool* regular) {
+    struct stat st {};
+    const bool there = ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    if (regular)
+        *regular = there && S_ISREG(st.st_mode);
+    return there;
+}
+
+QString copyingName(const QString& to) {
+    const QFileInfo target(to);
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".copying");
+}
+
+bool copyNoReplace(const QString& from, const QString& to) {
+    bool regular = false;
+    if (lexists(to, &regular))
+        return regular;
+    // One name per file, so a copy cut short is simply made again.
+    const QString part = copyingName(to);
+    QFile::remove(part);
+    const UniqueFd in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    bool ok = false;
+    {
+        const UniqueFd out(::open(QFile::encodeName(part).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0666));
+        ok = out.valid() && copyInto(in.get(), out.get());
+    }
+    if (ok && records::renameNoReplace(part, to))
+        return true;
+    QFile::remove(part);
+    return lexists(to, &regular) && regular;
+}
+
+void carryAway(const QString& from, const QString& to) {
+    bool regular = false;
+    if (lexists(to, &regular)) {
+        if (regular)
+            QFile::remove(from);
+        return;
+    }
+    if (!records::renameNoReplace(from, to) && copyNoReplace(from, to))
+        QFile::remove(from);
+}
+
+} // namespace zolt::mdlCalls
