@@ -65,10 +65,10 @@ void syncFolder(const QString& folder) {
 // one was completed.
 bool recover(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
-    const UniqueFd fd(::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
+    const UniqueFd fd(::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat open {};
     struct stat named {};
-    if (!fd.valid() || !tryLock(fd.get()) || ::fstat(fd.get(), &open) != 0 ||
+    if (!fd.valid() || ::fstat(fd.get(), &open) != 0 || !S_ISREG(open.st_mode) || !tryLock(fd.get()) ||
         ::lstat(native.constData(), &named) != 0 || open.st_ino != named.st_ino ||
         open.st_dev != named.st_dev)
         return false;
@@ -219,7 +219,8 @@ int RecoverCallChanges() {
             continue;
         }
         // One being written down when its program died; none of it was done.
-        const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        const UniqueFd fd(
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (fd.valid() && tryLock(fd.get()))
             QFile::remove(path);
     }

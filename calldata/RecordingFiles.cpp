@@ -67,7 +67,8 @@ bool copyNoReplace(const QString& from, const QString& to) {
     // One name per file, so a copy cut short is simply made again.
     const QString part = copyingName(to);
     QFile::remove(part);
-    const UniqueFd in(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const UniqueFd in(
+        ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
     if (!in.valid() || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;

@@ -96,10 +96,21 @@ void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& 
     records::writeRecord(writer->file, CallRecord::kSize, recordNumber, record->encode());
 }
 
-calldata::MailboxCounts CountLastCalls() {
+QStringList ReadLastLines(long limit) {
+    // The longest line a list names a call with: a number, ":" and a path.
+    constexpr qint64 kLongestLine = 8192;
+    const auto path = lastListPath(appFolder());
+    if (!path || limit < 1)
+        return {};
+    const QStringList lines = splitLastLines(
+        records::readLeadingLines(*path, limit, qint64(limit) * kLongestLine).value_or(QByteArray()));
+    return lines.mid(0, qsizetype(limit));
+}
+
+calldata::MailboxCounts CountLastCalls(long limit) {
     calldata::MailboxCounts counts;
     CallRecordReader reader;
-    for (const QString& line : readLastLines()) {
+    for (const QString& line : limit < 0 ? readLastLines() : ReadLastLines(limit)) {
         ++counts.NumOfCalls;
         const LastEntry entry = parseLastLine(line);
         CallRecord record;
@@ -393,8 +404,8 @@ int CountUnreadInFolder(const QString& folderKey) {
     return unread;
 }
 
-int CountUnreadInLast() {
-    return int(CountLastCalls().NumOfNewCalls);
+int CountUnreadInLast(long limit) {
+    return int(CountLastCalls(limit).NumOfNewCalls);
 }
 
 qint64 FolderDataSize(const QString& folderKey) {

@@ -32,8 +32,14 @@ void AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfIte
 // Sets the read mark of an existing record; nothing else changes.
 void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& value);
 
-// NumOfCalls is the number of list lines; the other three come from valid records only.
-calldata::MailboxCounts CountLastCalls();
+// NumOfCalls is the number of list lines; the other three come from valid
+// records only. With a limit, only the list's first limit lines count.
+calldata::MailboxCounts CountLastCalls(long limit = -1);
+
+// The first limit lines of the recent-calls list (none for a limit below 1),
+// the file read no further than they go: a list that grew far beyond the
+// lines it keeps costs no more than those.
+QStringList ReadLastLines(long limit);
 
 // Removes line lineNumber (from 1) of the list; other numbers change nothing.
 void DeleteFromLastList(int lineNumber);
@@ -119,9 +125,9 @@ QStringList RenumberLastLines(const QStringList& lines, const QString& folderKey
 // Unread calls of a folder: records whose read mark is "0", valid or not.
 // A missing file counts 0 (and is not created).
 int CountUnreadInFolder(const QString& folderKey);
-// Unread calls among the valid entries of the recent-calls list; a call
-// named twice counts twice.
-int CountUnreadInLast();
+// Unread calls among the valid entries of the recent-calls list (its first
+// limit lines, with a limit); a call named twice counts twice.
+int CountUnreadInLast(long limit = -1);
 // Length of the folder's "Data" in bytes, 0 when there is none.
 qint64 FolderDataSize(const QString& folderKey);
 

@@ -63,6 +63,11 @@ bool lockFd(int fd, LockedFile::Lock lock) {
     return r == 0;
 }
 
+bool isRegular(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // True when fd is still the file that path names.
 bool sameFile(int fd, const QByteArray& path) {
     struct stat open {};
@@ -112,7 +117,8 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
         return std::nullopt;
     }
     const QByteArray native = QFile::encodeName(path);
-    int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    // Never waits to open: a pipe or a device in a file's place is refused.
+    int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
     if (how == Open::Create)
         flags |= O_CREAT;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -122,6 +128,11 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
             if (code == ENOENT && missing)
                 *missing = true;
             setError(error, QStringLiteral("Cannot open ") + path, code);
+            return std::nullopt;
+        }
+        if (!isRegular(fd)) {
+            ::close(fd);
+            setError(error, path + QStringLiteral(" is not a file"), EINVAL);
             return std::nullopt;
         }
         if (!lockFd(fd, lock)) {
@@ -144,11 +155,15 @@ std::optional<LockedFile> LockedFile::openAt(int dirFd, const QByteArray& name, 
     if (dirFd < 0 || name.isEmpty() || name == "." || name == ".." || name.contains('/') ||
         name.contains('\0'))
         return std::nullopt;
-    const int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
+    const int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         const int fd = ::openat(dirFd, name.constData(), flags);
         if (fd < 0)
             return std::nullopt;
+        if (!isRegular(fd)) {
+            ::close(fd);
+            return std::nullopt;
+        }
         if (!lockFd(fd, lock)) {
             ::close(fd);
             return std::nullopt;
@@ -235,6 +250,44 @@ std::optional<QByteArray> readTextFile(const QString& path) {
     if (!file)
         return missing ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
     return file->readAll();
+}
+
+std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qint64 maxBytes) {
+    bool missing = false;
+    const auto file =
+        LockedFile::open(path, LockedFile::Open::Existing, LockedFile::Lock::Shared, nullptr, &missing);
+    if (!file)
+        return missing ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    QByteArray text;
+    if (lines <= 0 || maxBytes <= 0)
+        return text;
+    constexpr qint64 kBlock = 1 << 16;
+    qint64 ends = 0;
+    while (text.size() < maxBytes) {
+        const qint64 at = text.size();
+        text.resize(at + qMin(kBlock, maxBytes - at));
+        const ssize_t n = ::pread(file->fd(), text.data() + at, size_t(text.size() - at), off_t(at));
+        if (n < 0 && errno == EINTR) {
+            text.resize(at);
+            continue;
+        }
+        if (n < 0)
+            return std::nullopt;
+        text.resize(at + n);
+        if (n == 0)
+            return text; // the whole file
+        const char* end = text.constData() + text.size();
+        for (const char* p = text.constData() + at;
+             (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr; ++p) {
+            if (++ends == lines) {
+                text.truncate(p - text.constData() + 1);
+                return text;
+            }
+        }
+    }
+    // A line longer than any the file should hold: what is whole before it.
+    text.truncate(text.lastIndexOf('\n') + 1);
+    return text;
 }
 
 QString rewriteLockPath(const QString& path) {

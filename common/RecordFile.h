@@ -94,6 +94,12 @@ std::optional<QByteArray> readRecords(const LockedFile& file, int recordSize);
 // nullopt only when it exists but cannot be read.
 std::optional<QByteArray> readTextFile(const QString& path);
 
+// The start of a text file read under a shared lock: up to and with its
+// lines-th line end, or the whole file when it has fewer, read no further
+// than that and never more than maxBytes (then up to the last line end in
+// them). A missing file reads as empty, one that cannot be read as nullopt.
+std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qint64 maxBytes);
+
 // Read-modify-write of a text file under an exclusive lock: change gets the
 // current content ("" for a missing file) and returns the new one, which goes
 // to a temporary file in the same folder that is then renamed over the

@@ -8,6 +8,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
+#include "platform/settings/RegistryRoutines.h"
 
 namespace zolt::desktop::mdlCallsList {
 
@@ -44,7 +45,12 @@ long CountUnreadInFolder(const QString& folderKey) {
 }
 
 long CountUnreadInLast() {
-    return mdlCalls::CountUnreadInLast();
+    return mdlCalls::CountUnreadInLast(LastListLimit());
+}
+
+long LastListLimit() {
+    return appSettings(QStringLiteral("Properties\\TabGeneral"))
+        .number(QStringLiteral("txtlNumOfItemsInLast"));
 }
 
 long FolderDataSize(const QString& folderKey) {
