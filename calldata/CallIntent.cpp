@@ -2,7 +2,6 @@
 // folder's lock, and their recovery at the start of either program.
 #include "calldata/CallChange.h"
 #include "calldata/CallMoves.h"
-#include "calldata/RecordingFiles.h"
 
 #include "common/AppFolder.h"
 #include "common/FolderKeys.h"
@@ -45,6 +44,10 @@ std::optional<QString> intentPath(const QString& folderKey) {
     if (!folder || !staysInside(app, *folder))
         return std::nullopt;
     return *folder + QLatin1Char('/') + kIntentName;
+}
+
+bool writeText(int fd, const QByteArray& text) {
+    return records::writeFull(fd, text.constData(), text.size(), 0);
 }
 
 bool tryLock(int fd) {
@@ -184,7 +187,7 @@ std::optional<CallIntent> CallIntent::write(const CallChange& change) {
             return std::nullopt;
     }
     // Held from before it has its name until it is gone.
-    if (!fd.valid() || !tryLock(fd.get()) || !writeAll(fd.get(), encodeCallChange(change)) ||
+    if (!fd.valid() || !tryLock(fd.get()) || !writeText(fd.get(), encodeCallChange(change)) ||
         ::fdatasync(fd.get()) != 0 || !records::renameNoReplace(QFile::decodeName(temporary), *path)) {
         ::unlink(temporary.constData());
         return std::nullopt;

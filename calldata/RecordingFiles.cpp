@@ -15,37 +15,21 @@ namespace zolt::mdlCalls {
 
 namespace {
 
-bool writeAll(int fd, const char* from, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, from, size_t(size));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        from += n;
-        size -= n;
-    }
-    return true;
-}
-
 bool copyInto(int in, int out) {
     QByteArray block(1 << 16, Qt::Uninitialized);
-    for (;;) {
+    for (qint64 done = 0;;) {
         const ssize_t n = ::read(in, block.data(), size_t(block.size()));
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)
             return ::fdatasync(out) == 0;
-        if (n < 0 || !writeAll(out, block.constData(), n))
+        if (n < 0 || !records::writeFull(out, block.constData(), n, done))
             return false;
+        done += n;
     }
 }
 
 } // namespace
-
-bool writeAll(int fd, const QByteArray& bytes) {
-    return writeAll(fd, bytes.constData(), bytes.size());
-}
 
 bool lexists(const QString& path, bool* regular) {
     struct stat st {};

@@ -25,7 +25,4 @@ QString copyingName(const QString& to);
 // then the source's file goes.
 void carryAway(const QString& from, const QString& to);
 
-// The whole of bytes to fd, however the writes are cut.
-bool writeAll(int fd, const QByteArray& bytes);
-
 } // namespace zolt::mdlCalls

@@ -40,20 +40,6 @@ bool readFull(int fd, char* to, qint64 size, qint64 offset) {
     return true;
 }
 
-bool writeFull(int fd, const char* from, qint64 size, qint64 offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, from, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        from += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
 bool lockFd(int fd, LockedFile::Lock lock) {
     const int op = lock == LockedFile::Lock::Exclusive ? LOCK_EX : LOCK_SH;
     int r = 0;
@@ -100,6 +86,20 @@ int createTemporary(const QByteArray& target, QByteArray* name) {
 }
 
 } // namespace
+
+bool writeFull(int fd, const char* from, qint64 size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, from, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
 
 int recordCount(qint64 length, int recordSize) {
     if (length <= 0 || recordSize <= 0)

@@ -84,6 +84,8 @@ int appendRecord(const LockedFile& file, int recordSize, const QByteArray& recor
 // write, over a torn tail if there is one; the first new record's number, 0
 // when the write failed.
 int appendRecords(const LockedFile& file, int recordSize, const QByteArray& records);
+// size bytes from `from` to fd at offset, however the writes are cut.
+bool writeFull(int fd, const char* from, qint64 size, qint64 offset);
 // Records first..first+count-1 into to (count * recordSize bytes); false
 // unless all of them are whole records of the file.
 bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to);
