@@ -1,5 +1,6 @@
 #include "desktop/startup/mdlMain.h"
 
+#include "calldata/CallMoves.h"
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -130,6 +131,8 @@ void StartRoutine::normalStart() {
     connect(requests_.get(), &DesktopRequests::quitRequested, this, &StartRoutine::quitRequested);
     connect(requests_.get(), &DesktopRequests::showRequested, this, &StartRoutine::showRequested);
     requests_->Listen();
+    // A move or delete of calls a crash cut short is finished first.
+    mdlCalls::RecoverCallChanges();
     // The program ends through the main window's exit, never because its
     // last visible window closed (it lives in the tray).
     QApplication::setQuitOnLastWindowClosed(false);

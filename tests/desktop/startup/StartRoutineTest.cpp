@@ -8,6 +8,7 @@
 #include "platform/shell/MenuEntry.h"
 #include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/startup/StartupFixture.h"
+#include "tests/support/CallStoreCheck.h"
 #include "tests/support/Programs.h"
 
 #include <QCoreApplication>
@@ -124,6 +125,26 @@ TEST_F(StartRoutineTest, ALaterStartShowsTheMainWindowOrLoadsItIntoTheTray) {
     EXPECT_EQ(globals().gsAppVersion, QStringLiteral("2.0.8.0"));
     // The text table of the "Language" setting is loaded.
     EXPECT_EQ(t(18), QStringLiteral("Connecting to the answering service, please wait..."));
+}
+
+// The desktop killed in the middle of a delete: its next start finishes it
+// before anything shows the calls.
+TEST_F(StartRoutineTest, ADeleteACrashCutShortIsFinishedAsTheDesktopStarts) {
+    const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
+    zolt::test::putCalls(install_.path(), day,
+                         {zolt::test::sampleCall(QStringLiteral("Ann"), QStringLiteral("9:00:00 AM")),
+                          zolt::test::sampleCall(QStringLiteral("Bob"), QStringLiteral("10:00:00 AM"))});
+    ASSERT_TRUE(zolt::test::runCallMover(install_.path(),
+                                         {QStringLiteral("delete"), day, QStringLiteral("1")},
+                                         QStringLiteral("source-rewritten")));
+    QStringList problems;
+    zolt::test::storedCalls(install_.path(), &problems);
+    ASSERT_FALSE(problems.isEmpty()); // Ann's recording, and the intent
+    start(QString());
+    problems.clear();
+    const auto after = zolt::test::storedCalls(install_.path(), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(after.at(day), (zolt::test::StoredFolder{{"Bob"}, 1}));
 }
 
 // A translation deleted or renamed since it was chosen: the start falls
