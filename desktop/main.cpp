@@ -58,13 +58,13 @@ int run(int argc, char** argv) {
     });
 
     StartRoutine start(serviceLink);
-    QObject::connect(&start, &StartRoutine::finished, &app, [](bool keepRunning) {
+    QObject::connect(&start, &StartRoutine::finished, &app, [&start](bool keepRunning) {
         if (!keepRunning)
-            QCoreApplication::exit(0);
+            QCoreApplication::exit(start.exitCode());
     });
     start.Main(mdlMain::CommandLine(QCoreApplication::arguments()));
     if (start.hasFinished() && !start.keepsRunning())
-        return 0;
+        return start.exitCode();
     return QApplication::exec();
 }
 

@@ -46,6 +46,7 @@ public:
     bool IsMinimized() const override;
     QIcon Icon() const override;
     void ExitApp() override;
+    void ShowStatusLine(const QString& text) override;
 
     // Tray.
     frmSysTray* m_frmSysTray() override { return tray_.get(); }

@@ -262,7 +262,7 @@ void FarEnd::answerOutgoing() {
 void FarEnd::startTalking() {
     inCall_ = true;
     talking_ = true;
-    talk_ = std::make_unique<TalkSource>(options_.say, options_.digits, options_.digitMs);
+    talk_ = std::make_unique<TalkSource>(options_.say, options_.digits, options_.digitMs, options_.keyMs);
     framesSent_ = 0;
     talkClock_.start();
     talkTimer_.start();

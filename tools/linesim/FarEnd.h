@@ -45,6 +45,8 @@ struct Options {
     QVector<qint16> say;
     QString digits;
     int digitMs = -1;
+    // Each key's tone, and the pause after it.
+    int keyMs = 100;
     int hangupMs = -1;
     QString capture;
     // Modem lines as "NMBR=..." instead of "NMBR = ...".

@@ -10,8 +10,6 @@ namespace zolt::linesim {
 
 namespace {
 
-constexpr int kToneMs = 100;
-constexpr int kGapMs = 100;
 constexpr int kPauseMs = 1000;
 constexpr int kSamplesPerMs = telephony::kLineSampleRate / 1000;
 // Keys at a comfortable level for a detector: -10 dBm0, no twist.
@@ -19,10 +17,11 @@ constexpr int kToneLevel = -10;
 
 } // namespace
 
-TalkSource::TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs) : say_(std::move(say)) {
+TalkSource::TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs, int keyMs)
+    : say_(std::move(say)) {
     dtmf_tx_state_t* tx = dtmf_tx_init(nullptr);
     dtmf_tx_set_level(tx, kToneLevel, 0);
-    dtmf_tx_set_timing(tx, kToneMs, kGapMs);
+    dtmf_tx_set_timing(tx, keyMs, keyMs);
     for (const QChar key : digits) {
         if (key == QLatin1Char(',')) {
             tones_.resize(tones_.size() + kPauseMs * kSamplesPerMs, 0);

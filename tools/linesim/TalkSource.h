@@ -12,8 +12,9 @@ namespace zolt::linesim {
 class TalkSource {
 public:
     // digitStartMs: when the first key sounds, counted from the answer;
-    // negative: right after the say audio.
-    TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs);
+    // negative: right after the say audio. keyMs: each key's tone and the
+    // pause after it.
+    TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs, int keyMs = 100);
 
     struct Frame {
         QVector<qint16> samples;

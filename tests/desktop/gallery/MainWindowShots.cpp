@@ -65,6 +65,16 @@ std::unique_ptr<QWidget> selectedNotes() {
     return window;
 }
 
+// The first start: the window is up while its status line says what is
+// still being prepared behind it.
+std::unique_ptr<QWidget> preparing() {
+    std::unique_ptr<frmMain> window = loadedWindow();
+    // Shown first, as the start does: the line then takes the panels' place.
+    window->show();
+    window->ShowStatusLine(gsTextTable(390));
+    return window;
+}
+
 } // namespace
 
 std::vector<Shot> mainWindowShots() {
@@ -72,6 +82,7 @@ std::vector<Shot> mainWindowShots() {
         {QStringLiteral("frmMain"), [] { return std::unique_ptr<QWidget>(loadedWindow()); }},
         {QStringLiteral("frmMain-narrow"), [] { return narrowWindow(); }},
         {QStringLiteral("frmMain-selectednotes"), [] { return selectedNotes(); }},
+        {QStringLiteral("frmMain-preparing"), [] { return preparing(); }},
     };
 }
 
