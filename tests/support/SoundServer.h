@@ -39,6 +39,8 @@ public:
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private:
+    static bool modulesLoaded(const QStringList& modules);
+
     QTemporaryDir dir_;
     QProcess process_;
     QString why_;
