@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -135,6 +137,15 @@ qsizetype longestQuiet(const QVector<qint16>& audio) {
     return longest;
 }
 
+// Samples from the first word's start to the last word's end: what the
+// caller said, whenever the recording began.
+qsizetype wordsSpan(const QVector<qint16>& audio) {
+    const auto loud = [](qint16 s) { return std::abs(int(s)) > 1000; };
+    const auto first = std::find_if(audio.begin(), audio.end(), loud);
+    const auto last = std::find_if(audio.rbegin(), audio.rend(), loud);
+    return first == audio.end() ? 0 : (audio.rend() - last) - (first - audio.begin());
+}
+
 TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
     quickAnswering();
     const QString disconnect = QStringLiteral("Answer\\TabDisconnectMode");
@@ -153,7 +164,9 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
     // The same caller three times through one service, the option switched
     // on for the second call only: the third is stored as the first was.
     const bool cuts[] = {false, true, false};
-    qsizetype lengths[3] = {};
+    // The recording begins after the greeting, later on a busy machine, so
+    // the words' span is compared, not the length.
+    qsizetype spans[3] = {};
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         setSetting(disconnect, QStringLiteral("chkCutTheSilense"),
@@ -166,7 +179,7 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
         ASSERT_EQ(recs.size(), size_t(n + 1));
         ASSERT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
         const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
-        lengths[n] = message.size();
+        spans[n] = wordsSpan(message);
         // Both words are there either way.
         EXPECT_GT(tonePower(message, 440), 1e6);
         if (cuts[n])
@@ -174,8 +187,8 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
         else
             EXPECT_GE(longestQuiet(message), 8000 * 25 / 10);
     }
-    EXPECT_GE(lengths[0] - lengths[1], 2 * 8000) << lengths[0] << " " << lengths[1];
-    EXPECT_NEAR(double(lengths[2]), double(lengths[0]), 0.5 * 8000) << lengths[0] << " " << lengths[2];
+    EXPECT_GE(spans[0] - spans[1], 2 * 8000) << spans[0] << " " << spans[1];
+    EXPECT_NEAR(double(spans[2]), double(spans[0]), 0.1 * 8000) << spans[0] << " " << spans[2];
 
     // An outgoing call recorded after a call that cut its silence keeps its own.
     setSetting(disconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("1"));
