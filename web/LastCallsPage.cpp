@@ -146,25 +146,31 @@ void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml) {
     mdlCalls::DropLastLines(dropped);
 }
 
-bool deleteNamedEntry(const QString& appFolder, const QString& query) {
+std::optional<DeleteLink> parseDeleteQuery(const QString& query) {
     const qsizetype amp = query.indexOf(QStringLiteral("&id="));
     if (amp < 0)
-        return false;
+        return std::nullopt;
+    DeleteLink link;
+    link.entry = QString::fromUtf8(QByteArray::fromPercentEncoding(query.mid(amp + 4).toLatin1()));
+    if (link.entry.isEmpty())
+        return std::nullopt;
     bool ok = false;
-    const int place = query.left(amp).toInt(&ok);
-    if (!ok)
-        return false;
-    const QString entry = QString::fromUtf8(QByteArray::fromPercentEncoding(query.mid(amp + 4).toLatin1()));
-    if (entry.isEmpty())
+    if (const int place = query.left(amp).toInt(&ok); ok)
+        link.place = place;
+    return link;
+}
+
+bool deleteNamedEntry(const QString& appFolder, const DeleteLink& link) {
+    if (!link.place)
         return false;
     const auto path = lastListPath(appFolder);
     if (!path)
         return false;
     // Nothing to change: leave the file as it is.
     const auto current = records::readTextFile(*path);
-    if (!current || !splitLastLines(*current).contains(entry))
+    if (!current || !splitLastLines(*current).contains(link.entry))
         return false;
-    return mdlCalls::DeleteLastEntry(place, entry);
+    return mdlCalls::DeleteLastEntry(*link.place, link.entry);
 }
 
 } // namespace zolt::web

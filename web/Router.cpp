@@ -47,6 +47,15 @@ QString asciiLower(const QString& text) {
     return lower;
 }
 
+// A delete link without the entry it removes: the calls page's links always
+// name it, so that a row moved down by a new call is still the one removed.
+HttpReply bareDeleteReply() {
+    HttpReply reply = errorReply(400);
+    reply.body.append("A delete names the call by its row and its entry, as the Delete links of the "
+                      "calls page do (del?call=N&id=...); nothing was deleted.\r\n");
+    return reply;
+}
+
 } // namespace
 
 RouteChoice chooseRoute(const QString& path, long viewCalls, const QString& viewLog) {
@@ -165,7 +174,10 @@ HttpReply RequestHandler::deleteCall(const HttpRequest& request, const QString& 
         journalFailure(QStringLiteral("Refused a delete that did not come from this server's pages"));
         return errorReply(403);
     }
-    if (!deleteNamedEntry(appFolder_, query))
+    const auto link = parseDeleteQuery(query);
+    if (!link)
+        return bareDeleteReply();
+    if (!deleteNamedEntry(appFolder_, *link))
         journalFailure(QStringLiteral("The delete link names no entry of the list"));
     return page(pages_.calls(false));
 }

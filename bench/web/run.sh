@@ -57,7 +57,8 @@ chmod 755 "$work"
 mkdir -p "$work/www" "$work/nginx"
 chmod 755 "$work/www"
 nginx_port=$(free_port)
-# One worker, like the service's one thread.
+# One worker, like the service's one thread; files sent by the kernel and
+# the header packed with the start of the file, as nginx is usually run.
 cat >"$work/nginx/nginx.conf" <<CONF
 daemon off;
 worker_processes 1;
@@ -67,6 +68,8 @@ events { worker_connections 1024; }
 http {
   access_log off;
   default_type text/html;
+  sendfile on;
+  tcp_nopush on;
   client_body_temp_path $work/nginx/body;
   proxy_temp_path $work/nginx/proxy;
   fastcgi_temp_path $work/nginx/fastcgi;
