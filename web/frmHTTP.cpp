@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/sendfile.h>
@@ -101,8 +102,12 @@ bool quietError(int error) {
 } // namespace
 
 frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
-    : QObject(parent), hub_(hub), appFolder_(service::globals().gsAppFolder), router_(hub),
-      idleMs_(idleTimeFromEnvironment()) {
+    : QObject(parent), hub_(hub), appFolder_(service::globals().gsAppFolder),
+      refused_(QStringLiteral("refused: too many connections from it"), mdlLog::WriteWWWLog),
+      gaveWay_(QStringLiteral("gave way to a new connection: it made least progress while every slot was "
+                              "taken"),
+               mdlLog::WriteWWWLog),
+      router_(hub), idleMs_(idleTimeFromEnvironment()) {
     Form_Load();
 }
 
@@ -223,10 +228,33 @@ int frmHTTP::firstFreeSlot() const {
     return -1;
 }
 
+int frmHTTP::leastProgressSlot() const {
+    // A finished reply waiting for the client to close gives way first.
+    auto rank = [](const Slot& slot) {
+        return std::tuple(slot.phase == Phase::Lingering ? 0 : 1, slot.lastMoved, slot.moved);
+    };
+    int least = -1;
+    for (int i = 0; i < kSlots; ++i) {
+        const Slot& slot = sender[size_t(i)];
+        if (slot.SlotFree || slot.phase == Phase::Free)
+            continue;
+        if (least < 0 || rank(slot) < rank(sender[size_t(least)]))
+            least = i;
+    }
+    return least;
+}
+
+void frmHTTP::noteMoved(Slot& slot, qint64 bytes) {
+    slot.lastMoved = clock_.nsecsElapsed();
+    slot.moved += bytes;
+}
+
 void frmHTTP::listener_ConnectionRequest() {
     // A batch at a time, so a flood of connections cannot hold up the rest.
     for (int accepted = 0; accepted < kEventsPerRound; ++accepted) {
-        const int index = firstFreeSlot();
+        int index = firstFreeSlot();
+        if (index < 0)
+            index = leastProgressSlot(); // it gives way once the new one is accepted
         if (index < 0) {
             // The rest wait in the system's queue until a slot is free.
             setAccepting(false);
@@ -253,11 +281,17 @@ void frmHTTP::listener_ConnectionRequest() {
         const QByteArray key = peerKey(peer);
         if (peerSlots_.value(key) >= kSlotsPerPeer) {
             ::close(fd);
-            mdlLog::WriteWWWLog(peerText(peer) + QStringLiteral(" refused: too many connections from it"));
+            refused_.note(peerText(peer), clock_.elapsed());
+            startSweep();
             continue;
         }
-        ++peerSlots_[key];
         Slot& slot = sender[size_t(index)];
+        if (!slot.SlotFree) {
+            gaveWay_.note(slot.peerText, clock_.elapsed());
+            slot.SlotError = true;
+            freeSlot(index, true);
+        }
+        ++peerSlots_[key];
         slot.fd = fd;
         slot.SlotFree = false;
         slot.SlotError = false;
@@ -267,6 +301,8 @@ void frmHTTP::listener_ConnectionRequest() {
         slot.request.clear();
         slot.requestLine.clear();
         slot.deadline = clock_.elapsed() + idleMs_;
+        slot.lastMoved = clock_.nsecsElapsed();
+        slot.moved = 0;
         slot.events = EPOLLIN;
         epoll_event event{};
         event.events = slot.events;
@@ -275,9 +311,13 @@ void frmHTTP::listener_ConnectionRequest() {
             freeSlot(index, true);
             continue;
         }
-        if (!sweep_.isActive())
-            sweep_.start();
+        startSweep();
     }
+}
+
+void frmHTTP::startSweep() {
+    if (!sweep_.isActive())
+        sweep_.start();
 }
 
 void frmHTTP::sender_DataArrival(int index) {
@@ -290,6 +330,7 @@ void frmHTTP::sender_DataArrival(int index) {
         if (n > 0) {
             slot.request.append(buffer, n);
             taken += n;
+            noteMoved(slot, n);
             // A short read took all there was; the epoll set tells when more comes.
             if (size_t(n) < sizeof buffer)
                 break;
@@ -447,6 +488,7 @@ void frmHTTP::pump(int index) {
             sender_Error(index, errno);
             return;
         }
+        noteMoved(slot, sent);
         slot.progress += sent;
         if (slot.progress >= kProgressBytes) {
             slot.progress = 0;
@@ -502,7 +544,9 @@ void frmHTTP::sender_Error(int index, int error) {
 
 void frmHTTP::sweep_Timeout() {
     const qint64 now = clock_.elapsed();
-    bool busy = false;
+    refused_.flush(now);
+    gaveWay_.flush(now);
+    bool busy = refused_.holding() || gaveWay_.holding();
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = sender[size_t(i)];
         if (slot.SlotFree)
@@ -561,6 +605,8 @@ void frmHTTP::freeSlot(int index, bool reset) {
     slot.file.reset();
     slot.fileOffset = 0;
     slot.progress = 0;
+    slot.lastMoved = 0;
+    slot.moved = 0;
     if (poll_)
         setAccepting(true);
 }

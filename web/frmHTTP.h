@@ -3,6 +3,7 @@
 #include "service/frmMain.h"
 #include "web/HttpReply.h"
 #include "web/OwnHostNames.h"
+#include "web/PeerNotices.h"
 #include "web/Router.h"
 #include "web/ServedFile.h"
 
@@ -29,9 +30,13 @@ namespace zolt::web {
 // Slots stay available: a client must send its whole request within the
 // idle time, 30 s, or the time in milliseconds that the environment variable
 // ZOLT_WEB_IDLE_MS gives; a reply that moves less than kProgressBytes in that
-// time is cut; and one peer address (an IPv6 /64 network counting as one)
-// holds at most kSlotsPerPeer slots, further connections from it being
-// closed at once.
+// time is cut; one peer address (an IPv6 /64 network counting as one) holds
+// at most kSlotsPerPeer slots, further connections from it being closed at
+// once; and when every slot is taken, a new connection takes the slot of the
+// one that has made least progress (idle longest, then least moved), so slow
+// clients cannot shut an ordinary request out, whatever their addresses.
+// Refusals and connections that gave way are journalled once per address
+// and then counted (PeerNotices).
 class frmHTTP : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +69,11 @@ private:
         QByteArray request;
         QByteArray requestLine; // as the journal keeps it
         qint64 deadline = 0;    // on clock_, in ms
+        // When bytes last moved either way (the accept counting as such), in
+        // ns on clock_, and how many moved in all: the slot that gives way
+        // when all are taken.
+        qint64 lastMoved = 0;
+        qint64 moved = 0;
         // The reply in progress: its pieces, then the file.
         QList<QByteArray> pieces;
         qsizetype piece = 0;
@@ -88,8 +98,11 @@ private:
     void drain(int index);
     void freeSlot(int index, bool reset = false);
     int firstFreeSlot() const;
+    int leastProgressSlot() const;
+    void noteMoved(Slot& slot, qint64 bytes);
     void watch(int index, quint32 events);
     void setAccepting(bool on);
+    void startSweep();
     bool hostAllowed(const HttpRequest& request);
     void journalResult(const Slot& slot, const QString& result);
 
@@ -101,6 +114,8 @@ private:
     std::unique_ptr<QSocketNotifier> poll_;
     std::vector<Slot> sender;
     QHash<QByteArray, int> peerSlots_;
+    PeerNotices refused_;
+    PeerNotices gaveWay_;
     RequestHandler router_;
     OwnHostNames ownNames_;
     QTimer sweep_;
