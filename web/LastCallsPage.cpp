@@ -76,13 +76,17 @@ QString headerRow() {
 
 // One row per readable list entry; the lines of unreadable ones go to
 // dropped. The record files are released before the list is rewritten.
-void appendCallRows(QString& out, const QStringList& lines, QStringList& dropped) {
+// False when cancelled on the way.
+bool appendCallRows(QString& out, const QStringList& lines, QStringList& dropped, const std::atomic_bool* cancel) {
     out.reserve(out.size() + lines.size() * 900); // a row is about 850 characters
     const auto contactNames = mdlContacts::ContactNames::load();
     mdlCalls::CallRecordReader reader;
     QString colour = kWhite;
     int place = 0;
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (cancel && i % 256 == 0 && *cancel)
+            return false;
+        const QString& line = lines[i];
         const LastEntry entry = parseLastLine(line);
         CallRecord rec;
         if (entry.recordNumber <= 0 || !reader.read(rec, entry.folderKey, entry.recordNumber)) {
@@ -107,6 +111,7 @@ void appendCallRows(QString& out, const QStringList& lines, QStringList& dropped
         out += kEnd;
         colour = colour == kWhite ? kShade : kWhite;
     }
+    return true;
 }
 
 } // namespace
@@ -128,7 +133,7 @@ QString deleteQuery(int place, const QString& entry) {
            QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }
 
-void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml) {
+bool LastCalls(QString& out, const QStringList& lines, const QString& nowHtml, const std::atomic_bool* cancel) {
     out += titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
                            QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
                                QStringLiteral(" Calls</font>"),
@@ -140,10 +145,12 @@ void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml) {
     out += headerRow();
 
     QStringList dropped;
-    appendCallRows(out, lines, dropped);
+    if (!appendCallRows(out, lines, dropped, cancel))
+        return false;
     out += QStringLiteral("</table>") + kEnd;
 
     mdlCalls::DropLastLines(dropped);
+    return true;
 }
 
 std::optional<DeleteLink> parseDeleteQuery(const QString& query) {

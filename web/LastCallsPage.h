@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace zolt::web {
@@ -18,8 +19,10 @@ QString GetTypeString(const QString& sType);
 // calls is megabytes long: it is built in place. Entries whose call record cannot be
 // read are dropped from the list under its lock (through a temporary file and
 // a rename); a list with nothing to drop is left untouched. Each delete link
-// names its row's place and the entry itself.
-void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml);
+// names its row's place and the entry itself. When cancel turns true on the
+// way, the build stops, the list is left as it is and false is returned.
+bool LastCalls(QString& out, const QStringList& lines, const QString& nowHtml,
+               const std::atomic_bool* cancel = nullptr);
 
 // The delete link's query after "del?call=": "<place>&id=<entry>", the entry
 // being the list line, percent-encoded.

@@ -1,14 +1,10 @@
 #include "web/PageCache.h"
 
-#include "common/CallRecord.h"
-#include "common/ContactsFile.h"
-#include "common/RecordFile.h"
+#include "web/CallsPage.h"
 #include "web/JournalPage.h"
-#include "web/LastCallsPage.h"
 #include "web/PageFrame.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -17,7 +13,6 @@ namespace zolt::web {
 
 namespace {
 
-const QString kEnd = QStringLiteral("\r\n");
 constexpr int kKeptJournals = 8;
 constexpr qint64 kNowRefreshMs = 100;
 constexpr qint64 kSecondNs = 1'000'000'000;
@@ -32,7 +27,9 @@ qint64 realtimeNs() {
     return qint64(ts.tv_sec) * kSecondNs + ts.tv_nsec;
 }
 
-KeptPage keep(const QString& html, Stamps stamps) {
+} // namespace
+
+KeptPage keepPage(const QString& html, Stamps stamps) {
     KeptPage page{{}, {}, false, std::move(stamps)};
     const QStringView view(html);
     const qsizetype at = view.indexOf(kNowMark);
@@ -45,8 +42,6 @@ KeptPage keep(const QString& html, Stamps stamps) {
     }
     return page;
 }
-
-} // namespace
 
 FileStamp FileStamp::of(const QString& path) {
     FileStamp stamp;
@@ -83,34 +78,20 @@ bool Stamps::unchanged() const {
 }
 
 PageCache::PageCache(QString appFolder, QString appTitle)
-    : appFolder_(std::move(appFolder)), footer_(BottomPage(appTitle).toUtf8()) {}
+    : appFolder_(std::move(appFolder)), footer_(BottomPage(appTitle).toUtf8()),
+      calls_(std::make_unique<CallsPage>(appFolder_)) {}
 
-QList<QByteArray> PageCache::calls(bool footer) {
-    if (!calls_ || !calls_->stamps.unchanged()) {
-        calls_.reset(); // the old page goes as soon as no connection sends it
-        Stamps stamps;
-        const auto listPath = lastListPath(appFolder_);
-        if (listPath)
-            stamps.add(*listPath);
-        if (const auto contactsPath = contacts::contactsFilePath(appFolder_))
-            stamps.add(*contactsPath);
-        const QStringList lines =
-            listPath ? splitLastLines(records::readTextFile(*listPath).value_or(QByteArray()))
-                     : QStringList();
-        QSet<QString> folders;
-        for (const QString& line : lines) {
-            const LastEntry entry = parseLastLine(line);
-            if (entry.recordNumber <= 0 || folders.contains(entry.folderKey))
-                continue;
-            folders.insert(entry.folderKey);
-            if (const auto recordPath = recordFilePath(appFolder_, entry.folderKey))
-                stamps.add(*recordPath);
-        }
-        QString html = TopPage() + Links() + kEnd;
-        LastCalls(html, lines, kNowMark);
-        calls_ = keep(html, std::move(stamps));
-    }
-    return withTime(*calls_, footer ? footer_ : QByteArray());
+PageCache::~PageCache() = default;
+
+void PageCache::calls(PiecesReady ready) {
+    calls_->get([this, ready = std::move(ready)](const CallsPage::Page& page) {
+        ready(withTime(*page, footer_));
+    });
+}
+
+void PageCache::removeCall(const DeleteLink& link, std::function<void(bool removed)> done, PiecesReady ready) {
+    calls_->remove(link, std::move(done),
+                   [this, ready = std::move(ready)](const CallsPage::Page& page) { ready(withTime(*page)); });
 }
 
 QList<QByteArray> PageCache::journal(const QString& name, const JournalPlace& place) {
@@ -134,7 +115,7 @@ QList<QByteArray> PageCache::journal(const QString& name, const JournalPlace& pl
             stamps.add(*path);
     }
     journals_.prepend(
-        {key, keep(TopPage() + Journal(appFolder_, name, key.place, kNowMark), std::move(stamps))});
+        {key, keepPage(TopPage() + Journal(appFolder_, name, key.place, kNowMark), std::move(stamps))});
     while (journals_.size() > kKeptJournals)
         journals_.removeLast();
     return withTime(journals_.first().page);
@@ -143,7 +124,7 @@ QList<QByteArray> PageCache::journal(const QString& name, const JournalPlace& pl
 QList<QByteArray> PageCache::options(RegistryRoutines& reg) {
     const AnsweringOptions values = readAnsweringOptions(reg);
     if (!options_ || !(values == optionsShown_)) {
-        options_ = keep(TopPage() + Links() + OptionsPage(values, kNowMark), Stamps());
+        options_ = keepPage(TopPage() + Links() + OptionsPage(values, kNowMark), Stamps());
         optionsShown_ = values;
     }
     return withTime(*options_);

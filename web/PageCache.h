@@ -9,6 +9,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace zolt::web {
@@ -51,18 +53,30 @@ struct KeptPage {
     Stamps stamps;
 };
 
+// A page's bytes kept, split at the mark of the request time (kNowMark).
+KeptPage keepPage(const QString& html, Stamps stamps);
+
+class CallsPage;
+struct DeleteLink;
+
 // The recent-calls, journal and options pages, each built once and kept
 // until what it shows changes: the recent-calls list, the call records it
 // names and the contacts; the journal folder and the file shown; the three
 // answering settings. Each request gets the pieces to send, in order, with
-// its own time put in.
+// its own time put in. The recent-calls page is built off the service's
+// thread (CallsPage), so it comes through a function called when it is there.
 class PageCache {
 public:
-    PageCache(QString appFolder, QString appTitle);
+    using PiecesReady = std::function<void(QList<QByteArray>)>;
 
-    // The recent-calls page, framed; with the footer for the calls route,
-    // without it after a delete.
-    QList<QByteArray> calls(bool footer);
+    PageCache(QString appFolder, QString appTitle);
+    ~PageCache();
+
+    // The recent-calls page, framed, with the footer.
+    void calls(PiecesReady ready);
+    // Removes the entry a delete link names (done learns whether one was),
+    // then the recent-calls page, framed, without the footer.
+    void removeCall(const DeleteLink& link, std::function<void(bool removed)> done, PiecesReady ready);
     // The journal page for a file name (empty: none) and the part of it to show.
     QList<QByteArray> journal(const QString& name, const JournalPlace& place);
     // The options page, framed, with the values stored now.
@@ -84,7 +98,7 @@ private:
 
     QString appFolder_;
     QByteArray footer_;
-    std::optional<KeptPage> calls_;
+    std::unique_ptr<CallsPage> calls_;
     QList<KeptJournal> journals_; // most recently used first
     std::optional<KeptPage> options_;
     AnsweringOptions optionsShown_;

@@ -122,25 +122,26 @@ RequestHandler::RequestHandler(service::frmMain& hub)
     : hub_(hub), appFolder_(service::globals().gsAppFolder), reg_(appSettings()),
       pages_(appFolder_, service::globals().gsAppTitle) {}
 
-HttpReply RequestHandler::handle(const HttpRequest& request) {
+void RequestHandler::handle(const HttpRequest& request, Reply done) {
     const RouteChoice choice = chooseRoute(request.path, hub_.RCWWWViewCalls, hub_.RCWWWViewLog);
     switch (choice.route) {
     case Route::Calls:
-        return page(pages_.calls(true));
+        pages_.calls([done = std::move(done)](QList<QByteArray> pieces) { done(page(std::move(pieces))); });
+        return;
     case Route::JournalFile:
-        return journal(choice.argument);
+        return done(journal(choice.argument));
     case Route::Delete:
-        return deleteCall(request, choice.argument);
+        return deleteCall(request, choice.argument, std::move(done));
     case Route::Options:
-        return options(request);
+        return done(options(request));
     case Route::Journal:
-        return page(pages_.journal(QString(), JournalPlace()));
+        return done(page(pages_.journal(QString(), JournalPlace())));
     case Route::Message:
-        return file(mdlHttp::messageFilePath(appFolder_, choice.argument));
+        return done(file(mdlHttp::messageFilePath(appFolder_, choice.argument)));
     case Route::Static:
-        return file(mdlHttp::staticFilePath(appFolder_, choice.argument));
+        return done(file(mdlHttp::staticFilePath(appFolder_, choice.argument)));
     }
-    return errorReply(500);
+    done(errorReply(500));
 }
 
 HttpReply RequestHandler::page(QList<QByteArray> pieces) {
@@ -169,17 +170,21 @@ HttpReply RequestHandler::journal(const QString& argument) {
     return reply;
 }
 
-HttpReply RequestHandler::deleteCall(const HttpRequest& request, const QString& query) {
+void RequestHandler::deleteCall(const HttpRequest& request, const QString& query, Reply done) {
     if (!fromOwnPages(request)) {
         journalFailure(QStringLiteral("Refused a delete that did not come from this server's pages"));
-        return errorReply(403);
+        return done(errorReply(403));
     }
     const auto link = parseDeleteQuery(query);
     if (!link)
-        return bareDeleteReply();
-    if (!deleteNamedEntry(appFolder_, *link))
-        journalFailure(QStringLiteral("The delete link names no entry of the list"));
-    return page(pages_.calls(false));
+        return done(bareDeleteReply());
+    pages_.removeCall(
+        *link,
+        [](bool removed) {
+            if (!removed)
+                journalFailure(QStringLiteral("The delete link names no entry of the list"));
+        },
+        [done = std::move(done)](QList<QByteArray> pieces) { done(page(std::move(pieces))); });
 }
 
 HttpReply RequestHandler::options(const HttpRequest& request) {

@@ -208,6 +208,9 @@ void frmHTTP::poll_Activated() {
         case Phase::Reading:
             sender_DataArrival(index);
             break;
+        case Phase::Waiting:
+            waitingEvent(index);
+            break;
         case Phase::Replying:
             pump(index);
             break;
@@ -236,7 +239,8 @@ int frmHTTP::leastProgressSlot() const {
     int least = -1;
     for (int i = 0; i < kSlots; ++i) {
         const Slot& slot = sender[size_t(i)];
-        if (slot.SlotFree || slot.phase == Phase::Free)
+        // A request waiting for its page is ours to answer, not the client's delay.
+        if (slot.SlotFree || slot.phase == Phase::Free || slot.phase == Phase::Waiting)
             continue;
         if (least < 0 || rank(slot) < rank(sender[size_t(least)]))
             least = i;
@@ -394,7 +398,37 @@ void frmHTTP::route(int index) {
         startReply(index, AccessDenied());
         return;
     }
-    startReply(index, router_.handle(*request));
+    slot.phase = Phase::Waiting;
+    slot.deadline = clock_.elapsed() + idleMs_;
+    router_.handle(*request, [this, index, generation = slot.generation](HttpReply reply) {
+        // The connection may have ended, or its slot passed on, meanwhile.
+        const Slot& waiting = sender[size_t(index)];
+        if (!waiting.SlotFree && waiting.generation == generation && waiting.phase == Phase::Waiting)
+            startReply(index, std::move(reply));
+    });
+}
+
+void frmHTTP::waitingEvent(int index) {
+    // Whatever the client sends now is dropped; a client that shut its
+    // sending side still gets the reply.
+    Slot& slot = sender[size_t(index)];
+    char buffer[4096];
+    for (qsizetype taken = 0; taken < kReadPerEvent;) {
+        const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            taken += n;
+            continue;
+        }
+        if (n == 0) {
+            watch(index, 0);
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            sender_Error(index, errno);
+        return;
+    }
 }
 
 void frmHTTP::journalResult(const Slot& slot, const QString& result) {
@@ -557,6 +591,9 @@ void frmHTTP::sweep_Timeout() {
         switch (slot.phase) {
         case Phase::Reading:
             startReply(i, errorReply(408));
+            break;
+        case Phase::Waiting:
+            startReply(i, errorReply(503));
             break;
         case Phase::Replying:
             // The client takes nothing, or next to nothing.

@@ -53,7 +53,9 @@ public:
     bool isListening() const { return listenFd_ >= 0; }
 
 private:
-    enum class Phase { Free, Reading, Replying, Lingering };
+    // Waiting: the request is read and its reply is being made (the
+    // recent-calls page while it is rebuilt).
+    enum class Phase { Free, Reading, Waiting, Replying, Lingering };
 
     struct Slot {
         int fd = -1;
@@ -92,6 +94,7 @@ private:
     void sweep_Timeout();
 
     void route(int index);
+    void waitingEvent(int index);
     void startReply(int index, HttpReply reply);
     void pump(int index);
     void endReply(int index);

@@ -50,18 +50,6 @@ int stillConnected(const std::vector<std::unique_ptr<QTcpSocket>>& clients) {
     return n;
 }
 
-// A client that sends its request and gathers the reply without blocking.
-struct PendingClient {
-    explicit PendingClient(const WebService& svc, const QString& from = kThirdPeer) {
-        EXPECT_TRUE(connectFrom(socket, svc.port(), from));
-        socket.write("GET /calls HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n");
-        socket.waitForBytesWritten(5000);
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-    }
-    QTcpSocket socket;
-    QByteArray received;
-};
-
 void sendOnProcessChannel(const WebService& svc, const QString& text) {
     auto msg = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QStringLiteral("205"), text},
                             const_cast<WebService&>(svc).home().path());
@@ -84,7 +72,7 @@ TEST(WebSlots, WithEverySlotHeldTheNextClientTakesTheSlotOfTheIdlestOne) {
     idle.front()->waitForBytesWritten(5000);
     spin(300ms);
 
-    PendingClient next(svc);
+    PendingGet next(svc, "/calls", {}, kThirdPeer);
     EXPECT_TRUE(waitUntil([&] { return next.received.contains("</html>"); }, 10s));
     EXPECT_EQ(parseHttp(next.received).status, 200);
     // The oldest of those that sent nothing gave way; the others are still held.
@@ -134,7 +122,7 @@ TEST(WebSlots, SlowClientsFromSeveralAddressesCannotStarveThePages) {
         spin(200ms);
     }
 
-    PendingClient ordinary(svc, QStringLiteral("127.0.0.1"));
+    PendingGet ordinary(svc, "/calls");
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 30000 && !ordinary.received.contains("</html>")) {
@@ -159,7 +147,7 @@ TEST(WebSlots, IdleClientsAreAnsweredAndClosedAfterTheIdleTime) {
 
     // Idle clients in every slot cannot shut others out for long.
     auto idle = fillEverySlot(svc.port());
-    PendingClient next(svc);
+    PendingGet next(svc, "/calls", {}, kThirdPeer);
     EXPECT_TRUE(waitUntil([&] { return next.received.contains("</html>"); }, 20s));
     EXPECT_EQ(parseHttp(next.received).status, 200);
     EXPECT_TRUE(waitUntil([&] { return stillConnected(idle) == 0; }, 20s));
@@ -227,7 +215,7 @@ TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
             got[i] += slow[i]->read(1024).size();
     };
     spin(300ms);
-    PendingClient next(svc);
+    PendingGet next(svc, "/calls", {}, kThirdPeer);
 
     QElapsedTimer timer;
     timer.start();
@@ -277,16 +265,17 @@ TEST(WebSlots, PortInUseIsJournaledAndOpenWebStartsTheServerLater) {
 
     squatter.close();
     sendOnProcessChannel(svc, QStringLiteral("OPEN_WEB"));
+    // The hub stores the switch just after it has (un)loaded the server.
+    auto allowed = [&] {
+        return svc.setting(QStringLiteral("RemoteAccess\\TabInternetAccess"),
+                           QStringLiteral("chkAllowWWWRemoteAccess"));
+    };
     EXPECT_TRUE(waitUntil([&] { return answers(svc); }, 10s));
-    EXPECT_EQ(svc.setting(QStringLiteral("RemoteAccess\\TabInternetAccess"),
-                          QStringLiteral("chkAllowWWWRemoteAccess")),
-              QStringLiteral("1"));
+    EXPECT_TRUE(waitUntil([&] { return allowed() == QStringLiteral("1"); }, 10s));
 
     sendOnProcessChannel(svc, QStringLiteral("CLOSE_WEB"));
     EXPECT_TRUE(waitUntil([&] { return !answers(svc); }, 10s));
-    EXPECT_EQ(svc.setting(QStringLiteral("RemoteAccess\\TabInternetAccess"),
-                          QStringLiteral("chkAllowWWWRemoteAccess")),
-              QStringLiteral("0"));
+    EXPECT_TRUE(waitUntil([&] { return allowed() == QStringLiteral("0"); }, 10s));
     EXPECT_EQ(svc.process()->state(), QProcess::Running);
 }
 
