@@ -44,14 +44,16 @@ async def slow_client(port, address, kind, path, deadline, counters):
                 while time.monotonic() < deadline:
                     writer.write(b"X-Slow: 1\r\n")
                     await writer.drain()
-                    await asyncio.sleep(1)
-                    if reader.at_eof():
+                    try:
+                        # Any answer, or the end, means the server is done with us.
+                        await asyncio.wait_for(reader.read(1024), 1)
                         break
+                    except asyncio.TimeoutError:
+                        pass
         except (OSError, asyncio.TimeoutError, ConnectionError):
             pass
         finally:
             writer.close()
-        await asyncio.sleep(0.01)
 
 
 async def ordinary_requests(port, deadline, latencies, failures):
