@@ -45,7 +45,7 @@ CallsPage::CallsPage(QString appFolder, QObject* parent)
 }
 
 void CallsPage::get(Ready ready) {
-    if (page_ && page_->stamps.unchanged()) {
+    if (page_ && page_->stamps.unchanged(round_)) {
         ready(page_);
         return;
     }
@@ -103,7 +103,7 @@ void CallsPage::built(quint64 build, Page page, qint64 tookMs) {
 
 void CallsPage::serveWaiters() {
     const qint64 now = clock_.elapsed();
-    const bool fresh = page_ && page_->stamps.unchanged();
+    const bool fresh = page_ && page_->stamps.unchanged(round_);
     std::vector<Ready> serve;
     quint64 needed = 0;
     for (auto it = waiters_.begin(); it != waiters_.end();) {

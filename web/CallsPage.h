@@ -40,6 +40,8 @@ public:
     // Removes the entry the link names (done learns whether one was), then
     // hands ready a page built after that.
     void remove(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready);
+    // The round of the server's events that looks at the files (see Stamps).
+    void setRound(quint64 round) { round_ = round; }
 
 private:
     struct Waiter {
@@ -63,6 +65,7 @@ private:
     qint64 lastBuildMs_ = 0;
     quint64 queued_ = 0;   // builds handed to the worker
     quint64 finished_ = 0; // of those, the last one done
+    quint64 round_ = 0;
     std::vector<Waiter> waiters_;
     QElapsedTimer clock_;
     QTimer oldPageTimer_;

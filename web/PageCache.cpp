@@ -77,6 +77,15 @@ bool Stamps::unchanged() const {
     return true;
 }
 
+bool Stamps::unchanged(quint64 round) const {
+    if (round != 0 && unchangedInRound_ == round)
+        return true;
+    if (!unchanged())
+        return false;
+    unchangedInRound_ = round;
+    return true;
+}
+
 PageCache::PageCache(QString appFolder, QString appTitle)
     : appFolder_(std::move(appFolder)), footer_(BottomPage(appTitle).toUtf8()),
       calls_(std::make_unique<CallsPage>(appFolder_)) {}
@@ -99,7 +108,7 @@ QList<QByteArray> PageCache::journal(const QString& name, const JournalPlace& pl
     for (qsizetype i = 0; i < journals_.size(); ++i) {
         if (!(journals_[i].key == key))
             continue;
-        if (journals_[i].page.stamps.unchanged()) {
+        if (journals_[i].page.stamps.unchanged(round_)) {
             journals_.move(i, 0);
             return withTime(journals_.first().page);
         }
@@ -128,6 +137,10 @@ QList<QByteArray> PageCache::options(RegistryRoutines& reg) {
         optionsShown_ = values;
     }
     return withTime(*options_);
+}
+
+void PageCache::startRound() {
+    calls_->setRound(++round_);
 }
 
 QList<QByteArray> PageCache::withTime(const KeptPage& page, const QByteArray& more) {

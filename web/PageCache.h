@@ -38,10 +38,15 @@ public:
     Stamps();
     void add(const QString& path);
     bool unchanged() const;
+    // The same, looked at once per round of the server's events (round 0:
+    // every time). A round serves requests that arrived before it began, so
+    // a change made before a request was sent shows at the round's first look.
+    bool unchanged(quint64 round) const;
 
 private:
     qint64 startNs_ = 0;
     QList<QPair<QString, FileStamp>> files_;
+    mutable quint64 unchangedInRound_ = 0;
 };
 
 // A page kept between requests: its bytes before and after the time it shows.
@@ -82,6 +87,9 @@ public:
     // The options page, framed, with the values stored now.
     QList<QByteArray> options(RegistryRoutines& reg);
 
+    // A new round of the server's events begins (see Stamps).
+    void startRound();
+
 private:
     struct JournalKey {
         QString name; // lower-cased: the page does not tell letter cases apart
@@ -104,6 +112,7 @@ private:
     AnsweringOptions optionsShown_;
     QElapsedTimer nowRead_;
     QByteArray now_;
+    quint64 round_ = 0;
 };
 
 } // namespace zolt::web

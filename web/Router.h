@@ -59,6 +59,8 @@ public:
     // Hands the reply to done, at once or, for the recent-calls page while
     // it is rebuilt, later on the service's thread.
     void handle(const HttpRequest& request, Reply done);
+    // A new round of the server's events begins.
+    void startRound() { pages_.startRound(); }
 
 private:
     static HttpReply page(QList<QByteArray> pieces);

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -192,6 +193,7 @@ void frmHTTP::poll_Activated() {
     // and the notifier fires again while events are waiting.
     epoll_event events[kEventsPerRound];
     const int count = ::epoll_wait(epoll_, events, kEventsPerRound, 0);
+    router_.startRound();
     for (int k = 0; k < count; ++k) {
         const quint64 tag = events[k].data.u64;
         if (tag == kListenerTag) {
@@ -385,6 +387,7 @@ void frmHTTP::route(int index) {
     Slot& slot = sender[size_t(index)];
     slot.requestLine = journalRequestLine(slot.request);
     const auto request = parseRequest(slot.request);
+    slot.saidAll = request && request->size == slot.request.size();
     slot.request = QByteArray();
     if (!request) {
         startReply(index, errorReply(400));
@@ -535,8 +538,15 @@ void frmHTTP::endReply(int index) {
     Slot& slot = sender[size_t(index)];
     slot.pieces.clear();
     slot.file.reset();
-    // Our end is shut and whatever the client still sends is read and
-    // dropped until it closes, so it never gets a reset in place of the reply.
+    // A client that has sent its request and nothing more gets the plain
+    // close, which ends the reply whole. Otherwise our end is shut and
+    // whatever the client still sends is read and dropped until it closes,
+    // so it never gets a reset in place of the reply.
+    int unread = 0;
+    if (slot.saidAll && ::ioctl(slot.fd, FIONREAD, &unread) == 0 && unread == 0) {
+        freeSlot(index);
+        return;
+    }
     if (::shutdown(slot.fd, SHUT_WR) != 0) {
         freeSlot(index);
         return;
@@ -629,6 +639,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
         peerSlots_.erase(it);
     slot.SlotFree = true;
     slot.SlotError = false;
+    slot.saidAll = false;
     slot.phase = Phase::Free;
     slot.events = 0;
     ++slot.generation;

@@ -65,6 +65,8 @@ private:
         quint32 events = 0; // what the epoll set watches for
         bool SlotFree = true;
         bool SlotError = false;
+        // The request was read whole and nothing came after it.
+        bool saidAll = false;
         Phase phase = Phase::Free;
         QByteArray peer; // what the share per peer is counted by
         QString peerText;
