@@ -11,7 +11,8 @@
 
 namespace zolt::web {
 
-std::optional<KeptPage> buildCallsPage(const QString& appFolder, const std::atomic_bool* cancel) {
+std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArray& footer,
+                                       const std::atomic_bool* cancel) {
     // Stamped before anything is read: a change made during the build shows
     // as a changed stamp afterwards.
     Stamps stamps;
@@ -34,11 +35,11 @@ std::optional<KeptPage> buildCallsPage(const QString& appFolder, const std::atom
     QString html = TopPage() + Links() + QStringLiteral("\r\n");
     if (!LastCalls(html, lines, kNowMark, cancel))
         return std::nullopt;
-    return keepPage(html, std::move(stamps));
+    return keepPage(html, std::move(stamps), footer);
 }
 
-CallsPage::CallsPage(QString appFolder, QObject* parent)
-    : QObject(parent), appFolder_(std::move(appFolder)), worker_(this) {
+CallsPage::CallsPage(QString appFolder, QByteArray footer, QObject* parent)
+    : QObject(parent), appFolder_(std::move(appFolder)), footer_(std::move(footer)), worker_(this) {
     clock_.start();
     oldPageTimer_.setSingleShot(true);
     connect(&oldPageTimer_, &QTimer::timeout, this, &CallsPage::serveWaiters);
@@ -77,7 +78,7 @@ quint64 CallsPage::buildAfterNow() {
 
 quint64 CallsPage::startBuild(std::function<void(const PageWorker::Post&)> before) {
     const quint64 build = ++queued_;
-    worker_.run([this, appFolder = appFolder_, build, before = std::move(before)](
+    worker_.run([this, appFolder = appFolder_, footer = footer_, build, before = std::move(before)](
                     const std::atomic_bool& cancel, const PageWorker::Post& post) {
         // Only the files and the build's own values are touched here; the
         // result goes back through post.
@@ -85,7 +86,7 @@ quint64 CallsPage::startBuild(std::function<void(const PageWorker::Post&)> befor
             before(post);
         QElapsedTimer took;
         took.start();
-        auto page = buildCallsPage(appFolder, &cancel);
+        auto page = buildCallsPage(appFolder, footer, &cancel);
         if (!page)
             return;
         Page shared = std::make_shared<const KeptPage>(std::move(*page));

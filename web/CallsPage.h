@@ -32,7 +32,8 @@ public:
     using Page = std::shared_ptr<const KeptPage>;
     using Ready = std::function<void(const Page&)>;
 
-    explicit CallsPage(QString appFolder, QObject* parent = nullptr);
+    // footer ends the page on the calls route, not after a delete.
+    CallsPage(QString appFolder, QByteArray footer, QObject* parent = nullptr);
 
     // Hands ready the page for a request arriving now: at once, or later on
     // this object's thread.
@@ -61,6 +62,7 @@ private:
     void scheduleOldPages();
 
     QString appFolder_;
+    QByteArray footer_;
     Page page_;
     qint64 lastBuildMs_ = 0;
     quint64 queued_ = 0;   // builds handed to the worker
@@ -74,7 +76,9 @@ private:
 };
 
 // Builds the recent-calls page, framed by the page head and links bar, with
-// the mark of the request time in its title bar; nullopt when cancelled.
-std::optional<KeptPage> buildCallsPage(const QString& appFolder, const std::atomic_bool* cancel = nullptr);
+// the mark of the request time in its title bar and footer after it;
+// nullopt when cancelled.
+std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArray& footer,
+                                       const std::atomic_bool* cancel = nullptr);
 
 } // namespace zolt::web

@@ -29,17 +29,17 @@ qint64 realtimeNs() {
 
 } // namespace
 
-KeptPage keepPage(const QString& html, Stamps stamps) {
-    KeptPage page{{}, {}, false, std::move(stamps)};
+KeptPage keepPage(const QString& html, Stamps stamps, const QByteArray& footer) {
+    KeptPage page;
+    page.stamps = std::move(stamps);
     const QStringView view(html);
     const qsizetype at = view.indexOf(kNowMark);
-    if (at < 0) {
-        page.head = view.toUtf8();
-    } else {
-        page.showsTime = true;
-        page.head = view.left(at).toUtf8();
-        page.tail = view.mid(at + kNowMark.size()).toUtf8();
-    }
+    page.showsTime = at >= 0;
+    page.head = (at < 0 ? view : view.left(at)).toUtf8();
+    QByteArray tail = at < 0 ? QByteArray() : view.mid(at + kNowMark.size()).toUtf8();
+    tail += footer;
+    page.footer = footer.size();
+    page.tail = std::make_shared<const KeptBytes>(std::move(tail));
     return page;
 }
 
@@ -87,23 +87,21 @@ bool Stamps::unchanged(quint64 round) const {
 }
 
 PageCache::PageCache(QString appFolder, QString appTitle)
-    : appFolder_(std::move(appFolder)), footer_(BottomPage(appTitle).toUtf8()),
-      calls_(std::make_unique<CallsPage>(appFolder_)) {}
+    : appFolder_(std::move(appFolder)), calls_(std::make_unique<CallsPage>(appFolder_, BottomPage(appTitle).toUtf8())) {}
 
 PageCache::~PageCache() = default;
 
-void PageCache::calls(PiecesReady ready) {
-    calls_->get([this, ready = std::move(ready)](const CallsPage::Page& page) {
-        ready(withTime(*page, footer_));
+void PageCache::calls(Ready ready) {
+    calls_->get([this, ready = std::move(ready)](const CallsPage::Page& page) { ready(withTime(*page)); });
+}
+
+void PageCache::removeCall(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready) {
+    calls_->remove(link, std::move(done), [this, ready = std::move(ready)](const CallsPage::Page& page) {
+        ready(withTime(*page, false));
     });
 }
 
-void PageCache::removeCall(const DeleteLink& link, std::function<void(bool removed)> done, PiecesReady ready) {
-    calls_->remove(link, std::move(done),
-                   [this, ready = std::move(ready)](const CallsPage::Page& page) { ready(withTime(*page)); });
-}
-
-QList<QByteArray> PageCache::journal(const QString& name, const JournalPlace& place) {
+HttpReply PageCache::journal(const QString& name, const JournalPlace& place) {
     const JournalKey key{name.toLower(), name.isEmpty() ? JournalPlace() : place};
     for (qsizetype i = 0; i < journals_.size(); ++i) {
         if (!(journals_[i].key == key))
@@ -130,7 +128,7 @@ QList<QByteArray> PageCache::journal(const QString& name, const JournalPlace& pl
     return withTime(journals_.first().page);
 }
 
-QList<QByteArray> PageCache::options(RegistryRoutines& reg) {
+HttpReply PageCache::options(RegistryRoutines& reg) {
     const AnsweringOptions values = readAnsweringOptions(reg);
     if (!options_ || !(values == optionsShown_)) {
         options_ = keepPage(TopPage() + Links() + OptionsPage(values, kNowMark), Stamps());
@@ -143,15 +141,20 @@ void PageCache::startRound() {
     calls_->setRound(++round_);
 }
 
-QList<QByteArray> PageCache::withTime(const KeptPage& page, const QByteArray& more) {
-    QList<QByteArray> pieces{page.head};
-    if (page.showsTime) {
-        pieces.append(nowBytes());
-        pieces.append(page.tail);
+HttpReply PageCache::withTime(const KeptPage& page, bool footer) {
+    HttpReply reply;
+    reply.body.append(page.head);
+    if (page.showsTime)
+        reply.body.append(nowBytes());
+    const KeptBytes& tail = *page.tail;
+    const qint64 length = tail.size() - (footer ? 0 : page.footer);
+    if (tail.fd() >= 0) {
+        reply.kept = page.tail;
+        reply.keptLength = length;
+    } else if (length > 0) {
+        reply.body.append(length == tail.size() ? tail.bytes() : tail.bytes().first(length));
     }
-    if (!more.isEmpty())
-        pieces.append(more);
-    return pieces;
+    return reply;
 }
 
 const QByteArray& PageCache::nowBytes() {

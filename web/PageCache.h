@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/settings/RegistryRoutines.h"
+#include "web/HttpReply.h"
+#include "web/KeptBytes.h"
 #include "web/JournalPage.h"
 #include "web/OptionsPage.h"
 
@@ -49,17 +51,22 @@ private:
     mutable quint64 unchangedInRound_ = 0;
 };
 
-// A page kept between requests: its bytes before and after the time it shows.
-// Every connection that sends it shares these two buffers.
+// A page kept between requests: its bytes before and after the time it
+// shows. Every connection that sends it shares them; the tail, the bulk of a
+// long page, goes out from its memory file.
 struct KeptPage {
     QByteArray head;
-    QByteArray tail;
     bool showsTime = false;
+    std::shared_ptr<const KeptBytes> tail;
+    // Bytes at the end of the tail that only some replies send (the calls
+    // page's footer, which the page after a delete leaves out).
+    qint64 footer = 0;
     Stamps stamps;
 };
 
-// A page's bytes kept, split at the mark of the request time (kNowMark).
-KeptPage keepPage(const QString& html, Stamps stamps);
+// A page's bytes kept, split at the mark of the request time (kNowMark),
+// with footer after its end.
+KeptPage keepPage(const QString& html, Stamps stamps, const QByteArray& footer = {});
 
 class CallsPage;
 struct DeleteLink;
@@ -67,25 +74,25 @@ struct DeleteLink;
 // The recent-calls, journal and options pages, each built once and kept
 // until what it shows changes: the recent-calls list, the call records it
 // names and the contacts; the journal folder and the file shown; the three
-// answering settings. Each request gets the pieces to send, in order, with
-// its own time put in. The recent-calls page is built off the service's
+// answering settings. Each request gets the reply to send, with its own time
+// put in. The recent-calls page is built off the service's
 // thread (CallsPage), so it comes through a function called when it is there.
 class PageCache {
 public:
-    using PiecesReady = std::function<void(QList<QByteArray>)>;
+    using Ready = std::function<void(HttpReply)>;
 
     PageCache(QString appFolder, QString appTitle);
     ~PageCache();
 
     // The recent-calls page, framed, with the footer.
-    void calls(PiecesReady ready);
+    void calls(Ready ready);
     // Removes the entry a delete link names (done learns whether one was),
     // then the recent-calls page, framed, without the footer.
-    void removeCall(const DeleteLink& link, std::function<void(bool removed)> done, PiecesReady ready);
+    void removeCall(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready);
     // The journal page for a file name (empty: none) and the part of it to show.
-    QList<QByteArray> journal(const QString& name, const JournalPlace& place);
+    HttpReply journal(const QString& name, const JournalPlace& place);
     // The options page, framed, with the values stored now.
-    QList<QByteArray> options(RegistryRoutines& reg);
+    HttpReply options(RegistryRoutines& reg);
 
     // A new round of the server's events begins (see Stamps).
     void startRound();
@@ -101,11 +108,12 @@ private:
         KeptPage page;
     };
 
-    QList<QByteArray> withTime(const KeptPage& page, const QByteArray& more = {});
+    // The reply of a kept page with the time of the request put in; with or
+    // without its footer.
+    HttpReply withTime(const KeptPage& page, bool footer = true);
     const QByteArray& nowBytes();
 
     QString appFolder_;
-    QByteArray footer_;
     std::unique_ptr<CallsPage> calls_;
     QList<KeptJournal> journals_; // most recently used first
     std::optional<KeptPage> options_;

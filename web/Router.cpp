@@ -126,8 +126,7 @@ void RequestHandler::handle(const HttpRequest& request, Reply done) {
     const RouteChoice choice = chooseRoute(request.path, hub_.RCWWWViewCalls, hub_.RCWWWViewLog);
     switch (choice.route) {
     case Route::Calls:
-        pages_.calls([done = std::move(done)](QList<QByteArray> pieces) { done(page(std::move(pieces))); });
-        return;
+        return pages_.calls(std::move(done));
     case Route::JournalFile:
         return done(journal(choice.argument));
     case Route::Delete:
@@ -135,19 +134,13 @@ void RequestHandler::handle(const HttpRequest& request, Reply done) {
     case Route::Options:
         return done(options(request));
     case Route::Journal:
-        return done(page(pages_.journal(QString(), JournalPlace())));
+        return done(pages_.journal(QString(), JournalPlace()));
     case Route::Message:
         return done(file(mdlHttp::messageFilePath(appFolder_, choice.argument)));
     case Route::Static:
         return done(file(mdlHttp::staticFilePath(appFolder_, choice.argument)));
     }
     done(errorReply(500));
-}
-
-HttpReply RequestHandler::page(QList<QByteArray> pieces) {
-    HttpReply reply;
-    reply.body = std::move(pieces);
-    return reply;
 }
 
 HttpReply RequestHandler::file(const std::optional<QString>& path) const {
@@ -162,7 +155,7 @@ HttpReply RequestHandler::file(const std::optional<QString>& path) const {
 HttpReply RequestHandler::journal(const QString& argument) {
     const JournalQuery query = parseJournalQuery(argument);
     if (!query.whole)
-        return page(pages_.journal(query.name, query.place));
+        return pages_.journal(query.name, query.place);
     // The whole file goes out from the file itself, as the journal wrote it.
     HttpReply reply = file(journalFilePath(appFolder_, query.name));
     if (reply.status == 200)
@@ -184,7 +177,7 @@ void RequestHandler::deleteCall(const HttpRequest& request, const QString& query
             if (!removed)
                 journalFailure(QStringLiteral("The delete link names no entry of the list"));
         },
-        [done = std::move(done)](QList<QByteArray> pieces) { done(page(std::move(pieces))); });
+        std::move(done));
 }
 
 HttpReply RequestHandler::options(const HttpRequest& request) {
@@ -200,7 +193,7 @@ HttpReply RequestHandler::options(const HttpRequest& request) {
         }
         notifyDesktop();
     }
-    return page(pages_.options(reg_));
+    return pages_.options(reg_);
 }
 
 void RequestHandler::notifyDesktop() {

@@ -63,7 +63,6 @@ public:
     void startRound() { pages_.startRound(); }
 
 private:
-    static HttpReply page(QList<QByteArray> pieces);
     HttpReply file(const std::optional<QString>& path) const;
     HttpReply journal(const QString& argument);
     HttpReply options(const HttpRequest& request);

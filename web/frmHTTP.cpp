@@ -444,6 +444,7 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     if (slot.requestLine.isEmpty())
         slot.requestLine = journalRequestLine(slot.request);
     qint64 length = reply.bodySize();
+    slot.fileOffset = 0;
     if (!reply.filePath.isEmpty()) {
         auto file = ServedFile::open(reply.filePath, appFolder_);
         if (!file) {
@@ -451,8 +452,13 @@ void frmHTTP::startReply(int index, HttpReply reply) {
             return;
         }
         length = file->size();
+        slot.sendFd = file->fd();
+        slot.sendSize = file->size();
         slot.file = std::move(file);
-        slot.fileOffset = 0;
+    } else if (reply.kept) {
+        slot.sendFd = reply.kept->fd();
+        slot.sendSize = reply.keptLength;
+        slot.kept = std::move(reply.kept);
     }
     journalResult(slot, QString::number(reply.status));
     slot.request = QByteArray();
@@ -486,7 +492,10 @@ void frmHTTP::pump(int index) {
             msghdr message{};
             message.msg_iov = iov;
             message.msg_iovlen = size_t(count);
-            sent = ::sendmsg(slot.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            // With a file to follow, the header goes out in full packets with
+            // the file's first bytes.
+            const int more = slot.fileOffset < slot.sendSize ? MSG_MORE : 0;
+            sent = ::sendmsg(slot.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT | more);
             for (qsizetype left = sent; left > 0 && slot.piece < slot.pieces.size();) {
                 const qsizetype rest = slot.pieces[slot.piece].size() - slot.offset;
                 if (left < rest) {
@@ -498,10 +507,10 @@ void frmHTTP::pump(int index) {
                     slot.offset = 0;
                 }
             }
-        } else if (slot.file && slot.fileOffset < slot.file->size()) {
+        } else if (slot.fileOffset < slot.sendSize) {
             off_t offset = off_t(slot.fileOffset);
-            sent = ::sendfile(slot.fd, slot.file->fd(), &offset,
-                              size_t(std::min(kFileChunk, slot.file->size() - slot.fileOffset)));
+            sent = ::sendfile(slot.fd, slot.sendFd, &offset,
+                              size_t(std::min(kFileChunk, slot.sendSize - slot.fileOffset)));
             if (sent == 0) {
                 // The file shrank under us: cut the reply, so the client sees
                 // it short of its Content-Length.
@@ -538,6 +547,9 @@ void frmHTTP::endReply(int index) {
     Slot& slot = sender[size_t(index)];
     slot.pieces.clear();
     slot.file.reset();
+    slot.kept.reset();
+    slot.sendFd = -1;
+    slot.sendSize = 0;
     // A client that has sent its request and nothing more gets the plain
     // close, which ends the reply whole. Otherwise our end is shut and
     // whatever the client still sends is read and dropped until it closes,
@@ -651,6 +663,9 @@ void frmHTTP::freeSlot(int index, bool reset) {
     slot.piece = 0;
     slot.offset = 0;
     slot.file.reset();
+    slot.kept.reset();
+    slot.sendFd = -1;
+    slot.sendSize = 0;
     slot.fileOffset = 0;
     slot.progress = 0;
     slot.lastMoved = 0;

@@ -2,6 +2,7 @@
 
 #include "service/frmMain.h"
 #include "web/HttpReply.h"
+#include "web/KeptBytes.h"
 #include "web/OwnHostNames.h"
 #include "web/PeerNotices.h"
 #include "web/Router.h"
@@ -78,11 +79,15 @@ private:
         // when all are taken.
         qint64 lastMoved = 0;
         qint64 moved = 0;
-        // The reply in progress: its pieces, then the file.
+        // The reply in progress: its pieces, then a file (a served file or a
+        // kept page's memory file) from sendFd, sendSize bytes of it.
         QList<QByteArray> pieces;
         qsizetype piece = 0;
         qsizetype offset = 0;
         std::optional<ServedFile> file;
+        std::shared_ptr<const KeptBytes> kept;
+        int sendFd = -1;
+        qint64 sendSize = 0;
         qint64 fileOffset = 0;
         qint64 progress = 0; // bytes since the deadline was last moved
     };
