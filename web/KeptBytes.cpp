@@ -1,6 +1,7 @@
 #include "web/KeptBytes.h"
 
 #include <cerrno>
+#include <thread>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -38,6 +39,11 @@ KeptBytes::KeptBytes(QByteArray bytes) : size_(bytes.size()) {
         fd_ = memoryFile(bytes);
     if (!fd_.valid())
         bytes_ = std::move(bytes);
+}
+
+KeptBytes::~KeptBytes() {
+    if (fd_.valid() && size_ >= kCloseAsideFrom)
+        std::thread([fd = fd_.release()] { ::close(fd); }).detach();
 }
 
 } // namespace zolt::web

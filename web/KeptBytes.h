@@ -14,8 +14,14 @@ namespace zolt::web {
 class KeptBytes {
 public:
     static constexpr qsizetype kInFileFrom = 16 * 1024;
+    // Closing a memory file frees its pages, some milliseconds for a long
+    // page: from this size on that is done on a thread of its own.
+    static constexpr qsizetype kCloseAsideFrom = 4 * 1024 * 1024;
 
     explicit KeptBytes(QByteArray bytes);
+    ~KeptBytes();
+    KeptBytes(const KeptBytes&) = delete;
+    KeptBytes& operator=(const KeptBytes&) = delete;
 
     // The memory file, -1 when the bytes are in memory.
     int fd() const { return fd_.get(); }

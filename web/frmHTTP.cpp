@@ -7,9 +7,10 @@
 #include <QHostAddress>
 #include <QtEndian>
 
+#include <tuple>
+
 #include <cerrno>
 #include <cstring>
-#include <tuple>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
@@ -30,6 +31,9 @@ constexpr int kMaxPieces = 16;
 constexpr qsizetype kReadPerEvent = 64 * 1024;
 constexpr qsizetype kMaxRequestBytes = kMaxHeaderBytes + kMaxBodyBytes;
 constexpr qint64 kFileChunk = 1024 * 1024;
+// What one event may send before others get their turn: a long page to one
+// client never holds up a small one to another.
+constexpr qint64 kSendPerEvent = kFileChunk;
 // After running out of descriptors, accepting waits this long.
 constexpr int kAcceptRetryMs = 100;
 
@@ -474,7 +478,12 @@ void frmHTTP::startReply(int index, HttpReply reply) {
 
 void frmHTTP::pump(int index) {
     Slot& slot = sender[size_t(index)];
-    for (;;) {
+    for (qint64 budget = kSendPerEvent;;) {
+        if (budget <= 0) {
+            // The rest in a later round.
+            watch(index, EPOLLOUT);
+            return;
+        }
         ssize_t sent = 0;
         if (slot.piece < slot.pieces.size()) {
             iovec iov[kMaxPieces];
@@ -535,6 +544,7 @@ void frmHTTP::pump(int index) {
             return;
         }
         noteMoved(slot, sent);
+        budget -= sent;
         slot.progress += sent;
         if (slot.progress >= kProgressBytes) {
             slot.progress = 0;
@@ -545,11 +555,7 @@ void frmHTTP::pump(int index) {
 
 void frmHTTP::endReply(int index) {
     Slot& slot = sender[size_t(index)];
-    slot.pieces.clear();
-    slot.file.reset();
-    slot.kept.reset();
-    slot.sendFd = -1;
-    slot.sendSize = 0;
+    dropReply(slot);
     // A client that has sent its request and nothing more gets the plain
     // close, which ends the reply whole. Otherwise our end is shut and
     // whatever the client still sends is read and dropped until it closes,
@@ -566,6 +572,18 @@ void frmHTTP::endReply(int index) {
     slot.phase = Phase::Lingering;
     slot.deadline = clock_.elapsed() + std::min(idleMs_, kLingerMs);
     watch(index, EPOLLIN);
+}
+
+void frmHTTP::dropReply(Slot& slot) {
+    slot.pieces.clear();
+    slot.piece = 0;
+    slot.offset = 0;
+    slot.file.reset();
+    slot.kept.reset();
+    slot.sendFd = -1;
+    slot.sendSize = 0;
+    slot.fileOffset = 0;
+    slot.progress = 0;
 }
 
 void frmHTTP::drain(int index) {
@@ -659,15 +677,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
     slot.peerText.clear();
     slot.request = QByteArray();
     slot.requestLine.clear();
-    slot.pieces.clear();
-    slot.piece = 0;
-    slot.offset = 0;
-    slot.file.reset();
-    slot.kept.reset();
-    slot.sendFd = -1;
-    slot.sendSize = 0;
-    slot.fileOffset = 0;
-    slot.progress = 0;
+    dropReply(slot);
     slot.lastMoved = 0;
     slot.moved = 0;
     if (poll_)

@@ -105,6 +105,7 @@ private:
     void startReply(int index, HttpReply reply);
     void pump(int index);
     void endReply(int index);
+    void dropReply(Slot& slot);
     void drain(int index);
     void freeSlot(int index, bool reset = false);
     int firstFreeSlot() const;

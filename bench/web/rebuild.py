@@ -31,9 +31,20 @@ def get(port, path, timeout=120):
     return b"".join(chunks)
 
 
-def count_shown(page):
-    match = re.search(rb"(\d+) Calls</font>", page)
-    return int(match.group(1)) if match else -1
+def calls_shown(port):
+    """The count in the calls page's title bar; only the page's start is read."""
+    with socket.create_connection(("127.0.0.1", port), timeout=120) as s:
+        s.sendall(f"GET /calls HTTP/1.0\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+        head = b""
+        while len(head) < 65536:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            head += chunk
+            match = re.search(rb"(\d+) Calls</font>", head)
+            if match:
+                return int(match.group(1))
+    return -1
 
 
 def drop_first_line(home):
@@ -55,7 +66,7 @@ def main():
     args = parser.parse_args()
 
     started = time.monotonic()
-    shown = count_shown(get(args.port, "calls"))
+    shown = calls_shown(args.port)
     print(f"first calls page: {shown} calls, {time.monotonic() - started:.2f} s")
     for round_ in range(1, args.rounds + 1):
         time.sleep(1)
@@ -74,7 +85,7 @@ def main():
         drop_first_line(args.home)
         helper = threading.Thread(target=small_pages)
         helper.start()
-        while count_shown(get(args.port, "calls")) != want and time.monotonic() - changed < 120:
+        while calls_shown(args.port) != want and time.monotonic() - changed < 120:
             time.sleep(0.02)
         rebuilt = time.monotonic() - changed
         done.set()
