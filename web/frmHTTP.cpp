@@ -26,6 +26,8 @@ namespace {
 // The epoll data of the listener; a slot's is its index and generation.
 constexpr quint64 kListenerTag = frmHTTP::kSlots;
 constexpr int kEventsPerRound = 64;
+// How long one turn of the event loop may serve clients, round after round.
+constexpr qint64 kBusyNs = 2'000'000;
 constexpr int kMaxPieces = 16;
 // What one event may read before others get their turn.
 constexpr qsizetype kReadPerEvent = 64 * 1024;
@@ -193,10 +195,22 @@ void frmHTTP::watch(int index, quint32 events) {
 }
 
 void frmHTTP::poll_Activated() {
-    // One round at a time: other work of the service's thread comes between,
-    // and the notifier fires again while events are waiting.
+    // Rounds follow each other while events keep coming, so a busy server
+    // does not go through the whole event loop's poll for every few events;
+    // after kBusyNs the rest of the service's work comes between, and the
+    // notifier fires again while events are waiting.
+    const qint64 until = clock_.nsecsElapsed() + kBusyNs;
+    do {
+        if (!pollRound())
+            return;
+    } while (clock_.nsecsElapsed() < until);
+}
+
+bool frmHTTP::pollRound() {
     epoll_event events[kEventsPerRound];
     const int count = ::epoll_wait(epoll_, events, kEventsPerRound, 0);
+    if (count <= 0)
+        return false;
     router_.startRound();
     for (int k = 0; k < count; ++k) {
         const quint64 tag = events[k].data.u64;
@@ -227,6 +241,7 @@ void frmHTTP::poll_Activated() {
             break;
         }
     }
+    return true;
 }
 
 int frmHTTP::firstFreeSlot() const {

@@ -95,6 +95,8 @@ private:
     void Form_Load();
     bool listen(quint16 port, QString& description, long& number);
     void poll_Activated();
+    // One round of the epoll set's events; false when none was waiting.
+    bool pollRound();
     void listener_ConnectionRequest();
     void sender_DataArrival(int index);
     void sender_Error(int index, int error);

@@ -26,11 +26,12 @@ stop_pid() {
 
 # start_service HOME PORT CALLS JOURNAL_BYTES LOG: an installation folder
 # with CALLS calls, web access on PORT, and zoltsvc running in it; sets svc_pid.
+# WEB_JOURNAL=0 in the environment switches the web journal off.
 start_service() {
   local home=$1 port=$2
   mkdir -p "$home"
   cp -a "$src/resources/." "$home/"
-  "$build/bench/web_bench_setup" "$home" "$port" "$3" "$4"
+  "$build/bench/web_bench_setup" "$home" "$port" "$3" "$4" "${WEB_JOURNAL:-1}"
   ZOLT_HOME=$home "$build/stage/zoltsvc" -gc >"$5" 2>&1 &
   svc_pid=$!
   wait_port "$port"

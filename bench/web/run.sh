@@ -8,7 +8,9 @@
 # SCENARIOS="calls-100 calls-10000 journal-5MB" picks some of the pages;
 # ROUNDS=3 runs each pair that many times, one after the other, since a
 # shared machine's figures drift. The CPU time per request of each server
-# is the steadiest figure where other work competes for the cores.
+# is the steadiest figure where other work competes for the cores. The
+# service writes its web journal, a line per request, unless WEB_JOURNAL=0
+# (nginx runs without an access log).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 src=$PWD
