@@ -4,13 +4,12 @@
 #include "service/mdlLog.h"
 #include "web/HttpAuth.h"
 
-#include <QHostAddress>
-#include <QtEndian>
 
 #include <tuple>
 
 #include <cerrno>
 #include <cstring>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
@@ -49,23 +48,28 @@ QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// An IPv4 peer, also one mapped into IPv6, counts by its address; an IPv6
-// peer by its /64 network, which one host usually has whole.
-QByteArray peerKey(const QHostAddress& address) {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped) {
-        const quint32 be = qToBigEndian(v4);
-        return QByteArray(reinterpret_cast<const char*>(&be), sizeof be);
-    }
-    const Q_IPV6ADDR v6 = address.toIPv6Address();
-    return QByteArray(reinterpret_cast<const char*>(v6.c), 8);
-}
+// A peer as the slots count it and the journal names it. An IPv4 peer, also
+// one mapped into IPv6, counts by its address; an IPv6 peer by its /64
+// network, which one host usually has whole.
+struct Peer {
+    QByteArray key;
+    QString text;
+};
 
-QString peerText(const QHostAddress& address) {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    return mapped ? QHostAddress(v4).toString() : address.toString();
+Peer peerOf(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+        if (!IN6_IS_ADDR_V4MAPPED(&v6)) {
+            ::inet_ntop(AF_INET6, &v6, text, sizeof text);
+            return {QByteArray(reinterpret_cast<const char*>(v6.s6_addr), 8), QString::fromLatin1(text)};
+        }
+        ::inet_ntop(AF_INET, v6.s6_addr + 12, text, sizeof text);
+        return {QByteArray(reinterpret_cast<const char*>(v6.s6_addr + 12), 4), QString::fromLatin1(text)};
+    }
+    const in_addr& v4 = reinterpret_cast<const sockaddr_in&>(address).sin_addr;
+    ::inet_ntop(AF_INET, &v4, text, sizeof text);
+    return {QByteArray(reinterpret_cast<const char*>(&v4), 4), QString::fromLatin1(text)};
 }
 
 // A listening socket on port of every address of the family; -1 with errno set
@@ -302,11 +306,10 @@ void frmHTTP::listener_ConnectionRequest() {
             }
             return;
         }
-        const QHostAddress peer(reinterpret_cast<const sockaddr*>(&address));
-        const QByteArray key = peerKey(peer);
-        if (peerSlots_.value(key) >= kSlotsPerPeer) {
+        Peer peer = peerOf(address);
+        if (peerSlots_.value(peer.key) >= kSlotsPerPeer) {
             ::close(fd);
-            refused_.note(peerText(peer), clock_.elapsed());
+            refused_.note(peer.text, clock_.elapsed());
             startSweep();
             continue;
         }
@@ -316,13 +319,13 @@ void frmHTTP::listener_ConnectionRequest() {
             slot.SlotError = true;
             freeSlot(index, true);
         }
-        ++peerSlots_[key];
+        ++peerSlots_[peer.key];
         slot.fd = fd;
         slot.SlotFree = false;
         slot.SlotError = false;
         slot.phase = Phase::Reading;
-        slot.peer = key;
-        slot.peerText = peerText(peer);
+        slot.peer = std::move(peer.key);
+        slot.peerText = std::move(peer.text);
         slot.request.clear();
         slot.requestLine.clear();
         slot.deadline = clock_.elapsed() + idleMs_;
@@ -482,13 +485,23 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     journalResult(slot, QString::number(reply.status));
     slot.request = QByteArray();
     slot.pieces = std::move(reply.body);
-    slot.pieces.prepend(headerBlock(reply, length));
+    slot.pieces.prepend(header(reply, length));
     slot.piece = 0;
     slot.offset = 0;
     slot.progress = 0;
     slot.phase = Phase::Replying;
     slot.deadline = clock_.elapsed() + idleMs_;
     pump(index);
+}
+
+QByteArray frmHTTP::header(const HttpReply& reply, qint64 length) {
+    // The same page goes out again and again: so does its header.
+    if (!reply.extraHeaders.isEmpty())
+        return headerBlock(reply, length);
+    if (reply.status != lastHeader_.status || length != lastHeader_.length ||
+        reply.contentType != lastHeader_.contentType)
+        lastHeader_ = {reply.status, length, reply.contentType, headerBlock(reply, length)};
+    return lastHeader_.bytes;
 }
 
 void frmHTTP::pump(int index) {

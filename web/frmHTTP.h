@@ -105,6 +105,7 @@ private:
     void route(int index);
     void waitingEvent(int index);
     void startReply(int index, HttpReply reply);
+    QByteArray header(const HttpReply& reply, qint64 length);
     void pump(int index);
     void endReply(int index);
     void dropReply(Slot& slot);
@@ -134,6 +135,12 @@ private:
     QTimer sweep_;
     QElapsedTimer clock_;
     int idleMs_ = kDefaultIdleMs;
+    struct {
+        int status = 0;
+        qint64 length = -1;
+        QByteArray contentType;
+        QByteArray bytes;
+    } lastHeader_;
 };
 
 // What the hub loads as its web server.
