@@ -4,6 +4,8 @@
 #include "service/mdlLog.h"
 #include "web/HttpAuth.h"
 
+#include <QtEndian>
+
 
 #include <tuple>
 
@@ -52,24 +54,25 @@ QString errorText(int error) {
 // one mapped into IPv6, counts by its address; an IPv6 peer by its /64
 // network, which one host usually has whole.
 struct Peer {
-    QByteArray key;
+    PeerKey key;
     QString text;
 };
 
 Peer peerOf(const sockaddr_storage& address) {
     char text[INET6_ADDRSTRLEN] = {};
+    const unsigned char* v4 = nullptr;
     if (address.ss_family == AF_INET6) {
         const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
         if (!IN6_IS_ADDR_V4MAPPED(&v6)) {
             ::inet_ntop(AF_INET6, &v6, text, sizeof text);
-            return {QByteArray(reinterpret_cast<const char*>(v6.s6_addr), 8), QString::fromLatin1(text)};
+            return {{qFromBigEndian<quint64>(v6.s6_addr), false}, QString::fromLatin1(text)};
         }
-        ::inet_ntop(AF_INET, v6.s6_addr + 12, text, sizeof text);
-        return {QByteArray(reinterpret_cast<const char*>(v6.s6_addr + 12), 4), QString::fromLatin1(text)};
+        v4 = v6.s6_addr + 12;
+    } else {
+        v4 = reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in&>(address).sin_addr);
     }
-    const in_addr& v4 = reinterpret_cast<const sockaddr_in&>(address).sin_addr;
-    ::inet_ntop(AF_INET, &v4, text, sizeof text);
-    return {QByteArray(reinterpret_cast<const char*>(&v4), 4), QString::fromLatin1(text)};
+    ::inet_ntop(AF_INET, v4, text, sizeof text);
+    return {{qFromBigEndian<quint32>(v4), true}, QString::fromLatin1(text)};
 }
 
 // A listening socket on port of every address of the family; -1 with errno set
@@ -307,7 +310,7 @@ void frmHTTP::listener_ConnectionRequest() {
             return;
         }
         Peer peer = peerOf(address);
-        if (peerSlots_.value(peer.key) >= kSlotsPerPeer) {
+        if (const auto it = peerSlots_.find(peer.key); it != peerSlots_.end() && it->second >= kSlotsPerPeer) {
             ::close(fd);
             refused_.note(peer.text, clock_.elapsed());
             startSweep();
@@ -324,7 +327,7 @@ void frmHTTP::listener_ConnectionRequest() {
         slot.SlotFree = false;
         slot.SlotError = false;
         slot.phase = Phase::Reading;
-        slot.peer = std::move(peer.key);
+        slot.peer = peer.key;
         slot.peerText = std::move(peer.text);
         slot.request.clear();
         slot.requestLine.clear();
@@ -693,7 +696,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
     }
     if (slot.SlotFree)
         return;
-    if (auto it = peerSlots_.find(slot.peer); it != peerSlots_.end() && --it.value() <= 0)
+    if (auto it = peerSlots_.find(slot.peer); it != peerSlots_.end() && --it->second <= 0)
         peerSlots_.erase(it);
     slot.SlotFree = true;
     slot.SlotError = false;
@@ -701,7 +704,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
     slot.phase = Phase::Free;
     slot.events = 0;
     ++slot.generation;
-    slot.peer.clear();
+    slot.peer = {};
     slot.peerText.clear();
     slot.request = QByteArray();
     slot.requestLine.clear();

@@ -9,12 +9,12 @@
 #include "web/ServedFile.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QSocketNotifier>
 #include <QTimer>
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace zolt::web {
@@ -38,6 +38,18 @@ namespace zolt::web {
 // clients cannot shut an ordinary request out, whatever their addresses.
 // Refusals and connections that gave way are journalled once per address
 // and then counted (PeerNotices).
+// What the share of the slots per peer is counted by: an IPv4 address, or
+// the /64 network of an IPv6 one.
+struct PeerKey {
+    quint64 bits = 0;
+    bool v4 = false;
+    bool operator==(const PeerKey&) const = default;
+};
+
+struct PeerKeyHash {
+    size_t operator()(const PeerKey& key) const noexcept { return std::hash<quint64>()(key.bits) ^ key.v4; }
+};
+
 class frmHTTP : public QObject {
     Q_OBJECT
 public:
@@ -69,7 +81,7 @@ private:
         // The request was read whole and nothing came after it.
         bool saidAll = false;
         Phase phase = Phase::Free;
-        QByteArray peer; // what the share per peer is counted by
+        PeerKey peer;
         QString peerText;
         QByteArray request;
         QByteArray requestLine; // as the journal keeps it
@@ -127,7 +139,7 @@ private:
     bool accepting_ = false;
     std::unique_ptr<QSocketNotifier> poll_;
     std::vector<Slot> sender;
-    QHash<QByteArray, int> peerSlots_;
+    std::unordered_map<PeerKey, int, PeerKeyHash> peerSlots_;
     PeerNotices refused_;
     PeerNotices gaveWay_;
     RequestHandler router_;
