@@ -10,8 +10,9 @@ namespace zolt::web {
 
 namespace {
 
-// How long a dropped worker waits for its running job to stop.
-constexpr auto kStopWait = std::chrono::seconds(2);
+// How long a dropped worker waits for its running job to stop: a build
+// stops within milliseconds when asked; one waiting on a lock is left.
+constexpr auto kStopWait = std::chrono::milliseconds(200);
 
 } // namespace
 

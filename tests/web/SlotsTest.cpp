@@ -4,6 +4,7 @@
 #include "tests/web/WebFixture.h"
 
 #include "common/ChannelMessage.h"
+#include "common/RecordFile.h"
 #include "platform/channel/uDi.h"
 #include "tests/support/Programs.h"
 
@@ -276,6 +277,27 @@ TEST(WebSlots, PortInUseIsJournaledAndOpenWebStartsTheServerLater) {
     sendOnProcessChannel(svc, QStringLiteral("CLOSE_WEB"));
     EXPECT_TRUE(waitUntil([&] { return !answers(svc); }, 10s));
     EXPECT_TRUE(waitUntil([&] { return allowed() == QStringLiteral("0"); }, 10s));
+    EXPECT_EQ(svc.process()->state(), QProcess::Running);
+}
+
+TEST(WebSlots, OpenWebWhileTheCallsPageWaitsForTheListLeavesTheServiceServing) {
+    WebService svc;
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("1")));
+    ASSERT_TRUE(svc.start());
+    ASSERT_EQ(get(svc, "/calls").status, 200);
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Bob"), QStringLiteral("2")));
+    {
+        // The desktop holds the list: the rebuild this request starts waits for it.
+        auto lock = zolt::records::LockedFile::open(*zolt::lastListPath(svc.home().path()),
+                                                    zolt::records::LockedFile::Open::Existing,
+                                                    zolt::records::LockedFile::Lock::Exclusive);
+        ASSERT_TRUE(lock);
+        PendingGet waiting(svc, "/calls");
+        spin(200ms);
+        sendOnProcessChannel(svc, QStringLiteral("OPEN_WEB"));
+        EXPECT_TRUE(waitUntil([&] { return get(svc, "/options").status == 200; }, 10s));
+    }
+    EXPECT_TRUE(waitUntil([&] { return get(svc, "/calls").body.contains(">Bob<"); }, 10s));
     EXPECT_EQ(svc.process()->state(), QProcess::Running);
 }
 
