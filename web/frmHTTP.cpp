@@ -439,6 +439,19 @@ void frmHTTP::route(int index) {
 void frmHTTP::waitingEvent(int index) {
     // Whatever the client sends now is dropped; a client that shut its
     // sending side still gets the reply.
+    switch (dropIncoming(index)) {
+    case Incoming::Waiting:
+        return;
+    case Incoming::Ended:
+        watch(index, 0);
+        return;
+    case Incoming::Failed:
+        sender_Error(index, errno);
+        return;
+    }
+}
+
+frmHTTP::Incoming frmHTTP::dropIncoming(int index) {
     Slot& slot = sender[size_t(index)];
     char buffer[4096];
     for (qsizetype taken = 0; taken < kReadPerEvent;) {
@@ -447,16 +460,13 @@ void frmHTTP::waitingEvent(int index) {
             taken += n;
             continue;
         }
-        if (n == 0) {
-            watch(index, 0);
-            return;
-        }
+        if (n == 0)
+            return Incoming::Ended;
         if (errno == EINTR)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            sender_Error(index, errno);
-        return;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Incoming::Waiting : Incoming::Failed;
     }
+    return Incoming::Waiting;
 }
 
 void frmHTTP::journalResult(const Slot& slot, const QString& result) {
@@ -618,21 +628,9 @@ void frmHTTP::dropReply(Slot& slot) {
 }
 
 void frmHTTP::drain(int index) {
-    Slot& slot = sender[size_t(index)];
-    char buffer[4096];
-    for (qsizetype taken = 0; taken < kReadPerEvent;) {
-        const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
-        if (n > 0) {
-            taken += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        freeSlot(index); // closed, or failed: either way the connection is over
-        return;
-    }
+    // Closed, or failed: either way the connection is over.
+    if (dropIncoming(index) != Incoming::Waiting)
+        freeSlot(index);
 }
 
 void frmHTTP::sender_Error(int index, int error) {

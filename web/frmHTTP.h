@@ -116,6 +116,10 @@ private:
 
     void route(int index);
     void waitingEvent(int index);
+    // Reads and drops what the client sends: more may come, it has ended
+    // its side, or the socket failed (errno tells).
+    enum class Incoming { Waiting, Ended, Failed };
+    Incoming dropIncoming(int index);
     void startReply(int index, HttpReply reply);
     QByteArray header(const HttpReply& reply, qint64 length);
     void pump(int index);

@@ -7,6 +7,15 @@ build_programs() {
   cmake --build "$build" --target zoltsvc web_bench_setup zolt_stage_resources >/dev/null
 }
 
+# A work folder, removed at exit with the service (svc_pid) and nginx
+# (nginx_pid) stopped.
+start_work() {
+  work=$(mktemp -d)
+  svc_pid=""
+  nginx_pid=""
+  trap 'stop_pid "$svc_pid"; stop_pid "$nginx_pid"; rm -rf "$work"' EXIT
+}
+
 free_port() {
   /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
 }

@@ -13,13 +13,7 @@ rounds=${ROUNDS:-3}
 . "$src/bench/web/lib.sh"
 build_programs
 
-work=$(mktemp -d)
-svc_pid=""
-cleanup() {
-  stop_pid "$svc_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+start_work
 
 port=$(free_port)
 echo "== $calls calls in the recent-calls list"

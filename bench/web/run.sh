@@ -30,15 +30,7 @@ done
 build_programs
 
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
-work=$(mktemp -d)
-svc_pid=""
-nginx_pid=""
-cleanup() {
-  stop_pid "$svc_pid"
-  stop_pid "$nginx_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+start_work
 rps() { awk '/Requests\/sec/ {print $2}' "$1"; }
 latency() { awk '/^ +99%/ {print $2}' "$1"; }
 errors() { awk '/Non-2xx|Socket errors/ {printf "%s ", $0}' "$1"; }

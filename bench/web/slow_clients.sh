@@ -20,13 +20,7 @@ done
 . "$src/bench/web/lib.sh"
 build_programs
 
-work=$(mktemp -d)
-svc_pid=""
-cleanup() {
-  stop_pid "$svc_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+start_work
 # Each slow client holds a socket, and the service one more for each.
 ulimit -n 4096 2>/dev/null || true
 
