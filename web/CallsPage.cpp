@@ -60,11 +60,11 @@ void CallsPage::get(Ready ready) {
 }
 
 void CallsPage::remove(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready) {
-    const quint64 build = startBuild([appFolder = appFolder_, link, done = std::move(done)](
-                                         const PageWorker::Post& post) {
-        const bool removed = deleteNamedEntry(appFolder, link);
-        post([done, removed] { done(removed); });
-    });
+    const quint64 build =
+        startBuild([appFolder = appFolder_, link, done = std::move(done)](const PageWorker::Post& post) {
+            const bool removed = deleteNamedEntry(appFolder, link);
+            post([done, removed] { done(removed); });
+        });
     waiters_.push_back({build, std::move(ready), -1, true});
 }
 
@@ -78,8 +78,8 @@ quint64 CallsPage::buildAfterNow() {
 
 quint64 CallsPage::startBuild(std::function<void(const PageWorker::Post&)> before) {
     const quint64 build = ++queued_;
-    worker_.run([this, appFolder = appFolder_, footer = footer_, build, before = std::move(before)](
-                    const std::atomic_bool& cancel, const PageWorker::Post& post) {
+    worker_.run([this, appFolder = appFolder_, footer = footer_, build,
+                 before = std::move(before)](const std::atomic_bool& cancel, const PageWorker::Post& post) {
         // Only the files and the build's own values are touched here; the
         // result goes back through post.
         if (before)
@@ -108,9 +108,9 @@ void CallsPage::serveWaiters() {
     std::vector<Ready> serve;
     quint64 needed = 0;
     for (auto it = waiters_.begin(); it != waiters_.end();) {
-        const bool ready = page_ && (it->build <= finished_ ||
-                                     (!it->afterDelete && (fresh || (it->oldPageFromMs >= 0 &&
-                                                                      now >= it->oldPageFromMs))));
+        const bool ready =
+            page_ && (it->build <= finished_ ||
+                      (!it->afterDelete && (fresh || (it->oldPageFromMs >= 0 && now >= it->oldPageFromMs))));
         if (ready) {
             serve.push_back(std::move(it->ready));
             it = waiters_.erase(it);

@@ -1,9 +1,9 @@
 #include "web/KeptBytes.h"
 
 #include <cerrno>
-#include <thread>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zolt::web {

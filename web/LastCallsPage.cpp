@@ -77,7 +77,8 @@ QString headerRow() {
 // One row per readable list entry; the lines of unreadable ones go to
 // dropped. The record files are released before the list is rewritten.
 // False when cancelled on the way.
-bool appendCallRows(QString& out, const QStringList& lines, QStringList& dropped, const std::atomic_bool* cancel) {
+bool appendCallRows(QString& out, const QStringList& lines, QStringList& dropped,
+                    const std::atomic_bool* cancel) {
     out.reserve(out.size() + lines.size() * 900); // a row is about 850 characters
     const auto contactNames = mdlContacts::ContactNames::load();
     mdlCalls::CallRecordReader reader;
@@ -133,11 +134,12 @@ QString deleteQuery(int place, const QString& entry) {
            QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }
 
-bool LastCalls(QString& out, const QStringList& lines, const QString& nowHtml, const std::atomic_bool* cancel) {
+bool LastCalls(QString& out, const QStringList& lines, const QString& nowHtml,
+               const std::atomic_bool* cancel) {
     out += titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
-                           QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
-                               QStringLiteral(" Calls</font>"),
-                           nowHtml);
+                    QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
+                        QStringLiteral(" Calls</font>"),
+                    nowHtml);
     out +=
         QStringLiteral("<table width=\"600\" border=\"1\" style=\"border-collapse: collapse\" "
                        "bordercolor=\"#EAEFF2\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#FEBE47\">") +

@@ -87,7 +87,8 @@ bool Stamps::unchanged(quint64 round) const {
 }
 
 PageCache::PageCache(QString appFolder, QString appTitle)
-    : appFolder_(std::move(appFolder)), calls_(std::make_unique<CallsPage>(appFolder_, BottomPage(appTitle).toUtf8())) {}
+    : appFolder_(std::move(appFolder)),
+      calls_(std::make_unique<CallsPage>(appFolder_, BottomPage(appTitle).toUtf8())) {}
 
 PageCache::~PageCache() = default;
 

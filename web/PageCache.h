@@ -2,8 +2,8 @@
 
 #include "platform/settings/RegistryRoutines.h"
 #include "web/HttpReply.h"
-#include "web/KeptBytes.h"
 #include "web/JournalPage.h"
+#include "web/KeptBytes.h"
 #include "web/OptionsPage.h"
 
 #include <QByteArray>

@@ -6,18 +6,16 @@
 
 #include <QtEndian>
 
-
-#include <tuple>
-
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace zolt::web {
@@ -310,7 +308,8 @@ void frmHTTP::listener_ConnectionRequest() {
             return;
         }
         Peer peer = peerOf(address);
-        if (const auto it = peerSlots_.find(peer.key); it != peerSlots_.end() && it->second >= kSlotsPerPeer) {
+        if (const auto it = peerSlots_.find(peer.key);
+            it != peerSlots_.end() && it->second >= kSlotsPerPeer) {
             ::close(fd);
             refused_.note(peer.text, clock_.elapsed());
             startSweep();

@@ -79,7 +79,8 @@ TEST(WebSlots, WithEverySlotHeldTheNextClientTakesTheSlotOfTheIdlestOne) {
     // The oldest of those that sent nothing gave way; the others are still held.
     EXPECT_TRUE(waitUntil([&] { return idle[1]->state() != QAbstractSocket::ConnectedState; }, 10s));
     for (size_t i = 0; i < idle.size(); ++i)
-        EXPECT_EQ(idle[i]->state(), i == 1 ? QAbstractSocket::UnconnectedState : QAbstractSocket::ConnectedState)
+        EXPECT_EQ(idle[i]->state(),
+                  i == 1 ? QAbstractSocket::UnconnectedState : QAbstractSocket::ConnectedState)
             << i;
     EXPECT_TRUE(svc.journal(QStringLiteral("_WWW.txt"))
                     .contains("127.0.0.1 gave way to a new connection: it made least progress"));
