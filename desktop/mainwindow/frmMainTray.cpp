@@ -18,11 +18,28 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace zolt::desktop {
 
 namespace {
 
 const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
+
+// A call balloon stays as long as the events dialog's "Close the tray
+// balloon after (seconds)" says; ten seconds when it holds no positive
+// number, an hour at most.
+constexpr long kBalloonSecondsDefault = 10;
+constexpr long kBalloonSecondsMost = 3600;
+
+long balloonTimeOutMs(RegistryRoutines& reg) {
+    reg.Subkey = QStringLiteral("Events\\Advanced");
+    bool isNumber = false;
+    const long seconds = reg.text(QStringLiteral("txtCLoseBallonAfter")).trimmed().toLong(&isNumber);
+    if (!isNumber || seconds <= 0)
+        return kBalloonSecondsDefault * 1000;
+    return std::min(seconds, kBalloonSecondsMost) * 1000;
+}
 
 // A stored text selects the entry with that text; any other leaves the list as it is.
 void selectText(QComboBox* list, const QString& text) {
@@ -54,7 +71,7 @@ void frmMain::tmrBlink_Timer() {
 
 void frmMain::DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) {
     if (tray_)
-        tray_->ShowBalloonTip(sMsg, sTitle, 1, 1000);
+        tray_->ShowBalloonTip(sMsg, sTitle, 1, balloonTimeOutMs(m_cRegistry));
 }
 
 void frmMain::DisplayCallControl(bool bClose) {
