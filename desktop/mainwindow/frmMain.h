@@ -154,6 +154,7 @@ private:
     void Form_Unload(bool& cancel);
     void exitSequence();
     void RestoreWindowPlacement();
+    int firstClientWidth() const;
     void readGlobals();
     void fillQuickAnsweringBar();
     // The bars of the load (construction steps 1 to 7), then the status bar (step 8).

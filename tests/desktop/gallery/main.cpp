@@ -60,8 +60,10 @@ bool render(const gallery::Shot& shot, const QString& file) {
 // Renders every desktop window into OUTDIR/NAME.png (light), NAME-dark.png
 // and NAME-rtl.png, against a small sample installation.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen on a laptop's 1366 x 768 screen, where the windows first open.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + ZOLT_GALLERY_SCREEN);
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
