@@ -92,6 +92,7 @@ frmMain::frmMain(QWidget* parent)
     connect(ui_->trlTreeView1, &TrellisTreeView::NodeClick, this, &frmMain::trlTreeView1_NodeClick);
     connect(ui_->trlGrid1, &TrellisGrid::HeaderClick, this, &frmMain::trlGrid1_ColumnHeaderClick);
     connectCallsList();
+    wireKeys();
     connect(ui_->trlStatusBar1, &TrellisStatusBar::PanelClick, this, &frmMain::trlStatusBar1_PanelClick);
     connect(ui_->chkGetMessages, &QCheckBox::clicked, this, &frmMain::chkGetMessages_Click);
     connect(ui_->cmbGreets, &QComboBox::activated, this, &frmMain::cmbGreets_Click);

@@ -106,6 +106,8 @@ public:
 
     // Calls list.
     void trlGrid1_ColumnHeaderClick(int col);
+    // Reads the shown folder's calls and the folder counts again (F5).
+    void RefreshCallsList();
 
     // Toolbar, status bar and quick answering bar.
     void cToolbar1_ButtonClick(int button);
@@ -218,6 +220,10 @@ public:
 
 private:
     void connectCallsList();
+    // The keys of the commands (frmMainKeys.cpp); the menus show them.
+    void wireKeys();
+    void wireMenuKeys();
+    void showMenuKeys();
     // The menu commands beyond the window's own life and views; false for
     // a key that names none of them.
     bool runMenuCommand(const QString& key);

@@ -151,6 +151,7 @@ void frmMain::Form_Load() {
         m_cRegistry.text(QStringLiteral("chkQuickToolBar")) == QStringLiteral("1") ? kQuickBarHeight : 0);
     const QString dblClick = m_cRegistry.text(QStringLiteral("bDblClickOnCallOpenCallDetails"));
     g.gbDblClickOnCallOpenCallDetails = !dblClick.isEmpty() && dblClick != QStringLiteral("0");
+    showMenuKeys();
 
     m_cRegistry.Subkey = QString();
     const QString treeWidth = m_cRegistry.text(QStringLiteral("TreeWidth"));
