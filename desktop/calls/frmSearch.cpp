@@ -68,7 +68,6 @@ frmSearch::frmSearch(QWidget* parent)
       search_(new mdlCallsList::CallSearch(*trlGrid1, this)) {
     setObjectName(QStringLiteral("frmSearch"));
     setModal(true);
-    setWindowIcon(searchGlassPicture());
     ApplyRTL(this);
 
     setWindowTitle(gsTextTable(151));

@@ -27,5 +27,7 @@ std::vector<Shot> notifyShots();
 std::vector<Shot> settingsShots();
 std::vector<Shot> answeringShots();
 std::vector<Shot> mainWindowPlayerShots();
+// All of them, in the gallery's order.
+std::vector<Shot> allShots();
 
 } // namespace zolt::desktop::gallery
