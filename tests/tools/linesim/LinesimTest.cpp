@@ -47,6 +47,9 @@ TEST(Linesim, BadCommandLinesAreRefusedBeforeAnyCall) {
          {QStringLiteral("answer"), QStringLiteral("--refuse"), QStringLiteral("--no-answer")},
          "exclude"},
         {"unknown option", {QStringLiteral("call"), QStringLiteral("--loud")}, "loud"},
+        {"say at answer when answering",
+         {QStringLiteral("answer"), QStringLiteral("--say-at-answer")},
+         "--say-at-answer is for call"},
         {"say file missing",
          {QStringLiteral("call"), QStringLiteral("--say"), install.file(QStringLiteral("none.wav"))},
          "cannot read"},
@@ -101,7 +104,8 @@ TEST(Linesim, SayAudioOfAnotherRateAndChannelsBecomesLineAudio) {
                          [&](const QVector<qint16>& f) { received += f; });
     });
     LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
-                     QStringLiteral("--say"), install.file(QStringLiteral("say16k.wav"))},
+                     QStringLiteral("--say-at-answer"), QStringLiteral("--say"),
+                     install.file(QStringLiteral("say16k.wav"))},
                     install.path());
     ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"))) << call.errors().toStdString();
     zolt::test::spin(std::chrono::milliseconds(200));
@@ -125,6 +129,91 @@ TEST(Linesim, SayAudioOfAnotherRateAndChannelsBecomesLineAudio) {
     const double seconds = double(last - first) / 8000.0;
     EXPECT_NEAR(seconds, 0.5, 0.02);
     EXPECT_NEAR(crossings / seconds / 2.0, 1000.0, 20.0);
+}
+
+// What the answering side plays once it answers, and what the caller says.
+struct GreetingCase {
+    const char* name;
+    QVector<qint16> played;
+    const char* heard; // the event linesim prints for what it heard, nullptr none
+    double speaksAfter; // seconds of line audio after the answer, at least
+};
+
+TEST(Linesim, TheCallerSpeaksOnceTheGreetingAndItsBeepHaveEnded) {
+    const QVector<qint16> greeting = zolt::test::sweep(8000);
+    const QVector<qint16> beep = zolt::test::sine(3200, 1000, 8000, 16384);
+    const GreetingCase cases[] = {
+        {"greeting and beep", greeting + beep, "BEEP", 1.4},
+        {"greeting without a beep", greeting, nullptr, 1.0 + 1.5},
+    };
+    for (const GreetingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempInstall install;
+        // Half a second of 440 Hz, the caller's words.
+        ASSERT_TRUE(zolt::test::writeWave(install.file(QStringLiteral("words.wav")), zolt::test::sine(4000, 440)));
+        Tapi tapi;
+        ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+        QVector<qint16> received;
+        QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
+        QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
+            QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
+                             [&](const QVector<qint16>& f) { received += f; });
+            lineAudioForDevice(tapi.GetID(LineIdClass::WaveOut))->write(c.played);
+        });
+        LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
+                         QStringLiteral("--say"), install.file(QStringLiteral("words.wav"))},
+                        install.path());
+        ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"), std::chrono::seconds(20))) << call.errors().toStdString();
+        zolt::test::spin(std::chrono::milliseconds(200));
+        tapi.LineDrop();
+        EXPECT_EQ(call.waitExit(), 0);
+        if (c.heard)
+            EXPECT_TRUE(call.has(QLatin1String(c.heard)));
+        else
+            EXPECT_FALSE(call.has(QStringLiteral("BEEP")));
+        EXPECT_TRUE(call.has(QStringLiteral("SAYING")));
+
+        // The words come after what was played, whole, and not long after.
+        qsizetype first = -1;
+        qsizetype loud = 0;
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            if (std::abs(received[i]) > 2000) {
+                if (first < 0)
+                    first = i;
+                ++loud;
+            }
+        }
+        ASSERT_GE(first, 0);
+        EXPECT_GE(double(first) / 8000.0, c.speaksAfter);
+        EXPECT_LE(double(first) / 8000.0, c.speaksAfter + 0.6);
+        // Above the threshold most of a sine wave is: all of the words arrived.
+        EXPECT_GT(loud, 4000 * 85 / 100);
+    }
+}
+
+TEST(Linesim, SayAtAnswerTalksOverTheGreeting) {
+    TempInstall install;
+    ASSERT_TRUE(zolt::test::writeWave(install.file(QStringLiteral("words.wav")), zolt::test::sine(4000, 440)));
+    Tapi tapi;
+    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    QVector<qint16> received;
+    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
+    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
+        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
+                         [&](const QVector<qint16>& f) { received += f; });
+        lineAudioForDevice(tapi.GetID(LineIdClass::WaveOut))->write(zolt::test::sweep(16000));
+    });
+    LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
+                     QStringLiteral("--say-at-answer"), QStringLiteral("--say"), install.file(QStringLiteral("words.wav"))},
+                    install.path());
+    ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"))) << call.errors().toStdString();
+    tapi.LineDrop();
+    EXPECT_EQ(call.waitExit(), 0);
+    EXPECT_FALSE(call.has(QStringLiteral("SAYING")));
+    qsizetype first = 0;
+    while (first < received.size() && std::abs(received[first]) <= 2000)
+        ++first;
+    EXPECT_LT(double(first) / 8000.0, 0.2);
 }
 
 TEST(Linesim, KeysWithAPauseAtAChosenTime) {
