@@ -8,9 +8,9 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTextCharFormat>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include <cmath>

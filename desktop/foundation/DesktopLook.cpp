@@ -62,8 +62,8 @@ private:
 } // namespace
 
 Qt::WindowFlags dialogWindowFlags(Qt::WindowFlags flags) {
-    flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint | Qt::WindowFullscreenButtonHint |
-               Qt::WindowSystemMenuHint);
+    flags &= ~(Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint |
+               Qt::WindowFullscreenButtonHint | Qt::WindowSystemMenuHint);
     return flags | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
 }
 

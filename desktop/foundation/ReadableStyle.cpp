@@ -33,12 +33,14 @@ QColor mixed(const QColor& a, const QColor& b, double t) {
 // The outline an indicator or box needs on its palette: from the window's
 // colour towards the text's, just far enough to stand out.
 QColor outlineColor(const QPalette& palette, QPalette::ColorGroup group, double ratio) {
-    return readableColor(palette.color(group, QPalette::Window), palette.color(QPalette::Active, QPalette::WindowText),
-                         {palette.color(group, QPalette::Window), palette.color(group, QPalette::Base)}, ratio);
+    return readableColor(
+        palette.color(group, QPalette::Window), palette.color(QPalette::Active, QPalette::WindowText),
+        {palette.color(group, QPalette::Window), palette.color(group, QPalette::Base)}, ratio);
 }
 
 bool keyboardFocusShown(const QStyleOption* option) {
-    return option->state.testFlag(QStyle::State_HasFocus) && option->state.testFlag(QStyle::State_KeyboardFocusChange);
+    return option->state.testFlag(QStyle::State_HasFocus) &&
+           option->state.testFlag(QStyle::State_KeyboardFocusChange);
 }
 
 } // namespace
@@ -67,8 +69,9 @@ QPalette readablePalette(QPalette palette) {
         const QColor behind = palette.color(QPalette::Disabled, back);
         if (contrastRatio(shown, behind) >= kDisabledTextContrast)
             return;
-        palette.setColor(QPalette::Disabled, text,
-                         readableColor(shown, palette.color(QPalette::Active, text), {behind}, kDisabledTextContrast));
+        palette.setColor(
+            QPalette::Disabled, text,
+            readableColor(shown, palette.color(QPalette::Active, text), {behind}, kDisabledTextContrast));
     };
     lift(QPalette::Text, QPalette::Base);
     lift(QPalette::Text, QPalette::Window);

@@ -84,7 +84,8 @@ QIcon frmSysTray::Icon() const {
 void frmSysTray::ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs) {
     if (!tray_ || !TrayAvailable())
         return;
-    lastBalloon_ = Balloon{sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon, lTimeOutMs};
+    lastBalloon_ =
+        Balloon{sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon, lTimeOutMs};
     if (QSystemTrayIcon::supportsMessages())
         tray_->showMessage(lastBalloon_->title, lastBalloon_->message, balloonIcon(eIcon),
                            static_cast<int>(lTimeOutMs));

@@ -28,14 +28,18 @@ void frmMain::wireKeys() {
     // elsewhere (a folder's name being edited, a list of the quick answering
     // bar) they keep their own meaning.
     TrellisGrid* list = ui_->trlGrid1;
-    new QShortcut(QKeySequence::Delete, list, this, [this] { tlbrCallsList_ButtonClick(5); },
-                  Qt::WidgetWithChildrenShortcut);
+    new QShortcut(
+        QKeySequence::Delete, list, this, [this] { tlbrCallsList_ButtonClick(5); },
+        Qt::WidgetWithChildrenShortcut);
     for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
-        new QShortcut(QKeySequence(enter), list, this, [this] {
-            // As a double click on the selected call does.
-            if (ui_->trlGrid1->SelectedRow() > 0)
-                trlGrid1_RowDoubleClick();
-        }, Qt::WidgetWithChildrenShortcut);
+        new QShortcut(
+            QKeySequence(enter), list, this,
+            [this] {
+                // As a double click on the selected call does.
+                if (ui_->trlGrid1->SelectedRow() > 0)
+                    trlGrid1_RowDoubleClick();
+            },
+            Qt::WidgetWithChildrenShortcut);
     }
     new QShortcut(QKeySequence::Find, this, this, [this] { runMenuCommand(QStringLiteral("Search")); });
     new QShortcut(QKeySequence::Refresh, this, this, &frmMain::RefreshCallsList);

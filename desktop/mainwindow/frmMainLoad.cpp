@@ -224,8 +224,9 @@ void frmMain::RestoreWindowPlacement() {
     long height = kDefaultHeight;
     QPoint corner;
     if (stored) {
-        corner = QPoint(twipsToPixels(static_cast<double>(wholeOr(m_cRegistry.text(QStringLiteral("lLeft")), 0))),
-                        twipsToPixels(static_cast<double>(wholeOr(m_cRegistry.text(QStringLiteral("lTop")), 0))));
+        corner =
+            QPoint(twipsToPixels(static_cast<double>(wholeOr(m_cRegistry.text(QStringLiteral("lLeft")), 0))),
+                   twipsToPixels(static_cast<double>(wholeOr(m_cRegistry.text(QStringLiteral("lTop")), 0))));
         width = wholeOr(m_cRegistry.text(QStringLiteral("lWidth")), 0);
         height = wholeOr(m_cRegistry.text(QStringLiteral("lHeight")), 0);
         state = wholeOr(m_cRegistry.text(QStringLiteral("lState")), 0);

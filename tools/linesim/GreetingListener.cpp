@@ -34,7 +34,8 @@ double powerShareAt(const QVector<qint16>& frame, double hz, double sumOfSquares
         beforePrevious = previous;
         previous = current;
     }
-    const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    const double power =
+        previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
     return 2 * power / (double(frame.size()) * sumOfSquares);
 }
 

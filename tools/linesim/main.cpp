@@ -59,8 +59,10 @@ int main(int argc, char** argv) {
     valueOption("name", "caller name", "NAME");
     valueOption("rings", "rings before hanging up unanswered (10)", "N");
     valueOption("ring-ms", "ring period (6000)", "MS");
-    valueOption("say", "wave file talked into the line: once the greeting and its beep have ended (call), "
-                       "once answered (answer)", "FILE");
+    valueOption("say",
+                "wave file talked into the line: once the greeting and its beep have ended (call), "
+                "once answered (answer)",
+                "FILE");
     valueOption("digits", "touch-tone keys sent once answered (',' pauses one second)", "DIGITS");
     valueOption("digit-ms", "when the keys start, after the answer (default: after --say)", "MS");
     valueOption("hangup-ms", "hang up this long after the answer", "MS");
@@ -72,9 +74,10 @@ int main(int argc, char** argv) {
         QCommandLineOption(QStringLiteral("refuse"), QStringLiteral("refuse the outgoing call")));
     parser.addOption(
         QCommandLineOption(QStringLiteral("no-answer"), QStringLiteral("let the outgoing call ring")));
-    parser.addOption(QCommandLineOption(QStringLiteral("say-at-answer"),
-                                        QStringLiteral("call: talk the --say file as soon as the call is answered, "
-                                                       "over the greeting")));
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("say-at-answer"),
+                           QStringLiteral("call: talk the --say file as soon as the call is answered, "
+                                          "over the greeting")));
     parser.addOption(QCommandLineOption(QStringLiteral("compact-modem"),
                                         QStringLiteral("modem lines as NMBR=... instead of NMBR = ...")));
     parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("call or answer"));

@@ -47,7 +47,10 @@ void PrintTo(const Theme& theme, std::ostream* out) {
 }
 
 const Theme kThemes[] = {
-    {"light", [] { return std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Fusion")))->standardPalette(); }},
+    {"light",
+     [] {
+         return std::unique_ptr<QStyle>(QStyleFactory::create(QStringLiteral("Fusion")))->standardPalette();
+     }},
     {"dark", [] { return test::darkThemePalette(); }},
 };
 
@@ -109,8 +112,9 @@ TEST_P(ReadableStyleTest, ADisabledLineEditShowsItsBoxAndItsText) {
     // The box's edge against the window around it.
     const QRect r = image.rect();
     double edge = 1.0;
-    for (const QRect& side : {QRect(r.left(), r.top(), r.width(), 2), QRect(r.left(), r.bottom() - 1, r.width(), 2),
-                              QRect(r.left(), r.top(), 2, r.height()), QRect(r.right() - 1, r.top(), 2, r.height())})
+    for (const QRect& side :
+         {QRect(r.left(), r.top(), r.width(), 2), QRect(r.left(), r.bottom() - 1, r.width(), 2),
+          QRect(r.left(), r.top(), 2, r.height()), QRect(r.right() - 1, r.top(), 2, r.height())})
         edge = std::max(edge, strongestContrast(image, side, window(QPalette::Disabled)));
     EXPECT_GE(edge, kDisabledOutlineContrast);
     // The text against the box's fill (its left part holds no text).
@@ -127,7 +131,8 @@ TEST(ReadablePalette, LeavesTextsThatReadAlone) {
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(200, 200, 200));
     const QPalette readable = readablePalette(palette);
     EXPECT_EQ(readable.color(QPalette::Disabled, QPalette::WindowText), QColor(200, 200, 200));
-    EXPECT_EQ(readable.color(QPalette::Active, QPalette::Window), palette.color(QPalette::Active, QPalette::Window));
+    EXPECT_EQ(readable.color(QPalette::Active, QPalette::Window),
+              palette.color(QPalette::Active, QPalette::Window));
 }
 
 TEST(ContrastRatio, RunsFromOneToTwentyOne) {

@@ -8,8 +8,8 @@ namespace zolt::desktop::gallery {
 
 std::vector<Shot> allShots() {
     std::vector<Shot> shots;
-    for (auto list : {foundationShots, startupShots, callsShots, mainWindowShots, contactsShots, callsListShots,
-                      notifyShots, settingsShots, answeringShots, mainWindowPlayerShots}) {
+    for (auto list : {foundationShots, startupShots, callsShots, mainWindowShots, contactsShots,
+                      callsListShots, notifyShots, settingsShots, answeringShots, mainWindowPlayerShots}) {
         for (Shot& shot : list())
             shots.push_back(std::move(shot));
     }

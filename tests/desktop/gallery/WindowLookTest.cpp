@@ -37,8 +37,8 @@ protected:
         for (const gallery::Shot& shot : gallery::allShots()) {
             std::unique_ptr<QWidget> window = shot.make();
             ASSERT_TRUE(window) << shot.name.toStdString();
-            if (qobject_cast<QLabel*>(window.get()) || window->windowFlags().testFlag(Qt::FramelessWindowHint) ||
-                window->objectName().isEmpty())
+            if (qobject_cast<QLabel*>(window.get()) ||
+                window->windowFlags().testFlag(Qt::FramelessWindowHint) || window->objectName().isEmpty())
                 continue;
             window->show();
             QCoreApplication::processEvents();
@@ -57,7 +57,8 @@ QAbstractButton* cancelOrClose(QWidget& window) {
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
         const QString text = plain(button->text());
         if (button->isVisibleTo(&window) &&
-            (text == plain(gsTextTable(12)) || text == QStringLiteral("Close") || text == QStringLiteral("Cancel")))
+            (text == plain(gsTextTable(12)) || text == QStringLiteral("Close") ||
+             text == QStringLiteral("Cancel")))
             return button;
     }
     return nullptr;
@@ -95,7 +96,8 @@ TEST_F(WindowLookTest, DialogsOfferOnlyAClosingButton) {
 }
 
 TEST_F(WindowLookTest, AMessageBoxIsADialogWithTheProgramsIcon) {
-    QMessageBox box(QMessageBox::Question, gsTextTable(14), gsTextTable(31), QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(QMessageBox::Question, gsTextTable(14), gsTextTable(31),
+                    QMessageBox::Yes | QMessageBox::No);
     box.show();
     ASSERT_NE(box.windowHandle(), nullptr);
     EXPECT_EQ(box.windowHandle()->flags(), dialogWindowFlags(box.windowHandle()->flags()));
@@ -104,10 +106,12 @@ TEST_F(WindowLookTest, AMessageBoxIsADialogWithTheProgramsIcon) {
 }
 
 TEST(DialogWindowFlags, KeepTheDialogsOwnFlagsAndDropEveryButtonButClose) {
-    const Qt::WindowFlags asked = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinMaxButtonsHint |
-                                  Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint;
-    EXPECT_EQ(dialogWindowFlags(asked), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                                            Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    const Qt::WindowFlags asked = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                  Qt::WindowMinMaxButtonsHint | Qt::WindowSystemMenuHint |
+                                  Qt::WindowContextHelpButtonHint;
+    EXPECT_EQ(dialogWindowFlags(asked), Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                            Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint);
 }
 
 TEST_F(WindowLookTest, EscapeClosesEveryWindowWithACancelOrCloseButton) {
@@ -121,8 +125,8 @@ TEST_F(WindowLookTest, EscapeClosesEveryWindowWithACancelOrCloseButton) {
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
         QTest::keyClick(focus, Qt::Key_Escape);
         // Some close once what they changed for a test is put back.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000)) << window.objectName().toStdString() << " focus "
-                                         << focus->objectName().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000))
+            << window.objectName().toStdString() << " focus " << focus->objectName().toStdString();
     });
     EXPECT_GE(closable, 20);
 }

@@ -82,9 +82,9 @@ int main(int argc, char** argv) {
             QPalette palette;
             Qt::LayoutDirection direction;
         };
-        for (const Variant& v :
-             {Variant{"", light, Qt::LeftToRight}, Variant{"-dark", zolt::desktop::test::darkThemePalette(), Qt::LeftToRight},
-              Variant{"-rtl", light, Qt::RightToLeft}}) {
+        for (const Variant& v : {Variant{"", light, Qt::LeftToRight},
+                                 Variant{"-dark", zolt::desktop::test::darkThemePalette(), Qt::LeftToRight},
+                                 Variant{"-rtl", light, Qt::RightToLeft}}) {
             QApplication::setPalette(v.palette);
             QApplication::setLayoutDirection(v.direction);
             globals.gbRTL = v.direction == Qt::RightToLeft;

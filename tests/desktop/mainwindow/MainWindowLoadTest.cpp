@@ -41,8 +41,8 @@ TEST_F(MainWindowLoadTest, AFirstStartWithNoRootValuesOpensCentredAtTheDefaultSi
     const QSize frame = w.size() + QSize(6, 32);
     EXPECT_EQ(frame.width(), std::min(851, area.width()));
     EXPECT_EQ(frame.height(), std::min(485, area.height()));
-    EXPECT_EQ(w.pos(), area.topLeft() + QPoint((area.width() - frame.width()) / 2,
-                                               (area.height() - frame.height()) / 2));
+    EXPECT_EQ(w.pos(), area.topLeft() +
+                           QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2));
     EXPECT_EQ(w.windowState(), Qt::WindowNoState);
     EXPECT_EQ(w.layout().tree.width(), 0);
     // Sorted by the date column, newest first.

@@ -46,7 +46,8 @@ TEST_F(TrayBalloonTest, ACallBalloonStaysForTheSecondsOfTheEventsDialog) {
 }
 
 TEST_F(TrayBalloonTest, TheBalloonOfATrayClickWhileLoadingStaysAsLong) {
-    setSetting(QStringLiteral("Events\\Advanced"), QStringLiteral("txtCLoseBallonAfter"), QStringLiteral("7"));
+    setSetting(QStringLiteral("Events\\Advanced"), QStringLiteral("txtCLoseBallonAfter"),
+               QStringLiteral("7"));
     frmSysTray::setTrayAvailableForTesting(true);
     window().Hide();
     globals().gbLoading = true;

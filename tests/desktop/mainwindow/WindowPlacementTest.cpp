@@ -68,13 +68,14 @@ TEST_F(WindowPlacementTest, AFirstWindowShowsEveryColumnOfTheCallsListOnALaptopS
             last = i;
     }
     ASSERT_GE(last, 0);
-    EXPECT_GE(header->sectionSize(last), header->sectionSizeHint(last)) << "the response column's caption fits";
+    EXPECT_GE(header->sectionSize(last), header->sectionSizeHint(last))
+        << "the response column's caption fits";
 }
 
 TEST_F(WindowPlacementTest, AStoredSizeLargerThanItsScreenIsShrunkToTheScreen) {
     struct Case {
         const char* name;
-        QPoint at; // pixels
+        QPoint at;    // pixels
         QSize stored; // pixels of the frame
         QRect expected;
     };

@@ -55,11 +55,11 @@ TEST_F(Endings, EachLimitEndsTheMessage) {
     const QString tone5 = toneFile(5.0);
     const QString tone10 = toneFile(10.0);
     const std::vector<EndingCase> cases = {
-        {"the caller hangs up", {}, {"--say-at-answer", "--say", tone5, "--hangup-ms", "4500"}, false, 2, 3, 0},
+        {"the caller hangs up", {}, {"--say", tone5, "--hangup-ms", "4500"}, false, 2, 3, 0},
         {"silence after speech drops the call",
          {disconnect("chkDropIfSilnce", "1"), disconnect("txtSilenceSec", "1"),
           disconnect("cSliderSilence", "20")},
-         {"--say-at-answer", "--say", tone35},
+         {"--say", tone35},
          true,
          2,
          4,
@@ -67,28 +67,28 @@ TEST_F(Endings, EachLimitEndsTheMessage) {
         {"speech keeps a silence-watched call",
          {disconnect("chkDropIfSilnce", "1"), disconnect("txtSilenceSec", "1"),
           disconnect("cSliderSilence", "20")},
-         {"--say-at-answer", "--say", tone5, "--hangup-ms", "4500"},
+         {"--say", tone5, "--hangup-ms", "4500"},
          false,
          2,
          3,
          0},
         {"the maximum length drops the call",
          {answering("chkMaxRec", "1"), answering("txtRecLong", "0.05")},
-         {"--say-at-answer", "--say", tone10},
+         {"--say", tone10},
          true,
          3,
          4,
          0},
         {"the drop digit ends the message",
          {disconnect("chkDropIfDigit", "1"), disconnect("txtDropIfDigit", "5")},
-         {"--say-at-answer", "--say", tone10, "--digits", "5", "--digit-ms", "4000"},
+         {"--say", tone10, "--digits", "5", "--digit-ms", "4000"},
          true,
          2,
          3,
          0},
         {"another digit does not",
          {disconnect("chkDropIfDigit", "1"), disconnect("txtDropIfDigit", "5")},
-         {"--say-at-answer", "--say", tone10, "--digits", "4", "--digit-ms", "3000", "--hangup-ms", "4500"},
+         {"--say", tone10, "--digits", "4", "--digit-ms", "3000", "--hangup-ms", "4500"},
          false,
          2,
          3,
@@ -105,7 +105,7 @@ TEST_F(Endings, EachLimitEndsTheMessage) {
             setSetting(s.subkey, s.name, s.value);
         forget();
         const QByteArray before = sysJournal();
-        auto caller = linesim(QStringList{"call", "--ring-ms", "300"} + c.talk);
+        auto caller = linesim(QStringList{"call", "--ring-ms", "300", "--say-at-answer"} + c.talk);
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         ++calls;
@@ -150,8 +150,8 @@ TEST_F(Endings, ADropDigitDuringTheGreetingDoesNothing) {
     setSetting(QStringLiteral("RemoteAccess\\TabPhoneAccess"), QStringLiteral("chkAllowRemoteAccess"),
                QStringLiteral("1"));
     startCalls();
-    auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(12.0), "--digits", "5,,,,,,,,5",
-                           "--digit-ms", "1500"});
+    auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(12.0), "--digits",
+                           "5,,,,,,,,5", "--digit-ms", "1500"});
     ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
@@ -169,7 +169,8 @@ TEST_F(Endings, AMessageOfASecondOrLessIsNoMessage) {
     quickAnswering();
     startCalls();
     // Recording starts about 1.2 s after the answer.
-    auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(3.0), "--hangup-ms", "2000"});
+    auto caller = linesim(
+        {"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(3.0), "--hangup-ms", "2000"});
     ASSERT_EQ(caller->waitExit(30s), 0);
     ASSERT_TRUE(waitIdle());
     const auto recs = records();

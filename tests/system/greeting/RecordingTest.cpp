@@ -64,8 +64,8 @@ TEST_F(Recording, TheMessageIsRecordedInEachFormatOfTheList) {
         forget();
         const QByteArray journalBefore = sysJournal();
         const QString number = QStringLiteral("55501%1").arg(calls);
-        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", "Ann Lee", "--say-at-answer", "--say",
-                               toneFile(4.0), "--hangup-ms", "4000"});
+        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", "Ann Lee",
+                               "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         ++calls;
@@ -154,8 +154,8 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageWhenAskedTo) {
         setSetting(disconnect, QStringLiteral("chkCutTheSilense"),
                    cut ? QStringLiteral("1") : QStringLiteral("0"));
         forget();
-        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", home.file(QStringLiteral("words.wav")),
-                               "--hangup-ms", "8500"});
+        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say",
+                               home.file(QStringLiteral("words.wav")), "--hangup-ms", "8500"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         const auto recs = records();
@@ -230,8 +230,8 @@ TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
     const mode_t mask = ::umask(0);
     startCalls();
     ::umask(mask);
-    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550123", "--name", "Ann Lee", "--say-at-answer", "--say",
-                           toneFile(4.0), "--hangup-ms", "4000"});
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550123", "--name", "Ann Lee",
+                           "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
     ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
     ASSERT_TRUE(waitIdle());
     const auto recs = records();
@@ -258,8 +258,8 @@ TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
 TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
     quickAnswering();
     startCalls();
-    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550199", "--name", "Ann Lee", "--say-at-answer", "--say",
-                           toneFile(8.0), "--hangup-ms", "9000"});
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550199", "--name", "Ann Lee",
+                           "--say-at-answer", "--say", toneFile(8.0), "--hangup-ms", "9000"});
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"RecMessage", "0"}), 20s));
     // Killed once the message holds more than two seconds.
     const QString dayFolder = home.file(kDayFolder);

@@ -135,7 +135,7 @@ TEST(Linesim, SayAudioOfAnotherRateAndChannelsBecomesLineAudio) {
 struct GreetingCase {
     const char* name;
     QVector<qint16> played;
-    const char* heard; // the event linesim prints for what it heard, nullptr none
+    const char* heard;  // the event linesim prints for what it heard, nullptr none
     double speaksAfter; // seconds of line audio after the answer, at least
 };
 
@@ -150,7 +150,8 @@ TEST(Linesim, TheCallerSpeaksOnceTheGreetingAndItsBeepHaveEnded) {
         SCOPED_TRACE(c.name);
         TempInstall install;
         // Half a second of 440 Hz, the caller's words.
-        ASSERT_TRUE(zolt::test::writeWave(install.file(QStringLiteral("words.wav")), zolt::test::sine(4000, 440)));
+        ASSERT_TRUE(
+            zolt::test::writeWave(install.file(QStringLiteral("words.wav")), zolt::test::sine(4000, 440)));
         Tapi tapi;
         ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
         QVector<qint16> received;
@@ -163,7 +164,8 @@ TEST(Linesim, TheCallerSpeaksOnceTheGreetingAndItsBeepHaveEnded) {
         LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
                          QStringLiteral("--say"), install.file(QStringLiteral("words.wav"))},
                         install.path());
-        ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"), std::chrono::seconds(20))) << call.errors().toStdString();
+        ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"), std::chrono::seconds(20)))
+            << call.errors().toStdString();
         zolt::test::spin(std::chrono::milliseconds(200));
         tapi.LineDrop();
         EXPECT_EQ(call.waitExit(), 0);
@@ -193,7 +195,8 @@ TEST(Linesim, TheCallerSpeaksOnceTheGreetingAndItsBeepHaveEnded) {
 
 TEST(Linesim, SayAtAnswerTalksOverTheGreeting) {
     TempInstall install;
-    ASSERT_TRUE(zolt::test::writeWave(install.file(QStringLiteral("words.wav")), zolt::test::sine(4000, 440)));
+    ASSERT_TRUE(
+        zolt::test::writeWave(install.file(QStringLiteral("words.wav")), zolt::test::sine(4000, 440)));
     Tapi tapi;
     ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
     QVector<qint16> received;
@@ -204,7 +207,8 @@ TEST(Linesim, SayAtAnswerTalksOverTheGreeting) {
         lineAudioForDevice(tapi.GetID(LineIdClass::WaveOut))->write(zolt::test::sweep(16000));
     });
     LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
-                     QStringLiteral("--say-at-answer"), QStringLiteral("--say"), install.file(QStringLiteral("words.wav"))},
+                     QStringLiteral("--say-at-answer"), QStringLiteral("--say"),
+                     install.file(QStringLiteral("words.wav"))},
                     install.path());
     ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"))) << call.errors().toStdString();
     tapi.LineDrop();
