@@ -71,6 +71,14 @@ protected:
     QColor window(QPalette::ColorGroup group = QPalette::Active) const {
         return palette_.color(group, QPalette::Window);
     }
+    // How far the button's drawn indicator stands out from the window.
+    double indicatorContrast(QAbstractButton& button, QStyle::SubElement indicator) {
+        const QImage image = drawn(button);
+        QStyleOptionButton option;
+        option.initFrom(&button);
+        return strongestContrast(image, style_->subElementRect(indicator, &option, &button),
+                                 window(button.isEnabled() ? QPalette::Active : QPalette::Disabled));
+    }
 
     std::unique_ptr<ReadableStyle> style_;
     QPalette palette_;
@@ -78,30 +86,18 @@ protected:
 
 TEST_P(ReadableStyleTest, AnUncheckedCheckBoxStandsOutFromTheWindow) {
     auto box = make<QCheckBox>(QStringLiteral("Speak a text"));
-    const QImage image = drawn(*box);
-    QStyleOptionButton option;
-    option.initFrom(box.get());
-    const QRect indicator = style_->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box.get());
-    EXPECT_GE(strongestContrast(image, indicator, window()), kOutlineContrast);
+    EXPECT_GE(indicatorContrast(*box, QStyle::SE_CheckBoxIndicator), kOutlineContrast);
 }
 
 TEST_P(ReadableStyleTest, AnUncheckedRadioButtonStandsOutFromTheWindow) {
     auto button = make<QRadioButton>(QStringLiteral("As Default"));
-    const QImage image = drawn(*button);
-    QStyleOptionButton option;
-    option.initFrom(button.get());
-    const QRect indicator = style_->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button.get());
-    EXPECT_GE(strongestContrast(image, indicator, window()), kOutlineContrast);
+    EXPECT_GE(indicatorContrast(*button, QStyle::SE_RadioButtonIndicator), kOutlineContrast);
 }
 
 TEST_P(ReadableStyleTest, ADisabledUncheckedCheckBoxCanStillBeSeen) {
     auto box = make<QCheckBox>(QStringLiteral("Play the caller on the computer"));
     box->setEnabled(false);
-    const QImage image = drawn(*box);
-    QStyleOptionButton option;
-    option.initFrom(box.get());
-    const QRect indicator = style_->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box.get());
-    EXPECT_GE(strongestContrast(image, indicator, window(QPalette::Disabled)), kDisabledOutlineContrast);
+    EXPECT_GE(indicatorContrast(*box, QStyle::SE_CheckBoxIndicator), kDisabledOutlineContrast);
 }
 
 TEST_P(ReadableStyleTest, ADisabledLineEditShowsItsBoxAndItsText) {

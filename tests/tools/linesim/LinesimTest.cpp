@@ -19,6 +19,18 @@ using zolt::test::waitUntil;
 
 namespace {
 
+// The line answers the call it is rung with, plays `played` into it and keeps
+// what the far end says in `received`.
+void answerAndListen(Tapi& tapi, QVector<qint16>& received, const QVector<qint16>& played = {}) {
+    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&tapi](long) { tapi.LineAnswer(); });
+    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&tapi, &received, played] {
+        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
+                         [&received](const QVector<qint16>& f) { received += f; });
+        if (!played.isEmpty())
+            lineAudioForDevice(tapi.GetID(LineIdClass::WaveOut))->write(played);
+    });
+}
+
 TEST(Linesim, BadCommandLinesAreRefusedBeforeAnyCall) {
     TempInstall install;
     // A line is open, so only the command line can be at fault.
@@ -98,11 +110,7 @@ TEST(Linesim, SayAudioOfAnotherRateAndChannelsBecomesLineAudio) {
     Tapi tapi;
     ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
     QVector<qint16> received;
-    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
-    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
-        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
-                         [&](const QVector<qint16>& f) { received += f; });
-    });
+    answerAndListen(tapi, received);
     LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
                      QStringLiteral("--say-at-answer"), QStringLiteral("--say"),
                      install.file(QStringLiteral("say16k.wav"))},
@@ -131,51 +139,58 @@ TEST(Linesim, SayAudioOfAnotherRateAndChannelsBecomesLineAudio) {
     EXPECT_NEAR(crossings / seconds / 2.0, 1000.0, 20.0);
 }
 
-// What the answering side plays once it answers, and what the caller says.
+// What the answering side plays once it answers, and when the caller's
+// words start, in seconds of line audio after the answer.
 struct GreetingCase {
     const char* name;
+    QStringList timing;
     QVector<qint16> played;
-    const char* heard;  // the event linesim prints for what it heard, nullptr none
-    double speaksAfter; // seconds of line audio after the answer, at least
+    QStringList events;    // lines linesim prints for what it heard
+    QStringList notEvents; // lines it must not print
+    double speaksFrom;
+    double speaksBy;
 };
 
 TEST(Linesim, TheCallerSpeaksOnceTheGreetingAndItsBeepHaveEnded) {
     const QVector<qint16> greeting = zolt::test::sweep(8000);
     const QVector<qint16> beep = zolt::test::sine(3200, 1000, 8000, 16384);
     const GreetingCase cases[] = {
-        {"greeting and beep", greeting + beep, "BEEP", 1.4},
-        {"greeting without a beep", greeting, nullptr, 1.0 + 1.5},
+        {"greeting and beep", {}, greeting + beep, {"BEEP", "SAYING"}, {}, 1.4, 2.0},
+        // Waited out: a pause of a second and a half ends it.
+        {"greeting without a beep", {}, greeting, {"SAYING"}, {"BEEP"}, 2.5, 3.1},
+        {"at the answer, over the greeting",
+         {"--say-at-answer"},
+         greeting + beep,
+         {},
+         {"BEEP", "SAYING"},
+         0,
+         0.2},
     };
     for (const GreetingCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempInstall install;
         // Half a second of 440 Hz, the caller's words.
-        ASSERT_TRUE(
-            zolt::test::writeWave(install.file(QStringLiteral("words.wav")), zolt::test::sine(4000, 440)));
+        const QVector<qint16> words = zolt::test::sine(4000, 440);
+        ASSERT_TRUE(zolt::test::writeWave(install.file(QStringLiteral("words.wav")), words));
         Tapi tapi;
         ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
         QVector<qint16> received;
-        QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
-        QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
-            QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
-                             [&](const QVector<qint16>& f) { received += f; });
-            lineAudioForDevice(tapi.GetID(LineIdClass::WaveOut))->write(c.played);
-        });
-        LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
-                         QStringLiteral("--say"), install.file(QStringLiteral("words.wav"))},
-                        install.path());
+        answerAndListen(tapi, received, c.played);
+        LinesimRun call(
+            QStringList{"call", "--ring-ms", "200", "--say", install.file(QStringLiteral("words.wav"))} +
+                c.timing,
+            install.path());
         ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"), std::chrono::seconds(20)))
             << call.errors().toStdString();
         zolt::test::spin(std::chrono::milliseconds(200));
         tapi.LineDrop();
         EXPECT_EQ(call.waitExit(), 0);
-        if (c.heard)
-            EXPECT_TRUE(call.has(QLatin1String(c.heard)));
-        else
-            EXPECT_FALSE(call.has(QStringLiteral("BEEP")));
-        EXPECT_TRUE(call.has(QStringLiteral("SAYING")));
+        for (const QString& line : c.events)
+            EXPECT_TRUE(call.has(line)) << line.toStdString();
+        for (const QString& line : c.notEvents)
+            EXPECT_FALSE(call.has(line)) << line.toStdString();
 
-        // The words come after what was played, whole, and not long after.
+        // The words start when expected, and all of them arrive.
         qsizetype first = -1;
         qsizetype loud = 0;
         for (qsizetype i = 0; i < received.size(); ++i) {
@@ -186,38 +201,11 @@ TEST(Linesim, TheCallerSpeaksOnceTheGreetingAndItsBeepHaveEnded) {
             }
         }
         ASSERT_GE(first, 0);
-        EXPECT_GE(double(first) / 8000.0, c.speaksAfter);
-        EXPECT_LE(double(first) / 8000.0, c.speaksAfter + 0.6);
-        // Above the threshold most of a sine wave is: all of the words arrived.
-        EXPECT_GT(loud, 4000 * 85 / 100);
+        EXPECT_GE(double(first) / 8000.0, c.speaksFrom);
+        EXPECT_LE(double(first) / 8000.0, c.speaksBy);
+        // A sine is above the threshold most of the time.
+        EXPECT_GT(loud, words.size() * 85 / 100);
     }
-}
-
-TEST(Linesim, SayAtAnswerTalksOverTheGreeting) {
-    TempInstall install;
-    ASSERT_TRUE(
-        zolt::test::writeWave(install.file(QStringLiteral("words.wav")), zolt::test::sine(4000, 440)));
-    Tapi tapi;
-    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
-    QVector<qint16> received;
-    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
-    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
-        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
-                         [&](const QVector<qint16>& f) { received += f; });
-        lineAudioForDevice(tapi.GetID(LineIdClass::WaveOut))->write(zolt::test::sweep(16000));
-    });
-    LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
-                     QStringLiteral("--say-at-answer"), QStringLiteral("--say"),
-                     install.file(QStringLiteral("words.wav"))},
-                    install.path());
-    ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"))) << call.errors().toStdString();
-    tapi.LineDrop();
-    EXPECT_EQ(call.waitExit(), 0);
-    EXPECT_FALSE(call.has(QStringLiteral("SAYING")));
-    qsizetype first = 0;
-    while (first < received.size() && std::abs(received[first]) <= 2000)
-        ++first;
-    EXPECT_LT(double(first) / 8000.0, 0.2);
 }
 
 TEST(Linesim, KeysWithAPauseAtAChosenTime) {
