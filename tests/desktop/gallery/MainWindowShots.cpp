@@ -7,9 +7,7 @@
 #include "tests/desktop/gallery/Gallery.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMenu>
-#include <QPainter>
 
 namespace zolt::desktop::gallery {
 
