@@ -150,8 +150,10 @@ private:
 
         CallRecord record = *call;
         const QString type = record.CallType.text();
-        QString kept = unreadable ? QStringLiteral("without its message, which could not be read")
-                                  : QStringLiteral("with no message long enough to keep");
+        // A call kept from its answer on may have ended before any recording.
+        QString kept = unreadable             ? QStringLiteral("without its message, which could not be read")
+                       : hasMessageFile(type) ? QStringLiteral("with no message long enough to keep")
+                                              : QStringLiteral("without a message");
         if (hasMessageFile(type)) {
             wave::WaveFileInfo info;
             const long long seconds =
@@ -163,6 +165,16 @@ private:
             } else {
                 record.CallType = QStringLiteral("0");
             }
+        }
+        const QString finalType = record.CallType.text();
+        if (options_.messagesOnly && (finalType == QLatin1String("0") || finalType == QLatin1String("1"))) {
+            // Such a call is not kept when it ends either.
+            mdlLog::WriteSysLog(
+                QStringLiteral("The call of ") + describe(record) +
+                    QStringLiteral(", cut off when the service ended, had no recording to keep"),
+                0, kSource);
+            QFile::remove(pending);
+            return;
         }
         // The service may have ended after the record was written.
         if (!alreadyRecorded(key, record)) {

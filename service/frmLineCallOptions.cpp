@@ -134,6 +134,15 @@ void frmLine::SetDefaultCallOption() {
     bRCSpeaking = false;
     bRCKeyPending = false;
     sPendingAdminPlay.clear();
+    // Nothing of the last mailbox call reaches this one: an entry number or
+    // counts left from it would end the next mailbox call before its welcome.
+    sRCStep.clear();
+    RCCallInfo = {};
+    lCurCallRC = 0;
+    RCCounts = {};
+    sRCEntry.clear();
+    // Each call's opening is journalled afresh.
+    bRCOpenJournalled = false;
 
     // A value that fails to convert keeps the previous call's value for these.
     ::zolt::calldata::CallOptions cleared;
@@ -156,7 +165,10 @@ void frmLine::SetDefaultCallOption() {
     txtSMTPPass.clear();
     MAPI = false;
 
-    Wave1.setToneDetect(false);
+    // The wave control keeps its options from call to call.
+    SetRecordOptions(false, false, false);
+    // A greeting waiting for a stopped playback belongs to its own call.
+    sPendingPlay.clear();
     tmrSilence.stop();
     tmrRecFreqCounter.stop();
     tmrRecLong.stop();

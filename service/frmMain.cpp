@@ -98,6 +98,7 @@ void frmMain::RecoverMessages() {
     options.appFolder = globals().gsAppFolder;
     Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
     options.listLimit = Reg.number(QStringLiteral("txtlNumOfItemsInLast"));
+    options.messagesOnly = Reg.flag(QStringLiteral("chkListMessagesOnly"));
     Reg.Subkey = QStringLiteral("Answer\\TabDisconnectMode");
     options.keepRecordingsAbove = Reg.number(QStringLiteral("txtListRecMoreThen"));
     PendingMessages::Recover(options);

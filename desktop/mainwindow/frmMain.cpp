@@ -94,9 +94,12 @@ frmMain::frmMain(QWidget* parent)
     connectCallsList();
     wireKeys();
     connect(ui_->trlStatusBar1, &TrellisStatusBar::PanelClick, this, &frmMain::trlStatusBar1_PanelClick);
-    connect(ui_->chkGetMessages, &QCheckBox::clicked, this, &frmMain::chkGetMessages_Click);
-    connect(ui_->cmbGreets, &QComboBox::activated, this, &frmMain::cmbGreets_Click);
-    connect(ui_->cmbRings, &QComboBox::activated, this, &frmMain::cmbRings_Click);
+    // A choice made from code counts as the owner's (the greeting maker
+    // chooses the new greeting, the answering dialog's OK sets the bar):
+    // the bar's change handlers store it either way.
+    connect(ui_->chkGetMessages, &QCheckBox::toggled, this, &frmMain::chkGetMessages_Click);
+    connect(ui_->cmbGreets, &QComboBox::currentIndexChanged, this, &frmMain::cmbGreets_Click);
+    connect(ui_->cmbRings, &QComboBox::currentIndexChanged, this, &frmMain::cmbRings_Click);
     wireTree();
 
     globals_.neighbours.set<MainWindow>(this);

@@ -141,10 +141,12 @@ void frmMain::Form_Load() {
         ui_->cmbRings->clear();
         for (int rings = 1; rings <= 20; ++rings)
             ui_->cmbRings->addItem(QString::number(rings));
+        // Qt chooses the first entry added; the stored count is chosen below.
+        ui_->cmbRings->setCurrentIndex(-1);
     }
     readGlobals();
-    GetDefaultAnswering();
     fillQuickAnsweringBar();
+    GetDefaultAnswering();
 
     m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
     layout_.quickBar.setHeight(
@@ -208,12 +210,11 @@ void frmMain::readGlobals() {
     readWhole(r, QStringLiteral("txtCLosePersonalAfter"), g.glClosePersonalAfter);
 }
 
+// The greetings in the folder; GetDefaultAnswering then chooses the stored one.
 void frmMain::fillQuickAnsweringBar() {
-    m_cRegistry.Subkey = QStringLiteral("Answer\\TabAnsweringMachine");
-    const QString greeting = m_cRegistry.text(QStringLiteral("CmbGreetsMessages"));
     const QSignalBlocker quiet(ui_->cmbGreets);
     mdlFunctions::FillCombWithFileTitles(ui_->cmbGreets,
-                                         globals_.gsAppFolder + QStringLiteral("/Greets/*.wav"), greeting);
+                                         globals_.gsAppFolder + QStringLiteral("/Greets/*.wav"), QString());
 }
 
 void frmMain::RestoreWindowPlacement() {

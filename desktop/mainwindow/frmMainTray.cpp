@@ -16,6 +16,7 @@
 #include "ui_frmMain.h"
 
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -41,11 +42,10 @@ long balloonTimeOutMs(RegistryRoutines& reg) {
     return std::min(seconds, kBalloonSecondsMost) * 1000;
 }
 
-// A stored text selects the entry with that text; any other leaves the list as it is.
-void selectText(QComboBox* list, const QString& text) {
-    const int index = list->findText(text, Qt::MatchExactly);
-    if (index >= 0)
-        list->setCurrentIndex(index);
+// A list shows the entry of the stored text, and no choice for a text it
+// does not hold (a ring count outside 1 to 20, a greeting that is gone).
+void showStored(QComboBox* list, const QString& text) {
+    list->setCurrentIndex(list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 } // namespace
@@ -135,9 +135,13 @@ void frmMain::tmrStatus_Timer() {
 }
 
 void frmMain::GetDefaultAnswering() {
+    // Showing what is stored chooses nothing: no change handler writes it back.
+    const QSignalBlocker quietRings(ui_->cmbRings);
+    const QSignalBlocker quietGreets(ui_->cmbGreets);
+    const QSignalBlocker quietTake(ui_->chkGetMessages);
     m_cRegistry.Subkey = kAnswering;
-    selectText(ui_->cmbRings, m_cRegistry.text(QStringLiteral("txtNumOfRing")));
-    selectText(ui_->cmbGreets, m_cRegistry.text(QStringLiteral("CmbGreetsMessages")));
+    showStored(ui_->cmbRings, m_cRegistry.text(QStringLiteral("txtNumOfRing")));
+    showStored(ui_->cmbGreets, m_cRegistry.text(QStringLiteral("CmbGreetsMessages")));
     const QString record = m_cRegistry.text(QStringLiteral("cmdRecordMessage"));
     bool isNumber = true;
     const int value = record.isEmpty() ? 0 : record.trimmed().toInt(&isNumber);
@@ -154,6 +158,8 @@ void frmMain::chkGetMessages_Click() {
 }
 
 void frmMain::cmbGreets_Click() {
+    if (ui_->cmbGreets->currentIndex() < 0)
+        return;
     const QString greeting = ui_->cmbGreets->currentText();
     m_cRegistry.Subkey = kAnswering;
     m_cRegistry.SetRegistryValue(QStringLiteral("CmbGreetsMessages"), greeting);
@@ -161,6 +167,8 @@ void frmMain::cmbGreets_Click() {
 }
 
 void frmMain::cmbRings_Click() {
+    if (ui_->cmbRings->currentIndex() < 0)
+        return;
     const QString rings = ui_->cmbRings->currentText();
     m_cRegistry.Subkey = kAnswering;
     m_cRegistry.SetRegistryValue(QStringLiteral("txtNumOfRing"), rings);

@@ -1,17 +1,8 @@
 #include "platform/telephony/SipAgent.h"
 
-#include "platform/telephony/InbandDigits.h"
-#include "platform/telephony/LineAudio.h"
 #include "platform/telephony/LineTypes.h"
-#include "platform/telephony/SipLineAudio.h"
-
-#include <re.h>
-#include <rem_g711.h>
-
-#include <future>
-#include <string>
-
-#include <netinet/in.h>
+#include "platform/telephony/SipCall.h"
+#include "platform/telephony/SipRequestCheck.h"
 
 namespace zolt::telephony::sip {
 
@@ -24,17 +15,6 @@ struct CallCommand {
     std::string uri;
 };
 
-constexpr int kFrameMs = 20;
-constexpr int kFrameSamples = kLineFrameSamples;
-// A sender that fell further behind than this starts afresh instead of
-// sending a burst.
-constexpr uint64_t kMaxCatchUpFrames = 10;
-constexpr int kPcmu = 0;
-constexpr int kPcma = 8;
-constexpr int kLocalTelevPt = 101;
-// Ports of the call audio; rtp_listen picks a free pair at random.
-constexpr uint16_t kRtpPortMin = 16384;
-constexpr uint16_t kRtpPortMax = 32767;
 // Once the loop is told to quit, pending transactions (a BYE, an
 // unregistration) get this long to go out.
 constexpr uint64_t kQuitGraceMs = 300;
@@ -57,310 +37,36 @@ QString cleanCallerText(QString s, int limit) {
     return out.left(limit);
 }
 
-qint16 decodeSample(uint8_t byte, bool alaw) {
-    return alaw ? g711_alaw2pcm(byte) : g711_ulaw2pcm(byte);
-}
-
-uint8_t encodeSample(qint16 sample, bool alaw) {
-    // The encoders negate negative samples; -32768 has no positive twin.
-    const qint16 s = sample == -32768 ? qint16(-32767) : sample;
-    return alaw ? g711_pcm2alaw(s) : g711_pcm2ulaw(s);
-}
-
 } // namespace
-
-struct Call {
-    SipAgent::Core* core = nullptr;
-    quint32 id = 0;
-    bool incoming = false;
-    bool answered = false; // a final 2xx went out or came in
-    bool media = false;    // audio flows
-    bool over = false;     // the far end or the network ended it
-    sipsess* sess = nullptr;
-    sdp_session* sdp = nullptr;
-    sdp_media* sdpMedia = nullptr;
-    struct rtp_sock* rtp = nullptr;
-    telev* tel = nullptr;
-    int sendPt = -1;
-    bool alaw = false;
-    int televPt = -1; // -1: no telephone events agreed
-    bool keyOpen = false;
-    sa raddr{};
-    tmr pacer{};
-    tmr watchdog{};
-    tmr dialTimer{};
-    uint64_t startMs = 0;
-    uint64_t framesSent = 0;
-    uint64_t lastRtpMs = 0;
-    uint32_t ts = 0;
-    bool marker = true;
-    QVector<qint16> inbound;
-    std::unique_ptr<InbandDigits> inband;
-};
-
-struct SipAgent::Core {
-    SipConfig config;
-    std::shared_ptr<PlaybackQueue> playback;
-    Sink sink;
-    std::promise<long> started;
-
-    mqueue* mq = nullptr;
-    dnsc* dns = nullptr;
-    struct ::sip* stack = nullptr;
-    sipsess_sock* sock = nullptr;
-    sip_lsnr* lsnr = nullptr;
-    sipreg* reg = nullptr;
-    tmr quitTimer{};
-    sa laddr{};
-    std::string user;
-    std::string password;
-    std::string displayName;
-    std::string registrarUri;
-    std::string aor;
-    quint32 nextIncoming = 1;
-    // At most one call, held until the line lets go of it.
-    Call* call = nullptr;
-
-    void post(AgentEvent e) const { sink(std::move(e)); }
-    void post(AgentEvent::Kind kind, quint32 id, int status = 0) const {
-        AgentEvent e;
-        e.kind = kind;
-        e.call = id;
-        e.status = status;
-        sink(std::move(e));
-    }
-};
-
-namespace {
-
-using Core = SipAgent::Core;
-
-// --- call audio -------------------------------------------------------------
-
-void sendFrame(Call* call) {
-    qint16 frame[kFrameSamples];
-    quint64 generation = 0;
-    const bool drained = call->core->playback->take(frame, kFrameSamples, &generation);
-    mbuf* mb = mbuf_alloc(RTP_HEADER_SIZE + kFrameSamples);
-    if (mb) {
-        mb->pos = mb->end = RTP_HEADER_SIZE;
-        uint8_t* out = mb->buf + RTP_HEADER_SIZE;
-        for (int i = 0; i < kFrameSamples; ++i)
-            out[i] = encodeSample(frame[i], call->alaw);
-        mb->end += kFrameSamples;
-        rtp_send(call->rtp, &call->raddr, false, call->marker, uint8_t(call->sendPt), call->ts, mb);
-        mem_deref(mb);
-        call->marker = false;
-    }
-    call->ts += kFrameSamples;
-    if (drained) {
-        AgentEvent e;
-        e.kind = AgentEvent::Kind::Drained;
-        e.call = call->id;
-        e.generation = generation;
-        call->core->post(std::move(e));
-    }
-}
-
-void pace(void* arg) {
-    auto* call = static_cast<Call*>(arg);
-    if (!call->media)
-        return;
-    const uint64_t due = (tmr_jiffies() - call->startMs) / kFrameMs + 1;
-    if (due - call->framesSent > kMaxCatchUpFrames) {
-        // The far end sees the gap in the timestamps.
-        call->ts += uint32_t((due - 1 - call->framesSent) * kFrameSamples);
-        call->framesSent = due - 1;
-        call->marker = true;
-    }
-    while (call->framesSent < due) {
-        sendFrame(call);
-        ++call->framesSent;
-    }
-    tmr_start(&call->pacer, kFrameMs / 2, pace, call);
-}
-
-void stopMedia(Call* call) {
-    call->media = false;
-    tmr_cancel(&call->pacer);
-    tmr_cancel(&call->watchdog);
-    call->rtp = static_cast<struct rtp_sock*>(mem_deref(call->rtp));
-}
 
 void endByFarEnd(Call* call, int status) {
     if (call->over)
         return;
     call->over = true;
     tmr_cancel(&call->dialTimer);
+    tmr_cancel(&call->ackTimer);
     stopMedia(call);
     call->core->post(AgentEvent::Kind::Ended, call->id, status);
 }
 
-void watchdog(void* arg) {
-    auto* call = static_cast<Call*>(arg);
-    if (!call->media)
-        return;
-    if (tmr_jiffies() - call->lastRtpMs > uint64_t(call->core->config.rtpTimeoutMs)) {
-        qWarning("SIP line: no audio from the far end for %d ms; the call is over",
-                 call->core->config.rtpTimeoutMs);
-        // Dropping the session sends the BYE.
-        call->sess = static_cast<sipsess*>(mem_deref(call->sess));
-        endByFarEnd(call, 0);
-        return;
-    }
-    tmr_start(&call->watchdog, 1000, watchdog, call);
-}
+namespace {
 
-void startMedia(Call* call) {
-    const sa* raddr = sdp_media_raddr(call->sdpMedia);
-    if (raddr)
-        call->raddr = *raddr;
-    call->media = true;
-    call->startMs = tmr_jiffies();
-    call->lastRtpMs = call->startMs;
-    call->framesSent = 0;
-    call->marker = true;
-    tmr_start(&call->pacer, 0, pace, call);
-    tmr_start(&call->watchdog, 1000, watchdog, call);
-}
-
-void postKey(Call* call, char key) {
-    AgentEvent e;
-    e.kind = AgentEvent::Kind::Digit;
-    e.call = call->id;
-    e.digit = QString(QLatin1Char(key));
-    call->core->post(std::move(e));
-}
-
-void receiveEvent(Call* call, mbuf* mb) {
-    int event = -1;
-    bool end = false;
-    if (telev_recv(call->tel, mb, &event, &end) != 0)
-        return;
-    // A key is reported at its start, or at its end when its start was lost.
-    const bool report = !end || !call->keyOpen;
-    call->keyOpen = !end;
-    const int key = telev_code2digit(event);
-    if (report && key > 0)
-        postKey(call, char(key));
-}
-
-void onRtp(const sa* /*src*/, const rtp_header* hdr, mbuf* mb, void* arg) {
-    auto* call = static_cast<Call*>(arg);
-    if (!call->media || !hdr || !mb)
-        return;
-    call->lastRtpMs = tmr_jiffies();
-    if (int(hdr->pt) == call->televPt || (call->televPt >= 0 && hdr->pt == kLocalTelevPt)) {
-        receiveEvent(call, mb);
-        return;
-    }
-    if (hdr->pt != kPcmu && hdr->pt != kPcma)
-        return;
-    const bool alaw = hdr->pt == kPcma;
-    // At most a quarter of a second per packet; anything longer is not audio
-    // a telephone sends.
-    const size_t n = std::min<size_t>(mbuf_get_left(mb), 2000);
-    const uint8_t* in = mbuf_buf(mb);
-    for (size_t i = 0; i < n; ++i)
-        call->inbound.append(decodeSample(in[i], alaw));
-    qsizetype at = 0;
-    while (call->inbound.size() - at >= kFrameSamples) {
-        AgentEvent e;
-        e.kind = AgentEvent::Kind::Audio;
-        e.call = call->id;
-        e.samples = call->inbound.mid(at, kFrameSamples);
-        if (call->inband)
-            call->inband->feed(e.samples.constData(), kFrameSamples);
-        call->core->post(std::move(e));
-        at += kFrameSamples;
-    }
-    call->inbound.remove(0, at);
-}
-
-// --- SDP ----------------------------------------------------------------------
-
-int createMedia(Call* call) {
-    Core* core = call->core;
-    sa rtpAddr = core->laddr;
-    sa_set_port(&rtpAddr, 0);
-    int err =
-        rtp_listen(&call->rtp, IPPROTO_UDP, &rtpAddr, kRtpPortMin, kRtpPortMax, true, onRtp, nullptr, call);
-    if (!err)
-        err = sdp_session_alloc(&call->sdp, &core->laddr);
-    if (!err)
-        err = sdp_media_add(&call->sdpMedia, call->sdp, "audio", sa_port(rtp_local(call->rtp)), "RTP/AVP");
-    if (!err)
-        err = sdp_format_add(nullptr, call->sdpMedia, false, "0", "PCMU", 8000, 1, nullptr, nullptr, nullptr,
-                             false, nullptr);
-    if (!err)
-        err = sdp_format_add(nullptr, call->sdpMedia, false, "8", "PCMA", 8000, 1, nullptr, nullptr, nullptr,
-                             false, nullptr);
-    if (!err)
-        err = sdp_format_add(nullptr, call->sdpMedia, false, "101", "telephone-event", 8000, 1, nullptr,
-                             nullptr, nullptr, false, "0-15");
-    if (!err)
-        err = sdp_media_set_lattr(call->sdpMedia, true, "ptime", "%d", kFrameMs);
-    if (!err)
-        err = telev_alloc(&call->tel, kFrameMs);
-    return err;
-}
-
-// After the far end's description was read: the codec to send, whether
-// telephone events were agreed, where the audio goes. False when no call
-// audio can be had.
-bool chooseFormats(Call* call) {
-    sdp_media* m = call->sdpMedia;
-    if (sdp_media_rport(m) == 0)
-        return false;
-    const sa* raddr = sdp_media_raddr(m);
-    if (!raddr || !sa_isset(raddr, SA_ALL))
-        return false;
-    const sdp_format* chosen = nullptr;
-    for (le* e = list_head(sdp_media_format_lst(m, false)); e; e = e->next) {
-        const auto* fmt = static_cast<const sdp_format*>(e->data);
-        if (!fmt || !fmt->sup || !fmt->name)
-            continue;
-        if (!str_casecmp(fmt->name, "PCMU") || !str_casecmp(fmt->name, "PCMA")) {
-            chosen = fmt;
-            break;
-        }
-    }
-    if (!chosen || chosen->pt < 0 || chosen->pt > 127)
-        return false;
-    call->sendPt = chosen->pt;
-    call->alaw = !str_casecmp(chosen->name, "PCMA");
-    const sdp_format* events = sdp_media_rformat(m, "telephone-event");
-    call->televPt = events && events->pt >= 0 && events->pt <= 127 ? events->pt : -1;
-    if (call->televPt < 0 && !call->inband) {
-        call->inband = std::make_unique<InbandDigits>([call](char key) { postKey(call, key); });
-    }
-    return true;
-}
-
-bool decodeDescription(Call* call, const sip_msg* msg, bool offer) {
-    if (!msg || !msg->mb || !msg_ctype_cmp(&msg->ctyp, "application", "sdp") || mbuf_get_left(msg->mb) == 0)
-        return false;
-    const size_t pos = msg->mb->pos;
-    const int err = sdp_decode(call->sdp, msg->mb, offer);
-    msg->mb->pos = pos;
-    return err == 0 && chooseFormats(call);
-}
+using Core = SipAgent::Core;
 
 // --- session handlers ---------------------------------------------------------
 
 int onOffer(mbuf** descp, const sip_msg* msg, void* arg) {
-    // A new offer inside the call (hold, a moved far end).
+    // A new offer inside the call: a far end that moved, or one that holds
+    // the call (it then gets no audio until it offers an address again).
     auto* call = static_cast<Call*>(arg);
-    if (!decodeDescription(call, msg, true))
+    if (decodeDescription(call, msg, true) == Description::Unusable)
         return EPROTO;
-    if (const sa* raddr = sdp_media_raddr(call->sdpMedia))
-        call->raddr = *raddr;
     return sdp_encode(descp, call->sdp, false);
 }
 
 int onAnswer(const sip_msg* msg, void* arg) {
     auto* call = static_cast<Call*>(arg);
-    return decodeDescription(call, msg, false) ? 0 : EPROTO;
+    return decodeDescription(call, msg, false) == Description::Unusable ? EPROTO : 0;
 }
 
 void onProgress(const sip_msg* msg, void* arg) {
@@ -369,12 +75,25 @@ void onProgress(const sip_msg* msg, void* arg) {
         call->core->post(AgentEvent::Kind::Ringback, call->id, msg->scode);
 }
 
-void onEstablished(const sip_msg* /*msg*/, void* arg) {
+void onEstablished(const sip_msg* msg, void* arg) {
     auto* call = static_cast<Call*>(arg);
-    if (call->incoming || call->answered || call->over)
+    if (call->over)
+        return;
+    if (call->incoming) {
+        // The caller's ACK: only now is the call connected.
+        if (!call->answered || call->acked)
+            return;
+        tmr_cancel(&call->ackTimer);
+        call->acked = true;
+        call->core->post(AgentEvent::Kind::Connected, call->id);
+        return;
+    }
+    if (call->answered)
         return;
     tmr_cancel(&call->dialTimer);
     call->answered = true;
+    if (msg)
+        call->peer = msg->src;
     if (call->sendPt < 0) {
         // Answered without a usable description: no audio, no call.
         call->sess = static_cast<sipsess*>(mem_deref(call->sess));
@@ -383,6 +102,24 @@ void onEstablished(const sip_msg* /*msg*/, void* arg) {
     }
     startMedia(call);
     call->core->post(AgentEvent::Kind::Connected, call->id);
+}
+
+// libre itself ends an answer never acknowledged after the standard 64*T1:
+// it sends the BYE and closes the session. A shorter wait is the line's own.
+bool ownAckTimeout(const Core* core) {
+    return core->config.ackTimeoutMs < 64 * SIP_T1;
+}
+
+void onAckTimeout(void* arg) {
+    auto* call = static_cast<Call*>(arg);
+    if (call->acked || call->over)
+        return;
+    qWarning("SIP line: the caller never acknowledged the answer; the call is over");
+    if (sip_dialog* dialog = sipsess_dialog(call->sess))
+        sip_drequestf(nullptr, call->core->stack, true, "BYE", dialog, 0, nullptr, nullptr, nullptr, nullptr,
+                      "Content-Length: 0\r\n\r\n");
+    call->sess = static_cast<sipsess*>(mem_deref(call->sess));
+    endByFarEnd(call, 408);
 }
 
 void onClose(int err, const sip_msg* msg, void* arg) {
@@ -405,6 +142,7 @@ int authenticate(char** username, char** password, const char* /*realm*/, void* 
 
 void destroyCall(Call* call) {
     tmr_cancel(&call->dialTimer);
+    tmr_cancel(&call->ackTimer);
     stopMedia(call);
     if (call->sess && call->incoming && !call->answered && !call->over)
         sipsess_reject(call->sess, 486, "Busy Here", "");
@@ -432,12 +170,13 @@ void onIncoming(const sip_msg* msg, void* arg) {
     call->core = core;
     call->incoming = true;
     call->id = core->nextIncoming++;
+    call->peer = msg->src;
     if (createMedia(call) != 0) {
         sip_treply(nullptr, core->stack, msg, 500, "Server Internal Error");
         destroyCall(call);
         return;
     }
-    if (!decodeDescription(call, msg, true)) {
+    if (decodeDescription(call, msg, true) != Description::Usable) {
         sip_treply(nullptr, core->stack, msg, 488, "Not Acceptable Here");
         destroyCall(call);
         return;
@@ -469,8 +208,54 @@ void onIncoming(const sip_msg* msg, void* arg) {
     core->post(std::move(e));
 }
 
+QByteArray bytes(const pl& p) {
+    return p.p ? QByteArray(p.p, qsizetype(p.l)) : QByteArray();
+}
+
+// Every value of one header, in order.
+QByteArrayList headerValues(const sip_msg* msg, sip_hdrid id) {
+    QByteArrayList values;
+    sip_msg_hdr_apply(
+        msg, true, id,
+        [](const sip_hdr* hdr, const sip_msg*, void* arg) {
+            static_cast<QByteArrayList*>(arg)->append(bytes(hdr->val));
+            return false;
+        },
+        &values);
+    return values;
+}
+
+// Why an INVITE cannot be taken as it stands; empty when it can.
+QString inviteFault(const sip_msg* msg) {
+    RequestText r;
+    r.method = bytes(msg->met);
+    r.via = headerValues(msg, SIP_HDR_VIA);
+    r.to = headerValues(msg, SIP_HDR_TO);
+    r.from = headerValues(msg, SIP_HDR_FROM);
+    r.callId = headerValues(msg, SIP_HDR_CALL_ID);
+    r.cseq = headerValues(msg, SIP_HDR_CSEQ);
+    r.maxForwards = headerValues(msg, SIP_HDR_MAX_FORWARDS);
+    r.contentLength = headerValues(msg, SIP_HDR_CONTENT_LENGTH);
+    if (msg->mb)
+        r.body =
+            QByteArray(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), qsizetype(mbuf_get_left(msg->mb)));
+    QString fault = requestFault(r);
+    if (fault.isEmpty() && msg_ctype_cmp(&msg->ctyp, "application", "sdp"))
+        fault = descriptionFault(r.body);
+    return fault;
+}
+
+// Sees every request before the sessions do.
 bool onRequest(const sip_msg* msg, void* arg) {
     auto* core = static_cast<Core*>(arg);
+    if (!pl_strcmp(&msg->met, "INVITE")) {
+        if (inviteFault(msg).isEmpty())
+            return false;
+        // Malformed: refused before any call or dialog is made of it.
+        if (sip_treply(nullptr, core->stack, msg, 400, "Bad Request") != 0)
+            sip_reply(core->stack, msg, 400, "Bad Request");
+        return true;
+    }
     if (!pl_strcmp(&msg->met, "OPTIONS")) {
         sip_treplyf(nullptr, nullptr, core->stack, msg, false, 200, "OK",
                     "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\nContent-Length: 0\r\n\r\n");
@@ -538,9 +323,12 @@ void answer(Core* core, quint32 id) {
         endByFarEnd(call, 0);
         return;
     }
+    // Audio may flow from the 200 on; the call is connected once the caller
+    // acknowledges it, and over when it never does.
     call->answered = true;
     startMedia(call);
-    core->post(AgentEvent::Kind::Connected, call->id);
+    if (ownAckTimeout(core))
+        tmr_start(&call->ackTimer, uint64_t(core->config.ackTimeoutMs), onAckTimeout, call);
 }
 
 void hangup(Core* core, quint32 id) {
@@ -663,9 +451,11 @@ long setup(Core* core) {
                  strerror(err));
         return LineResult::ResourceUnavailable;
     }
-    err = sipsess_listen(&core->sock, core->stack, 32, onIncoming, core);
+    // The request listener first: it refuses malformed INVITEs before the
+    // sessions see them.
+    err = sip_listen(&core->lsnr, core->stack, true, onRequest, core);
     if (!err)
-        err = sip_listen(&core->lsnr, core->stack, true, onRequest, core);
+        err = sipsess_listen(&core->sock, core->stack, 32, onIncoming, core);
     if (err) {
         qWarning("SIP line: cannot take calls: %s", strerror(err));
         return LineResult::InitFailed;

@@ -20,7 +20,7 @@ struct AgentEvent {
     enum class Kind {
         Incoming,  // an INVITE rings: name and number hold the caller ID
         Ringback,  // the far end of a dialled call rings
-        Connected, // the call's audio flows
+        Connected, // the far end answered, or acknowledged the answer: the call is on
         Ended,     // the far end hung up, cancelled, refused or vanished; status is the SIP code if any
         Digit,     // digit holds a touch-tone key
         Audio,     // samples holds a frame from the far end

@@ -42,6 +42,10 @@ std::optional<SipConfig> readSipConfig() {
     config.ringPeriodMs = bounded(reg.number(QStringLiteral("RingPeriod")), 100, 60000, 6000);
     config.rtpTimeoutMs = bounded(reg.number(QStringLiteral("RtpTimeout")), 1000, 600000, 30000);
     config.dialTimeoutMs = bounded(reg.number(QStringLiteral("DialTimeout")), 1000, 600000, 60000);
+    bool ok = false;
+    const int ackTimeoutMs = qEnvironmentVariableIntValue("ZOLT_SIP_ACK_TIMEOUT_MS", &ok);
+    if (ok && ackTimeoutMs > 0)
+        config.ackTimeoutMs = ackTimeoutMs;
     return config;
 }
 

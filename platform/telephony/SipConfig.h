@@ -25,6 +25,9 @@ struct SipConfig {
     int rtpTimeoutMs = 30000;
     // How long an outgoing call may ring before it is given up.
     int dialTimeoutMs = 60000;
+    // How long an answered call waits for the caller's ACK: the standard 64
+    // times T1; ZOLT_SIP_ACK_TIMEOUT_MS shortens it for tests.
+    int ackTimeoutMs = 32000;
 
     bool registers() const { return !account.isEmpty() && !registrar.isEmpty(); }
 };

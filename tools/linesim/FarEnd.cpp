@@ -280,7 +280,8 @@ void FarEnd::startTalking() {
     // of an outgoing call as soon as it answers.
     const bool sayAtOnce =
         options_.mode == Options::Mode::Answer || options_.sayAtAnswer || options_.say.isEmpty();
-    talk_ = std::make_unique<TalkSource>(options_.say, options_.digits, options_.digitMs, sayAtOnce);
+    talk_ = std::make_unique<TalkSource>(options_.say, options_.digits, options_.digitMs, options_.keyMs,
+                                         sayAtOnce);
     if (!sayAtOnce) {
         listener_ = std::make_unique<GreetingListener>();
         listenTimer_.start(kLongestGreetingMs);

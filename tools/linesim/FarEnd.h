@@ -49,6 +49,8 @@ struct Options {
     bool sayAtAnswer = false;
     QString digits;
     int digitMs = -1;
+    // Each key's tone, and the pause after it.
+    int keyMs = 100;
     int hangupMs = -1;
     QString capture;
     // Modem lines as "NMBR=..." instead of "NMBR = ...".

@@ -10,8 +10,6 @@ namespace zolt::linesim {
 
 namespace {
 
-constexpr int kToneMs = 100;
-constexpr int kGapMs = 100;
 constexpr int kPauseMs = 1000;
 constexpr int kSamplesPerMs = telephony::kLineSampleRate / 1000;
 // Keys at a comfortable level for a detector: -10 dBm0, no twist.
@@ -19,11 +17,12 @@ constexpr int kToneLevel = -10;
 
 } // namespace
 
-TalkSource::TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs, bool sayAtOnce)
+TalkSource::TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs, int keyMs,
+                       bool sayAtOnce)
     : say_(std::move(say)), digitStartMs_(digitStartMs) {
     dtmf_tx_state_t* tx = dtmf_tx_init(nullptr);
     dtmf_tx_set_level(tx, kToneLevel, 0);
-    dtmf_tx_set_timing(tx, kToneMs, kGapMs);
+    dtmf_tx_set_timing(tx, keyMs, keyMs);
     for (const QChar key : digits) {
         if (key == QLatin1Char(',')) {
             tones_.resize(tones_.size() + kPauseMs * kSamplesPerMs, 0);

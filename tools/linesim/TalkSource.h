@@ -14,9 +14,11 @@ namespace zolt::linesim {
 class TalkSource {
 public:
     // digitStartMs: when the first key sounds, counted from the answer;
-    // negative: right after the say audio. sayAtOnce: the say audio starts
-    // with the first frame; otherwise when startSay() is called.
-    TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs, bool sayAtOnce = true);
+    // negative: right after the say audio. keyMs: each key's tone and the
+    // pause after it. sayAtOnce: the say audio starts with the first frame;
+    // otherwise when startSay() is called.
+    TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs, int keyMs = 100,
+               bool sayAtOnce = true);
 
     // The say audio starts after the frames already taken and a pause.
     void startSay(int pauseMs = 0);

@@ -17,10 +17,10 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  linesim call [--from NUMBER] [--name NAME] [--rings N] [--ring-ms MS] [--say FILE.wav]\n"
-    "               [--say-at-answer] [--digits DIGITS] [--digit-ms MS] [--hangup-ms MS]\n"
+    "               [--say-at-answer] [--digits DIGITS] [--digit-ms MS] [--key-ms MS] [--hangup-ms MS]\n"
     "               [--capture OUT.wav] [--line N] [--compact-modem]\n"
     "  linesim answer [--after-rings N | --no-answer | --refuse] [--ring-ms MS] [--wait-ms MS]\n"
-    "                 [--say FILE.wav] [--digits DIGITS] [--digit-ms MS] [--hangup-ms MS]\n"
+    "                 [--say FILE.wav] [--digits DIGITS] [--digit-ms MS] [--key-ms MS] [--hangup-ms MS]\n"
     "                 [--capture OUT.wav] [--line N]\n";
 
 int usage(const QString& problem) {
@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
                 "FILE");
     valueOption("digits", "touch-tone keys sent once answered (',' pauses one second)", "DIGITS");
     valueOption("digit-ms", "when the keys start, after the answer (default: after --say)", "MS");
+    valueOption("key-ms", "each key's tone and the pause after it (100; under 10, two keys share a frame)",
+                "MS");
     valueOption("hangup-ms", "hang up this long after the answer", "MS");
     valueOption("capture", "record what the line plays (8 kHz mono 16-bit wave)", "FILE");
     valueOption("line", "simulated line number (1)", "N");
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     if (!readNumber(parser, QStringLiteral("rings"), 1, 1000, &options.rings, &problem) ||
         !readNumber(parser, QStringLiteral("ring-ms"), 10, 600000, &options.ringMs, &problem) ||
         !readNumber(parser, QStringLiteral("digit-ms"), 0, 3600000, &options.digitMs, &problem) ||
+        !readNumber(parser, QStringLiteral("key-ms"), 1, 1000, &options.keyMs, &problem) ||
         !readNumber(parser, QStringLiteral("hangup-ms"), 0, 86400000, &options.hangupMs, &problem) ||
         !readNumber(parser, QStringLiteral("line"), 1, 8, &options.line, &problem) ||
         !readNumber(parser, QStringLiteral("after-rings"), 0, 1000, &options.afterRings, &problem) ||

@@ -201,11 +201,20 @@ TEST_F(MainWindowLoadTest, TheQuickAnsweringBarShowsTheStoredAnsweringValues) {
     EXPECT_TRUE(window().chkGetMessages()->isChecked());
 }
 
-TEST_F(MainWindowLoadTest, AGreetingThatIsNoLongerThereLeavesTheListWithoutAChoice) {
+// Values the lists lack show no choice, and showing them stores nothing.
+TEST_F(MainWindowLoadTest, AGreetingOrRingCountTheListsLackShowsNoChoice) {
     setSetting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("CmbGreetsMessages"),
                QStringLiteral("Gone"));
+    setSetting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("txtNumOfRing"),
+               QStringLiteral("25"));
     window().Form_Load();
     EXPECT_EQ(window().cmbGreets()->currentIndex(), -1);
+    EXPECT_EQ(window().cmbRings()->currentIndex(), -1);
+    EXPECT_EQ(setting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("txtNumOfRing")),
+              QStringLiteral("25"));
+    EXPECT_EQ(setting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("CmbGreetsMessages")),
+              QStringLiteral("Gone"));
+    EXPECT_EQ(answering_.calls.filter(QStringLiteral("Set")), QStringList());
 }
 
 TEST_F(MainWindowLoadTest, TheQuickAnsweringBarCollapsesWhenSwitchedOff) {

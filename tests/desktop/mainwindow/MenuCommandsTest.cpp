@@ -9,6 +9,7 @@
 #include "desktop/foundation/frmAbout.h"
 #include "desktop/foundation/frmInfo.h"
 #include "desktop/foundation/frmLog.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/pictures/SharedImages.h"
 #include "tests/desktop/mainwindow/CallsListFixture.h"
 
@@ -246,11 +247,12 @@ struct WebTestCase {
     const char* port; // nullptr: no value
     bool serviceAttached;
     const char* browsed; // nullptr: no browser
+    bool portValid;      // false: the stored port is refused, nothing changes
 };
 
 class WebServerTest : public MenuCommandsTest, public testing::WithParamInterface<WebTestCase> {};
 
-TEST_P(WebServerTest, OpensTheServerThenTheBrowserAtTheLoopbackPort) {
+TEST_P(WebServerTest, OpensTheServerThenTheBrowserAtTheStoredPort) {
     const QString key = QStringLiteral("RemoteAccess\\TabInternetAccess");
     setSetting(key, QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("0"));
     if (GetParam().port)
@@ -265,6 +267,18 @@ TEST_P(WebServerTest, OpensTheServerThenTheBrowserAtTheLoopbackPort) {
     link_.SendProcessAnswer = GetParam().serviceAttached;
     link_.calls.clear();
     click(QStringLiteral("cpTestWeb-Server"));
+    if (!GetParam().portValid) {
+        // The service would open no server on it: say so and change nothing.
+        ASSERT_EQ(answers_.messages().size(), 1);
+        EXPECT_EQ(answers_.messages().first().text,
+                  mdlFunctions::InsertParam(gsTextTable(878), QLatin1String(GetParam().port)));
+        EXPECT_EQ(setting(key, QStringLiteral("chkAllowWWWRemoteAccess")), QStringLiteral("0"));
+        EXPECT_TRUE(link_.calls.filter(QStringLiteral("SendProcess")).isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(panelImage(2), SharedImage::WebOff);
+        return;
+    }
+    EXPECT_TRUE(answers_.messages().isEmpty());
     EXPECT_EQ(setting(key, QStringLiteral("chkAllowWWWRemoteAccess")), QStringLiteral("1"));
     EXPECT_EQ(link_.calls, QStringList{QStringLiteral("SendProcess(OPEN_WEB)")});
     if (GetParam().browsed) {
@@ -279,14 +293,27 @@ TEST_P(WebServerTest, OpensTheServerThenTheBrowserAtTheLoopbackPort) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, WebServerTest,
-                         testing::Values(WebTestCase{"configuredPort", "8123", true, "http://127.0.0.1:8123"},
-                                         WebTestCase{"noPortValue", nullptr, true, "http://127.0.0.1:8080"},
-                                         WebTestCase{"portNotANumber", "web", true, "http://127.0.0.1:8080"},
-                                         WebTestCase{"serviceNotReached", "8123", false, nullptr}),
-                         [](const testing::TestParamInfo<WebTestCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Menus, WebServerTest,
+    testing::Values(WebTestCase{"configuredPort", "8123", true, "http://127.0.0.1:8123", true},
+                    WebTestCase{"portWithBlanks", " 8123 ", true, "http://127.0.0.1:8123", true},
+                    WebTestCase{"noPortValue", nullptr, true, nullptr, false},
+                    WebTestCase{"portNotANumber", "web", true, nullptr, false},
+                    WebTestCase{"portOutOfRange", "70000", true, nullptr, false},
+                    WebTestCase{"serviceNotReached", "8123", false, nullptr, true}),
+    [](const testing::TestParamInfo<WebTestCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MenuCommandsTest, TheWebTestSaysSoWhenNoBrowserCouldBeOpened) {
+    setSetting(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("txtWWWPort"),
+               QStringLiteral("8123"));
+    window().Show();
+    window().setLinkOpener([](const QUrl&) { return false; });
+    link_.SendProcessAnswer = true;
+    click(QStringLiteral("cpTestWeb-Server"));
+    ASSERT_EQ(answers_.messages().size(), 1);
+    EXPECT_EQ(answers_.messages().first().text,
+              mdlFunctions::InsertParam(gsTextTable(877), QStringLiteral("http://127.0.0.1:8123")));
+}
 
 struct MailCase {
     const char* name;

@@ -156,10 +156,25 @@ TEST_F(EventsActionsTest, DeleteRefusesWhatIsInUseAndRemovesTheRestAfterAQuestio
 TEST_F(EventsActionsTest, TheLastSoundIsNeverDeleted) {
     QFile::remove(file("Sound/Chime.wav"));
     QFile::remove(file("Sound/Horn.wav"));
+    setValue(kDis, "CmbPlayWhenDis", "Bell.wav");
+    setValue(kIn, "CmbPlayWhenCall", "Gone.wav");
     frmEvents dialog;
+    // The marked entry of a sound that is gone is no second sound.
+    ASSERT_EQ(dialog.CmbPlayWhen_IC->count(), 2);
     dialog.tlbrCmbPlayerDIS_ButtonClick(frmEvents::kDelete);
     EXPECT_EQ(messageTexts(), QStringList{gsTextTable(840)});
     EXPECT_EQ(soundFiles(), QStringList{"Bell.wav"});
+}
+
+// A stored sound that is gone has no file to play or delete.
+TEST_F(EventsActionsTest, AMarkedMissingSoundIsNotDeleted) {
+    setValue(kIn, "CmbPlayWhenCall", "Gone.wav");
+    frmEvents dialog;
+    ASSERT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Gone.wav (missing)");
+    dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(soundFiles().size(), 3);
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Gone.wav (missing)");
 }
 
 } // namespace

@@ -57,6 +57,19 @@ TEST_F(ForwardDialogTest, TheSevenValuesAreShownAndWrittenBack) {
     EXPECT_TRUE(card_.calls.contains("SetDefaultNotice()"));
 }
 
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(ForwardDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    emptyKey(kMail);
+    emptyKey(kApp);
+    frmForward dialog;
+    dialog.cmdOK->click();
+    using Values = QMap<QString, QString>;
+    EXPECT_EQ(storedValues(kMail), (Values{{"chkSendToMail", "0"}, {"cmbActMail", "0"}, {"txtMailTo", ""}}));
+    EXPECT_EQ(storedValues(kApp),
+              (Values{{"chkApp", "0"}, {"cmbActApp", "0"}, {"txtAppTo", ""}, {"chkBGAPP", "0"}}));
+}
+
 TEST_F(ForwardDialogTest, FreshSettingsLeaveEverythingOffAndOkTurnsTheIndicatorOff) {
     frmForward dialog;
     EXPECT_FALSE(dialog.chkSendToMail->isChecked());

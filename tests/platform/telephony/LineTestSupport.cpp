@@ -116,6 +116,24 @@ qsizetype findSamples(const QVector<qint16>& haystack, const QVector<qint16>& ne
     return it == haystack.cend() ? -1 : it - haystack.cbegin();
 }
 
+QByteArray ulaw(const QVector<qint16>& samples) {
+    QByteArray out;
+    out.reserve(samples.size());
+    for (const qint16 sample : samples) {
+        int s = sample;
+        const int sign = s < 0 ? 0x80 : 0;
+        if (s < 0)
+            s = -s;
+        s = std::min(s, 32635) + 0x84;
+        int exponent = 7;
+        for (int mask = 0x4000; (s & mask) == 0 && exponent > 0; mask >>= 1)
+            --exponent;
+        const int mantissa = (s >> (exponent + 3)) & 0x0F;
+        out.append(char(~(sign | (exponent << 4) | mantissa)));
+    }
+    return out;
+}
+
 QString detectKeys(const QVector<qint16>& audio) {
     dtmf_rx_state_t* rx = dtmf_rx_init(nullptr, nullptr, nullptr);
     QString keys;

@@ -57,6 +57,9 @@ QVector<qint16> sine(int samples, double hz, int rate = 8000, double amplitude =
 // Index where needle lies inside haystack sample for sample, -1 when nowhere.
 qsizetype findSamples(const QVector<qint16>& haystack, const QVector<qint16>& needle);
 
+// Samples as G.711 u-law bytes, encoded as the standard gives it.
+QByteArray ulaw(const QVector<qint16>& samples);
+
 // Touch-tone keys heard in 8 kHz audio (spandsp's detector).
 QString detectKeys(const QVector<qint16>& audio);
 

@@ -66,9 +66,19 @@ TEST_F(SipSettings, TheLineTakesItsSettingsWhenSwitchedOn) {
     EXPECT_TRUE(config->registers());
     EXPECT_EQ(config->ringPeriodMs, 100) << "bounded";
     EXPECT_EQ(config->rtpTimeoutMs, 30000) << "unreadable: the default";
+    EXPECT_EQ(config->ackTimeoutMs, 32000) << "64 times T1";
     SipBackend backend;
     EXPECT_EQ(backend.init(), LineResult::Success);
     EXPECT_EQ(backend.deviceCount(), 1);
+}
+
+TEST_F(SipSettings, TestsShortenTheWaitForAnAckThroughTheEnvironment) {
+    appSettings(sip::kSipSettingsKey).SetRegistryValue(QStringLiteral("Enabled"), QStringLiteral("1"));
+    qputenv("ZOLT_SIP_ACK_TIMEOUT_MS", "1500");
+    const auto config = sip::readSipConfig();
+    qunsetenv("ZOLT_SIP_ACK_TIMEOUT_MS");
+    ASSERT_TRUE(config.has_value());
+    EXPECT_EQ(config->ackTimeoutMs, 1500);
 }
 
 } // namespace

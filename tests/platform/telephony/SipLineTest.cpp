@@ -319,21 +319,7 @@ QByteArray ulawKeys(const QString& keys) {
         audio += QVector<qint16>(800, 0);
     }
     audio += QVector<qint16>(8000, 0);
-    QByteArray out;
-    for (const qint16 sample : audio) {
-        // G.711 u-law, as the standard gives it.
-        int s = sample;
-        const int sign = s < 0 ? 0x80 : 0;
-        if (s < 0)
-            s = -s;
-        s = std::min(s, 32635) + 0x84;
-        int exponent = 7;
-        for (int mask = 0x4000; (s & mask) == 0 && exponent > 0; mask >>= 1)
-            --exponent;
-        const int mantissa = (s >> (exponent + 3)) & 0x0F;
-        out.append(char(~(sign | (exponent << 4) | mantissa)));
-    }
-    return out;
+    return zolt::test::ulaw(audio);
 }
 
 TEST_F(SipLine, InBandKeysAndTheCallersByeWhenNoTelephoneEventsWereAgreed) {

@@ -1,6 +1,5 @@
 #include "GreetingSystem.h"
 
-#include "calldata/CallTemplates.h"
 #include "common/ChannelMessage.h"
 #include "platform/wave/WaveFileInfo.h"
 #include "tests/support/Programs.h"
@@ -129,6 +128,7 @@ TEST_F(EndOfCall, OutgoingCallsAndTheirRecordings) {
 TEST_F(EndOfCall, AVoiceMailboxCallIsStoredButNotListed) {
     quickAnswering();
     const QString access = QStringLiteral("RemoteAccess\\TabPhoneAccess");
+    setSetting(access, QStringLiteral("chkAllowRemoteAccess"), QStringLiteral("1"));
     setSetting(access, QStringLiteral("chkAllowCallerNameNumAccess"), QStringLiteral("1"));
     setSetting(access, QStringLiteral("txtAccessCallerNumber"), QStringLiteral("999"));
     startCalls();
@@ -251,7 +251,8 @@ TEST_F(EndOfCall, TheProgramGetsCallerTextsAsPlainArguments) {
         // still stays one argument.
         EXPECT_EQ(args[1], c.callerName == QStringLiteral("<CALL_TYPE>") ? QStringLiteral("Voice Message")
                                                                          : c.callerName);
-        EXPECT_EQ(args[2], calldata::SpaceDigits(QStringLiteral("5550133")));
+        // The number as the network gave it, not spelled out for speech.
+        EXPECT_EQ(args[2], QStringLiteral("5550133"));
         EXPECT_EQ(args[3], QStringLiteral("Voice Message"));
         // The length the record holds, whatever the machine's load made it.
         EXPECT_EQ(args[4], records().back().MsgLength.text());

@@ -116,11 +116,10 @@ TEST_F(Endings, EachLimitEndsTheMessage) {
         // A silence tick can see the hang-up before its event does: the
         // event's drop then finds no call.
         EXPECT_EQ(journal.count("Tapi.LineDrop(0)->Success(0)"), 1) << journal.constData();
-        if (c.droppedByService) {
-            EXPECT_TRUE(
-                journal.contains("StopRecMessage:Wave1.StopRecord->The operation completed successfully.(0)"))
-                << journal.constData();
-        }
+        // The stop of the recording is journalled once, also when the caller hung up.
+        EXPECT_EQ(journal.count("StopRecMessage:Wave1.StopRecord->The operation completed successfully.(0)"),
+                  1)
+            << journal.constData();
 
         const auto recs = records();
         ASSERT_EQ(int(recs.size()), calls);

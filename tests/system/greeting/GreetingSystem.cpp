@@ -37,8 +37,7 @@ void GreetingSystemTest::quickAnswering() {
                QStringLiteral("0"));
 }
 
-void GreetingSystemTest::startCalls() {
-    QProcessEnvironment env;
+void GreetingSystemTest::startCalls(QProcessEnvironment env) {
     env.insert(QStringLiteral("ZOLT_FAKE_TIME"), kFakeNow);
     startReady(env);
 }

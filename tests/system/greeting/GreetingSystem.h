@@ -26,8 +26,9 @@ protected:
     // Answers at the first ring with a short greeting; no silence or length
     // limit unless a test sets one.
     void quickAnswering();
-    // Starts the service on the fixed clock and waits until it is ready.
-    void startCalls();
+    // Starts the service on the fixed clock and waits until it is ready; env
+    // adds to its environment.
+    void startCalls(QProcessEnvironment env = {});
 
     // Writes a wave file below the installation folder.
     void writeSound(const QString& relative, const QVector<qint16>& samples);

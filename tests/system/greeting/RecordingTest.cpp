@@ -135,7 +135,7 @@ qsizetype longestQuiet(const QVector<qint16>& audio) {
     return longest;
 }
 
-TEST_F(Recording, SilenceIsCutOutOfTheMessageWhenAskedTo) {
+TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
     quickAnswering();
     const QString disconnect = QStringLiteral("Answer\\TabDisconnectMode");
     // Silence is watched (a drop far away) so that it can be cut.
@@ -145,32 +145,59 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageWhenAskedTo) {
     // Two seconds before the recording starts, then a word, three seconds of
     // silence and a word.
     const QVector<qint16> quiet(8000, 0);
+    const QString words = home.file(QStringLiteral("words.wav"));
     writeSound(QStringLiteral("words.wav"),
                quiet + quiet + sine(8000, 440) + quiet + quiet + quiet + sine(8000, 440) + quiet);
     startCalls();
-    qsizetype lengths[2] = {};
-    for (const bool cut : {false, true}) {
-        SCOPED_TRACE(cut ? "cut" : "kept");
+
+    // The same caller three times through one service, the option switched
+    // on for the second call only: the third is stored as the first was.
+    const bool cuts[] = {false, true, false};
+    qsizetype lengths[3] = {};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
         setSetting(disconnect, QStringLiteral("chkCutTheSilense"),
-                   cut ? QStringLiteral("1") : QStringLiteral("0"));
+                   cuts[n] ? QStringLiteral("1") : QStringLiteral("0"));
         forget();
-        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say",
-                               home.file(QStringLiteral("words.wav")), "--hangup-ms", "8500"});
+        auto caller =
+            linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", words, "--hangup-ms", "8500"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         const auto recs = records();
-        ASSERT_FALSE(recs.empty());
+        ASSERT_EQ(recs.size(), size_t(n + 1));
         ASSERT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
         const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
-        lengths[cut] = message.size();
+        lengths[n] = message.size();
         // Both words are there either way.
         EXPECT_GT(tonePower(message, 440), 1e6);
-        if (cut)
+        if (cuts[n])
             EXPECT_LE(longestQuiet(message), 8000 * 7 / 10) << "half a second of each silence stays";
         else
             EXPECT_GE(longestQuiet(message), 8000 * 25 / 10);
     }
     EXPECT_GE(lengths[0] - lengths[1], 2 * 8000) << lengths[0] << " " << lengths[1];
+    EXPECT_NEAR(double(lengths[2]), double(lengths[0]), 0.5 * 8000) << lengths[0] << " " << lengths[2];
+
+    // An outgoing call recorded after a call that cut its silence keeps its own.
+    setSetting(disconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("1"));
+    forget();
+    auto first =
+        linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", words, "--hangup-ms", "8500"});
+    ASSERT_EQ(first->waitExit(30s), 0) << first->errors().toStdString();
+    ASSERT_TRUE(waitIdle());
+    forget();
+    auto far = linesim({"answer", "--ring-ms", "300", "--say", words, "--hangup-ms", "8500"});
+    ASSERT_TRUE(far->waitFor(QStringLiteral("WAITING")));
+    command({QStringLiteral("CallOutRec"), QStringLiteral("5550100")});
+    ASSERT_EQ(far->waitExit(30s), 0) << far->errors().toStdString();
+    ASSERT_TRUE(waitIdle());
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 5u);
+    EXPECT_EQ(recs.back().CallType.text(), QStringLiteral("4"));
+    const QVector<qint16> outgoing = readWave(messagePath(recs.back())).samples;
+    EXPECT_GT(tonePower(outgoing, 440), 1e6);
+    EXPECT_GE(longestQuiet(outgoing), 8000 * 25 / 10);
+    EXPECT_GE(outgoing.size(), 7 * 8000);
 }
 
 // A caller who speaks as callers do, once the greeting and its beep are over:
@@ -307,10 +334,49 @@ TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
     EXPECT_EQ(sysJournal().count("Recovered the call of"), 1);
 }
 
-TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
+TEST_F(Recording, ACallCutOffByACrashBeforeItsRecordingIsEnteredAtTheNextStart) {
+    quickAnswering();
+    // A greeting long enough to end the service in.
+    writeSound(QStringLiteral("Greets/Long.wav"), sweep(8 * 8000));
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Long"));
+    startCalls();
+    auto caller = linesim(
+        {"call", "--ring-ms", "300", "--from", "5550177", "--name", "Ann Lee", "--hangup-ms", "9000"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"PlayGreet", "0"}), 20s));
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    caller->waitExit(20s);
+    EXPECT_TRUE(records().empty());
+
+    forget();
+    startCalls();
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    const CallRecord& rec = recs[0];
+    EXPECT_EQ(rec.encode(), expectedRecord(rec, "0", "0:00:00", "Ann Lee", "5550177").encode());
+    EXPECT_EQ(lastList(), QStringList{QStringLiteral("1:") + kDayKey});
+    EXPECT_TRUE(
+        QDir(home.file(kDayFolder)).entryList({".*"}, QDir::Files | QDir::Hidden).filter(".call").isEmpty());
+    EXPECT_FALSE(QFile::exists(messagePath(rec)));
+    EXPECT_TRUE(sysJournal().contains(
+        " : RecoverMessages->Recovered the call of Ann Lee (5550177) on 12/13/2026 at " +
+        rec.CallTime.text().toLatin1() + ", cut off when the service ended, without a message(0)"))
+        << sysJournal().constData();
+
+    // The next call through the restarted service is entered as usual, once.
+    forget();
+    auto next = linesim({"call", "--ring-ms", "300", "--from", "5550178", "--hangup-ms", "1000"});
+    ASSERT_EQ(next->waitExit(30s), 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(sysJournal().count("Recovered the call of"), 1);
+}
+
+// A call a crashed service left pending, of type, from Bob at 9:01.
+CallRecord pendingCall(const TempInstall& home, const QString& type) {
     CallRecord call;
     call.Emergency = QStringLiteral("0");
-    call.CallType = QStringLiteral("2");
+    call.CallType = type;
     call.CallerName = QStringLiteral("Bob");
     call.CallerNumber = QStringLiteral("5550142");
     call.CallDate = QStringLiteral("12/13/2026");
@@ -319,8 +385,30 @@ TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
     call.LineIndex = QStringLiteral("0");
     call.ReadMark = QStringLiteral("0");
     call.Response = kDefaultResponse;
+    home.write(kDayFolder + QLatin1Char('.') + MessageFileName(call) + QStringLiteral(".call"),
+               call.encode());
+    return call;
+}
+
+TEST_F(Recording, ACutOffCallWithoutARecordingIsNotEnteredWhenOnlyMessagesAreListed) {
+    pendingCall(home, QStringLiteral("0"));
+    setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("chkListMessagesOnly"),
+               QStringLiteral("1"));
+    quickAnswering();
+    startCalls();
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(lastList().isEmpty());
+    EXPECT_TRUE(
+        QDir(home.file(kDayFolder)).entryList({".*.part", ".*.call"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        sysJournal().contains("RecoverMessages->The call of Bob (5550142) on 12/13/2026 at 9:01:00 AM, "
+                              "cut off when the service ended, had no recording to keep(0)"))
+        << sysJournal().constData();
+}
+
+TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
+    const CallRecord call = pendingCall(home, QStringLiteral("2"));
     const QString message = MessageFileName(call);
-    home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".call"), call.encode());
     home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".part"), "RIFF\x10");
     quickAnswering();
     startCalls();

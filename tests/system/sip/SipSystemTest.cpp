@@ -1,5 +1,4 @@
-#include "tests/platform/telephony/SipPeers.h"
-#include "tests/system/greeting/GreetingSystem.h"
+#include "tests/system/sip/SipSystem.h"
 
 #include "common/ChannelMessage.h"
 #include "platform/wave/WaveFileInfo.h"
@@ -11,8 +10,6 @@ using namespace std::chrono_literals;
 
 namespace zolt::test {
 namespace {
-
-const QString kSip = QStringLiteral("Properties\\TabDevices\\SIP");
 
 // The web page of the calls, fetched as a browser would.
 QByteArray callsPage(quint16 port) {
@@ -32,24 +29,6 @@ QByteArray callsPage(quint16 port) {
         10s);
     return page + socket.readAll();
 }
-
-class SipCalls : public GreetingSystemTest {
-protected:
-    // The SIP line on a free port, chosen as the service's line.
-    void useSipLine() {
-        sipPort = freePort();
-        ASSERT_NE(sipPort, 0);
-        setSetting(kSip, QStringLiteral("Enabled"), QStringLiteral("1"));
-        setSetting(kSip, QStringLiteral("ListenAddress"), QStringLiteral("127.0.0.1"));
-        setSetting(kSip, QStringLiteral("ListenPort"), QString::number(sipPort));
-        setSetting(kSip, QStringLiteral("RingPeriod"), QStringLiteral("400"));
-        setSetting(QStringLiteral("Properties\\TabDevices"), QStringLiteral("cmbModemDev"),
-                   QStringLiteral("SIP Line 1"));
-    }
-    QString lineUri() const { return QStringLiteral("sip:zolt@127.0.0.1:%1").arg(sipPort); }
-
-    quint16 sipPort = 0;
-};
 
 TEST_F(SipCalls, ASoftphoneHearsTheGreetingAndLeavesAMessageShownOnTheWebPage) {
     quickAnswering();

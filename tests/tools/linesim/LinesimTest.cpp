@@ -55,6 +55,10 @@ TEST(Linesim, BadCommandLinesAreRefusedBeforeAnyCall) {
          {QStringLiteral("call"), QStringLiteral("--line"), QStringLiteral("9")},
          "--line"},
         {"bad key", {QStringLiteral("call"), QStringLiteral("--digits"), QStringLiteral("12x")}, "--digits"},
+        {"keys without length",
+         {QStringLiteral("call"), QStringLiteral("--digits"), QStringLiteral("1"), QStringLiteral("--key-ms"),
+          QStringLiteral("0")},
+         "--key-ms"},
         {"refuse and ring",
          {QStringLiteral("answer"), QStringLiteral("--refuse"), QStringLiteral("--no-answer")},
          "exclude"},
@@ -208,34 +212,46 @@ TEST(Linesim, TheCallerSpeaksOnceTheGreetingAndItsBeepHaveEnded) {
     }
 }
 
-TEST(Linesim, KeysWithAPauseAtAChosenTime) {
+// The service's side of a call: answers at the first ring and hears the keys
+// and the audio of the far end.
+struct KeyListener {
+    bool open() {
+        if (tapi.LineOpen(6, 6) != LineResult::Success)
+            return false;
+        QObject::connect(&tapi, &Tapi::Ring, &tapi, [this](long) { tapi.LineAnswer(); });
+        QObject::connect(&tapi, &Tapi::Connected, &tapi, [this] {
+            tapi.LineMonitorDigits(true);
+            QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
+                             [this](const QVector<qint16>& f) { received += f; });
+        });
+        return true;
+    }
+
     TempInstall install;
     Tapi tapi;
-    zolt::test::LineEvents events(&tapi);
-    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    zolt::test::LineEvents events{&tapi};
     QVector<qint16> received;
-    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
-    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
-        tapi.LineMonitorDigits(true);
-        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
-                         [&](const QVector<qint16>& f) { received += f; });
-    });
+};
+
+TEST(Linesim, KeysWithAPauseAtAChosenTime) {
+    KeyListener line;
+    ASSERT_TRUE(line.open());
     LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
                      QStringLiteral("--digits"), QStringLiteral("4,*"), QStringLiteral("--digit-ms"),
                      QStringLiteral("400"), QStringLiteral("--hangup-ms"), QStringLiteral("2500")},
-                    install.path());
+                    line.install.path());
     EXPECT_EQ(call.waitExit(), 0) << call.errors().toStdString();
     EXPECT_TRUE(call.has(QStringLiteral("DIGITS 4,*")));
-    ASSERT_TRUE(waitUntil([&] { return events.has(QStringLiteral("Disconnected")); }));
-    EXPECT_EQ(events.count(QStringLiteral("Digit")), 2);
-    EXPECT_TRUE(events.has(QStringLiteral("Digit 4")));
-    EXPECT_TRUE(events.has(QStringLiteral("Digit *")));
-    EXPECT_EQ(zolt::test::detectKeys(received), QStringLiteral("4*"));
+    ASSERT_TRUE(waitUntil([&] { return line.events.has(QStringLiteral("Disconnected")); }));
+    EXPECT_EQ(line.events.count(QStringLiteral("Digit")), 2);
+    EXPECT_TRUE(line.events.has(QStringLiteral("Digit 4")));
+    EXPECT_TRUE(line.events.has(QStringLiteral("Digit *")));
+    EXPECT_EQ(zolt::test::detectKeys(line.received), QStringLiteral("4*"));
 
     // The first key sounds 0.4 s into the call, the second a second after its gap.
     const auto firstLoud = [&](qsizetype from) {
-        for (qsizetype i = from; i < received.size(); ++i) {
-            if (std::abs(received[i]) > 1000)
+        for (qsizetype i = from; i < line.received.size(); ++i) {
+            if (std::abs(line.received[i]) > 1000)
                 return i;
         }
         return qsizetype(-1);
@@ -246,6 +262,32 @@ TEST(Linesim, KeysWithAPauseAtAChosenTime) {
     ASSERT_GE(second, 0);
     EXPECT_NEAR(double(first) / 8000.0, 0.4, 0.03);
     EXPECT_NEAR(double(second - first) / 8000.0, 1.2, 0.03);
+}
+
+TEST(Linesim, ShortKeysComeInOneBurst) {
+    KeyListener line;
+    ASSERT_TRUE(line.open());
+    LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
+                     QStringLiteral("--digits"), QStringLiteral("55"), QStringLiteral("--digit-ms"),
+                     QStringLiteral("400"), QStringLiteral("--key-ms"), QStringLiteral("5"),
+                     QStringLiteral("--hangup-ms"), QStringLiteral("1500")},
+                    line.install.path());
+    EXPECT_EQ(call.waitExit(), 0) << call.errors().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return line.events.has(QStringLiteral("Disconnected")); }));
+    EXPECT_EQ(line.events.count(QStringLiteral("Digit 5")), 2);
+    // Both tones, 5 ms each with 5 ms between, within one 20 ms frame.
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < line.received.size(); ++i) {
+        if (std::abs(line.received[i]) > 1000) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
+    ASSERT_GE(first, 0);
+    EXPECT_NEAR(double(first) / 8000.0, 0.4, 0.03);
+    EXPECT_LE(last - first, 160);
 }
 
 } // namespace
