@@ -154,6 +154,7 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
     // on for the second call only: the third is stored as the first was.
     const bool cuts[] = {false, true, false};
     qsizetype lengths[3] = {};
+    qsizetype gaps[3] = {};
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         setSetting(disconnect, QStringLiteral("chkCutTheSilense"),
@@ -168,6 +169,7 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
         ASSERT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
         const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
         lengths[n] = message.size();
+        gaps[n] = longestQuiet(message);
         // Both words are there either way.
         EXPECT_GT(tonePower(message, 440), 1e6);
         if (cuts[n])
@@ -176,7 +178,9 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
             EXPECT_GE(longestQuiet(message), 8000 * 25 / 10);
     }
     EXPECT_GE(lengths[0] - lengths[1], 2 * 8000) << lengths[0] << " " << lengths[1];
-    EXPECT_NEAR(double(lengths[2]), double(lengths[0]), 0.5 * 8000) << lengths[0] << " " << lengths[2];
+    // When the recording starts depends on how fast the greeting went, so
+    // the third call is compared with the first by the silence it kept.
+    EXPECT_NEAR(double(gaps[2]), double(gaps[0]), 0.25 * 8000) << gaps[0] << " " << gaps[2];
 
     // An outgoing call recorded after a call that cut its silence keeps its own.
     setSetting(disconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("1"));
