@@ -2,6 +2,7 @@
 #include "desktop/calls/CallViewsImpl.h"
 #include "desktop/contacts/ContactCardImpl.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopLook.h"
 #include "desktop/mainwindow/frmMain.h"
 #include "desktop/notify/NotifySettingsImpl.h"
 #include "desktop/settings/AnsweringSettingsImpl.h"
@@ -19,6 +20,7 @@ namespace {
 
 int run(int argc, char** argv) {
     QApplication app(argc, argv);
+    installDesktopLook(app);
     DesktopGlobals globals;
     ScopedGlobals installed(globals);
 

@@ -47,7 +47,6 @@ frmSysTray::~frmSysTray() {
 
 void frmSysTray::Load() {
     shown_ = Icon();
-    balloon_ = {};
     tray_ = std::make_unique<QSystemTrayIcon>(shown_);
     connect(tray_.get(), &QSystemTrayIcon::activated, this, &frmSysTray::tray_activated);
     connect(tray_.get(), &QSystemTrayIcon::messageClicked, this, &frmSysTray::BalloonClicked);
@@ -83,10 +82,13 @@ QIcon frmSysTray::Icon() const {
 }
 
 void frmSysTray::ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs) {
-    if (!tray_ || !TrayAvailable() || !QSystemTrayIcon::supportsMessages())
+    if (!tray_ || !TrayAvailable())
         return;
-    balloon_ = {sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon, lTimeOutMs};
-    tray_->showMessage(balloon_.title, balloon_.message, balloonIcon(eIcon), static_cast<int>(lTimeOutMs));
+    lastBalloon_ =
+        Balloon{sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon, lTimeOutMs};
+    if (QSystemTrayIcon::supportsMessages())
+        tray_->showMessage(lastBalloon_->title, lastBalloon_->message, balloonIcon(eIcon),
+                           static_cast<int>(lTimeOutMs));
 }
 
 void frmSysTray::CloseBalloone() {

@@ -189,6 +189,7 @@ void frmMain::CreateMenus() {
             m_cMenu_->setVisible(m_cMenu_->IndexForKey(QLatin1String(group.key)), false);
     }
     connect(m_cMenu_, &TrellisPopupMenu::Click, this, &frmMain::m_cMenu_Click);
+    wireMenuKeys();
 }
 
 void frmMain::MakeEditMenuEna(bool bEna) {

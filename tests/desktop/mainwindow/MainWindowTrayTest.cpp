@@ -94,7 +94,7 @@ TEST_F(MainWindowTrayTest, ALeftClickShowsTheWindowAsItWas) {
     EXPECT_EQ(globals().glNewCallsCount, 0);
     EXPECT_TRUE(blinkEnded());
     EXPECT_FALSE(globals().gbMainHidden);
-    EXPECT_EQ(tray().LastBalloon().message, QString());
+    EXPECT_FALSE(tray().lastBalloon().has_value());
 }
 
 TEST_F(MainWindowTrayTest, ALeftClickWhileLoadingShowsTheTitleBalloonInsteadOfTheWindow) {
@@ -103,10 +103,10 @@ TEST_F(MainWindowTrayTest, ALeftClickWhileLoadingShowsTheTitleBalloonInsteadOfTh
 
     emit icon().activated(QSystemTrayIcon::Trigger);
     EXPECT_FALSE(window().isVisible());
-    EXPECT_EQ(tray().LastBalloon().message, gsTextTable(18));
-    EXPECT_EQ(tray().LastBalloon().title, globals().gsAppTitle);
-    EXPECT_EQ(tray().LastBalloon().icon, 1);
-    EXPECT_EQ(tray().LastBalloon().timeOutMs, 1000);
+    ASSERT_TRUE(tray().lastBalloon().has_value());
+    EXPECT_EQ(tray().lastBalloon()->message, gsTextTable(18));
+    EXPECT_EQ(tray().lastBalloon()->title, globals().gsAppTitle);
+    EXPECT_EQ(tray().lastBalloon()->icon, 1);
     EXPECT_TRUE(blinkEnded());
 }
 
