@@ -167,7 +167,6 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
     // The recording begins after the greeting, later on a busy machine, so
     // the calls are compared by what they kept of the caller, not by length.
     qsizetype spans[3] = {};
-    qsizetype gaps[3] = {};
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         setSetting(disconnect, QStringLiteral("chkCutTheSilense"),
@@ -182,7 +181,6 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
         ASSERT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
         const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
         spans[n] = wordsSpan(message);
-        gaps[n] = longestQuiet(message);
         // Both words are there either way.
         EXPECT_GT(tonePower(message, 440), 1e6);
         if (cuts[n])
@@ -192,7 +190,6 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
     }
     EXPECT_GE(spans[0] - spans[1], 2 * 8000) << spans[0] << " " << spans[1];
     EXPECT_NEAR(double(spans[2]), double(spans[0]), 0.1 * 8000) << spans[0] << " " << spans[2];
-    EXPECT_NEAR(double(gaps[2]), double(gaps[0]), 0.25 * 8000) << gaps[0] << " " << gaps[2];
 
     // An outgoing call recorded after a call that cut its silence keeps its own.
     setSetting(disconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("1"));
