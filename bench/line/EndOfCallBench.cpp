@@ -40,8 +40,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <numbers>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 using namespace zolt;
 
