@@ -49,6 +49,9 @@ public:
 
     // Call options and the live call.
     void SetDefaultCallOption();
+    // Forgets what the owner asked of a call (record it, answer and drop it,
+    // leave it ringing): a request belongs to the call it was made for.
+    void ResetCallRequests();
     void SetCallInfo();
     void GetOptions();
     void GetTTSProp();

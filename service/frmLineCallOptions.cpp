@@ -127,10 +127,7 @@ void frmLine::SetDefaultCallOption() {
     nSilenceTicks = 0;
     bRecCallMode = false;
     bAnswerMode = false;
-    bRecCallRequest = false;
-    bDropRequest = false;
-    bIgnoreCall = false;
-    bCallOutRec = false;
+    ResetCallRequests();
     bRCSpeaking = false;
     bRCKeyPending = false;
     sPendingAdminPlay.clear();
@@ -269,6 +266,13 @@ void frmLine::SetDefaultCallOption() {
     r.key(QStringLiteral("Properties\\TabGeneral"));
     r.whole(txtlNumOfItemsInLast, QStringLiteral("txtlNumOfItemsInLast"));
     r.flag(chkListMessagesOnly, QStringLiteral("chkListMessagesOnly"));
+}
+
+void frmLine::ResetCallRequests() {
+    bRecCallRequest = false;
+    bDropRequest = false;
+    bIgnoreCall = false;
+    bCallOutRec = false;
 }
 
 void frmLine::SetCallInfo() {
