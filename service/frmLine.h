@@ -247,6 +247,9 @@ public:
     // This call's recording was started and StopRecMessage has not stopped
     // it yet (it may have ended by itself when the line went away).
     bool bRecording = false;
+    // Whole seconds of this call's recording as its writer counted them once
+    // it stopped; -1 when unknown, and the end of the call reads the file.
+    long long nRecordedSeconds = -1;
     mail::Mail Mail1;
 
 private:

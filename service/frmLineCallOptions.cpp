@@ -127,6 +127,7 @@ void frmLine::SetDefaultCallOption() {
     nSilenceTicks = 0;
     bRecCallMode = false;
     bAnswerMode = false;
+    nRecordedSeconds = -1;
     ResetCallRequests();
     bRCSpeaking = false;
     bRCKeyPending = false;
