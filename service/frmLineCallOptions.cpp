@@ -110,6 +110,8 @@ private:
 } // namespace
 
 void frmLine::SetDefaultCallOption() {
+    // A hundred and more values, read as one snapshot.
+    const settings::SettingsStore::ReadBatch batch(Reg.store());
     GetOptions();
 
     const ServiceGlobals& g = globals();
@@ -303,6 +305,7 @@ void frmLine::SetCallInfo() {
 }
 
 void frmLine::GetOptions() {
+    const settings::SettingsStore::ReadBatch batch(Reg.store());
     OptionReader r(Reg, QStringLiteral("ErrGetOptions"));
     r.key(QStringLiteral("RemoteAccess\\TabPhoneAccess"));
     r.text(txtDigitsToEnter, QStringLiteral("txtDigitsToEnter"));

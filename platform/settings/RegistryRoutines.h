@@ -56,6 +56,8 @@ public:
     bool flag(const QString& ValueName);
 
     QString currentKey() const;
+    // The store read and written; nullptr when the program has none.
+    settings::SettingsStore* store() const { return store_; }
 
 private:
     settings::SettingsStore* store_;

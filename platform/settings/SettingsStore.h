@@ -82,6 +82,21 @@ public:
     static SettingsStore* instance();
     static void setInstance(SettingsStore* store);
 
+    // The reads made while one lives share one read transaction: they see
+    // the settings as they stood at the first of them, and the database's
+    // locks are taken once, not for every value. A write meanwhile ends the
+    // batch first; a batch inside another adds nothing.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(SettingsStore* store);
+        ~ReadBatch();
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        SettingsStore* store_;
+    };
+
 private:
     enum class Verdict { Sound, InUse, Damaged };
     struct Check {
@@ -93,6 +108,8 @@ private:
     bool openExisting(const QString& dbPath);
     bool createSeeded(const QString& dbPath, const QString& seedPath);
     bool exec(const char* sql);
+    // Ends the read batch's transaction, if one is open.
+    void endReadBatch();
     sqlite3_stmt* prepare(const char* sql);
     std::optional<qint64> keyId(long hive, const QString& path);
     bool insertKeyChain(long hive, const QString& path);
@@ -103,6 +120,7 @@ private:
     QString path_;
     QString error_;
     QHash<const char*, sqlite3_stmt*> statements_;
+    const ReadBatch* batch_ = nullptr;
 };
 
 } // namespace zolt::settings
