@@ -80,6 +80,11 @@ bool CallRecord::isValid() const {
     return parseShortDate(CallDate.text()).has_value();
 }
 
+bool isSameCall(const CallRecord& a, const CallRecord& b) {
+    return a.CallType == b.CallType && a.CallerName == b.CallerName && a.CallerNumber == b.CallerNumber &&
+           a.CallDate == b.CallDate && a.CallTime == b.CallTime;
+}
+
 bool hasMessageFile(const QString& callType) {
     return callType == QStringLiteral("2") || callType == QStringLiteral("3") ||
            callType == QStringLiteral("4");

@@ -40,6 +40,10 @@ struct CallRecord {
     bool operator==(const CallRecord&) const = default;
 };
 
+// Two records of one call: the same type, caller, date and time, whatever
+// their marks and notes.
+bool isSameCall(const CallRecord& a, const CallRecord& b);
+
 // Call types "2", "3" and "4" keep a message wave file beside the record.
 bool hasMessageFile(const QString& callType);
 

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -39,20 +40,6 @@ bool readFull(int fd, char* to, qint64 size, qint64 offset) {
     return true;
 }
 
-bool writeFull(int fd, const char* from, qint64 size, qint64 offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, from, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        from += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
 bool lockFd(int fd, LockedFile::Lock lock) {
     const int op = lock == LockedFile::Lock::Exclusive ? LOCK_EX : LOCK_SH;
     int r = 0;
@@ -60,6 +47,11 @@ bool lockFd(int fd, LockedFile::Lock lock) {
         r = ::flock(fd, op);
     } while (r < 0 && errno == EINTR);
     return r == 0;
+}
+
+bool isRegular(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // True when fd is still the file that path names.
@@ -95,6 +87,20 @@ int createTemporary(const QByteArray& target, QByteArray* name) {
 
 } // namespace
 
+bool writeFull(int fd, const char* from, qint64 size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, from, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
 int recordCount(qint64 length, int recordSize) {
     if (length <= 0 || recordSize <= 0)
         return 0;
@@ -111,7 +117,8 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
         return std::nullopt;
     }
     const QByteArray native = QFile::encodeName(path);
-    int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    // Never waits to open: a pipe or a device in a file's place is refused.
+    int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
     if (how == Open::Create)
         flags |= O_CREAT;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -121,6 +128,11 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
             if (code == ENOENT && missing)
                 *missing = true;
             setError(error, QStringLiteral("Cannot open ") + path, code);
+            return std::nullopt;
+        }
+        if (!isRegular(fd)) {
+            ::close(fd);
+            setError(error, path + QStringLiteral(" is not a file"), EINVAL);
             return std::nullopt;
         }
         if (!lockFd(fd, lock)) {
@@ -143,11 +155,15 @@ std::optional<LockedFile> LockedFile::openAt(int dirFd, const QByteArray& name, 
     if (dirFd < 0 || name.isEmpty() || name == "." || name == ".." || name.contains('/') ||
         name.contains('\0'))
         return std::nullopt;
-    const int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
+    const int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         const int fd = ::openat(dirFd, name.constData(), flags);
         if (fd < 0)
             return std::nullopt;
+        if (!isRegular(fd)) {
+            ::close(fd);
+            return std::nullopt;
+        }
         if (!lockFd(fd, lock)) {
             ::close(fd);
             return std::nullopt;
@@ -204,6 +220,14 @@ int appendRecord(const LockedFile& file, int recordSize, const QByteArray& recor
     return writeRecord(file, recordSize, n, record) ? n : 0;
 }
 
+int appendRecords(const LockedFile& file, int recordSize, const QByteArray& records) {
+    const auto length = file.size();
+    if (!length || recordSize <= 0 || records.isEmpty() || records.size() % recordSize != 0)
+        return 0;
+    const int n = recordCount(*length, recordSize) + 1;
+    return writeFull(file.fd(), records.constData(), records.size(), qint64(n - 1) * recordSize) ? n : 0;
+}
+
 bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to) {
     if (recordSize <= 0 || first < 1 || count < 0 ||
         qint64(first) - 1 + count > recordCount(file, recordSize))
@@ -226,6 +250,44 @@ std::optional<QByteArray> readTextFile(const QString& path) {
     if (!file)
         return missing ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
     return file->readAll();
+}
+
+std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qint64 maxBytes) {
+    bool missing = false;
+    const auto file =
+        LockedFile::open(path, LockedFile::Open::Existing, LockedFile::Lock::Shared, nullptr, &missing);
+    if (!file)
+        return missing ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    QByteArray text;
+    if (lines <= 0 || maxBytes <= 0)
+        return text;
+    constexpr qint64 kBlock = 1 << 16;
+    qint64 ends = 0;
+    while (text.size() < maxBytes) {
+        const qint64 at = text.size();
+        text.resize(at + qMin(kBlock, maxBytes - at));
+        const ssize_t n = ::pread(file->fd(), text.data() + at, size_t(text.size() - at), off_t(at));
+        if (n < 0 && errno == EINTR) {
+            text.resize(at);
+            continue;
+        }
+        if (n < 0)
+            return std::nullopt;
+        text.resize(at + n);
+        if (n == 0)
+            return text; // the whole file
+        const char* end = text.constData() + text.size();
+        for (const char* p = text.constData() + at;
+             (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr; ++p) {
+            if (++ends == lines) {
+                text.truncate(p - text.constData() + 1);
+                return text;
+            }
+        }
+    }
+    // A line longer than any the file should hold: what is whole before it.
+    text.truncate(text.lastIndexOf('\n') + 1);
+    return text;
 }
 
 QString rewriteLockPath(const QString& path) {
@@ -292,6 +354,20 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
     setError(error, QStringLiteral("Cannot replace ") + path, ok ? errno : code);
     ::unlink(temporary.constData());
     return false;
+}
+
+bool renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that flag: look first.
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 } // namespace zolt::records

@@ -24,7 +24,8 @@ void LoadLastList(TrellisGrid& grid) {
     // A missing list is created empty (and reads as no lines).
     if (!QFileInfo::exists(*path))
         records::updateTextFile(*path, [](const QByteArray& current) { return current; });
-    const QStringList lines = splitLastLines(records::readTextFile(*path).value_or(QByteArray()));
+    // As far as the list keeps lines: a damaged list far longer costs no more.
+    const QStringList lines = mdlCalls::ReadLastLines(LastListLimit());
 
     MainWindow& main = neighbour<MainWindow>();
     main.ShowNoItems(lines.isEmpty());

@@ -92,6 +92,7 @@ frmMain::frmMain(QWidget* parent)
     connect(ui_->trlTreeView1, &TrellisTreeView::NodeClick, this, &frmMain::trlTreeView1_NodeClick);
     connect(ui_->trlGrid1, &TrellisGrid::HeaderClick, this, &frmMain::trlGrid1_ColumnHeaderClick);
     connectCallsList();
+    wireKeys();
     connect(ui_->trlStatusBar1, &TrellisStatusBar::PanelClick, this, &frmMain::trlStatusBar1_PanelClick);
     // A choice made from code counts as the owner's (the greeting maker
     // chooses the new greeting, the answering dialog's OK sets the bar):
@@ -120,9 +121,19 @@ void frmMain::Show() {
         Form_Load();
     if (!loaded_)
         return;
+    // Brought forward also from the task bar.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+}
+
+void frmMain::ShowStatusLine(const QString& text) {
+    if (text.isEmpty())
+        ui_->trlStatusBar1->clearMessage();
+    else
+        ui_->trlStatusBar1->showMessage(text);
 }
 
 void frmMain::Hide() {

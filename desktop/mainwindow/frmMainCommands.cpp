@@ -13,6 +13,7 @@
 #include "desktop/foundation/frmAbout.h"
 #include "desktop/foundation/frmInfo.h"
 #include "desktop/foundation/frmLog.h"
+#include "desktop/foundation/frmTranser.h"
 #include "desktop/foundation/mdlContactList.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlLog.h"
@@ -112,6 +113,9 @@ bool frmMain::runMenuCommand(const QString& key) {
         views.ShowSearch(SearchRequest());
     } else if (is({"LineCOntrol"})) {
         neighbour<ServiceLink>().ShowLineDisplay();
+    } else if (is({"Translation"})) {
+        frmTranser editor(this);
+        editor.exec();
     } else if (is({"mnuHelp(3)"})) {
         frmAbout about(this);
         about.setUrlOpener(open);

@@ -19,11 +19,28 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace zolt::desktop {
 
 namespace {
 
 const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
+
+// A call balloon stays as long as the events dialog's "Close the tray
+// balloon after (seconds)" says; ten seconds when it holds no positive
+// number, an hour at most.
+constexpr long kBalloonSecondsDefault = 10;
+constexpr long kBalloonSecondsMost = 3600;
+
+long balloonTimeOutMs(RegistryRoutines& reg) {
+    reg.Subkey = QStringLiteral("Events\\Advanced");
+    bool isNumber = false;
+    const long seconds = reg.text(QStringLiteral("txtCLoseBallonAfter")).trimmed().toLong(&isNumber);
+    if (!isNumber || seconds <= 0)
+        return kBalloonSecondsDefault * 1000;
+    return std::min(seconds, kBalloonSecondsMost) * 1000;
+}
 
 // A list shows the entry of the stored text, and no choice for a text it
 // does not hold (a ring count outside 1 to 20, a greeting that is gone).
@@ -54,7 +71,7 @@ void frmMain::tmrBlink_Timer() {
 
 void frmMain::DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) {
     if (tray_)
-        tray_->ShowBalloonTip(sMsg, sTitle, 1, 1000);
+        tray_->ShowBalloonTip(sMsg, sTitle, 1, balloonTimeOutMs(m_cRegistry));
 }
 
 void frmMain::DisplayCallControl(bool bClose) {

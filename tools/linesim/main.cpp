@@ -17,8 +17,8 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  linesim call [--from NUMBER] [--name NAME] [--rings N] [--ring-ms MS] [--say FILE.wav]\n"
-    "               [--digits DIGITS] [--digit-ms MS] [--key-ms MS] [--hangup-ms MS] [--capture OUT.wav]\n"
-    "               [--line N] [--compact-modem]\n"
+    "               [--say-at-answer] [--digits DIGITS] [--digit-ms MS] [--key-ms MS] [--hangup-ms MS]\n"
+    "               [--capture OUT.wav] [--line N] [--compact-modem]\n"
     "  linesim answer [--after-rings N | --no-answer | --refuse] [--ring-ms MS] [--wait-ms MS]\n"
     "                 [--say FILE.wav] [--digits DIGITS] [--digit-ms MS] [--key-ms MS] [--hangup-ms MS]\n"
     "                 [--capture OUT.wav] [--line N]\n";
@@ -59,7 +59,10 @@ int main(int argc, char** argv) {
     valueOption("name", "caller name", "NAME");
     valueOption("rings", "rings before hanging up unanswered (10)", "N");
     valueOption("ring-ms", "ring period (6000)", "MS");
-    valueOption("say", "wave file talked into the line once answered", "FILE");
+    valueOption("say",
+                "wave file talked into the line: once the greeting and its beep have ended (call), "
+                "once answered (answer)",
+                "FILE");
     valueOption("digits", "touch-tone keys sent once answered (',' pauses one second)", "DIGITS");
     valueOption("digit-ms", "when the keys start, after the answer (default: after --say)", "MS");
     valueOption("key-ms", "each key's tone and the pause after it (100; under 10, two keys share a frame)",
@@ -73,6 +76,10 @@ int main(int argc, char** argv) {
         QCommandLineOption(QStringLiteral("refuse"), QStringLiteral("refuse the outgoing call")));
     parser.addOption(
         QCommandLineOption(QStringLiteral("no-answer"), QStringLiteral("let the outgoing call ring")));
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("say-at-answer"),
+                           QStringLiteral("call: talk the --say file as soon as the call is answered, "
+                                          "over the greeting")));
     parser.addOption(QCommandLineOption(QStringLiteral("compact-modem"),
                                         QStringLiteral("modem lines as NMBR=... instead of NMBR = ...")));
     parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("call or answer"));
@@ -116,6 +123,9 @@ int main(int argc, char** argv) {
     options.refuse = parser.isSet(QStringLiteral("refuse"));
     options.noAnswer = parser.isSet(QStringLiteral("no-answer"));
     options.compactModem = parser.isSet(QStringLiteral("compact-modem"));
+    options.sayAtAnswer = parser.isSet(QStringLiteral("say-at-answer"));
+    if (options.sayAtAnswer && options.mode != Options::Mode::Call)
+        return usage(QStringLiteral("--say-at-answer is for call: answer talks as soon as it answers"));
     if (options.refuse && options.noAnswer)
         return usage(QStringLiteral("--refuse and --no-answer exclude each other"));
     options.digits = parser.value(QStringLiteral("digits"));

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -395,6 +396,27 @@ TEST_F(MenuCommandsTest, AboutAndTheWebJournalOpenModal) {
     });
     click(QStringLiteral("cpLogWeb-Server"));
     EXPECT_EQ(shownKind, 3);
+}
+
+TEST_F(MenuCommandsTest, TheToolsMenuOpensTheTranslationEditor) {
+    window().Show();
+    TrellisPopupMenu* menu = window().m_cMenu();
+    const int item = menu->IndexForKey(QStringLiteral("Translation"));
+    ASSERT_GT(item, 0);
+    // With the other tools, last in the Tools menu.
+    EXPECT_EQ(menu->groupOf(item), menu->groupOf(menu->IndexForKey(QStringLiteral("LineCOntrol"))));
+    EXPECT_EQ(menu->groupOf(item)->actions().last(), menu->action(item));
+    EXPECT_EQ(menu->Caption(item), QStringLiteral("&Translations"));
+    QString seen;
+    bool modal = false;
+    whenModal([&](QWidget* window) {
+        seen = window->objectName();
+        modal = window->isModal();
+        window->close();
+    });
+    click(QStringLiteral("Translation"));
+    EXPECT_EQ(seen, QStringLiteral("frmTranser"));
+    EXPECT_TRUE(modal);
 }
 
 TEST_F(MenuCommandsTest, ExitUnderAServiceTellsOnceThatAnsweringGoesOn) {

@@ -200,6 +200,44 @@ TEST_F(ServiceLinkStartTest, ServiceModeNeverStartsAStoppedService) {
     EXPECT_TRUE(form->udiOut->isConnected());
 }
 
+// Service mode where no unit answers for this installation (a session
+// without a user manager, a unit removed by hand): the service runs as a
+// process and answers all the same, and the owner is told once.
+TEST_F(ServiceLinkStartTest, ServiceModeWithoutAUnitToRunRunsTheServiceAsAProcess) {
+    ASSERT_TRUE(linkServiceProgram());
+    const struct {
+        const char* name;
+        bool unreachable;
+        const char* said;
+    } cases[] = {{"no manager", true, "cannot be reached"}, {"no unit", false, "not set up"}};
+    mainWindow_.IsLoadedAnswer = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemctl_.setUnreachable(c.unreachable);
+        setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"),
+                   QStringLiteral("1"));
+        globals().gbServiceMode = true;
+        reactions_.calls.clear();
+        const qsizetype before = answers_.messages().size();
+        auto form = makeForm();
+        bool loaded = false;
+        form->Form_Load([&] { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+        EXPECT_FALSE(globals().gbServiceMode);
+        EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
+                  QStringLiteral("0"));
+        EXPECT_NE(form->serviceProcessId(), 0);
+        // The service answers the greetings.
+        ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) > 0; }, 20000));
+        ASSERT_EQ(answers_.messages().size(), before + 1);
+        EXPECT_TRUE(answers_.messages().last().text.contains(QString::fromLatin1(c.said)))
+            << qPrintable(answers_.messages().last().text);
+        EXPECT_FALSE(QFile::exists(unitFile()));
+        EXPECT_TRUE(form->SendProcess(QStringLiteral("UNLOAD")));
+        EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+    }
+}
+
 TEST_F(ServiceLinkStartTest, SendsAttachFirstAndReachTheirChannels) {
     auto form = makeForm();
     form->Form_Load(); // no main window: nothing bound yet

@@ -36,6 +36,9 @@ public:
         return {};
     }
     void ExitApp() override { calls << QStringLiteral("ExitApp()"); }
+    void ShowStatusLine(const QString& text) override {
+        calls << QStringLiteral("ShowStatusLine(") + text + QLatin1Char(')');
+    }
     frmSysTray* m_frmSysTray() override {
         calls << QStringLiteral("m_frmSysTray()");
         return m_frmSysTrayAnswer;

@@ -1,4 +1,5 @@
 #include "common/SoundBackendExit.h"
+#include "tests/support/UserData.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const zolt::test::PrivateUserData userData;
     QApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
     const int result = RUN_ALL_TESTS();

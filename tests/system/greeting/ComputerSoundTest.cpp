@@ -182,8 +182,8 @@ TEST_F(ComputerSound, PrescreeningLetsTheCallerBeHeardWhileTheMessageIsRecorded)
         setAnswering(QStringLiteral("chkPreScreen"), prescreen ? QStringLiteral("1") : QStringLiteral("0"));
         forget();
         listen();
-        auto caller =
-            linesim({"call", "--ring-ms", "300", "--say", toneFile(8.0, 800), "--hangup-ms", "8000"});
+        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(8.0, 800),
+                               "--hangup-ms", "8000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         // About six seconds of the caller's eight are recorded after the

@@ -43,8 +43,8 @@ TEST_F(EndOfCall, RecordCallModeRecordsTheWholeCallWithItsOwnSilenceRule) {
     const QString capture = home.file(QStringLiteral("heard.wav"));
     // Two rings, then the rings stop as if the owner took the call; the
     // service answers seven seconds later and records.
-    auto caller =
-        linesim({"call", "--rings", "2", "--ring-ms", "8500", "--say", toneFile(4.0), "--capture", capture});
+    auto caller = linesim({"call", "--rings", "2", "--ring-ms", "8500", "--say-at-answer", "--say",
+                           toneFile(4.0), "--capture", capture});
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "0", "1", "False"})));
     command({QStringLiteral("RecCall"), QStringLiteral("True")});
     ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
@@ -189,7 +189,8 @@ TEST_F(EndOfCall, TheEndIsAnnouncedOn210Before207) {
     env.insert(QStringLiteral("ZOLT_FAKE_TIME"), kFakeNow);
     startReady(env, 30s);
 
-    auto caller = linesim({"call", "--ring-ms", "300", "--say", toneFile(4.0), "--hangup-ms", "4000"});
+    auto caller = linesim(
+        {"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
     ASSERT_EQ(caller->waitExit(30s), 0);
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Idle", "0", "2"})));
@@ -240,7 +241,7 @@ TEST_F(EndOfCall, TheProgramGetsCallerTextsAsPlainArguments) {
         SCOPED_TRACE(c.name);
         QFile::remove(out);
         auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550133", "--name", c.callerName,
-                               "--say", toneFile(4.0), "--hangup-ms", "4000"});
+                               "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
         ASSERT_EQ(caller->waitExit(30s), 0);
         ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }));
         const QStringList args = recordedArgs(out);

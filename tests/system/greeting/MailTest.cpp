@@ -34,8 +34,8 @@ protected:
 
     // A message of about two seconds from the caller.
     void leaveMessage(const QString& name, const QString& number = QStringLiteral("5550144")) {
-        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", name, "--say",
-                               toneFile(4.0), "--hangup-ms", "4000"});
+        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", name,
+                               "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
     }
@@ -211,8 +211,9 @@ TEST_F(Mailing, TheDesktopRelaysTheMailWhenThePlatformMailIsChosen) {
         relayed.clear();
         forget();
         const QByteArray before = sysJournal();
-        auto caller = linesim({"call", "--rings", "2", "--ring-ms", "300", "--from", "5550155", "--name",
-                               c.callerName, "--say", toneFile(4.0), "--hangup-ms", "4000"});
+        auto caller =
+            linesim({"call", "--rings", "2", "--ring-ms", "300", "--from", "5550155", "--name", c.callerName,
+                     "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
         ASSERT_EQ(caller->waitExit(30s), 0);
         ASSERT_TRUE(waitIdle());
         ++calls;

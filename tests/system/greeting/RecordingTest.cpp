@@ -64,8 +64,8 @@ TEST_F(Recording, TheMessageIsRecordedInEachFormatOfTheList) {
         forget();
         const QByteArray journalBefore = sysJournal();
         const QString number = QStringLiteral("55501%1").arg(calls);
-        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", "Ann Lee", "--say",
-                               toneFile(4.0), "--hangup-ms", "4000"});
+        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", "Ann Lee",
+                               "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         ++calls;
@@ -159,7 +159,8 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
         setSetting(disconnect, QStringLiteral("chkCutTheSilense"),
                    cuts[n] ? QStringLiteral("1") : QStringLiteral("0"));
         forget();
-        auto caller = linesim({"call", "--ring-ms", "300", "--say", words, "--hangup-ms", "8500"});
+        auto caller =
+            linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", words, "--hangup-ms", "8500"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         const auto recs = records();
@@ -180,7 +181,8 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
     // An outgoing call recorded after a call that cut its silence keeps its own.
     setSetting(disconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("1"));
     forget();
-    auto first = linesim({"call", "--ring-ms", "300", "--say", words, "--hangup-ms", "8500"});
+    auto first =
+        linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", words, "--hangup-ms", "8500"});
     ASSERT_EQ(first->waitExit(30s), 0) << first->errors().toStdString();
     ASSERT_TRUE(waitIdle());
     forget();
@@ -198,6 +200,52 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
     EXPECT_GE(outgoing.size(), 7 * 8000);
 }
 
+// A caller who speaks as callers do, once the greeting and its beep are over:
+// the message holds the words. Talking from the answer on, over a greeting
+// of three seconds, leaves a message of silence.
+TEST_F(Recording, TheMessageHoldsWhatTheCallerSaysAfterTheGreetingAndTheBeep) {
+    quickAnswering();
+    writeSound(QStringLiteral("Greets/Three seconds.wav"), sweep(3 * 8000));
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Three seconds"));
+    startCalls();
+    struct Case {
+        const char* name;
+        QStringList timing;
+        bool wordsInTheMessage;
+    };
+    const Case cases[] = {
+        {"after the beep, as linesim talks by default", {}, true},
+        {"from the answer on", {QStringLiteral("--say-at-answer")}, false},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget();
+        // Two seconds of words; the caller hangs up 8 s after the answer.
+        auto caller = linesim(QStringList{"call", "--ring-ms", "300"} + c.timing +
+                              QStringList{"--say", toneFile(2.0), "--hangup-ms", "8000"});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle());
+        ++calls;
+        EXPECT_EQ(caller->has(QStringLiteral("BEEP")), c.wordsInTheMessage);
+        const auto recs = records();
+        ASSERT_EQ(int(recs.size()), calls);
+        ASSERT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
+        const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
+        ASSERT_GT(message.size(), 8000);
+        qsizetype loud = 0;
+        for (const qint16 s : message)
+            loud += std::abs(int(s)) > 2000 ? 1 : 0;
+        if (c.wordsInTheMessage) {
+            // Nearly all of the two seconds (a sine is loud most of the time).
+            EXPECT_GT(loud, 2 * 8000 * 8 / 10);
+            EXPECT_GT(tonePower(message, 440), 1e6);
+        } else {
+            EXPECT_EQ(loud, 0) << "the words were said over the greeting";
+        }
+    }
+}
+
 int modeOf(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
@@ -209,8 +257,8 @@ TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
     const mode_t mask = ::umask(0);
     startCalls();
     ::umask(mask);
-    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550123", "--name", "Ann Lee", "--say",
-                           toneFile(4.0), "--hangup-ms", "4000"});
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550123", "--name", "Ann Lee",
+                           "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
     ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
     ASSERT_TRUE(waitIdle());
     const auto recs = records();
@@ -237,8 +285,8 @@ TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
 TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
     quickAnswering();
     startCalls();
-    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550199", "--name", "Ann Lee", "--say",
-                           toneFile(8.0), "--hangup-ms", "9000"});
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550199", "--name", "Ann Lee",
+                           "--say-at-answer", "--say", toneFile(8.0), "--hangup-ms", "9000"});
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"RecMessage", "0"}), 20s));
     // Killed once the message holds more than two seconds.
     const QString dayFolder = home.file(kDayFolder);

@@ -19,6 +19,18 @@ using zolt::test::waitUntil;
 
 namespace {
 
+// The line answers the call it is rung with, plays `played` into it and keeps
+// what the far end says in `received`.
+void answerAndListen(Tapi& tapi, QVector<qint16>& received, const QVector<qint16>& played = {}) {
+    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&tapi](long) { tapi.LineAnswer(); });
+    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&tapi, &received, played] {
+        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
+                         [&received](const QVector<qint16>& f) { received += f; });
+        if (!played.isEmpty())
+            lineAudioForDevice(tapi.GetID(LineIdClass::WaveOut))->write(played);
+    });
+}
+
 TEST(Linesim, BadCommandLinesAreRefusedBeforeAnyCall) {
     TempInstall install;
     // A line is open, so only the command line can be at fault.
@@ -51,6 +63,9 @@ TEST(Linesim, BadCommandLinesAreRefusedBeforeAnyCall) {
          {QStringLiteral("answer"), QStringLiteral("--refuse"), QStringLiteral("--no-answer")},
          "exclude"},
         {"unknown option", {QStringLiteral("call"), QStringLiteral("--loud")}, "loud"},
+        {"say at answer when answering",
+         {QStringLiteral("answer"), QStringLiteral("--say-at-answer")},
+         "--say-at-answer is for call"},
         {"say file missing",
          {QStringLiteral("call"), QStringLiteral("--say"), install.file(QStringLiteral("none.wav"))},
          "cannot read"},
@@ -99,13 +114,10 @@ TEST(Linesim, SayAudioOfAnotherRateAndChannelsBecomesLineAudio) {
     Tapi tapi;
     ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
     QVector<qint16> received;
-    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
-    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
-        QObject::connect(lineAudioForDevice(tapi.GetID(LineIdClass::WaveIn)), &LineAudio::received, &tapi,
-                         [&](const QVector<qint16>& f) { received += f; });
-    });
+    answerAndListen(tapi, received);
     LinesimRun call({QStringLiteral("call"), QStringLiteral("--ring-ms"), QStringLiteral("200"),
-                     QStringLiteral("--say"), install.file(QStringLiteral("say16k.wav"))},
+                     QStringLiteral("--say-at-answer"), QStringLiteral("--say"),
+                     install.file(QStringLiteral("say16k.wav"))},
                     install.path());
     ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"))) << call.errors().toStdString();
     zolt::test::spin(std::chrono::milliseconds(200));
@@ -129,6 +141,75 @@ TEST(Linesim, SayAudioOfAnotherRateAndChannelsBecomesLineAudio) {
     const double seconds = double(last - first) / 8000.0;
     EXPECT_NEAR(seconds, 0.5, 0.02);
     EXPECT_NEAR(crossings / seconds / 2.0, 1000.0, 20.0);
+}
+
+// What the answering side plays once it answers, and when the caller's
+// words start, in seconds of line audio after the answer.
+struct GreetingCase {
+    const char* name;
+    QStringList timing;
+    QVector<qint16> played;
+    QStringList events;    // lines linesim prints for what it heard
+    QStringList notEvents; // lines it must not print
+    double speaksFrom;
+    double speaksBy;
+};
+
+TEST(Linesim, TheCallerSpeaksOnceTheGreetingAndItsBeepHaveEnded) {
+    const QVector<qint16> greeting = zolt::test::sweep(8000);
+    const QVector<qint16> beep = zolt::test::sine(3200, 1000, 8000, 16384);
+    const GreetingCase cases[] = {
+        {"greeting and beep", {}, greeting + beep, {"BEEP", "SAYING"}, {}, 1.4, 2.0},
+        // Waited out: a pause of a second and a half ends it.
+        {"greeting without a beep", {}, greeting, {"SAYING"}, {"BEEP"}, 2.5, 3.1},
+        {"at the answer, over the greeting",
+         {"--say-at-answer"},
+         greeting + beep,
+         {},
+         {"BEEP", "SAYING"},
+         0,
+         0.2},
+    };
+    for (const GreetingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempInstall install;
+        // Half a second of 440 Hz, the caller's words.
+        const QVector<qint16> words = zolt::test::sine(4000, 440);
+        ASSERT_TRUE(zolt::test::writeWave(install.file(QStringLiteral("words.wav")), words));
+        Tapi tapi;
+        ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+        QVector<qint16> received;
+        answerAndListen(tapi, received, c.played);
+        LinesimRun call(
+            QStringList{"call", "--ring-ms", "200", "--say", install.file(QStringLiteral("words.wav"))} +
+                c.timing,
+            install.path());
+        ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"), std::chrono::seconds(20)))
+            << call.errors().toStdString();
+        zolt::test::spin(std::chrono::milliseconds(200));
+        tapi.LineDrop();
+        EXPECT_EQ(call.waitExit(), 0);
+        for (const QString& line : c.events)
+            EXPECT_TRUE(call.has(line)) << line.toStdString();
+        for (const QString& line : c.notEvents)
+            EXPECT_FALSE(call.has(line)) << line.toStdString();
+
+        // The words start when expected, and all of them arrive.
+        qsizetype first = -1;
+        qsizetype loud = 0;
+        for (qsizetype i = 0; i < received.size(); ++i) {
+            if (std::abs(received[i]) > 2000) {
+                if (first < 0)
+                    first = i;
+                ++loud;
+            }
+        }
+        ASSERT_GE(first, 0);
+        EXPECT_GE(double(first) / 8000.0, c.speaksFrom);
+        EXPECT_LE(double(first) / 8000.0, c.speaksBy);
+        // A sine is above the threshold most of the time.
+        EXPECT_GT(loud, words.size() * 85 / 100);
+    }
 }
 
 // The service's side of a call: answers at the first ring and hears the keys
