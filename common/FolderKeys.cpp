@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QRegularExpression>
 
 #include <climits>
 #include <cstdlib>
@@ -25,13 +24,17 @@ bool isSeparator(QChar c) {
 // The components of a key or path, without empty and "." ones; nullopt when
 // one is "..".
 std::optional<QStringList> components(const QString& text) {
-    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
     QStringList parts;
-    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
-        if (part == QStringLiteral(".."))
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isSeparator(text[i]))
+            continue;
+        const QStringView part = QStringView(text).mid(start, i - start);
+        start = i + 1;
+        if (part == u"..")
             return std::nullopt;
-        if (part != QStringLiteral("."))
-            parts.append(part);
+        if (!part.isEmpty() && part != u".")
+            parts.append(part.toString());
     }
     return parts;
 }
