@@ -40,6 +40,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <numbers>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -130,11 +131,13 @@ struct Installation {
 Installation* gInstall = nullptr;
 
 // The floor: a small file (the size of a full recent-calls list) written
-// beside its old self, made durable and renamed over it.
+// beside its old self, made durable and renamed over it, in the folder of the
+// recent-calls list (a new file costs what its folder's part of the disk
+// makes it cost).
 double floorSeconds(const QString& folder) {
     static const QByteArray content(780, 'x');
-    const QByteArray temporary = QFile::encodeName(folder + QStringLiteral(".floor.tmp"));
-    const QByteArray target = QFile::encodeName(folder + QStringLiteral("floor"));
+    const QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.floor.tmp"));
+    const QByteArray target = QFile::encodeName(folder + QStringLiteral("/.floor"));
     const auto start = Clock::now();
     const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     const bool ok = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size() &&
@@ -149,11 +152,13 @@ double floorSeconds(const QString& folder) {
 }
 
 // One answered call up to the moment the caller hangs up.
-void answeredCall(service::frmLine& line, bool message) {
+void answeredCall(service::frmLine& line, bool message, int caller) {
     line.SetDefaultCallOption();
     line.SetCallInfo();
     line.CallInfo.CallerName = QStringLiteral("Ann Lee");
-    line.CallInfo.CallerNumber = QStringLiteral("5550100");
+    // A caller of its own for each call: calls started within one second
+    // would otherwise share a message file name, which no line can do.
+    line.CallInfo.CallerNumber = QString::number(5550100 + caller);
     line.bInCall = true;
     if (message) {
         // The greeting and the beep have played: the message is recorded.
@@ -171,6 +176,12 @@ void answeredCall(service::frmLine& line, bool message) {
         line.sPendingCall = name;
 }
 
+double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0;
@@ -183,26 +194,30 @@ void BM_EndOfCall(benchmark::State& state) {
     const bool message = state.range(0) == 1;
     std::vector<double> floors;
     std::vector<double> calls;
+    std::vector<double> cpus;
     for (auto _ : state) {
-        answeredCall(line, message);
+        answeredCall(line, message, int(calls.size()));
         const QString dataFile = line.sDayFolder + QStringLiteral("Data");
         const qint64 before = QFileInfo(dataFile).size();
 
-        const double floor = floorSeconds(line.sDayFolder);
+        const double floor = floorSeconds(gInstall->dir.filePath(QStringLiteral("Data")));
         if (floor < 0) {
             state.SkipWithError("the floor's file could not be written");
             break;
         }
         ::access("/EOC-START", F_OK);
+        const double cpuStart = threadCpuSeconds();
         const auto start = Clock::now();
         emit line.Tapi1.Disconnected();
         emit line.Tapi1.Idle();
         const auto end = Clock::now();
+        const double cpu = threadCpuSeconds() - cpuStart;
         ::access("/EOC-END", F_OK);
         const double call = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(call);
         floors.push_back(floor);
         calls.push_back(call);
+        cpus.push_back(cpu);
 
         if (QFileInfo(dataFile).size() != before + CallRecord::kSize) {
             state.SkipWithError("no record was written");
@@ -218,6 +233,8 @@ void BM_EndOfCall(benchmark::State& state) {
     const double floorMedian = percentile(floors, 0.5);
     state.counters["p50_us"] = callMedian * 1e6;
     state.counters["min_us"] = percentile(calls, 0) * 1e6;
+    // What the end of the call spends on the processor, waiting for the disk left out.
+    state.counters["cpu_p50_us"] = percentile(cpus, 0.5) * 1e6;
     state.counters["floor_p50_us"] = floorMedian * 1e6;
     state.counters["floor_min_us"] = percentile(floors, 0) * 1e6;
     state.counters["x_floor"] = floorMedian > 0 ? callMedian / floorMedian : 0;
