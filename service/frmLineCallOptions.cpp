@@ -36,7 +36,11 @@ class OptionReader {
 public:
     OptionReader(RegistryRoutines& reg, QString source) : reg_(reg), source_(std::move(source)) {}
 
-    void key(const QString& subkey) { reg_.Subkey = subkey; }
+    // The key's values are read in one go; each option is then looked up.
+    void key(const QString& subkey) {
+        reg_.Subkey = subkey;
+        values_ = reg_.GetRegistryValues();
+    }
 
     void flag(bool& option, const QString& name) {
         const auto value = read(name);
@@ -93,7 +97,7 @@ public:
 
 private:
     std::optional<QString> read(const QString& name) {
-        const QVariant value = reg_.GetRegistryValue(name);
+        const QVariant value = values_.value(RegistryRoutines::valueNameKey(name));
         if (!value.isValid())
             return std::nullopt;
         return value.toString();
@@ -105,6 +109,7 @@ private:
 
     RegistryRoutines& reg_;
     QString source_;
+    QHash<QString, QVariant> values_;
 };
 
 } // namespace

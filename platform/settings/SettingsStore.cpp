@@ -477,6 +477,36 @@ SettingsStore::Lookup SettingsStore::value(long hive, const QString& path, const
     return Lookup::Found;
 }
 
+std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long hive, const QString& path) {
+    if (!knownHive(hive))
+        return std::nullopt;
+    // A key without values still gives one row, its value columns empty.
+    sqlite3_stmt* st =
+        prepare("SELECT v.id, v.name, v.type, v.data FROM keys k "
+                "LEFT JOIN vals v ON v.key_id=k.id WHERE k.hive=?1 AND k.path=?2 ORDER BY v.id");
+    if (!st)
+        return std::nullopt;
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, hive);
+    bindText(st, 2, normalizeKeyPath(path));
+    int step = sqlite3_step(st);
+    if (step != SQLITE_ROW)
+        return std::nullopt;
+    QList<std::pair<QString, StoredValue>> found;
+    for (; step == SQLITE_ROW; step = sqlite3_step(st)) {
+        if (sqlite3_column_type(st, 0) == SQLITE_NULL)
+            continue;
+        StoredValue value;
+        value.type = sqlite3_column_int(st, 2);
+        if (sqlite3_column_type(st, 3) != SQLITE_NULL) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 3));
+            value.data = QByteArray(bytes, sqlite3_column_bytes(st, 3));
+        }
+        found.append({columnText(st, 1), std::move(value)});
+    }
+    return found;
+}
+
 bool SettingsStore::setValue(long hive, const QString& path, const QString& name, int type,
                              const std::optional<QByteArray>& data) {
     endReadBatch();
