@@ -70,12 +70,12 @@ int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent
 }
 
 void AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast) {
-    changeLastLines([&](const QStringList& lines) {
-        if (txtlNumOfItemsInLast <= 0)
-            return QStringList();
-        QStringList kept{lastLine(recordNumber, folderKey)};
-        kept += lines.mid(0, qsizetype(std::min<long>(txtlNumOfItemsInLast - 1, lines.size())));
-        return kept;
+    const auto path = lastListPath(appFolder());
+    if (!path)
+        return;
+    // The lines kept stay bytes: this runs at the end of every call.
+    records::updateTextFile(*path, [&](const QByteArray& current) {
+        return prependLastLine(current, lastLine(recordNumber, folderKey), txtlNumOfItemsInLast);
     });
 }
 

@@ -191,6 +191,27 @@ QByteArray joinLastLines(const QStringList& lines) {
     return content;
 }
 
+QByteArray prependLastLine(const QByteArray& content, const QString& line, long limit) {
+    if (limit <= 0)
+        return {};
+    QByteArray out = toCp1252(line);
+    out.reserve(out.size() + 2 + content.size() + 2);
+    out.append("\r\n");
+    // Lines end at "\n", a "\r" before it dropped; what follows the last one
+    // is a line when it holds something. Each kept line ends in CR LF.
+    qsizetype at = 0;
+    for (long kept = 1; kept < limit && at < content.size(); ++kept) {
+        qsizetype end = content.indexOf('\n', at);
+        const qsizetype next = end < 0 ? content.size() : end + 1;
+        if (end < 0)
+            end = content.size();
+        const qsizetype stop = end > at && content[end - 1] == '\r' ? end - 1 : end;
+        out.append(content.constData() + at, stop - at).append("\r\n");
+        at = next;
+    }
+    return out;
+}
+
 std::optional<QString> recordFilePath(const QString& appFolder, const QString& folderKey) {
     const QString path = checkedPath(appFolder, folderKey + QStringLiteral("\\Data"));
     return path.isEmpty() ? std::nullopt : std::optional<QString>(path);

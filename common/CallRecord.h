@@ -74,6 +74,10 @@ LastEntry parseLastLine(const QString& line);
 QString lastLine(int recordNumber, const QString& folderKey);
 QStringList splitLastLines(const QByteArray& content);
 QByteArray joinLastLines(const QStringList& lines);
+// The list content with line put first and at most limit lines in all (none
+// for a limit of 0 or less): what joinLastLines would write for those lines,
+// made without decoding the lines kept.
+QByteArray prependLastLine(const QByteArray& content, const QString& line, long limit);
 
 // Native paths of the call store below appFolder; nullopt for a key that
 // would leave it.

@@ -49,25 +49,28 @@ bool lockFd(int fd, LockedFile::Lock lock) {
     return r == 0;
 }
 
-bool isRegular(int fd) {
+// What fd has open, when it is a plain file.
+std::optional<struct stat> regularFile(int fd) {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return st;
 }
 
-// True when fd is still the file that path names.
-bool sameFile(int fd, const QByteArray& path) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+bool same(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True when fd is still the file that name names in the folder dirFd.
-bool sameFileAt(int fd, int dirFd, const QByteArray& name) {
-    struct stat open {};
+// True when path still names the file opened.
+bool sameFile(const struct stat& opened, const QByteArray& path) {
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return ::stat(path.constData(), &named) == 0 && same(opened, named);
+}
+
+// True when name in the folder dirFd still names the file opened.
+bool sameFileAt(const struct stat& opened, int dirFd, const QByteArray& name) {
+    struct stat named {};
+    return ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same(opened, named);
 }
 
 // A new file beside target, named so that no other writer picks the same one.
@@ -130,7 +133,8 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
             setError(error, QStringLiteral("Cannot open ") + path, code);
             return std::nullopt;
         }
-        if (!isRegular(fd)) {
+        const auto opened = regularFile(fd);
+        if (!opened) {
             ::close(fd);
             setError(error, path + QStringLiteral(" is not a file"), EINVAL);
             return std::nullopt;
@@ -141,7 +145,7 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
             setError(error, QStringLiteral("Cannot lock ") + path, code);
             return std::nullopt;
         }
-        if (sameFile(fd, native))
+        if (sameFile(*opened, native))
             return LockedFile(fd);
         // Replaced or removed while we waited for the lock: start again on
         // what the path names now.
@@ -160,7 +164,8 @@ std::optional<LockedFile> LockedFile::openAt(int dirFd, const QByteArray& name, 
         const int fd = ::openat(dirFd, name.constData(), flags);
         if (fd < 0)
             return std::nullopt;
-        if (!isRegular(fd)) {
+        const auto opened = regularFile(fd);
+        if (!opened) {
             ::close(fd);
             return std::nullopt;
         }
@@ -168,7 +173,7 @@ std::optional<LockedFile> LockedFile::openAt(int dirFd, const QByteArray& name, 
             ::close(fd);
             return std::nullopt;
         }
-        if (sameFileAt(fd, dirFd, name))
+        if (sameFileAt(*opened, dirFd, name))
             return LockedFile(fd);
         // Replaced or removed while we waited for the lock.
         ::close(fd);
@@ -213,11 +218,7 @@ bool writeRecord(const LockedFile& file, int recordSize, int n, const QByteArray
 }
 
 int appendRecord(const LockedFile& file, int recordSize, const QByteArray& record) {
-    const auto length = file.size();
-    if (!length)
-        return 0;
-    const int n = recordCount(*length, recordSize) + 1;
-    return writeRecord(file, recordSize, n, record) ? n : 0;
+    return record.size() == recordSize ? appendRecords(file, recordSize, record) : 0;
 }
 
 int appendRecords(const LockedFile& file, int recordSize, const QByteArray& records) {
@@ -308,13 +309,16 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
     const auto file = LockedFile::open(path, LockedFile::Open::Create, LockedFile::Lock::Exclusive, error);
     if (!file)
         return false;
-    const auto current = file->readAll();
-    if (!current) {
+    // One look at the file gives its length and the mode the new one keeps.
+    struct stat st {};
+    const bool known = ::fstat(file->fd(), &st) == 0;
+    QByteArray current(known ? qsizetype(st.st_size) : 0, Qt::Uninitialized);
+    if (!known || !readFull(file->fd(), current.data(), current.size(), 0)) {
         setError(error, QStringLiteral("Cannot read ") + path, errno);
         return false;
     }
-    const QByteArray content = change(*current);
-    if (content == *current)
+    const QByteArray content = change(current);
+    if (content == current)
         return true;
 
     const QByteArray target = QFile::encodeName(path);
@@ -324,9 +328,8 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
         setError(error, QStringLiteral("Cannot create a file beside ") + path, errno);
         return false;
     }
-    struct stat st {};
     // The new file keeps the old one's mode and is on disk before it replaces it.
-    bool ok = ::fstat(file->fd(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0 &&
+    bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 &&
               writeFull(fd, content.constData(), content.size(), 0) && ::fdatasync(fd) == 0;
     int code = ok ? 0 : errno;
     if (afterReplace && ok) {

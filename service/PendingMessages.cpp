@@ -209,11 +209,17 @@ QString pendingCallName(const QString& messageFile) {
 
 bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRecord& call) {
     const QByteArray path = QFile::encodeName(dayFolder + pendingCallName(messageFile));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Written over in place, never emptied first: a service that dies in the
+    // middle finds the call as it was kept before, or as it is kept now.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const QByteArray bytes = call.encode();
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    struct stat st {};
+    bool written =
+        ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::fstat(fd, &st) == 0;
+    if (written && st.st_size > bytes.size())
+        written = ::ftruncate(fd, bytes.size()) == 0;
     ::close(fd);
     if (!written)
         ::unlink(path.constData());

@@ -49,6 +49,9 @@ public:
 
     // Call options and the live call.
     void SetDefaultCallOption();
+    // Forgets what the owner asked of a call (record it, answer and drop it,
+    // leave it ringing): a request belongs to the call it was made for.
+    void ResetCallRequests();
     void SetCallInfo();
     void GetOptions();
     void GetTTSProp();
@@ -244,6 +247,9 @@ public:
     // This call's recording was started and StopRecMessage has not stopped
     // it yet (it may have ended by itself when the line went away).
     bool bRecording = false;
+    // Whole seconds of this call's recording as its writer counted them once
+    // it stopped; -1 when unknown, and the end of the call reads the file.
+    long long nRecordedSeconds = -1;
     mail::Mail Mail1;
 
 private:

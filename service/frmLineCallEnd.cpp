@@ -55,21 +55,30 @@ void frmLine::EndOfCall() {
 void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, bool giveModemBack) {
     // A recording still open would leave its file without a length.
     StopRecMessage();
-    if (bPendingMessage && !PendingMessages::finish(sDayFolder, sMsgFile))
+    // The length the writer counted holds for the message file only once
+    // the recording is there under its name.
+    long long seconds =
+        !CallInfo.MessagePath.isEmpty() && CallInfo.MessagePath == sMsgFile ? nRecordedSeconds : -1;
+    nRecordedSeconds = -1;
+    if (bPendingMessage && !PendingMessages::finish(sDayFolder, sMsgFile)) {
         mdlLog::WriteSysLog(QStringLiteral("The recording cannot become the message file ") + sDayFolder +
                                 sMsgFile,
                             0, errSource);
+        seconds = -1;
+    }
 
     if (hasMessageFile(CallInfo.CallType)) {
-        wave::WaveFileInfo info;
-        const int code = CallInfo.MessagePath.isEmpty()
-                             ? wave::result::kFileNotFound
-                             : Wave1.FileInfo(sDayFolder + CallInfo.MessagePath, info);
-        long long seconds = 0;
-        if (code == wave::result::kOk)
-            seconds = info.Length;
-        else
-            mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, errSource);
+        if (seconds < 0) {
+            wave::WaveFileInfo info;
+            const int code = CallInfo.MessagePath.isEmpty()
+                                 ? wave::result::kFileNotFound
+                                 : Wave1.FileInfo(sDayFolder + CallInfo.MessagePath, info);
+            seconds = 0;
+            if (code == wave::result::kOk)
+                seconds = info.Length;
+            else
+                mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, errSource);
+        }
         // A message must be longer than a second; a recorded call longer
         // than the configured minimum.
         const long long keepAbove =

@@ -36,7 +36,11 @@ class OptionReader {
 public:
     OptionReader(RegistryRoutines& reg, QString source) : reg_(reg), source_(std::move(source)) {}
 
-    void key(const QString& subkey) { reg_.Subkey = subkey; }
+    // The key's values are read in one go; each option is then looked up.
+    void key(const QString& subkey) {
+        reg_.Subkey = subkey;
+        values_ = reg_.GetRegistryValues();
+    }
 
     void flag(bool& option, const QString& name) {
         const auto value = read(name);
@@ -93,7 +97,7 @@ public:
 
 private:
     std::optional<QString> read(const QString& name) {
-        const QVariant value = reg_.GetRegistryValue(name);
+        const QVariant value = values_.value(RegistryRoutines::valueNameKey(name));
         if (!value.isValid())
             return std::nullopt;
         return value.toString();
@@ -105,11 +109,14 @@ private:
 
     RegistryRoutines& reg_;
     QString source_;
+    QHash<QString, QVariant> values_;
 };
 
 } // namespace
 
 void frmLine::SetDefaultCallOption() {
+    // A hundred and more values, read as one snapshot.
+    const settings::SettingsStore::ReadBatch batch(Reg.store());
     GetOptions();
 
     const ServiceGlobals& g = globals();
@@ -127,10 +134,8 @@ void frmLine::SetDefaultCallOption() {
     nSilenceTicks = 0;
     bRecCallMode = false;
     bAnswerMode = false;
-    bRecCallRequest = false;
-    bDropRequest = false;
-    bIgnoreCall = false;
-    bCallOutRec = false;
+    nRecordedSeconds = -1;
+    ResetCallRequests();
     bRCSpeaking = false;
     bRCKeyPending = false;
     sPendingAdminPlay.clear();
@@ -271,6 +276,13 @@ void frmLine::SetDefaultCallOption() {
     r.flag(chkListMessagesOnly, QStringLiteral("chkListMessagesOnly"));
 }
 
+void frmLine::ResetCallRequests() {
+    bRecCallRequest = false;
+    bDropRequest = false;
+    bIgnoreCall = false;
+    bCallOutRec = false;
+}
+
 void frmLine::SetCallInfo() {
     const QString logFolder = globals().gsAppFolder + QStringLiteral("/Data/Log");
     if (!mdlGlobal::MakeDateFolders(logFolder))
@@ -298,6 +310,7 @@ void frmLine::SetCallInfo() {
 }
 
 void frmLine::GetOptions() {
+    const settings::SettingsStore::ReadBatch batch(Reg.store());
     OptionReader r(Reg, QStringLiteral("ErrGetOptions"));
     r.key(QStringLiteral("RemoteAccess\\TabPhoneAccess"));
     r.text(txtDigitsToEnter, QStringLiteral("txtDigitsToEnter"));

@@ -73,6 +73,10 @@ void frmLine::CallOut(const QString& number, bool record) {
     const bool wasInCall = bInCall;
     const auto callBefore = CallInfo;
     const QString responseBefore = sResponse;
+    // A request made while the line was free (a drop asked for when nothing
+    // rang) is not this call's; the options stay as the last call left them.
+    if (!wasInCall)
+        ResetCallRequests();
     SetCallInfo();
     CallInfo.CallType = record ? QStringLiteral("4") : QStringLiteral("1");
     sResponse = globals().gsServiceTexts.value(13);

@@ -193,6 +193,7 @@ void frmLine::StartRecMessage() {
                                        : CallInfo.CallType;
     KeepCallPending(type);
     bPendingMessage = sPendingCall == sMsgFile;
+    nRecordedSeconds = -1;
     const QString target = sDayFolder + (bPendingMessage ? PendingMessages::workingName(sMsgFile) : sMsgFile);
     const long device = Tapi1.GetID(telephony::LineIdClass::WaveIn);
     const int code = Wave1.StartRecord(int(device), target, mdlWaveFormats::table().gwfPCM, gwfRecord,
@@ -306,6 +307,9 @@ void frmLine::StopRecMessage() {
     if (code == wave::result::kNotRecording)
         code = Wave1.LastRecordError() == wave::result::kLineClosed ? wave::result::kOk
                                                                     : Wave1.LastRecordError();
+    // The writer knows the message's length: the end of the call need not
+    // read the file back.
+    nRecordedSeconds = Wave1.LastRecordSeconds();
     mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, QStringLiteral("StopRecMessage:Wave1.StopRecord"));
 }
 

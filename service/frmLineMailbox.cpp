@@ -168,6 +168,8 @@ void frmLine::StopAnsweringSequence() {
         Wave1.StopPlay();
     if (Wave1.IsRecording())
         Wave1.StopRecord();
+    if (bRecording)
+        nRecordedSeconds = Wave1.LastRecordSeconds();
     bRecording = false;
     tmrSilence.stop();
     tmrRecLong.stop();

@@ -70,6 +70,21 @@ TEST_F(Commands, CallOutDialsTheNumber) {
     }
 }
 
+TEST_F(Commands, ADropAskedForWhileNothingRingsLeavesTheNextOutgoingCallConnected) {
+    startReady();
+    command({QStringLiteral("DropTheCall")}); // no call: nothing to answer or drop
+    auto callee = linesim(
+        {"answer", "--after-rings", "1", "--ring-ms", "300", "--hangup-ms", "2500", "--wait-ms", "10000"});
+    ASSERT_TRUE(callee->waitFor(QStringLiteral("WAITING")));
+    command({QStringLiteral("CallOut"), QStringLiteral("5551234")});
+    ASSERT_EQ(callee->waitExit(), 0) << callee->errors().toStdString();
+    EXPECT_TRUE(callee->has(QStringLiteral("ANSWERED")));
+    // The far end ended the call, not the service.
+    EXPECT_TRUE(callee->has(QStringLiteral("HANGUP")));
+    EXPECT_FALSE(callee->has(QStringLiteral("DROPPED")));
+    EXPECT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "1"})));
+}
+
 TEST_F(Commands, CallOutWithoutANumberIsIgnored) {
     startReady();
     auto callee = linesim({"answer", "--wait-ms", "1500"});
