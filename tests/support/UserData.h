@@ -11,9 +11,15 @@ namespace zolt::test {
 class PrivateUserData {
 public:
     PrivateUserData();
+    void remove() { dir_.remove(); }
 
 private:
     QTemporaryDir dir_;
 };
+
+// Ends a test binary once its results are out. A binary that used the sound
+// backend ends at once: the backend's teardown at exit races the sound
+// server's last replies and can abort a run whose tests all passed.
+int endTests(int result, PrivateUserData* userData = nullptr);
 
 } // namespace zolt::test
