@@ -8,8 +8,8 @@ namespace zolt::calldata {
 
 namespace {
 
-QString callerNumberText(const QString& number) {
-    return isCallerIdWord(number) ? number : SpaceDigits(number);
+QString callerNumberText(const QString& number, NumberForm form) {
+    return form == NumberForm::Plain || isCallerIdWord(number) ? number : SpaceDigits(number);
 }
 
 QString callTypeText(const QString& callType) {
@@ -54,10 +54,11 @@ bool isCallerIdWord(const QString& number) {
            number == QStringLiteral("BLOCKED CALL") || number == QStringLiteral("CALLERID UNAVAILABLE");
 }
 
-QString FillCallTemplate(const QString& text, const CallInfo& info, const MailboxKeys& keys) {
+QString FillCallTemplate(const QString& text, const CallInfo& info, const MailboxKeys& keys,
+                         NumberForm number) {
     return replaceInOrder(
         text, {
-                  {QStringLiteral("<CALLER_NUMBER>"), callerNumberText(info.CallerNumber)},
+                  {QStringLiteral("<CALLER_NUMBER>"), callerNumberText(info.CallerNumber, number)},
                   {QStringLiteral("<CALLER_NAME>"), info.CallerName},
                   {QStringLiteral("<MESSAGE_PATH>"), info.MessagePath},
                   {QStringLiteral("<DATE>"), SpokenCallDate(info.CallDate)},

@@ -44,11 +44,15 @@ struct MailboxCounts {
 // Caller numbers that are read out as they are instead of digit by digit.
 bool isCallerIdWord(const QString& number);
 
+// How "<CALLER_NUMBER>" is filled: spelled out digit by digit for a text
+// that is spoken, as it is for a mail or a program's arguments.
+enum class NumberForm { Spoken, Plain };
+
 // Fills the call placeholders in their fixed order. Each occurrence present
 // is replaced once; a later placeholder also finds what earlier values
 // inserted. Count placeholders stay.
 QString FillCallTemplate(const QString& text, const calldata::CallInfo& info,
-                         const calldata::MailboxKeys& keys = {});
+                         const calldata::MailboxKeys& keys = {}, NumberForm number = NumberForm::Spoken);
 // Fills "<NUM_CALLS>", "<NUM_MSG>", "<NUM_NEW_MSG>" and "<NUM_NEW_CALLS>".
 QString FillCountsTemplate(const QString& text, const calldata::MailboxCounts& counts);
 

@@ -1,5 +1,7 @@
 #include "calldata/RecentCalls.h"
 
+#include "calldata/mdlCalls.h"
+
 #include "common/AppFolder.h"
 #include "common/Cp1252.h"
 #include "common/RecordFile.h"
@@ -103,15 +105,16 @@ template <int... Widths> char* keepFields(char* to, const char* field) {
 
 } // namespace
 
-std::shared_ptr<const RecentCalls> RecentCalls::read() {
+std::shared_ptr<const RecentCalls> RecentCalls::read(long limit) {
+    limit = std::max(limit, -1L);
     SharedRecentCalls* scope = tInnermost;
     const quint64 generation = records::writeGeneration();
-    if (scope && scope->kept_ && scope->generation_ == generation)
+    if (scope && scope->kept_ && scope->generation_ == generation && scope->kept_->limit_ == limit)
         return scope->kept_;
 
     std::shared_ptr<RecentCalls> calls(new RecentCalls);
-    if (const auto path = lastListPath(appFolder()))
-        calls->list_ = records::readTextFile(*path).value_or(QByteArray());
+    calls->limit_ = limit;
+    calls->list_ = ReadLastListBytes(limit);
     calls->parse();
     std::vector<std::vector<qsizetype>> byFolder(size_t(calls->folderKeys_.size()));
     for (qsizetype i = 0; i < calls->size(); ++i) {
@@ -144,6 +147,8 @@ void RecentCalls::parse() {
             --length;
         lines_.push_back({start, length});
         start = end + 1;
+        if (limit_ >= 0 && qsizetype(lines_.size()) >= limit_)
+            break;
     }
     entries_.resize(lines_.size());
     for (size_t i = 0; i < lines_.size(); ++i) {

@@ -35,8 +35,9 @@ public:
         bool isCall() const { return kept != nullptr; }
     };
 
-    // The list and its calls as they are now.
-    static std::shared_ptr<const RecentCalls> read();
+    // The list and its calls as they are now: with a limit of 0 or more,
+    // only the list's first limit lines (as far as the list keeps them).
+    static std::shared_ptr<const RecentCalls> read(long limit = -1);
 
     qsizetype size() const { return qsizetype(entries_.size()); }
     const Entry& entry(qsizetype i) const { return entries_[size_t(i)]; }
@@ -64,6 +65,7 @@ private:
     void readFolder(int folder, const std::vector<qsizetype>& entries);
     Entry keep(const char* record);
 
+    long limit_ = -1;
     QByteArray list_;
     std::vector<Line> lines_;
     std::vector<Entry> entries_;

@@ -1,6 +1,7 @@
 #include "calldata/mdlCalls.h"
 
 #include "calldata/RecentCalls.h"
+#include "calldata/RecordWriter.h"
 #include "calldata/mdlContacts.h"
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
@@ -12,11 +13,6 @@
 #include <QFileInfo>
 
 #include <algorithm>
-
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace zolt::mdlCalls {
 
@@ -39,31 +35,22 @@ void changeLastLines(const std::function<QStringList(QStringList)>& change) {
         *path, [&](const QByteArray& current) { return joinLastLines(change(splitLastLines(current))); });
 }
 
-// A record file opened to be changed in place. Such writers queue where
-// rewriters do, on the lock file that is never replaced: waiting on the
-// record file itself, a writer could lose every race for each new file a
-// busy rewriter puts in its place.
-struct RecordWriter {
-    LockedFile queue;
-    LockedFile file;
-
-    static std::optional<RecordWriter> open(const QString& path, LockedFile::Open how) {
-        // Only a writer that may create the file leaves a lock file behind
-        // in a folder that has no record file.
-        if (how == LockedFile::Open::Existing && !QFileInfo(path).isFile())
-            return std::nullopt;
-        auto queue = LockedFile::open(records::rewriteLockPath(path), LockedFile::Open::Create,
-                                      LockedFile::Lock::Exclusive);
-        if (!queue)
-            return std::nullopt;
-        auto file = LockedFile::open(path, how, LockedFile::Lock::Exclusive);
-        if (!file)
-            return std::nullopt;
-        return RecordWriter{std::move(*queue), std::move(*file)};
-    }
-};
-
 } // namespace
+
+std::optional<RecordWriter> RecordWriter::open(const QString& path, LockedFile::Open how) {
+    // Only a writer that may create the file leaves a lock file behind
+    // in a folder that has no record file.
+    if (how == LockedFile::Open::Existing && !QFileInfo(path).isFile())
+        return std::nullopt;
+    auto queue = LockedFile::open(records::rewriteLockPath(path), LockedFile::Open::Create,
+                                  LockedFile::Lock::Exclusive);
+    if (!queue)
+        return std::nullopt;
+    auto file = LockedFile::open(path, how, LockedFile::Lock::Exclusive);
+    if (!file)
+        return std::nullopt;
+    return RecordWriter{std::move(*queue), std::move(*file)};
+}
 
 int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent, long txtlNumOfItemsInLast) {
     const auto path = recordFilePath(appFolder(), folderKey);
@@ -83,12 +70,12 @@ int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent
 }
 
 void AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast) {
-    changeLastLines([&](const QStringList& lines) {
-        if (txtlNumOfItemsInLast <= 0)
-            return QStringList();
-        QStringList kept{lastLine(recordNumber, folderKey)};
-        kept += lines.mid(0, qsizetype(std::min<long>(txtlNumOfItemsInLast - 1, lines.size())));
-        return kept;
+    const auto path = lastListPath(appFolder());
+    if (!path)
+        return;
+    // The lines kept stay bytes: this runs at the end of every call.
+    records::updateTextFile(*path, [&](const QByteArray& current) {
+        return prependLastLine(current, lastLine(recordNumber, folderKey), txtlNumOfItemsInLast);
     });
 }
 
@@ -109,8 +96,25 @@ void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& 
     records::writeRecord(writer->file, CallRecord::kSize, recordNumber, record->encode());
 }
 
-calldata::MailboxCounts CountLastCalls() {
-    return RecentCalls::read()->counts();
+QByteArray ReadLastListBytes(long limit) {
+    // The longest line a list names a call with: a number, ":" and a path.
+    constexpr qint64 kLongestLine = 8192;
+    const auto path = lastListPath(appFolder());
+    if (!path || limit == 0)
+        return {};
+    if (limit < 0)
+        return records::readTextFile(*path).value_or(QByteArray());
+    return records::readLeadingLines(*path, limit, qint64(limit) * kLongestLine).value_or(QByteArray());
+}
+
+QStringList ReadLastLines(long limit) {
+    if (limit < 1)
+        return {};
+    return splitLastLines(ReadLastListBytes(limit)).mid(0, qsizetype(limit));
+}
+
+calldata::MailboxCounts CountLastCalls(long limit) {
+    return RecentCalls::read(limit)->counts();
 }
 
 void DeleteFromLastList(int lineNumber) {
@@ -172,20 +176,7 @@ bool RenameFolder(const QString& oldKey, const QString& newKey) {
         *to == QDir::cleanPath(QDir(folder).absolutePath()) || !staysInside(folder, *from) ||
         !staysInside(folder, *to) || !QFileInfo(*from).isDir())
         return false;
-    const QByteArray source = QFile::encodeName(*from);
-    const QByteArray target = QFile::encodeName(*to);
-    const auto renameOnDisk = [&] {
-        // A plain rename would silently replace an empty folder of the new name.
-        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS)
-            return false;
-        // A file system without that flag: look first.
-        struct stat st {};
-        if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
-            return false;
-        return ::rename(source.constData(), target.constData()) == 0;
-    };
+    const auto renameOnDisk = [&] { return records::renameNoReplace(*from, *to); };
     bool tried = false;
     bool renamed = false;
     changeLastLines([&](const QStringList& lines) {
@@ -272,7 +263,9 @@ bool ChangeCallRecord(int recordNumber, const QString& folderKey,
     if (!record)
         return false;
     change(*record);
-    return records::writeRecord(writer->file, CallRecord::kSize, recordNumber, record->encode());
+    // A record the change left as it was is not written again.
+    const QByteArray changed = record->encode();
+    return changed == *bytes || records::writeRecord(writer->file, CallRecord::kSize, recordNumber, changed);
 }
 
 bool SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& value) {
@@ -280,7 +273,12 @@ bool SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& 
 }
 
 bool SetCallNotes(int recordNumber, const QString& folderKey, const QString& notes) {
-    return ChangeCallRecord(recordNumber, folderKey, [&](CallRecord& r) { r.Notes = notes; });
+    return ChangeCallRecord(recordNumber, folderKey, [&](CallRecord& r) {
+        // Notes never set (zero bytes, as the service writes them) and no
+        // notes are the same.
+        if (!notes.isEmpty() || r.Notes.data()[0] != '\0')
+            r.Notes = notes;
+    });
 }
 
 QStringList RenumberLastLines(const QStringList& lines, const QString& folderKey, QList<int> removed) {
@@ -305,37 +303,53 @@ QStringList RenumberLastLines(const QStringList& lines, const QString& folderKey
     return kept;
 }
 
-QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers) {
+QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how) {
     const auto path = recordFilePath(appFolder(), folderKey);
     // A delete never creates the file it deletes from.
-    if (!path || recordNumbers.isEmpty() || !QFileInfo(*path).isFile())
+    if (!path || how.numbers.isEmpty() || !QFileInfo(*path).isFile())
         return {};
-    QList<int> wanted = recordNumbers;
+    QList<int> wanted = how.numbers;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     QList<int> removed;
+    QByteArray kept;
+    const auto record = [](const QByteArray& content, int n) {
+        return QByteArray::fromRawData(content.constData() + qsizetype(n - 1) * CallRecord::kSize,
+                                       CallRecord::kSize);
+    };
     const bool written = records::updateTextFile(
         *path,
         [&](const QByteArray& current) {
             removed.clear();
             const int count = records::recordCount(current.size(), CallRecord::kSize);
             for (const int n : wanted) {
-                if (n >= 1 && n <= count)
-                    removed.append(n);
+                if (n < 1 || n > count)
+                    continue;
+                const auto rec = CallRecord::decode(record(current, n));
+                if (how.isCall && (!rec || !how.isCall(n, *rec)))
+                    continue;
+                removed.append(n);
             }
             if (removed.isEmpty())
                 return current;
-            QByteArray kept;
-            kept.reserve(current.size() - qsizetype(removed.size()) * CallRecord::kSize);
+            kept.clear();
+            kept.reserve(current.size());
             qsizetype from = 0;
             for (const int n : removed) {
                 const qsizetype at = qsizetype(n - 1) * CallRecord::kSize;
                 kept.append(current.constData() + from, at - from);
                 from = at + CallRecord::kSize;
             }
+            const qsizetype whole = qsizetype(count) * CallRecord::kSize;
+            kept.append(current.constData() + from, whole - from);
+            if (how.toTheEnd) {
+                for (const int n : removed)
+                    kept.append(record(current, n));
+            }
             // A torn tail stays where the next append overwrites it.
-            kept.append(current.constData() + from, current.size() - from);
-            return kept;
+            QByteArray content = kept;
+            content.append(current.constData() + whole, current.size() - whole);
+            return content;
         },
         nullptr,
         [&] {
@@ -343,8 +357,16 @@ QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordN
             // appended and listed before the list matches it.
             changeLastLines(
                 [&](const QStringList& lines) { return RenumberLastLines(lines, folderKey, removed); });
+            if (how.whileLocked)
+                how.whileLocked(kept, removed);
         });
     return written ? removed : QList<int>();
+}
+
+QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers) {
+    RecordRemoval how;
+    how.numbers = recordNumbers;
+    return RemoveCallRecords(folderKey, how);
 }
 
 bool DeleteCallRecord(int recordNumber, const QString& folderKey) {
@@ -377,8 +399,8 @@ int CountUnreadInFolder(const QString& folderKey) {
     return unread;
 }
 
-int CountUnreadInLast() {
-    return int(CountLastCalls().NumOfNewCalls);
+int CountUnreadInLast(long limit) {
+    return int(CountLastCalls(limit).NumOfNewCalls);
 }
 
 qint64 FolderDataSize(const QString& folderKey) {

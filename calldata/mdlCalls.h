@@ -32,8 +32,17 @@ void AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfIte
 // Sets the read mark of an existing record; nothing else changes.
 void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& value);
 
-// NumOfCalls is the number of list lines; the other three come from valid records only.
-calldata::MailboxCounts CountLastCalls();
+// NumOfCalls is the number of list lines; the other three come from valid
+// records only. With a limit, only the list's first limit lines count.
+calldata::MailboxCounts CountLastCalls(long limit = -1);
+
+// The first limit lines of the recent-calls list (none for a limit below 1),
+// the file read no further than they go: a list that grew far beyond the
+// lines it keeps costs no more than those.
+QStringList ReadLastLines(long limit);
+// The list's bytes as far as its first limit lines go (the whole file for a
+// limit below 0, nothing for 0); the lines past the limit-th may follow.
+QByteArray ReadLastListBytes(long limit);
 
 // Removes line lineNumber (from 1) of the list; other numbers change nothing.
 void DeleteFromLastList(int lineNumber);
@@ -78,7 +87,8 @@ bool PutCallRecord(const CallRecord& rec, const QString& folderKey, int recordNu
 
 // Changes record recordNumber as it is now: read, changed and written back
 // under one lock, so what others set meanwhile (a read mark from the
-// telephone mailbox) survives. False when the record does not exist.
+// telephone mailbox) survives; a record the change leaves as it was is not
+// written. False when the record does not exist.
 bool ChangeCallRecord(int recordNumber, const QString& folderKey,
                       const std::function<void(CallRecord&)>& change);
 bool SetCallFlagMark(int recordNumber, const QString& folderKey, const QString& value);
@@ -92,6 +102,21 @@ bool SetCallNotes(int recordNumber, const QString& folderKey, const QString& not
 // and lines naming a removed record are dropped. The numbers removed, in
 // ascending order; none when the file could not be rewritten.
 QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers);
+
+// What RemoveCallRecords takes out of a folder, and what it does meanwhile.
+struct RecordRemoval {
+    QList<int> numbers;
+    // When set, a record is taken only while it still is the call it was
+    // read as.
+    std::function<bool(int number, const CallRecord& record)> isCall;
+    // The records taken go to the end of the same file instead of away.
+    bool toTheEnd = false;
+    // Runs once the new file is in place, while it is still locked, with the
+    // whole records it now holds and the numbers taken (ascending).
+    std::function<void(const QByteArray& records, const QList<int>& removed)> whileLocked;
+};
+// DeleteCallRecords as RecordRemoval says.
+QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how);
 bool DeleteCallRecord(int recordNumber, const QString& folderKey);
 
 // The recent-calls lines after records left a folder: lines of folderKey
@@ -103,9 +128,9 @@ QStringList RenumberLastLines(const QStringList& lines, const QString& folderKey
 // Unread calls of a folder: records whose read mark is "0", valid or not.
 // A missing file counts 0 (and is not created).
 int CountUnreadInFolder(const QString& folderKey);
-// Unread calls among the valid entries of the recent-calls list; a call
-// named twice counts twice.
-int CountUnreadInLast();
+// Unread calls among the valid entries of the recent-calls list (its first
+// limit lines, with a limit); a call named twice counts twice.
+int CountUnreadInLast(long limit = -1);
 // Length of the folder's "Data" in bytes, 0 when there is none.
 qint64 FolderDataSize(const QString& folderKey);
 

@@ -85,6 +85,11 @@ bool CallRecord::isValid() const {
     return parseShortDate(CallDate.text()).has_value();
 }
 
+bool isSameCall(const CallRecord& a, const CallRecord& b) {
+    return a.CallType == b.CallType && a.CallerName == b.CallerName && a.CallerNumber == b.CallerNumber &&
+           a.CallDate == b.CallDate && a.CallTime == b.CallTime;
+}
+
 bool hasMessageFile(const QString& callType) {
     return callType == QStringLiteral("2") || callType == QStringLiteral("3") ||
            callType == QStringLiteral("4");
@@ -208,6 +213,27 @@ QByteArray joinLastLines(const QStringList& lines) {
     for (const QString& line : lines)
         content.append(toCp1252(line)).append("\r\n");
     return content;
+}
+
+QByteArray prependLastLine(const QByteArray& content, const QString& line, long limit) {
+    if (limit <= 0)
+        return {};
+    QByteArray out = toCp1252(line);
+    out.reserve(out.size() + 2 + content.size() + 2);
+    out.append("\r\n");
+    // Lines end at "\n", a "\r" before it dropped; what follows the last one
+    // is a line when it holds something. Each kept line ends in CR LF.
+    qsizetype at = 0;
+    for (long kept = 1; kept < limit && at < content.size(); ++kept) {
+        qsizetype end = content.indexOf('\n', at);
+        const qsizetype next = end < 0 ? content.size() : end + 1;
+        if (end < 0)
+            end = content.size();
+        const qsizetype stop = end > at && content[end - 1] == '\r' ? end - 1 : end;
+        out.append(content.constData() + at, stop - at).append("\r\n");
+        at = next;
+    }
+    return out;
 }
 
 std::optional<QString> recordFilePath(const QString& appFolder, const QString& folderKey) {

@@ -43,6 +43,10 @@ struct CallRecord {
     bool operator==(const CallRecord&) const = default;
 };
 
+// Two records of one call: the same type, caller, date and time, whatever
+// their marks and notes.
+bool isSameCall(const CallRecord& a, const CallRecord& b);
+
 // Call types "2", "3" and "4" keep a message wave file beside the record.
 bool hasMessageFile(const QString& callType);
 
@@ -77,6 +81,10 @@ LastEntry parseLastLine(const QString& line);
 QString lastLine(int recordNumber, const QString& folderKey);
 QStringList splitLastLines(const QByteArray& content);
 QByteArray joinLastLines(const QStringList& lines);
+// The list content with line put first and at most limit lines in all (none
+// for a limit of 0 or less): what joinLastLines would write for those lines,
+// made without decoding the lines kept.
+QByteArray prependLastLine(const QByteArray& content, const QString& line, long limit);
 
 // Native paths of the call store below appFolder; nullopt for a key that
 // would leave it.

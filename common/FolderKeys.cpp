@@ -3,9 +3,15 @@
 #include "common/Cp1252.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QRegularExpression>
+
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zolt {
 
@@ -18,13 +24,17 @@ bool isSeparator(QChar c) {
 // The components of a key or path, without empty and "." ones; nullopt when
 // one is "..".
 std::optional<QStringList> components(const QString& text) {
-    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
     QStringList parts;
-    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
-        if (part == QStringLiteral(".."))
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !isSeparator(text[i]))
+            continue;
+        const QStringView part = QStringView(text).mid(start, i - start);
+        start = i + 1;
+        if (part == u"..")
             return std::nullopt;
-        if (part != QStringLiteral("."))
-            parts.append(part);
+        if (!part.isEmpty() && part != u".")
+            parts.append(part.toString());
     }
     return parts;
 }
@@ -38,6 +48,30 @@ bool isBelowOrSame(const QString& root, const QString& path) {
         return true;
     const QString prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
     return path.startsWith(prefix);
+}
+
+// The path path names once every link in it is followed; false when it
+// does not exist (or cannot be reached). The system resolves it in one go:
+// a descriptor that only names the file, and what /proc says it names.
+bool resolvedPath(const QByteArray& path, QString* resolved) {
+    const int fd = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    ::close(fd);
+    if (n > 0 && size_t(n) < sizeof target && target[0] == '/') {
+        *resolved = QFile::decodeName(QByteArray(target, n));
+        return true;
+    }
+    // No /proc here: the library walks the path instead.
+    char* walked = ::realpath(path.constData(), nullptr);
+    if (!walked)
+        return false;
+    *resolved = QFile::decodeName(walked);
+    ::free(walked);
+    return true;
 }
 
 bool isControl(char32_t cp) {
@@ -64,31 +98,31 @@ std::optional<QString> nativePath(const QString& appFolder, const QString& key) 
 bool staysInside(const QString& folder, const QString& path) {
     if (folder.isEmpty() || path.isEmpty() || folder.contains(QChar(0)) || path.contains(QChar(0)))
         return false;
-    const QFileInfo rootInfo(folder);
-    const QString root = rootInfo.exists() ? rootInfo.canonicalFilePath() : absoluteClean(folder);
+    QString root;
+    if (!resolvedPath(QFile::encodeName(folder), &root))
+        root = absoluteClean(folder);
 
-    // Walk down from "/" while the path exists, then let the system resolve
-    // that part: ".." after a link must climb from the link's target.
+    // The deepest part of the path that exists, resolved by the system (a
+    // ".." after a link climbs from the link's target); what follows it is
+    // yet to be made and may not climb at all.
     const QString absolute =
         QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
-    QStringList rest = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString existing = QStringLiteral("/");
-    while (!rest.isEmpty()) {
-        const QString next =
-            (existing == QStringLiteral("/") ? existing : existing + QLatin1Char('/')) + rest.first();
-        const QFileInfo info(next);
-        if (!info.exists()) {
-            if (info.isSymLink())
-                return false; // dangling: opening it would create its target anywhere
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString resolved;
+    qsizetype existing = parts.size();
+    for (; existing >= 0; --existing) {
+        const QByteArray head =
+            QFile::encodeName(QLatin1Char('/') + parts.mid(0, existing).join(QLatin1Char('/')));
+        if (resolvedPath(head, &resolved))
             break;
-        }
-        existing = next;
-        rest.removeFirst();
+        // A dangling link: opening it would create its target anywhere.
+        struct stat st {};
+        if (::lstat(head.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            return false;
     }
-    QString resolved = QFileInfo(existing).canonicalFilePath();
-    if (resolved.isEmpty())
+    if (existing < 0)
         return false;
-    const auto tail = components(rest.join(QLatin1Char('/')));
+    const auto tail = components(parts.mid(existing).join(QLatin1Char('/')));
     if (!tail)
         return false;
     for (const QString& part : *tail)

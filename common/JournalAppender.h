@@ -1,21 +1,27 @@
 #pragma once
 
 #include "common/JournalFormat.h"
+#include "common/UniqueFd.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 
+#include <array>
 #include <mutex>
+
+#include <sys/types.h>
 
 namespace zolt::journal {
 
 // Appends lines to the day's journal files below one installation folder. The
 // service and the desktop both write through it, so their lines share one
-// form and never interleave: each line is one write to a file opened for
-// appending under an exclusive lock and closed at once (the files stay whole
-// if a program ends abruptly). The journal folder is never created, and a
-// line that cannot be written is lost without a word.
+// form and never interleave: each line is one write, under an exclusive lock,
+// to the file opened for appending (the files stay whole if a program ends
+// abruptly). The day's file of each kind stays open between lines; it is
+// opened afresh for a new day, and when the file its name names is no longer
+// the one held (removed, or moved aside and replaced). The journal folder is
+// never created, and a line that cannot be written is lost without a word.
 class Appender {
 public:
     explicit Appender(QString appFolder);
@@ -34,8 +40,21 @@ public:
     const QString& appFolder() const { return appFolder_; }
 
 private:
+    // The file of one kind and day as it was opened.
+    struct OpenFile {
+        QDate day;
+        QByteArray path;
+        UniqueFd fd;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    // The descriptor to append the day's line of that kind to, -1 when the
+    // file cannot be opened.
+    int fileFor(Kind kind, const QDate& day);
+
     QString appFolder_;
     std::mutex mutex_;
+    std::array<OpenFile, 3> open_;
 };
 
 } // namespace zolt::journal

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
@@ -42,20 +43,6 @@ bool readFull(int fd, char* to, qint64 size, qint64 offset) {
     return true;
 }
 
-bool writeFull(int fd, const char* from, qint64 size, qint64 offset) {
-    while (size > 0) {
-        const ssize_t n = ::pwrite(fd, from, size_t(size), off_t(offset));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        from += n;
-        size -= n;
-        offset += n;
-    }
-    return true;
-}
-
 bool lockFd(int fd, LockedFile::Lock lock) {
     const int op = lock == LockedFile::Lock::Exclusive ? LOCK_EX : LOCK_SH;
     int r = 0;
@@ -65,20 +52,28 @@ bool lockFd(int fd, LockedFile::Lock lock) {
     return r == 0;
 }
 
-// True when fd is still the file that path names.
-bool sameFile(int fd, const QByteArray& path) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::stat(path.constData(), &named) == 0 && open.st_dev == named.st_dev &&
-           open.st_ino == named.st_ino;
+// What fd has open, when it is a plain file.
+std::optional<struct stat> regularFile(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return st;
 }
 
-// True when fd is still the file that name names in the folder dirFd.
-bool sameFileAt(int fd, int dirFd, const QByteArray& name) {
-    struct stat open {};
+bool same(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when path still names the file opened.
+bool sameFile(const struct stat& opened, const QByteArray& path) {
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return ::stat(path.constData(), &named) == 0 && same(opened, named);
+}
+
+// True when name in the folder dirFd still names the file opened.
+bool sameFileAt(const struct stat& opened, int dirFd, const QByteArray& name) {
+    struct stat named {};
+    return ::fstatat(dirFd, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && same(opened, named);
 }
 
 // A new file beside target, named so that no other writer picks the same one.
@@ -98,6 +93,20 @@ int createTemporary(const QByteArray& target, QByteArray* name) {
 
 } // namespace
 
+bool writeFull(int fd, const char* from, qint64 size, qint64 offset) {
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, from, size_t(size), off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        from += n;
+        size -= n;
+        offset += n;
+    }
+    return true;
+}
+
 int recordCount(qint64 length, int recordSize) {
     if (length <= 0 || recordSize <= 0)
         return 0;
@@ -114,7 +123,8 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
         return std::nullopt;
     }
     const QByteArray native = QFile::encodeName(path);
-    int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    // Never waits to open: a pipe or a device in a file's place is refused.
+    int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
     if (how == Open::Create)
         flags |= O_CREAT;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -126,13 +136,19 @@ std::optional<LockedFile> LockedFile::open(const QString& path, Open how, Lock l
             setError(error, QStringLiteral("Cannot open ") + path, code);
             return std::nullopt;
         }
+        const auto opened = regularFile(fd);
+        if (!opened) {
+            ::close(fd);
+            setError(error, path + QStringLiteral(" is not a file"), EINVAL);
+            return std::nullopt;
+        }
         if (!lockFd(fd, lock)) {
             const int code = errno;
             ::close(fd);
             setError(error, QStringLiteral("Cannot lock ") + path, code);
             return std::nullopt;
         }
-        if (sameFile(fd, native)) {
+        if (sameFile(*opened, native)) {
             if (lock == Lock::Exclusive)
                 ++gWriteGeneration;
             return LockedFile(fd, lock);
@@ -149,16 +165,21 @@ std::optional<LockedFile> LockedFile::openAt(int dirFd, const QByteArray& name, 
     if (dirFd < 0 || name.isEmpty() || name == "." || name == ".." || name.contains('/') ||
         name.contains('\0'))
         return std::nullopt;
-    const int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW;
+    const int flags = (lock == Lock::Exclusive ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         const int fd = ::openat(dirFd, name.constData(), flags);
         if (fd < 0)
             return std::nullopt;
+        const auto opened = regularFile(fd);
+        if (!opened) {
+            ::close(fd);
+            return std::nullopt;
+        }
         if (!lockFd(fd, lock)) {
             ::close(fd);
             return std::nullopt;
         }
-        if (sameFileAt(fd, dirFd, name)) {
+        if (sameFileAt(*opened, dirFd, name)) {
             if (lock == Lock::Exclusive)
                 ++gWriteGeneration;
             return LockedFile(fd, lock);
@@ -241,11 +262,15 @@ bool writeRecord(const LockedFile& file, int recordSize, int n, const QByteArray
 }
 
 int appendRecord(const LockedFile& file, int recordSize, const QByteArray& record) {
+    return record.size() == recordSize ? appendRecords(file, recordSize, record) : 0;
+}
+
+int appendRecords(const LockedFile& file, int recordSize, const QByteArray& records) {
     const auto length = file.size();
-    if (!length)
+    if (!length || recordSize <= 0 || records.isEmpty() || records.size() % recordSize != 0)
         return 0;
     const int n = recordCount(*length, recordSize) + 1;
-    return writeRecord(file, recordSize, n, record) ? n : 0;
+    return writeFull(file.fd(), records.constData(), records.size(), qint64(n - 1) * recordSize) ? n : 0;
 }
 
 bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to) {
@@ -272,6 +297,44 @@ std::optional<QByteArray> readTextFile(const QString& path) {
     return file->readAll();
 }
 
+std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qint64 maxBytes) {
+    bool missing = false;
+    const auto file =
+        LockedFile::open(path, LockedFile::Open::Existing, LockedFile::Lock::Shared, nullptr, &missing);
+    if (!file)
+        return missing ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    QByteArray text;
+    if (lines <= 0 || maxBytes <= 0)
+        return text;
+    constexpr qint64 kBlock = 1 << 16;
+    qint64 ends = 0;
+    while (text.size() < maxBytes) {
+        const qint64 at = text.size();
+        text.resize(at + qMin(kBlock, maxBytes - at));
+        const ssize_t n = ::pread(file->fd(), text.data() + at, size_t(text.size() - at), off_t(at));
+        if (n < 0 && errno == EINTR) {
+            text.resize(at);
+            continue;
+        }
+        if (n < 0)
+            return std::nullopt;
+        text.resize(at + n);
+        if (n == 0)
+            return text; // the whole file
+        const char* end = text.constData() + text.size();
+        for (const char* p = text.constData() + at;
+             (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))) != nullptr; ++p) {
+            if (++ends == lines) {
+                text.truncate(p - text.constData() + 1);
+                return text;
+            }
+        }
+    }
+    // A line longer than any the file should hold: what is whole before it.
+    text.truncate(text.lastIndexOf('\n') + 1);
+    return text;
+}
+
 QString rewriteLockPath(const QString& path) {
     const QFileInfo info(path);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
@@ -290,13 +353,16 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
     const auto file = LockedFile::open(path, LockedFile::Open::Create, LockedFile::Lock::Exclusive, error);
     if (!file)
         return false;
-    const auto current = file->readAll();
-    if (!current) {
+    // One look at the file gives its length and the mode the new one keeps.
+    struct stat st {};
+    const bool known = ::fstat(file->fd(), &st) == 0;
+    QByteArray current(known ? qsizetype(st.st_size) : 0, Qt::Uninitialized);
+    if (!known || !readFull(file->fd(), current.data(), current.size(), 0)) {
         setError(error, QStringLiteral("Cannot read ") + path, errno);
         return false;
     }
-    const QByteArray content = change(*current);
-    if (content == *current)
+    const QByteArray content = change(current);
+    if (content == current)
         return true;
 
     const QByteArray target = QFile::encodeName(path);
@@ -306,9 +372,8 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
         setError(error, QStringLiteral("Cannot create a file beside ") + path, errno);
         return false;
     }
-    struct stat st {};
     // The new file keeps the old one's mode and is on disk before it replaces it.
-    bool ok = ::fstat(file->fd(), &st) == 0 && ::fchmod(fd, st.st_mode & 07777) == 0 &&
+    bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 &&
               writeFull(fd, content.constData(), content.size(), 0) && ::fdatasync(fd) == 0;
     int code = ok ? 0 : errno;
     if (afterReplace && ok) {
@@ -336,6 +401,20 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
     setError(error, QStringLiteral("Cannot replace ") + path, ok ? errno : code);
     ::unlink(temporary.constData());
     return false;
+}
+
+bool renameNoReplace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without that flag: look first.
+    struct stat st {};
+    if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 } // namespace zolt::records

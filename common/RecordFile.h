@@ -110,6 +110,12 @@ bool writeRecord(const LockedFile& file, int recordSize, int n, const QByteArray
 // Writes at count + 1, over a torn tail if there is one; the new record's
 // number, 0 when the write failed.
 int appendRecord(const LockedFile& file, int recordSize, const QByteArray& record);
+// Writes whole records (a multiple of recordSize bytes) at count + 1 in one
+// write, over a torn tail if there is one; the first new record's number, 0
+// when the write failed.
+int appendRecords(const LockedFile& file, int recordSize, const QByteArray& records);
+// size bytes from `from` to fd at offset, however the writes are cut.
+bool writeFull(int fd, const char* from, qint64 size, qint64 offset);
 // Records first..first+count-1 into to (count * recordSize bytes); false
 // unless all of them are whole records of the file.
 bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to);
@@ -142,6 +148,12 @@ private:
 // nullopt only when it exists but cannot be read.
 std::optional<QByteArray> readTextFile(const QString& path);
 
+// The start of a text file read under a shared lock: up to and with its
+// lines-th line end, or the whole file when it has fewer, read no further
+// than that and never more than maxBytes (then up to the last line end in
+// them). A missing file reads as empty, one that cannot be read as nullopt.
+std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qint64 maxBytes);
+
 // Read-modify-write of a text file under an exclusive lock: change gets the
 // current content ("" for a missing file) and returns the new one, which goes
 // to a temporary file in the same folder that is then renamed over the
@@ -155,6 +167,10 @@ std::optional<QByteArray> readTextFile(const QString& path);
 QString rewriteLockPath(const QString& path);
 bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
                     QString* error = nullptr, const std::function<void()>& afterReplace = {});
+
+// Renames from to to, never over an entry that to already names (false then,
+// and from stays).
+bool renameNoReplace(const QString& from, const QString& to);
 
 } // namespace records
 

@@ -24,6 +24,10 @@ bool soundClientThreadRuns() {
 
 } // namespace
 
+bool soundBackendInUse() {
+    return soundClientThreadRuns();
+}
+
 void letSoundRepliesLand() {
     if (soundClientThreadRuns())
         std::this_thread::sleep_for(std::chrono::milliseconds(150));

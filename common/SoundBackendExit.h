@@ -10,4 +10,7 @@ namespace zolt {
 // does nothing in a process that never used the backend.
 void letSoundRepliesLand();
 
+// Whether this process has used the sound backend (its client thread runs).
+bool soundBackendInUse();
+
 } // namespace zolt

@@ -2,6 +2,7 @@
 #include "desktop/calls/CallViewsImpl.h"
 #include "desktop/contacts/ContactCardImpl.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopLook.h"
 #include "desktop/mainwindow/frmMain.h"
 #include "desktop/notify/NotifySettingsImpl.h"
 #include "desktop/settings/AnsweringSettingsImpl.h"
@@ -19,6 +20,7 @@ namespace {
 
 int run(int argc, char** argv) {
     QApplication app(argc, argv);
+    installDesktopLook(app);
     DesktopGlobals globals;
     ScopedGlobals installed(globals);
 
@@ -58,13 +60,13 @@ int run(int argc, char** argv) {
     });
 
     StartRoutine start(serviceLink);
-    QObject::connect(&start, &StartRoutine::finished, &app, [](bool keepRunning) {
+    QObject::connect(&start, &StartRoutine::finished, &app, [&start](bool keepRunning) {
         if (!keepRunning)
-            QCoreApplication::exit(0);
+            QCoreApplication::exit(start.exitCode());
     });
     start.Main(mdlMain::CommandLine(QCoreApplication::arguments()));
     if (start.hasFinished() && !start.keepsRunning())
-        return 0;
+        return start.exitCode();
     return QApplication::exec();
 }
 

@@ -150,8 +150,10 @@ private:
 
         CallRecord record = *call;
         const QString type = record.CallType.text();
-        QString kept = unreadable ? QStringLiteral("without its message, which could not be read")
-                                  : QStringLiteral("with no message long enough to keep");
+        // A call kept from its answer on may have ended before any recording.
+        QString kept = unreadable             ? QStringLiteral("without its message, which could not be read")
+                       : hasMessageFile(type) ? QStringLiteral("with no message long enough to keep")
+                                              : QStringLiteral("without a message");
         if (hasMessageFile(type)) {
             wave::WaveFileInfo info;
             const long long seconds =
@@ -163,6 +165,16 @@ private:
             } else {
                 record.CallType = QStringLiteral("0");
             }
+        }
+        const QString finalType = record.CallType.text();
+        if (options_.messagesOnly && (finalType == QLatin1String("0") || finalType == QLatin1String("1"))) {
+            // Such a call is not kept when it ends either.
+            mdlLog::WriteSysLog(
+                QStringLiteral("The call of ") + describe(record) +
+                    QStringLiteral(", cut off when the service ended, had no recording to keep"),
+                0, kSource);
+            QFile::remove(pending);
+            return;
         }
         // The service may have ended after the record was written.
         if (!alreadyRecorded(key, record)) {
@@ -197,11 +209,17 @@ QString pendingCallName(const QString& messageFile) {
 
 bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRecord& call) {
     const QByteArray path = QFile::encodeName(dayFolder + pendingCallName(messageFile));
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Written over in place, never emptied first: a service that dies in the
+    // middle finds the call as it was kept before, or as it is kept now.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const QByteArray bytes = call.encode();
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    struct stat st {};
+    bool written =
+        ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::fstat(fd, &st) == 0;
+    if (written && st.st_size > bytes.size())
+        written = ::ftruncate(fd, bytes.size()) == 0;
     ::close(fd);
     if (!written)
         ::unlink(path.constData());

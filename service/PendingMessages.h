@@ -14,7 +14,8 @@ namespace PendingMessages {
 
 // ".<message file>.part": the recording in progress.
 QString workingName(const QString& messageFile);
-// ".<message file>.call": the call's record as it stood when recording began.
+// ".<message file>.call": the call's record as it stood when it was answered,
+// or when its recording began.
 QString pendingCallName(const QString& messageFile);
 
 // Writes the call kept beside the working file (owner-only); false when it
@@ -30,10 +31,11 @@ struct RecoveryOptions {
     QString appFolder;
     long listLimit = 0;           // txtlNumOfItemsInLast
     long keepRecordingsAbove = 0; // txtListRecMoreThen, in seconds
+    bool messagesOnly = false;    // chkListMessagesOnly: calls without a recording are not kept
 };
 
-// At start: every message a crashed service left behind in the day folders is
-// repaired and entered as its call, with a system-journal line each; a working
+// At start: every call a crashed service left pending in the day folders is
+// entered, its message repaired, with a system-journal line each; a working
 // file that cannot be read goes to "\Data\Recycle\" and its call is entered
 // without a message. Returns the number of calls recovered.
 int Recover(const RecoveryOptions& options);

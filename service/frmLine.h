@@ -49,6 +49,9 @@ public:
 
     // Call options and the live call.
     void SetDefaultCallOption();
+    // Forgets what the owner asked of a call (record it, answer and drop it,
+    // leave it ringing): a request belongs to the call it was made for.
+    void ResetCallRequests();
     void SetCallInfo();
     void GetOptions();
     void GetTTSProp();
@@ -187,6 +190,9 @@ private:
     void Tapi1_Connected();
     void Tapi1_Disconnected();
     void Tapi1_Idle();
+    // The end of a call as the idle line ends it: record, notices, the modem
+    // given back, the options read again.
+    void EndCallAsIdle();
     void Tapi1_Dialing();
     void Tapi1_LineLost(const QString& reason);
     void tmrReopen_Timer();
@@ -234,9 +240,25 @@ public:
     WaveFormatRecord gwfRecord;
     // sMsgFile is being recorded into its working file, its call kept beside it.
     bool bPendingMessage = false;
+    // The message file name under which the call is kept pending on disk,
+    // from the answer on, so that a service that dies before the end of the
+    // call still has it entered at its next start; empty when none is kept.
+    QString sPendingCall;
+    // This call's recording was started and StopRecMessage has not stopped
+    // it yet (it may have ended by itself when the line went away).
+    bool bRecording = false;
+    // Whole seconds of this call's recording as its writer counted them once
+    // it stopped; -1 when unknown, and the end of the call reads the file.
+    long long nRecordedSeconds = -1;
     mail::Mail Mail1;
 
 private:
+    // Keeps the call pending as type under its message file name, replacing
+    // what was kept under another name.
+    void KeepCallPending(const QString& type);
+    void ForgetPendingCall();
+    // The wave control's options of the recording about to start.
+    void SetRecordOptions(bool tones, bool silence, bool cut);
     void Wave1_PlayEnded();
     void Wave1_Level(int level);
     void tmrSilence_Timer();

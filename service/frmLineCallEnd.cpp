@@ -35,9 +35,13 @@ QString dayFolderKey(const QDate& day) {
 } // namespace
 
 void frmLine::Tapi1_Idle() {
-    bInCall = false;
     mdlLog::WriteSysLog(telephony::Tapi::ErrorText(0), 0,
                         QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
+    EndCallAsIdle();
+}
+
+void frmLine::EndCallAsIdle() {
+    bInCall = false;
     EndOfCall();
     // The next call starts from the settings again; this also ends a
     // record-call wait that outlived its call.
@@ -50,23 +54,31 @@ void frmLine::EndOfCall() {
 
 void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, bool giveModemBack) {
     // A recording still open would leave its file without a length.
-    if (Wave1.IsRecording())
-        StopRecMessage();
-    if (bPendingMessage && !PendingMessages::finish(sDayFolder, sMsgFile))
+    StopRecMessage();
+    // The length the writer counted holds for the message file only once
+    // the recording is there under its name.
+    long long seconds =
+        !CallInfo.MessagePath.isEmpty() && CallInfo.MessagePath == sMsgFile ? nRecordedSeconds : -1;
+    nRecordedSeconds = -1;
+    if (bPendingMessage && !PendingMessages::finish(sDayFolder, sMsgFile)) {
         mdlLog::WriteSysLog(QStringLiteral("The recording cannot become the message file ") + sDayFolder +
                                 sMsgFile,
                             0, errSource);
+        seconds = -1;
+    }
 
     if (hasMessageFile(CallInfo.CallType)) {
-        wave::WaveFileInfo info;
-        const int code = CallInfo.MessagePath.isEmpty()
-                             ? wave::result::kFileNotFound
-                             : Wave1.FileInfo(sDayFolder + CallInfo.MessagePath, info);
-        long long seconds = 0;
-        if (code == wave::result::kOk)
-            seconds = info.Length;
-        else
-            mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, errSource);
+        if (seconds < 0) {
+            wave::WaveFileInfo info;
+            const int code = CallInfo.MessagePath.isEmpty()
+                                 ? wave::result::kFileNotFound
+                                 : Wave1.FileInfo(sDayFolder + CallInfo.MessagePath, info);
+            seconds = 0;
+            if (code == wave::result::kOk)
+                seconds = info.Length;
+            else
+                mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, errSource);
+        }
         // A message must be longer than a second; a recorded call longer
         // than the configured minimum.
         const long long keepAbove =
@@ -90,10 +102,8 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     }
 
     // The call is in its record file (or was not to be kept): nothing to recover.
-    if (bPendingMessage) {
-        PendingMessages::forget(sDayFolder, sMsgFile);
-        bPendingMessage = false;
-    }
+    ForgetPendingCall();
+    bPendingMessage = false;
 
     if (!CallOptions.chkOnlyIfGotMessage || type == QLatin1String("2") || type == QLatin1String("3"))
         PlayDisconnectSound();
@@ -108,6 +118,25 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
         SendMail();
     if (CallOptions.chkApp && forwards(CallOptions.cmbActApp, type))
         SendToApp();
+}
+
+void frmLine::KeepCallPending(const QString& type) {
+    const QString name =
+        MessageFileName(CallInfo.CallerName, CallInfo.CallerNumber, CallInfo.CallDate, CallInfo.CallTime);
+    const bool kept = PendingMessages::keepCall(sDayFolder, name, MakeCallRecord(type));
+    if (!kept)
+        mdlLog::WriteSysLog(QStringLiteral("The call cannot be kept pending in ") + sDayFolder, 0,
+                            QStringLiteral("KeepCallPending"));
+    if (!sPendingCall.isEmpty() && sPendingCall != name)
+        PendingMessages::forget(sDayFolder, sPendingCall);
+    sPendingCall = kept ? name : QString();
+}
+
+void frmLine::ForgetPendingCall() {
+    if (sPendingCall.isEmpty())
+        return;
+    PendingMessages::forget(sDayFolder, sPendingCall);
+    sPendingCall.clear();
 }
 
 CallRecord frmLine::MakeCallRecord(const QString& type) const {
@@ -130,9 +159,13 @@ void frmLine::SendMail() {
     const QString type = CallInfo.CallType;
     const QString attachment =
         type == QLatin1String("2") || type == QLatin1String("3") ? sDayFolder + sMsgFile : kNoFile;
-    // Caller texts fill the subject: it must stay one header line.
-    const QString subject = mail::cleanHeaderText(calldata::FillCallTemplate(txtSubject, CallInfo, RCKeys));
-    const QString body = calldata::FillCallTemplate(txtMessage, CallInfo, RCKeys);
+    // Caller texts fill the subject: it must stay one header line. A mail is
+    // read, not spoken: the number stays as it is.
+    const auto fill = [this](const QString& text) {
+        return calldata::FillCallTemplate(text, CallInfo, RCKeys, calldata::NumberForm::Plain);
+    };
+    const QString subject = mail::cleanHeaderText(fill(txtSubject));
+    const QString body = fill(txtMessage);
     const QString to = mail::cleanHeaderText(CallOptions.txtMailTo);
 
     if (MAPI) {
@@ -188,10 +221,10 @@ void frmLine::Mail1_Done(bool success, const QString& error) {
 
 void frmLine::SendToApp() {
     // Split first, then fill each word: a caller's name stays one argument
-    // whatever blanks or quotes it holds.
+    // whatever blanks or quotes it holds, and the number is the plain number.
     const QStringList args =
         shell::fillArguments(shell::splitCommandLine(CallOptions.txtAppTo), [this](const QString& word) {
-            return calldata::FillCallTemplate(word, CallInfo, RCKeys);
+            return calldata::FillCallTemplate(word, CallInfo, RCKeys, calldata::NumberForm::Plain);
         });
     const shell::Result result = shell::startProgram(args, chkBGAPP);
     if (!result.ok())

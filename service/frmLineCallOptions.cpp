@@ -36,7 +36,11 @@ class OptionReader {
 public:
     OptionReader(RegistryRoutines& reg, QString source) : reg_(reg), source_(std::move(source)) {}
 
-    void key(const QString& subkey) { reg_.Subkey = subkey; }
+    // The key's values are read in one go; each option is then looked up.
+    void key(const QString& subkey) {
+        reg_.Subkey = subkey;
+        values_ = reg_.GetRegistryValues();
+    }
 
     void flag(bool& option, const QString& name) {
         const auto value = read(name);
@@ -93,7 +97,7 @@ public:
 
 private:
     std::optional<QString> read(const QString& name) {
-        const QVariant value = reg_.GetRegistryValue(name);
+        const QVariant value = values_.value(RegistryRoutines::valueNameKey(name));
         if (!value.isValid())
             return std::nullopt;
         return value.toString();
@@ -105,11 +109,14 @@ private:
 
     RegistryRoutines& reg_;
     QString source_;
+    QHash<QString, QVariant> values_;
 };
 
 } // namespace
 
 void frmLine::SetDefaultCallOption() {
+    // A hundred and more values, read as one snapshot.
+    const settings::SettingsStore::ReadBatch batch(Reg.store());
     GetOptions();
 
     const ServiceGlobals& g = globals();
@@ -127,13 +134,20 @@ void frmLine::SetDefaultCallOption() {
     nSilenceTicks = 0;
     bRecCallMode = false;
     bAnswerMode = false;
-    bRecCallRequest = false;
-    bDropRequest = false;
-    bIgnoreCall = false;
-    bCallOutRec = false;
+    nRecordedSeconds = -1;
+    ResetCallRequests();
     bRCSpeaking = false;
     bRCKeyPending = false;
     sPendingAdminPlay.clear();
+    // Nothing of the last mailbox call reaches this one: an entry number or
+    // counts left from it would end the next mailbox call before its welcome.
+    sRCStep.clear();
+    RCCallInfo = {};
+    lCurCallRC = 0;
+    RCCounts = {};
+    sRCEntry.clear();
+    // Each call's opening is journalled afresh.
+    bRCOpenJournalled = false;
 
     // A value that fails to convert keeps the previous call's value for these.
     ::zolt::calldata::CallOptions cleared;
@@ -156,7 +170,10 @@ void frmLine::SetDefaultCallOption() {
     txtSMTPPass.clear();
     MAPI = false;
 
-    Wave1.setToneDetect(false);
+    // The wave control keeps its options from call to call.
+    SetRecordOptions(false, false, false);
+    // A greeting waiting for a stopped playback belongs to its own call.
+    sPendingPlay.clear();
     tmrSilence.stop();
     tmrRecFreqCounter.stop();
     tmrRecLong.stop();
@@ -259,6 +276,13 @@ void frmLine::SetDefaultCallOption() {
     r.flag(chkListMessagesOnly, QStringLiteral("chkListMessagesOnly"));
 }
 
+void frmLine::ResetCallRequests() {
+    bRecCallRequest = false;
+    bDropRequest = false;
+    bIgnoreCall = false;
+    bCallOutRec = false;
+}
+
 void frmLine::SetCallInfo() {
     const QString logFolder = globals().gsAppFolder + QStringLiteral("/Data/Log");
     if (!mdlGlobal::MakeDateFolders(logFolder))
@@ -286,6 +310,7 @@ void frmLine::SetCallInfo() {
 }
 
 void frmLine::GetOptions() {
+    const settings::SettingsStore::ReadBatch batch(Reg.store());
     OptionReader r(Reg, QStringLiteral("ErrGetOptions"));
     r.key(QStringLiteral("RemoteAccess\\TabPhoneAccess"));
     r.text(txtDigitsToEnter, QStringLiteral("txtDigitsToEnter"));

@@ -103,12 +103,11 @@ void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool
         }
     }
 
-    if (chkAllowCallerNameNumAccess) {
-        // An empty access number lets nobody in.
-        if (!txtAccessCallerNumber.isEmpty() && txtAccessCallerNumber == number)
-            bRemoteAccess = true;
-        return;
-    }
+    // Access by telephone off closes the mailbox to every caller; an empty
+    // access number lets nobody in. The desktop hears of every caller.
+    if (chkAllowRemoteAccess && chkAllowCallerNameNumAccess && !txtAccessCallerNumber.isEmpty() &&
+        txtAccessCallerNumber == number)
+        bRemoteAccess = true;
 
     send(udiCallerID, kChannelCallerId, fromModem ? QStringLiteral("Comm_CID") : QStringLiteral("Tapi_CID"),
          {line(), name, number, contact, picture, boolText(CallOptions.chkICViewCD),

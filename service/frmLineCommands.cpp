@@ -69,23 +69,36 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
 void frmLine::CallOut(const QString& number, bool record) {
     if (!globals().gbTapiCallerID)
         GetTapiFromComm(false);
+    // A call already on the line keeps its details when the dial fails.
+    const bool wasInCall = bInCall;
+    const auto callBefore = CallInfo;
+    const QString responseBefore = sResponse;
+    // A request made while the line was free (a drop asked for when nothing
+    // rang) is not this call's; the options stay as the last call left them.
+    if (!wasInCall)
+        ResetCallRequests();
     SetCallInfo();
     CallInfo.CallType = record ? QStringLiteral("4") : QStringLiteral("1");
     sResponse = globals().gsServiceTexts.value(13);
     CallInfo.CallerNumber = number;
     // An outgoing call is a call in progress: the schedule leaves the line alone.
-    const bool wasInCall = bInCall;
     bInCall = true;
     const long code = Tapi1.Dial(number);
-    if (code != 0) {
-        // No line event will end a call that never started.
-        mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
-                            QStringLiteral("Tapi.Dial(") + line() + QLatin1Char(')'));
-        bInCall = wasInCall;
+    if (code == 0) {
+        if (record)
+            bCallOutRec = true;
         return;
     }
-    if (record)
-        bCallOutRec = true;
+    mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
+                        QStringLiteral("Tapi.Dial(") + line() + QLatin1Char(')'));
+    if (wasInCall) {
+        CallInfo = callBefore;
+        sResponse = responseBefore;
+        return;
+    }
+    // No line event ends a call that never started: it ends here as a
+    // refused one does, the modem back on its port and the next call clean.
+    EndCallAsIdle();
 }
 
 } // namespace zolt::service

@@ -48,6 +48,10 @@ void frmLine::Tapi1_Connected() {
     mdlLog::WriteSysLog(telephony::Tapi::ErrorText(0), 0,
                         QStringLiteral("Tapi_Conected(") + line() + QLatin1Char(')'));
     send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Connected"), {line()});
+    // From the answer on the call outlives a service that dies before its
+    // end; the owner's mailbox calls are written at their end only.
+    if (!bRemoteAccess)
+        KeepCallPending(CallInfo.CallType);
     // An incoming-call text still being spoken ends here.
     if (frmTTS* speech = hub_.speech())
         speech->StopSpeak();
@@ -187,41 +191,41 @@ void frmLine::StartRecMessage() {
     const QString type = bRecCallMode  ? QStringLiteral("3")
                          : bAnswerMode ? QStringLiteral("2")
                                        : CallInfo.CallType;
-    bPendingMessage = PendingMessages::keepCall(sDayFolder, sMsgFile, MakeCallRecord(type));
+    KeepCallPending(type);
+    bPendingMessage = sPendingCall == sMsgFile;
+    nRecordedSeconds = -1;
     const QString target = sDayFolder + (bPendingMessage ? PendingMessages::workingName(sMsgFile) : sMsgFile);
     const long device = Tapi1.GetID(telephony::LineIdClass::WaveIn);
     const int code = Wave1.StartRecord(int(device), target, mdlWaveFormats::table().gwfPCM, gwfRecord,
                                        format.bufferSize, true);
-    if (!wave::recordingStarted(code) && bPendingMessage) {
-        PendingMessages::forget(sDayFolder, sMsgFile);
+    // Without a recording the call stays pending all the same: it was answered.
+    bRecording = wave::recordingStarted(code);
+    if (!bRecording)
         bPendingMessage = false;
-    }
     mdlLog::WriteSysLog(QStringLiteral("Wave.StartRecord(") + QString::number(device) +
                             QStringLiteral(")->") + wave::Wave::ErrorText(code),
                         0, QString());
 
-    const auto watchSilence = [this](bool cut) {
-        Wave1.setSilenceDetect(true);
+    // Whole calls follow their own silence rule for the rest of the call.
+    const bool watchSilence = bRecCallMode ? chkDropIfSilnceRec : bAnswerMode && chkDropIfSilnce;
+    const bool cutSilence = watchSilence && (bRecCallMode ? chkRecCutTheSilense : chkCutTheSilense);
+    if (bRecCallMode && watchSilence) {
+        cSliderSilence = cSliderSilenceRec;
+        txtSilenceSec = txtSilenceSecRec;
+    }
+    // Every option of the recording, on or off: the wave control keeps what
+    // the last call set.
+    SetRecordOptions(bRecCallMode, watchSilence, cutSilence);
+    if (watchSilence)
         tmrSilence.start();
-        if (cut) {
-            Wave1.setCutSilence(true);
-            Wave1.setSilenceLevel(cSliderSilence);
-        }
-    };
 
     if (bRecCallMode) {
         send(udiOut, kChannelCallProgress, QStringLiteral("RecCall"), {line()});
         CallInfo.CallType = QStringLiteral("3");
-        Wave1.setToneDetect(true);
         tmrRecFreqCounter.start();
         if (CallOptions.bRecCallLimit) {
             dRecLimit = dRecCallLimit;
             tmrRecLong.start();
-        }
-        if (chkDropIfSilnceRec) {
-            cSliderSilence = cSliderSilenceRec;
-            txtSilenceSec = txtSilenceSecRec;
-            watchSilence(chkRecCutTheSilense);
         }
     } else if (bAnswerMode) {
         send(udiOut, kChannelCallProgress, QStringLiteral("RecMessage"), {line()});
@@ -237,9 +241,14 @@ void frmLine::StartRecMessage() {
             dRecLimit = txtRecLong;
             tmrRecLong.start();
         }
-        if (chkDropIfSilnce)
-            watchSilence(chkCutTheSilense);
     }
+}
+
+void frmLine::SetRecordOptions(bool tones, bool silence, bool cut) {
+    Wave1.setToneDetect(tones);
+    Wave1.setSilenceDetect(silence);
+    Wave1.setCutSilence(cut);
+    Wave1.setSilenceLevel(cSliderSilence);
 }
 
 void frmLine::Wave1_Level(int level) {
@@ -289,9 +298,18 @@ void frmLine::Tapi1_Disconnected() {
 void frmLine::StopRecMessage() {
     if (Wave1.IsMonitoring())
         Wave1.StopMonitor();
-    if (!Wave1.IsRecording())
+    if (!Wave1.IsRecording() && !bRecording)
         return;
-    const int code = Wave1.StopRecord();
+    bRecording = false;
+    // A caller who hangs up ends the line's recording before the hang-up is
+    // handled; its file is complete, and the stop is journalled all the same.
+    int code = Wave1.StopRecord();
+    if (code == wave::result::kNotRecording)
+        code = Wave1.LastRecordError() == wave::result::kLineClosed ? wave::result::kOk
+                                                                    : Wave1.LastRecordError();
+    // The writer knows the message's length: the end of the call need not
+    // read the file back.
+    nRecordedSeconds = Wave1.LastRecordSeconds();
     mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, QStringLiteral("StopRecMessage:Wave1.StopRecord"));
 }
 

@@ -26,10 +26,6 @@ frmLine::MailboxLinks::MailboxLinks(frmLine& line) {
     // and the dialogue may drop the call.
     connect(&line.Voice, &speech::SpeechEngine::EndStream, &line, &frmLine::Voice_EndStream,
             Qt::QueuedConnection);
-    // Each call's opening is journalled afresh.
-    const auto newCall = [&line] { line.bRCOpenJournalled = false; };
-    connect(&line.Tapi1, &telephony::Tapi::IncomingCall, &line, newCall);
-    connect(&line.Tapi1, &telephony::Tapi::Idle, &line, newCall);
 }
 
 void frmLine::Tapi1_DigitReceived(const QString& digit) {
@@ -68,6 +64,10 @@ void frmLine::MailboxKey(const QString& key) {
         bRCKeyPending = false;
         DropCall();
     } else if (is(RCKeys.RCDelete)) {
+        // A second delete before the next entry is presented finds none and
+        // does nothing: one entry gone lowers the count once.
+        if (sRCEntry.isEmpty())
+            return;
         interrupt();
         DeletePresentedEntry();
         --RCCounts.NumOfCalls;
@@ -148,6 +148,10 @@ void frmLine::PasswordKey(const QString& key) {
 }
 
 void frmLine::WelcomeToMailbox() {
+    // The owner's mailbox call is written at its end and never listed, so it
+    // is not kept pending; a message that the opening cut off is.
+    if (!bPendingMessage)
+        ForgetPendingCall();
     mdlGlobal::WaitTenths(10);
     sResponse = globals().gsServiceTexts.value(9);
     SetTTSLineOutput(Tapi1.GetID(telephony::LineIdClass::WaveOut));
@@ -164,6 +168,9 @@ void frmLine::StopAnsweringSequence() {
         Wave1.StopPlay();
     if (Wave1.IsRecording())
         Wave1.StopRecord();
+    if (bRecording)
+        nRecordedSeconds = Wave1.LastRecordSeconds();
+    bRecording = false;
     tmrSilence.stop();
     tmrRecLong.stop();
     StopRecordCallWait();
@@ -184,8 +191,6 @@ void frmLine::tmrPassRC_Timer() {
 // Removes only the presented entry's own line: the desktop or the web pages
 // may have changed the list since it was read.
 void frmLine::DeletePresentedEntry() {
-    if (sRCEntry.isEmpty())
-        return;
     mdlCalls::DeleteLastEntry(int(lCurCallRC), sRCEntry);
     sRCEntry.clear();
 }

@@ -283,7 +283,8 @@ void frmLine::CommRingSteps() {
         Comm_CallerID(sCallerName, sCallerNumber);
         bCallerIDDone = true;
     }
-    // Access by caller number skipped the hand-over at the caller ID.
+    // The caller-ID step did not run (two rings came in one batch) and so
+    // did not hand the modem over.
     if (lNumOfRing > 3 && !bLateHandOverDone) {
         bLateHandOverDone = true;
         GetTapiFromComm(false);

@@ -1,5 +1,6 @@
 #include "service/frmMain.h"
 
+#include "calldata/CallMoves.h"
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
 #include "common/WaveFormats.h"
@@ -94,10 +95,14 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::RecoverMessages() {
+    // A move or delete of calls the desktop left unfinished, before the
+    // calls of the day folder are looked at.
+    mdlCalls::RecoverCallChanges();
     PendingMessages::RecoveryOptions options;
     options.appFolder = globals().gsAppFolder;
     Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
     options.listLimit = Reg.number(QStringLiteral("txtlNumOfItemsInLast"));
+    options.messagesOnly = Reg.flag(QStringLiteral("chkListMessagesOnly"));
     Reg.Subkey = QStringLiteral("Answer\\TabDisconnectMode");
     options.keepRecordingsAbove = Reg.number(QStringLiteral("txtListRecMoreThen"));
     PendingMessages::Recover(options);

@@ -36,7 +36,7 @@ const char* reasonPhrase(int status) {
 } // namespace
 
 qint64 HttpReply::bodySize() const {
-    qint64 size = 0;
+    qint64 size = keptLength;
     for (const QByteArray& piece : body)
         size += piece.size();
     return size;

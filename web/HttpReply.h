@@ -4,7 +4,11 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
 namespace zolt::web {
+
+class KeptBytes;
 
 // A reply the router chose: a page or message built in memory, or a file.
 // Every reply is HTTP/1.0 with a status line, Content-Type, Content-Length
@@ -17,6 +21,10 @@ struct HttpReply {
     QList<QByteArray> body;
     // When set, the body is this file's content, sent from the file.
     QString filePath;
+    // Sent after the pieces: the first keptLength bytes of a kept page's
+    // memory file (KeptBytes).
+    std::shared_ptr<const KeptBytes> kept;
+    qint64 keptLength = 0;
     // Header lines (each ending in CR LF) beyond the standard ones.
     QByteArray extraHeaders;
 

@@ -119,6 +119,7 @@ std::optional<HttpRequest> parseRequest(const QByteArray& buffer) {
         request.headers.append({name.toByteArray(), value.toByteArray()});
     });
     request.body = buffer.mid(headerEnd + kHeaderEnd.size(), *length);
+    request.size = headerEnd + kHeaderEnd.size() + *length;
     return request;
 }
 

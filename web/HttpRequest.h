@@ -33,6 +33,9 @@ struct HttpRequest {
     QString path;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // The bytes of the buffer the request took; anything after it is more
+    // than one request.
+    qsizetype size = 0;
 
     // The first header of that name, compared without regard to case.
     std::optional<QByteArray> header(const QByteArray& name) const;

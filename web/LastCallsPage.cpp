@@ -76,13 +76,18 @@ QString headerRow() {
 
 // One row per readable list entry; the lines of unreadable ones go to
 // dropped. The record files are released before the list is rewritten.
-void appendCallRows(QString& out, const QStringList& lines, QStringList& dropped) {
+// False when cancelled on the way.
+bool appendCallRows(QString& out, const QStringList& lines, QStringList& dropped,
+                    const std::atomic_bool* cancel) {
     out.reserve(out.size() + lines.size() * 900); // a row is about 850 characters
     const auto contactNames = mdlContacts::ContactNames::load();
     mdlCalls::CallRecordReader reader;
     QString colour = kWhite;
     int place = 0;
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (cancel && i % 256 == 0 && *cancel)
+            return false;
+        const QString& line = lines[i];
         const LastEntry entry = parseLastLine(line);
         CallRecord rec;
         if (entry.recordNumber <= 0 || !reader.read(rec, entry.folderKey, entry.recordNumber)) {
@@ -107,6 +112,7 @@ void appendCallRows(QString& out, const QStringList& lines, QStringList& dropped
         out += kEnd;
         colour = colour == kWhite ? kShade : kWhite;
     }
+    return true;
 }
 
 } // namespace
@@ -128,11 +134,12 @@ QString deleteQuery(int place, const QString& entry) {
            QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }
 
-void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml) {
+bool LastCalls(QString& out, const QStringList& lines, const QString& nowHtml,
+               const std::atomic_bool* cancel) {
     out += titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
-                           QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
-                               QStringLiteral(" Calls</font>"),
-                           nowHtml);
+                    QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
+                        QStringLiteral(" Calls</font>"),
+                    nowHtml);
     out +=
         QStringLiteral("<table width=\"600\" border=\"1\" style=\"border-collapse: collapse\" "
                        "bordercolor=\"#EAEFF2\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#FEBE47\">") +
@@ -140,31 +147,39 @@ void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml) {
     out += headerRow();
 
     QStringList dropped;
-    appendCallRows(out, lines, dropped);
+    if (!appendCallRows(out, lines, dropped, cancel))
+        return false;
     out += QStringLiteral("</table>") + kEnd;
 
     mdlCalls::DropLastLines(dropped);
+    return true;
 }
 
-bool deleteNamedEntry(const QString& appFolder, const QString& query) {
+std::optional<DeleteLink> parseDeleteQuery(const QString& query) {
     const qsizetype amp = query.indexOf(QStringLiteral("&id="));
     if (amp < 0)
-        return false;
+        return std::nullopt;
+    DeleteLink link;
+    link.entry = QString::fromUtf8(QByteArray::fromPercentEncoding(query.mid(amp + 4).toLatin1()));
+    if (link.entry.isEmpty())
+        return std::nullopt;
     bool ok = false;
-    const int place = query.left(amp).toInt(&ok);
-    if (!ok)
-        return false;
-    const QString entry = QString::fromUtf8(QByteArray::fromPercentEncoding(query.mid(amp + 4).toLatin1()));
-    if (entry.isEmpty())
+    if (const int place = query.left(amp).toInt(&ok); ok)
+        link.place = place;
+    return link;
+}
+
+bool deleteNamedEntry(const QString& appFolder, const DeleteLink& link) {
+    if (!link.place)
         return false;
     const auto path = lastListPath(appFolder);
     if (!path)
         return false;
     // Nothing to change: leave the file as it is.
     const auto current = records::readTextFile(*path);
-    if (!current || !splitLastLines(*current).contains(entry))
+    if (!current || !splitLastLines(*current).contains(link.entry))
         return false;
-    return mdlCalls::DeleteLastEntry(place, entry);
+    return mdlCalls::DeleteLastEntry(*link.place, link.entry);
 }
 
 } // namespace zolt::web

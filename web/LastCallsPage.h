@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <optional>
+
 namespace zolt::web {
 
 // The recent-calls page: the calls of "\Data\Last" with a link to each call's
@@ -16,17 +19,30 @@ QString GetTypeString(const QString& sType);
 // calls is megabytes long: it is built in place. Entries whose call record cannot be
 // read are dropped from the list under its lock (through a temporary file and
 // a rename); a list with nothing to drop is left untouched. Each delete link
-// names its row's place and the entry itself.
-void LastCalls(QString& out, const QStringList& lines, const QString& nowHtml);
+// names its row's place and the entry itself. When cancel turns true on the
+// way, the build stops, the list is left as it is and false is returned.
+bool LastCalls(QString& out, const QStringList& lines, const QString& nowHtml,
+               const std::atomic_bool* cancel = nullptr);
 
 // The delete link's query after "del?call=": "<place>&id=<entry>", the entry
 // being the list line, percent-encoded.
 QString deleteQuery(int place, const QString& entry);
 
+// What a delete link names: its row's place (nullopt when that is no
+// number) and the list line itself.
+struct DeleteLink {
+    std::optional<int> place;
+    QString entry;
+};
+
+// The link of a query after "del?call="; nullopt when it names no entry (a
+// bare "del?call=N", or an empty "&id=").
+std::optional<DeleteLink> parseDeleteQuery(const QString& query);
+
 // Removes the entry a delete link names: line place when it still holds the
 // entry, else the first line that does (new calls move the others down);
-// nothing when the entry is gone or the query names none. True when a line
-// was removed.
-bool deleteNamedEntry(const QString& appFolder, const QString& query);
+// nothing when the entry is gone or the place is no number. True when a
+// line was removed.
+bool deleteNamedEntry(const QString& appFolder, const DeleteLink& link);
 
 } // namespace zolt::web

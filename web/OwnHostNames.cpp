@@ -39,15 +39,20 @@ QHostAddress plain(QHostAddress address) {
 } // namespace
 
 bool OwnHostNames::accepts(const QByteArray& hostHeader) {
+    if (!accepted_.isEmpty() && hostHeader == accepted_)
+        return true;
     const QString host = hostPart(hostHeader);
     if (host.isEmpty())
         return false;
-    if (matches(host))
-        return true;
-    if (refreshed_.isValid() && refreshed_.elapsed() < kRefreshMs)
-        return false;
-    refresh();
-    return matches(host);
+    if (!matches(host)) {
+        if (refreshed_.isValid() && refreshed_.elapsed() < kRefreshMs)
+            return false;
+        refresh();
+        if (!matches(host))
+            return false;
+    }
+    accepted_ = hostHeader;
+    return true;
 }
 
 bool OwnHostNames::matches(const QString& host) const {
@@ -65,6 +70,7 @@ bool OwnHostNames::matches(const QString& host) const {
 
 void OwnHostNames::refresh() {
     refreshed_.start();
+    accepted_.clear();
     names_.clear();
     const QString name = QHostInfo::localHostName().toLower();
     if (!name.isEmpty()) {

@@ -27,6 +27,9 @@ private:
     QStringList names_;
     QList<QHostAddress> addresses_;
     QElapsedTimer refreshed_;
+    // The header value accepted last, until the names are looked at again:
+    // a browser sends the same one with every request.
+    QByteArray accepted_;
 };
 
 } // namespace zolt::web

@@ -1,14 +1,10 @@
 #include "web/PageCache.h"
 
-#include "common/CallRecord.h"
-#include "common/ContactsFile.h"
-#include "common/RecordFile.h"
+#include "web/CallsPage.h"
 #include "web/JournalPage.h"
-#include "web/LastCallsPage.h"
 #include "web/PageFrame.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <sys/stat.h>
 #include <time.h>
@@ -17,7 +13,6 @@ namespace zolt::web {
 
 namespace {
 
-const QString kEnd = QStringLiteral("\r\n");
 constexpr int kKeptJournals = 8;
 constexpr qint64 kNowRefreshMs = 100;
 constexpr qint64 kSecondNs = 1'000'000'000;
@@ -32,21 +27,21 @@ qint64 realtimeNs() {
     return qint64(ts.tv_sec) * kSecondNs + ts.tv_nsec;
 }
 
-KeptPage keep(const QString& html, Stamps stamps) {
-    KeptPage page{{}, {}, false, std::move(stamps)};
+} // namespace
+
+KeptPage keepPage(const QString& html, Stamps stamps, const QByteArray& footer) {
+    KeptPage page;
+    page.stamps = std::move(stamps);
     const QStringView view(html);
     const qsizetype at = view.indexOf(kNowMark);
-    if (at < 0) {
-        page.head = view.toUtf8();
-    } else {
-        page.showsTime = true;
-        page.head = view.left(at).toUtf8();
-        page.tail = view.mid(at + kNowMark.size()).toUtf8();
-    }
+    page.showsTime = at >= 0;
+    page.head = (at < 0 ? view : view.left(at)).toUtf8();
+    QByteArray tail = at < 0 ? QByteArray() : view.mid(at + kNowMark.size()).toUtf8();
+    tail += footer;
+    page.footer = footer.size();
+    page.tail = std::make_shared<const KeptBytes>(std::move(tail));
     return page;
 }
-
-} // namespace
 
 FileStamp FileStamp::of(const QString& path) {
     FileStamp stamp;
@@ -82,43 +77,37 @@ bool Stamps::unchanged() const {
     return true;
 }
 
-PageCache::PageCache(QString appFolder, QString appTitle)
-    : appFolder_(std::move(appFolder)), footer_(BottomPage(appTitle).toUtf8()) {}
-
-QList<QByteArray> PageCache::calls(bool footer) {
-    if (!calls_ || !calls_->stamps.unchanged()) {
-        calls_.reset(); // the old page goes as soon as no connection sends it
-        Stamps stamps;
-        const auto listPath = lastListPath(appFolder_);
-        if (listPath)
-            stamps.add(*listPath);
-        if (const auto contactsPath = contacts::contactsFilePath(appFolder_))
-            stamps.add(*contactsPath);
-        const QStringList lines =
-            listPath ? splitLastLines(records::readTextFile(*listPath).value_or(QByteArray()))
-                     : QStringList();
-        QSet<QString> folders;
-        for (const QString& line : lines) {
-            const LastEntry entry = parseLastLine(line);
-            if (entry.recordNumber <= 0 || folders.contains(entry.folderKey))
-                continue;
-            folders.insert(entry.folderKey);
-            if (const auto recordPath = recordFilePath(appFolder_, entry.folderKey))
-                stamps.add(*recordPath);
-        }
-        QString html = TopPage() + Links() + kEnd;
-        LastCalls(html, lines, kNowMark);
-        calls_ = keep(html, std::move(stamps));
-    }
-    return withTime(*calls_, footer ? footer_ : QByteArray());
+bool Stamps::unchanged(quint64 round) const {
+    if (round != 0 && unchangedInRound_ == round)
+        return true;
+    if (!unchanged())
+        return false;
+    unchangedInRound_ = round;
+    return true;
 }
 
-QList<QByteArray> PageCache::journal(const QString& name, const JournalPlace& place) {
+PageCache::PageCache(QString appFolder, QString appTitle)
+    : appFolder_(std::move(appFolder)),
+      calls_(std::make_unique<CallsPage>(appFolder_, BottomPage(appTitle).toUtf8())) {}
+
+PageCache::~PageCache() = default;
+
+void PageCache::calls(Ready ready) {
+    calls_->get([this, ready = std::move(ready)](const CallsPage::Page& page) { ready(withTime(*page)); });
+}
+
+void PageCache::removeCall(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready) {
+    calls_->remove(link, std::move(done), [this, ready = std::move(ready)](const CallsPage::Page& page) {
+        ready(withTime(*page, false));
+    });
+}
+
+HttpReply PageCache::journal(const QString& name, const JournalPlace& place) {
     const JournalKey key{name.toLower(), name.isEmpty() ? JournalPlace() : place};
     for (qsizetype i = 0; i < journals_.size(); ++i) {
         if (!(journals_[i].key == key))
             continue;
-        if (journals_[i].page.stamps.unchanged()) {
+        if (journals_[i].page.stamps.unchanged(round_)) {
             journals_.move(i, 0);
             return withTime(journals_.first().page);
         }
@@ -134,30 +123,39 @@ QList<QByteArray> PageCache::journal(const QString& name, const JournalPlace& pl
             stamps.add(*path);
     }
     journals_.prepend(
-        {key, keep(TopPage() + Journal(appFolder_, name, key.place, kNowMark), std::move(stamps))});
+        {key, keepPage(TopPage() + Journal(appFolder_, name, key.place, kNowMark), std::move(stamps))});
     while (journals_.size() > kKeptJournals)
         journals_.removeLast();
     return withTime(journals_.first().page);
 }
 
-QList<QByteArray> PageCache::options(RegistryRoutines& reg) {
+HttpReply PageCache::options(RegistryRoutines& reg) {
     const AnsweringOptions values = readAnsweringOptions(reg);
     if (!options_ || !(values == optionsShown_)) {
-        options_ = keep(TopPage() + Links() + OptionsPage(values, kNowMark), Stamps());
+        options_ = keepPage(TopPage() + Links() + OptionsPage(values, kNowMark), Stamps());
         optionsShown_ = values;
     }
     return withTime(*options_);
 }
 
-QList<QByteArray> PageCache::withTime(const KeptPage& page, const QByteArray& more) {
-    QList<QByteArray> pieces{page.head};
-    if (page.showsTime) {
-        pieces.append(nowBytes());
-        pieces.append(page.tail);
+void PageCache::startRound() {
+    calls_->setRound(++round_);
+}
+
+HttpReply PageCache::withTime(const KeptPage& page, bool footer) {
+    HttpReply reply;
+    reply.body.append(page.head);
+    if (page.showsTime)
+        reply.body.append(nowBytes());
+    const KeptBytes& tail = *page.tail;
+    const qint64 length = tail.size() - (footer ? 0 : page.footer);
+    if (tail.fd() >= 0) {
+        reply.kept = page.tail;
+        reply.keptLength = length;
+    } else if (length > 0) {
+        reply.body.append(length == tail.size() ? tail.bytes() : tail.bytes().first(length));
     }
-    if (!more.isEmpty())
-        pieces.append(more);
-    return pieces;
+    return reply;
 }
 
 const QByteArray& PageCache::nowBytes() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/settings/RegistryRoutines.h"
+#include "web/HttpReply.h"
 #include "web/JournalPage.h"
+#include "web/KeptBytes.h"
 #include "web/OptionsPage.h"
 
 #include <QByteArray>
@@ -9,6 +11,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace zolt::web {
@@ -36,37 +40,62 @@ public:
     Stamps();
     void add(const QString& path);
     bool unchanged() const;
+    // The same, looked at once per round of the server's events (round 0:
+    // every time). A round serves requests that arrived before it began, so
+    // a change made before a request was sent shows at the round's first look.
+    bool unchanged(quint64 round) const;
 
 private:
     qint64 startNs_ = 0;
     QList<QPair<QString, FileStamp>> files_;
+    mutable quint64 unchangedInRound_ = 0;
 };
 
-// A page kept between requests: its bytes before and after the time it shows.
-// Every connection that sends it shares these two buffers.
+// A page kept between requests: its bytes before and after the time it
+// shows. Every connection that sends it shares them; the tail, the bulk of a
+// long page, goes out from its memory file.
 struct KeptPage {
     QByteArray head;
-    QByteArray tail;
     bool showsTime = false;
+    std::shared_ptr<const KeptBytes> tail;
+    // Bytes at the end of the tail that only some replies send (the calls
+    // page's footer, which the page after a delete leaves out).
+    qint64 footer = 0;
     Stamps stamps;
 };
+
+// A page's bytes kept, split at the mark of the request time (kNowMark),
+// with footer after its end.
+KeptPage keepPage(const QString& html, Stamps stamps, const QByteArray& footer = {});
+
+class CallsPage;
+struct DeleteLink;
 
 // The recent-calls, journal and options pages, each built once and kept
 // until what it shows changes: the recent-calls list, the call records it
 // names and the contacts; the journal folder and the file shown; the three
-// answering settings. Each request gets the pieces to send, in order, with
-// its own time put in.
+// answering settings. Each request gets the reply to send, with its own time
+// put in. The recent-calls page is built off the service's
+// thread (CallsPage), so it comes through a function called when it is there.
 class PageCache {
 public:
-    PageCache(QString appFolder, QString appTitle);
+    using Ready = std::function<void(HttpReply)>;
 
-    // The recent-calls page, framed; with the footer for the calls route,
-    // without it after a delete.
-    QList<QByteArray> calls(bool footer);
+    PageCache(QString appFolder, QString appTitle);
+    ~PageCache();
+
+    // The recent-calls page, framed, with the footer.
+    void calls(Ready ready);
+    // Removes the entry a delete link names (done learns whether one was),
+    // then the recent-calls page, framed, without the footer.
+    void removeCall(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready);
     // The journal page for a file name (empty: none) and the part of it to show.
-    QList<QByteArray> journal(const QString& name, const JournalPlace& place);
+    HttpReply journal(const QString& name, const JournalPlace& place);
     // The options page, framed, with the values stored now.
-    QList<QByteArray> options(RegistryRoutines& reg);
+    HttpReply options(RegistryRoutines& reg);
+
+    // A new round of the server's events begins (see Stamps).
+    void startRound();
 
 private:
     struct JournalKey {
@@ -79,17 +108,19 @@ private:
         KeptPage page;
     };
 
-    QList<QByteArray> withTime(const KeptPage& page, const QByteArray& more = {});
+    // The reply of a kept page with the time of the request put in; with or
+    // without its footer.
+    HttpReply withTime(const KeptPage& page, bool footer = true);
     const QByteArray& nowBytes();
 
     QString appFolder_;
-    QByteArray footer_;
-    std::optional<KeptPage> calls_;
+    std::unique_ptr<CallsPage> calls_;
     QList<KeptJournal> journals_; // most recently used first
     std::optional<KeptPage> options_;
     AnsweringOptions optionsShown_;
     QElapsedTimer nowRead_;
     QByteArray now_;
+    quint64 round_ = 0;
 };
 
 } // namespace zolt::web

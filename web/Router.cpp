@@ -47,6 +47,15 @@ QString asciiLower(const QString& text) {
     return lower;
 }
 
+// A delete link without the entry it removes: the calls page's links always
+// name it, so that a row moved down by a new call is still the one removed.
+HttpReply bareDeleteReply() {
+    HttpReply reply = errorReply(400);
+    reply.body.append("A delete names the call by its row and its entry, as the Delete links of the "
+                      "calls page do (del?call=N&id=...); nothing was deleted.\r\n");
+    return reply;
+}
+
 } // namespace
 
 RouteChoice chooseRoute(const QString& path, long viewCalls, const QString& viewLog) {
@@ -113,31 +122,25 @@ RequestHandler::RequestHandler(service::frmMain& hub)
     : hub_(hub), appFolder_(service::globals().gsAppFolder), reg_(appSettings()),
       pages_(appFolder_, service::globals().gsAppTitle) {}
 
-HttpReply RequestHandler::handle(const HttpRequest& request) {
+void RequestHandler::handle(const HttpRequest& request, Reply done) {
     const RouteChoice choice = chooseRoute(request.path, hub_.RCWWWViewCalls, hub_.RCWWWViewLog);
     switch (choice.route) {
     case Route::Calls:
-        return page(pages_.calls(true));
+        return pages_.calls(std::move(done));
     case Route::JournalFile:
-        return journal(choice.argument);
+        return done(journal(choice.argument));
     case Route::Delete:
-        return deleteCall(request, choice.argument);
+        return deleteCall(request, choice.argument, std::move(done));
     case Route::Options:
-        return options(request);
+        return done(options(request));
     case Route::Journal:
-        return page(pages_.journal(QString(), JournalPlace()));
+        return done(pages_.journal(QString(), JournalPlace()));
     case Route::Message:
-        return file(mdlHttp::messageFilePath(appFolder_, choice.argument));
+        return done(file(mdlHttp::messageFilePath(appFolder_, choice.argument)));
     case Route::Static:
-        return file(mdlHttp::staticFilePath(appFolder_, choice.argument));
+        return done(file(mdlHttp::staticFilePath(appFolder_, choice.argument)));
     }
-    return errorReply(500);
-}
-
-HttpReply RequestHandler::page(QList<QByteArray> pieces) {
-    HttpReply reply;
-    reply.body = std::move(pieces);
-    return reply;
+    done(errorReply(500));
 }
 
 HttpReply RequestHandler::file(const std::optional<QString>& path) const {
@@ -152,7 +155,7 @@ HttpReply RequestHandler::file(const std::optional<QString>& path) const {
 HttpReply RequestHandler::journal(const QString& argument) {
     const JournalQuery query = parseJournalQuery(argument);
     if (!query.whole)
-        return page(pages_.journal(query.name, query.place));
+        return pages_.journal(query.name, query.place);
     // The whole file goes out from the file itself, as the journal wrote it.
     HttpReply reply = file(journalFilePath(appFolder_, query.name));
     if (reply.status == 200)
@@ -160,14 +163,21 @@ HttpReply RequestHandler::journal(const QString& argument) {
     return reply;
 }
 
-HttpReply RequestHandler::deleteCall(const HttpRequest& request, const QString& query) {
+void RequestHandler::deleteCall(const HttpRequest& request, const QString& query, Reply done) {
     if (!fromOwnPages(request)) {
         journalFailure(QStringLiteral("Refused a delete that did not come from this server's pages"));
-        return errorReply(403);
+        return done(errorReply(403));
     }
-    if (!deleteNamedEntry(appFolder_, query))
-        journalFailure(QStringLiteral("The delete link names no entry of the list"));
-    return page(pages_.calls(false));
+    const auto link = parseDeleteQuery(query);
+    if (!link)
+        return done(bareDeleteReply());
+    pages_.removeCall(
+        *link,
+        [](bool removed) {
+            if (!removed)
+                journalFailure(QStringLiteral("The delete link names no entry of the list"));
+        },
+        std::move(done));
 }
 
 HttpReply RequestHandler::options(const HttpRequest& request) {
@@ -183,7 +193,7 @@ HttpReply RequestHandler::options(const HttpRequest& request) {
         }
         notifyDesktop();
     }
-    return page(pages_.options(reg_));
+    return pages_.options(reg_);
 }
 
 void RequestHandler::notifyDesktop() {

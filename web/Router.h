@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace zolt::service {
 class frmMain;
 }
@@ -50,16 +52,21 @@ JournalQuery parseJournalQuery(const QString& argument);
 // Pages come from one cache shared by every request.
 class RequestHandler {
 public:
+    using Reply = std::function<void(HttpReply)>;
+
     explicit RequestHandler(service::frmMain& hub);
 
-    HttpReply handle(const HttpRequest& request);
+    // Hands the reply to done, at once or, for the recent-calls page while
+    // it is rebuilt, later on the service's thread.
+    void handle(const HttpRequest& request, Reply done);
+    // A new round of the server's events begins.
+    void startRound() { pages_.startRound(); }
 
 private:
-    static HttpReply page(QList<QByteArray> pieces);
     HttpReply file(const std::optional<QString>& path) const;
     HttpReply journal(const QString& argument);
     HttpReply options(const HttpRequest& request);
-    HttpReply deleteCall(const HttpRequest& request, const QString& query);
+    void deleteCall(const HttpRequest& request, const QString& query, Reply done);
     void notifyDesktop();
 
     service::frmMain& hub_;

@@ -4,16 +4,18 @@
 #include "service/mdlLog.h"
 #include "web/HttpAuth.h"
 
-#include <QHostAddress>
 #include <QtEndian>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace zolt::web {
@@ -23,11 +25,16 @@ namespace {
 // The epoll data of the listener; a slot's is its index and generation.
 constexpr quint64 kListenerTag = frmHTTP::kSlots;
 constexpr int kEventsPerRound = 64;
+// How long one turn of the event loop may serve clients, round after round.
+constexpr qint64 kBusyNs = 2'000'000;
 constexpr int kMaxPieces = 16;
 // What one event may read before others get their turn.
 constexpr qsizetype kReadPerEvent = 64 * 1024;
 constexpr qsizetype kMaxRequestBytes = kMaxHeaderBytes + kMaxBodyBytes;
 constexpr qint64 kFileChunk = 1024 * 1024;
+// What one event may send before others get their turn: a long page to one
+// client never holds up a small one to another.
+constexpr qint64 kSendPerEvent = kFileChunk;
 // After running out of descriptors, accepting waits this long.
 constexpr int kAcceptRetryMs = 100;
 
@@ -41,23 +48,29 @@ QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// An IPv4 peer, also one mapped into IPv6, counts by its address; an IPv6
-// peer by its /64 network, which one host usually has whole.
-QByteArray peerKey(const QHostAddress& address) {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    if (mapped) {
-        const quint32 be = qToBigEndian(v4);
-        return QByteArray(reinterpret_cast<const char*>(&be), sizeof be);
-    }
-    const Q_IPV6ADDR v6 = address.toIPv6Address();
-    return QByteArray(reinterpret_cast<const char*>(v6.c), 8);
-}
+// A peer as the slots count it and the journal names it. An IPv4 peer, also
+// one mapped into IPv6, counts by its address; an IPv6 peer by its /64
+// network, which one host usually has whole.
+struct Peer {
+    PeerKey key;
+    QString text;
+};
 
-QString peerText(const QHostAddress& address) {
-    bool mapped = false;
-    const quint32 v4 = address.toIPv4Address(&mapped);
-    return mapped ? QHostAddress(v4).toString() : address.toString();
+Peer peerOf(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    const unsigned char* v4 = nullptr;
+    if (address.ss_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
+        if (!IN6_IS_ADDR_V4MAPPED(&v6)) {
+            ::inet_ntop(AF_INET6, &v6, text, sizeof text);
+            return {{qFromBigEndian<quint64>(v6.s6_addr), false}, QString::fromLatin1(text)};
+        }
+        v4 = v6.s6_addr + 12;
+    } else {
+        v4 = reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in&>(address).sin_addr);
+    }
+    ::inet_ntop(AF_INET, v4, text, sizeof text);
+    return {{qFromBigEndian<quint32>(v4), true}, QString::fromLatin1(text)};
 }
 
 // A listening socket on port of every address of the family; -1 with errno set
@@ -101,8 +114,12 @@ bool quietError(int error) {
 } // namespace
 
 frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
-    : QObject(parent), hub_(hub), appFolder_(service::globals().gsAppFolder), router_(hub),
-      idleMs_(idleTimeFromEnvironment()) {
+    : QObject(parent), hub_(hub), appFolder_(service::globals().gsAppFolder),
+      refused_(QStringLiteral("refused: too many connections from it"), mdlLog::WriteWWWLog),
+      gaveWay_(QStringLiteral("gave way to a new connection: it made least progress while every slot was "
+                              "taken"),
+               mdlLog::WriteWWWLog),
+      router_(hub), idleMs_(idleTimeFromEnvironment()) {
     Form_Load();
 }
 
@@ -183,10 +200,23 @@ void frmHTTP::watch(int index, quint32 events) {
 }
 
 void frmHTTP::poll_Activated() {
-    // One round at a time: other work of the service's thread comes between,
-    // and the notifier fires again while events are waiting.
+    // Rounds follow each other while events keep coming, so a busy server
+    // does not go through the whole event loop's poll for every few events;
+    // after kBusyNs the rest of the service's work comes between, and the
+    // notifier fires again while events are waiting.
+    const qint64 until = clock_.nsecsElapsed() + kBusyNs;
+    do {
+        if (!pollRound())
+            return;
+    } while (clock_.nsecsElapsed() < until);
+}
+
+bool frmHTTP::pollRound() {
     epoll_event events[kEventsPerRound];
     const int count = ::epoll_wait(epoll_, events, kEventsPerRound, 0);
+    if (count <= 0)
+        return false;
+    router_.startRound();
     for (int k = 0; k < count; ++k) {
         const quint64 tag = events[k].data.u64;
         if (tag == kListenerTag) {
@@ -203,6 +233,9 @@ void frmHTTP::poll_Activated() {
         case Phase::Reading:
             sender_DataArrival(index);
             break;
+        case Phase::Waiting:
+            waitingEvent(index);
+            break;
         case Phase::Replying:
             pump(index);
             break;
@@ -213,6 +246,7 @@ void frmHTTP::poll_Activated() {
             break;
         }
     }
+    return true;
 }
 
 int frmHTTP::firstFreeSlot() const {
@@ -223,10 +257,34 @@ int frmHTTP::firstFreeSlot() const {
     return -1;
 }
 
+int frmHTTP::leastProgressSlot() const {
+    // A finished reply waiting for the client to close gives way first.
+    auto rank = [](const Slot& slot) {
+        return std::tuple(slot.phase == Phase::Lingering ? 0 : 1, slot.lastMoved, slot.moved);
+    };
+    int least = -1;
+    for (int i = 0; i < kSlots; ++i) {
+        const Slot& slot = sender[size_t(i)];
+        // A request waiting for its page is ours to answer, not the client's delay.
+        if (slot.SlotFree || slot.phase == Phase::Free || slot.phase == Phase::Waiting)
+            continue;
+        if (least < 0 || rank(slot) < rank(sender[size_t(least)]))
+            least = i;
+    }
+    return least;
+}
+
+void frmHTTP::noteMoved(Slot& slot, qint64 bytes) {
+    slot.lastMoved = clock_.nsecsElapsed();
+    slot.moved += bytes;
+}
+
 void frmHTTP::listener_ConnectionRequest() {
     // A batch at a time, so a flood of connections cannot hold up the rest.
     for (int accepted = 0; accepted < kEventsPerRound; ++accepted) {
-        const int index = firstFreeSlot();
+        int index = firstFreeSlot();
+        if (index < 0)
+            index = leastProgressSlot(); // it gives way once the new one is accepted
         if (index < 0) {
             // The rest wait in the system's queue until a slot is free.
             setAccepting(false);
@@ -249,24 +307,32 @@ void frmHTTP::listener_ConnectionRequest() {
             }
             return;
         }
-        const QHostAddress peer(reinterpret_cast<const sockaddr*>(&address));
-        const QByteArray key = peerKey(peer);
-        if (peerSlots_.value(key) >= kSlotsPerPeer) {
+        Peer peer = peerOf(address);
+        if (const auto it = peerSlots_.find(peer.key);
+            it != peerSlots_.end() && it->second >= kSlotsPerPeer) {
             ::close(fd);
-            mdlLog::WriteWWWLog(peerText(peer) + QStringLiteral(" refused: too many connections from it"));
+            refused_.note(peer.text, clock_.elapsed());
+            startSweep();
             continue;
         }
-        ++peerSlots_[key];
         Slot& slot = sender[size_t(index)];
+        if (!slot.SlotFree) {
+            gaveWay_.note(slot.peerText, clock_.elapsed());
+            slot.SlotError = true;
+            freeSlot(index, true);
+        }
+        ++peerSlots_[peer.key];
         slot.fd = fd;
         slot.SlotFree = false;
         slot.SlotError = false;
         slot.phase = Phase::Reading;
-        slot.peer = key;
-        slot.peerText = peerText(peer);
+        slot.peer = peer.key;
+        slot.peerText = std::move(peer.text);
         slot.request.clear();
         slot.requestLine.clear();
         slot.deadline = clock_.elapsed() + idleMs_;
+        slot.lastMoved = clock_.nsecsElapsed();
+        slot.moved = 0;
         slot.events = EPOLLIN;
         epoll_event event{};
         event.events = slot.events;
@@ -275,9 +341,13 @@ void frmHTTP::listener_ConnectionRequest() {
             freeSlot(index, true);
             continue;
         }
-        if (!sweep_.isActive())
-            sweep_.start();
+        startSweep();
     }
+}
+
+void frmHTTP::startSweep() {
+    if (!sweep_.isActive())
+        sweep_.start();
 }
 
 void frmHTTP::sender_DataArrival(int index) {
@@ -290,6 +360,7 @@ void frmHTTP::sender_DataArrival(int index) {
         if (n > 0) {
             slot.request.append(buffer, n);
             taken += n;
+            noteMoved(slot, n);
             // A short read took all there was; the epoll set tells when more comes.
             if (size_t(n) < sizeof buffer)
                 break;
@@ -340,6 +411,7 @@ void frmHTTP::route(int index) {
     Slot& slot = sender[size_t(index)];
     slot.requestLine = journalRequestLine(slot.request);
     const auto request = parseRequest(slot.request);
+    slot.saidAll = request && request->size == slot.request.size();
     slot.request = QByteArray();
     if (!request) {
         startReply(index, errorReply(400));
@@ -353,7 +425,47 @@ void frmHTTP::route(int index) {
         startReply(index, AccessDenied());
         return;
     }
-    startReply(index, router_.handle(*request));
+    slot.phase = Phase::Waiting;
+    slot.deadline = clock_.elapsed() + idleMs_;
+    router_.handle(*request, [this, index, generation = slot.generation](HttpReply reply) {
+        // The connection may have ended, or its slot passed on, meanwhile.
+        const Slot& waiting = sender[size_t(index)];
+        if (!waiting.SlotFree && waiting.generation == generation && waiting.phase == Phase::Waiting)
+            startReply(index, std::move(reply));
+    });
+}
+
+void frmHTTP::waitingEvent(int index) {
+    // Whatever the client sends now is dropped; a client that shut its
+    // sending side still gets the reply.
+    switch (dropIncoming(index)) {
+    case Incoming::Waiting:
+        return;
+    case Incoming::Ended:
+        watch(index, 0);
+        return;
+    case Incoming::Failed:
+        sender_Error(index, errno);
+        return;
+    }
+}
+
+frmHTTP::Incoming frmHTTP::dropIncoming(int index) {
+    Slot& slot = sender[size_t(index)];
+    char buffer[4096];
+    for (qsizetype taken = 0; taken < kReadPerEvent;) {
+        const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            taken += n;
+            continue;
+        }
+        if (n == 0)
+            return Incoming::Ended;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? Incoming::Waiting : Incoming::Failed;
+    }
+    return Incoming::Waiting;
 }
 
 void frmHTTP::journalResult(const Slot& slot, const QString& result) {
@@ -366,6 +478,7 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     if (slot.requestLine.isEmpty())
         slot.requestLine = journalRequestLine(slot.request);
     qint64 length = reply.bodySize();
+    slot.fileOffset = 0;
     if (!reply.filePath.isEmpty()) {
         auto file = ServedFile::open(reply.filePath, appFolder_);
         if (!file) {
@@ -373,13 +486,18 @@ void frmHTTP::startReply(int index, HttpReply reply) {
             return;
         }
         length = file->size();
+        slot.sendFd = file->fd();
+        slot.sendSize = file->size();
         slot.file = std::move(file);
-        slot.fileOffset = 0;
+    } else if (reply.kept) {
+        slot.sendFd = reply.kept->fd();
+        slot.sendSize = reply.keptLength;
+        slot.kept = std::move(reply.kept);
     }
     journalResult(slot, QString::number(reply.status));
     slot.request = QByteArray();
     slot.pieces = std::move(reply.body);
-    slot.pieces.prepend(headerBlock(reply, length));
+    slot.pieces.prepend(header(reply, length));
     slot.piece = 0;
     slot.offset = 0;
     slot.progress = 0;
@@ -388,9 +506,24 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     pump(index);
 }
 
+QByteArray frmHTTP::header(const HttpReply& reply, qint64 length) {
+    // The same page goes out again and again: so does its header.
+    if (!reply.extraHeaders.isEmpty())
+        return headerBlock(reply, length);
+    if (reply.status != lastHeader_.status || length != lastHeader_.length ||
+        reply.contentType != lastHeader_.contentType)
+        lastHeader_ = {reply.status, length, reply.contentType, headerBlock(reply, length)};
+    return lastHeader_.bytes;
+}
+
 void frmHTTP::pump(int index) {
     Slot& slot = sender[size_t(index)];
-    for (;;) {
+    for (qint64 budget = kSendPerEvent;;) {
+        if (budget <= 0) {
+            // The rest in a later round.
+            watch(index, EPOLLOUT);
+            return;
+        }
         ssize_t sent = 0;
         if (slot.piece < slot.pieces.size()) {
             iovec iov[kMaxPieces];
@@ -408,7 +541,10 @@ void frmHTTP::pump(int index) {
             msghdr message{};
             message.msg_iov = iov;
             message.msg_iovlen = size_t(count);
-            sent = ::sendmsg(slot.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            // With a file to follow, the header goes out in full packets with
+            // the file's first bytes.
+            const int more = slot.fileOffset < slot.sendSize ? MSG_MORE : 0;
+            sent = ::sendmsg(slot.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT | more);
             for (qsizetype left = sent; left > 0 && slot.piece < slot.pieces.size();) {
                 const qsizetype rest = slot.pieces[slot.piece].size() - slot.offset;
                 if (left < rest) {
@@ -420,10 +556,10 @@ void frmHTTP::pump(int index) {
                     slot.offset = 0;
                 }
             }
-        } else if (slot.file && slot.fileOffset < slot.file->size()) {
+        } else if (slot.fileOffset < slot.sendSize) {
             off_t offset = off_t(slot.fileOffset);
-            sent = ::sendfile(slot.fd, slot.file->fd(), &offset,
-                              size_t(std::min(kFileChunk, slot.file->size() - slot.fileOffset)));
+            sent = ::sendfile(slot.fd, slot.sendFd, &offset,
+                              size_t(std::min(kFileChunk, slot.sendSize - slot.fileOffset)));
             if (sent == 0) {
                 // The file shrank under us: cut the reply, so the client sees
                 // it short of its Content-Length.
@@ -447,6 +583,8 @@ void frmHTTP::pump(int index) {
             sender_Error(index, errno);
             return;
         }
+        noteMoved(slot, sent);
+        budget -= sent;
         slot.progress += sent;
         if (slot.progress >= kProgressBytes) {
             slot.progress = 0;
@@ -457,10 +595,16 @@ void frmHTTP::pump(int index) {
 
 void frmHTTP::endReply(int index) {
     Slot& slot = sender[size_t(index)];
-    slot.pieces.clear();
-    slot.file.reset();
-    // Our end is shut and whatever the client still sends is read and
-    // dropped until it closes, so it never gets a reset in place of the reply.
+    dropReply(slot);
+    // A client that has sent its request and nothing more gets the plain
+    // close, which ends the reply whole. Otherwise our end is shut and
+    // whatever the client still sends is read and dropped until it closes,
+    // so it never gets a reset in place of the reply.
+    int unread = 0;
+    if (slot.saidAll && ::ioctl(slot.fd, FIONREAD, &unread) == 0 && unread == 0) {
+        freeSlot(index);
+        return;
+    }
     if (::shutdown(slot.fd, SHUT_WR) != 0) {
         freeSlot(index);
         return;
@@ -470,22 +614,22 @@ void frmHTTP::endReply(int index) {
     watch(index, EPOLLIN);
 }
 
+void frmHTTP::dropReply(Slot& slot) {
+    slot.pieces.clear();
+    slot.piece = 0;
+    slot.offset = 0;
+    slot.file.reset();
+    slot.kept.reset();
+    slot.sendFd = -1;
+    slot.sendSize = 0;
+    slot.fileOffset = 0;
+    slot.progress = 0;
+}
+
 void frmHTTP::drain(int index) {
-    Slot& slot = sender[size_t(index)];
-    char buffer[4096];
-    for (qsizetype taken = 0; taken < kReadPerEvent;) {
-        const ssize_t n = ::recv(slot.fd, buffer, sizeof buffer, 0);
-        if (n > 0) {
-            taken += n;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            return;
-        freeSlot(index); // closed, or failed: either way the connection is over
-        return;
-    }
+    // Closed, or failed: either way the connection is over.
+    if (dropIncoming(index) != Incoming::Waiting)
+        freeSlot(index);
 }
 
 void frmHTTP::sender_Error(int index, int error) {
@@ -502,7 +646,9 @@ void frmHTTP::sender_Error(int index, int error) {
 
 void frmHTTP::sweep_Timeout() {
     const qint64 now = clock_.elapsed();
-    bool busy = false;
+    refused_.flush(now);
+    gaveWay_.flush(now);
+    bool busy = refused_.holding() || gaveWay_.holding();
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = sender[size_t(i)];
         if (slot.SlotFree)
@@ -513,6 +659,9 @@ void frmHTTP::sweep_Timeout() {
         switch (slot.phase) {
         case Phase::Reading:
             startReply(i, errorReply(408));
+            break;
+        case Phase::Waiting:
+            startReply(i, errorReply(503));
             break;
         case Phase::Replying:
             // The client takes nothing, or next to nothing.
@@ -544,23 +693,21 @@ void frmHTTP::freeSlot(int index, bool reset) {
     }
     if (slot.SlotFree)
         return;
-    if (auto it = peerSlots_.find(slot.peer); it != peerSlots_.end() && --it.value() <= 0)
+    if (auto it = peerSlots_.find(slot.peer); it != peerSlots_.end() && --it->second <= 0)
         peerSlots_.erase(it);
     slot.SlotFree = true;
     slot.SlotError = false;
+    slot.saidAll = false;
     slot.phase = Phase::Free;
     slot.events = 0;
     ++slot.generation;
-    slot.peer.clear();
+    slot.peer = {};
     slot.peerText.clear();
     slot.request = QByteArray();
     slot.requestLine.clear();
-    slot.pieces.clear();
-    slot.piece = 0;
-    slot.offset = 0;
-    slot.file.reset();
-    slot.fileOffset = 0;
-    slot.progress = 0;
+    dropReply(slot);
+    slot.lastMoved = 0;
+    slot.moved = 0;
     if (poll_)
         setAccepting(true);
 }

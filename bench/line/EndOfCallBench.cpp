@@ -1,11 +1,26 @@
-// The end of a call: from the line going idle to the call record, the
-// recent-calls list and the journal lines being written. The line engine
-// runs in this process on a temporary installation; each repetition is one
-// call whose idle event the telephony control raises.
+// The end of a call: from the caller's hang-up to the call record, the
+// recent-calls list and the journal lines being written, beside the floor of
+// any durable change on the same disk: one small file written, fdatasync'd
+// and renamed over its old self.
+//
+// The line engine runs in this process on a temporary installation (on the
+// disk TMPDIR names). Each iteration is one call: answered and kept pending
+// on disk, with (range 1) or without (range 0) a two-second message recorded
+// through the wave layer from the line's audio; then the line reports the
+// hang-up and the idle line, timed up to the end of the idle handler (the
+// options read again for the next call included). The floor is timed in the
+// same iteration, so both see the same load; "x_floor" is the median end of
+// call in median floors.
+//
+// The system calls of one end of call lie between the access() calls on
+// "/EOC-START" and "/EOC-END" in the output of strace -f.
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/telephony/LineAudio.h"
+#include "platform/telephony/LineTypes.h"
+#include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmLine.h"
 #include "service/frmMain.h"
@@ -19,13 +34,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
 #include <memory>
 #include <numbers>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace zolt;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool copyTree(const QString& from, const QString& to) {
     QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -38,30 +61,27 @@ bool copyTree(const QString& from, const QString& to) {
     return true;
 }
 
-// A two-second 16-bit PCM message, the header written by hand.
-QByteArray messageWave() {
-    const int samples = 16000;
-    QByteArray pcm(samples * 2, '\0');
-    for (int i = 0; i < samples; ++i) {
-        const auto v = qint16(std::lround(8000 * std::sin(2 * std::numbers::pi * 440 * i / 8000.0)));
-        pcm[2 * i] = char(v & 0xff);
-        pcm[2 * i + 1] = char((v >> 8) & 0xff);
+// The far end of a connected call, as the line's audio: the caller's voice
+// arrives in 20 ms frames; what the line plays goes nowhere.
+class CallerAudio : public telephony::LineAudio {
+public:
+    void write(const QVector<qint16>&) override {}
+    qsizetype pendingSamples() const override { return 0; }
+    void clearPlayback() override {}
+    bool isActive() const override { return true; }
+
+    void talk(double seconds) {
+        QVector<qint16> frame(telephony::kLineFrameSamples);
+        const int frames = int(seconds * telephony::kLineSampleRate) / telephony::kLineFrameSamples;
+        for (int f = 0; f < frames; ++f) {
+            for (int i = 0; i < frame.size(); ++i) {
+                const int n = f * int(frame.size()) + i;
+                frame[i] = qint16(std::lround(8000 * std::sin(2 * std::numbers::pi * 440 * n / 8000.0)));
+            }
+            emit received(frame);
+        }
     }
-    const auto u32 = [](quint32 v) {
-        QByteArray b(4, '\0');
-        for (int i = 0; i < 4; ++i)
-            b[i] = char((v >> (8 * i)) & 0xff);
-        return b;
-    };
-    const auto u16 = [](quint16 v) {
-        QByteArray b(2, '\0');
-        b[0] = char(v & 0xff);
-        b[1] = char(v >> 8);
-        return b;
-    };
-    return "RIFF" + u32(36 + quint32(pcm.size())) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) +
-           u32(16000) + u16(2) + u16(16) + "data" + u32(quint32(pcm.size())) + pcm;
-}
+};
 
 struct Installation {
     QTemporaryDir dir;
@@ -70,6 +90,7 @@ struct Installation {
     settings::SettingsStore store;
     std::unique_ptr<service::frmMain> hub;
     std::unique_ptr<service::frmLine> line;
+    CallerAudio caller;
     QString error;
 
     Installation() {
@@ -93,9 +114,12 @@ struct Installation {
         hub = std::make_unique<service::frmMain>();
         line = std::make_unique<service::frmLine>(*hub);
         line->Form_Load();
+        // The recording takes the caller's audio from the line's wave-in device.
+        telephony::registerLineAudio(int(line->Tapi1.GetID(telephony::LineIdClass::WaveIn)), &caller);
     }
 
     ~Installation() {
+        telephony::unregisterLineAudio(int(line->Tapi1.GetID(telephony::LineIdClass::WaveIn)));
         line.reset();
         hub.reset();
         settings::SettingsStore::setInstance(nullptr);
@@ -106,46 +130,121 @@ struct Installation {
 
 Installation* gInstall = nullptr;
 
-// One call: its start as the incoming-call event leaves it, then the idle
-// line. range(0): 0 an answered call without message, 1 a two-second message.
-void BM_IdleToRecord(benchmark::State& state) {
+// The floor: a small file (the size of a full recent-calls list) written
+// beside its old self, made durable and renamed over it, in the folder of the
+// recent-calls list (a new file costs what its folder's part of the disk
+// makes it cost).
+double floorSeconds(const QString& folder) {
+    static const QByteArray content(780, 'x');
+    const QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.floor.tmp"));
+    const QByteArray target = QFile::encodeName(folder + QStringLiteral("/.floor"));
+    const auto start = Clock::now();
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const bool ok = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size() &&
+                    ::fdatasync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    const bool renamed = ok && ::rename(temporary.constData(), target.constData()) == 0;
+    const auto end = Clock::now();
+    if (!renamed)
+        ::unlink(temporary.constData());
+    return renamed ? std::chrono::duration<double>(end - start).count() : -1;
+}
+
+// One answered call up to the moment the caller hangs up.
+void answeredCall(service::frmLine& line, bool message, int caller) {
+    line.SetDefaultCallOption();
+    line.SetCallInfo();
+    line.CallInfo.CallerName = QStringLiteral("Ann Lee");
+    // A caller of its own for each call: calls started within one second
+    // would otherwise share a message file name, which no line can do.
+    line.CallInfo.CallerNumber = QString::number(5550100 + caller);
+    line.bInCall = true;
+    if (message) {
+        // The greeting and the beep have played: the message is recorded.
+        line.bAnswerMode = true;
+        line.nRecFormat = line.CallOptions.cmbAnsweringFormatRec;
+        line.StartRecMessage();
+        gInstall->caller.talk(2.0);
+        return;
+    }
+    // Kept pending from the answer on, as the connect handler does.
+    const QString name = MessageFileName(line.CallInfo.CallerName, line.CallInfo.CallerNumber,
+                                         line.CallInfo.CallDate, line.CallInfo.CallTime);
+    const CallRecord pending = line.MakeCallRecord(line.CallInfo.CallType);
+    if (service::PendingMessages::keepCall(line.sDayFolder, name, pending))
+        line.sPendingCall = name;
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[size_t(p * double(v.size() - 1))];
+}
+
+void BM_EndOfCall(benchmark::State& state) {
     service::frmLine& line = *gInstall->line;
     const bool message = state.range(0) == 1;
-    const QString dataFile = gInstall->dir.filePath(QStringLiteral("Data/Log"));
+    std::vector<double> floors;
+    std::vector<double> calls;
+    std::vector<double> cpus;
     for (auto _ : state) {
-        state.PauseTiming();
-        line.SetDefaultCallOption();
-        line.SetCallInfo();
-        line.CallInfo.CallerName = QStringLiteral("Ann Lee");
-        line.CallInfo.CallerNumber = QStringLiteral("5550100");
-        if (message) {
-            line.sMsgFile = MessageFileName(line.CallInfo.CallerName, line.CallInfo.CallerNumber,
-                                            line.CallInfo.CallDate, line.CallInfo.CallTime);
-            line.CallInfo.MessagePath = line.sMsgFile;
-            QFile f(line.sDayFolder + line.sMsgFile);
-            if (!f.exists() && f.open(QIODevice::WriteOnly))
-                f.write(messageWave());
-            line.CallInfo.CallType = QStringLiteral("2");
+        answeredCall(line, message, int(calls.size()));
+        const QString dataFile = line.sDayFolder + QStringLiteral("Data");
+        const qint64 before = QFileInfo(dataFile).size();
+
+        const double floor = floorSeconds(gInstall->dir.filePath(QStringLiteral("Data")));
+        if (floor < 0) {
+            state.SkipWithError("the floor's file could not be written");
+            break;
         }
-        const qint64 before = QFileInfo(line.sDayFolder + QStringLiteral("Data")).size();
-        state.ResumeTiming();
-
+        ::access("/EOC-START", F_OK);
+        const double cpuStart = threadCpuSeconds();
+        const auto start = Clock::now();
+        emit line.Tapi1.Disconnected();
         emit line.Tapi1.Idle();
+        const auto end = Clock::now();
+        const double cpu = threadCpuSeconds() - cpuStart;
+        ::access("/EOC-END", F_OK);
+        const double call = std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(call);
+        floors.push_back(floor);
+        calls.push_back(call);
+        cpus.push_back(cpu);
 
-        state.PauseTiming();
-        if (QFileInfo(line.sDayFolder + QStringLiteral("Data")).size() != before + CallRecord::kSize)
+        if (QFileInfo(dataFile).size() != before + CallRecord::kSize) {
             state.SkipWithError("no record was written");
-        state.ResumeTiming();
+            break;
+        }
+        if (message && !QFileInfo::exists(line.sDayFolder + line.sMsgFile)) {
+            state.SkipWithError("the message file is missing");
+            break;
+        }
     }
+    // Medians and minimums: other programs' disk traffic makes the means wander.
+    const double callMedian = percentile(calls, 0.5);
+    const double floorMedian = percentile(floors, 0.5);
+    state.counters["p50_us"] = callMedian * 1e6;
+    state.counters["min_us"] = percentile(calls, 0) * 1e6;
+    // What the end of the call spends on the processor, waiting for the disk left out.
+    state.counters["cpu_p50_us"] = percentile(cpus, 0.5) * 1e6;
+    state.counters["floor_p50_us"] = floorMedian * 1e6;
+    state.counters["floor_min_us"] = percentile(floors, 0) * 1e6;
+    state.counters["x_floor"] = floorMedian > 0 ? callMedian / floorMedian : 0;
 }
-BENCHMARK(BM_IdleToRecord)
+BENCHMARK(BM_EndOfCall)
+    ->ArgName("message")
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(1)
-    ->Repetitions(100)
-    ->ReportAggregatesOnly(true)
-    ->ComputeStatistics("min",
-                        [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->UseManualTime()
+    ->Iterations(200)
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

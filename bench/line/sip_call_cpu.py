@@ -55,8 +55,8 @@ def run(sip):
         if sip:
             caller = baresip_caller(home, sip_port)
         else:
-            caller = subprocess.Popen([os.path.join(home, "linesim"), "call", "--ring-ms", "1000", "--say",
-                                       os.path.join(home, "say.wav"), "--hangup-ms", str(SECONDS * 1000)],
+            caller = subprocess.Popen([os.path.join(home, "linesim"), "call", "--ring-ms", "1000", "--say-at-answer",
+                                       "--say", os.path.join(home, "say.wav"), "--hangup-ms", str(SECONDS * 1000)],
                                       env=dict(os.environ, ZOLT_HOME=home),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not wait(lambda: b"Tapi_Idle" in journal(home), SECONDS + 60):

@@ -1,8 +1,9 @@
-// web_bench_setup HOME PORT CALLS [JOURNAL_BYTES]: switches web access on (no
-// password) on PORT in the installation folder HOME, writes CALLS calls into
-// one day's folder and the recent-calls list, with a contacts file to look
-// them up in, and, when JOURNAL_BYTES is given, a system journal of that many
-// bytes for the same day (12-13-2026_Sys.txt).
+// web_bench_setup HOME PORT CALLS [JOURNAL_BYTES [WEB_JOURNAL]]: switches web
+// access on (no password) on PORT in the installation folder HOME, writes
+// CALLS calls into one day's folder and the recent-calls list, with a
+// contacts file to look them up in, and, when JOURNAL_BYTES is given, a
+// system journal of that many bytes for the same day (12-13-2026_Sys.txt).
+// WEB_JOURNAL 0 switches the web journal off (a line per request otherwise).
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
@@ -46,14 +47,15 @@ bool writeJournal(const QString& home, qint64 bytes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: web_bench_setup HOME PORT CALLS [JOURNAL_BYTES]\n");
+    if (argc < 4 || argc > 6) {
+        std::fprintf(stderr, "usage: web_bench_setup HOME PORT CALLS [JOURNAL_BYTES [WEB_JOURNAL]]\n");
         return 2;
     }
     const QString home = QString::fromLocal8Bit(argv[1]);
     const QString port = QString::fromLocal8Bit(argv[2]);
     const int calls = QByteArray(argv[3]).toInt();
-    const qint64 journalBytes = argc == 5 ? QByteArray(argv[4]).toLongLong() : 0;
+    const qint64 journalBytes = argc >= 5 ? QByteArray(argv[4]).toLongLong() : 0;
+    const bool webJournal = argc < 6 || QByteArray(argv[5]) != "0";
     qputenv("ZOLT_HOME", QFile::encodeName(home));
 
     settings::SettingsStore store;
@@ -67,6 +69,8 @@ int main(int argc, char** argv) {
     reg.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
     reg.SetRegistryValue(QStringLiteral("txtWWWPort"), port);
     reg.SetRegistryValue(QStringLiteral("chkWWWProtect"), QStringLiteral("0"));
+    reg.Subkey = QStringLiteral("Properties\\TabLog");
+    reg.SetRegistryValue(QStringLiteral("chkLogWWW"), webJournal ? QStringLiteral("1") : QStringLiteral("0"));
 
     const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
     QDir().mkpath(*nativePath(home, day));

@@ -5,12 +5,18 @@
 # 5 MB journal. Each page gets a fresh service; its peak memory (VmHWM) is
 # read after the run. Run by hand:
 #   bench/web/run.sh [BUILD_DIR] [SECONDS]
-# SCENARIOS="calls-100 calls-10000 journal-5MB" picks some of the pages.
+# SCENARIOS="calls-100 calls-10000 journal-5MB" picks some of the pages;
+# ROUNDS=3 runs each pair that many times, one after the other, since a
+# shared machine's figures drift. The CPU time per request of each server
+# is the steadiest figure where other work competes for the cores. The
+# service writes its web journal, a line per request, unless WEB_JOURNAL=0
+# (nginx runs without an access log).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 src=$PWD
 build=${1:-build-bench}
 seconds=${2:-10}
+rounds=${ROUNDS:-3}
 clients=64
 threads=4
 journal_bytes=$((5 * 1024 * 1024))
@@ -20,34 +26,11 @@ for tool in wrk nginx curl python3; do
   command -v "$tool" >/dev/null || { echo "run.sh: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
 
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOLT_BUILD_BENCH=ON -DZOLT_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target zoltsvc web_bench_setup zolt_stage_resources >/dev/null
+. "$src/bench/web/lib.sh"
+build_programs
 
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
-work=$(mktemp -d)
-svc_pid=""
-nginx_pid=""
-stop() {
-  if [ -n "$1" ]; then kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; fi
-}
-cleanup() {
-  stop "$svc_pid"
-  stop "$nginx_pid"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'
-}
-wait_port() {
-  for _ in $(seq 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$1/" && return 0
-    sleep 0.1
-  done
-  echo "run.sh: nothing answers on port $1" >&2
-  exit 1
-}
+start_work
 rps() { awk '/Requests\/sec/ {print $2}' "$1"; }
 latency() { awk '/^ +99%/ {print $2}' "$1"; }
 errors() { awk '/Non-2xx|Socket errors/ {printf "%s ", $0}' "$1"; }
@@ -57,7 +40,8 @@ chmod 755 "$work"
 mkdir -p "$work/www" "$work/nginx"
 chmod 755 "$work/www"
 nginx_port=$(free_port)
-# One worker, like the service's one thread.
+# One worker, like the service's one thread; files sent by the kernel and
+# the header packed with the start of the file, as nginx is usually run.
 cat >"$work/nginx/nginx.conf" <<CONF
 daemon off;
 worker_processes 1;
@@ -67,6 +51,8 @@ events { worker_connections 1024; }
 http {
   access_log off;
   default_type text/html;
+  sendfile on;
+  tcp_nopush on;
   client_body_temp_path $work/nginx/body;
   proxy_temp_path $work/nginx/proxy;
   fastcgi_temp_path $work/nginx/fastcgi;
@@ -83,56 +69,66 @@ nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
 nginx_pid=$!
 wait_port "$nginx_port"
 
+# bench URL PID OUT: wrk against URL; OUT gets wrk's report and a line with
+# the CPU time the serving process PID spent per request.
 bench() {
   code=$(curl -s -o /dev/null -w '%{http_code}' "$1")
   [ "$code" = 200 ] || { echo "run.sh: $1 answers $code" >&2; exit 1; }
-  wrk -t"$threads" -c"$clients" -d"${seconds}s" --timeout 30s --latency -H 'Connection: close' "$1"
+  local before after
+  before=$(cpu_ticks "$2")
+  wrk -t"$threads" -c"$clients" -d"${seconds}s" --timeout 30s --latency -H 'Connection: close' "$1" >"$3"
+  after=$(cpu_ticks "$2")
+  awk -v ticks=$((after - before)) -v hz="$(getconf CLK_TCK)" \
+    '/requests in/ {printf "cpu per request: %.1f us\n", ticks / hz * 1e6 / $1}' "$3" >>"$3"
 }
+cpu_per_request() { awk '/cpu per request/ {print $4}' "$1"; }
+ratio() { python3 -c "import sys; print('%.3f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
 
 summary=$work/summary.txt
-printf '%-14s %10s %12s %10s %10s %9s %9s %s\n' page bytes zoltsvc nginx ratio p99-svc peak-MB notes >"$summary"
+printf '%-12s %5s %8s %9s %9s %6s %8s %8s %9s %9s %7s %s\n' page round bytes zoltsvc nginx ratio \
+  p99-svc p99-nginx us/req-svc us/req-ng peak-MB notes >"$summary"
 
-# scenario NAME CALLS JOURNAL_BYTES PATH FILE
+# scenario NAME CALLS JOURNAL_BYTES PATH FILE: ROUNDS rounds of zoltsvc, then
+# nginx serving the same bytes as a static file.
 scenario() {
   local name=$1 calls=$2 jbytes=$3 path=$4 file=$5
   case " $scenarios " in *" $name "*) ;; *) return 0 ;; esac
-  local home=$work/home-$name
-  mkdir -p "$home"
-  cp -a "$src/resources/." "$home/"
   local port
   port=$(free_port)
-  "$build/bench/web_bench_setup" "$home" "$port" "$calls" "$jbytes"
-  ZOLT_HOME=$home "$build/stage/zoltsvc" -gc >"$work/zoltsvc-$name.log" 2>&1 &
-  svc_pid=$!
-  wait_port "$port"
+  start_service "$work/home-$name" "$port" "$calls" "$jbytes" "$work/zoltsvc-$name.log"
 
   # The same page, as nginx will serve it.
   curl -s -o "$work/www/$file" "http://127.0.0.1:$port/$path"
   chmod 644 "$work/www/$file"
-  local bytes
+  local bytes worker
   bytes=$(stat -c %s "$work/www/$file")
+  worker=$(pgrep -P "$nginx_pid" | head -1)
 
-  echo "== $name: zoltsvc, $clients clients, ${seconds}s, $bytes bytes"
-  bench "http://127.0.0.1:$port/$path" | tee "$work/svc-$name.txt"
-  local peak
-  peak=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$svc_pid/status")
-  echo "== $name: nginx, the same bytes as a static file"
-  bench "http://127.0.0.1:$nginx_port/$file" | tee "$work/nginx-$name.txt"
-  stop "$svc_pid"
+  for round in $(seq "$rounds"); do
+    local svc_out=$work/svc-$name-$round.txt ng_out=$work/nginx-$name-$round.txt
+    echo "== $name, round $round: zoltsvc, $clients clients, ${seconds}s, $bytes bytes"
+    bench "http://127.0.0.1:$port/$path" "$svc_pid" "$svc_out"
+    cat "$svc_out"
+    echo "== $name, round $round: nginx, the same bytes as a static file"
+    bench "http://127.0.0.1:$nginx_port/$file" "$worker" "$ng_out"
+    cat "$ng_out"
+    local s n peak
+    s=$(rps "$svc_out")
+    n=$(rps "$ng_out")
+    peak=$(awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$svc_pid/status")
+    printf '%-12s %5s %8s %9s %9s %6s %8s %8s %9s %9s %7s %s\n' "$name" "$round" "$bytes" "$s" "$n" \
+      "$(ratio "$s" "$n")" "$(latency "$svc_out")" "$(latency "$ng_out")" "$(cpu_per_request "$svc_out")" \
+      "$(cpu_per_request "$ng_out")" "$peak" "$(errors "$svc_out")" >>"$summary"
+  done
+  stop_pid "$svc_pid"
   svc_pid=""
-
-  local s n
-  s=$(rps "$work/svc-$name.txt")
-  n=$(rps "$work/nginx-$name.txt")
-  printf '%-14s %10s %12s %10s %10s %9s %9s %s\n' "$name" "$bytes" "$s" "$n" \
-    "$(python3 -c "import sys; print('%.3f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$s" "$n")" \
-    "$(latency "$work/svc-$name.txt")" "$peak" "$(errors "$work/svc-$name.txt")" >>"$summary"
 }
 
 scenario calls-100 100 0 calls calls100.html
 scenario calls-10000 10000 0 calls calls10000.html
 scenario journal-5MB 100 "$journal_bytes" "journal?dt=12-13-2026_Sys.txt" journal.html
 
-echo "== summary (requests/s; ratio = zoltsvc / nginx; peak-MB = the service's VmHWM)"
+echo "== summary (requests/s; ratio = zoltsvc / nginx; p99 latency; CPU time of the serving process"
+echo "   per request; peak-MB = the service's VmHWM)"
 echo "load average at the start: $load_start, at the end: $(cut -d' ' -f1-3 /proc/loadavg), cores: $(nproc)"
 cat "$summary"

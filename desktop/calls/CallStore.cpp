@@ -3,15 +3,12 @@
 #include "desktop/calls/ListState.h"
 #include "desktop/calls/mdlCallsList.h"
 
+#include "calldata/CallMoves.h"
 #include "calldata/mdlCalls.h"
-#include "common/AppFolder.h"
-#include "common/FolderKeys.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
-
-#include <QDir>
-#include <QFile>
+#include "platform/settings/RegistryRoutines.h"
 
 namespace zolt::desktop::mdlCallsList {
 
@@ -48,7 +45,12 @@ long CountUnreadInFolder(const QString& folderKey) {
 }
 
 long CountUnreadInLast() {
-    return mdlCalls::CountUnreadInLast();
+    return mdlCalls::CountUnreadInLast(LastListLimit());
+}
+
+long LastListLimit() {
+    return appSettings(QStringLiteral("Properties\\TabGeneral"))
+        .number(QStringLiteral("txtlNumOfItemsInLast"));
 }
 
 long FolderDataSize(const QString& folderKey) {
@@ -59,18 +61,14 @@ long FolderDataSize(const QString& folderKey) {
 void EmptyFolder(TrellisTreeNode* node) {
     if (!node)
         return;
-    const auto folder = nativePath(appFolder(), node->Key());
-    if (!folder || !staysInside(appFolder(), *folder))
-        return;
-    QDir dir(*folder);
-    // Ordinary files only: subfolders and hidden files (the lock files) stay.
-    const QStringList files = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-    listState::showProgress(0, int(files.size()));
-    int done = 0;
-    for (const QString& name : files) {
-        QFile::remove(dir.filePath(name));
-        listState::setProgress(++done);
-    }
+    // Calls and their message files first, under the folder's lock; then what
+    // no record names. Subfolders and hidden files (the lock files) stay.
+    mdlCalls::EmptyCallFolder(node->Key(), [](int done, int total) {
+        if (done == 0)
+            listState::showProgress(0, total);
+        else
+            listState::setProgress(done);
+    });
     listState::hideProgress();
     MainWindow& main = neighbour<MainWindow>();
     if (TrellisTreeView* tree = main.trlTreeView1()) {

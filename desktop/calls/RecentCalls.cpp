@@ -29,7 +29,8 @@ void LoadLastList(TrellisGrid& grid) {
     // A missing list is created empty (and reads as no lines).
     if (!QFileInfo::exists(*path))
         records::updateTextFile(*path, [](const QByteArray& current) { return current; });
-    const auto calls = mdlCalls::RecentCalls::read();
+    // As far as the list keeps lines: a damaged list far longer costs no more.
+    const auto calls = mdlCalls::RecentCalls::read(LastListLimit());
 
     MainWindow& main = neighbour<MainWindow>();
     main.ShowNoItems(calls->size() == 0);

@@ -334,7 +334,8 @@ void frmCallDetails::ShowCurrentCall() {
     ShowUnreadFont();
     lblFromInf->setText(grid_->CellText(row, kColCaller));
     lblReceiveInf->setText(grid_->CellText(row, kColDate));
-    txtNote->setPlainText(grid_->CellText(row, kColNotes));
+    shownNotes_ = grid_->CellText(row, kColNotes);
+    txtNote->setPlainText(mdlFunctions::BoxLines(shownNotes_));
     lblResponseInf->setText(grid_->CellText(row, kColResponse));
     GetContact();
     const QString length = grid_->CellText(row, kColLength);
@@ -386,18 +387,26 @@ void frmCallDetails::SaveNote() {
         return;
     const QString folderKey = grid_->CellText(row, kColMsgPath);
     const int recordNumber = grid_->CellText(row, kColIndex).toInt();
-    if (txtNote->toPlainText().size() > kNotesLimit - 1)
-        txtNote->setPlainText(txtNote->toPlainText().left(kNotesLimit));
-    const QString notes = txtNote->toPlainText();
+    // Stored with CR LF between lines, as every multi-line box stores its text.
+    QString notes = mdlFunctions::StoredLines(txtNote->toPlainText());
+    if (notes.size() > kNotesLimit) {
+        notes.truncate(kNotesLimit);
+        if (notes.endsWith(QLatin1Char('\r')))
+            notes.chop(1);
+        txtNote->setPlainText(mdlFunctions::BoxLines(notes));
+    }
+    // A call only looked at is never written.
+    if (notes == shownNotes_)
+        return;
+    shownNotes_ = notes;
     // Only the notes field changes, read and written under the record
     // file's lock: a read mark set meanwhile stays. A record that does not
     // read is left alone and no file is made.
     CallRecord rec;
     if (ReadCallRecord(rec, folderKey, recordNumber))
         SaveCallNotes(recordNumber, folderKey, notes);
-    const QString stored = notes.trimmed();
     if (!notes.isEmpty()) {
-        SetNotesLine(*grid_, row, stored, stored);
+        SetNotesLine(*grid_, row, notes.trimmed(), notes);
     } else {
         grid_->setRowHeight(row, grid_->DefaultRowHeight());
     }
@@ -591,7 +600,7 @@ bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
         const bool typing = !key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
                             !(key->modifiers() & Qt::ControlModifier) && key->key() != Qt::Key_Tab &&
                             key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Escape;
-        if (typing && txtNote->toPlainText().size() > kNotesLimit - 1) {
+        if (typing && mdlFunctions::StoredLines(txtNote->toPlainText()).size() > kNotesLimit - 1) {
             QToolTip::showText(txtNote->mapToGlobal(QPoint(8, 8)),
                                QStringLiteral("<b>%1</b><br>%2")
                                    .arg(gsTextTable(15).toHtmlEscaped(), gsTextTable(864).toHtmlEscaped()),

@@ -134,6 +134,8 @@ private:
     void RunPlayerButton(int index);
 
     QPointer<TrellisGrid> grid_;
+    // The shown call's notes as its row holds them (lines joined by CR LF).
+    QString shownNotes_;
     bool unloading_ = false;
     // A player button pressed while a playback was ending, -1 for none.
     int pendingPlayerButton_ = -1;

@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
@@ -111,6 +112,16 @@ void frmDater::Form_Unload() {
 void frmDater::closeEvent(QCloseEvent* event) {
     Form_Unload();
     event->accept();
+}
+
+void frmDater::keyPressEvent(QKeyEvent* event) {
+    // Reaches here only when the calendar did not take the key (its year
+    // box takes Escape while the year is being typed).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace zolt::desktop

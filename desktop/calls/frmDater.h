@@ -36,6 +36,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes it, as it closes a dialog.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     RegistryRoutines Reg;

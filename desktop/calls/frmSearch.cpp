@@ -68,7 +68,6 @@ frmSearch::frmSearch(QWidget* parent)
       search_(new mdlCallsList::CallSearch(*trlGrid1, this)) {
     setObjectName(QStringLiteral("frmSearch"));
     setModal(true);
-    setWindowIcon(searchGlassPicture());
     ApplyRTL(this);
 
     setWindowTitle(gsTextTable(151));
@@ -165,6 +164,8 @@ frmSearch::frmSearch(QWidget* parent)
     connect(trlGrid1, &TrellisGrid::RowDoubleClick, this, &frmSearch::trlGrid1_RowDoubleClick);
     connect(search_, &mdlCallsList::CallSearch::progress, this, &frmSearch::showCount);
     connect(search_, &mdlCallsList::CallSearch::finished, this, &frmSearch::searchEnded);
+    // The caret waits in the first box to type into, the caller's name.
+    txtCallerName->setFocus(Qt::OtherFocusReason);
 }
 
 frmSearch::~frmSearch() {

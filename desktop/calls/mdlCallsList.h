@@ -33,7 +33,10 @@ bool SaveCallNotes(int recordNumber, const QString& folderKey, const QString& no
 // Later records move down; the recent-calls lines of the folder follow them.
 bool DeleteCallRecord(int recordNumber, const QString& folderKey);
 long CountUnreadInFolder(const QString& folderKey);
+// Among the lines the recent-calls list keeps.
 long CountUnreadInLast();
+// How many lines the recent-calls list keeps (txtlNumOfItemsInLast).
+long LastListLimit();
 long FolderDataSize(const QString& folderKey);
 // Deletes every ordinary file of the node's folder (subfolders stay) with
 // the main window's progress bar, then opens the tree's selected node again.

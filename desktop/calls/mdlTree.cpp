@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 
+#include <algorithm>
 #include <climits>
 
 namespace zolt::desktop::mdlTree {
@@ -48,6 +49,18 @@ QString withoutSlash(QString key) {
     while (key.endsWith(QLatin1Char('\\')))
         key.chop(1);
     return key;
+}
+
+// The folder holds a file besides its lock files and a "Data" without calls
+// (a message file no record names is still a recording).
+bool holdsFiles(const QString& key) {
+    const auto folder = folderOf(key);
+    if (!folder)
+        return false;
+    const QFileInfoList files = QDir(*folder).entryInfoList(QDir::Files | QDir::System, QDir::Unsorted);
+    return std::any_of(files.cbegin(), files.cend(), [](const QFileInfo& f) {
+        return f.fileName() != QLatin1String("Data") || f.size() >= CallRecord::kSize;
+    });
 }
 
 void addNodes(TrellisTreeNode* parent, const QString& path, int image, bool plain) {
@@ -204,7 +217,8 @@ void DeleteFolder(TrellisTreeNode* node) {
     bool deleting = deletable(key);
     if (deleting) {
         CountFolderContents(node, folders, records);
-        deleting = (folders == 0 && records == 0) || mdlFunctions::ShowMessage(gsTextTable(31), true) == 6;
+        deleting = (folders == 0 && records == 0 && !holdsFiles(key)) ||
+                   mdlFunctions::ShowMessage(gsTextTable(31), true) == 6;
     }
     if (deleting) {
         // Counted again: the owner may have taken a while to answer.

@@ -189,6 +189,8 @@ private:
     // Copies source into "Pics" and returns the name stored there.
     QString placePicture(const QString& source);
     void deleteUnusedPicture(const QString& name);
+    // After OK: the saved picture the card replaced, when no contact names it.
+    void deleteReplacedPicture();
 
     std::unique_ptr<Ui::frmContact> ui_;
     RegistryRoutines m_cRegistry;

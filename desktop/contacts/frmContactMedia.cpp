@@ -54,6 +54,19 @@ bool namedByAnyContact(const QString& picture) {
         .has_value();
 }
 
+bool sameContent(const QString& a, const QString& b) {
+    QFile one(a);
+    QFile two(b);
+    if (one.size() != two.size() || !one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly))
+        return false;
+    while (!one.atEnd()) {
+        const QByteArray block = one.read(1 << 16);
+        if (block.isEmpty() || block != two.read(block.size()))
+            return false;
+    }
+    return true;
+}
+
 // name, or name_2, name_3... the first that the folder does not hold.
 QString freeName(const QString& folder, const QString& name) {
     const QFileInfo info(name);
@@ -91,8 +104,12 @@ QString frmContact::placePicture(const QString& source) {
     QDir().mkpath(pics);
     const QString target = QDir(pics).filePath(name);
     const QFileInfo existing(target);
-    if (existing.exists() && existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath())
-        return name; // the very file in "Pics": shared, not copied
+    // The very file in "Pics", or the same picture (the contact's own picked
+    // again from where it came): shared, not copied.
+    if (existing.isFile() && !existing.isSymLink() &&
+        (existing.canonicalFilePath() == QFileInfo(source).canonicalFilePath() ||
+         sameContent(target, source)))
+        return name;
     QString stored = name;
     if (existing.exists() || existing.isSymLink()) {
         // Another picture of that name: never replace one a stored contact shows.
@@ -111,6 +128,13 @@ void frmContact::deleteUnusedPicture(const QString& name) {
     if (mdlContactList::PicUsedByOther(OriginalContact, name))
         return;
     deleteRegularFile(mediaFolder(QStringLiteral("Pics")), name);
+}
+
+void frmContact::deleteReplacedPicture() {
+    // Saved: the contact's old picture goes when no contact names it now.
+    if (OriginalPic.isEmpty() || OriginalPic == PicFileName || namedByAnyContact(OriginalPic))
+        return;
+    deleteRegularFile(mediaFolder(QStringLiteral("Pics")), OriginalPic);
 }
 
 void frmContact::Image1_Click() {

@@ -176,6 +176,7 @@ void frmContact::cmdOk_Click() {
         mdlFunctions::ShowMessage(gsTextTable(858), false);
         return;
     }
+    deleteReplacedPicture();
     if (frmContactList* list = frmContactList::loaded())
         list->CreateList(ContactListIndex);
     neighbour<CallViews>().RefreshCallDetailsContact();

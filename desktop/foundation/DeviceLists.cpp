@@ -1,10 +1,14 @@
 #include "desktop/foundation/DeviceLists.h"
 
+#include "desktop/foundation/mdlLog.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+
+#include <utility>
 
 namespace zolt::desktop {
 
@@ -37,17 +41,45 @@ namespace mdlFunctions {
 
 namespace {
 
-QStringList matchingFiles(const QString& pattern) {
+// Error numbers of the file lists' journal lines.
+constexpr long kBadArgument = 5;   // a file name too short to lose its extension
+constexpr long kBadFileName = 52;  // a pattern without a file part
+constexpr long kPathNotFound = 76; // a folder that does not exist
+constexpr long kNotInList = 383;   // a selection the list does not hold
+
+// A failing step of a file list goes to the system journal under the list's
+// prefix, and the list goes on with its next step.
+class ListFailures {
+public:
+    explicit ListFailures(QString prefix) : prefix_(std::move(prefix)) {}
+    void operator()(long code, const QString& text) const {
+        mdlLog::WriteSysLog(prefix_ + QString::number(code) + QLatin1Char(' ') + text);
+    }
+
+private:
+    QString prefix_;
+};
+
+QStringList matchingFiles(const QString& pattern, const ListFailures& fail) {
     const qsizetype slash = pattern.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash < 0 ? QStringLiteral(".") : pattern.left(slash + 1);
     const QString wildcard = pattern.mid(slash + 1);
-    if (wildcard.isEmpty())
+    if (wildcard.isEmpty()) {
+        fail(kBadFileName, QStringLiteral("Bad file name or number: ") + pattern);
         return {};
+    }
+    if (!QFileInfo(folder).isDir()) {
+        fail(kPathNotFound, QStringLiteral("Path not found: ") + folder);
+        return {};
+    }
     return QDir(folder).entryList({wildcard}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
 }
 
-void selectEntry(QComboBox* listBox, const QString& selectText) {
-    listBox->setCurrentIndex(listBox->findText(selectText, Qt::MatchExactly | Qt::MatchCaseSensitive));
+void selectEntry(QComboBox* listBox, const QString& selectText, const ListFailures& fail) {
+    const int at = listBox->findText(selectText, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    listBox->setCurrentIndex(at);
+    if (at < 0)
+        fail(kNotInList, QLatin1Char('"') + selectText + QStringLiteral("\" is not in the list"));
 }
 
 } // namespace
@@ -55,27 +87,32 @@ void selectEntry(QComboBox* listBox, const QString& selectText) {
 void FillCombWithFileTitles(QComboBox* listBox, const QString& pattern, const QString& selectText) {
     if (!listBox)
         return;
+    const ListFailures fail(QStringLiteral("ErrGreetFilFile "));
     listBox->clear();
-    for (const QString& name : matchingFiles(pattern)) {
+    for (const QString& name : matchingFiles(pattern, fail)) {
         if (name.size() >= 4)
             listBox->addItem(name.left(name.size() - 4));
+        else
+            fail(kBadArgument, QStringLiteral("Invalid procedure call or argument: \"") + name +
+                                   QStringLiteral("\" is too short to lose its extension"));
     }
     if (listBox->count() == 0)
         return;
     if (selectText.isEmpty())
         listBox->setCurrentIndex(0);
     else
-        selectEntry(listBox, selectText);
+        selectEntry(listBox, selectText, fail);
 }
 
 void FillCombWithFiles(QComboBox* listBox, const QString& pattern, const QString& selectText) {
     if (!listBox)
         return;
+    const ListFailures fail(QStringLiteral("errFilFile "));
     listBox->clear();
-    for (const QString& name : matchingFiles(pattern))
+    for (const QString& name : matchingFiles(pattern, fail))
         listBox->addItem(name);
     if (!selectText.isEmpty())
-        selectEntry(listBox, selectText);
+        selectEntry(listBox, selectText, fail);
     else if (listBox->count() > 0)
         listBox->setCurrentIndex(0);
 }

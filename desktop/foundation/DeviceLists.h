@@ -67,7 +67,9 @@ namespace mdlFunctions {
 // characters (names shorter than that are left out). Then selectText is
 // selected (nothing when it is not listed), or the first entry when
 // selectText is empty. FillCombWithFiles looks selectText up even in an
-// empty list.
+// empty list. A failing step (a missing folder, a name too short for a title,
+// a selection not listed) goes to the system journal as "ErrGreetFilFile " or
+// "errFilFile ", the error number and its text; the list goes on.
 void FillCombWithFileTitles(QComboBox* listBox, const QString& pattern, const QString& selectText);
 void FillCombWithFiles(QComboBox* listBox, const QString& pattern, const QString& selectText);
 

@@ -37,6 +37,10 @@ QPixmap drawIcon(int side) {
 
 } // namespace
 
+QPixmap programPicture(int side) {
+    return drawIcon(side);
+}
+
 QIcon programIcon() {
     static const QIcon icon = [] {
         QIcon made;

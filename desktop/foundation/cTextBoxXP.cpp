@@ -7,9 +7,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace zolt::desktop {
 
 namespace {
+
+constexpr int kWrapChars = 40;
 
 QStyle::StandardPixmap iconPixmap(long icon) {
     switch (icon) {
@@ -40,6 +44,10 @@ BalloonTip::BalloonTip(QLineEdit* box, const QString& title, const QString& text
     titleLabel_->setTextFormat(Qt::PlainText);
     textLabel_->setTextFormat(Qt::PlainText);
     textLabel_->setWordWrap(true);
+    // A short text on one line; a long one wraps at about forty characters.
+    const QFontMetrics metrics = textLabel_->fontMetrics();
+    textLabel_->setMinimumWidth(
+        std::min(metrics.horizontalAdvance(text), metrics.averageCharWidth() * kWrapChars) + 1);
     const int side = style()->pixelMetric(QStyle::PM_SmallIconSize);
     if (icon == cTextBoxXP::kIconNone)
         iconLabel_->hide();
@@ -71,7 +79,9 @@ void BalloonTip::popUp() {
     if (!box_)
         return;
     adjustSize();
-    const int x = qMin(box_->width() / 2, 16);
+    // Under the box's reading start.
+    const int inset = qMin(box_->width() / 2, 16);
+    const int x = box_->isRightToLeft() ? box_->width() - inset - width() : inset;
     move(box_->mapToGlobal(QPoint(x, box_->height())));
     show();
     timer_->start(kShownMs);

@@ -82,10 +82,13 @@ QIcon frmSysTray::Icon() const {
 }
 
 void frmSysTray::ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs) {
-    if (!tray_ || !TrayAvailable() || !QSystemTrayIcon::supportsMessages())
+    if (!tray_ || !TrayAvailable())
         return;
-    tray_->showMessage(sTitle.left(kBalloonTitleChars), sMessage.left(kBalloonTextChars), balloonIcon(eIcon),
-                       static_cast<int>(lTimeOutMs));
+    lastBalloon_ =
+        Balloon{sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon, lTimeOutMs};
+    if (QSystemTrayIcon::supportsMessages())
+        tray_->showMessage(lastBalloon_->title, lastBalloon_->message, balloonIcon(eIcon),
+                           static_cast<int>(lTimeOutMs));
 }
 
 void frmSysTray::CloseBalloone() {

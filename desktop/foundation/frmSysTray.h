@@ -39,9 +39,17 @@ public:
     QIcon Icon() const;
 
     // A balloon at the icon: message cut to 255 and title to 63 characters,
-    // eIcon 0 none, 1 information, 2 warning, 3 error. Does nothing where the
-    // tray shows no balloons.
+    // eIcon 0 none, 1 information, 2 warning, 3 error, shown for lTimeOutMs
+    // (the tray may keep it longer or shorter). Does nothing without a tray.
     void ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs);
+    // What the last ShowBalloonTip handed to the tray (tests read it).
+    struct Balloon {
+        QString message;
+        QString title;
+        long icon = 0;
+        long timeOutMs = 0;
+    };
+    const std::optional<Balloon>& lastBalloon() const { return lastBalloon_; }
     // Removes a balloon that shows by taking the icon down and putting it up
     // afresh (own picture, product title as tooltip).
     void CloseBalloone();
@@ -72,6 +80,7 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     QString tip_;
     QIcon shown_;
+    std::optional<Balloon> lastBalloon_;
 };
 
 // Hides window into the tray when there is one; otherwise leaves it shown as

@@ -2,8 +2,10 @@
 
 #include "common/Cp1252.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -90,12 +92,22 @@ bool frmTransFile::RenameTransFile(const QString& oldName, const QString& newNam
     (*lines)[10] = direction(rtl);
     if (!mdlTrans::WriteTransLines(newName, *lines))
         return false;
-    // Names that differ only in letter case are two files here.
-    if (newName != oldName) {
-        if (const auto old = mdlTrans::TranslationPath(oldName))
-            QFile::remove(*old);
-    }
+    // By identity, not by name: where the folder ignores letter case, the old
+    // name leads to the file just written.
+    const auto oldPath = mdlTrans::TranslationPath(oldName);
+    const auto newPath = mdlTrans::TranslationPath(newName);
+    if (oldPath && newPath && !mdlTrans::SameFile(*oldPath, *newPath))
+        QFile::remove(*oldPath);
     return true;
+}
+
+bool frmTransFile::IsInUse(const QString& name) {
+    const QString selected = appSettings(QStringLiteral("Language")).text(QStringLiteral("Select"));
+    if (selected == name)
+        return true;
+    const auto selectedPath = mdlTrans::TranslationPath(selected);
+    const auto path = mdlTrans::TranslationPath(name);
+    return selectedPath && path && mdlTrans::SameFile(*selectedPath, *path);
 }
 
 void frmTransFile::cmdOK_Click() {
@@ -111,9 +123,17 @@ void frmTransFile::cmdOK_Click() {
             return;
         }
     }
-    if (editing)
-        RenameTransFile(sOriginalTransName, name, chkRTL->isChecked());
-    else
+    if (editing) {
+        const bool renamed = name != sOriginalTransName;
+        const bool inUse = renamed && IsInUse(sOriginalTransName);
+        if (inUse && mdlFunctions::ShowMessage(QStringLiteral("\"%1\" is the translation in use. Rename it "
+                                                              "anyway? It is then used under its new name.")
+                                                   .arg(sOriginalTransName),
+                                               true) != vbYes)
+            return;
+        if (RenameTransFile(sOriginalTransName, name, chkRTL->isChecked()) && inUse)
+            appSettings(QStringLiteral("Language")).SetRegistryValue(QStringLiteral("Select"), name);
+    } else
         CreateTransFile(name, chkRTL->isChecked());
     accept();
 }

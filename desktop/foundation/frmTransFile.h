@@ -35,9 +35,13 @@ public:
     // on line 10, every other line empty.
     static bool CreateTransFile(const QString& name, bool rtl);
     // Copies the translation oldName to newName with line 10 set to the
-    // direction; when the names differ at all and the copy was written, the
-    // old file goes. A file that cannot be read is left alone.
+    // direction; once the copy is written the old file goes, unless both
+    // names lead to one file (a change of letter case where the folder
+    // ignores case). A file that cannot be read is left alone.
     static bool RenameTransFile(const QString& oldName, const QString& newName, bool rtl);
+
+    // The translation called name is the one the program uses (Language\Select).
+    static bool IsInUse(const QString& name);
 
 private:
     void cmdOK_Click();

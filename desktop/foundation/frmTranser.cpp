@@ -212,8 +212,19 @@ void frmTranser::cmdDelete_Click() {
         mdlFunctions::ShowMessage(kCantEdit, false);
         return;
     }
-    if (const auto path = mdlTrans::TranslationPath(target))
-        QFile::remove(*path);
+    // The translation in use goes only when the owner says so; the program
+    // then shows its English texts.
+    const bool inUse = frmTransFile::IsInUse(target);
+    if (inUse &&
+        mdlFunctions::ShowMessage(QStringLiteral("\"%1\" is the translation in use. Delete it anyway? "
+                                                 "The program then shows its texts in English "
+                                                 "from its next start on.")
+                                      .arg(target),
+                                  true) != vbYes)
+        return;
+    if (const auto path = mdlTrans::TranslationPath(target); path && QFile::remove(*path) && inUse)
+        appSettings(QStringLiteral("Language"))
+            .SetRegistryValue(QStringLiteral("Select"), mdlTrans::kBuiltInTranslation);
     SetCmbs(cmbSource->currentText(), QString());
     FillTable(1);
 }

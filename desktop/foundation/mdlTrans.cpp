@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 namespace zolt::desktop {
 
 namespace mdlTrans {
@@ -64,6 +66,25 @@ long LoadTranslation(const QString& path) {
     if (g.gsTextTable(10) == QStringLiteral("RTL"))
         g.gbRTL = true;
     return 0;
+}
+
+long LoadSelectedTranslation(const QString& name) {
+    const std::optional<QString> path = TranslationPath(name);
+    const long result = path ? LoadTranslation(*path) : kErrFileNotFound;
+    if (result != kErrFileNotFound && result != kErrPathFileAccess)
+        return result;
+    const std::optional<QString> english = TranslationPath(kBuiltInTranslation);
+    if (!english || LoadTranslation(*english) != 0)
+        LoadTranslation(QStringLiteral(":/zolt/Trans/") + kBuiltInTranslation);
+    return result;
+}
+
+bool SameFile(const QString& a, const QString& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 std::optional<QString> TranslationPath(const QString& name) {

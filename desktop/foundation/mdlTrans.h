@@ -23,6 +23,21 @@ inline constexpr long kErrPathFileAccess = 75;
 // filled, the others keep what they held, and gbRTL is left alone.
 long LoadTranslation(const QString& path);
 
+// The translation every installation ships; the program falls back to it.
+inline const QString kBuiltInTranslation = QStringLiteral("English");
+
+// The start's load of the translation called name (Language\Select). When
+// that file is not there or cannot be opened (deleted or renamed since),
+// the installation's English translation is loaded instead, and where that
+// too is missing the copy built into the program, so that captions never
+// come up blank. Returns what loading name returned.
+long LoadSelectedTranslation(const QString& name);
+
+// True when the two paths name one file (the same file reached under a name
+// that differs only in letter case on a folder that ignores case, or through
+// a link); false when either does not exist.
+bool SameFile(const QString& a, const QString& b);
+
 // The native path of the translation called name in "\Trans\"; nullopt for a
 // name that is not one plain file name (empty, ".", "..", a separator).
 std::optional<QString> TranslationPath(const QString& name);

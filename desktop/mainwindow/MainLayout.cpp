@@ -1,5 +1,7 @@
 #include "desktop/mainwindow/MainLayout.h"
 
+#include <algorithm>
+
 namespace zolt::desktop {
 
 namespace {
@@ -43,6 +45,25 @@ void layOutMainWindow(MainLayout& l) {
 
 bool inSplitterBand(const MainLayout& l, int y) {
     return l.tree.top() < y && y < l.player.top() - 100;
+}
+
+QRect fitFrameToArea(QRect frame, const QRect& area, bool placeInside) {
+    if (area.isEmpty())
+        return frame;
+    bool moveInside = placeInside;
+    if (frame.width() > area.width()) {
+        frame.setWidth(area.width());
+        moveInside = true;
+    }
+    if (frame.height() > area.height()) {
+        frame.setHeight(area.height());
+        moveInside = true;
+    }
+    if (moveInside) {
+        frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
+        frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+    }
+    return frame;
 }
 
 } // namespace zolt::desktop

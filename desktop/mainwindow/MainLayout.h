@@ -41,4 +41,9 @@ void layOutMainWindow(MainLayout& l);
 // pointer drags the tree's edge (tree top < y < player strip top - 100).
 bool inSplitterBand(const MainLayout& l, int y);
 
+// A window's frame (pixels) kept on the screen area it opens on: a frame
+// larger than the area is shrunk to it; a shrunk frame, and any frame when
+// placeInside, is moved as little as it takes to lie inside the area.
+QRect fitFrameToArea(QRect frame, const QRect& area, bool placeInside);
+
 } // namespace zolt::desktop

@@ -93,10 +93,14 @@ frmMain::frmMain(QWidget* parent)
     connect(ui_->trlTreeView1, &TrellisTreeView::NodeClick, this, &frmMain::trlTreeView1_NodeClick);
     connect(ui_->trlGrid1, &TrellisGrid::HeaderClick, this, &frmMain::trlGrid1_ColumnHeaderClick);
     connectCallsList();
+    wireKeys();
     connect(ui_->trlStatusBar1, &TrellisStatusBar::PanelClick, this, &frmMain::trlStatusBar1_PanelClick);
-    connect(ui_->chkGetMessages, &QCheckBox::clicked, this, &frmMain::chkGetMessages_Click);
-    connect(ui_->cmbGreets, &QComboBox::activated, this, &frmMain::cmbGreets_Click);
-    connect(ui_->cmbRings, &QComboBox::activated, this, &frmMain::cmbRings_Click);
+    // A choice made from code counts as the owner's (the greeting maker
+    // chooses the new greeting, the answering dialog's OK sets the bar):
+    // the bar's change handlers store it either way.
+    connect(ui_->chkGetMessages, &QCheckBox::toggled, this, &frmMain::chkGetMessages_Click);
+    connect(ui_->cmbGreets, &QComboBox::currentIndexChanged, this, &frmMain::cmbGreets_Click);
+    connect(ui_->cmbRings, &QComboBox::currentIndexChanged, this, &frmMain::cmbRings_Click);
     wireTree();
     reportFirstPaint(this);
 
@@ -119,9 +123,19 @@ void frmMain::Show() {
         Form_Load();
     if (!loaded_)
         return;
+    // Brought forward also from the task bar.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+}
+
+void frmMain::ShowStatusLine(const QString& text) {
+    if (text.isEmpty())
+        ui_->trlStatusBar1->clearMessage();
+    else
+        ui_->trlStatusBar1->showMessage(text);
 }
 
 void frmMain::Hide() {

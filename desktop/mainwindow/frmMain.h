@@ -46,6 +46,7 @@ public:
     bool IsMinimized() const override;
     QIcon Icon() const override;
     void ExitApp() override;
+    void ShowStatusLine(const QString& text) override;
 
     // Tray.
     frmSysTray* m_frmSysTray() override { return tray_.get(); }
@@ -106,6 +107,8 @@ public:
 
     // Calls list.
     void trlGrid1_ColumnHeaderClick(int col);
+    // Reads the shown folder's calls and the folder counts again (F5).
+    void RefreshCallsList();
 
     // Toolbar, status bar and quick answering bar.
     void cToolbar1_ButtonClick(int button);
@@ -154,6 +157,7 @@ private:
     void Form_Unload(bool& cancel);
     void exitSequence();
     void RestoreWindowPlacement();
+    int firstClientWidth() const;
     void readGlobals();
     void fillQuickAnsweringBar();
     // The bars of the load (construction steps 1 to 7), then the status bar (step 8).
@@ -217,6 +221,10 @@ public:
 
 private:
     void connectCallsList();
+    // The keys of the commands (frmMainKeys.cpp); the menus show them.
+    void wireKeys();
+    void wireMenuKeys();
+    void showMenuKeys();
     // The menu commands beyond the window's own life and views; false for
     // a key that names none of them.
     bool runMenuCommand(const QString& key);

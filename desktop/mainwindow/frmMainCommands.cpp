@@ -13,6 +13,7 @@
 #include "desktop/foundation/frmAbout.h"
 #include "desktop/foundation/frmInfo.h"
 #include "desktop/foundation/frmLog.h"
+#include "desktop/foundation/frmTranser.h"
 #include "desktop/foundation/mdlContactList.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlLog.h"
@@ -41,7 +42,6 @@ constexpr int kColCallerName = 11;
 constexpr int kColCallerNumber = 12;
 
 // The installation's web port when the setting holds none.
-constexpr int kDefaultWebPort = 8080;
 
 bool openWithBrowser(const QUrl& url) {
     return shell::openLink(url.toString()).ok();
@@ -113,6 +113,9 @@ bool frmMain::runMenuCommand(const QString& key) {
         views.ShowSearch(SearchRequest());
     } else if (is({"LineCOntrol"})) {
         neighbour<ServiceLink>().ShowLineDisplay();
+    } else if (is({"Translation"})) {
+        frmTranser editor(this);
+        editor.exec();
     } else if (is({"mnuHelp(3)"})) {
         frmAbout about(this);
         about.setUrlOpener(open);
@@ -200,15 +203,21 @@ void frmMain::exitFromMenu() {
 
 void frmMain::testWebServer() {
     m_cRegistry.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
-    bool whole = false;
-    int port = m_cRegistry.text(QStringLiteral("txtWWWPort")).trimmed().toInt(&whole);
-    if (!whole || port < 1 || port > 65535)
-        port = kDefaultWebPort;
+    // The port the service reads, read as it reads it: one it could not
+    // open is said so, and nothing is switched on.
+    const QString stored = m_cRegistry.text(QStringLiteral("txtWWWPort"));
+    const long port = settingNumber(stored);
+    if (port < 1 || port > 65535) {
+        mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(878), stored), false);
+        return;
+    }
     m_cRegistry.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
     if (!neighbour<ServiceLink>().SendProcess(QStringLiteral("OPEN_WEB")))
         return;
     const LinkOpener open = linkOpener_ ? linkOpener_ : LinkOpener(openWithBrowser);
-    open(QUrl(QStringLiteral("http://127.0.0.1:") + QString::number(port)));
+    const QUrl pages(QStringLiteral("http://127.0.0.1:") + QString::number(port));
+    if (!open(pages))
+        mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(877), pages.toString()), false);
     ui_->trlStatusBar1->setPanelImage(2, SharedImage::WebOn);
     if (m_cMenu_) {
         m_cMenu_->setChecked(m_cMenu_->IndexForKey(QStringLiteral("cpOpenWeb-Server")), true);

@@ -29,8 +29,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTimer>
 
 #include <cmath>
@@ -142,16 +145,19 @@ void frmMain::Form_Load() {
         ui_->cmbRings->clear();
         for (int rings = 1; rings <= 20; ++rings)
             ui_->cmbRings->addItem(QString::number(rings));
+        // Qt chooses the first entry added; the stored count is chosen below.
+        ui_->cmbRings->setCurrentIndex(-1);
     }
     readGlobals();
-    GetDefaultAnswering();
     fillQuickAnsweringBar();
+    GetDefaultAnswering();
 
     m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
     layout_.quickBar.setHeight(
         m_cRegistry.text(QStringLiteral("chkQuickToolBar")) == QStringLiteral("1") ? kQuickBarHeight : 0);
     const QString dblClick = m_cRegistry.text(QStringLiteral("bDblClickOnCallOpenCallDetails"));
     g.gbDblClickOnCallOpenCallDetails = !dblClick.isEmpty() && dblClick != QStringLiteral("0");
+    showMenuKeys();
 
     m_cRegistry.Subkey = QString();
     const QString treeWidth = m_cRegistry.text(QStringLiteral("TreeWidth"));
@@ -208,48 +214,85 @@ void frmMain::readGlobals() {
     readWhole(r, QStringLiteral("txtCLosePersonalAfter"), g.glClosePersonalAfter);
 }
 
+// The greetings in the folder; GetDefaultAnswering then chooses the stored one.
 void frmMain::fillQuickAnsweringBar() {
-    m_cRegistry.Subkey = QStringLiteral("Answer\\TabAnsweringMachine");
-    const QString greeting = m_cRegistry.text(QStringLiteral("CmbGreetsMessages"));
     const QSignalBlocker quiet(ui_->cmbGreets);
     mdlFunctions::FillCombWithFileTitles(ui_->cmbGreets,
-                                         globals_.gsAppFolder + QStringLiteral("/Greets/*.wav"), greeting);
+                                         globals_.gsAppFolder + QStringLiteral("/Greets/*.wav"), QString());
 }
 
 void frmMain::RestoreWindowPlacement() {
     m_cRegistry.Subkey = QString();
-    long left = 0;
-    long top = 0;
+    const bool stored = !m_cRegistry.text(QStringLiteral("lWidth")).isEmpty();
+    long state = 0;
     long width = kDefaultWidth;
     long height = kDefaultHeight;
-    long state = 0;
-    if (m_cRegistry.text(QStringLiteral("lWidth")).isEmpty()) {
-        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-        // Halves go to the even neighbour.
-        left = pixelsToTwips(area.x()) +
-               static_cast<long>(std::rint(pixelsToTwips(area.width()) / 2.0 - kDefaultWidth / 2.0));
-        top = pixelsToTwips(area.y()) +
-              static_cast<long>(std::rint(pixelsToTwips(area.height()) / 2.0 - kDefaultHeight / 2.0));
-    } else {
-        left = wholeOr(m_cRegistry.text(QStringLiteral("lLeft")), 0);
-        top = wholeOr(m_cRegistry.text(QStringLiteral("lTop")), 0);
+    QPoint corner;
+    if (stored) {
+        corner =
+            QPoint(twipsToPixels(static_cast<double>(wholeOr(m_cRegistry.text(QStringLiteral("lLeft")), 0))),
+                   twipsToPixels(static_cast<double>(wholeOr(m_cRegistry.text(QStringLiteral("lTop")), 0))));
         width = wholeOr(m_cRegistry.text(QStringLiteral("lWidth")), 0);
         height = wholeOr(m_cRegistry.text(QStringLiteral("lHeight")), 0);
         state = wholeOr(m_cRegistry.text(QStringLiteral("lState")), 0);
     }
     if (state == 1)
         state = 0;
-    move(twipsToPixels(static_cast<double>(left)), twipsToPixels(static_cast<double>(top)));
-    const int clientWidth = twipsToPixels(static_cast<double>(width - MainLayout::kFrameWidth));
-    const int clientHeight = twipsToPixels(static_cast<double>(height - MainLayout::kFrameHeight));
+    // The frame the layout counts around the client area.
+    const QSize decoration = twipsToPixels(QSize(MainLayout::kFrameWidth, MainLayout::kFrameHeight));
+    QSize client(twipsToPixels(static_cast<double>(width - MainLayout::kFrameWidth)),
+                 twipsToPixels(static_cast<double>(height - MainLayout::kFrameHeight)));
+    // A first window shows every column of the calls list.
+    if (!stored)
+        client.setWidth(std::max(client.width(), firstClientWidth()));
     // A size the window cannot take is not applied.
-    if (clientWidth > 0 && clientHeight > 0)
-        resize(clientWidth, clientHeight);
+    const bool sized = client.width() > 0 && client.height() > 0;
+    QRect frame(corner, (sized ? client : size()) + decoration);
+
+    // Kept on the screen it opens on: shrunk to its free area, and moved onto
+    // it when shrunk or when its corner lies on no screen.
+    const QScreen* screen = stored ? QGuiApplication::screenAt(frame.center()) : this->screen();
+    if (!screen)
+        screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        if (!stored)
+            frame.moveTopLeft(area.topLeft() + QPoint((area.width() - frame.width()) / 2,
+                                                      (area.height() - frame.height()) / 2));
+        frame = fitFrameToArea(frame, area, stored && !QGuiApplication::screenAt(frame.topLeft()));
+    }
+    move(frame.topLeft());
+    if (sized || frame.size() != size() + decoration)
+        resize(frame.size() - decoration);
     if (state == 2)
         setWindowState(windowState() | Qt::WindowMaximized);
     else if (state == 0)
         setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+// The client width at which the calls list needs no scroll bar, with the
+// folder tree as wide as it is.
+int frmMain::firstClientWidth() const {
+    const QTableView* view = ui_->trlGrid1->table();
+    const QHeaderView* header = view->horizontalHeader();
+    int columns = 0;
+    int last = -1;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        columns += header->sectionSize(i);
+        last = i;
+    }
+    // The stretched last column as wide as its caption and the calls listed need.
+    if (last >= 0 && header->stretchLastSection())
+        columns += std::max({header->defaultSectionSize(), header->sectionSizeHint(last),
+                             static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(last)}) -
+                   header->sectionSize(last);
+    // The grid's table fills it; room for the scroll bar a longer list shows.
+    const int list = columns + view->verticalScrollBar()->sizeHint().width() + 2 * view->frameWidth();
+    // The list's left and right margins are the gap beside the tree and the
+    // frame the layout counts (Form_Resize).
+    return twipsToPixels(layout_.tree.width() + 30 + 90 - MainLayout::kFrameWidth) + list;
 }
 
 void frmMain::Form_Unload(bool& cancel) {

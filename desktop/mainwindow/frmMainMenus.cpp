@@ -74,7 +74,8 @@ const MenuGroup kMenus[] = {
       {0, -1, "mnuTool(3)"},
       {66, 12, "Properties"},
       {67, -1, "Journal"},
-      {68, -1, "LineCOntrol"}}},
+      {68, -1, "LineCOntrol"},
+      {69, -1, "Translation"}}},
     {75,
      "mnuHelpTop",
      false,
@@ -188,6 +189,7 @@ void frmMain::CreateMenus() {
             m_cMenu_->setVisible(m_cMenu_->IndexForKey(QLatin1String(group.key)), false);
     }
     connect(m_cMenu_, &TrellisPopupMenu::Click, this, &frmMain::m_cMenu_Click);
+    wireMenuKeys();
 }
 
 void frmMain::MakeEditMenuEna(bool bEna) {

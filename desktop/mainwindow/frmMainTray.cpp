@@ -16,7 +16,10 @@
 #include "ui_frmMain.h"
 
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace zolt::desktop {
 
@@ -24,11 +27,25 @@ namespace {
 
 const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
 
-// A stored text selects the entry with that text; any other leaves the list as it is.
-void selectText(QComboBox* list, const QString& text) {
-    const int index = list->findText(text, Qt::MatchExactly);
-    if (index >= 0)
-        list->setCurrentIndex(index);
+// A call balloon stays as long as the events dialog's "Close the tray
+// balloon after (seconds)" says; ten seconds when it holds no positive
+// number, an hour at most.
+constexpr long kBalloonSecondsDefault = 10;
+constexpr long kBalloonSecondsMost = 3600;
+
+long balloonTimeOutMs(RegistryRoutines& reg) {
+    reg.Subkey = QStringLiteral("Events\\Advanced");
+    bool isNumber = false;
+    const long seconds = reg.text(QStringLiteral("txtCLoseBallonAfter")).trimmed().toLong(&isNumber);
+    if (!isNumber || seconds <= 0)
+        return kBalloonSecondsDefault * 1000;
+    return std::min(seconds, kBalloonSecondsMost) * 1000;
+}
+
+// A list shows the entry of the stored text, and no choice for a text it
+// does not hold (a ring count outside 1 to 20, a greeting that is gone).
+void showStored(QComboBox* list, const QString& text) {
+    list->setCurrentIndex(list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
 }
 
 } // namespace
@@ -54,7 +71,7 @@ void frmMain::tmrBlink_Timer() {
 
 void frmMain::DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) {
     if (tray_)
-        tray_->ShowBalloonTip(sMsg, sTitle, 1, 1000);
+        tray_->ShowBalloonTip(sMsg, sTitle, 1, balloonTimeOutMs(m_cRegistry));
 }
 
 void frmMain::DisplayCallControl(bool bClose) {
@@ -118,9 +135,13 @@ void frmMain::tmrStatus_Timer() {
 }
 
 void frmMain::GetDefaultAnswering() {
+    // Showing what is stored chooses nothing: no change handler writes it back.
+    const QSignalBlocker quietRings(ui_->cmbRings);
+    const QSignalBlocker quietGreets(ui_->cmbGreets);
+    const QSignalBlocker quietTake(ui_->chkGetMessages);
     m_cRegistry.Subkey = kAnswering;
-    selectText(ui_->cmbRings, m_cRegistry.text(QStringLiteral("txtNumOfRing")));
-    selectText(ui_->cmbGreets, m_cRegistry.text(QStringLiteral("CmbGreetsMessages")));
+    showStored(ui_->cmbRings, m_cRegistry.text(QStringLiteral("txtNumOfRing")));
+    showStored(ui_->cmbGreets, m_cRegistry.text(QStringLiteral("CmbGreetsMessages")));
     const QString record = m_cRegistry.text(QStringLiteral("cmdRecordMessage"));
     bool isNumber = true;
     const int value = record.isEmpty() ? 0 : record.trimmed().toInt(&isNumber);
@@ -137,6 +158,8 @@ void frmMain::chkGetMessages_Click() {
 }
 
 void frmMain::cmbGreets_Click() {
+    if (ui_->cmbGreets->currentIndex() < 0)
+        return;
     const QString greeting = ui_->cmbGreets->currentText();
     m_cRegistry.Subkey = kAnswering;
     m_cRegistry.SetRegistryValue(QStringLiteral("CmbGreetsMessages"), greeting);
@@ -144,6 +167,8 @@ void frmMain::cmbGreets_Click() {
 }
 
 void frmMain::cmbRings_Click() {
+    if (ui_->cmbRings->currentIndex() < 0)
+        return;
     const QString rings = ui_->cmbRings->currentText();
     m_cRegistry.Subkey = kAnswering;
     m_cRegistry.SetRegistryValue(QStringLiteral("txtNumOfRing"), rings);

@@ -219,17 +219,27 @@ void frmAccess::TabControl1_TabClick(int tab) {
     Q_UNUSED(tab);
 }
 
-bool frmAccess::checkWebValues() {
-    const auto refuse = [this](long text, QWidget* box) {
-        mdlFunctions::ShowMessage(gsTextTable(text), false);
-        TabControl1->SelectTab(QStringLiteral("TabInternetAccess"));
-        box->setFocus();
-        return false;
-    };
+bool frmAccess::refuseWebValue(long text, QWidget* box) {
+    mdlFunctions::ShowMessage(gsTextTable(text), false);
+    TabControl1->SelectTab(QStringLiteral("TabInternetAccess"));
+    box->setFocus();
+    return false;
+}
+
+// The service opens the web server on whatever port is stored, whenever it
+// is switched on (also from the status bar): a port is always a valid one.
+bool frmAccess::checkPortRange() {
     bool ok = false;
     const long port = notify::wholeNumber(txtWWWPort->text(), &ok);
-    if (!ok || port < 1 || port > 65535)
-        return refuse(985, txtWWWPort);
+    return ok && port >= 1 && port <= 65535 ? true : refuseWebValue(985, txtWWWPort);
+}
+
+bool frmAccess::checkWebValues() {
+    const auto refuse = [this](long text, QWidget* box) { return refuseWebValue(text, box); };
+    if (!checkPortRange())
+        return false;
+    bool whole = false;
+    const long port = notify::wholeNumber(txtWWWPort->text(), &whole);
     if (port < 1024 &&
         mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(986), QString::number(port)), true) !=
             vbYes) {
@@ -263,7 +273,7 @@ void frmAccess::writeWebValues() {
 void frmAccess::cmdOk_Click() {
     if (txtWWWPort->text().isEmpty())
         txtWWWPort->setText(QStringLiteral("80"));
-    if (chkAllowWWWRemoteAccess->isChecked() && !checkWebValues())
+    if (chkAllowWWWRemoteAccess->isChecked() ? !checkWebValues() : !checkPortRange())
         return;
     writeWebValues();
     neighbour<ServiceLink>().SendProcess(chkAllowWWWRemoteAccess->isChecked() ? QStringLiteral("OPEN_WEB")
@@ -296,7 +306,9 @@ void frmAccess::cmdTest_Click() {
     writeWebValues();
     if (!neighbour<ServiceLink>().SendProcess(QStringLiteral("OPEN_WEB")))
         return;
-    openBrowser(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(txtWWWPort->text())));
+    const QUrl pages(QStringLiteral("http://127.0.0.1:%1/").arg(txtWWWPort->text()));
+    if (!openBrowser(pages))
+        mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(877), pages.toString()), false);
 }
 
 void frmAccess::cmdHelp_Click() {

@@ -90,6 +90,9 @@ public:
 private:
     // False, after saying why, when the web values cannot go to the service.
     bool checkWebValues();
+    // False, after saying so, when the port is no number from 1 to 65535.
+    bool checkPortRange();
+    bool refuseWebValue(long text, QWidget* box);
     void writeWebValues();
 
     std::unique_ptr<Ui::frmAccess> ui_;

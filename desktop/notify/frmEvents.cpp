@@ -2,6 +2,7 @@
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/StoredChoice.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/controlpack/TrellisTabControl.h"
@@ -58,11 +59,9 @@ void setToolBarEnabled(TrellisToolBar* bar, bool on) {
         bar->setButtonEnabled(button, on);
 }
 
-// A stored sound name selects its entry; one not in the list leaves it.
+// The stored sound: "" is no sound, a file that is gone a marked entry.
 void readSound(QComboBox* list, RegistryRoutines& reg, const QString& name) {
-    const int at = list->findText(reg.text(name), Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (at >= 0)
-        list->setCurrentIndex(at);
+    storedChoice::show(list, reg.text(name), storedChoice::missing());
 }
 
 } // namespace
@@ -366,7 +365,7 @@ void frmEvents::cmdOk_Click() {
     reg.SetRegistryValue(QStringLiteral("cmbCallDisplayStyleIncomming"),
                          notify::positionText(cmbCallDisplayStyleIncomming));
     reg.SetRegistryValue(QStringLiteral("chkPlayInCall"), notify::checkText(chkPlayIn_IC));
-    reg.SetRegistryValue(QStringLiteral("CmbPlayWhenCall"), CmbPlayWhen_IC->currentText());
+    reg.SetRegistryValue(QStringLiteral("CmbPlayWhenCall"), storedChoice::value(CmbPlayWhen_IC));
     reg.SetRegistryValue(QStringLiteral("chkSayInCommingCall"), notify::checkText(chkSayInCall_IC));
     reg.SetRegistryValue(QStringLiteral("IC_txtTTS"), mdlFunctions::StoredLines(txtTTS_IC->toPlainText()));
     reg.SetRegistryValue(QStringLiteral("chkWhenCallerID"), notify::checkText(chkWhenCallerID));
@@ -380,7 +379,7 @@ void frmEvents::cmdOk_Click() {
     reg.SetRegistryValue(QStringLiteral("cmbCallDisplayStyleDiconnect"),
                          notify::positionText(cmbCallDisplayStyleDiconnect));
     reg.SetRegistryValue(QStringLiteral("chkPlayInDis"), notify::checkText(chkPlayIn_DC));
-    reg.SetRegistryValue(QStringLiteral("CmbPlayWhenDis"), CmbPlayWhen_DC->currentText());
+    reg.SetRegistryValue(QStringLiteral("CmbPlayWhenDis"), storedChoice::value(CmbPlayWhen_DC));
     reg.SetRegistryValue(QStringLiteral("chkSayInDisCall"), notify::checkText(chkSayInCall_DC));
     reg.SetRegistryValue(QStringLiteral("DC_txtTTS"), mdlFunctions::StoredLines(txtTTS_DC->toPlainText()));
     reg.SetRegistryValue(QStringLiteral("chkOnlyIfGotMessage"), notify::checkText(chkOnlyIfGotMessage));

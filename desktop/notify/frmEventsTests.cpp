@@ -7,6 +7,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/DialogAnswers.h"
+#include "desktop/foundation/StoredChoice.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/mdlContactList.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -24,6 +25,17 @@
 #include <QPlainTextEdit>
 
 namespace zolt::desktop {
+
+namespace {
+
+// The other list is filled anew and keeps its choice, a marked one too.
+void refillKeepingChoice(QComboBox* list, const QString& pattern) {
+    const QString chosen = storedChoice::value(list);
+    mdlFunctions::FillCombWithFiles(list, pattern, QString());
+    storedChoice::show(list, chosen, storedChoice::missing());
+}
+
+} // namespace
 
 void frmEvents::lblTry_IC_Click() {
     displayTest(true);
@@ -75,7 +87,8 @@ void frmEvents::cmdSay_DC_Click() {
 }
 
 void frmEvents::say(const QPlainTextEdit* text) {
-    const QString spoken = mdlPhoeTTS::FillCallTemplate(mdlFunctions::StoredLines(text->toPlainText()), mdlPhoeTTS::SampleCall());
+    const QString spoken = mdlPhoeTTS::FillCallTemplate(mdlFunctions::StoredLines(text->toPlainText()),
+                                                        mdlPhoeTTS::SampleCall());
     neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + spoken);
 }
 
@@ -99,7 +112,7 @@ void frmEvents::soundButton(int button, bool incoming) {
     switch (button) {
     case kPlay:
         if (!wave_->IsPlaying())
-            wave_->Play(folder + list->currentText(), int(globals().gnSoundDevice));
+            wave_->Play(folder + storedChoice::value(list), int(globals().gnSoundDevice));
         break;
     case kStop:
         wave_->StopPlay();
@@ -111,18 +124,21 @@ void frmEvents::soundButton(int button, bool incoming) {
         if (added.isEmpty())
             break;
         mdlFunctions::FillCombWithFiles(list, pattern, added);
-        mdlFunctions::FillCombWithFiles(other, pattern, other->currentText());
+        refillKeepingChoice(other, pattern);
         break;
     }
     case kDelete: {
         if (wave_->IsPlaying())
             wave_->StopPlay();
-        const QString name = list->currentText();
-        if (list->count() == 1) {
+        // A marked entry names a sound that is gone: no file to delete.
+        if (storedChoice::isMarked(list, list->currentIndex()))
+            break;
+        const QString name = storedChoice::value(list);
+        if (storedChoice::listedCount(list) == 1) {
             mdlFunctions::ShowMessage(gsTextTable(840), false);
             break;
         }
-        if (other->currentText() == name) {
+        if (storedChoice::value(other) == name) {
             mdlFunctions::ShowMessage(gsTextTable(incoming ? 844 : 841), false);
             break;
         }
@@ -137,11 +153,11 @@ void frmEvents::soundButton(int button, bool incoming) {
         if (!name.isEmpty() && !name.contains(QLatin1Char('/')))
             QFile::remove(folder + name);
         mdlFunctions::FillCombWithFiles(list, pattern, QString());
-        mdlFunctions::FillCombWithFiles(other, pattern, other->currentText());
+        refillKeepingChoice(other, pattern);
         RegistryRoutines reg = appSettings(incoming ? QStringLiteral("Events\\TabInCommingCall")
                                                     : QStringLiteral("Events\\TabDisconnectCall"));
         reg.SetRegistryValue(incoming ? QStringLiteral("CmbPlayWhenCall") : QStringLiteral("CmbPlayWhenDis"),
-                             list->currentText());
+                             storedChoice::value(list));
         break;
     }
     default:

@@ -42,8 +42,13 @@ void AnsweringSettingsImpl::ShowProperties(int page) {
 }
 
 void AnsweringSettingsImpl::SelectLineState(int state) {
-    if (properties_)
-        properties_->SelectLineState(state);
+    if (!properties_)
+        return;
+    properties_->SelectLineState(state);
+    // The service reports its line once it has opened it, by then having
+    // published its voices and the device it took.
+    if (properties_->isVisible())
+        properties_->RefreshLists(false);
 }
 
 void AnsweringSettingsImpl::GetOptions() {

@@ -48,22 +48,30 @@ void showBalloon(cTextBoxXP& balloon, QObject* watched, long textNumber) {
 
 } // namespace
 
-DigitKeyFilter::DigitKeyFilter(cTextBoxXP& balloon, QObject* parent) : QObject(parent), balloon_(balloon) {}
+DigitKeyFilter::DigitKeyFilter(cTextBoxXP& balloon, QObject* parent)
+    : DigitKeyFilter(balloon, parent, QStringLiteral("0123456789"), 16) {}
+
+DigitKeyFilter::DigitKeyFilter(cTextBoxXP& balloon, QObject* parent, const QString& keys, long textNumber)
+    : QObject(parent), balloon_(balloon), keys_(keys), textNumber_(textNumber) {}
 
 void DigitKeyFilter::watch(QLineEdit* box) {
     box->installEventFilter(this);
-    box->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), box));
+    const QString pattern = QStringLiteral("[") + QRegularExpression::escape(keys_) + QStringLiteral("]*");
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), box));
 }
 
 bool DigitKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (!keyfilters::typesCharacter(event) || isBackspace(event))
         return false;
     const QString text = static_cast<QKeyEvent*>(event)->text();
-    if (text.size() == 1 && text[0] >= QLatin1Char('0') && text[0] <= QLatin1Char('9'))
+    if (text.size() == 1 && keys_.contains(text[0]))
         return false;
-    showBalloon(balloon_, watched, 16);
+    showBalloon(balloon_, watched, textNumber_);
     return true;
 }
+
+TelephoneKeyFilter::TelephoneKeyFilter(cTextBoxXP& balloon, QObject* parent)
+    : DigitKeyFilter(balloon, parent, QStringLiteral("0123456789*#"), 876) {}
 
 GreetingNameFilter::GreetingNameFilter(cTextBoxXP& balloon, QLineEdit* box, QObject* parent)
     : QObject(parent), balloon_(balloon) {

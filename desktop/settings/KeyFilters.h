@@ -21,10 +21,22 @@ public:
     void watch(QLineEdit* box);
 
 protected:
+    // The characters that pass and the text the balloon shows otherwise.
+    DigitKeyFilter(cTextBoxXP& balloon, QObject* parent, const QString& keys, long textNumber);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     cTextBoxXP& balloon_;
+    QString keys_;
+    long textNumber_;
+};
+
+// Telephone key boxes: the digits, "*" and "#" pass; any other typed
+// character is dropped with the balloon of text 876.
+class TelephoneKeyFilter : public DigitKeyFilter {
+    Q_OBJECT
+public:
+    TelephoneKeyFilter(cTextBoxXP& balloon, QObject* parent);
 };
 
 // The greeting name box: the characters ? / \ | * < > : and the double

@@ -90,7 +90,7 @@ frmAccessPhoneProp::frmAccessPhoneProp(QWidget* parent)
     cmdCancel = ui_->cmdCancel;
 
     balloon_ = new cTextBoxXP(this);
-    digits_ = new DigitKeyFilter(*balloon_, this);
+    keys_ = new TelephoneKeyFilter(*balloon_, this);
     reg_ = appSettings();
 
     const std::array<QLineEdit*, 6> keys{cmbFirstMessageDigit, cmbNextMessageDigit, cmbPrevMessageDigit,
@@ -100,8 +100,8 @@ frmAccessPhoneProp::frmAccessPhoneProp(QWidget* parent)
         box->setMaxLength(1);
         box->setAlignment(Qt::AlignCenter);
         box->setFixedWidth(keyWidth);
-        // The service's voice mailbox acts on the digit keys only.
-        digits_->watch(box);
+        // One telephone key each: the service's voice mailbox acts on * and # too.
+        keys_->watch(box);
     }
     for (QLabel* label : {lblFirst, lblNext, lblPrev, lblPlay, lblDel, lblExit})
         label->setMinimumWidth(keyWidth);

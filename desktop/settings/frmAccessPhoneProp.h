@@ -18,7 +18,7 @@ class frmAccessPhoneProp;
 
 namespace zolt::desktop {
 
-class DigitKeyFilter;
+class TelephoneKeyFilter;
 class cTextBoxXP;
 
 // What the voice mailbox by telephone says (welcome, before and after each
@@ -81,7 +81,7 @@ private:
 
     std::unique_ptr<Ui::frmAccessPhoneProp> ui_;
     cTextBoxXP* balloon_;
-    DigitKeyFilter* digits_;
+    TelephoneKeyFilter* keys_;
     RegistryRoutines reg_;
     bool unloaded_ = false;
 };

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -150,6 +151,8 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
     txtNumOfRing->clear();
     for (int n = 1; n <= 20; ++n)
         txtNumOfRing->addItem(QString::number(n));
+    // Qt chooses the first entry added; a count the list lacks shows no choice.
+    txtNumOfRing->setCurrentIndex(-1);
 
     TabControl1->setTabText(0, gsTextTable(61));
     TabControl1->setTabText(1, gsTextTable(262));
@@ -217,7 +220,8 @@ frmAnsweringMode::~frmAnsweringMode() {
 void frmAnsweringMode::GetOptions() {
     reg_.Subkey = kAnswering;
     chkRunAnsIfNotAnswered->setChecked(reg_.number(QStringLiteral("chkRunAnsIfNotAnswered")) == 1);
-    selectText(txtNumOfRing, reg_.text(QStringLiteral("txtNumOfRing")));
+    const QString rings = reg_.text(QStringLiteral("txtNumOfRing"));
+    txtNumOfRing->setCurrentIndex(txtNumOfRing->findText(rings, Qt::MatchExactly | Qt::MatchCaseSensitive));
     selectText(CmbGreetsMessages, reg_.text(QStringLiteral("CmbGreetsMessages")));
     cmdRecordMessage->setChecked(reg_.number(QStringLiteral("cmdRecordMessage")) == 1);
     {
@@ -257,6 +261,12 @@ void frmAnsweringMode::SetNumOfRing(const QString& text) {
 }
 
 void frmAnsweringMode::SetGreetsMessage(const QString& text) {
+    // A greeting made from the quick answering bar is new to this list.
+    if (CmbGreetsMessages->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        const QString shown = CmbGreetsMessages->currentText();
+        fillGreetings(CmbGreetsMessages);
+        selectText(CmbGreetsMessages, shown);
+    }
     selectText(CmbGreetsMessages, text);
 }
 
@@ -294,6 +304,18 @@ void frmAnsweringMode::fillGreetings(QComboBox* list) {
                                              QString());
 }
 
+void frmAnsweringMode::refreshQuickBarGreetings() {
+    QComboBox* bar = neighbour<MainWindow>().cmbGreets();
+    if (bar == nullptr)
+        return;
+    reg_.Subkey = kAnswering;
+    const QString stored = reg_.text(QStringLiteral("CmbGreetsMessages"));
+    // Showing the stored greeting is no choice of the owner's.
+    const QSignalBlocker quiet(bar);
+    fillGreetings(bar);
+    bar->setCurrentIndex(bar->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
 void frmAnsweringMode::stopPlaying() {
     if (wave_->IsPlaying())
         wave_->StopPlay();
@@ -314,7 +336,8 @@ void frmAnsweringMode::tlbrCmbPlayerGRTN_ButtonClick(int button) {
         frmGreetCreator maker(this);
         maker.sGREET_OR_LEGAL = QStringLiteral("GREET");
         maker.SetCombList(CmbGreetsMessages);
-        maker.exec();
+        if (maker.exec() == QDialog::Accepted)
+            refreshQuickBarGreetings();
         break;
     }
     case kDelete:
@@ -344,7 +367,7 @@ void frmAnsweringMode::deleteGreeting() {
     if (mdlFunctions::IsValidFileName(name))
         QFile::remove(greetingFile(name));
     fillGreetings(CmbGreetsMessages);
-    fillGreetings(neighbour<MainWindow>().cmbGreets());
+    refreshQuickBarGreetings();
 }
 
 void frmAnsweringMode::cmdOK_Click() {
@@ -362,7 +385,11 @@ void frmAnsweringMode::cmdOK_Click() {
     MainWindow& main = neighbour<MainWindow>();
     reg_.Subkey = kAnswering;
     reg_.SetRegistryValue(QStringLiteral("chkRunAnsIfNotAnswered"), flagText(chkRunAnsIfNotAnswered));
-    reg_.SetRegistryValue(QStringLiteral("txtNumOfRing"), txtNumOfRing->currentText());
+    // No count chosen (the stored one is not in the list): it stays as stored.
+    if (txtNumOfRing->currentIndex() >= 0)
+        reg_.SetRegistryValue(QStringLiteral("txtNumOfRing"), txtNumOfRing->currentText());
+    else
+        reg_.SetRegistryValue(QStringLiteral("txtNumOfRing"), reg_.text(QStringLiteral("txtNumOfRing")));
     if (QComboBox* rings = main.cmbRings())
         selectText(rings, txtNumOfRing->currentText());
     reg_.SetRegistryValue(QStringLiteral("CmbGreetsMessages"), CmbGreetsMessages->currentText());

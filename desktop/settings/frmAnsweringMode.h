@@ -113,6 +113,9 @@ private:
     void applyEnabling();
     void hideAndReload();
     void fillGreetings(QComboBox* list);
+    // The quick answering bar lists the greetings anew and shows the one
+    // stored, the greeting the service plays.
+    void refreshQuickBarGreetings();
     QString greetingFile(const QString& name) const;
     void stopPlaying();
     void deleteGreeting();

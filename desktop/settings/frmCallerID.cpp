@@ -77,10 +77,10 @@ frmCallerID::frmCallerID(QWidget* parent)
     cmbCallerIDMode->addItem(gsTextTable(617));
     cmbCallerIDMode->addItem(gsTextTable(618));
 
-    // Only "0" is the modem: an empty value is what the service reads as
-    // telephony caller ID, so an untouched OK must not switch it.
+    // The mode the service works in: "1" and "" are telephony caller ID,
+    // every other value the script. An untouched OK so never switches it.
     const QString mode = settings_.text(QStringLiteral("Tapi"));
-    cmbCallerIDMode->setCurrentIndex(mode == QLatin1String("0") ? 1 : 0);
+    cmbCallerIDMode->setCurrentIndex(mode == QLatin1String("1") || mode.isEmpty() ? 0 : 1);
     SetModeControls();
 
     connect(cmbCallerIDMode, &QComboBox::currentIndexChanged, this, [this] { SetModeControls(); });

@@ -13,6 +13,7 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,8 +22,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <QtEndian>
+
+#include <cerrno>
 
 namespace zolt::desktop {
 
@@ -33,6 +37,10 @@ namespace {
 constexpr long kTextTakeFailed = 871;
 constexpr long kTextSpeechNotReady = 872;
 constexpr long kTextReservedName = 873;
+// Text 874: a kept take that could not be written, with the reason; 875:
+// the greeting of that name before stays.
+constexpr long kTextNotSaved = 874;
+constexpr long kTextOldKept = 875;
 constexpr int kPollMs = 100;
 
 // The speech messages separate their fields by CR LF: a text of several
@@ -49,6 +57,30 @@ bool isTakeName(const QString& name) {
            name.compare(QStringLiteral("tmpTTSGreet"), Qt::CaseInsensitive) == 0;
 }
 
+// Each use of the dialog; a late speech take of an earlier use is swept
+// away only until the next use begins.
+int gUse = 0;
+
+// Removes a speech take the service is still writing once it is complete,
+// or when the wait is over. Lives on after the dialog that asked for it.
+void sweepLateTake(const QString& path, int waitMs, int use) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(kPollMs);
+    const QDateTime until = QDateTime::currentDateTimeUtc().addMSecs(waitMs);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, path, until, use] {
+        const bool over = QDateTime::currentDateTimeUtc() >= until;
+        if (use != gUse) {
+            timer->deleteLater();
+        } else if (QFileInfo::exists(path) && (over || frmGreetCreator::isCompleteWave(path))) {
+            QFile::remove(path);
+            timer->deleteLater();
+        } else if (over) {
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+}
+
 } // namespace
 
 frmGreetCreator::frmGreetCreator(QWidget* parent)
@@ -57,6 +89,7 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
       ui_(std::make_unique<Ui::frmGreetCreator>()), wave_(std::make_unique<wave::Wave>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmGreetCreator"));
+    ++gUse;
     lblGreetingName = ui_->lblGreetingName;
     txtGreetingName = ui_->txtGreetingName;
     ptnSpeacker = ui_->ptnSpeacker;
@@ -171,6 +204,9 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
         TimerPlay->stop();
         if (wave_->IsRecording())
             wave_->StopRecord();
+        if (wave_->IsPlaying())
+            wave_->StopPlay();
+        discardTakes();
     });
 
     ptnSpeacker->setChecked(true);
@@ -390,14 +426,58 @@ void frmGreetCreator::pollSpeechTake() {
         refuse(kTextSpeechNotReady, false);
 }
 
+QString frmGreetCreator::copyInPlace(const QString& source, const QString& target) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return in.errorString();
+    // A new file beside the greeting, renamed over it once complete: the
+    // old greeting stays until then, and stays when anything fails.
+    // Unbuffered, so a short write (a full disk) shows at once instead of
+    // being lost in a buffer that commit then flushes only in part.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return out.errorString();
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(64 * 1024);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            out.cancelWriting();
+            return in.errorString();
+        }
+        for (qint64 done = 0; done < chunk.size();) {
+            const qint64 written = out.write(chunk.constData() + done, chunk.size() - done);
+            if (written <= 0) {
+                const QString failure = qt_error_string(errno);
+                out.cancelWriting();
+                return failure;
+            }
+            done += written;
+        }
+    }
+    return out.commit() ? QString() : out.errorString();
+}
+
+void frmGreetCreator::discardTakes() {
+    QFile::remove(micTakePath());
+    const QString speech = speechTakePath();
+    // The service may still be writing the last take asked for.
+    const bool late = speechRequested_ && (fileState(speech) == speechBefore_ || !isCompleteWave(speech));
+    QFile::remove(speech);
+    if (late)
+        sweepLateTake(speech, takeWaitMs_, gUse);
+}
+
 void frmGreetCreator::keepTake(const QString& source) {
     const QString name = pendingName_.isEmpty() ? txtGreetingName->text().trimmed() : pendingName_;
     if (sGREET_OR_LEGAL == QStringLiteral("GREET")) {
         const QString target =
             globals().gsAppFolder + QStringLiteral("/Greets/") + name + QStringLiteral(".wav");
-        QFile::remove(target);
-        if (!QFile::copy(source, target))
-            return refuse(kTextTakeFailed, false);
+        if (const QString failure = copyInPlace(source, target); !failure.isEmpty()) {
+            QString text = mdlFunctions::InsertParam(gsTextTable(kTextNotSaved), failure);
+            if (QFileInfo::exists(target))
+                text += QLatin1Char(' ') + gsTextTable(kTextOldKept);
+            mdlFunctions::ShowMessage(text, false);
+            return;
+        }
     }
     if (list_ != nullptr) {
         // A greeting saved under a listed name replaced that file: choose its entry.

@@ -49,6 +49,8 @@ public:
     // The take files in the installation's "Greets" folder.
     static QString micTakePath();
     static QString speechTakePath();
+    // A wave file whose RIFF size matches its length: the writer finished it.
+    static bool isCompleteWave(const QString& path);
 
     void setTakeWaitMs(int ms) { takeWaitMs_ = ms; }
     // True while OK waits for the speech take.
@@ -100,9 +102,12 @@ private:
         bool operator==(const FileState&) const = default;
     };
     static FileState fileState(const QString& path);
-    // A wave file whose RIFF size matches its length: the writer finished it.
-    static bool isCompleteWave(const QString& path);
+    // The take files go when the dialog ends, kept or not: they would show
+    // in every greeting list.
+    void discardTakes();
     void pollSpeechTake();
+    // Copies the take over the greeting; "" when done, else what failed.
+    static QString copyInPlace(const QString& source, const QString& target);
     void keepTake(const QString& source);
     void refuse(long textNumber, bool focusName);
 

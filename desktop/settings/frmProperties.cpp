@@ -3,6 +3,7 @@
 #include "common/DateFormats.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/StoredChoice.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
@@ -168,9 +169,7 @@ void frmProperties::Form_Load() {
     for (QWidget* page : pages)
         page->setVisible(page == ui_->TabGeneral);
 
-    const QStringList voices =
-        settings_.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51"));
-    TTSVoices->addItems(voices);
+    TTSVoices->addItems(publishedVoices());
 
     FillTree();
     FillDeviceLists();
@@ -197,7 +196,6 @@ void frmProperties::Form_Load() {
     connect(cmdCallerIDfeature, &QPushButton::clicked, this, [this] { cmdCallerIDfeature_Click(); });
     connect(chkDisplayRecomendedDevices, &QCheckBox::toggled, this,
             [this] { chkDisplayRecomendedDevices_Click(); });
-    connect(cmbSoundDev, &QComboBox::activated, this, [this] { soundChosenByUser_ = true; });
 
     GetOptions();
     adjustSize();
@@ -341,16 +339,10 @@ void frmProperties::GetOptions() {
 
     reg.Subkey = kTabDevices;
     chkDisplayRecomendedDevices->setChecked(reg.number(QStringLiteral("chkDisplayRecomendedDevices")) != 0);
-    storedModemDevice_ = reg.text(QStringLiteral("cmbModemDev"));
-    // A stored device that is not listed now leaves nothing chosen: OK then
-    // keeps the stored name instead of erasing it.
-    cmbModemDev->setCurrentIndex(cmbModemDev->findText(storedModemDevice_, Qt::MatchExactly));
-    sOriginalModemDeviceName = cmbModemDev->currentText();
-    storedSoundDevice_ = reg.text(QStringLiteral("cmbSoundDev"));
-    if (const int at = cmbSoundDev->findText(storedSoundDevice_, Qt::MatchExactly); at >= 0)
-        cmbSoundDev->setCurrentIndex(at);
-    sOriginalSoundDeviceName = cmbSoundDev->currentText();
-    soundChosenByUser_ = false;
+    showLineDevice(reg.text(QStringLiteral("cmbModemDev")));
+    sOriginalModemDeviceName = storedChoice::value(cmbModemDev);
+    showSoundDevice(reg.text(QStringLiteral("cmbSoundDev")));
+    sOriginalSoundDeviceName = storedChoice::value(cmbSoundDev);
     GetSipOptions();
 
     reg.Subkey = kTabGeneral;
@@ -395,18 +387,32 @@ void frmProperties::GetOptions() {
             box->setCurrentIndex(at);
     }
 
+    showStoredVoice();
     reg.Subkey = kTabTTS;
-    if (const QString voice = reg.text(QStringLiteral("TTSVoices")); !voice.isEmpty()) {
-        const long at = settingNumber(voice);
-        if (at >= -1 && at < TTSVoices->count())
-            TTSVoices->setCurrentIndex(int(at));
-    }
     sldrTTS->setValue(reg.number(QStringLiteral("sldrTTS")));
 
     const auto command = shell::autostartCommand();
     chkRunOnStart->setChecked(command && *command == AutorunCommand());
 
     bModemStateClicked = false;
+}
+
+void frmProperties::showStoredVoice() {
+    RegistryRoutines reg = appSettings(kTabTTS);
+    const QString voice = reg.text(QStringLiteral("TTSVoices"));
+    // None stored: the first voice, as the list first filled shows it.
+    if (voice.isEmpty()) {
+        if (TTSVoices->currentIndex() < 0 && TTSVoices->count() > 0)
+            TTSVoices->setCurrentIndex(0);
+        return;
+    }
+    if (const long at = settingNumber(voice); at >= -1 && at < TTSVoices->count())
+        TTSVoices->setCurrentIndex(int(at));
+}
+
+void frmProperties::showEvent(QShowEvent* event) {
+    RefreshLists(true);
+    QDialog::showEvent(event);
 }
 
 void frmProperties::reject() {

@@ -71,6 +71,12 @@ public:
 
     // Device page.
     void FillDeviceLists();
+    // The line devices, sound devices and voices as they are now (the
+    // service publishes its voices and line device when it starts). shown:
+    // the dialog is being shown, so each list shows what is stored; while
+    // it is open, the owner's choices stay and only a list without a choice
+    // takes the stored one.
+    void RefreshLists(bool shown);
     // The capabilities box's text for the device the list names.
     QString DeviceDetails();
     // Frees the line and prepares the caller-ID setup for the listed device
@@ -147,6 +153,7 @@ signals:
     void applied();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -170,6 +177,12 @@ private:
     void queueServiceSteps();
     void GetSipOptions();
     void writeSipOptions();
+    // A stored device the list lacks shows as a marked entry.
+    void showLineDevice(const QString& name);
+    void showSoundDevice(const QString& name);
+    void showStoredVoice();
+    // The voices the service published under "TTS51", in its order.
+    QStringList publishedVoices();
 
     std::unique_ptr<Ui::frmProperties> ui_;
     RegistryRoutines settings_;
@@ -178,11 +191,6 @@ private:
     telephony::Tapi* tapi_ = nullptr;
     std::shared_ptr<const SoundDeviceSource> sounds_;
     int tenthMs_ = 100;
-    // The stored device names, kept when the device is missing from the
-    // list for a moment (unplugged, not yet listed) and not chosen anew.
-    QString storedModemDevice_;
-    QString storedSoundDevice_;
-    bool soundChosenByUser_ = false;
     bool recommendedShown_ = false;
     bool sipPasswordStored_ = false;
 };

@@ -1,5 +1,6 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/StoredChoice.h"
 #include "desktop/foundation/frmInfo.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
@@ -25,6 +26,62 @@ constexpr long kProbeMediaModes = 16;
 
 } // namespace
 
+QStringList frmProperties::publishedVoices() {
+    return settings_.EnumRegistryValues(HKEY_LOCAL_MACHINE, kSettingsRoot + QStringLiteral("\\TTS51"));
+}
+
+void frmProperties::RefreshLists(bool shown) {
+    RegistryRoutines devices = appSettings(QStringLiteral("Properties\\TabDevices"));
+
+    const QString chosenLine = storedChoice::value(cmbModemDev);
+    if (tapi_)
+        mdlFunctions::FillCombWithLines(*tapi_, cmbModemDev, recommendedShown_);
+    showLineDevice(shown || chosenLine.isEmpty() ? devices.text(QStringLiteral("cmbModemDev")) : chosenLine);
+    // The service wrote the device it opened: that is no change of the owner's.
+    if (chosenLine.isEmpty())
+        sOriginalModemDeviceName = storedChoice::value(cmbModemDev);
+
+    const QString chosenSound = storedChoice::value(cmbSoundDev);
+    if (sounds_)
+        mdlFunctions::FillCombWithSoundDevices(*sounds_, cmbSoundDev);
+    showSoundDevice(shown || chosenSound.isEmpty() ? devices.text(QStringLiteral("cmbSoundDev"))
+                                                   : chosenSound);
+    if (chosenSound.isEmpty())
+        sOriginalSoundDeviceName = storedChoice::value(cmbSoundDev);
+
+    const QStringList voices = publishedVoices();
+    QStringList listed;
+    for (int i = 0; i < TTSVoices->count(); ++i)
+        listed << TTSVoices->itemText(i);
+    const int chosenVoice = TTSVoices->currentIndex();
+    if (voices != listed) {
+        TTSVoices->clear();
+        TTSVoices->addItems(voices);
+        TTSVoices->setCurrentIndex(!shown && chosenVoice < TTSVoices->count() ? chosenVoice : -1);
+    }
+    if (shown || chosenVoice < 0)
+        showStoredVoice();
+}
+
+void frmProperties::showLineDevice(const QString& name) {
+    // Not in the list but among the devices: the recommended filter hides it.
+    const bool hidden = tapi_ && !name.isEmpty() &&
+                        cmbModemDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 &&
+                        mdlFunctions::GetLineDeviceIndex(*tapi_, name) >= 0;
+    storedChoice::show(cmbModemDev, name,
+                       hidden ? QStringLiteral("not recommended") : storedChoice::notConnected());
+}
+
+void frmProperties::showSoundDevice(const QString& name) {
+    // "" and "0" are the first device to the service.
+    const bool first =
+        name.isEmpty() || (name == QLatin1String("0") &&
+                           cmbSoundDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0);
+    storedChoice::show(cmbSoundDev, first ? QString() : name, storedChoice::notConnected());
+    if (first && cmbSoundDev->count() > 0)
+        cmbSoundDev->setCurrentIndex(0);
+}
+
 void frmProperties::FillDeviceLists() {
     if (tapi_)
         mdlFunctions::FillCombWithLines(*tapi_, cmbModemDev, false);
@@ -45,7 +102,7 @@ void frmProperties::chkDisplayRecomendedDevices_Click() {
 QString frmProperties::DeviceDetails() {
     if (!tapi_)
         return QString();
-    const long index = mdlFunctions::GetLineDeviceIndex(*tapi_, cmbModemDev->currentText());
+    const long index = mdlFunctions::GetLineDeviceIndex(*tapi_, storedChoice::value(cmbModemDev));
     telephony::LineDevCaps caps;
     tapi_->GetDevCaps(caps);
     tapi_->setLineIndex(index);
@@ -89,7 +146,7 @@ std::unique_ptr<frmCallerID> frmProperties::PrepareCallerID() {
     dialog->lPortNum = -1;
     if (!tapi_)
         return dialog;
-    const QString name = cmbModemDev->currentText();
+    const QString name = storedChoice::value(cmbModemDev);
     const QString crlf = QStringLiteral("\r\n");
     const long count = tapi_->DeviceCount();
     for (long index = 0; index < count; ++index) {

@@ -1,5 +1,6 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/StoredChoice.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/neighbours/CallViews.h"
@@ -56,12 +57,9 @@ void frmProperties::writeOptions() {
     const auto putBox = [&put](const QString& name, const QCheckBox* box) { put(name, checkValue(box)); };
 
     reg.Subkey = QStringLiteral("Properties\\TabDevices");
-    // Nothing chosen because the stored device is missing for now: keep it.
-    const bool modemKept = cmbModemDev->currentIndex() < 0 && !storedModemDevice_.isEmpty();
-    put(QStringLiteral("cmbModemDev"), modemKept ? storedModemDevice_ : cmbModemDev->currentText());
-    const bool soundKept = !soundChosenByUser_ && !storedSoundDevice_.isEmpty() &&
-                           cmbSoundDev->findText(storedSoundDevice_, Qt::MatchExactly) < 0;
-    put(QStringLiteral("cmbSoundDev"), soundKept ? storedSoundDevice_ : cmbSoundDev->currentText());
+    // A marked entry (a device not connected now) stands for its stored name.
+    put(QStringLiteral("cmbModemDev"), storedChoice::value(cmbModemDev));
+    put(QStringLiteral("cmbSoundDev"), storedChoice::value(cmbSoundDev));
     putBox(QStringLiteral("chkDisplayRecomendedDevices"), chkDisplayRecomendedDevices);
     writeSipOptions();
 
@@ -136,15 +134,19 @@ void frmProperties::queueServiceSteps() {
     };
 
     // A new line device: the service closes the old one and opens the new.
-    if (cmbModemDev->currentText() != sOriginalModemDeviceName) {
+    const QString lineDevice = storedChoice::value(cmbModemDev);
+    if (lineDevice != sOriginalModemDeviceName) {
         s.then([=] { lineMode(1); }).wait(10).then([=] { lineMode(0); }).wait(10);
-        sOriginalModemDeviceName = cmbModemDev->currentText();
+        sOriginalModemDeviceName = lineDevice;
     }
 
-    if (cmbSoundDev->currentText() != sOriginalSoundDeviceName) {
-        if (sounds_)
-            g.gnSoundDevice = mdlFunctions::GetSoundDeviceIndex(*sounds_, cmbSoundDev->currentText());
-        neighbour<ServiceLink>().SendProcess(QStringLiteral("GETSOUNDINDEX"));
+    // After the line's restart, as the service expects it.
+    if (const QString sound = storedChoice::value(cmbSoundDev); sound != sOriginalSoundDeviceName) {
+        s.then([this, sound] {
+            if (sounds_)
+                globals().gnSoundDevice = mdlFunctions::GetSoundDeviceIndex(*sounds_, sound);
+            neighbour<ServiceLink>().SendProcess(QStringLiteral("GETSOUNDINDEX"));
+        });
     }
 
     if (bModemStateClicked) {

@@ -7,6 +7,7 @@ namespace zolt::desktop::NTServiceControl {
 namespace {
 
 QString gOther;
+QString gLingerRefusal;
 
 svcmgr::UserServiceControl control() {
     QString folder = globals().gsInstallFolder;
@@ -54,12 +55,27 @@ long ErrorCode(svcmgr::UnitError error) {
     return ERROR_GEN_FAILURE;
 }
 
-ServiceQuery QueryService() {
-    QString activeState;
+namespace {
+
+ServiceQuery queryFrom(svcmgr::UnitError installed, const QString& activeState) {
     ServiceQuery query;
-    query.installed = ErrorCode(control().checkInstalled(&activeState));
+    query.installed = ErrorCode(installed);
     query.state = query.installed == 0 ? StateNumber(activeState) : 0;
     return query;
+}
+
+} // namespace
+
+ServiceQuery QueryService() {
+    QString activeState;
+    const svcmgr::UnitError installed = control().checkInstalled(&activeState);
+    return queryFrom(installed, activeState);
+}
+
+ServiceQuery QueryService(const svcmgr::UnitStatus& status) {
+    QString activeState;
+    const svcmgr::UnitError installed = control().checkInstalled(status, &activeState);
+    return queryFrom(installed, activeState);
 }
 
 long GetServiceState() {
@@ -74,11 +90,16 @@ long CreateAppService() {
     svcmgr::UserServiceControl service = control();
     const svcmgr::UnitError error = service.install(kServiceDescription);
     gOther = error == svcmgr::UnitError::OtherInstallation ? service.otherInstallation() : QString();
+    if (error == svcmgr::UnitError::None)
+        gLingerRefusal = service.lingerRefusal();
     return ErrorCode(error);
 }
 
 long DeleteAppService() {
-    return ErrorCode(control().remove());
+    const svcmgr::UnitError error = control().remove();
+    if (error == svcmgr::UnitError::None)
+        gLingerRefusal.clear();
+    return ErrorCode(error);
 }
 
 long StartAppService() {
@@ -95,6 +116,10 @@ QString GetLogonDomain() {
 
 QString OtherInstallation() {
     return gOther;
+}
+
+QString LingerRefusal() {
+    return gLingerRefusal;
 }
 
 } // namespace zolt::desktop::NTServiceControl

@@ -54,10 +54,17 @@ struct ServiceQuery {
     long state = 0;
 };
 ServiceQuery QueryService();
+// The same from a status asked in the background (svcmgr::UnitStatusQuery).
+ServiceQuery QueryService(const svcmgr::UnitStatus& status);
 
 // After CreateAppService answered ERROR_DUPLICATE_SERVICE_NAME: the
 // installation folder (or unit file) whose service has the name.
 QString OtherInstallation();
+
+// After CreateAppService: why lingering is off for the installed service
+// (what loginctl said), empty when it is on. Kept until the service is
+// removed, for the service manager window to show.
+QString LingerRefusal();
 
 // The mappings, for the wrappers above and their tests.
 long StateNumber(const QString& activeState);

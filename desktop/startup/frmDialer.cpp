@@ -145,12 +145,15 @@ void frmDialer::cmdRecCall_Click() {
 }
 
 void frmDialer::placeCall(bool recorded) {
-    const QString number = cmbCallNumber->currentText();
+    // Cleaned as the command will carry it, so the redial list keeps the
+    // number that was dialled, as one entry.
+    const QString number = cleanField(kChannelLineCommand, cmbCallNumber->currentText());
     if (number.isEmpty())
         return;
     frmProc* form = link_.form();
     if (!form || !form->udiOut->Connect(kChannelLineCommand))
         return;
+    cmbCallNumber->setEditText(number);
     RangeComboLastCalls(cmbCallNumber);
     FillCombInLastCalls(cmbCallNumber);
     // A list that could not be read leaves the box as it was.

@@ -6,10 +6,12 @@
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/LinkReactions.h"
 #include "desktop/startup/NTServiceControl.h"
 #include "desktop/startup/TimedSteps.h"
 #include "platform/channel/uDi.h"
+#include "platform/svcmgr/UnitStatusQuery.h"
 
 #include "ui_frmProc.h"
 
@@ -40,6 +42,7 @@ frmProc::frmProc(QWidget* parent)
     ui_->setupUi(this);
     ApplyRTL(this);
     lblAccount = ui_->lblAccount;
+    lblLinger = ui_->lblLinger;
     txtAccount = ui_->txtAccount;
     lblPassword = ui_->lblPassword;
     txtPassword = ui_->txtPassword;
@@ -53,6 +56,8 @@ frmProc::frmProc(QWidget* parent)
     tmrCheck = new QTimer(this);
     tmrCheck->setObjectName(QStringLiteral("tmrCheck"));
     tmrCheck->setInterval(1000);
+    checkQuery_ = new svcmgr::UnitStatusQuery(svcmgr::kServiceUnitName, this);
+    connect(checkQuery_, &svcmgr::UnitStatusQuery::finished, this, &frmProc::checkAnswered);
     tmrHello = new QTimer(this);
     tmrHello->setObjectName(QStringLiteral("tmrHello"));
     tmrHello->setInterval(1000);
@@ -159,6 +164,14 @@ void frmProc::RunApp(std::function<void()> then) {
     g.gsInstallFolder = installFolder();
     chkSystem_Click();
     RefreshServiceButtons();
+    if (!bServiceInstalled) {
+        // No unit answers for this installation (no manager in this session,
+        // or the unit is gone): never left without a service.
+        bindAll();
+        RunAsProcess(lastInstalledAnswer_);
+        endRunApp(then);
+        return;
+    }
 
     const bool lineCommands = udiOut->Connect(kChannelLineCommand);
     const bool callProgress = udiIn->Connect(kChannelCallProgress);
@@ -241,9 +254,12 @@ void frmProc::tmrHello_Timer() {
     }
 }
 
-void frmProc::UnLoadApp() {
-    if (udiOut->Connect(kChannelCallProgress))
-        udiOut->Send(QStringLiteral("UnLoad_Me"));
+void frmProc::UnLoadApp(std::function<void(bool)> answered) {
+    if (!answered)
+        answered = [](bool) {};
+    if (!udiOut->Connect(kChannelCallProgress))
+        return answered(false);
+    AskRunningDesktop(*udiOut, kQuitRequest, timing_.requestWaitMs, std::move(answered));
 }
 
 bool frmProc::SendProcess(const QString& text) {

@@ -22,6 +22,10 @@ class frmProc;
 namespace zolt {
 class uDi;
 }
+namespace zolt::svcmgr {
+class UnitStatusQuery;
+struct UnitStatus;
+} // namespace zolt::svcmgr
 
 namespace zolt::desktop {
 
@@ -57,6 +61,8 @@ public:
         // installed one starts, in tenths of a second.
         int restartWaitTenths = 40;
         int installWaitTenths = 30;
+        // Longest wait for a running desktop's answer to a request.
+        int requestWaitMs = 10000;
     };
     void setTiming(const Timing& timing) { timing_ = timing; }
 
@@ -69,17 +75,26 @@ public:
     void Form_Unload();
     // Binds the channels and brings the service up; then runs when done.
     void RunApp(std::function<void()> then);
-    // Asks a running desktop program to quit ("UnLoad_Me" on 207).
-    void UnLoadApp();
+    // Asks a running desktop program to quit ("UnLoad_Me" on 207);
+    // answered(true) once it acknowledged the request, answered(false) when
+    // none did (see AskRunningDesktop).
+    void UnLoadApp(std::function<void(bool)> answered = {});
     void tmrHello_Timer();
 
     // Service installation and control.
     void chkSystem_Click();
+    // Asks the service manager and brings the buttons in line at once.
     void RefreshServiceButtons();
     void cmdInstall_Click();
     void cmdStart_Click();
+    // The check timer's refresh: the question runs in the background and the
+    // buttons follow when it is answered; no new question while one is open.
     void tmrCheck_Timer();
-    // Each calls done once finished (waits are timers).
+    // A check asked by tmrCheck_Timer has not been answered yet.
+    bool CheckRunning() const;
+    // Each calls done once finished (waits are timers). InstallRunServ sets
+    // gbServiceMode only when the unit really runs; otherwise this
+    // installation runs its service as a process (see RunAsProcess).
     void InstallRunServ(std::function<void()> done = {});
     void UnInstallRunServ(std::function<void()> done = {});
     // Starts the installation's zoltsvc with "-gc" (process mode).
@@ -107,6 +122,8 @@ public:
 
     // Controls.
     QLabel* lblAccount = nullptr;
+    // What lingering being off means for the installed service, when it is off.
+    QLabel* lblLinger = nullptr;
     QLineEdit* txtAccount = nullptr;
     QLabel* lblPassword = nullptr;
     QLineEdit* txtPassword = nullptr;
@@ -144,8 +161,16 @@ private:
     // Reads lServiceState until it is state or the bound passes; then runs then.
     void waitForState(long state, std::function<void()> then);
     void readServiceState();
+    void showServiceState(long installed, long state);
+    void checkAnswered(const svcmgr::UnitStatus& status);
     // The service of another installation holds the name: say so.
     void reportOtherInstallation();
+    // The user unit cannot answer for this installation: its service runs as
+    // a process of this desktop instead (started here once the main window is
+    // loaded) and the settings say process mode. answer, the service
+    // manager's answer that ruled the unit out, tells the owner why; 0 when
+    // they have been told already.
+    void RunAsProcess(long answer);
     void dispatchCallProgress(const QStringList& parts);
 
     std::unique_ptr<Ui::frmProc> ui_;
@@ -153,6 +178,13 @@ private:
     RegistryRoutines Reg;
     Timing timing_;
     StartedProcess serviceProcess_;
+    svcmgr::UnitStatusQuery* checkQuery_ = nullptr;
+    // Counts the immediate refreshes, so a background answer asked before
+    // one of them is dropped as stale.
+    quint64 refreshCount_ = 0;
+    quint64 checkAskedAt_ = 0;
+    // Why the last immediate refresh found no unit for this installation.
+    long lastInstalledAnswer_ = 0;
 };
 
 } // namespace zolt::desktop

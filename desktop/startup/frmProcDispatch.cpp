@@ -7,6 +7,7 @@
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/LinkReactions.h"
 #include "desktop/startup/frmProc.h"
 
@@ -155,7 +156,7 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();
         if (const auto progress = part(parts, 2); progress && bar && bar->PanelCount() >= 6)
             bar->setPanelText(6, *progress);
-    } else if (keyword == QStringLiteral("UnLoad_Me")) {
+    } else if (keyword == kQuitRequest) {
         neighbour<MainWindow>().ExitApp();
     }
 }

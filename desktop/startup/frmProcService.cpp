@@ -4,11 +4,15 @@
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/startup/NTServiceControl.h"
 #include "desktop/startup/TimedSteps.h"
 #include "desktop/startup/frmProc.h"
+#include "platform/svcmgr/Lingering.h"
+#include "platform/svcmgr/UnitStatusQuery.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,8 +20,6 @@
 #include <QTimer>
 
 #include <memory>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace zolt::desktop {
 
@@ -28,10 +30,15 @@ const QString kUninstall = QStringLiteral("Uninstall Service");
 const QString kStart = QStringLiteral("Start Service");
 const QString kStop = QStringLiteral("Stop Service");
 
-QString userName() {
-    if (const passwd* entry = ::getpwuid(::getuid()))
-        return QString::fromLocal8Bit(entry->pw_name);
-    return qEnvironmentVariable("USER");
+QString lingerText(const QString& refusal) {
+    const QString user = svcmgr::currentUserName();
+    return QStringLiteral(
+               "Lingering is off for your account (%1). The answering service therefore stops when you log "
+               "out and starts only when you log in: calls are not answered while you are logged out, nor "
+               "after a restart until you log in again.\n"
+               "To have it answer at all times, run \"loginctl enable-linger %2\", or ask an administrator "
+               "to run \"sudo loginctl enable-linger %2\".")
+        .arg(refusal, user);
 }
 
 } // namespace
@@ -41,7 +48,7 @@ QString userName() {
 // and no other account can be chosen.
 void frmProc::chkSystem_Click() {
     chkSystem->setChecked(false);
-    txtAccount->setText(userName());
+    txtAccount->setText(svcmgr::currentUserName());
     for (QWidget* w : {static_cast<QWidget*>(txtAccount), static_cast<QWidget*>(txtPassword),
                        static_cast<QWidget*>(lblAccount), static_cast<QWidget*>(lblPassword),
                        static_cast<QWidget*>(chkSystem)})
@@ -53,8 +60,17 @@ void frmProc::readServiceState() {
 }
 
 void frmProc::RefreshServiceButtons() {
+    ++refreshCount_;
     const NTServiceControl::ServiceQuery service = NTServiceControl::QueryService();
-    if (service.installed != 0) {
+    lastInstalledAnswer_ = service.installed;
+    showServiceState(service.installed, service.state);
+}
+
+void frmProc::showServiceState(long installed, long state) {
+    const QString refusal = installed == 0 ? NTServiceControl::LingerRefusal() : QString();
+    lblLinger->setText(refusal.isEmpty() ? QString() : lingerText(refusal));
+    lblLinger->setVisible(!refusal.isEmpty());
+    if (installed != 0) {
         bServiceInstalled = false;
         cmdInstall->setText(kInstall);
         cmdInstall->setEnabled(true);
@@ -62,7 +78,7 @@ void frmProc::RefreshServiceButtons() {
         return;
     }
     bServiceInstalled = true;
-    lServiceState = service.state;
+    lServiceState = state;
     cmdInstall->setText(kUninstall);
     cmdInstall->setEnabled(lServiceState == NTServiceControl::SERVICE_STOPPED);
     if (lServiceState == NTServiceControl::SERVICE_STOPPED) {
@@ -77,7 +93,22 @@ void frmProc::RefreshServiceButtons() {
 }
 
 void frmProc::tmrCheck_Timer() {
-    RefreshServiceButtons();
+    if (checkQuery_->isRunning())
+        return;
+    checkAskedAt_ = refreshCount_;
+    checkQuery_->start();
+}
+
+bool frmProc::CheckRunning() const {
+    return checkQuery_->isRunning();
+}
+
+void frmProc::checkAnswered(const svcmgr::UnitStatus& status) {
+    // An immediate refresh since the question was asked knows better.
+    if (checkAskedAt_ != refreshCount_)
+        return;
+    const NTServiceControl::ServiceQuery service = NTServiceControl::QueryService(status);
+    showServiceState(service.installed, service.state);
 }
 
 void frmProc::cmdInstall_Click() {
@@ -109,6 +140,10 @@ void frmProc::cmdStart_Click() {
 }
 
 void frmProc::InstallRunServ(std::function<void()> done) {
+    const auto finish = [done] {
+        if (done)
+            done();
+    };
     readServiceState();
     const long result = NTServiceControl::CreateAppService();
     if (result == NTServiceControl::ERROR_DUPLICATE_SERVICE_NAME) {
@@ -116,23 +151,35 @@ void frmProc::InstallRunServ(std::function<void()> done) {
         // is, and this one keeps running its service as a process.
         txtPassword->clear();
         reportOtherInstallation();
-        Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-        Reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("0"));
-        globals().gbServiceMode = false;
-        if (done)
-            done();
-        return;
+        RunAsProcess(0);
+        return finish();
     }
-    auto startIt = [this, done] {
-        after(this, timing_.installWaitTenths * 100, [this, done] {
-            NTServiceControl::StartAppService();
-            readServiceState();
+    if (result != 0 && result != NTServiceControl::ERROR_SERVICE_EXISTS) {
+        // No manager, or one that refuses: nothing is installed to wait for.
+        txtPassword->clear();
+        RunAsProcess(result);
+        return finish();
+    }
+    const bool created = result == 0;
+    // Service mode only once the unit really runs.
+    auto checkRunning = [this, created, finish] {
+        if (lServiceState == NTServiceControl::SERVICE_RUNNING) {
             globals().gbServiceMode = true;
-            if (done)
-                done();
+            return finish();
+        }
+        // Nothing half-installed stays behind.
+        if (created)
+            NTServiceControl::DeleteAppService();
+        RunAsProcess(NTServiceControl::ERROR_SERVICE_NOT_ACTIVE);
+        finish();
+    };
+    auto startIt = [this, checkRunning] {
+        after(this, timing_.installWaitTenths * 100, [this, checkRunning] {
+            NTServiceControl::StartAppService();
+            waitForState(NTServiceControl::SERVICE_RUNNING, checkRunning);
         });
     };
-    if (result != 0) {
+    if (!created) {
         txtPassword->clear();
         waitForState(NTServiceControl::SERVICE_STOPPED, startIt);
     } else {
@@ -177,6 +224,47 @@ void frmProc::waitForState(long state, std::function<void()> then) {
             return absentSince->hasExpired(timing_.absentWaitMs);
         },
         timing_.pollMs, timing_.stateWaitMs, std::move(then));
+}
+
+void frmProc::RunAsProcess(long answer) {
+    appSettings(QStringLiteral("Properties\\TabGeneral"))
+        .SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("0"));
+    globals().gbServiceMode = false;
+    // Loaded for the installation alone, the start goes on and the main
+    // window's load starts the process. A process service this window ended
+    // just before (the settings' switch to service mode) goes first: it
+    // still holds the installation's service lock.
+    if (neighbour<MainWindow>().IsLoaded())
+        pollUntil(
+            this, [this] { return !serviceProcess_.runs(); }, timing_.pollMs, timing_.stateWaitMs,
+            [this] { startServiceProcess(); });
+    if (answer == 0)
+        return;
+    QString why;
+    switch (answer) {
+    case NTServiceControl::RPC_S_SERVER_UNAVAILABLE:
+        why = QStringLiteral("the service manager of this session cannot be reached");
+        break;
+    case NTServiceControl::ERROR_SERVICE_DOES_NOT_EXIST:
+        why = QStringLiteral("it is not set up with the service manager");
+        break;
+    case NTServiceControl::ERROR_SERVICE_NOT_ACTIVE:
+        why = QStringLiteral("the service manager could not start it");
+        break;
+    default:
+        why = QStringLiteral("the service manager refused to set it up");
+        break;
+    }
+    // Said once: from now on the settings say process mode. Shown from the
+    // event loop, so the start goes on meanwhile.
+    const QString title = globals().gsAppTitle;
+    const QString text =
+        QStringLiteral("The answering service cannot run as a service of your session: %1.\r\n\r\n"
+                       "It now runs as a background process of %2 instead and answers calls while %2 "
+                       "runs. To run it as a service again, switch that on in the settings once the "
+                       "service manager can be reached.")
+            .arg(why, title);
+    QTimer::singleShot(0, QCoreApplication::instance(), [text] { mdlFunctions::ShowMessage(text, false); });
 }
 
 void frmProc::reportOtherInstallation() {

@@ -1,23 +1,28 @@
 #include "desktop/startup/mdlMain.h"
 
-#include "calldata/CallTemplates.h"
+#include "calldata/CallMoves.h"
 #include "common/AppFolder.h"
-#include "common/DateFormats.h"
+#include "common/ChannelMessage.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/NTServiceControl.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/TimedSteps.h"
 #include "desktop/startup/frmProc.h"
+#include "platform/channel/uDi.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/shell/MenuEntry.h"
 #include "platform/svcmgr/SingleInstance.h"
 #include "platform/wave/Wave.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace zolt::desktop {
 
@@ -55,6 +60,7 @@ void StartRoutine::setSeams(Seams seams) {
     if (seams.firstSoundDevice)
         seams_.firstSoundDevice = std::move(seams.firstSoundDevice);
     seams_.waitDivisor = seams.waitDivisor > 0 ? seams.waitDivisor : 1;
+    seams_.requestWaitMs = seams.requestWaitMs;
 }
 
 void StartRoutine::Main(const QString& commandLine) {
@@ -62,6 +68,8 @@ void StartRoutine::Main(const QString& commandLine) {
     // Both one-shot commands work while another desktop runs: before the
     // instance check, without title, text table or settings.
     if (command_ == kUninstallService) {
+        // The installation goes: nothing of it stays in the application menu.
+        shell::removeMenuEntry(globals().gsAppFolder);
         link_.Load();
         link_.UnInstallRunServ([this] {
             after(this, 1000 / seams_.waitDivisor, [this] {
@@ -72,12 +80,40 @@ void StartRoutine::Main(const QString& commandLine) {
         return;
     }
     if (command_ == kUnloadApp) {
-        link_.LoadForm().UnLoadApp();
-        link_.Unload();
-        end(false);
+        unloadApp();
         return;
     }
     normalStart();
+}
+
+// Says so, with a status to test, when no running desktop took the request.
+void StartRoutine::unloadApp() {
+    link_.LoadForm().UnLoadApp([this](bool acknowledged) {
+        link_.Unload();
+        if (!acknowledged) {
+            std::fputs(
+                "zoltdesk -uia: no zoltdesk of this installation answered; nothing was asked to quit.\n",
+                stderr);
+            exitCode_ = 1;
+        }
+        end(false);
+    });
+}
+
+// A second start: the running desktop shows its main window, and this one
+// ends. Started for the tray ("-st", the session's autostart) it ends
+// silently, as the running one stays where it is.
+void StartRoutine::askToShow() {
+    asker_ = std::make_unique<uDi>();
+    if (command_ == kStartInTray || !asker_->Connect(kChannelCallProgress))
+        return end(false);
+    AskRunningDesktop(*asker_, kShowRequest, seams_.requestWaitMs, [this](bool acknowledged) {
+        if (!acknowledged) {
+            std::fputs("zoltdesk: the zoltdesk running for this installation did not answer.\n", stderr);
+            exitCode_ = 1;
+        }
+        end(false);
+    });
 }
 
 void StartRoutine::normalStart() {
@@ -86,10 +122,17 @@ void StartRoutine::normalStart() {
     g.gsAppVersion = mdlMain::kAppVersion;
 
     instance_ = std::make_unique<svcmgr::SingleInstance>(QStringLiteral("zoltdesk"));
-    if (!instance_->isFirst()) {
-        end(false);
-        return;
-    }
+    if (!instance_->isFirst())
+        return askToShow();
+    running_ = true;
+    // From now on this is the running desktop: requests of other zoltdesk
+    // processes come here, also while the start goes on.
+    requests_ = std::make_unique<DesktopRequests>();
+    connect(requests_.get(), &DesktopRequests::quitRequested, this, &StartRoutine::quitRequested);
+    connect(requests_.get(), &DesktopRequests::showRequested, this, &StartRoutine::showRequested);
+    requests_->Listen();
+    // A move or delete of calls a crash cut short is finished first.
+    mdlCalls::RecoverCallChanges();
     // The program ends through the main window's exit, never because its
     // last visible window closed (it lives in the tray).
     QApplication::setQuitOnLastWindowClosed(false);
@@ -108,8 +151,7 @@ void StartRoutine::normalStart() {
     Reg = appSettings();
 
     Reg.Subkey = QStringLiteral("Language");
-    if (const auto path = mdlTrans::TranslationPath(Reg.text(QStringLiteral("Select"))))
-        mdlTrans::LoadTranslation(*path);
+    mdlTrans::LoadSelectedTranslation(Reg.text(QStringLiteral("Select")));
     ApplyApplicationDirection();
 
     Reg.Subkey = QString();
@@ -120,60 +162,47 @@ void StartRoutine::normalStart() {
         laterStart();
 }
 
-void StartRoutine::firstRun() {
-    Reg.Subkey = QStringLiteral("MailForward\\Details");
-    Reg.SetRegistryValue(QStringLiteral("txtMessage"), calldata::DefaultMailBody());
-    tray_ = std::make_unique<frmSysTray>();
-    balloon(gsTextTable(390));
-    after(this, 5000 / seams_.waitDivisor, [this] {
-        balloon(gsTextTable(391));
-        after(this, 2000 / seams_.waitDivisor, [this] {
-            balloon(gsTextTable(392));
-            after(this, 2000 / seams_.waitDivisor, [this] { firstRunSpeech(); });
-        });
+void StartRoutine::next(int ms, std::function<void()> step) {
+    after(this, ms / seams_.waitDivisor, [this, step = std::move(step)] {
+        if (!running_)
+            return;
+        if (quitAsked_)
+            return stopStart();
+        step();
     });
 }
 
-void StartRoutine::firstRunSpeech() {
-    if (!seams_.speechInstalled()) {
-        refuseSpeechEngine();
+void StartRoutine::quitRequested() {
+    if (!running_) {
+        // The start is over: the program's own exit (the service link may
+        // have taken the same request).
+        if (keepsRunning_)
+            neighbour<MainWindow>().ExitApp();
         return;
     }
-    // A machine without sound devices keeps the "0": the service puts the
-    // first device in once there is one.
-    const QString device = seams_.firstSoundDevice();
-    if (!device.isEmpty()) {
-        Reg.Subkey = QStringLiteral("Properties\\TabDevices");
-        Reg.SetRegistryValue(QStringLiteral("cmbSoundDev"), device);
-    }
-    Reg.Subkey = QString();
-    Reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("0"));
-
-    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-    if (mdlFunctions::IsWinNT() && Reg.text(QStringLiteral("ChkRunAsProc")) == QStringLiteral("0")) {
-        balloon(gsTextTable(393));
-        after(this, 2000 / seams_.waitDivisor,
-              [this] { installService(10000, [this] { firstRunTimes(); }); });
-    } else {
-        firstRunTimes();
-    }
+    quitAsked_ = true;
+    if (!installing_)
+        stopStart();
 }
 
-void StartRoutine::firstRunTimes() {
-    // In the form the service's daily schedule reads.
-    Reg.Subkey = QStringLiteral("Properties\\TabLineStat");
-    Reg.SetRegistryValue(QStringLiteral("txtTimeOn"), systemTime(QTime(16, 0)));
-    Reg.SetRegistryValue(QStringLiteral("txtTimeOff"), systemTime(QTime(8, 0)));
-    balloon(gsTextTable(395), 2);
-    after(this, 3500 / seams_.waitDivisor, [this] {
-        balloon(mdlFunctions::InsertParam(gsTextTable(396), globals().gsAppTitle));
-        after(this, 2500 / seams_.waitDivisor, [this] {
-            tray_.reset();
-            // A first run always shows the main window, "-st" or not.
-            neighbour<MainWindow>().Show();
-            end(true);
-        });
-    });
+void StartRoutine::stopStart() {
+    running_ = false;
+    preparing_ = false;
+    tray_.reset();
+    if (keepsRunning_)
+        neighbour<MainWindow>().ExitApp();
+    else
+        end(false);
+}
+
+void StartRoutine::showRequested() {
+    // Not up yet: it shows when the start gets there.
+    if (!keepsRunning_) {
+        showAsked_ = true;
+        return;
+    }
+    neighbour<MainWindow>().Show();
+    requests_->Acknowledge(kShowRequest);
 }
 
 void StartRoutine::laterStart() {
@@ -183,11 +212,18 @@ void StartRoutine::laterStart() {
     }
     Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
     const QString runAsService = Reg.text(QStringLiteral("ChkRunAsProc"));
-    if (NTServiceControl::CheckServiceInstalled() != 0 && runAsService == QStringLiteral("1")) {
+    const long installed =
+        runAsService == QStringLiteral("1") ? NTServiceControl::CheckServiceInstalled() : 0;
+    // Without a manager to install into, the service link runs the service
+    // as a process and says so.
+    if (installed != 0 && installed != NTServiceControl::RPC_S_SERVER_UNAVAILABLE) {
+        // Only balloons say what happens here: without a tray nothing is
+        // waited for.
+        const bool seen = frmSysTray::TrayAvailable();
         tray_ = std::make_unique<frmSysTray>();
-        balloon(gsTextTable(393));
-        after(this, 2000 / seams_.waitDivisor, [this] {
-            installService(5000, [this] {
+        notice(gsTextTable(393), 1, 2000);
+        next(seen ? 2000 : 0, [this, seen] {
+            installService(seen ? 5000 : 0, [this] {
                 tray_.reset();
                 showMainWindow();
             });
@@ -198,24 +234,34 @@ void StartRoutine::laterStart() {
 }
 
 // Writes service mode, installs and starts the service through the service
-// link (loaded for it alone), then shows the balloon that says so.
+// link (loaded for it alone), then says so when the service really runs.
 void StartRoutine::installService(int waitAfterMs, std::function<void()> then) {
     Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
     Reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    installing_ = true;
     link_.Load();
     link_.InstallRunServ([this, waitAfterMs, then = std::move(then)] {
+        installing_ = false;
         link_.Unload();
-        balloon(mdlFunctions::InsertParam(gsTextTable(394), globals().gsAppTitle));
-        after(this, waitAfterMs / seams_.waitDivisor, then);
+        if (quitAsked_)
+            return stopStart();
+        // Said only of a unit that runs; otherwise the link has said what runs instead.
+        if (!globals().gbServiceMode)
+            return then();
+        notice(mdlFunctions::InsertParam(gsTextTable(394), globals().gsAppTitle), 1, waitAfterMs);
+        next(waitAfterMs, then);
     });
 }
 
 void StartRoutine::showMainWindow() {
-    if (command_ == kStartInTray)
+    if (command_ == kStartInTray && !showAsked_)
         neighbour<MainWindow>().Hide();
     else
         neighbour<MainWindow>().Show();
+    running_ = false;
     end(true);
+    if (showAsked_)
+        requests_->Acknowledge(kShowRequest);
 }
 
 void StartRoutine::refuseSpeechEngine() {
@@ -227,17 +273,28 @@ void StartRoutine::refuseSpeechEngine() {
                        "After installation run ") +
             globals().gsAppTitle + QStringLiteral(" again."),
         false);
+    running_ = false;
     tray_.reset();
     end(false);
 }
 
-void StartRoutine::balloon(const QString& text, long icon) {
-    if (tray_)
-        tray_->ShowBalloonTip(text, globals().gsAppTitle, icon, 1000);
+void StartRoutine::notice(const QString& text, long icon, int shownMs) {
+    const QString title = globals().gsAppTitle;
+    if (keepsRunning_) {
+        // The window is up: its status line says it, on a desktop without a tray too.
+        MainWindow& main = neighbour<MainWindow>();
+        main.ShowStatusLine(text);
+        if (frmSysTray* tray = main.m_frmSysTray())
+            tray->ShowBalloonTip(text, title, icon, shownMs);
+    } else if (tray_) {
+        tray_->ShowBalloonTip(text, title, icon, shownMs);
+    }
     emit balloonShown(text, icon);
 }
 
 void StartRoutine::end(bool keepRunning) {
+    if (finished_)
+        return;
     finished_ = true;
     keepsRunning_ = keepRunning;
     emit finished(keepRunning);

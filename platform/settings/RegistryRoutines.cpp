@@ -27,6 +27,44 @@ QString joinKey(const QString& root, const QString& sub) {
     return normalizeKeyPath(root + QLatin1Char('\\') + sub);
 }
 
+// A stored value as the readers see it; fallback when it holds nothing readable.
+QVariant valueOf(const StoredValue& stored, const QVariant& fallback) {
+    QVariant result = fallback;
+    if (!stored.data)
+        return result;
+    const QByteArray& data = *stored.data;
+    switch (stored.type) {
+    case REG_SZ:
+        result = QString::fromUtf8(data);
+        break;
+    case REG_EXPAND_SZ:
+        result = expandEnvironment(QString::fromUtf8(data));
+        break;
+    case REG_BINARY:
+        result = data;
+        break;
+    case REG_DWORD:
+        if (data.size() == 4) {
+            quint32 n = 0;
+            for (int i = 3; i >= 0; --i)
+                n = (n << 8) | quint8(data.at(i));
+            result = qint32(n);
+        }
+        break;
+    case REG_MULTI_SZ: {
+        QString texts = QString::fromUtf8(data);
+        while (texts.endsWith(QChar(0)))
+            texts.chop(1);
+        if (!texts.isEmpty() && texts.at(0) != QChar(0))
+            result = texts;
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
 } // namespace
 
 long settingNumber(const QString& text) {
@@ -70,43 +108,35 @@ QStringList RegistryRoutines::EnumRegistryValues(long hive, const QString& KeyNa
 }
 
 QVariant RegistryRoutines::GetRegistryValue(const QString& ValueName, const QVariant& DefaultValue) {
-    QVariant result = DefaultValue;
     StoredValue stored;
     if (!store_ || store_->value(hkey, currentKey(), ValueName, &stored) != SettingsStore::Lookup::Found)
-        return result;
-    if (!stored.data)
-        return result;
-    const QByteArray& data = *stored.data;
-    switch (stored.type) {
-    case REG_SZ:
-        result = QString::fromUtf8(data);
-        break;
-    case REG_EXPAND_SZ:
-        result = expandEnvironment(QString::fromUtf8(data));
-        break;
-    case REG_BINARY:
-        result = data;
-        break;
-    case REG_DWORD:
-        if (data.size() == 4) {
-            quint32 n = 0;
-            for (int i = 3; i >= 0; --i)
-                n = (n << 8) | quint8(data.at(i));
-            result = qint32(n);
-        }
-        break;
-    case REG_MULTI_SZ: {
-        QString texts = QString::fromUtf8(data);
-        while (texts.endsWith(QChar(0)))
-            texts.chop(1);
-        if (!texts.isEmpty() && texts.at(0) != QChar(0))
-            result = texts;
-        break;
+        return DefaultValue;
+    return valueOf(stored, DefaultValue);
+}
+
+QHash<QString, QVariant> RegistryRoutines::GetRegistryValues() {
+    QHash<QString, QVariant> values;
+    if (!store_)
+        return values;
+    const auto stored = store_->values(hkey, currentKey());
+    if (!stored)
+        return values;
+    for (const auto& [name, value] : *stored) {
+        const QVariant read = valueOf(value, QVariant());
+        if (read.isValid())
+            values.insert(valueNameKey(name), read);
     }
-    default:
-        break;
+    return values;
+}
+
+QString RegistryRoutines::valueNameKey(const QString& ValueName) {
+    // Value names compare without regard to ASCII case, as the store compares them.
+    QString key = ValueName;
+    for (QChar& c : key) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
     }
-    return result;
+    return key;
 }
 
 bool RegistryRoutines::SetRegistryValue(const QString& ValueName, const QVariant& Value, long DType) {

@@ -2,6 +2,7 @@
 
 #include "platform/settings/SettingsStore.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,6 +43,12 @@ public:
     // Text for REG_SZ, REG_EXPAND_SZ (expanded) and REG_MULTI_SZ (NUL separated),
     // a byte array for REG_BINARY, a 32-bit number for REG_DWORD.
     QVariant GetRegistryValue(const QString& ValueName, const QVariant& DefaultValue = QVariant());
+    // Every value of the current key that GetRegistryValue would read as
+    // something, by valueNameKey of its name: a reader of many values of one
+    // key asks the store once.
+    QHash<QString, QVariant> GetRegistryValues();
+    // A value name as GetRegistryValues' keys hold it (ASCII letters in lower case).
+    static QString valueNameKey(const QString& ValueName);
     bool SetRegistryValue(const QString& ValueName, const QVariant& Value, long DType = settings::REG_SZ);
     QVariant ReadRemoteRegistryValue(const QString& sRemoteComputer, long hkey, const QString& ValueName,
                                      const std::optional<QString>& KeyPath = std::nullopt);
@@ -56,6 +63,8 @@ public:
     bool flag(const QString& ValueName);
 
     QString currentKey() const;
+    // The store read and written; nullptr when the program has none.
+    settings::SettingsStore* store() const { return store_; }
 
 private:
     settings::SettingsStore* store_;

@@ -90,6 +90,10 @@ struct StatementUse {
 } // namespace
 
 QString normalizeKeyPath(const QString& path) {
+    // Most paths come in this form already: no separator at either end, none doubled.
+    const QLatin1Char separator('\\');
+    if (!path.startsWith(separator) && !path.endsWith(separator) && !path.contains(QLatin1String("\\\\")))
+        return path;
     QStringList parts;
     for (const QString& part : path.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
         parts << part;
@@ -105,7 +109,30 @@ SettingsStore::~SettingsStore() {
 SettingsStore* SettingsStore::instance() { return gInstance; }
 void SettingsStore::setInstance(SettingsStore* store) { gInstance = store; }
 
+SettingsStore::ReadBatch::ReadBatch(SettingsStore* store) : store_(store) {
+    if (!store_ || !store_->db_ || store_->batch_ || !sqlite3_get_autocommit(store_->db_) ||
+        !store_->exec("BEGIN"))
+        store_ = nullptr;
+    else
+        store_->batch_ = this;
+}
+
+SettingsStore::ReadBatch::~ReadBatch() {
+    if (store_ && store_->batch_ == this)
+        store_->endReadBatch();
+}
+
+void SettingsStore::endReadBatch() {
+    if (!batch_)
+        return;
+    batch_ = nullptr;
+    // Only reads ran: nothing to lose whichever way it ends.
+    if (db_ && !sqlite3_get_autocommit(db_))
+        exec("COMMIT");
+}
+
 void SettingsStore::close() {
+    endReadBatch();
     for (sqlite3_stmt* st : std::as_const(statements_))
         sqlite3_finalize(st);
     statements_.clear();
@@ -345,6 +372,7 @@ bool SettingsStore::insertKeyChain(long hive, const QString& path) {
 bool SettingsStore::keyExists(long hive, const QString& path) { return keyId(hive, path).has_value(); }
 
 bool SettingsStore::createKey(long hive, const QString& path) {
+    endReadBatch();
     if (!db_ || !knownHive(hive))
         return false;
     if (!exec("BEGIN IMMEDIATE"))
@@ -357,6 +385,7 @@ bool SettingsStore::createKey(long hive, const QString& path) {
 }
 
 bool SettingsStore::deleteKey(long hive, const QString& path) {
+    endReadBatch();
     const QString key = normalizeKeyPath(path);
     if (!db_ || key.isEmpty())
         return false;
@@ -419,31 +448,68 @@ std::optional<QStringList> SettingsStore::valueNames(long hive, const QString& p
 
 SettingsStore::Lookup SettingsStore::value(long hive, const QString& path, const QString& name,
                                            StoredValue* out) {
-    const auto id = keyId(hive, path);
-    if (!id)
+    if (!knownHive(hive))
         return Lookup::NoKey;
-    sqlite3_stmt* st = prepare("SELECT type, data FROM vals WHERE key_id=?1 AND name=?2");
+    // The key and its value in one statement: a row tells the key exists, a
+    // value id that the value does.
+    sqlite3_stmt* st =
+        prepare("SELECT v.id, v.type, v.data FROM keys k "
+                "LEFT JOIN vals v ON v.key_id=k.id AND v.name=?3 WHERE k.hive=?1 AND k.path=?2");
     if (!st)
         return Lookup::NoKey;
     StatementUse use(st);
-    sqlite3_bind_int64(st, 1, *id);
-    bindText(st, 2, name);
+    sqlite3_bind_int64(st, 1, hive);
+    bindText(st, 2, normalizeKeyPath(path));
+    bindText(st, 3, name);
     if (sqlite3_step(st) != SQLITE_ROW)
+        return Lookup::NoKey;
+    if (sqlite3_column_type(st, 0) == SQLITE_NULL)
         return Lookup::NoValue;
     if (out) {
-        out->type = sqlite3_column_int(st, 0);
-        if (sqlite3_column_type(st, 1) == SQLITE_NULL) {
+        out->type = sqlite3_column_int(st, 1);
+        if (sqlite3_column_type(st, 2) == SQLITE_NULL) {
             out->data.reset();
         } else {
-            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 1));
-            out->data = QByteArray(bytes, sqlite3_column_bytes(st, 1));
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 2));
+            out->data = QByteArray(bytes, sqlite3_column_bytes(st, 2));
         }
     }
     return Lookup::Found;
 }
 
+std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long hive, const QString& path) {
+    if (!knownHive(hive))
+        return std::nullopt;
+    // A key without values still gives one row, its value columns empty.
+    sqlite3_stmt* st =
+        prepare("SELECT v.id, v.name, v.type, v.data FROM keys k "
+                "LEFT JOIN vals v ON v.key_id=k.id WHERE k.hive=?1 AND k.path=?2 ORDER BY v.id");
+    if (!st)
+        return std::nullopt;
+    StatementUse use(st);
+    sqlite3_bind_int64(st, 1, hive);
+    bindText(st, 2, normalizeKeyPath(path));
+    int step = sqlite3_step(st);
+    if (step != SQLITE_ROW)
+        return std::nullopt;
+    QList<std::pair<QString, StoredValue>> found;
+    for (; step == SQLITE_ROW; step = sqlite3_step(st)) {
+        if (sqlite3_column_type(st, 0) == SQLITE_NULL)
+            continue;
+        StoredValue value;
+        value.type = sqlite3_column_int(st, 2);
+        if (sqlite3_column_type(st, 3) != SQLITE_NULL) {
+            const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, 3));
+            value.data = QByteArray(bytes, sqlite3_column_bytes(st, 3));
+        }
+        found.append({columnText(st, 1), std::move(value)});
+    }
+    return found;
+}
+
 bool SettingsStore::setValue(long hive, const QString& path, const QString& name, int type,
                              const std::optional<QByteArray>& data) {
+    endReadBatch();
     if (!knownHive(hive))
         return false;
     // One statement: the key must exist, and a value that exists keeps its place in the order.
@@ -469,6 +535,7 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
 }
 
 long SettingsStore::deleteValue(long hive, const QString& path, const QString& name) {
+    endReadBatch();
     const auto id = keyId(hive, path);
     if (!id)
         return ERROR_FILE_NOT_FOUND;

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -72,6 +74,9 @@ public:
 
     enum class Lookup { Found, NoKey, NoValue };
     Lookup value(long hive, const QString& path, const QString& name, StoredValue* out);
+    // Every value of the key with its name, in creation order; nullopt when
+    // the key does not exist.
+    std::optional<QList<std::pair<QString, StoredValue>>> values(long hive, const QString& path);
     // Writes into an existing key only; false when the key is missing or the write failed.
     bool setValue(long hive, const QString& path, const QString& name, int type,
                   const std::optional<QByteArray>& data);
@@ -81,6 +86,21 @@ public:
     // The store programs and settings objects use unless given another one.
     static SettingsStore* instance();
     static void setInstance(SettingsStore* store);
+
+    // The reads made while one lives share one read transaction: they see
+    // the settings as they stood at the first of them, and the database's
+    // locks are taken once, not for every value. A write meanwhile ends the
+    // batch first; a batch inside another adds nothing.
+    class ReadBatch {
+    public:
+        explicit ReadBatch(SettingsStore* store);
+        ~ReadBatch();
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        SettingsStore* store_;
+    };
 
 private:
     enum class Verdict { Sound, InUse, Damaged };
@@ -93,6 +113,8 @@ private:
     bool openExisting(const QString& dbPath);
     bool createSeeded(const QString& dbPath, const QString& seedPath);
     bool exec(const char* sql);
+    // Ends the read batch's transaction, if one is open.
+    void endReadBatch();
     sqlite3_stmt* prepare(const char* sql);
     std::optional<qint64> keyId(long hive, const QString& path);
     bool insertKeyChain(long hive, const QString& path);
@@ -103,6 +125,7 @@ private:
     QString path_;
     QString error_;
     QHash<const char*, sqlite3_stmt*> statements_;
+    const ReadBatch* batch_ = nullptr;
 };
 
 } // namespace zolt::settings

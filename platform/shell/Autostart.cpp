@@ -12,15 +12,6 @@ namespace zolt::shell {
 
 namespace {
 
-bool holdsControl(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::optional<QString> readEntry() {
     QFile file(autostartFilePath());
     if (!file.open(QIODevice::ReadOnly)) {
@@ -62,11 +53,9 @@ Result setAutostart(bool on, const QString& programPath, const QStringList& args
             QStringLiteral("The program \"%1\" is not an absolute path.").arg(programPath));
     }
     const QStringList words = QStringList{programPath} + args;
-    for (const QString& word : words) {
-        if (holdsControl(word)) {
-            return Result::failure(ErrorCode::BadArgument,
-                                   QStringLiteral("The autostart command holds a control character."));
-        }
+    if (!fitsExecValue(words)) {
+        return Result::failure(ErrorCode::BadArgument,
+                               QStringLiteral("The autostart command holds a control character."));
     }
     if (!QDir().mkpath(autostartDirectory())) {
         return Result::failure(ErrorCode::WriteFailed,

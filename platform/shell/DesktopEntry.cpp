@@ -97,6 +97,16 @@ QString unescapeString(const QString& text) {
 
 } // namespace
 
+bool fitsExecValue(const QStringList& words) {
+    for (const QString& word : words) {
+        for (const QChar c : word) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                return false;
+        }
+    }
+    return true;
+}
+
 QString execValue(const QStringList& words) {
     QStringList quoted;
     for (const QString& word : words) {

@@ -14,6 +14,9 @@ namespace zolt::shell {
 // and line breaks.
 QString execValue(const QStringList& words);
 
+// The words hold no control character, so they fit an Exec value.
+bool fitsExecValue(const QStringList& words);
+
 // Reads an Exec value back into its words; nullopt when a quote is left open.
 std::optional<QStringList> parseExecValue(const QString& value);
 

@@ -19,7 +19,9 @@ QString quoted(const QString& text) {
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-QString specifiersEscaped(QString text) { return text.replace(QLatin1Char('%'), QStringLiteral("%%")); }
+QString specifiersEscaped(QString text) {
+    return text.replace(QLatin1Char('%'), QStringLiteral("%%"));
+}
 
 QString oneLine(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -48,27 +50,36 @@ QString unquoted(const QString& text) {
     return out;
 }
 
+const QString kLingerNote =
+    QStringLiteral("# Lingering was switched on for this service; its removal switches it off again.");
+
 } // namespace
 
-QString serviceUnitText(const QString& installationFolder, const QString& description) {
+QString serviceUnitText(const QString& installationFolder, const QString& description,
+                        bool lingerSwitchedOn) {
     const QString program = installationFolder + QStringLiteral("/zoltsvc");
-    return QStringLiteral("[Unit]\n"
-                          "Description=%1\n"
-                          "After=network.target sound.target\n"
-                          "\n"
-                          "[Service]\n"
-                          "Type=notify\n"
-                          "Environment=%2\n"
-                          "WorkingDirectory=%3\n"
-                          "ExecStart=%4\n"
-                          "KillSignal=SIGTERM\n"
-                          "TimeoutStopSec=10\n"
-                          "Restart=on-failure\n"
-                          "\n"
-                          "[Install]\n"
-                          "WantedBy=default.target\n")
-        .arg(oneLine(description), quoted(QStringLiteral("ZOLT_HOME=") + installationFolder),
-             specifiersEscaped(installationFolder), quoted(program));
+    const QString note = lingerSwitchedOn ? kLingerNote + QLatin1Char('\n') : QString();
+    return note + QStringLiteral("[Unit]\n"
+                                 "Description=%1\n"
+                                 "After=network.target sound.target\n"
+                                 "\n"
+                                 "[Service]\n"
+                                 "Type=notify\n"
+                                 "Environment=%2\n"
+                                 "WorkingDirectory=%3\n"
+                                 "ExecStart=%4\n"
+                                 "KillSignal=SIGTERM\n"
+                                 "TimeoutStopSec=10\n"
+                                 "Restart=on-failure\n"
+                                 "\n"
+                                 "[Install]\n"
+                                 "WantedBy=default.target\n")
+                      .arg(oneLine(description), quoted(QStringLiteral("ZOLT_HOME=") + installationFolder),
+                           specifiersEscaped(installationFolder), quoted(program));
+}
+
+bool unitSwitchedLingerOn(const QString& unitText) {
+    return unitText.split(QLatin1Char('\n')).contains(kLingerNote);
 }
 
 QString unitInstallationFolder(const QString& unitText) {

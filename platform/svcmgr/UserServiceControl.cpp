@@ -1,5 +1,7 @@
 #include "platform/svcmgr/UserServiceControl.h"
 
+#include "platform/svcmgr/Lingering.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,11 +42,15 @@ bool isRunningOrStarting(const QString& activeState) {
 
 } // namespace
 
+QString seamProgram(const QString& chosen, const char* variable, const QString& name) {
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString fromEnvironment = qEnvironmentVariable(variable);
+    return fromEnvironment.isEmpty() ? name : fromEnvironment;
+}
+
 QString systemctlProgram() {
-    if (!gProgram.isEmpty())
-        return gProgram;
-    const QString fromEnvironment = qEnvironmentVariable("ZOLT_SYSTEMCTL");
-    return fromEnvironment.isEmpty() ? QStringLiteral("systemctl") : fromEnvironment;
+    return seamProgram(gProgram, "ZOLT_SYSTEMCTL", QStringLiteral("systemctl"));
 }
 
 void setSystemctlProgram(const QString& path) {
@@ -58,11 +64,11 @@ QString userUnitFolder() {
     return config + QStringLiteral("/systemd/user");
 }
 
-SystemctlRun runSystemctl(const QStringList& arguments, int timeoutMs) {
-    SystemctlRun run;
+ProgramRun runProgram(const QString& program, const QStringList& arguments, int timeoutMs) {
+    ProgramRun run;
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(systemctlProgram(), arguments);
+    process.start(program, arguments);
     if (!process.waitForStarted(5000)) {
         run.err = process.errorString();
         return run;
@@ -72,7 +78,7 @@ SystemctlRun runSystemctl(const QStringList& arguments, int timeoutMs) {
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(1000);
-        run.err = QStringLiteral("systemctl did not answer in time");
+        run.err = QStringLiteral("%1 did not answer in time").arg(QFileInfo(program).fileName());
         return run;
     }
     run.finished = process.exitStatus() == QProcess::NormalExit;
@@ -80,6 +86,40 @@ SystemctlRun runSystemctl(const QStringList& arguments, int timeoutMs) {
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError()).trimmed();
     return run;
+}
+
+SystemctlRun runSystemctl(const QStringList& arguments, int timeoutMs) {
+    return runProgram(systemctlProgram(), arguments, timeoutMs);
+}
+
+QStringList unitStatusArguments(const QString& unitName) {
+    return {kUser,
+            QStringLiteral("show"),
+            unitName,
+            QStringLiteral("--property=LoadState"),
+            QStringLiteral("--property=ActiveState"),
+            QStringLiteral("--property=FragmentPath")};
+}
+
+UnitStatus parseUnitStatus(const ProgramRun& run) {
+    UnitStatus status;
+    if (!run.ok())
+        return status;
+    status.readable = true;
+    for (const QString& line : run.out.split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq);
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == QStringLiteral("LoadState"))
+            status.loadState = value;
+        else if (key == QStringLiteral("ActiveState"))
+            status.activeState = value;
+        else if (key == QStringLiteral("FragmentPath"))
+            status.fragmentPath = value;
+    }
+    return status;
 }
 
 UserServiceControl::UserServiceControl(QString installationFolder, QString unitName)
@@ -99,29 +139,10 @@ bool UserServiceControl::managerReachable() const {
 }
 
 UnitStatus UserServiceControl::status() const {
-    UnitStatus status;
-    const SystemctlRun run =
-        runSystemctl({kUser, QStringLiteral("show"), unit_, QStringLiteral("--property=LoadState"),
-                      QStringLiteral("--property=ActiveState"), QStringLiteral("--property=FragmentPath")});
-    if (!run.ok()) {
+    const SystemctlRun run = runSystemctl(unitStatusArguments(unit_));
+    if (!run.ok())
         error_ = run.err;
-        return status;
-    }
-    status.readable = true;
-    for (const QString& line : run.out.split(QLatin1Char('\n'))) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString key = line.left(eq);
-        const QString value = line.mid(eq + 1).trimmed();
-        if (key == QStringLiteral("LoadState"))
-            status.loadState = value;
-        else if (key == QStringLiteral("ActiveState"))
-            status.activeState = value;
-        else if (key == QStringLiteral("FragmentPath"))
-            status.fragmentPath = value;
-    }
-    return status;
+    return parseUnitStatus(run);
 }
 
 // Whose unit this is: the installation folder it hands to the service decides.
@@ -140,19 +161,22 @@ UserServiceControl::Ownership UserServiceControl::ownership(const UnitStatus& st
 
 UnitError UserServiceControl::installedFor(UnitStatus* status) const {
     *status = this->status();
-    if (!status->readable)
-        return UnitError::ManagerUnreachable;
-    if (!isLoaded(*status))
-        return UnitError::NotFound;
-    return ownership(*status) == Ownership::Ours ? UnitError::None : UnitError::NotFound;
+    return checkInstalled(*status);
 }
 
-UnitError UserServiceControl::checkInstalled(QString* activeState) const {
-    UnitStatus status;
-    const UnitError error = installedFor(&status);
+UnitError UserServiceControl::checkInstalled(const UnitStatus& status, QString* activeState) const {
+    UnitError error = UnitError::None;
+    if (!status.readable)
+        error = UnitError::ManagerUnreachable;
+    else if (!isLoaded(status) || ownership(status) != Ownership::Ours)
+        error = UnitError::NotFound;
     if (activeState)
         *activeState = error == UnitError::None ? status.activeState : QString();
     return error;
+}
+
+UnitError UserServiceControl::checkInstalled(QString* activeState) const {
+    return checkInstalled(this->status(), activeState);
 }
 
 QString UserServiceControl::activeState() const {
@@ -192,10 +216,33 @@ UnitError UserServiceControl::install(const QString& description) {
         error_ = QStringLiteral("cannot make %1").arg(userUnitFolder());
         return UnitError::AccessDenied;
     }
+    // Lingering first: the unit notes whether it switched it on, so that its
+    // removal leaves the switch as the owner had it.
+    lingerRefusal_.clear();
+    bool lingerSwitchedOn = false;
+    QString why;
+    switch (lingerState(&why)) {
+    case Linger::On:
+        break;
+    case Linger::Off:
+        lingerSwitchedOn = setLinger(true, &why);
+        if (!lingerSwitchedOn)
+            lingerRefusal_ = why;
+        break;
+    case Linger::Unknown:
+        lingerRefusal_ = why;
+        break;
+    }
+    const auto undoLinger = [lingerSwitchedOn] {
+        if (lingerSwitchedOn)
+            setLinger(false);
+    };
+
     QSaveFile file(unitFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(serviceUnitText(folder_, description).toUtf8()) < 0 ||
-        !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(serviceUnitText(folder_, description, lingerSwitchedOn).toUtf8()) < 0 || !file.commit()) {
         error_ = file.errorString();
+        undoLinger();
         return file.error() == QFileDevice::PermissionsError ? UnitError::AccessDenied : UnitError::Failed;
     }
     SystemctlRun run = runSystemctl({kUser, QStringLiteral("daemon-reload")});
@@ -206,6 +253,7 @@ UnitError UserServiceControl::install(const QString& description) {
         const UnitError error = failure(run);
         QFile::remove(unitFilePath());
         runSystemctl({kUser, QStringLiteral("daemon-reload")});
+        undoLinger();
         return error;
     }
     return UnitError::None;
@@ -220,10 +268,14 @@ UnitError UserServiceControl::remove() {
     if (!run.ok())
         return failure(run);
     const QString file = current.fragmentPath.isEmpty() ? unitFilePath() : current.fragmentPath;
+    const bool lingerSwitchedOn = unitSwitchedLingerOn(readText(file));
     if (QFileInfo::exists(file) && !QFile::remove(file)) {
         error_ = QStringLiteral("cannot remove %1").arg(file);
         return UnitError::AccessDenied;
     }
+    if (lingerSwitchedOn)
+        setLinger(false);
+    lingerRefusal_.clear();
     run = runSystemctl({kUser, QStringLiteral("daemon-reload")});
     if (!run.ok())
         return failure(run);

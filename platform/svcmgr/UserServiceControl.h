@@ -7,6 +7,10 @@
 
 namespace zolt::svcmgr {
 
+// The program a test seam names: chosen when set, else the environment
+// variable's value, else name from the PATH.
+QString seamProgram(const QString& chosen, const char* variable, const QString& name);
+
 // The systemctl program the service control runs: the one set below, else
 // $ZOLT_SYSTEMCTL, else "systemctl" from the PATH. Tests put a stand-in here.
 QString systemctlProgram();
@@ -17,8 +21,8 @@ void setSystemctlProgram(const QString& path);
 // when the variable is unset or not absolute).
 QString userUnitFolder();
 
-// One run of systemctl with an argument list, bounded in time.
-struct SystemctlRun {
+// One run of a program with an argument list, bounded in time.
+struct ProgramRun {
     bool started = false;
     bool finished = false;
     int exitCode = -1;
@@ -26,6 +30,8 @@ struct SystemctlRun {
     QString err;
     bool ok() const { return started && finished && exitCode == 0; }
 };
+using SystemctlRun = ProgramRun;
+ProgramRun runProgram(const QString& program, const QStringList& arguments, int timeoutMs = 10000);
 SystemctlRun runSystemctl(const QStringList& arguments, int timeoutMs = 10000);
 
 enum class UnitError {
@@ -58,6 +64,11 @@ struct UnitStatus {
     QString fragmentPath;
 };
 
+// The arguments of the one question the status comes from, and the reading
+// of its answer (systemctl's exit status and output).
+QStringList unitStatusArguments(const QString& unitName);
+UnitStatus parseUnitStatus(const ProgramRun& run);
+
 // The answering service of one installation folder as a user unit of the
 // user's own service manager ("systemctl --user"): installed, removed,
 // started, stopped and read through systemctl with argument lists. Starts
@@ -77,11 +88,16 @@ public:
     // The unit's active state when it is installed for this installation;
     // empty otherwise.
     QString activeState() const;
+    // checkInstalled for a status read elsewhere (see UnitStatusQuery).
+    UnitError checkInstalled(const UnitStatus& status, QString* activeState = nullptr) const;
 
     // Writes the unit file, reloads the manager and enables the unit (it starts
-    // with the user's session); does not start it.
+    // with the user's manager); does not start it. Lingering is switched on
+    // first when it is off, so the manager, and the unit with it, runs from
+    // boot and after logout; a refusal keeps the unit (see lingerRefusal).
     UnitError install(const QString& description);
-    // Asks the unit to stop, disables it, removes its file and reloads.
+    // Asks the unit to stop, disables it, removes its file and reloads. Lingering
+    // that install switched on is switched off again.
     UnitError remove();
     UnitError start();
     UnitError stop();
@@ -91,6 +107,8 @@ public:
     QString otherInstallation() const { return other_; }
     // What the last failing step said.
     QString errorText() const { return error_; }
+    // After install: why lingering is off (empty when it is on).
+    QString lingerRefusal() const { return lingerRefusal_; }
 
 private:
     enum class Ownership { None, Ours, Other };
@@ -102,6 +120,7 @@ private:
     QString unit_;
     mutable QString other_;
     mutable QString error_;
+    QString lingerRefusal_;
 };
 
 } // namespace zolt::svcmgr

@@ -98,7 +98,10 @@ int Recorder::finish() {
         writeBlock(block_.constData(), static_cast<std::size_t>(block_.size()));
     block_.clear();
     const int closed = writer_->close();
-    return writeFailed_ ? result::kWriteFailed : closed;
+    const int code = writeFailed_ ? result::kWriteFailed : closed;
+    if (code == result::kOk)
+        framesWritten_ = writer_->framesInFile();
+    return code;
 }
 
 } // namespace zolt::wave

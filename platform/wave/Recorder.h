@@ -26,6 +26,11 @@ public:
     // Writes what is left and closes the file; kOk or kWriteFailed.
     int stop();
     bool isRunning() const { return running_; }
+    // Once the recording has ended with its file whole: the sample frames
+    // the file holds, as its header counts them; -1 before, when the file
+    // could not be written whole, or when its format keeps the writer from
+    // knowing.
+    qint64 framesWritten() const { return framesWritten_; }
 
     void setSilenceDetect(bool on) { silenceDetect_ = on; }
     void setSilenceLevel(int level) { silenceLevel_ = level; }
@@ -54,6 +59,7 @@ private:
     QVector<qint16> block_;
     bool running_ = false;
     bool writeFailed_ = false;
+    qint64 framesWritten_ = -1;
     bool silenceDetect_ = false;
     bool cutSilence_ = false;
     bool toneDetect_ = false;

@@ -198,6 +198,7 @@ int Wave::startRecording(int device, const QString& file, const WaveFormatRecord
                          bool overwrite) {
     if (recorder_)
         return result::kBusy;
+    lastRecordFrames_ = -1;
     std::unique_ptr<CaptureSource> source;
     if (isLineDevice(device)) {
         telephony::LineAudio* audio = telephony::lineAudioForDevice(device);
@@ -249,12 +250,20 @@ int Wave::StopRecord() {
         return result::kNotRecording;
     StopMonitor();
     const int code = recorder_->stop();
+    lastRecordFrames_ = recorder_->framesWritten();
     recorder_.reset();
     return code;
 }
 
+long long Wave::LastRecordSeconds() const {
+    // Every recording is written at the line's rate.
+    return lastRecordFrames_ < 0 ? -1 : lastRecordFrames_ / WaveWriter::kSampleRate;
+}
+
 void Wave::recordingEnded(int code) {
     lastRecordError_ = code;
+    if (recorder_)
+        lastRecordFrames_ = recorder_->framesWritten();
     StopMonitor();
     // The recorder may be the sender still on the stack.
     if (recorder_)

@@ -79,6 +79,14 @@ public:
     int LastRecordError() const { return lastRecordError_; }
     // The tag the running or last recording writes (1 after a TrueSpeech fallback).
     int RecordFormatTag() const { return recordTag_; }
+    // The sample frames the last recording left in its file, as its header
+    // counts them, known from writing it: once it was stopped or ended by
+    // itself with the file whole. -1 while it runs, when the file may be
+    // short of what was recorded, or for a format whose writer cannot tell
+    // (IMA ADPCM): FileInfo reads it then.
+    qint64 LastRecordFrames() const { return lastRecordFrames_; }
+    // The same as whole seconds, as FileInfo's Length counts them; -1 when unknown.
+    long long LastRecordSeconds() const;
 
     // Lets the running recording be heard on a sound device (format must be
     // 8 kHz mono 16-bit PCM). Monitoring ends with the recording.
@@ -141,6 +149,7 @@ private:
     std::unique_ptr<DeviceMonitor> monitor_;
     int lastRecordError_ = 0;
     int recordTag_ = 0;
+    qint64 lastRecordFrames_ = -1;
 
     bool toneDetect_ = false;
     bool silenceDetect_ = false;

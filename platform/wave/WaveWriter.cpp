@@ -82,6 +82,21 @@ bool WaveWriter::write(const qint16* samples, std::size_t count) {
     return true;
 }
 
+qint64 WaveWriter::framesInFile() const {
+    if (file_ || failed_)
+        return -1;
+    switch (tag_) {
+    case mdlWaveFormats::kTagPCM:
+    case mdlWaveFormats::kTagMuLaw:
+    // The fact chunk counts the samples given, not the padding of the last frame.
+    case mdlWaveFormats::kTagGSM610:
+        return written_;
+    default:
+        // IMA ADPCM's header counts whole blocks.
+        return -1;
+    }
+}
+
 int WaveWriter::close() {
     if (!file_)
         return failed_ ? result::kWriteFailed : result::kOk;

@@ -36,6 +36,9 @@ public:
 
     std::uint16_t formatTag() const { return tag_; }
     qint64 samplesWritten() const { return written_; }
+    // The sample frames the closed file's header counts, -1 when the writer
+    // cannot tell without reading it back (a codec that fills its last block).
+    qint64 framesInFile() const;
 
 private:
     WaveWriter(sf_private_tag* file, std::uint16_t tag) : file_(file), tag_(tag) {}

@@ -143,6 +143,27 @@ TEST_F(RecentCallsTest, AMissingOrEmptyListHasNoLines) {
     EXPECT_EQ(mdlCalls::RecentCalls::read()->counts().NumOfCalls, 0);
 }
 
+TEST_F(RecentCallsTest, ALimitReadsOnlyTheLinesTheListKeeps) {
+    setFolder(kDay, {call(0), call(1), call(3)}); // unread, read, unread
+    const QStringList lines{QStringLiteral("1:") + kDay, QStringLiteral("2:") + kDay, QStringLiteral("3:") + kDay,
+                            QStringLiteral("junk")};
+    setLast(joinLastLines(lines));
+    for (const long limit : {-1L, 0L, 1L, 2L, 4L, 30L}) {
+        SCOPED_TRACE(limit);
+        const auto calls = mdlCalls::RecentCalls::read(limit);
+        const qsizetype kept = limit < 0 ? lines.size() : std::min<qsizetype>(limit, lines.size());
+        ASSERT_EQ(calls->size(), kept);
+        for (qsizetype i = 0; i < kept; ++i)
+            EXPECT_EQ(calls->line(i), lines[i]);
+        EXPECT_EQ(calls->counts().NumOfNewCalls, kept >= 3 ? 2 : kept >= 1 ? 1 : 0);
+    }
+    // A refresh shares a read only with readers of the same lines.
+    const mdlCalls::SharedRecentCalls refresh;
+    const auto two = mdlCalls::RecentCalls::read(2);
+    EXPECT_EQ(mdlCalls::RecentCalls::read(2), two);
+    EXPECT_EQ(mdlCalls::RecentCalls::read(3)->size(), 3);
+}
+
 TEST_F(RecentCallsTest, OneRefreshSharesOneReadUntilThisProcessWrites) {
     setFolder(kDay, {call(0), call(1)}); // unread, read
     setLast(joinLastLines({QStringLiteral("1:") + kDay, QStringLiteral("2:") + kDay}));

@@ -107,6 +107,29 @@ TEST(TemplatesTest, FillCallTemplate) {
     }
 }
 
+TEST(TemplatesTest, APlainNumberForMailsAndPrograms) {
+    struct Case {
+        const char* name;
+        QString number;
+        QString spoken;
+    } cases[] = {
+        {"digits", QStringLiteral("5551234"), QStringLiteral("5 5 5 1 2 3 4 ")},
+        {"international form", QStringLiteral("+44 20 7946"), QStringLiteral("+ 4 4   2 0   7 9 4 6 ")},
+        {"caller-ID word", QStringLiteral("OUT OF AREA"), QStringLiteral("OUT OF AREA")},
+    };
+    const QString text = QStringLiteral("Caller Number : <CALLER_NUMBER>|<CALLER_NAME>");
+    for (const auto& c : cases) {
+        CallInfo info = voiceMessage();
+        info.CallerNumber = c.number;
+        EXPECT_EQ(calldata::FillCallTemplate(text, info, {}, calldata::NumberForm::Plain),
+                  QStringLiteral("Caller Number : ") + c.number + QStringLiteral("|John"))
+            << c.name;
+        EXPECT_EQ(calldata::FillCallTemplate(text, info, {}, calldata::NumberForm::Spoken),
+                  QStringLiteral("Caller Number : ") + c.spoken + QStringLiteral("|John"))
+            << c.name;
+    }
+}
+
 TEST(TemplatesTest, FillCountsTemplate) {
     calldata::MailboxCounts counts;
     counts.NumOfCalls = 12;

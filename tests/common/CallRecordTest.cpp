@@ -223,6 +223,34 @@ TEST(CallRecordTest, RecentCallsLines) {
               QByteArray("1:a\r\n2:\\Data\\Saved\\Zo\xEB\\\r\n"));
 }
 
+TEST(CallRecordTest, ANewFirstLineKeepsTheListAsSplittingAndJoiningWould) {
+    const QString line = QString::fromUtf8("9:\\Data\\Saved\\Zoë\\");
+    const struct {
+        const char* name;
+        QByteArray content;
+    } contents[] = {
+        {"empty", ""},
+        {"lines", "1:a\r\n2:b\r\n3:c\r\n"},
+        {"no end on the last line", "1:a\r\n2:b"},
+        {"bare line feeds", "1:a\n2:b\n"},
+        {"empty line inside", "1:a\r\n\r\n2:b\r\n"},
+        {"a lone carriage return", "\r"},
+        {"carriage return inside a line", "1:a\rb\r\n"},
+        {"every byte of the code page", QByteArray("1:\x80\x81\x8d\x9d\xa0\xff\r\n")},
+    };
+    for (const auto& c : contents) {
+        for (const long limit : {-1L, 0L, 1L, 2L, 3L, 30L}) {
+            SCOPED_TRACE(std::string(c.name) + ", limit " + std::to_string(limit));
+            const QStringList old = splitLastLines(c.content);
+            const QByteArray expected =
+                limit <= 0 ? QByteArray()
+                           : joinLastLines(QStringList{line} +
+                                           old.mid(0, qsizetype(std::min<long>(limit - 1, old.size()))));
+            EXPECT_EQ(prependLastLine(c.content, line, limit), expected);
+        }
+    }
+}
+
 TEST(CallRecordTest, StorePathsStayInside) {
     QTemporaryDir app;
     ASSERT_TRUE(QDir().mkpath(app.path() + QStringLiteral("/Data/Log")));

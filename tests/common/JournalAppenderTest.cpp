@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -63,9 +64,73 @@ TEST_F(JournalAppenderTest, WritersSharingAFileNeverMixTheirLines) {
     }
 }
 
+TEST_F(JournalAppenderTest, TheKeptFileGivesWayToTheNextDaysFile) {
+    journal::Appender a(app_.path());
+    a.writeSys(QStringLiteral("before midnight"), 0, QString());
+    setClockForTesting([] { return QDateTime(QDate(2026, 12, 14), QTime(0, 0, 1)); });
+    a.writeSys(QStringLiteral("after midnight"), 0, QString());
+    EXPECT_EQ(journal("12-13-2026_Sys.txt"), QByteArray("10:15:30 PM : ->before midnight(0)\r\n"));
+    EXPECT_EQ(journal("12-14-2026_Sys.txt"), QByteArray("12:00:01 AM : ->after midnight(0)\r\n"));
+}
+
+// What others may do to a journal file between two lines of one writer.
+struct FileChange {
+    const char* name;
+    // Applied to the day's file; what is left of it afterwards is checked.
+    std::function<bool(const QString& file)> change;
+    const char* leftBehind; // file name, "" when nothing is left
+};
+
+void PrintTo(const FileChange& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class JournalFileChangeTest : public JournalAppenderTest, public testing::WithParamInterface<FileChange> {};
+
+TEST_P(JournalFileChangeTest, TheNextLineGoesToTheFileOfThatName) {
+    const QString file = app_.path() + QStringLiteral("/Journal/12-13-2026_Calls.txt");
+    journal::Appender a(app_.path());
+    a.writeText(journal::Kind::Calls, QStringLiteral("first"));
+    ASSERT_TRUE(GetParam().change(file));
+    a.writeText(journal::Kind::Calls, QStringLiteral("second"));
+    a.writeText(journal::Kind::Calls, QStringLiteral("third"));
+    EXPECT_EQ(journal("12-13-2026_Calls.txt"), QByteArray("10:15:30 PM : second\r\n10:15:30 PM : third\r\n"));
+    if (*GetParam().leftBehind != '\0') {
+        EXPECT_EQ(journal(GetParam().leftBehind), QByteArray("10:15:30 PM : first\r\n"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, JournalFileChangeTest,
+    testing::Values(FileChange{"Removed", [](const QString& f) { return QFile::remove(f); }, ""},
+                    FileChange{"MovedAside",
+                               [](const QString& f) { return QFile::rename(f, f + QStringLiteral(".1")); },
+                               "12-13-2026_Calls.txt.1"},
+                    FileChange{"ReplacedByACopy",
+                               [](const QString& f) {
+                                   return QFile::rename(f, f + QStringLiteral(".1")) &&
+                                          QFile::copy(f + QStringLiteral(".1"), f) && QFile::resize(f, 0);
+                               },
+                               "12-13-2026_Calls.txt.1"},
+                    FileChange{"FolderRemovedAndMadeAgain",
+                               [](const QString& f) {
+                                   const QString folder = QFileInfo(f).path();
+                                   return QDir(folder).removeRecursively() && QDir().mkpath(folder);
+                               },
+                               ""}),
+    [](const testing::TestParamInfo<FileChange>& info) { return std::string(info.param.name); });
+
 TEST_F(JournalAppenderTest, NoFolderNoFileNoFolderMade) {
     ASSERT_TRUE(QDir(app_.path() + QStringLiteral("/Journal")).removeRecursively());
     journal::Appender(app_.path()).writeSys(QStringLiteral("lost"), 0, QString());
+    EXPECT_FALSE(QFileInfo::exists(app_.path() + QStringLiteral("/Journal")));
+}
+
+TEST_F(JournalAppenderTest, AFolderRemovedWhileItsFileIsOpenIsNotMadeAgain) {
+    journal::Appender a(app_.path());
+    a.writeSys(QStringLiteral("kept"), 0, QString());
+    ASSERT_TRUE(QDir(app_.path() + QStringLiteral("/Journal")).removeRecursively());
+    a.writeSys(QStringLiteral("lost"), 0, QString());
     EXPECT_FALSE(QFileInfo::exists(app_.path() + QStringLiteral("/Journal")));
 }
 

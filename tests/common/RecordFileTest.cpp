@@ -1,4 +1,5 @@
 #include "common/RecordFile.h"
+#include "tests/support/PipeInPlace.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,6 +186,55 @@ TEST_F(RecordFileTest, OpenAtReadsAPlainFileButNoLink) {
     for (const Case& c : refused)
         EXPECT_FALSE(LockedFile::openAt(dirFd, c.file, LockedFile::Lock::Shared).has_value()) << c.name;
     ::close(dirFd);
+}
+
+// A pipe where a file should be (damaged data) is refused at once: opening
+// it never waits for a writer that will not come.
+TEST_F(RecordFileTest, APipeInAFilesPlaceIsRefusedAtOnce) {
+    const test::PipeInPlace pipe(path("Data"));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_FALSE(LockedFile::open(path("Data"), LockedFile::Open::Existing, LockedFile::Lock::Shared));
+    EXPECT_FALSE(LockedFile::open(path("Data"), LockedFile::Open::Create, LockedFile::Lock::Exclusive));
+    EXPECT_FALSE(records::readTextFile(path("Data")).has_value());
+    EXPECT_FALSE(records::readLeadingLines(path("Data"), 30, 1 << 20).has_value());
+    EXPECT_FALSE(records::updateTextFile(path("Data"), [](const QByteArray&) { return QByteArray("x"); }));
+    const int dirFd = ::open(QFile::encodeName(dir_.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    EXPECT_FALSE(LockedFile::openAt(dirFd, "Data", LockedFile::Lock::Shared));
+    ::close(dirFd);
+    EXPECT_FALSE(pipe.freedAReader());
+}
+
+TEST_F(RecordFileTest, LeadingLinesAreReadNoFurtherThanAsked) {
+    QByteArray many;
+    for (int i = 1; i <= 1000; ++i)
+        many += QByteArray::number(i) + ":\\Data\\Saved\\\r\n";
+    const QByteArray tenth = QByteArray("10:\\Data\\Saved\\\r\n");
+    const qsizetype tenLines = many.indexOf(tenth) + tenth.size();
+    struct Case {
+        const char* name;
+        QByteArray file;
+        qint64 lines;
+        qint64 maxBytes;
+        QByteArray read;
+    } const cases[] = {
+        {"more lines than asked", many, 10, 1 << 20, many.left(tenLines)},
+        {"fewer lines than asked", many.left(tenLines), 30, 1 << 20, many.left(tenLines)},
+        {"a last line without its end", "1:a\r\n2:b", 30, 1 << 20, "1:a\r\n2:b"},
+        {"no line asked for", many, 0, 1 << 20, QByteArray()},
+        {"a line longer than any should be", "1:a\r\n" + QByteArray(1 << 20, 'x') + "\r\n3:c\r\n", 30,
+         1 << 16, "1:a\r\n"},
+        {"no line end at all", QByteArray(1 << 20, 'x'), 30, 1 << 16, QByteArray()},
+        {"an empty file", QByteArray(), 30, 1 << 20, QByteArray()},
+    };
+    for (const Case& c : cases) {
+        write(c.file, "Last");
+        EXPECT_EQ(records::readLeadingLines(path("Last"), c.lines, c.maxBytes),
+                  std::optional<QByteArray>(c.read))
+            << c.name;
+    }
+    EXPECT_EQ(records::readLeadingLines(path("Missing"), 30, 1 << 20),
+              std::optional<QByteArray>(QByteArray()));
 }
 
 } // namespace

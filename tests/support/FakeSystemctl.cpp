@@ -43,6 +43,9 @@ loaded() {
 fragment() { if [ -e "$dir/fragment" ]; then cat "$dir/fragment"; else echo "$unitdir/$unit"; fi; }
 case "$verb" in
   show)
+    if [ -e "$dir/stall" ]; then
+      exec sleep "$(cat "$dir/stall")"
+    fi
     if [ "$1" = "--property=Version" ]; then
       echo "Version=252"
       exit 0
@@ -83,20 +86,49 @@ esac
 exit 0
 )SH";
 
+// The stand-in loginctl: lingering of the one user, kept as a file.
+const char* const kLoginctl = R"SH(#!/bin/bash
+dir='@DIR@'
+printf '%s\n' "$*" >> "$dir/logins"
+case "$1" in
+  show-user)
+    if [ -e "$dir/linger" ]; then echo "Linger=yes"; else echo "Linger=no"; fi
+    ;;
+  enable-linger|disable-linger)
+    if [ -e "$dir/linger-refused" ]; then
+      echo "Could not ${1%-linger} linger: Access denied" >&2
+      exit 1
+    fi
+    if [ "$1" = enable-linger ]; then touch "$dir/linger"; else rm -f "$dir/linger"; fi
+    ;;
+  *)
+    echo "Unknown command verb $1." >&2
+    exit 1
+    ;;
+esac
+exit 0
+)SH";
+
+bool writeScript(const QString& path, const char* text, const QString& dir) {
+    QString script = QString::fromLatin1(text);
+    script.replace(QStringLiteral("@DIR@"), dir);
+    QFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(script.toUtf8()) > 0;
+    file.close();
+    return written && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 } // namespace
 
 FakeSystemctl::FakeSystemctl() : dir_(QDir::tempPath() + QStringLiteral("/zolt-systemctl-XXXXXX")) {
     if (!dir_.isValid())
         return;
-    QString script = QString::fromLatin1(kScript);
-    script.replace(QStringLiteral("@DIR@"), dir_.path());
-    QFile file(program());
-    ok_ = file.open(QIODevice::WriteOnly) && file.write(script.toUtf8()) > 0;
-    file.close();
-    ok_ = ok_ && file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ok_ = writeScript(program(), kScript, dir_.path()) && writeScript(loginctl(), kLoginctl, dir_.path());
     previousProgram_ = qgetenv("ZOLT_SYSTEMCTL");
+    previousLoginctl_ = qgetenv("ZOLT_LOGINCTL");
     previousConfig_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("ZOLT_SYSTEMCTL", QFile::encodeName(program()));
+    qputenv("ZOLT_LOGINCTL", QFile::encodeName(loginctl()));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path() + QStringLiteral("/config")));
 }
 
@@ -108,6 +140,7 @@ FakeSystemctl::~FakeSystemctl() {
             qputenv(name, previous);
     };
     restore("ZOLT_SYSTEMCTL", previousProgram_);
+    restore("ZOLT_LOGINCTL", previousLoginctl_);
     restore("XDG_CONFIG_HOME", previousConfig_);
 }
 
@@ -115,17 +148,44 @@ QString FakeSystemctl::program() const {
     return dir_.path() + QStringLiteral("/systemctl");
 }
 
+QString FakeSystemctl::loginctl() const {
+    return dir_.path() + QStringLiteral("/loginctl");
+}
+
+QStringList FakeSystemctl::lingerCalls() const {
+    return lines(QStringLiteral("logins"));
+}
+
+void FakeSystemctl::clearLingerCalls() {
+    flag(QStringLiteral("logins"), false);
+}
+
+bool FakeSystemctl::linger() const {
+    return QFile::exists(dir_.path() + QStringLiteral("/linger"));
+}
+
+void FakeSystemctl::setStall(int seconds) {
+    if (seconds > 0)
+        put(QStringLiteral("stall"), QString::number(seconds));
+    else
+        flag(QStringLiteral("stall"), false);
+}
+
 QString FakeSystemctl::unitFolder() const {
     return dir_.path() + QStringLiteral("/config/systemd/user");
 }
 
 QStringList FakeSystemctl::calls() const {
-    const QString text = get(QStringLiteral("calls"), QString());
-    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    return lines(QStringLiteral("calls"));
 }
 
 void FakeSystemctl::clearCalls() {
-    QFile::remove(dir_.path() + QStringLiteral("/calls"));
+    flag(QStringLiteral("calls"), false);
+}
+
+QStringList FakeSystemctl::lines(const QString& name) const {
+    const QString text = get(name, QString());
+    return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
 void FakeSystemctl::put(const QString& name, const QString& value) {

@@ -8,8 +8,9 @@
 namespace zolt::test {
 
 // A stand-in for "systemctl --user" that plays a user service manager with
-// one unit, so no test touches the real one. While the object lives,
-// ZOLT_SYSTEMCTL names it (for this process and the programs it starts) and
+// one unit, and for the "loginctl" that switches its lingering, so no test
+// touches the real ones. While the object lives, ZOLT_SYSTEMCTL and
+// ZOLT_LOGINCTL name them (for this process and the programs it starts) and
 // XDG_CONFIG_HOME points into its own folder, where user units are written.
 // It records every call's arguments (one line each, joined by blanks),
 // answers "show" from its state files and changes them as the verbs would:
@@ -29,6 +30,18 @@ public:
 
     QStringList calls() const;
     void clearCalls();
+
+    // The stand-in loginctl and what it was asked (one line per call).
+    QString loginctl() const;
+    QStringList lingerCalls() const;
+    void clearLingerCalls();
+    // Lingering of the user: off at first.
+    bool linger() const;
+    void setLinger(bool on) { flag(QStringLiteral("linger"), on); }
+    // enable-linger and disable-linger are refused ("Access denied").
+    void setLingerRefused(bool on) { flag(QStringLiteral("linger-refused"), on); }
+    // Every "show" sleeps this long without answering (0: answers at once).
+    void setStall(int seconds);
 
     // LoadState: "loaded" or "not-found" (at first).
     void setLoadState(const QString& state) { put(QStringLiteral("load"), state); }
@@ -54,10 +67,13 @@ private:
     void put(const QString& name, const QString& value);
     QString get(const QString& name, const QString& fallback) const;
     void flag(const QString& name, bool on);
+    // The lines a stand-in recorded in its file name.
+    QStringList lines(const QString& name) const;
 
     QTemporaryDir dir_;
     bool ok_ = false;
     QByteArray previousProgram_;
+    QByteArray previousLoginctl_;
     QByteArray previousConfig_;
 };
 

@@ -66,6 +66,34 @@ bool SoundServer::start(const QList<Sink>& sinks, const QStringList& extraModule
     qputenv("PULSE_SERVER", ("unix:" + socket).toUtf8());
     // Clients keep their cookies and settings out of the real home folder.
     qputenv("HOME", dir_.path().toUtf8());
+    // The socket comes with the first module; the sinks follow. Qt looks at
+    // the devices once, so it must not come before them.
+    QStringList modules;
+    for (int i = 0; i + 1 < args.size(); ++i) {
+        if (args.at(i) == QStringLiteral("-L"))
+            modules << args.at(i + 1).section(QLatin1Char(' '), 0, 0);
+    }
+    if (!waitUntil([&] { return modulesLoaded(modules); }, 30s)) {
+        why_ = QStringLiteral("pulseaudio did not load its modules");
+        return false;
+    }
+    return true;
+}
+
+// Every module of the list (a name as often as it is listed) is loaded.
+bool SoundServer::modulesLoaded(const QStringList& modules) {
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
+    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0)
+        return false;
+    QStringList loaded;
+    for (const QByteArray& line : pactl.readAllStandardOutput().split('\n'))
+        loaded << QString::fromUtf8(line.split('\t').value(1));
+    for (const QString& name : modules) {
+        if (loaded.count(name) < modules.count(name))
+            return false;
+    }
     return true;
 }
 
@@ -74,7 +102,22 @@ MonitorRecorder::MonitorRecorder(const QString& sink, const QString& file, int r
     process_.start(QStringLiteral("parec"), {QStringLiteral("--device=%1.monitor").arg(sink),
                                              QStringLiteral("--format=s16le"), QStringLiteral("--channels=1"),
                                              QStringLiteral("--rate=%1").arg(rate), QStringLiteral("--raw")});
-    process_.waitForStarted(5000);
+    if (process_.waitForStarted(5000))
+        waitAttached();
+}
+
+// The server lists parec's stream once it records: what plays from then on
+// is heard. On a busy machine that can take well over the moment a fixed
+// pause would give it.
+void MonitorRecorder::waitAttached() {
+    const QByteArray mine = "application.process.id = \"" + QByteArray::number(process_.processId()) + '"';
+    waitUntil(
+        [&] {
+            QProcess pactl;
+            pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("source-outputs")});
+            return pactl.waitForFinished(5000) && pactl.readAllStandardOutput().contains(mine);
+        },
+        20s);
 }
 
 bool MonitorRecorder::available() {

@@ -39,12 +39,15 @@ public:
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private:
+    static bool modulesLoaded(const QStringList& modules);
+
     QTemporaryDir dir_;
     QProcess process_;
     QString why_;
 };
 
-// Records a sink's monitor as raw mono 16-bit samples through parec.
+// Records a sink's monitor as raw mono 16-bit samples through parec, from
+// the moment it is made.
 class MonitorRecorder {
 public:
     MonitorRecorder(const QString& sink, const QString& file, int rate = 22050);
@@ -53,6 +56,8 @@ public:
     QVector<qint16> stop();
 
 private:
+    void waitAttached();
+
     QString file_;
     QProcess process_;
 };

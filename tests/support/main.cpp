@@ -1,4 +1,4 @@
-#include "common/SoundBackendExit.h"
+#include "tests/support/UserData.h"
 
 #include <QCoreApplication>
 
@@ -6,9 +6,8 @@
 
 // Every test binary runs with a Qt event loop available.
 int main(int argc, char** argv) {
+    zolt::test::PrivateUserData userData;
     QCoreApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    zolt::letSoundRepliesLand();
-    return result;
+    return zolt::test::endTests(RUN_ALL_TESTS(), &userData);
 }

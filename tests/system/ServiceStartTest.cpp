@@ -1,5 +1,6 @@
 #include "common/AppFolder.h"
 #include "platform/settings/SettingsStore.h"
+#include "tests/support/CallStoreCheck.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempInstall.h"
 
@@ -15,7 +16,8 @@ using namespace std::chrono_literals;
 namespace {
 
 QByteArray journalOfToday(const TempInstall& home, const QString& suffix) {
-    const QStringList files = QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*") + suffix});
+    const QStringList files =
+        QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*") + suffix});
     QByteArray all;
     for (const QString& f : files)
         all += home.read(QStringLiteral("Journal/") + f);
@@ -32,7 +34,8 @@ TEST(ServiceStart, DamagedSettingsAreReportedAndLeftAlone) {
     EXPECT_EQ(svc->exitCode(), 1);
     const QByteArray err = svc->readAllStandardError();
     EXPECT_TRUE(err.contains("Settings.db is damaged")) << err.constData();
-    EXPECT_TRUE(journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Main:Settings->The settings database"));
+    EXPECT_TRUE(
+        journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Main:Settings->The settings database"));
     EXPECT_EQ(home.read(QStringLiteral("Settings.db")), garbage);
 }
 
@@ -64,7 +67,8 @@ TEST(ServiceStart, ADatabaseWithoutTheTreesTablesIsRefused) {
 TEST(ServiceStart, UnloadEndsTheProcessAndASecondInstanceEndsAtOnce) {
     TempInstall home;
     auto first = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
 
     auto second = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
     ASSERT_TRUE(second->waitForFinished(10000));
@@ -73,8 +77,9 @@ TEST(ServiceStart, UnloadEndsTheProcessAndASecondInstanceEndsAtOnce) {
 
     // Small letters are not the keyword.
     auto send = [&](const char* text) {
-        auto msg = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QStringLiteral("205"),
-                                                            QString::fromLatin1(text)}, home.path());
+        auto msg = startProgram(QStringLiteral("zoltmsg"),
+                                {QStringLiteral("send"), QStringLiteral("205"), QString::fromLatin1(text)},
+                                home.path());
         ASSERT_TRUE(msg->waitForFinished(10000));
         ASSERT_EQ(msg->exitCode(), 0) << msg->readAllStandardError().constData();
     };
@@ -89,11 +94,43 @@ TEST(ServiceStart, UnloadEndsTheProcessAndASecondInstanceEndsAtOnce) {
 TEST(ServiceStart, TerminateSignalEndsAProcessModeService) {
     TempInstall home;
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
     svc->terminate();
     ASSERT_TRUE(svc->waitForFinished(10000));
     EXPECT_EQ(svc->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(svc->exitCode(), 0);
+}
+
+// A desktop killed in the middle of a move: the service, started next,
+// finishes the move before anything else, so the call is in one place, once,
+// with its message beside it.
+TEST(ServiceStart, AMoveACrashCutShortIsFinishedAsTheServiceStarts) {
+    TempInstall home;
+    const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
+    const QString saved = QStringLiteral("\\Data\\Saved\\");
+    putCalls(home.path(), day,
+             {sampleCall(QStringLiteral("Ann"), QStringLiteral("9:00:00 AM")),
+              sampleCall(QStringLiteral("Bob"), QStringLiteral("10:00:00 AM"))});
+    ASSERT_TRUE(runCallMover(home.path(), {QStringLiteral("move"), day, QStringLiteral("1"), saved},
+                             QStringLiteral("dest-appended")));
+    QStringList problems;
+    storedCalls(home.path(), &problems);
+    ASSERT_FALSE(problems.isEmpty()); // Ann twice, and the intent
+
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(
+        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    std::map<QString, StoredFolder> after;
+    EXPECT_TRUE(waitUntil([&] {
+        problems.clear();
+        after = storedCalls(home.path(), &problems);
+        return problems.isEmpty();
+    })) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(after[day], (StoredFolder{{"Bob"}, 1}));
+    EXPECT_EQ(after[saved], (StoredFolder{{"Ann"}, 1}));
+    svc->terminate();
+    ASSERT_TRUE(svc->waitForFinished(10000));
 }
 
 } // namespace

@@ -172,14 +172,18 @@ TEST(WebCallsPage, DeleteFromElsewhereChangesNothing) {
          "Origin: http://evil.example\r\nReferer: " + ownReferer(svc).mid(9), 403},
         {"Referer of another port", links[0], "Referer: http://127.0.0.1:1/calls\r\n", 403},
         {"Origin null", links[0], "Origin: null\r\n", 403},
-        {"place without the entry", "/del?call=1", ownReferer(svc), 200},
+        {"place without the entry", "/del?call=1", ownReferer(svc), 400},
+        {"place with an empty entry", "/del?call=1&id=", ownReferer(svc), 400},
+        {"letters without the entry", "/del?call=x", ownReferer(svc), 400},
         {"entry that is not in the list", "/del?call=1&id=1%3A%5CData%5CLog%5C", ownReferer(svc), 200},
         {"place that is no number", "/del?call=x&id=" + links[0].mid(links[0].indexOf("&id=") + 4),
          ownReferer(svc), 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(get(svc, c.path, c.headers).status, c.status);
+        const HttpResult r = get(svc, c.path, c.headers);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body.contains("nothing was deleted"), c.status == 400) << r.body.constData();
         EXPECT_EQ(lastList(svc), before);
     }
 }

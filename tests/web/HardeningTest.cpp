@@ -1,6 +1,7 @@
 // Requests that try to get around the server's checks: foreign host names
 // without a password (DNS rebinding), the settings database or a special file
-// under another name, and requests whose size would flood the web journal.
+// under another name, requests whose size would flood the web journal, and
+// clients that go away in the middle of a download.
 #include "tests/web/WebFixture.h"
 
 #include "common/AppFolder.h"
@@ -11,6 +12,8 @@
 #include <QNetworkInterface>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -184,6 +187,33 @@ TEST(WebHardening, RefusedHugeRequestsLeaveShortJournalLines) {
     EXPECT_TRUE(journal.contains("aaa...\" 413\r\n"));
     EXPECT_TRUE(journal.contains("\"GET /a?b?[31m HTTP/1.1\" 404\r\n"));
     EXPECT_FALSE(journal.contains("X-Fill"));
+}
+
+TEST(WebHardening, ClientsThatDropADownloadLeaveTheServiceRunning) {
+    WebService svc;
+    svc.home().write(QStringLiteral("WWW/big.bin"), QByteArray(16 * 1024 * 1024, 'x'));
+    ASSERT_TRUE(svc.start());
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(svc.port());
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // Some shut both ways first, the others just close with the rest unread;
+    // either way the server's next sends meet a connection that is gone.
+    for (int i = 0; i < 30; ++i) {
+        SCOPED_TRACE(i);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server), 0);
+        const QByteArray request = "GET /big.bin HTTP/1.0\r\n\r\n";
+        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), 0), request.size());
+        char buffer[64 * 1024];
+        EXPECT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
+        if (i % 3 == 0)
+            ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    EXPECT_EQ(get(svc, "/calls").status, 200);
+    EXPECT_EQ(svc.process()->state(), QProcess::Running);
 }
 
 } // namespace

@@ -7,8 +7,10 @@
 #include "calldata/mdlCalls.h"
 #include "common/ContactRecord.h"
 #include "common/RecordFile.h"
+#include "tests/support/Programs.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,12 @@ void overwrite(const QString& path, qint64 at, const QByteArray& bytes) {
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.seek(at));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The page without the time of its request.
+std::string withoutTime(const QByteArray& page) {
+    static const QRegularExpression time(QStringLiteral("List -</font></b> <font size=\"2\">[^<]*</font>"));
+    return QString::fromUtf8(page).replace(time, QStringLiteral("List -")).toStdString();
 }
 
 QByteArray calls(WebService& svc) {
@@ -166,6 +174,46 @@ TEST(WebPageCache, JournalPageShowsLinesAndFilesAsTheyAreWritten) {
     // A file shown by name, then removed.
     QFile::remove(path);
     EXPECT_TRUE(get(svc, "/journal?dt=12-13-2005_Sys.txt").body.contains("cols=\"72\"></textarea>"));
+}
+
+TEST(WebPageCache, WhileTheCallsPageIsRebuiltThePreviousCompletePageIsServed) {
+    WebService svc;
+    for (const char* name : {"Ann", "Bob", "Cy"})
+        addCall(svc.home(), makeCall(QStringLiteral("2"), QLatin1String(name), QStringLiteral("1")));
+    ASSERT_TRUE(svc.start());
+    const QByteArray before = calls(svc);
+    ASSERT_EQ(deleteLinks(before).size(), 3);
+    const QList<QByteArray> links = deleteLinks(before);
+
+    // A call arrives, and the desktop then holds the list locked: the
+    // rebuild waits for the lock, and the service does not wait with it.
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Dee"), QStringLiteral("1")));
+    auto lock = LockedFile::open(*zolt::lastListPath(svc.home().path()), LockedFile::Open::Existing,
+                                 LockedFile::Lock::Exclusive);
+    ASSERT_TRUE(lock);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const HttpResult during = get(svc, "/calls");
+        EXPECT_EQ(during.status, 200);
+        EXPECT_EQ(withoutTime(during.body), withoutTime(before));
+        EXPECT_EQ(get(svc, "/options").status, 200);
+    }
+    // A delete waits for the list, and its page shows the list after it.
+    PendingGet deleted(svc, links[0], ownReferer(svc));
+    spin(std::chrono::milliseconds(300));
+    EXPECT_TRUE(deleted.received.isEmpty());
+    EXPECT_EQ(get(svc, "/journal").status, 200);
+    lock.reset();
+
+    EXPECT_TRUE(waitUntil([&] { return deleted.received.contains("</table>"); }, std::chrono::seconds(10)));
+    const HttpResult afterDelete = parseHttp(deleted.received);
+    EXPECT_EQ(afterDelete.status, 200);
+    EXPECT_FALSE(afterDelete.body.contains(">Cy<"));
+    EXPECT_TRUE(afterDelete.body.contains(">Dee<"));
+    const QByteArray now = calls(svc);
+    EXPECT_TRUE(now.contains(">Dee<"));
+    EXPECT_FALSE(now.contains(">Cy<"));
+    EXPECT_TRUE(now.endsWith("</html>"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "tests/web/WebFixture.h"
 
 #include "common/ChannelMessage.h"
+#include "common/RecordFile.h"
 #include "platform/channel/uDi.h"
 #include "tests/support/Programs.h"
 
@@ -50,18 +51,6 @@ int stillConnected(const std::vector<std::unique_ptr<QTcpSocket>>& clients) {
     return n;
 }
 
-// A client that sends its request and gathers the reply without blocking.
-struct PendingClient {
-    explicit PendingClient(const WebService& svc, const QString& from = kThirdPeer) {
-        EXPECT_TRUE(connectFrom(socket, svc.port(), from));
-        socket.write("GET /calls HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n");
-        socket.waitForBytesWritten(5000);
-        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
-    }
-    QTcpSocket socket;
-    QByteArray received;
-};
-
 void sendOnProcessChannel(const WebService& svc, const QString& text) {
     auto msg = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QStringLiteral("205"), text},
                             const_cast<WebService&>(svc).home().path());
@@ -73,24 +62,78 @@ bool answers(const WebService& svc) {
     return get(svc, "/calls").status == 200;
 }
 
-TEST(WebSlots, WithEverySlotHeldTheNextClientWaitsUntilOneIsFree) {
+TEST(WebSlots, WithEverySlotHeldTheNextClientTakesTheSlotOfTheIdlestOne) {
     WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
     ASSERT_TRUE(svc.start());
     auto idle = fillEverySlot(svc.port());
     // Let the server take every one of them.
     spin(1000ms);
+    // One of them has sent a part of a request since: it made progress.
+    idle.front()->write("GET /ca");
+    idle.front()->waitForBytesWritten(5000);
+    spin(300ms);
 
-    PendingClient next(svc);
-    spin(1500ms);
-    EXPECT_TRUE(next.received.isEmpty()) << next.received.left(100).constData();
-
-    // One idle client leaves; its slot takes the waiting connection.
-    idle.front()->abort();
+    PendingGet next(svc, "/calls", {}, kThirdPeer);
     EXPECT_TRUE(waitUntil([&] { return next.received.contains("</html>"); }, 10s));
     EXPECT_EQ(parseHttp(next.received).status, 200);
-    // The others are still held.
-    for (size_t i = 1; i < idle.size(); ++i)
-        EXPECT_EQ(idle[i]->state(), QAbstractSocket::ConnectedState) << i;
+    // The oldest of those that sent nothing gave way; the others are still held.
+    EXPECT_TRUE(waitUntil([&] { return idle[1]->state() != QAbstractSocket::ConnectedState; }, 10s));
+    for (size_t i = 0; i < idle.size(); ++i)
+        EXPECT_EQ(idle[i]->state(),
+                  i == 1 ? QAbstractSocket::UnconnectedState : QAbstractSocket::ConnectedState)
+            << i;
+    EXPECT_TRUE(svc.journal(QStringLiteral("_WWW.txt"))
+                    .contains("127.0.0.1 gave way to a new connection: it made least progress"));
+}
+
+TEST(WebSlots, SlowClientsFromSeveralAddressesCannotStarveThePages) {
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    ASSERT_TRUE(svc.start());
+    // More slow clients than slots, each address well below its share; each
+    // sends its request a few bytes at a time and comes back when cut off.
+    const QStringList peers = {kOtherPeer, kThirdPeer, QStringLiteral("127.0.0.4")};
+    constexpr int kPerPeer = 90;
+    const QByteArray request = "GET /calls HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> slow;
+    std::vector<QString> from;
+    for (const QString& peer : peers) {
+        for (int i = 0; i < kPerPeer; ++i) {
+            slow.push_back(std::make_unique<QTcpSocket>());
+            from.push_back(peer);
+            ASSERT_TRUE(connectFrom(*slow.back(), svc.port(), peer));
+            slow.back()->write(request);
+        }
+    }
+    int reconnects = 0;
+    auto trickle = [&] {
+        for (size_t i = 0; i < slow.size(); ++i) {
+            if (slow[i]->state() == QAbstractSocket::ConnectedState) {
+                slow[i]->write("X: y\r\n");
+                continue;
+            }
+            if (reconnects >= 2000)
+                continue;
+            ++reconnects;
+            slow[i] = std::make_unique<QTcpSocket>();
+            if (connectFrom(*slow[i], svc.port(), from[i]))
+                slow[i]->write(request);
+        }
+    };
+    for (int round = 0; round < 5; ++round) {
+        trickle();
+        spin(200ms);
+    }
+
+    PendingGet ordinary(svc, "/calls");
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000 && !ordinary.received.contains("</html>")) {
+        trickle();
+        spin(100ms);
+    }
+    EXPECT_EQ(parseHttp(ordinary.received).status, 200);
+    // The slow clients still hold on: the request got its slot by taking one.
+    EXPECT_GE(stillConnected(slow), kSlots - 8);
 }
 
 TEST(WebSlots, IdleClientsAreAnsweredAndClosedAfterTheIdleTime) {
@@ -106,7 +149,7 @@ TEST(WebSlots, IdleClientsAreAnsweredAndClosedAfterTheIdleTime) {
 
     // Idle clients in every slot cannot shut others out for long.
     auto idle = fillEverySlot(svc.port());
-    PendingClient next(svc);
+    PendingGet next(svc, "/calls", {}, kThirdPeer);
     EXPECT_TRUE(waitUntil([&] { return next.received.contains("</html>"); }, 20s));
     EXPECT_EQ(parseHttp(next.received).status, 200);
     EXPECT_TRUE(waitUntil([&] { return stillConnected(idle) == 0; }, 20s));
@@ -123,6 +166,16 @@ TEST(WebSlots, OneAddressCannotTakeEverySlot) {
     EXPECT_EQ(stillConnected(idle), kSlotsPerPeer);
     EXPECT_TRUE(svc.journal(QStringLiteral("_WWW.txt")).contains("127.0.0.1 refused: too many connections"));
 
+    // The same client trying again and again adds no line for each try.
+    for (int i = 0; i < 300; ++i) {
+        QTcpSocket again;
+        ASSERT_TRUE(connectFrom(again, svc.port()));
+        EXPECT_TRUE(again.waitForDisconnected(5000) || again.state() != QAbstractSocket::ConnectedState) << i;
+    }
+    const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
+    // The first refusal, and within a minute at most one line with the count.
+    EXPECT_LE(countOccurrences(journal, "127.0.0.1 refused: too many connections"), 2) << journal.constData();
+
     // Another peer is served at once.
     const HttpResult r =
         sendRaw(svc.port(), "GET /calls HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n", 10000,
@@ -135,14 +188,16 @@ TEST(WebSlots, OneAddressCannotTakeEverySlot) {
 }
 
 TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "1000"}});
+    // An idle time that a busy machine's pauses stay well inside: every
+    // request must be read and answered before it could run out.
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "3000"}});
     QByteArray big(8 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char(i * 7);
     svc.home().write(QStringLiteral("WWW/big.bin"), big);
     ASSERT_TRUE(svc.start());
 
-    // Every slot asks for the large file and then takes it at about 5 KB/s,
+    // Every slot asks for the large file and then takes it at about 2.5 KB/s,
     // far less than the server asks for within its idle time.
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     for (int i = 0; i < kSlots; ++i) {
@@ -155,31 +210,51 @@ TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
         socket->setReadBufferSize(4096);
         socket->connectToHost(QStringLiteral("127.0.0.1"), svc.port());
         ASSERT_TRUE(socket->waitForConnected(5000));
+        // Sent now: a request still in our buffer once the idle time is
+        // over gets a 408 in place of the file.
         socket->write("GET /big.bin HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n");
+        ASSERT_TRUE(socket->waitForBytesWritten(5000));
         slow.push_back(std::move(socket));
     }
     std::vector<qint64> got(slow.size(), 0);
+    // At the pace above however often it is called.
+    QElapsedTimer pace;
+    pace.start();
     auto readSlowly = [&] {
+        if (pace.elapsed() < 200)
+            return;
+        pace.restart();
         for (size_t i = 0; i < slow.size(); ++i)
-            got[i] += slow[i]->read(1024).size();
+            got[i] += slow[i]->read(512).size();
     };
-    spin(300ms);
-    PendingClient next(svc);
+    // Every slot is replying before the next client comes.
+    const QByteArray replying = "\"GET /big.bin HTTP/1.1\" 200";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            readSlowly();
+            return countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), replying) == kSlots;
+        },
+        20s))
+        << svc.journal(QStringLiteral("_WWW.txt")).toStdString();
+    PendingGet next(svc, "/calls", {}, kThirdPeer);
 
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 30000 && !next.received.contains("</html>")) {
-        readSlowly();
-        spin(200ms);
-    }
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            readSlowly();
+            return next.received.contains("</html>");
+        },
+        30s));
     EXPECT_EQ(parseHttp(next.received).status, 200);
     EXPECT_LT(timer.elapsed(), 15000);
     // Every slow reader's reply was cut, and each client holds a part of the file only.
+    // (The ordinary request may have taken the slot of one of them.)
     const QByteArray cut = "\"GET /big.bin HTTP/1.1\" cut: the client took too little of the reply";
     EXPECT_TRUE(waitUntil(
         [&] {
             readSlowly();
-            return countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), cut) == kSlots;
+            return countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), cut) >= kSlots - 1;
         },
         20s));
     for (size_t i = 0; i < slow.size(); ++i) {
@@ -213,16 +288,38 @@ TEST(WebSlots, PortInUseIsJournaledAndOpenWebStartsTheServerLater) {
 
     squatter.close();
     sendOnProcessChannel(svc, QStringLiteral("OPEN_WEB"));
+    // The hub stores the switch just after it has (un)loaded the server.
+    auto allowed = [&] {
+        return svc.setting(QStringLiteral("RemoteAccess\\TabInternetAccess"),
+                           QStringLiteral("chkAllowWWWRemoteAccess"));
+    };
     EXPECT_TRUE(waitUntil([&] { return answers(svc); }, 10s));
-    EXPECT_EQ(svc.setting(QStringLiteral("RemoteAccess\\TabInternetAccess"),
-                          QStringLiteral("chkAllowWWWRemoteAccess")),
-              QStringLiteral("1"));
+    EXPECT_TRUE(waitUntil([&] { return allowed() == QStringLiteral("1"); }, 10s));
 
     sendOnProcessChannel(svc, QStringLiteral("CLOSE_WEB"));
     EXPECT_TRUE(waitUntil([&] { return !answers(svc); }, 10s));
-    EXPECT_EQ(svc.setting(QStringLiteral("RemoteAccess\\TabInternetAccess"),
-                          QStringLiteral("chkAllowWWWRemoteAccess")),
-              QStringLiteral("0"));
+    EXPECT_TRUE(waitUntil([&] { return allowed() == QStringLiteral("0"); }, 10s));
+    EXPECT_EQ(svc.process()->state(), QProcess::Running);
+}
+
+TEST(WebSlots, OpenWebWhileTheCallsPageWaitsForTheListLeavesTheServiceServing) {
+    WebService svc;
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("1")));
+    ASSERT_TRUE(svc.start());
+    ASSERT_EQ(get(svc, "/calls").status, 200);
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Bob"), QStringLiteral("2")));
+    {
+        // The desktop holds the list: the rebuild this request starts waits for it.
+        auto lock = zolt::records::LockedFile::open(*zolt::lastListPath(svc.home().path()),
+                                                    zolt::records::LockedFile::Open::Existing,
+                                                    zolt::records::LockedFile::Lock::Exclusive);
+        ASSERT_TRUE(lock);
+        PendingGet waiting(svc, "/calls");
+        spin(200ms);
+        sendOnProcessChannel(svc, QStringLiteral("OPEN_WEB"));
+        EXPECT_TRUE(waitUntil([&] { return get(svc, "/options").status == 200; }, 10s));
+    }
+    EXPECT_TRUE(waitUntil([&] { return get(svc, "/calls").body.contains(">Bob<"); }, 10s));
     EXPECT_EQ(svc.process()->state(), QProcess::Running);
 }
 

@@ -182,6 +182,15 @@ QByteArray request(const WebService& svc, const QByteArray& method, const QByteA
 
 } // namespace
 
+PendingGet::PendingGet(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders,
+                       const QString& from) {
+    if (!connectFrom(socket, svc.port(), from))
+        return;
+    socket.write(request(svc, "GET", path, {}, extraHeaders));
+    socket.waitForBytesWritten(5000);
+    QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
+}
+
 HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders) {
     return sendRaw(svc.port(), request(svc, "GET", path, {}, extraHeaders));
 }

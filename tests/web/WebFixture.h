@@ -81,6 +81,16 @@ bool connectFrom(QTcpSocket& socket, quint16 port, const QString& from = {});
 HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs = 10000, const QString& from = {});
 HttpResult parseHttp(const QByteArray& raw);
 
+// A GET with Host and extra header lines, sent on its own connection from
+// the loopback address from; its reply gathers while the test spins the
+// event loop (spin, waitUntil).
+struct PendingGet {
+    PendingGet(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders = {},
+               const QString& from = {});
+    QTcpSocket socket;
+    QByteArray received;
+};
+
 // A GET or POST with Host, optional credentials and extra header lines.
 HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders = {});
 HttpResult post(const WebService& svc, const QByteArray& path, const QByteArray& body,

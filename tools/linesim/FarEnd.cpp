@@ -19,6 +19,10 @@ using telephony::sim::PayloadWriter;
 namespace {
 
 constexpr int kFrameMs = 20;
+// A caller takes a breath after the beep; a greeting that never ends (or a
+// line that never stops playing) is waited for this long at most.
+constexpr int kPauseAfterBeepMs = 200;
+constexpr int kLongestGreetingMs = 60000;
 constexpr qint64 kMaxCatchUpFrames = 10;
 // The line's holder answers at once unless it is busy for a moment.
 constexpr int kWelcomeWaitMs = 10000;
@@ -50,6 +54,8 @@ FarEnd::FarEnd(Options options, QObject* parent) : QObject(parent), options_(std
         event(QStringLiteral("HANGUP"));
         finish(Exit::Done);
     });
+    listenTimer_.setSingleShot(true);
+    connect(&listenTimer_, &QTimer::timeout, this, &FarEnd::startSaying);
     talkTimer_.setTimerType(Qt::PreciseTimer);
     talkTimer_.setInterval(kFrameMs / 2);
     connect(&talkTimer_, &QTimer::timeout, this, &FarEnd::talk);
@@ -187,8 +193,16 @@ void FarEnd::handle(const telephony::sim::Frame& frame) {
     }
     case FrameType::Audio:
         if (talking_) {
-            if (const auto samples = telephony::sim::decodeSamples(frame.payload))
+            if (const auto samples = telephony::sim::decodeSamples(frame.payload)) {
                 capture_.write(*samples);
+                if (listener_) {
+                    const GreetingListener::Heard heard = listener_->hear(*samples);
+                    if (heard == GreetingListener::Heard::BeepEnded)
+                        event(QStringLiteral("BEEP"));
+                    if (heard != GreetingListener::Heard::Listening)
+                        startSaying();
+                }
+            }
         }
         break;
     case FrameType::Dropped:
@@ -262,12 +276,30 @@ void FarEnd::answerOutgoing() {
 void FarEnd::startTalking() {
     inCall_ = true;
     talking_ = true;
-    talk_ = std::make_unique<TalkSource>(options_.say, options_.digits, options_.digitMs);
+    // A caller speaks once the greeting and its beep are over; the far end
+    // of an outgoing call as soon as it answers.
+    const bool sayAtOnce =
+        options_.mode == Options::Mode::Answer || options_.sayAtAnswer || options_.say.isEmpty();
+    talk_ = std::make_unique<TalkSource>(options_.say, options_.digits, options_.digitMs, options_.keyMs,
+                                         sayAtOnce);
+    if (!sayAtOnce) {
+        listener_ = std::make_unique<GreetingListener>();
+        listenTimer_.start(kLongestGreetingMs);
+    }
     framesSent_ = 0;
     talkClock_.start();
     talkTimer_.start();
     if (options_.hangupMs >= 0)
         hangupTimer_.start(options_.hangupMs);
+}
+
+void FarEnd::startSaying() {
+    if (!listener_ || !talk_)
+        return;
+    listener_.reset();
+    listenTimer_.stop();
+    talk_->startSay(kPauseAfterBeepMs);
+    event(QStringLiteral("SAYING"));
 }
 
 void FarEnd::talk() {
@@ -297,6 +329,7 @@ void FarEnd::finish(int code, const QString& error) {
     waitTimer_.stop();
     hangupTimer_.stop();
     talkTimer_.stop();
+    listenTimer_.stop();
     talking_ = false;
     const qint64 captured = capture_.samples();
     capture_.close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioFiles.h"
+#include "GreetingListener.h"
 #include "TalkSource.h"
 
 #include "platform/telephony/SimProtocol.h"
@@ -43,8 +44,13 @@ struct Options {
     int waitMs = 0;
     // both, once answered
     QVector<qint16> say;
+    // call: the say audio starts at the answer, over the greeting, rather
+    // than once the greeting and its beep have ended.
+    bool sayAtAnswer = false;
     QString digits;
     int digitMs = -1;
+    // Each key's tone, and the pause after it.
+    int keyMs = 100;
     int hangupMs = -1;
     QString capture;
     // Modem lines as "NMBR=..." instead of "NMBR = ...".
@@ -72,6 +78,8 @@ private:
     void answerOutgoing();
     void startTalking();
     void talk();
+    // The caller begins to speak (heard the beep, or gave up listening).
+    void startSaying();
     QByteArray modemText(int ring) const;
     void printModem(const QByteArray& text);
 
@@ -91,6 +99,9 @@ private:
     QTimer waitTimer_;
     QTimer hangupTimer_;
     QTimer talkTimer_;
+    // Bounds the wait for the greeting's end whatever the line plays.
+    QTimer listenTimer_;
+    std::unique_ptr<GreetingListener> listener_;
     QElapsedTimer talkClock_;
     qint64 framesSent_ = 0;
     std::unique_ptr<TalkSource> talk_;

@@ -10,8 +10,6 @@ namespace zolt::linesim {
 
 namespace {
 
-constexpr int kToneMs = 100;
-constexpr int kGapMs = 100;
 constexpr int kPauseMs = 1000;
 constexpr int kSamplesPerMs = telephony::kLineSampleRate / 1000;
 // Keys at a comfortable level for a detector: -10 dBm0, no twist.
@@ -19,10 +17,12 @@ constexpr int kToneLevel = -10;
 
 } // namespace
 
-TalkSource::TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs) : say_(std::move(say)) {
+TalkSource::TalkSource(QVector<qint16> say, const QString& digits, int digitStartMs, int keyMs,
+                       bool sayAtOnce)
+    : say_(std::move(say)), digitStartMs_(digitStartMs) {
     dtmf_tx_state_t* tx = dtmf_tx_init(nullptr);
     dtmf_tx_set_level(tx, kToneLevel, 0);
-    dtmf_tx_set_timing(tx, kToneMs, kGapMs);
+    dtmf_tx_set_timing(tx, keyMs, keyMs);
     for (const QChar key : digits) {
         if (key == QLatin1Char(',')) {
             tones_.resize(tones_.size() + kPauseMs * kSamplesPerMs, 0);
@@ -40,10 +40,23 @@ TalkSource::TalkSource(QVector<qint16> say, const QString& digits, int digitStar
             keyStarts_.append({start, key});
     }
     dtmf_tx_free(tx);
-    const qsizetype sayEnd = say_.size();
-    toneStart_ = digitStartMs >= 0 ? qsizetype(digitStartMs) * kSamplesPerMs : sayEnd;
     sayDone_ = say_.isEmpty();
     digitsDone_ = digits.isEmpty();
+    if (sayAtOnce || say_.isEmpty())
+        sayStart_ = 0;
+}
+
+void TalkSource::startSay(int pauseMs) {
+    if (!sayStart_)
+        sayStart_ = position_ + qsizetype(std::max(0, pauseMs)) * kSamplesPerMs;
+}
+
+std::optional<qsizetype> TalkSource::toneStart() const {
+    if (digitStartMs_ >= 0)
+        return qsizetype(digitStartMs_) * kSamplesPerMs;
+    if (sayStart_)
+        return *sayStart_ + say_.size();
+    return std::nullopt;
 }
 
 TalkSource::Frame TalkSource::next() {
@@ -51,23 +64,25 @@ TalkSource::Frame TalkSource::next() {
     frame.samples.resize(telephony::kLineFrameSamples);
     const qsizetype begin = position_;
     const qsizetype end = position_ + telephony::kLineFrameSamples;
+    const std::optional<qsizetype> tonesFrom = toneStart();
     for (qsizetype at = begin; at < end; ++at) {
-        int value = at < say_.size() ? say_[at] : 0;
-        const qsizetype tone = at - toneStart_;
-        if (tone >= 0 && tone < tones_.size())
-            value += tones_[tone];
+        int value = 0;
+        if (sayStart_ && at >= *sayStart_ && at - *sayStart_ < say_.size())
+            value = say_[at - *sayStart_];
+        if (tonesFrom && at >= *tonesFrom && at - *tonesFrom < tones_.size())
+            value += tones_[at - *tonesFrom];
         frame.samples[at - begin] = qint16(std::clamp(value, -32768, 32767));
     }
-    while (nextKey_ < keyStarts_.size() && toneStart_ + keyStarts_[nextKey_].first < end) {
+    while (tonesFrom && nextKey_ < keyStarts_.size() && *tonesFrom + keyStarts_[nextKey_].first < end) {
         frame.keys += keyStarts_[nextKey_].second;
         ++nextKey_;
     }
     position_ = end;
-    if (!sayDone_ && end >= say_.size()) {
+    if (!sayDone_ && sayStart_ && end >= *sayStart_ + say_.size()) {
         sayDone_ = true;
         frame.sayEnded = true;
     }
-    if (!digitsDone_ && end >= toneStart_ + tones_.size()) {
+    if (!digitsDone_ && tonesFrom && end >= *tonesFrom + tones_.size()) {
         digitsDone_ = true;
         frame.digitsEnded = true;
     }

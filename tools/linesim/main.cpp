@@ -17,10 +17,10 @@ namespace {
 const char* const kUsage =
     "usage:\n"
     "  linesim call [--from NUMBER] [--name NAME] [--rings N] [--ring-ms MS] [--say FILE.wav]\n"
-    "               [--digits DIGITS] [--digit-ms MS] [--hangup-ms MS] [--capture OUT.wav] [--line N]\n"
-    "               [--compact-modem]\n"
+    "               [--say-at-answer] [--digits DIGITS] [--digit-ms MS] [--key-ms MS] [--hangup-ms MS]\n"
+    "               [--capture OUT.wav] [--line N] [--compact-modem]\n"
     "  linesim answer [--after-rings N | --no-answer | --refuse] [--ring-ms MS] [--wait-ms MS]\n"
-    "                 [--say FILE.wav] [--digits DIGITS] [--digit-ms MS] [--hangup-ms MS]\n"
+    "                 [--say FILE.wav] [--digits DIGITS] [--digit-ms MS] [--key-ms MS] [--hangup-ms MS]\n"
     "                 [--capture OUT.wav] [--line N]\n";
 
 int usage(const QString& problem) {
@@ -59,9 +59,14 @@ int main(int argc, char** argv) {
     valueOption("name", "caller name", "NAME");
     valueOption("rings", "rings before hanging up unanswered (10)", "N");
     valueOption("ring-ms", "ring period (6000)", "MS");
-    valueOption("say", "wave file talked into the line once answered", "FILE");
+    valueOption("say",
+                "wave file talked into the line: once the greeting and its beep have ended (call), "
+                "once answered (answer)",
+                "FILE");
     valueOption("digits", "touch-tone keys sent once answered (',' pauses one second)", "DIGITS");
     valueOption("digit-ms", "when the keys start, after the answer (default: after --say)", "MS");
+    valueOption("key-ms", "each key's tone and the pause after it (100; under 10, two keys share a frame)",
+                "MS");
     valueOption("hangup-ms", "hang up this long after the answer", "MS");
     valueOption("capture", "record what the line plays (8 kHz mono 16-bit wave)", "FILE");
     valueOption("line", "simulated line number (1)", "N");
@@ -71,6 +76,10 @@ int main(int argc, char** argv) {
         QCommandLineOption(QStringLiteral("refuse"), QStringLiteral("refuse the outgoing call")));
     parser.addOption(
         QCommandLineOption(QStringLiteral("no-answer"), QStringLiteral("let the outgoing call ring")));
+    parser.addOption(
+        QCommandLineOption(QStringLiteral("say-at-answer"),
+                           QStringLiteral("call: talk the --say file as soon as the call is answered, "
+                                          "over the greeting")));
     parser.addOption(QCommandLineOption(QStringLiteral("compact-modem"),
                                         QStringLiteral("modem lines as NMBR=... instead of NMBR = ...")));
     parser.addPositionalArgument(QStringLiteral("mode"), QStringLiteral("call or answer"));
@@ -102,6 +111,7 @@ int main(int argc, char** argv) {
     if (!readNumber(parser, QStringLiteral("rings"), 1, 1000, &options.rings, &problem) ||
         !readNumber(parser, QStringLiteral("ring-ms"), 10, 600000, &options.ringMs, &problem) ||
         !readNumber(parser, QStringLiteral("digit-ms"), 0, 3600000, &options.digitMs, &problem) ||
+        !readNumber(parser, QStringLiteral("key-ms"), 1, 1000, &options.keyMs, &problem) ||
         !readNumber(parser, QStringLiteral("hangup-ms"), 0, 86400000, &options.hangupMs, &problem) ||
         !readNumber(parser, QStringLiteral("line"), 1, 8, &options.line, &problem) ||
         !readNumber(parser, QStringLiteral("after-rings"), 0, 1000, &options.afterRings, &problem) ||
@@ -113,6 +123,9 @@ int main(int argc, char** argv) {
     options.refuse = parser.isSet(QStringLiteral("refuse"));
     options.noAnswer = parser.isSet(QStringLiteral("no-answer"));
     options.compactModem = parser.isSet(QStringLiteral("compact-modem"));
+    options.sayAtAnswer = parser.isSet(QStringLiteral("say-at-answer"));
+    if (options.sayAtAnswer && options.mode != Options::Mode::Call)
+        return usage(QStringLiteral("--say-at-answer is for call: answer talks as soon as it answers"));
     if (options.refuse && options.noAnswer)
         return usage(QStringLiteral("--refuse and --no-answer exclude each other"));
     options.digits = parser.value(QStringLiteral("digits"));

@@ -7,11 +7,18 @@
 // writes <folder>/Greets/Default.wav and <folder>/Beep.wav. The results are
 // kept in resources/; run `ninja -C <build> zolt_regenerate_sounds` to make
 // them again after changing this program.
+//
+//   zolt_soundgen --sounds <folder>
+//
+// writes the call-event sounds (Bell.wav, Chime.wav, Ring.wav, 16 kHz mono
+// 16-bit PCM, played on the computer) into <folder>; the build makes them
+// into the staged installation's Sound folder.
 
 #include "platform/speech/AudioFormatType.h"
 #include "platform/speech/SpeechEngine.h"
 #include "platform/speech/WaveFileWriter.h"
 #include "tools/soundgen/Beep.h"
+#include "tools/soundgen/Chimes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,13 +34,36 @@ int fail(const QString& text) {
     return 1;
 }
 
+int writeEventSounds(const QString& folder) {
+    if (!QDir().mkpath(folder)) {
+        return fail(QStringLiteral("cannot make %1").arg(folder));
+    }
+    const zolt::speech::StreamFormat format{zolt::soundgen::kEventSoundRate, 1, 16,
+                                            zolt::speech::SampleEncoding::Pcm};
+    for (const zolt::soundgen::NamedSound& sound : zolt::soundgen::eventSounds()) {
+        zolt::speech::WaveFileWriter file;
+        zolt::speech::Result status = file.open(folder + QLatin1Char('/') + sound.fileName, format);
+        if (status.ok()) {
+            status = file.write(sound.samples);
+        }
+        const zolt::speech::Result closed = file.close();
+        if (!status.ok() || !closed.ok()) {
+            return fail(sound.fileName + QStringLiteral(": ") + (!status.ok() ? status : closed).description);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QStringLiteral("--sounds")) {
+        return writeEventSounds(args.at(2));
+    }
     if (args.size() != 2) {
-        return fail(QStringLiteral("usage: zolt_soundgen <resources folder>"));
+        return fail(QStringLiteral("usage: zolt_soundgen <resources folder> | --sounds <folder>"));
     }
     const QString folder = args.at(1);
     if (!QDir().mkpath(folder + QStringLiteral("/Greets"))) {

@@ -97,12 +97,31 @@ QString TrellisPopupMenu::KeyForIndex(int index) const {
 
 QString TrellisPopupMenu::Caption(int index) const {
     const QAction* a = action(index);
-    return a ? a->text() : QString();
+    return a ? a->text().section(QLatin1Char('\t'), 0, 0) : QString();
 }
 
 void TrellisPopupMenu::setCaption(int index, const QString& caption) {
-    if (QAction* a = action(index))
-        a->setText(caption);
+    if (index >= 1 && index <= items_.size())
+        showCaption(items_[index - 1], caption);
+}
+
+QString TrellisPopupMenu::KeyText(int index) const {
+    return index >= 1 && index <= items_.size() ? items_.at(index - 1).keyText : QString();
+}
+
+void TrellisPopupMenu::setKeyText(int index, const QString& keys) {
+    if (index < 1 || index > items_.size())
+        return;
+    Item& item = items_[index - 1];
+    const QString caption = Caption(index);
+    item.keyText = keys;
+    showCaption(item, caption);
+}
+
+// A menu shows what follows a tab in an item's text in its column of keys.
+void TrellisPopupMenu::showCaption(Item& item, const QString& caption) {
+    if (item.action)
+        item.action->setText(item.keyText.isEmpty() ? caption : caption + QLatin1Char('\t') + item.keyText);
 }
 
 qint64 TrellisPopupMenu::ItemData(int index) const {

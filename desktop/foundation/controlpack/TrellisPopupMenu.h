@@ -40,6 +40,11 @@ public:
     QString KeyForIndex(int index) const;
     QString Caption(int index) const;
     void setCaption(int index, const QString& caption);
+    // The key that runs the item's command, shown beside its caption ("Del",
+    // "Ctrl+F"); empty shows none. The menu only shows it: whoever gives the
+    // key its command binds it.
+    QString KeyText(int index) const;
+    void setKeyText(int index, const QString& keys);
     qint64 ItemData(int index) const;
     bool Checked(int index) const;
     void setChecked(int index, bool checked);
@@ -67,8 +72,10 @@ private:
         QMenu* submenu = nullptr;
         int parent = 0;
         QString key;
+        QString keyText;
         qint64 data = 0;
     };
+    void showCaption(Item& item, const QString& caption);
     QMenu* submenuFor(int parentIndex);
 
     QPointer<QWidget> owner_;

@@ -18,6 +18,7 @@ public:
     bool IsMinimized() const override { return false; }
     QIcon Icon() const override { return {}; }
     void ExitApp() override {}
+    void ShowStatusLine(const QString&) override {}
     frmSysTray* m_frmSysTray() override { return nullptr; }
     void SetBlink(bool) override {}
     void DisplayBallonCallSetails(const QString&, const QString&) override {}

@@ -46,6 +46,9 @@ public:
     virtual QIcon Icon() const = 0;
     // Sets the exiting flag and unloads the window, which ends the program.
     virtual void ExitApp() = 0;
+    // A line across the status bar saying what the program is doing (the
+    // first start's preparation); an empty text gives the panels back.
+    virtual void ShowStatusLine(const QString& text) = 0;
 
     // Tray.
     // The main tray icon; nullptr while the window is not loaded.

@@ -136,6 +136,53 @@ TEST_F(CallDetails, SteppingAndClosingSaveTheNoteAndClearingItShrinksTheRow) {
     EXPECT_EQ(main_->grid.RowHeight(1), main_->grid.DefaultRowHeight());
 }
 
+// Notes are stored with CR LF between lines, as every multi-line box
+// stores its text, and the row is as tall as its lines need.
+TEST_F(CallDetails, ANoteOfTwoLinesIsStoredWithCrLfAndShownWhole) {
+    window->SetGrid(main_->grid);
+    window->show();
+    window->txtNote->setFocus();
+    QTest::keyClicks(window->txtNote, QStringLiteral("first"));
+    QTest::keyClick(window->txtNote, Qt::Key_Return);
+    QTest::keyClicks(window->txtNote, QStringLiteral("second"));
+    window->cToolbar1_ButtonClick(Button::kNext);
+    EXPECT_EQ(records(kDay).at(0).Notes.bytes(), QByteArray("first\r\nsecond").leftJustified(256, ' '));
+    EXPECT_EQ(main_->grid.CellText(1, kColNotes), QStringLiteral("first\r\nsecond"));
+    EXPECT_EQ(main_->grid.RowHeight(1), main_->grid.CellTextHeight(1, kColMsgPath) +
+                                            main_->grid.DefaultRowHeight() +
+                                            NotesExtraHeight(QStringLiteral("a\r\nb")));
+    window->cToolbar1_ButtonClick(Button::kPrev);
+    EXPECT_EQ(window->txtNote->toPlainText(), QStringLiteral("first\nsecond"));
+    // The folder listed again shows both lines too.
+    window->close();
+    listFolder(kDay);
+    EXPECT_EQ(main_->grid.CellText(1, kColNotes), QStringLiteral("first\r\nsecond"));
+    EXPECT_EQ(main_->grid.RowHeight(1), main_->grid.CellTextHeight(1, kColMsgPath) +
+                                            main_->grid.DefaultRowHeight() +
+                                            NotesExtraHeight(QStringLiteral("a\r\nb")));
+}
+
+// Calls only looked at, stepped through and left are never written: the
+// service's calls keep their unset notes, and notes of several lines their
+// line breaks.
+TEST_F(CallDetails, LookingAtCallsWritesNoRecord) {
+    CallRecord noted = call(QStringLiteral("Bob"));
+    noted.Notes = QStringLiteral("ring\r\nback  ");
+    CallRecord padded = call(QStringLiteral("Cid"));
+    padded.Notes = QStringLiteral("  later");
+    writeRecords(kDay, {call(QStringLiteral("Ann")), noted, padded});
+    listFolder(kDay);
+    main_->grid.setSelectedRow(1);
+    const QByteArray before = dataBytes(kDay);
+    window->SetGrid(main_->grid);
+    window->show();
+    window->cToolbar1_ButtonClick(Button::kNext);
+    window->cToolbar1_ButtonClick(Button::kNext);
+    window->cToolbar1_ButtonClick(Button::kPrev);
+    window->close();
+    EXPECT_EQ(dataBytes(kDay), before);
+}
+
 TEST_F(CallDetails, TypingStopsAtTheLimitButBackspaceWorks) {
     window->SetGrid(main_->grid);
     window->txtNote->setPlainText(QString(256, QLatin1Char('x')));

@@ -282,6 +282,20 @@ TEST_F(FolderDialogs, ThePickerIsOneToolWindowOwnedByTheMainWindow) {
     EXPECT_EQ(appSettings(QStringLiteral("Dater")).text(QStringLiteral("Left")), QStringLiteral("4500"));
 }
 
+TEST_F(FolderDialogs, EscapeClosesThePickerWhichKeepsItsPlace) {
+    views_->ShowDater();
+    frmDater* dater = views_->Dater();
+    ASSERT_NE(dater, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dater));
+    dater->move(300, 150);
+    QWidget* days = QApplication::focusWidget();
+    ASSERT_NE(days, nullptr);
+    EXPECT_EQ(days->window(), dater);
+    QTest::keyClick(days, Qt::Key_Escape);
+    EXPECT_FALSE(dater->isVisible());
+    EXPECT_EQ(appSettings(QStringLiteral("Dater")).text(QStringLiteral("Left")), QStringLiteral("4500"));
+}
+
 // Save-to dialog.
 
 class SaveTo : public FolderDialogs {

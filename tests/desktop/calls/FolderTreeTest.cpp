@@ -170,6 +170,36 @@ TEST_F(FolderTree, AnEmptyFolderGoesWithoutAQuestion) {
     EXPECT_EQ(main_->calls.last(), QStringLiteral("trlTreeView1_NodeClick(") + kSaved + QLatin1Char(')'));
 }
 
+// Files without a record (a recording left alone) are asked about as calls
+// are; an emptied "Data" and the lock files are not.
+TEST_F(FolderTree, AFolderThatStillHoldsFilesAsksFirst) {
+    struct Case {
+        const char* name;
+        QString file;
+        QByteArray bytes;
+        bool asks;
+    };
+    const QList<Case> cases = {
+        {"a recording no record names", QStringLiteral("Ann_555_12-13-2026_9-00-00-AM.wav"), "RIFF", true},
+        {"any other file", QStringLiteral("notes.txt"), "x", true},
+        {"a record file without a call", QStringLiteral("Data"), QByteArray(), false},
+        {"a lock file", QStringLiteral(".Data.lock"), QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrellisTreeNode* work = addWork();
+        write(QStringLiteral("Data/Saved/Work/") + c.file, c.bytes);
+        const qsizetype asked = answers_.messages().size();
+        answers_.queueMessage(7);
+        mdlTree::DeleteFolder(work);
+        EXPECT_EQ(answers_.messages().size() - asked, c.asks ? 1 : 0);
+        EXPECT_EQ(QFileInfo::exists(folderPath(kWork)), c.asks);
+        QDir(folderPath(kWork)).removeRecursively();
+        if (TrellisTreeNode* left = main_->tree.Item(kWork))
+            main_->tree.Remove(left);
+    }
+}
+
 TEST_F(FolderTree, NoKeepsEverythingAndOpensTheSelectedFolderAgain) {
     TrellisTreeNode* work = addWork();
     writeRecords(kWork, {call(QStringLiteral("Ann"))});

@@ -97,28 +97,39 @@ TEST_F(MoveCopyDelete, CopyingLeavesTheGridAndSourceAlone) {
     EXPECT_EQ(main_->grid.Rows(), 3);
 }
 
-TEST_F(MoveCopyDelete, CopyingIntoTheSameFolderSharesOneWaveFile) {
+// A folder never gets a second record of a call it holds: neither the
+// call's own folder nor one it was copied into before.
+TEST_F(MoveCopyDelete, ACopyIntoAFolderThatHoldsTheCallIsSkipped) {
     select({1});
     MoveCopySelectedCalls(main_->grid, kDay, kDay, true);
-    EXPECT_EQ(names(kDay), (QStringList{"Ann", "Bob", "Cid", "Ann"}));
-    EXPECT_TRUE(waveExists(kDay, a_));
+    EXPECT_EQ(names(kDay), (QStringList{"Ann", "Bob", "Cid"}));
+    select({1, 2});
+    MoveCopySelectedCalls(main_->grid, kDay, kSaved, true);
+    select({1, 2, 3});
+    MoveCopySelectedCalls(main_->grid, kDay, kSaved, true);
+    EXPECT_EQ(names(kSaved), (QStringList{"Old", "Ann", "Bob", "Cid"}));
+    EXPECT_TRUE(waveExists(kSaved, c_));
     EXPECT_EQ(main_->grid.Rows(), 3);
+    EXPECT_FALSE(MoveCopyCall(main_->grid, kDay, 1, kSaved, true));
 }
 
-// A call is never moved into the folder it is in: the record, its message
-// file, the row and "\Data\Last" stay as they were.
-TEST_F(MoveCopyDelete, MovingIntoTheSameFolderLeavesTheCallWhereItIs) {
-    const QByteArray last = read(QStringLiteral("Data/Last"));
+// A call moved into the folder it is in goes to its end; its message file
+// stays where it is, and its row leaves the list until the folder is shown
+// again.
+TEST_F(MoveCopyDelete, MovingIntoTheSameFolderPutsTheCallAtTheEnd) {
     select({1});
     MoveCopySelectedCalls(main_->grid, kDay, kDay, false);
-    EXPECT_EQ(names(kDay), (QStringList{"Ann", "Bob", "Cid"}));
+    EXPECT_EQ(names(kDay), (QStringList{"Bob", "Cid", "Ann"}));
     EXPECT_TRUE(waveExists(kDay, a_));
-    EXPECT_EQ(column(kColCallerName), (QStringList{"Ann", "Bob", "Cid"}));
-    EXPECT_EQ(column(kColIndex), (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(read(QStringLiteral("Data/Last")), last);
+    EXPECT_EQ(column(kColCallerName), (QStringList{"Bob", "Cid"}));
+    EXPECT_EQ(column(kColIndex), (QStringList{"1", "2"}));
+    // The list keeps naming Cid and Bob by their new numbers.
+    EXPECT_EQ(lastLines(), (QStringList{QStringLiteral("2:") + kDay, QStringLiteral("1:") + kSaved,
+                                        QStringLiteral("1:") + kDay}));
     // The same folder named without its closing separator.
-    EXPECT_FALSE(MoveCopyCall(main_->grid, kDay, 2, kDay.chopped(1), false));
-    EXPECT_EQ(names(kDay), (QStringList{"Ann", "Bob", "Cid"}));
+    EXPECT_TRUE(MoveCopyCall(main_->grid, kDay, 1, kDay.chopped(1), false));
+    EXPECT_EQ(names(kDay), (QStringList{"Cid", "Ann", "Bob"}));
+    EXPECT_EQ(QDir(folderPath(kDay)).entryList(QDir::Files).size(), 4);
 }
 
 TEST_F(MoveCopyDelete, AMoveIntoAFolderThatCannotTakeItLosesNothing) {

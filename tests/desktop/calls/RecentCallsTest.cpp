@@ -1,12 +1,16 @@
 #include "tests/desktop/calls/CallsFixture.h"
 
 #include "calldata/mdlCalls.h"
+#include "desktop/calls/CallSearch.h"
 #include "desktop/calls/mdlCallsList.h"
+#include "platform/settings/RegistryRoutines.h"
+#include "tests/support/PipeInPlace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -118,6 +122,47 @@ TEST_F(RecentCalls, ACallListedWhileTheViewFillsStaysInTheList) {
     ASSERT_TRUE(added);
     EXPECT_EQ(column(kColCallerName), (QStringList{"Ann"}));
     EXPECT_EQ(lastLines(), (QStringList{QStringLiteral("2:") + kSaved, QStringLiteral("1:") + kDay}));
+}
+
+// A list far longer than the lines it keeps (txtlNumOfItemsInLast) is read
+// no further than those: the view shows them, the counts count them.
+TEST_F(RecentCalls, AListFarLongerThanItKeepsIsReadOnlyAsFarAsItsLines) {
+    QStringList lines;
+    for (int i = 0; i < 100000; ++i)
+        lines << (i % 2 ? QStringLiteral("2:") : QStringLiteral("1:")) + kDay;
+    writeLast(lines);
+    const QByteArray before = read(QStringLiteral("Data/Last"));
+    appSettings(QStringLiteral("Properties\\TabGeneral"))
+        .SetRegistryValue(QStringLiteral("txtlNumOfItemsInLast"), QStringLiteral("5"));
+    LoadLastList(main_->grid);
+    EXPECT_EQ(main_->grid.Rows(), 5);
+    EXPECT_EQ(panel5(), QStringLiteral("5 Calls"));
+    // Ann (line 1, 3, 5) is unread, Bob is read.
+    EXPECT_EQ(CountUnreadInLast(), 3);
+    EXPECT_EQ(read(QStringLiteral("Data/Last")), before);
+}
+
+// A pipe where a day folder's "Data" should be (damaged data) never holds
+// the desktop: the listings, the counts and the search go past it.
+TEST_F(RecentCalls, APipeInPlaceOfAFoldersDataNeverHoldsTheListings) {
+    QFile::remove(folderPath(kDay) + QStringLiteral("/Data"));
+    const zolt::test::PipeInPlace pipe(folderPath(kDay) + QStringLiteral("/Data"));
+    ASSERT_TRUE(pipe.made());
+    writeLast({QStringLiteral("1:") + kDay, QStringLiteral("1:") + kSaved});
+    LoadLastList(main_->grid);
+    EXPECT_EQ(column(kColCallerName), QStringList{"Saved call"});
+    listFolder(kDay);
+    EXPECT_EQ(main_->grid.Rows(), 0);
+    EXPECT_EQ(CountUnreadInFolder(kDay), 0);
+    EXPECT_EQ(CountUnreadInLast(), 0);
+    TrellisGrid results;
+    SetSearchHeaders(results);
+    CallSearch search(results);
+    QSignalSpy done(&search, &CallSearch::finished);
+    search.start(QStringLiteral("\\Data"), SearchCriteria{{}, QStringLiteral("555"), {}, false, false});
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_EQ(results.Rows(), 1);
+    EXPECT_FALSE(pipe.freedAReader());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "tests/desktop/calls/CallsFixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -78,6 +79,14 @@ TEST_F(SearchWindowTest, LoadsWithItsScopesAndNothingFound) {
     EXPECT_EQ(panel(), QStringLiteral("0 calls found"));
     EXPECT_TRUE(window->picFolder->isHidden());
     expectIdle();
+}
+
+TEST_F(SearchWindowTest, OpensWithTheCaretInTheCallersNameBox) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(QApplication::focusWidget(), window->txtCallerName);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ann"));
+    EXPECT_EQ(window->txtCallerName->text(), QStringLiteral("Ann"));
 }
 
 TEST_F(SearchWindowTest, ScopesNameTheirFolders) {

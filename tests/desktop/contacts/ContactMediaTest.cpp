@@ -107,6 +107,32 @@ TEST_F(ContactMediaTest, AReplacedPictureGoesOnlyWhenNoSavedContactNamesIt) {
     }
     c.cmdOk_Click();
     EXPECT_EQ(recordBytes(1).mid(32, 9), QByteArray("third.bmp"));
+    // Saved: the replaced picture no contact names any more goes.
+    EXPECT_EQ(pics(), (QStringList{"ben.bmp", "third.bmp"}));
+}
+
+// The contact's own picture chosen again, from "Pics" or from where it came,
+// is the one "Pics" holds: nothing is copied and nothing is left unused.
+TEST_F(ContactMediaTest, ChoosingTheOwnPictureAgainCopiesNothing) {
+    const QString original = makePicture(QStringLiteral("ann.bmp"), Qt::green);
+    storeContacts({contact(QStringLiteral("Ann"), QStringLiteral("1"), QStringLiteral("ann.bmp"))});
+    QFile::copy(original, file(QStringLiteral("Pics/ann.bmp")));
+    frmContact& c = card();
+    c.NewOrEdit = QStringLiteral("EDIT");
+    c.FillEdit(contact(QStringLiteral("Ann"), QStringLiteral("1"), QStringLiteral("ann.bmp")), 1);
+    for (int i = 0; i < 3; ++i) {
+        choose(c, i == 1 ? file(QStringLiteral("Pics/ann.bmp")) : original);
+        EXPECT_EQ(c.PicFileName, QStringLiteral("ann.bmp"));
+        EXPECT_EQ(pics(), QStringList{"ann.bmp"});
+    }
+    choose(c, makePicture(QStringLiteral("first.bmp"), Qt::red));
+    EXPECT_EQ(pics(), (QStringList{"ann.bmp", "first.bmp"}));
+    choose(c, original);
+    EXPECT_EQ(c.PicFileName, QStringLiteral("ann.bmp"));
+    EXPECT_EQ(pics(), QStringList{"ann.bmp"});
+    c.cmdOk_Click();
+    EXPECT_EQ(pics(), QStringList{"ann.bmp"});
+    EXPECT_EQ(recordBytes(1).mid(32, 7), QByteArray("ann.bmp"));
 }
 
 TEST_F(ContactMediaTest, APictureNeverReplacesAnotherContactsPictureOfTheSameName) {

@@ -219,14 +219,13 @@ TEST(MakeDateFolders, CreatesTodaysYearMonthAndDay) {
     EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Log/2026/03/07"))).isDir());
 }
 
-class FileLists : public testing::Test {
+class FileLists : public DesktopFixture {
 protected:
     void SetUp() override {
-        for (const char* name : {"b.wav", "A.WAV", "c.txt", "wav"}) {
-            QFile f(dir_.filePath(QString::fromUtf8(name)));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        }
-        QDir(dir_.path()).mkdir(QStringLiteral("folder.wav"));
+        DesktopFixture::SetUp();
+        for (const char* name : {"b.wav", "A.WAV", "c.txt", "wav"})
+            write(QStringLiteral("Lists/") + QString::fromUtf8(name), QByteArray());
+        QDir().mkpath(file(QStringLiteral("Lists/folder.wav")));
     }
     QStringList entries() const {
         QStringList list;
@@ -234,10 +233,26 @@ protected:
             list.append(box_.itemText(i));
         return list;
     }
-    QString pattern() const { return dir_.filePath(QStringLiteral("*.wav")); }
+    QString pattern(const QString& wildcard = QStringLiteral("*.wav")) const {
+        return file(QStringLiteral("Lists/")) + wildcard;
+    }
+    // The system journal's entries written since the last call, without their times.
+    QStringList journalled() {
+        QByteArray all;
+        for (const QString& name :
+             QDir(file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}, QDir::Files))
+            all += read(QStringLiteral("Journal/") + name);
+        QStringList entries;
+        for (const QString& line : QString::fromLatin1(all.mid(seen_)).split(QStringLiteral("\r\n"))) {
+            if (const qsizetype at = line.indexOf(QStringLiteral(" : ")); at >= 0)
+                entries << line.mid(at + 3);
+        }
+        seen_ = all.size();
+        return entries;
+    }
 
-    QTemporaryDir dir_;
     QComboBox box_;
+    qsizetype seen_ = 0;
 };
 
 TEST_F(FileLists, TitlesDropTheExtensionAndSelectByText) {
@@ -246,17 +261,72 @@ TEST_F(FileLists, TitlesDropTheExtensionAndSelectByText) {
     EXPECT_EQ(box_.currentIndex(), 1);
     FillCombWithFileTitles(&box_, pattern(), QString());
     EXPECT_EQ(box_.currentIndex(), 0);
+    EXPECT_TRUE(journalled().isEmpty());
     FillCombWithFileTitles(&box_, pattern(), QStringLiteral("B"));
     EXPECT_EQ(box_.currentIndex(), -1);
+    EXPECT_EQ(journalled(), QStringList{QStringLiteral("->ErrGreetFilFile 383 \"B\" is not in the list(0)")});
 }
 
 TEST_F(FileLists, WholeNamesAndASelectionThatIsNotThere) {
     FillCombWithFiles(&box_, pattern(), QStringLiteral("b.wav"));
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("A.WAV"), QStringLiteral("b.wav")}));
     EXPECT_EQ(box_.currentIndex(), 1);
-    FillCombWithFiles(&box_, dir_.filePath(QStringLiteral("*.none")), QStringLiteral("b.wav"));
+    EXPECT_TRUE(journalled().isEmpty());
+    FillCombWithFiles(&box_, pattern(QStringLiteral("*.none")), QStringLiteral("b.wav"));
     EXPECT_EQ(box_.count(), 0);
     EXPECT_EQ(box_.currentIndex(), -1);
+    EXPECT_EQ(journalled(), QStringList{QStringLiteral("->errFilFile 383 \"b.wav\" is not in the list(0)")});
+}
+
+TEST_F(FileLists, EachFailingStepIsJournalledAndTheListGoesOn) {
+    const QString missing = file(QStringLiteral("Gone/"));
+    struct Case {
+        const char* name;
+        bool titles;
+        QString pattern;
+        QString select;
+        QStringList listed;
+        QStringList journal;
+    };
+    const Case cases[] = {
+        {"a name too short for a title",
+         true,
+         pattern(QStringLiteral("*")),
+         QString(),
+         {QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c")},
+         {QStringLiteral(
+             "->ErrGreetFilFile 5 Invalid procedure call or argument: \"wav\" is too short to lose its "
+             "extension(0)")}},
+        {"a missing folder",
+         true,
+         missing + QStringLiteral("*.wav"),
+         QStringLiteral("b"),
+         {},
+         {QStringLiteral("->ErrGreetFilFile 76 Path not found: ") + missing + QStringLiteral("(0)")}},
+        {"a pattern without a file part",
+         false,
+         pattern(QString()),
+         QString(),
+         {},
+         {QStringLiteral("->errFilFile 52 Bad file name or number: ") + pattern(QString()) +
+          QStringLiteral("(0)")}},
+        {"a missing folder and a selection",
+         false,
+         missing + QStringLiteral("*.wav"),
+         QStringLiteral("b.wav"),
+         {},
+         {QStringLiteral("->errFilFile 76 Path not found: ") + missing + QStringLiteral("(0)"),
+          QStringLiteral("->errFilFile 383 \"b.wav\" is not in the list(0)")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.titles)
+            FillCombWithFileTitles(&box_, c.pattern, c.select);
+        else
+            FillCombWithFiles(&box_, c.pattern, c.select);
+        EXPECT_EQ(entries(), c.listed);
+        EXPECT_EQ(journalled(), c.journal);
+    }
 }
 
 struct FakeLines : LineDeviceSource {

@@ -61,6 +61,29 @@ TEST(TextBoxXP, TypingIntoTheBoxClosesItsBalloon) {
     EXPECT_EQ(hint.balloon(), nullptr);
 }
 
+TEST(TextBoxXP, TheBalloonHangsUnderTheBoxsReadingStart) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        QLineEdit box;
+        box.setLayoutDirection(direction);
+        box.resize(360, box.sizeHint().height());
+        box.show();
+        cTextBoxXP hint;
+        hint.setTextBox(&box);
+        hint.setBalloonTipText(QStringLiteral("Only digits, * and # are allowed."));
+        hint.ShowBalloonTip();
+        BalloonTip* tip = hint.balloon();
+        ASSERT_NE(tip, nullptr);
+        const QRect under(box.mapToGlobal(QPoint(0, box.height())), QSize(box.width(), tip->height()));
+        EXPECT_TRUE(under.contains(tip->geometry())) << tip->x() << " " << under.x();
+        const int fromStart = direction == Qt::LeftToRight ? tip->geometry().left() - under.left()
+                                                           : under.right() - tip->geometry().right();
+        EXPECT_EQ(fromStart, 16);
+        // A short text stays on one line.
+        EXPECT_LT(tip->height(), 4 * box.fontMetrics().height());
+    }
+}
+
 TEST(TextBoxXP, UnboundObjectShowsNothing) {
     cTextBoxXP hint;
     hint.setBalloonTipText(QStringLiteral("x"));

@@ -322,5 +322,97 @@ TEST_F(TranslationEditorTest, DeleteRemovesAUserTranslationWithoutAQuestion) {
     EXPECT_EQ(editor.cmbTrans->currentText(), QStringLiteral("English"));
 }
 
+// Renames never lose the file: the old one goes only when it is another file
+// than the one just written. A folder that ignores letter case, where "MINE"
+// leads to "Mine", is played by a link.
+TEST_F(TranslationEditorTest, ARenameKeepsTheFileItJustWrote) {
+    const QByteArray turned =
+        translation({{1, "1"}, {10, "LTR"}, {40, "''Knoepfe"}, {41, "Ja"}, {122, "Bereit"}});
+    const struct {
+        const char* name;
+        const char* to;
+        bool caseBlindFolder;
+        QStringList folder;
+        const char* holder;
+    } cases[] = {
+        {"another name", "Other", false, {"English", "Other", "Src"}, "Other"},
+        {"letter case only", "mine", false, {"English", "Src", "mine"}, "mine"},
+        {"direction only", "Mine", false, {"English", "Mine", "Src"}, "Mine"},
+        {"letter case only, case-blind folder", "MINE", true, {"English", "MINE", "Mine", "Src"}, "Mine"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : transFolder()) {
+            if (name != QStringLiteral("English") && name != QStringLiteral("Src"))
+                QFile::remove(file(QStringLiteral("Trans/") + name));
+        }
+        write(QStringLiteral("Trans/Mine"), mine_);
+        if (c.caseBlindFolder) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("Mine"), file(QStringLiteral("Trans/MINE"))));
+        }
+        ASSERT_TRUE(frmTransFile::RenameTransFile(QStringLiteral("Mine"), QString::fromLatin1(c.to), false));
+        EXPECT_EQ(transFolder(), c.folder);
+        EXPECT_EQ(trans(QString::fromLatin1(c.holder)), turned);
+        EXPECT_EQ(trans(QString::fromLatin1(c.to)), turned);
+    }
+}
+
+TEST_F(TranslationEditorTest, TheTranslationInUseIsDeletedOnlyAfterAQuestion) {
+    ASSERT_TRUE(appSettings(QStringLiteral("Language"))
+                    .SetRegistryValue(QStringLiteral("Select"), QStringLiteral("Mine")));
+    frmTranser editor;
+    choose(editor.cmbTrans, QStringLiteral("Mine"));
+    answers_.queueMessage(vbNo);
+    editor.cmdDelete->click();
+    ASSERT_EQ(answers_.messages().size(), 1);
+    EXPECT_TRUE(answers_.messages().first().yesNo);
+    EXPECT_TRUE(
+        answers_.messages().first().text.contains(QStringLiteral("\"Mine\" is the translation in use")));
+    EXPECT_EQ(transFolder(), (QStringList{"English", "Mine", "Src"}));
+
+    answers_.queueMessage(vbYes);
+    editor.cmdDelete->click();
+    EXPECT_EQ(answers_.messages().size(), 2);
+    EXPECT_EQ(transFolder(), (QStringList{"English", "Src"}));
+    // The program shows its English texts from the next start on.
+    EXPECT_EQ(appSettings(QStringLiteral("Language")).text(QStringLiteral("Select")),
+              QStringLiteral("English"));
+}
+
+TEST_F(TranslationEditorTest, TheTranslationInUseIsRenamedOnlyAfterAQuestionAndStaysInUse) {
+    ASSERT_TRUE(appSettings(QStringLiteral("Language"))
+                    .SetRegistryValue(QStringLiteral("Select"), QStringLiteral("Mine")));
+    frmTranser editor;
+    choose(editor.cmbTrans, QStringLiteral("Mine"));
+    const auto rename = [&](short answer) {
+        answers_.queueMessage(answer);
+        WhenModal<frmTransFile> dialog([](frmTransFile& d) {
+            d.txtTransFileName->setText(QStringLiteral("Meine"));
+            d.cmdOK->click();
+        });
+        editor.cmdEdit->click();
+        return dialog.stayedOpen;
+    };
+    // No: the dialog stays with its name, nothing changes.
+    EXPECT_TRUE(rename(vbNo));
+    EXPECT_EQ(transFolder(), (QStringList{"English", "Mine", "Src"}));
+    EXPECT_EQ(appSettings(QStringLiteral("Language")).text(QStringLiteral("Select")), QStringLiteral("Mine"));
+
+    EXPECT_FALSE(rename(vbYes));
+    EXPECT_EQ(answers_.messages().size(), 2);
+    EXPECT_EQ(transFolder(), (QStringList{"English", "Meine", "Src"}));
+    EXPECT_EQ(appSettings(QStringLiteral("Language")).text(QStringLiteral("Select")),
+              QStringLiteral("Meine"));
+
+    // A change of direction alone asks nothing.
+    WhenModal<frmTransFile> direction([](frmTransFile& d) {
+        d.chkRTL->setChecked(true);
+        d.cmdOK->click();
+    });
+    editor.cmdEdit->click();
+    EXPECT_EQ(answers_.messages().size(), 2);
+    EXPECT_TRUE(frmTranser::IsRTL(QStringLiteral("Meine")));
+}
+
 } // namespace
 } // namespace zolt::desktop::test

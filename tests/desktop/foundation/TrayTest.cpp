@@ -85,6 +85,29 @@ TEST(Tray, BlinkingAndCloseBallooneRestoreTheOwnPictureAndTip) {
     EXPECT_EQ(clicked, 1);
 }
 
+TEST(Tray, ABalloonShowsItsFirst255CharactersUnderA63CharacterTitle) {
+    frmSysTray::setTrayAvailableForTesting(true);
+    frmSysTray tray;
+    EXPECT_FALSE(tray.lastBalloon().has_value());
+    const QString message =
+        QString(254, QLatin1Char('m')) + QStringLiteral("MX") + QString(44, QLatin1Char('x'));
+    const QString title = QString(62, QLatin1Char('t')) + QStringLiteral("TX");
+    tray.ShowBalloonTip(message, title, 2, 1000);
+    ASSERT_TRUE(tray.lastBalloon().has_value());
+    EXPECT_EQ(tray.lastBalloon()->message, message.left(255));
+    EXPECT_TRUE(tray.lastBalloon()->message.endsWith(QLatin1Char('M')));
+    EXPECT_EQ(tray.lastBalloon()->title, title.left(63));
+    EXPECT_EQ(tray.lastBalloon()->icon, 2);
+    EXPECT_EQ(tray.lastBalloon()->timeOutMs, 1000);
+
+    // Where there is no tray there is no balloon either.
+    frmSysTray::setTrayAvailableForTesting(false);
+    frmSysTray without;
+    without.ShowBalloonTip(message, title, 1, 1000);
+    EXPECT_FALSE(without.lastBalloon().has_value());
+    frmSysTray::setTrayAvailableForTesting(std::nullopt);
+}
+
 TEST(Tray, WithoutATrayTheWindowStaysShown) {
     QWidget window;
     window.show();

@@ -7,9 +7,7 @@
 #include "tests/desktop/gallery/Gallery.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QTableView>
 
 namespace zolt::desktop::gallery {
@@ -39,20 +37,11 @@ std::unique_ptr<QWidget> callsMenu(bool recorded) {
     group->setDefaultAction(menu->action(menu->IndexForKey(QStringLiteral("RCC_CallProp"))));
     group->ensurePolished();
     group->adjustSize();
-    QPixmap shot = window->grab();
-    const QPixmap dropped = group->grab();
     // Under the pointer, a little into the selected row.
     QWidget* viewport = grid->table()->viewport();
     const QRect row = grid->table()->visualRect(grid->table()->currentIndex());
-    const int across = window->isRightToLeft() ? viewport->width() - 120 - dropped.width() : 120;
-    const QPoint at = viewport->mapTo(window.get(), QPoint(across, row.center().y()));
-    QPainter painter(&shot);
-    painter.drawPixmap(at, dropped);
-    painter.end();
-    auto picture = std::make_unique<QLabel>();
-    picture->setPixmap(shot);
-    picture->resize(shot.size());
-    return picture;
+    const int across = window->isRightToLeft() ? viewport->width() - 120 - group->width() : 120;
+    return pictureWith(*window, *group, viewport->mapTo(window.get(), QPoint(across, row.center().y())));
 }
 
 } // namespace

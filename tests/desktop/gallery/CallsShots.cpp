@@ -104,7 +104,7 @@ std::unique_ptr<QWidget> callDetails(const QString& folderKey) {
     grid->setSelectedRow(grid->Rows() > 1 ? 2 : 1);
     if (grid->Rows() >= 1)
         grid->setCellText(grid->SelectedRow(), mdlCallsList::kColNotes,
-                          QStringLiteral("Wants the quote for the kitchen by Friday.\nCall back after 5."));
+                          QStringLiteral("Wants the quote for the kitchen by Friday.\r\nCall back after 5."));
     window->SetGrid(*grid);
     return window;
 }

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,13 +52,20 @@ std::unique_ptr<QWidget> textBox(bool withBalloon) {
     auto* cue = new cTextBoxXP(host.get());
     cue->setTextBox(edit);
     cue->setCueBanner(QStringLiteral("Caller number"));
-    if (withBalloon) {
-        cue->setBalloonTipTitle(QStringLiteral("Caller number"));
-        cue->setBalloonTipText(QStringLiteral("Only digits, * and # are allowed."));
-        cue->setBalloonTipIcon(cTextBoxXP::kIconWarning);
-        cue->ShowBalloonTip();
-    }
-    return host;
+    if (!withBalloon)
+        return host;
+    // The balloon is a window of its own under the box: shown where the box
+    // is, and drawn into the picture there.
+    host->show();
+    QCoreApplication::processEvents();
+    cue->setBalloonTipTitle(QStringLiteral("Caller number"));
+    cue->setBalloonTipText(QStringLiteral("Only digits, * and # are allowed."));
+    cue->setBalloonTipIcon(cTextBoxXP::kIconWarning);
+    cue->ShowBalloonTip();
+    BalloonTip* balloon = cue->balloon();
+    if (!balloon)
+        return host;
+    return pictureWith(*host, *balloon, host->mapFromGlobal(balloon->pos()));
 }
 
 std::unique_ptr<QWidget> journalViewer(int kind) {

@@ -27,5 +27,12 @@ std::vector<Shot> notifyShots();
 std::vector<Shot> settingsShots();
 std::vector<Shot> answeringShots();
 std::vector<Shot> mainWindowPlayerShots();
+// All of them, in the gallery's order.
+std::vector<Shot> allShots();
+
+// A picture of a shown window with another window that lies over it (a
+// drop-down, a balloon) drawn in at `at`, in the window's coordinates: a grab
+// holds one window only.
+std::unique_ptr<QWidget> pictureWith(QWidget& window, QWidget& over, const QPoint& at);
 
 } // namespace zolt::desktop::gallery

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 
 namespace zolt::desktop::gallery {
 
@@ -46,22 +45,18 @@ std::unique_ptr<QWidget> folderMenu() {
     window->trlTreeView1_NodeRightClick(node);
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    QPixmap shot = window->grab();
     TrellisPopupMenu* menu = window->m_cMenu();
-    if (QMenu* group = menu->groupOf(menu->IndexForKey(QStringLiteral("SEARCH")))) {
-        group->ensurePolished();
-        group->adjustSize();
-        const QPixmap dropped = group->grab();
-        group->hide();
-        const QRect row = tree->visualItemRect(node);
-        QPoint at =
-            tree->viewport()->mapTo(window.get(), window->isRightToLeft() ? row.topLeft() : row.center());
-        if (window->isRightToLeft())
-            at.rx() -= dropped.width() / 2;
-        QPainter painter(&shot);
-        painter.drawPixmap(at, dropped);
-    }
-    return picture(shot);
+    QMenu* group = menu->groupOf(menu->IndexForKey(QStringLiteral("SEARCH")));
+    if (!group)
+        return picture(window->grab());
+    group->ensurePolished();
+    group->adjustSize();
+    group->hide();
+    const QRect row = tree->visualItemRect(node);
+    QPoint at = tree->viewport()->mapTo(window.get(), window->isRightToLeft() ? row.topLeft() : row.center());
+    if (window->isRightToLeft())
+        at.rx() -= group->width() / 2;
+    return pictureWith(*window, *group, at);
 }
 
 // The same folder's name being edited in place: the count stays beside it.

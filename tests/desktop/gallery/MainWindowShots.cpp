@@ -7,9 +7,7 @@
 #include "tests/desktop/gallery/Gallery.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMenu>
-#include <QPainter>
 
 namespace zolt::desktop::gallery {
 
@@ -34,22 +32,15 @@ std::unique_ptr<QWidget> narrowWindow() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
     TrellisToolBar* toolbar = window->cToolbar1();
-    QPixmap shot = window->grab();
-    if (toolbar && toolbar->HasHiddenButtons()) {
-        QMenu* menu = toolbar->ChevronMenu();
-        menu->ensurePolished();
-        menu->adjustSize();
-        const QPixmap dropped = menu->grab();
-        // Below the toolbar's far end, where the chevron sits.
-        const QPoint corner = toolbar->mapTo(window.get(), QPoint(0, toolbar->height()));
-        const int x = window->isRightToLeft() ? corner.x() : corner.x() + toolbar->width() - dropped.width();
-        QPainter painter(&shot);
-        painter.drawPixmap(x, corner.y(), dropped);
-    }
-    auto picture = std::make_unique<QLabel>();
-    picture->setPixmap(shot);
-    picture->resize(shot.size());
-    return picture;
+    if (!toolbar || !toolbar->HasHiddenButtons())
+        return window;
+    QMenu* menu = toolbar->ChevronMenu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    // Below the toolbar's far end, where the chevron sits.
+    const QPoint corner = toolbar->mapTo(window.get(), QPoint(0, toolbar->height()));
+    const int x = window->isRightToLeft() ? corner.x() : corner.x() + toolbar->width() - menu->width();
+    return pictureWith(*window, *menu, QPoint(x, corner.y()));
 }
 
 // The first call with notes selected: its notes line drawn on the highlight.
@@ -65,6 +56,16 @@ std::unique_ptr<QWidget> selectedNotes() {
     return window;
 }
 
+// The first start: the window is up while its status line says what is
+// still being prepared behind it.
+std::unique_ptr<QWidget> preparing() {
+    std::unique_ptr<frmMain> window = loadedWindow();
+    // Shown first, as the start does: the line then takes the panels' place.
+    window->show();
+    window->ShowStatusLine(gsTextTable(390));
+    return window;
+}
+
 } // namespace
 
 std::vector<Shot> mainWindowShots() {
@@ -72,6 +73,7 @@ std::vector<Shot> mainWindowShots() {
         {QStringLiteral("frmMain"), [] { return std::unique_ptr<QWidget>(loadedWindow()); }},
         {QStringLiteral("frmMain-narrow"), [] { return narrowWindow(); }},
         {QStringLiteral("frmMain-selectednotes"), [] { return selectedNotes(); }},
+        {QStringLiteral("frmMain-preparing"), [] { return preparing(); }},
     };
 }
 

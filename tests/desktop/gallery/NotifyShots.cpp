@@ -20,19 +20,25 @@ namespace zolt::desktop::gallery {
 
 namespace {
 
-// A few sounds for the sound lists, as an installation might hold them.
+// The sounds a new installation holds, and one the owner added.
 void sampleSounds() {
     const QString folder = globals().gsAppFolder + QStringLiteral("/Sound/");
     QDir().mkpath(folder);
-    for (const char* name : {"Bell.wav", "Chime.wav", "Old telephone.wav"}) {
+    for (const char* name : {"Bell.wav", "Chime.wav", "Ring.wav", "Old telephone.wav"}) {
         QFile f(folder + QLatin1String(name));
         if (!f.exists() && f.open(QIODevice::WriteOnly))
             f.write("RIFF");
     }
 }
 
-std::unique_ptr<QWidget> events(int tab, bool personal) {
+// missingSound: the incoming call's sound is stored but gone from the folder.
+std::unique_ptr<QWidget> events(int tab, bool personal, bool missingSound = false) {
     sampleSounds();
+    RegistryRoutines sounds = appSettings(QStringLiteral("Events\\TabInCommingCall"));
+    sounds.SetRegistryValue(QStringLiteral("CmbPlayWhenCall"),
+                            missingSound ? QStringLiteral("Cuckoo.wav") : QStringLiteral("Ring.wav"));
+    sounds.Subkey = QStringLiteral("Events\\TabDisconnectCall");
+    sounds.SetRegistryValue(QStringLiteral("CmbPlayWhenDis"), QStringLiteral("Chime.wav"));
     RegistryRoutines reg = appSettings(QStringLiteral("Events\\Advanced"));
     reg.SetRegistryValue(QStringLiteral("Style"),
                          personal ? QStringLiteral("Personal") : QStringLiteral("Default"));
@@ -90,6 +96,7 @@ std::vector<Shot> notifyShots() {
     return {
         {QStringLiteral("frmEvents"), [] { return events(1, false); }},
         {QStringLiteral("frmEvents-ended"), [] { return events(2, false); }},
+        {QStringLiteral("frmEvents-missing-sound"), [] { return events(1, false, true); }},
         {QStringLiteral("frmEvents-advanced"), [] { return events(3, true); }},
         {QStringLiteral("frmForward"), [] { return forward(1); }},
         {QStringLiteral("frmForward-program"), [] { return forward(2); }},

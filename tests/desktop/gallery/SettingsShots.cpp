@@ -46,10 +46,15 @@ void publishVoices() {
         voices.SetRegistryValue(QString::fromLatin1(voice), QString());
 }
 
-std::unique_ptr<QWidget> settingsPage(const QString& key) {
+// missingDevices: the stored line and sound devices are not connected now.
+std::unique_ptr<QWidget> settingsPage(const QString& key, bool missingDevices = false) {
     publishVoices();
     RegistryRoutines devices = appSettings(QStringLiteral("Properties\\TabDevices"));
-    devices.SetRegistryValue(QStringLiteral("cmbModemDev"), QStringLiteral("Simulated Line 1"));
+    devices.SetRegistryValue(QStringLiteral("cmbModemDev"), missingDevices
+                                                                ? QStringLiteral("USB Voice Modem")
+                                                                : QStringLiteral("Simulated Line 1"));
+    devices.SetRegistryValue(QStringLiteral("cmbSoundDev"),
+                             missingDevices ? QStringLiteral("Bluetooth Speaker") : QString());
     auto dialog = std::make_unique<frmProperties>(&sampleTapi(), std::make_shared<SampleSounds>());
     dialog->trlTreeView1_NodeClick(dialog->pageNode(key));
     return dialog;
@@ -69,6 +74,8 @@ std::vector<Shot> settingsShots() {
         const QString key = QString::fromLatin1(page.key);
         shots.push_back({QString::fromLatin1(page.name), [key] { return settingsPage(key); }});
     }
+    shots.push_back(
+        {QStringLiteral("frmProperties-devices-missing"), [] { return settingsPage("2", true); }});
     shots.push_back({QStringLiteral("frmCallerID"), [] {
                          auto dialog = std::make_unique<frmCallerID>();
                          dialog->cmbCallerIDMode->setCurrentIndex(1);

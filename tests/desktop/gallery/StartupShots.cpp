@@ -1,6 +1,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/startup/ContactPicture.h"
+#include "desktop/startup/NTServiceControl.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/frmDialer.h"
 #include "desktop/startup/frmLineDisplay.h"
@@ -36,6 +37,21 @@ std::unique_ptr<QWidget> serviceWindow(const QString& loadState, const QString& 
         fake.setLoadState(loadState);
     auto window = std::make_unique<frmProc>();
     globals().gsInstallFolder = globals().gsAppFolder + QLatin1Char('/');
+    window->chkSystem_Click();
+    window->RefreshServiceButtons();
+    return window;
+}
+
+// Installed while lingering cannot be switched on: the window says what that means.
+std::unique_ptr<QWidget> serviceWindowLingerRefused() {
+    zolt::test::FakeSystemctl& fake = serviceManager();
+    QFile::remove(fake.unitFolder() + QLatin1Char('/') + svcmgr::kServiceUnitName);
+    fake.setLoadState(QStringLiteral("not-found"));
+    fake.setLingerRefused(true);
+    globals().gsInstallFolder = globals().gsAppFolder + QLatin1Char('/');
+    NTServiceControl::CreateAppService();
+    fake.setActiveState(QStringLiteral("active"));
+    auto window = std::make_unique<frmProc>();
     window->chkSystem_Click();
     window->RefreshServiceButtons();
     return window;
@@ -149,6 +165,7 @@ std::vector<Shot> startupShots() {
          [] { return serviceWindow(QStringLiteral("loaded"), QStringLiteral("inactive")); }},
         {QStringLiteral("frmProc-running"),
          [] { return serviceWindow(QStringLiteral("loaded"), QStringLiteral("active")); }},
+        {QStringLiteral("frmProc-linger-refused"), [] { return serviceWindowLingerRefused(); }},
         {QStringLiteral("frmDialer"), [] { return dialler(false); }},
         {QStringLiteral("frmDialer-dialling"), [] { return dialler(true); }},
         {QStringLiteral("frmLineDisplay"),

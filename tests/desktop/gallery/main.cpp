@@ -1,10 +1,12 @@
 #include "common/AppFolder.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopLook.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/desktop/gallery/Gallery.h"
 #include "tests/desktop/gallery/SampleInstall.h"
+#include "tests/desktop/support/DarkPalette.h"
 #include "tests/support/TempInstall.h"
 
 #include <QApplication>
@@ -20,29 +22,6 @@ using namespace zolt;
 using namespace zolt::desktop;
 
 namespace {
-
-// The dark variant: Fusion with a dark palette, as a dark desktop theme gives.
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(45, 45, 48));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(30, 30, 32));
-    p.setColor(QPalette::AlternateBase, QColor(50, 50, 54));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(55, 55, 60));
-    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, QColor(60, 60, 64));
-    p.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
-    p.setColor(QPalette::PlaceholderText, QColor(150, 150, 150));
-    p.setColor(QPalette::Link, QColor(110, 170, 255));
-    // Disabled controls look disabled, as in a dark desktop theme.
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor(130, 130, 130));
-    p.setColor(QPalette::Disabled, QPalette::Base, QColor(45, 45, 48));
-    return p;
-}
 
 bool render(const gallery::Shot& shot, const QString& file) {
     std::unique_ptr<QWidget> window = shot.make();
@@ -60,17 +39,21 @@ bool render(const gallery::Shot& shot, const QString& file) {
 // Renders every desktop window into OUTDIR/NAME.png (light), NAME-dark.png
 // and NAME-rtl.png, against a small sample installation.
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen on a laptop's 1366 x 768 screen, where the windows first open.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + ZOLT_GALLERY_SCREEN);
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The look the program gives itself on that style and on each palette.
+    installDesktopLook(app);
     const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
     if (!QDir().mkpath(outDir)) {
         std::fprintf(stderr, "gallery: cannot make %s\n", qPrintable(outDir));
         return 1;
     }
 
-    test::TempInstall install;
+    zolt::test::TempInstall install;
     settings::SettingsStore store;
     if (!install.ok() ||
         !store.open(settingsDatabasePath(install.path()), initialSettingsPath(install.path()))) {
@@ -90,26 +73,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<gallery::Shot> shots = gallery::foundationShots();
-    for (auto& shot : gallery::startupShots())
-        shots.push_back(std::move(shot));
-    for (auto& shot : gallery::callsShots())
-        shots.push_back(std::move(shot));
-    for (auto& shot : gallery::mainWindowShots())
-        shots.push_back(std::move(shot));
-    for (auto& shot : gallery::contactsShots())
-        shots.push_back(std::move(shot));
-    for (auto& shot : gallery::callsListShots())
-        shots.push_back(std::move(shot));
-    for (auto& shot : gallery::notifyShots())
-        shots.push_back(std::move(shot));
-    for (auto& shot : gallery::settingsShots())
-        shots.push_back(std::move(shot));
-    for (auto& shot : gallery::answeringShots())
-        shots.push_back(std::move(shot));
-    for (auto& shot : gallery::mainWindowPlayerShots())
-        shots.push_back(std::move(shot));
-
+    const std::vector<gallery::Shot> shots = gallery::allShots();
     const QPalette light = QApplication::palette();
     int failed = 0;
     for (const auto& shot : shots) {
@@ -118,9 +82,9 @@ int main(int argc, char** argv) {
             QPalette palette;
             Qt::LayoutDirection direction;
         };
-        for (const Variant& v :
-             {Variant{"", light, Qt::LeftToRight}, Variant{"-dark", darkPalette(), Qt::LeftToRight},
-              Variant{"-rtl", light, Qt::RightToLeft}}) {
+        for (const Variant& v : {Variant{"", light, Qt::LeftToRight},
+                                 Variant{"-dark", zolt::desktop::test::darkThemePalette(), Qt::LeftToRight},
+                                 Variant{"-rtl", light, Qt::RightToLeft}}) {
             QApplication::setPalette(v.palette);
             QApplication::setLayoutDirection(v.direction);
             globals.gbRTL = v.direction == Qt::RightToLeft;

@@ -34,14 +34,15 @@ TEST_F(MainWindowLoadTest, AFirstStartWithNoRootValuesOpensCentredAtTheDefaultSi
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));
     EXPECT_EQ(w.windowTitle(), globals().gsAppTitle);
     EXPECT_FALSE(globals().gbLoading);
-    // 12765 x 7275 twips with the frame the layout counts.
-    EXPECT_EQ(w.size(), QSize(845, 453));
-    const QRect screen = w.screen()->geometry();
-    const auto centred = [](int screenPixels, int windowTwips) {
-        return twipsToPixels(std::rint(pixelsToTwips(screenPixels) / 2.0 - windowTwips / 2.0));
-    };
-    EXPECT_EQ(w.pos(), QPoint(screen.x() + centred(screen.width(), 12765),
-                              screen.y() + centred(screen.height(), 7275)));
+    // At least 12765 x 7275 twips with the frame the layout counts, as far as
+    // the screen's free area allows, centred on it (the size a first window
+    // takes on a real screen is in WindowPlacementTest).
+    const QRect area = w.screen()->availableGeometry();
+    const QSize frame = w.size() + QSize(6, 32);
+    EXPECT_EQ(frame.width(), std::min(851, area.width()));
+    EXPECT_EQ(frame.height(), std::min(485, area.height()));
+    EXPECT_EQ(w.pos(), area.topLeft() +
+                           QPoint((area.width() - frame.width()) / 2, (area.height() - frame.height()) / 2));
     EXPECT_EQ(w.windowState(), Qt::WindowNoState);
     EXPECT_EQ(w.layout().tree.width(), 0);
     // Sorted by the date column, newest first.
@@ -200,11 +201,20 @@ TEST_F(MainWindowLoadTest, TheQuickAnsweringBarShowsTheStoredAnsweringValues) {
     EXPECT_TRUE(window().chkGetMessages()->isChecked());
 }
 
-TEST_F(MainWindowLoadTest, AGreetingThatIsNoLongerThereLeavesTheListWithoutAChoice) {
+// Values the lists lack show no choice, and showing them stores nothing.
+TEST_F(MainWindowLoadTest, AGreetingOrRingCountTheListsLackShowsNoChoice) {
     setSetting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("CmbGreetsMessages"),
                QStringLiteral("Gone"));
+    setSetting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("txtNumOfRing"),
+               QStringLiteral("25"));
     window().Form_Load();
     EXPECT_EQ(window().cmbGreets()->currentIndex(), -1);
+    EXPECT_EQ(window().cmbRings()->currentIndex(), -1);
+    EXPECT_EQ(setting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("txtNumOfRing")),
+              QStringLiteral("25"));
+    EXPECT_EQ(setting(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("CmbGreetsMessages")),
+              QStringLiteral("Gone"));
+    EXPECT_EQ(answering_.calls.filter(QStringLiteral("Set")), QStringList());
 }
 
 TEST_F(MainWindowLoadTest, TheQuickAnsweringBarCollapsesWhenSwitchedOff) {

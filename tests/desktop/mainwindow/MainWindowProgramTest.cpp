@@ -2,10 +2,14 @@
 // load brings up the real service link and a real answering service, and
 // its exit ends them.
 
+#include "common/ChannelMessage.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/mainwindow/frmMain.h"
+#include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
+#include "platform/channel/uDi.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/FakeSystemctl.h"
@@ -13,6 +17,8 @@
 
 #include <QFile>
 #include <QSignalSpy>
+
+#include <optional>
 
 namespace zolt::desktop::test {
 namespace {
@@ -38,10 +44,11 @@ protected:
     }
 
     // Runs the start routine with the speech engine present.
-    void start(StartRoutine& routine, const QString& commandLine) {
+    void start(StartRoutine& routine, const QString& commandLine, int waitDivisor = 1) {
         StartRoutine::Seams seams;
         seams.speechInstalled = [] { return true; };
         seams.firstSoundDevice = [] { return QString(); };
+        seams.waitDivisor = waitDivisor;
         routine.setSeams(seams);
         routine.Main(commandLine);
     }
@@ -86,6 +93,38 @@ TEST_F(MainWindowProgramTest, StartedInTheTrayTheWindowLoadsHiddenAndTheServiceR
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));
     ASSERT_TRUE(zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
                                       std::chrono::seconds(20)));
+    // A second start asks it to show its window: it shows, then answers.
+    uDi secondStart;
+    ASSERT_TRUE(secondStart.Connect(kChannelCallProgress));
+    std::optional<bool> answer;
+    AskRunningDesktop(secondStart, kShowRequest, 10000, [&](bool acknowledged) { answer = acknowledged; });
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return answer.has_value(); }));
+    EXPECT_TRUE(*answer);
+    EXPECT_TRUE(window.isVisible());
+    window.ExitApp();
+    EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
+}
+
+// The first start shows the window as soon as the settings are written and
+// says in its status line what it prepares: on a desktop without a tray too.
+TEST_F(MainWindowProgramTest, TheFirstStartShowsTheWindowAtOnceAndSaysWhatItPrepares) {
+    RegistryRoutines reg = appSettings();
+    reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("1"));
+    RecordingLinkReactions reactions;
+    ServiceLinkHost link(&reactions);
+    frmMain window;
+    StartRoutine routine(link);
+    start(routine, QString(), 10);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(routine.isPreparing());
+    EXPECT_EQ(window.trlStatusBar1()->currentMessage(), gsTextTable(390));
+    EXPECT_FALSE(gsTextTable(390).isEmpty());
+    // The service answers while the preparation goes on.
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
+                                      std::chrono::seconds(20)));
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return !routine.isPreparing(); }, std::chrono::seconds(30)));
+    // Done: the panels are back.
+    EXPECT_EQ(window.trlStatusBar1()->currentMessage(), QString());
     window.ExitApp();
     EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
 }

@@ -9,12 +9,14 @@
 #include "desktop/foundation/frmAbout.h"
 #include "desktop/foundation/frmInfo.h"
 #include "desktop/foundation/frmLog.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/pictures/SharedImages.h"
 #include "tests/desktop/mainwindow/CallsListFixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -246,11 +248,12 @@ struct WebTestCase {
     const char* port; // nullptr: no value
     bool serviceAttached;
     const char* browsed; // nullptr: no browser
+    bool portValid;      // false: the stored port is refused, nothing changes
 };
 
 class WebServerTest : public MenuCommandsTest, public testing::WithParamInterface<WebTestCase> {};
 
-TEST_P(WebServerTest, OpensTheServerThenTheBrowserAtTheLoopbackPort) {
+TEST_P(WebServerTest, OpensTheServerThenTheBrowserAtTheStoredPort) {
     const QString key = QStringLiteral("RemoteAccess\\TabInternetAccess");
     setSetting(key, QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("0"));
     if (GetParam().port)
@@ -265,6 +268,18 @@ TEST_P(WebServerTest, OpensTheServerThenTheBrowserAtTheLoopbackPort) {
     link_.SendProcessAnswer = GetParam().serviceAttached;
     link_.calls.clear();
     click(QStringLiteral("cpTestWeb-Server"));
+    if (!GetParam().portValid) {
+        // The service would open no server on it: say so and change nothing.
+        ASSERT_EQ(answers_.messages().size(), 1);
+        EXPECT_EQ(answers_.messages().first().text,
+                  mdlFunctions::InsertParam(gsTextTable(878), QLatin1String(GetParam().port)));
+        EXPECT_EQ(setting(key, QStringLiteral("chkAllowWWWRemoteAccess")), QStringLiteral("0"));
+        EXPECT_TRUE(link_.calls.filter(QStringLiteral("SendProcess")).isEmpty());
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(panelImage(2), SharedImage::WebOff);
+        return;
+    }
+    EXPECT_TRUE(answers_.messages().isEmpty());
     EXPECT_EQ(setting(key, QStringLiteral("chkAllowWWWRemoteAccess")), QStringLiteral("1"));
     EXPECT_EQ(link_.calls, QStringList{QStringLiteral("SendProcess(OPEN_WEB)")});
     if (GetParam().browsed) {
@@ -279,14 +294,27 @@ TEST_P(WebServerTest, OpensTheServerThenTheBrowserAtTheLoopbackPort) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, WebServerTest,
-                         testing::Values(WebTestCase{"configuredPort", "8123", true, "http://127.0.0.1:8123"},
-                                         WebTestCase{"noPortValue", nullptr, true, "http://127.0.0.1:8080"},
-                                         WebTestCase{"portNotANumber", "web", true, "http://127.0.0.1:8080"},
-                                         WebTestCase{"serviceNotReached", "8123", false, nullptr}),
-                         [](const testing::TestParamInfo<WebTestCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Menus, WebServerTest,
+    testing::Values(WebTestCase{"configuredPort", "8123", true, "http://127.0.0.1:8123", true},
+                    WebTestCase{"portWithBlanks", " 8123 ", true, "http://127.0.0.1:8123", true},
+                    WebTestCase{"noPortValue", nullptr, true, nullptr, false},
+                    WebTestCase{"portNotANumber", "web", true, nullptr, false},
+                    WebTestCase{"portOutOfRange", "70000", true, nullptr, false},
+                    WebTestCase{"serviceNotReached", "8123", false, nullptr, true}),
+    [](const testing::TestParamInfo<WebTestCase>& info) { return std::string(info.param.name); });
+
+TEST_F(MenuCommandsTest, TheWebTestSaysSoWhenNoBrowserCouldBeOpened) {
+    setSetting(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("txtWWWPort"),
+               QStringLiteral("8123"));
+    window().Show();
+    window().setLinkOpener([](const QUrl&) { return false; });
+    link_.SendProcessAnswer = true;
+    click(QStringLiteral("cpTestWeb-Server"));
+    ASSERT_EQ(answers_.messages().size(), 1);
+    EXPECT_EQ(answers_.messages().first().text,
+              mdlFunctions::InsertParam(gsTextTable(877), QStringLiteral("http://127.0.0.1:8123")));
+}
 
 struct MailCase {
     const char* name;
@@ -368,6 +396,27 @@ TEST_F(MenuCommandsTest, AboutAndTheWebJournalOpenModal) {
     });
     click(QStringLiteral("cpLogWeb-Server"));
     EXPECT_EQ(shownKind, 3);
+}
+
+TEST_F(MenuCommandsTest, TheToolsMenuOpensTheTranslationEditor) {
+    window().Show();
+    TrellisPopupMenu* menu = window().m_cMenu();
+    const int item = menu->IndexForKey(QStringLiteral("Translation"));
+    ASSERT_GT(item, 0);
+    // With the other tools, last in the Tools menu.
+    EXPECT_EQ(menu->groupOf(item), menu->groupOf(menu->IndexForKey(QStringLiteral("LineCOntrol"))));
+    EXPECT_EQ(menu->groupOf(item)->actions().last(), menu->action(item));
+    EXPECT_EQ(menu->Caption(item), QStringLiteral("&Translations"));
+    QString seen;
+    bool modal = false;
+    whenModal([&](QWidget* window) {
+        seen = window->objectName();
+        modal = window->isModal();
+        window->close();
+    });
+    click(QStringLiteral("Translation"));
+    EXPECT_EQ(seen, QStringLiteral("frmTranser"));
+    EXPECT_TRUE(modal);
 }
 
 TEST_F(MenuCommandsTest, ExitUnderAServiceTellsOnceThatAnsweringGoesOn) {

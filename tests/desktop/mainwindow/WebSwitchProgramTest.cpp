@@ -10,22 +10,16 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/FakeSystemctl.h"
+#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 
 #include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 namespace zolt::desktop::test {
 namespace {
 
 using zolt::test::serviceRuns;
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 bool webAnswers(quint16 port) {
     QTcpSocket socket;
@@ -43,7 +37,7 @@ protected:
         RegistryRoutines reg = appSettings();
         reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("0"));
         RegistryRoutines web = appSettings(QStringLiteral("RemoteAccess\\TabInternetAccess"));
-        port_ = freePort();
+        port_ = zolt::test::unusedPort();
         web.SetRegistryValue(QStringLiteral("txtWWWPort"), QString::number(port_));
         web.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("0"));
         frmSysTray::setTrayAvailableForTesting(false);

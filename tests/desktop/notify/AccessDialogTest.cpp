@@ -100,6 +100,27 @@ TEST_F(AccessDialogTest, TheElevenValuesAreShownAndWrittenBack) {
     EXPECT_TRUE(menuChecked("cpOpenVoiceMail"));
 }
 
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(AccessDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    emptyKey(kWeb);
+    emptyKey(kPhone);
+    frmAccess dialog;
+    dialog.cmdOk->click();
+    using Values = QMap<QString, QString>;
+    EXPECT_EQ(storedValues(kWeb), (Values{{"chkAllowWWWRemoteAccess", "0"},
+                                          {"txtWWWPort", "80"},
+                                          {"chkWWWProtect", "0"},
+                                          {"txtWWWUserName", ""},
+                                          {"txtWWWPass", ""}}));
+    EXPECT_EQ(storedValues(kPhone), (Values{{"chkAllowRemoteAccess", "0"},
+                                            {"txtAccessCallerName", ""},
+                                            {"txtAccessCallerNumber", ""},
+                                            {"txtDigitsToEnter", ""},
+                                            {"chkAllowCallerNameNumAccess", "0"},
+                                            {"cmbConfirmDigit", ""}}));
+}
+
 TEST_F(AccessDialogTest, OkWithTheWebOffSendsCloseWebEvenWhenNothingChanged) {
     frmAccess dialog;
     dialog.cmdOk->click();
@@ -191,6 +212,44 @@ TEST_F(AccessDialogTest, TestStoresTheWebValuesRestartsTheServerAndOpensTheLoopb
     EXPECT_EQ(value(kPhone, "chkAllowRemoteAccess"), "0");
     EXPECT_EQ(panelImage(2), -1);
     EXPECT_TRUE(dialog.isVisible() || dialog.result() != QDialog::Accepted);
+}
+
+// The status bar can switch the web server on at any time: OK stores no
+// port the service could not open, with web access off too.
+TEST_F(AccessDialogTest, ThePortRangeIsCheckedWithWebAccessOff) {
+    for (const char* port : {"0", "65536", "99999"}) {
+        setValue(kWeb, "txtWWWPort", "1234");
+        answers_ = QueuedDialogAnswers();
+        frmAccess dialog;
+        dialog.chkAllowWWWRemoteAccess->setChecked(false);
+        dialog.txtWWWPort->setText(port);
+        dialog.cmdOk->click();
+        EXPECT_EQ(messageTexts(), QStringList{gsTextTable(985)}) << port;
+        EXPECT_EQ(value(kWeb, "txtWWWPort"), "1234") << port;
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << port;
+        EXPECT_EQ(dialog.TabControl1->SelectedTab(), 2) << port;
+    }
+    // A low port asks nothing while the server stays off.
+    answers_ = QueuedDialogAnswers();
+    frmAccess dialog;
+    dialog.chkAllowWWWRemoteAccess->setChecked(false);
+    dialog.txtWWWPort->setText("80");
+    dialog.cmdOk->click();
+    EXPECT_TRUE(messageTexts().isEmpty());
+    EXPECT_EQ(value(kWeb, "txtWWWPort"), "80");
+}
+
+TEST_F(AccessDialogTest, TestSaysSoWhenNoBrowserCouldBeOpened) {
+    frmAccess::setBrowserOpener([this](const QUrl& url) {
+        browsed_ << url;
+        return false;
+    });
+    frmAccess dialog;
+    protectedWeb(dialog, "8099");
+    dialog.cmdTest->click();
+    EXPECT_EQ(browsed_, QList<QUrl>{QUrl("http://127.0.0.1:8099/")});
+    EXPECT_EQ(messageTexts(),
+              QStringList{mdlFunctions::InsertParam(gsTextTable(877), "http://127.0.0.1:8099/")});
 }
 
 TEST_F(AccessDialogTest, TestOpensNoBrowserWhenTheChannelCannotBeReached) {

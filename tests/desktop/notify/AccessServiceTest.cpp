@@ -6,13 +6,14 @@
 #include "desktop/notify/frmAccess.h"
 #include "platform/channel/uDi.h"
 #include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include <chrono>
@@ -30,14 +31,6 @@ public:
     bool SendProcess(const QString& text) override { return sender.Connect(205) && sender.Send(text); }
     uDi sender;
 };
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
 
 // The status code of "GET /" on the port, 0 when nothing answers.
 int getStatus(quint16 port, const QByteArray& extraHeaders = {}) {
@@ -69,6 +62,16 @@ protected:
         NotifyFixture::TearDown();
     }
 
+    // The service's web and system journals, for failure messages.
+    std::string journals() const {
+        QByteArray all;
+        const QDir dir(file(QStringLiteral("Journal")));
+        for (const QString& f :
+             dir.entryList({QStringLiteral("*_WWW.txt"), QStringLiteral("*_Sys.txt")}, QDir::Files))
+            all += read(QStringLiteral("Journal/") + f);
+        return all.toStdString();
+    }
+
     ChannelLink link205_;
     std::unique_ptr<ScopedNeighbour<ServiceLink>> linkScope_;
     std::unique_ptr<QProcess> service_;
@@ -77,15 +80,15 @@ protected:
 TEST_F(AccessServiceTest, OkRestartsAndStopsTheServicesWebServer) {
     // The service starts with its web server on a first port, which tells us
     // it is up and listening on its channels.
-    const quint16 first = freePort();
+    const quint16 first = zolt::test::unusedPort();
     setValue(kWeb, "chkAllowWWWRemoteAccess", "1");
     setValue(kWeb, "txtWWWPort", QString::number(first));
     setValue(kWeb, "chkWWWProtect", "0");
     service_ = zolt::test::startService(install_.path());
-    ASSERT_TRUE(zolt::test::waitUntil([&] { return getStatus(first) != 0; }, 20s));
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return getStatus(first) != 0; }, 20s)) << journals();
 
     // The owner moves the pages to another port behind a user name and password.
-    const quint16 second = freePort();
+    const quint16 second = zolt::test::unusedPort();
     {
         frmAccess dialog;
         dialog.txtWWWPort->setText(QString::number(second));
@@ -96,7 +99,7 @@ TEST_F(AccessServiceTest, OkRestartsAndStopsTheServicesWebServer) {
         dialog.cmdOk->click();
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
     }
-    EXPECT_TRUE(zolt::test::waitUntil([&] { return getStatus(second) == 401; }, 10s));
+    EXPECT_TRUE(zolt::test::waitUntil([&] { return getStatus(second) == 401; }, 10s)) << journals();
     EXPECT_EQ(getStatus(second, "Authorization: Basic " + QByteArray("owner:pw").toBase64() + "\r\n"), 200);
     EXPECT_EQ(getStatus(first), 0);
 

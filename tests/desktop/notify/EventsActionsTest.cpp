@@ -57,6 +57,61 @@ TEST_F(EventsActionsTest, DisplayTestShowsTheBalloonOrThePopupAsThePageSays) {
     EXPECT_TRUE(link_.calls.filter("UnloadMessenger").isEmpty());
 }
 
+// The pop-up of a display test slides and closes as the advanced page says
+// now, before OK; an empty or wordy count keeps the one before.
+TEST_F(EventsActionsTest, DisplayTestTakesTheSlideAndTheCloseFromThePageAsItStands) {
+    setValue(kAdv, "chkAnimate", "0");
+    setValue(kAdv, "sldAnimateVal", "3");
+    setValue(kAdv, "chkClosePersonalAfrter", "0");
+    setValue(kAdv, "txtCLosePersonalAfter", "9");
+    frmEvents dialog;
+    dialog.chkViewCD_IC->setChecked(true);
+    dialog.cmbCallDisplayStyleIncomming->setCurrentIndex(0);
+    dialog.chkViewCD_DC->setChecked(true);
+    dialog.cmbCallDisplayStyleDiconnect->setCurrentIndex(0);
+
+    struct Case {
+        const char* name;
+        bool animate;
+        long speed;
+        bool close;
+        const char* closeAfter; // the box's text
+        long lCloseAfter;       // what the pop-up is given
+    };
+    const Case cases[] = {
+        {"sliding fast, closing after 5", true, 40, true, "5", 5},
+        {"placed, staying", false, 0, false, "12", 12},
+        {"an empty count keeps the last", true, 100, true, "", 12},
+        {"no number keeps the last", false, 7, true, "soon", 12},
+    };
+    for (const bool incoming : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (incoming ? ", incoming" : ", ended"));
+            link_.messengers.clear();
+            dialog.chkAnimate->setChecked(c.animate);
+            dialog.sldAnimateVal->setValue(c.speed);
+            dialog.chkClosePersonalAfrter->setChecked(c.close);
+            dialog.txtCLosePersonalAfter->setText(QLatin1String(c.closeAfter));
+            if (incoming)
+                dialog.lblTry_IC_Click();
+            else
+                dialog.lblTry_DC_Click();
+            ASSERT_EQ(link_.messengers.size(), 1);
+            const MessengerOptions& shown = link_.messengers.first();
+            EXPECT_EQ(shown.bAnimate, c.animate);
+            EXPECT_EQ(shown.lAnimateFaster, c.speed);
+            EXPECT_EQ(shown.bClose, c.close);
+            EXPECT_EQ(shown.lCloseAfter, c.lCloseAfter);
+            EXPECT_TRUE(shown.bTest);
+            EXPECT_EQ(shown.lblTitle, gsTextTable(incoming ? 802 : 810));
+        }
+    }
+    // Nothing of it was stored.
+    EXPECT_EQ(value(kAdv, "chkAnimate"), "0");
+    EXPECT_EQ(value(kAdv, "sldAnimateVal"), "3");
+    EXPECT_EQ(value(kAdv, "txtCLosePersonalAfter"), "9");
+}
+
 TEST_F(EventsActionsTest, AdvancedTestStoresTheLookAndShowsAFreshPopupThatCancelKeeps) {
     globals_->gbAnimatePersonal = true;
     frmEvents dialog;
@@ -70,6 +125,9 @@ TEST_F(EventsActionsTest, AdvancedTestStoresTheLookAndShowsAFreshPopupThatCancel
     EXPECT_EQ(value(kAdv, "chkAnimate"), "0");
     // The old pop-up goes first, so the new one reads the stored look.
     EXPECT_EQ(link_.calls.filter("Messenger"), (QStringList{"UnloadMessenger()", "ShowMessenger()"}));
+    ASSERT_EQ(link_.messengers.size(), 1);
+    EXPECT_FALSE(link_.messengers.first().bAnimate);
+    EXPECT_TRUE(link_.messengers.first().bTest);
     // The live variables wait for OK; Cancel keeps what the test stored.
     dialog.cmdCancel->click();
     EXPECT_TRUE(globals_->gbAnimatePersonal);
@@ -156,10 +214,25 @@ TEST_F(EventsActionsTest, DeleteRefusesWhatIsInUseAndRemovesTheRestAfterAQuestio
 TEST_F(EventsActionsTest, TheLastSoundIsNeverDeleted) {
     QFile::remove(file("Sound/Chime.wav"));
     QFile::remove(file("Sound/Horn.wav"));
+    setValue(kDis, "CmbPlayWhenDis", "Bell.wav");
+    setValue(kIn, "CmbPlayWhenCall", "Gone.wav");
     frmEvents dialog;
+    // The marked entry of a sound that is gone is no second sound.
+    ASSERT_EQ(dialog.CmbPlayWhen_IC->count(), 2);
     dialog.tlbrCmbPlayerDIS_ButtonClick(frmEvents::kDelete);
     EXPECT_EQ(messageTexts(), QStringList{gsTextTable(840)});
     EXPECT_EQ(soundFiles(), QStringList{"Bell.wav"});
+}
+
+// A stored sound that is gone has no file to play or delete.
+TEST_F(EventsActionsTest, AMarkedMissingSoundIsNotDeleted) {
+    setValue(kIn, "CmbPlayWhenCall", "Gone.wav");
+    frmEvents dialog;
+    ASSERT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Gone.wav (missing)");
+    dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
+    EXPECT_EQ(messageTexts(), QStringList());
+    EXPECT_EQ(soundFiles().size(), 3);
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Gone.wav (missing)");
 }
 
 } // namespace

@@ -93,6 +93,41 @@ TEST_F(EventsDialogTest, EveryValueIsShownAndWrittenBackByOk) {
     EXPECT_TRUE(card_.calls.contains("SetDefaultEvents()"));
 }
 
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(EventsDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    for (const QString& key : {kIn, kDis, kAdv})
+        emptyKey(key);
+    frmEvents dialog;
+    dialog.cmdOk->click();
+    using Values = QMap<QString, QString>;
+    EXPECT_EQ(storedValues(kIn), (Values{{"chkViewLineControl_IC", "0"},
+                                         {"chkICViewCD", "0"},
+                                         {"cmbCallDisplayStyleIncomming", "0"},
+                                         {"chkPlayInCall", "0"},
+                                         {"CmbPlayWhenCall", ""},
+                                         {"chkSayInCommingCall", "0"},
+                                         {"IC_txtTTS", ""},
+                                         {"chkWhenCallerID", "0"}}));
+    EXPECT_EQ(storedValues(kDis), (Values{{"chkDCViewCD", "0"},
+                                          {"cmbCallDisplayStyleDiconnect", "0"},
+                                          {"chkPlayInDis", "0"},
+                                          {"CmbPlayWhenDis", ""},
+                                          {"chkSayInDisCall", "0"},
+                                          {"DC_txtTTS", ""},
+                                          {"chkOnlyIfGotMessage", "0"},
+                                          {"chkOpenApplication_DC", "0"}}));
+    EXPECT_EQ(storedValues(kAdv), (Values{{"chkAnimate", "0"},
+                                          {"sldAnimateVal", "0"},
+                                          {"chkClosePersonalAfrter", "0"},
+                                          {"txtCLosePersonalAfter", ""},
+                                          {"txtCLoseBallonAfter", ""},
+                                          {"Style", "Default"},
+                                          {"picTitle", "0"},
+                                          {"picBG", "0"},
+                                          {"picFont", "0"}}));
+}
+
 TEST_F(EventsDialogTest, OkSetsTheLiveCallDisplayVariables) {
     frmEvents dialog;
     dialog.cmbCallDisplayStyleIncomming->setCurrentIndex(1);
@@ -132,7 +167,7 @@ TEST_F(EventsDialogTest, AnEmptyCloseAfterBoxIsStoredEmptyAndLeavesItsVariable) 
     EXPECT_EQ(globals_->glClosePersonalAfter, 9);
 }
 
-TEST_F(EventsDialogTest, MissingValuesShowTheFirstSoundBlackSwatchesAndTheDefaultStyle) {
+TEST_F(EventsDialogTest, MissingValuesShowNoSoundBlackSwatchesAndTheDefaultStyle) {
     for (const QString& subkey : {kIn, kDis, kAdv})
         for (const QString& name : appSettings(subkey).EnumRegistryValues(settings::HKEY_LOCAL_MACHINE,
                                                                           kSettingsRoot + "\\" + subkey))
@@ -140,8 +175,9 @@ TEST_F(EventsDialogTest, MissingValuesShowTheFirstSoundBlackSwatchesAndTheDefaul
     frmEvents dialog;
     EXPECT_FALSE(dialog.chkViewCD_IC->isChecked());
     EXPECT_EQ(dialog.cmbCallDisplayStyleIncomming->currentIndex(), 0);
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Bell.wav");
-    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentText(), "Bell.wav");
+    // No sound stored is no sound chosen, and OK keeps it so.
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentIndex(), -1);
+    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentIndex(), -1);
     EXPECT_EQ(dialog.sldAnimateVal->value(), 0);
     EXPECT_EQ(dialog.swatchColor(dialog.picTitle), 0);
     // A missing style is the pop-up's picture skin, and the dialog says so:
@@ -149,7 +185,19 @@ TEST_F(EventsDialogTest, MissingValuesShowTheFirstSoundBlackSwatchesAndTheDefaul
     EXPECT_TRUE(dialog.ptnDefault->isChecked());
     dialog.cmdOk->click();
     EXPECT_EQ(value(kAdv, "Style"), "Default");
-    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "Bell.wav");
+    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "");
+    EXPECT_EQ(value(kDis, "CmbPlayWhenDis"), "");
+}
+
+// A cancelled choice does not come back: "" stored shows no sound again.
+TEST_F(EventsDialogTest, AStoredEmptySoundShowsNoSoundAfterCancel) {
+    setValue(kIn, "CmbPlayWhenCall", "");
+    frmEvents dialog;
+    dialog.CmbPlayWhen_IC->setCurrentIndex(1);
+    dialog.cmdCancel->click();
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentIndex(), -1);
+    dialog.cmdOk->click();
+    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "");
 }
 
 TEST_F(EventsDialogTest, OnlyExactlyPersonalShowsThePersonalStyle) {
@@ -170,10 +218,14 @@ TEST_F(EventsDialogTest, ValuesAControlCannotTakeLeaveIt) {
     setValue(kIn, "chkICViewCD", "yes");
     frmEvents dialog;
     EXPECT_EQ(dialog.cmbCallDisplayStyleIncomming->currentIndex(), -1);
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Bell.wav");
     EXPECT_EQ(dialog.sldAnimateVal->value(), 50); // the slider's own start
     EXPECT_EQ(dialog.swatchColor(dialog.picBG), 0);
     EXPECT_FALSE(dialog.chkViewCD_IC->isChecked());
+    // A sound file that is gone shows marked, and OK stores its name again.
+    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Missing.wav (missing)");
+    EXPECT_EQ(dialog.CmbPlayWhen_DC->findText("Missing.wav (missing)"), -1);
+    dialog.cmdOk->click();
+    EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "Missing.wav");
 }
 
 TEST_F(EventsDialogTest, NoDisplayStyleSelectedIsStoredAsMinusOne) {

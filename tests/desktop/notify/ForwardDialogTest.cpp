@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -55,6 +56,19 @@ TEST_F(ForwardDialogTest, TheSevenValuesAreShownAndWrittenBack) {
     EXPECT_TRUE(menuChecked("cpOpenMailNotice"));
     EXPECT_FALSE(menuChecked("cpCloseMailNotice"));
     EXPECT_TRUE(card_.calls.contains("SetDefaultNotice()"));
+}
+
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(ForwardDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    emptyKey(kMail);
+    emptyKey(kApp);
+    frmForward dialog;
+    dialog.cmdOK->click();
+    using Values = QMap<QString, QString>;
+    EXPECT_EQ(storedValues(kMail), (Values{{"chkSendToMail", "0"}, {"cmbActMail", "0"}, {"txtMailTo", ""}}));
+    EXPECT_EQ(storedValues(kApp),
+              (Values{{"chkApp", "0"}, {"cmbActApp", "0"}, {"txtAppTo", ""}, {"chkBGAPP", "0"}}));
 }
 
 TEST_F(ForwardDialogTest, FreshSettingsLeaveEverythingOffAndOkTurnsTheIndicatorOff) {
@@ -205,6 +219,59 @@ TEST_F(ForwardDialogTest, TestMailToAServerThatIsDownReportsTheFailureWithoutThe
     EXPECT_TRUE(shown.startsWith(gsTextTable(982).section("<%S>", 0, 0))) << qPrintable(shown);
     EXPECT_NE(shown, gsTextTable(981));
     EXPECT_FALSE(shown.contains("s3cret-pass"));
+}
+
+// The password goes to the mail server only to log in, which needs a user
+// name, and never shows, also when the server repeats it in its refusal.
+TEST_F(ForwardDialogTest, TestMailSendsThePasswordOnlyToLogInAndNeverShowsIt) {
+    struct Case {
+        const char* name;
+        const char* user;
+        const char* password;
+        bool sent;               // the mail arrives
+        const char* credentials; // what the server was given, nullptr: no login
+    };
+    const Case cases[] = {
+        {"refused login, repeated by the server", "owner", "Wr0ng-pass", false,
+         "CREDENTIALS owner Wr0ng-pass"},
+        {"accepted login", "owner", "s3cret-pass", true, "CREDENTIALS owner s3cret-pass"},
+        {"no user name, no login", "", "s3cret-pass", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zolt::test::SmtpServer::Options options;
+        options.authUser = "owner";
+        options.authPassword = "s3cret-pass";
+        options.echoPassword = true;
+        zolt::test::SmtpServer server(options);
+        ASSERT_TRUE(server.started()) << qPrintable(server.output());
+        setValue(kSmtp, "MAPI", "0");
+        setValue(kSmtp, "txtSMTP", server.address());
+        setValue(kSmtp, "txtSMTPUserName", c.user);
+        setValue(kSmtp, "txtSMTPPass", c.password);
+        frmForward dialog;
+        dialog.chkSendToMail->setChecked(true);
+        dialog.txtMailTo->setText("owner@example.org");
+        QSignalSpy done(&dialog, &frmForward::testMailDone);
+        dialog.cmdTestMail->click();
+        ASSERT_TRUE(done.wait(20000));
+        EXPECT_EQ(done.first().first().toBool(), c.sent);
+        EXPECT_EQ(server.messages().size(), c.sent ? 1 : 0);
+
+        const QStringList commands = server.commands();
+        if (c.credentials) {
+            EXPECT_TRUE(commands.contains(QLatin1String(c.credentials))) << qPrintable(commands.join('|'));
+        } else {
+            EXPECT_TRUE(commands.filter(QRegularExpression("^(AUTH|CREDENTIALS)")).isEmpty())
+                << qPrintable(commands.join('|'));
+        }
+        if (c.sent) {
+            EXPECT_FALSE(server.raw(0).contains(c.password));
+        }
+        const QString shown = dialog.lblMailTester->text();
+        EXPECT_EQ(shown == gsTextTable(981), c.sent) << qPrintable(shown);
+        EXPECT_FALSE(shown.contains(QLatin1String(c.password))) << qPrintable(shown);
+    }
 }
 
 TEST_F(ForwardDialogTest, TestMailChecksTheAddressAndTheTransportFirst) {

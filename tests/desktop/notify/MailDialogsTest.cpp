@@ -115,6 +115,23 @@ TEST_F(MailDialogsTest, OwnServerNeedsAServerNameTheMailProgramDoesNot) {
     EXPECT_TRUE(again.txtSMTP->isEnabled());
 }
 
+// With their keys emptied, OK writes exactly these names and values: a
+// misspelt or extra name fails here.
+TEST_F(MailDialogsTest, OkOverEmptyKeysWritesExactlyTheirValues) {
+    using Values = QMap<QString, QString>;
+    emptyKey(kDetails);
+    frmMailDetails details;
+    details.cmdOK->click();
+    EXPECT_EQ(storedValues(kDetails), (Values{{"txtFromMail", ""}, {"txtSubject", ""}, {"txtMessage", ""}}));
+
+    emptyKey(kSmtp);
+    frmSmtp transport;
+    transport.ptnMapi->click();
+    transport.cmdOK->click();
+    EXPECT_EQ(storedValues(kSmtp),
+              (Values{{"MAPI", "1"}, {"txtSMTP", ""}, {"txtSMTPUserName", ""}, {"txtSMTPPass", ""}}));
+}
+
 TEST_F(MailDialogsTest, AMissingTransportChoiceMeansTheOwnServer) {
     deleteValue(kSmtp, "MAPI");
     frmSmtp dialog;

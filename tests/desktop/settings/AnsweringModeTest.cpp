@@ -222,15 +222,48 @@ TEST_F(AnsweringMode, ValuesThatNameNoEntryLeaveTheSelection) {
     set(kDisconnect, QStringLiteral("cSliderSilenceRec"), QStringLiteral("-5"));
     frmAnsweringMode dlg;
     EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
-    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("1"));
+    // A ring count the list lacks shows no choice (not the first entry).
+    EXPECT_EQ(dlg.txtNumOfRing->currentIndex(), -1);
     EXPECT_EQ(dlg.cmbAnsweringFormatRec->currentIndex(), 0);
     EXPECT_EQ(dlg.cSliderSilence->value(), 100);
     EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("100"));
     EXPECT_EQ(dlg.cSliderSilenceRec->value(), 0);
     EXPECT_EQ(dlg.lblSilenceValRec->text(), QStringLiteral("0"));
-    // OK then stores the first greeting as the default.
+    // OK then stores the first greeting as the default; the count stays as stored.
     dlg.cmdOK_Click();
     EXPECT_EQ(get(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Default"));
+    EXPECT_EQ(get(kAnswering, QStringLiteral("txtNumOfRing")), QStringLiteral("21"));
+}
+
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(AnsweringMode, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    emptyKey(kAnswering);
+    emptyKey(kDisconnect);
+    frmAnsweringMode dlg;
+    dlg.cmdOK_Click();
+    using Values = QMap<QString, QString>;
+    // No ring count stored is none chosen, and it stays so; the first
+    // greeting of the folder is the default.
+    EXPECT_EQ(storedValues(kAnswering), (Values{{"chkRunAnsIfNotAnswered", "0"},
+                                                {"txtNumOfRing", ""},
+                                                {"CmbGreetsMessages", "Default"},
+                                                {"cmdRecordMessage", "0"},
+                                                {"cmbAnsweringFormatRec", "0"},
+                                                {"chkPreScreen", "0"},
+                                                {"chkMaxRec", "0"},
+                                                {"txtRecLong", "5"}}));
+    EXPECT_EQ(storedValues(kDisconnect), (Values{{"chkDropIfSilnce", "0"},
+                                                 {"txtSilenceSec", "10"},
+                                                 {"cSliderSilence", "0"},
+                                                 {"chkCutTheSilense", "0"},
+                                                 {"chkDropIfDigit", "0"},
+                                                 {"txtDropIfDigit", "0"},
+                                                 {"chkDropIfSilnceRec", "0"},
+                                                 {"txtSilenceSecRec", "10"},
+                                                 {"cSliderSilenceRec", "0"},
+                                                 {"chkRecCutTheSilense", "0"},
+                                                 {"txtListRecMoreThen", "0"}}));
 }
 
 TEST_F(AnsweringMode, OkWritesEveryValueFillsEmptyBoxesAndKeepsTheQuickBarAndCardInStep) {

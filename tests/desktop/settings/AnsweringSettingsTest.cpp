@@ -66,6 +66,27 @@ TEST_F(AnsweringSettingsAdapter, TheQuickBarsSettersReachTheLoadedDialog) {
     EXPECT_EQ(setting(kAnswering, QStringLiteral("txtNumOfRing")), QStringLiteral("3"));
 }
 
+// A line report from the service while the settings dialog is open: the
+// voices it has published by then appear; a choice the owner made stays.
+TEST_F(AnsweringSettingsAdapter, TheOpenSettingsDialogListsTheVoicesTheServicePublishes) {
+    settings_.Load();
+    frmProperties& dlg = *settings_.properties();
+    dlg.show();
+    ASSERT_EQ(dlg.TTSVoices->count(), 0);
+    publishVoices({QStringLiteral("English"), QStringLiteral("German")}, QStringLiteral("1"));
+
+    settings_.SelectLineState(0);
+    EXPECT_EQ(dlg.TTSVoices->count(), 2);
+    EXPECT_EQ(dlg.TTSVoices->currentText(), QStringLiteral("German"));
+
+    dlg.TTSVoices->setCurrentIndex(0);
+    publishVoices({QStringLiteral("French")}, QStringLiteral("1"));
+    settings_.SelectLineState(0);
+    EXPECT_EQ(dlg.TTSVoices->count(), 3);
+    EXPECT_EQ(dlg.TTSVoices->currentText(), QStringLiteral("English"));
+    dlg.hide();
+}
+
 TEST_F(AnsweringSettingsAdapter, GetOptionsReloadsWhatIsStored) {
     settings_.Load();
     frmAnsweringMode& dlg = *settings_.answeringMode();

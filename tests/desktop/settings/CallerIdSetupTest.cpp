@@ -112,6 +112,10 @@ TEST_F(CallerIdSetupTest, LoadingReadsTheScriptAndTheMode) {
         {"modem", QStringLiteral("0"), 1, true},
         // What the service reads as telephony caller ID shows as that.
         {"empty", QString(), 0, false},
+        // Any other value is the script to the service.
+        {"two", QStringLiteral("2"), 1, true},
+        {"a word", QStringLiteral("yes"), 1, true},
+        {"one with a blank", QStringLiteral(" 1"), 1, true},
     };
     write(ATScenario::kFileName, "ATZ\r\nAT+VCID=1\r\n");
     for (const auto& c : cases) {
@@ -128,11 +132,27 @@ TEST_F(CallerIdSetupTest, LoadingReadsTheScriptAndTheMode) {
     }
 }
 
-TEST_F(CallerIdSetupTest, AnUntouchedOkOverAnEmptyModeKeepsTelephonyCallerId) {
-    setSetting(kCallerIdKey, QStringLiteral("Tapi"), QString());
+// The service reads "1" and "" as telephony caller ID and every other value
+// as the script: an untouched OK stores the same mode in the dialog's terms.
+TEST_F(CallerIdSetupTest, AnUntouchedOkNeverSwitchesTheMode) {
+    const struct {
+        const char* stored;
+        const char* written;
+    } cases[] = {{"", "1"}, {"1", "1"}, {"0", "0"}, {"2", "0"}, {"yes", "0"}};
+    for (const auto& c : cases) {
+        setSetting(kCallerIdKey, QStringLiteral("Tapi"), QLatin1String(c.stored));
+        auto dialog = open(1);
+        ASSERT_TRUE(close(*dialog, dialog->cmdOK)) << c.stored;
+        EXPECT_EQ(setting(kCallerIdKey, QStringLiteral("Tapi")), QLatin1String(c.written)) << c.stored;
+    }
+}
+
+// With its key emptied, an untouched OK writes exactly the mode.
+TEST_F(CallerIdSetupTest, AnUntouchedOkOverAnEmptyKeyWritesExactlyTheMode) {
+    emptyKey(kCallerIdKey);
     auto dialog = open(1);
     ASSERT_TRUE(close(*dialog, dialog->cmdOK));
-    EXPECT_EQ(setting(kCallerIdKey, QStringLiteral("Tapi")), QStringLiteral("1"));
+    EXPECT_EQ(storedValues(kCallerIdKey), (QMap<QString, QString>{{"Tapi", "1"}}));
 }
 
 TEST_F(CallerIdSetupTest, AMissingScriptIsCreatedAndOkWritesAtLeastAt) {

@@ -22,6 +22,14 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <csignal>
+#include <functional>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace zolt;
 using namespace zolt::desktop;
@@ -106,6 +114,45 @@ QByteArray toneWave(double seconds, int rate = 8000) {
     head.append("data");
     put32(quint32(samples.size()));
     return head + samples;
+}
+
+// A folder nobody may write in: its mode, and for root (whom the mode does
+// not stop) the immutable flag. False when neither can be set here.
+bool makeReadOnly(const QString& folder) {
+    if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner))
+        return false;
+    if (::geteuid() != 0)
+        return true;
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    ::close(fd);
+    return set;
+}
+
+void makeWritable(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    int flags = 0;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
+        flags &= ~FS_IMMUTABLE_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Files of this process cannot grow past bytes (-1: no limit); a write past
+// it fails as on a full disk instead of raising SIGXFSZ.
+void limitFileSize(long bytes) {
+    ::signal(SIGXFSZ, bytes < 0 ? SIG_DFL : SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = bytes < 0 ? limit.rlim_max : rlim_t(bytes);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 class GreetCreator : public AnsweringFixture {
@@ -338,11 +385,13 @@ TEST_F(GreetCreator, ANewNameIsAddedToTheCallersListAndChosen) {
     EXPECT_EQ(list_.count(), 2);
     EXPECT_EQ(list_.currentText(), QStringLiteral("Evening"));
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("Greets/Evening.wav"))));
-    // The take stays for the next use.
-    EXPECT_TRUE(QFile::exists(file(QStringLiteral("Greets/tmpTTSGreet.wav"))));
+    // No take is left to show in the greeting lists.
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/tmpTTSGreet.wav"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/tmpMicGreet.wav"))));
 }
 
 TEST_F(GreetCreator, CancelKeepsNothing) {
+    write(QStringLiteral("Greets/tmpMicGreet.wav"), toneWave(0.3));
     auto dlg = maker();
     speechTake(*dlg, toneWave(0.3));
     dlg->txtGreetingName->setText(QStringLiteral("Dropped"));
@@ -350,6 +399,77 @@ TEST_F(GreetCreator, CancelKeepsNothing) {
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/Dropped.wav"))));
     EXPECT_EQ(list_.count(), 1);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/tmpTTSGreet.wav"))));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/tmpMicGreet.wav"))));
+}
+
+// Cancelled while the service still renders: the take it writes afterwards
+// goes too, and only until the next use of the maker begins.
+TEST_F(GreetCreator, ASpeechTakeWrittenAfterCancelIsRemoved) {
+    auto dlg = maker();
+    dlg->ptnTTS->click();
+    dlg->txtTTS->setPlainText(QStringLiteral("Hello"));
+    dlg->cmdCreateGreeting_Click();
+    QTest::mouseClick(dlg->cmdCancel, Qt::LeftButton);
+    dlg.reset();
+    write(QStringLiteral("Greets/tmpTTSGreet.wav"), toneWave(0.3));
+    EXPECT_TRUE(zolt::test::waitUntil(
+        [&] { return !QFile::exists(file(QStringLiteral("Greets/tmpTTSGreet.wav"))); }, 5s));
+
+    auto first = maker();
+    first->ptnTTS->click();
+    first->txtTTS->setPlainText(QStringLiteral("Hello"));
+    first->cmdCreateGreeting_Click();
+    QTest::mouseClick(first->cmdCancel, Qt::LeftButton);
+    auto next = maker();
+    write(QStringLiteral("Greets/tmpTTSGreet.wav"), toneWave(0.3));
+    zolt::test::spin(500ms);
+    EXPECT_TRUE(QFile::exists(file(QStringLiteral("Greets/tmpTTSGreet.wav"))));
+}
+
+// A take that cannot be written under the name of a greeting leaves that
+// greeting as it was, says so, and keeps the dialog open.
+TEST_F(GreetCreator, AFailedSaveKeepsTheOldGreeting) {
+    struct Case {
+        const char* name;
+        std::function<bool()> spoil; // false: cannot be set up here
+        std::function<void()> mend;
+    };
+    const QString greets = file(QStringLiteral("Greets"));
+    const QByteArray old = toneWave(0.1);
+    const Case cases[] = {
+        {"a read-only Greets folder", [&] { return makeReadOnly(greets); }, [&] { makeWritable(greets); }},
+        // A disk that fills up while the new greeting is written.
+        {"a write that fails half-way",
+         [] {
+             limitFileSize(4096);
+             return true;
+         },
+         [] { limitFileSize(-1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("Greets/Office.wav"), old);
+        const qsizetype shown = answers_.messages().size();
+        auto dlg = maker();
+        speechTake(*dlg, toneWave(0.5));
+        dlg->txtGreetingName->setText(QStringLiteral("Office"));
+        if (!c.spoil()) {
+            ADD_FAILURE() << "cannot make the failure";
+            continue;
+        }
+        dlg->cmdOK_Click();
+        c.mend();
+        EXPECT_EQ(read(QStringLiteral("Greets/Office.wav")), old);
+        ASSERT_EQ(answers_.messages().size(), shown + 1);
+        EXPECT_TRUE(lastMessage().startsWith(gsTextTable(874).left(gsTextTable(874).indexOf('<'))))
+            << lastMessage().toStdString();
+        EXPECT_TRUE(lastMessage().endsWith(gsTextTable(875))) << lastMessage().toStdString();
+        EXPECT_NE(dlg->result(), QDialog::Accepted);
+        EXPECT_EQ(list_.count(), 1);
+        EXPECT_EQ(QDir(greets).entryList({QStringLiteral("*Office*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("Office.wav")});
+    }
 }
 
 TEST_F(GreetCreator, TheAnsweringDialogsNewGreetingButtonOpensTheMaker) {
@@ -435,11 +555,13 @@ TEST_F(ComputerSound, TheMicrophoneTakeIsRecordedAndKept) {
     speaker.StopPlay();
 
     dlg->txtGreetingName->setText(QStringLiteral("From the microphone"));
+    const QByteArray take = read(QStringLiteral("Greets/tmpMicGreet.wav"));
     QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
     EXPECT_TRUE(answers_.messages().isEmpty()) << lastMessage().toStdString();
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     const QByteArray kept = read(QStringLiteral("Greets/From the microphone.wav"));
-    EXPECT_EQ(kept, read(QStringLiteral("Greets/tmpMicGreet.wav")));
+    EXPECT_EQ(kept, take);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/tmpMicGreet.wav"))));
     const auto facts = readWave(file(QStringLiteral("Greets/From the microphone.wav")));
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->tag, 1);
@@ -498,7 +620,16 @@ TEST_F(SpeechTake, TheServiceRendersTheTextAndOkKeepsIt) {
     dlg->ptnTTS->click();
     dlg->txtTTS->setPlainText(
         QStringLiteral("You have reached the answering machine.\nPlease leave a message."));
+    const QByteArray earlier = read(QStringLiteral("Greets/tmpTTSGreet.wav"));
     QTest::mouseClick(dlg->cmdCreateGreeting, Qt::LeftButton);
+    QByteArray take;
+    ASSERT_TRUE(zolt::test::waitUntil(
+        [&] {
+            take = read(QStringLiteral("Greets/tmpTTSGreet.wav"));
+            return take != earlier &&
+                   frmGreetCreator::isCompleteWave(file(QStringLiteral("Greets/tmpTTSGreet.wav")));
+        },
+        25s));
     dlg->txtGreetingName->setText(QStringLiteral("Spoken"));
     QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
     ASSERT_TRUE(zolt::test::waitUntil([&] { return !dlg->isVisible(); }, 25s));
@@ -506,7 +637,8 @@ TEST_F(SpeechTake, TheServiceRendersTheTextAndOkKeepsIt) {
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
 
     const QByteArray kept = read(QStringLiteral("Greets/Spoken.wav"));
-    EXPECT_EQ(kept, read(QStringLiteral("Greets/tmpTTSGreet.wav")));
+    EXPECT_EQ(kept, take);
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/tmpTTSGreet.wav"))));
     const auto facts = readWave(file(QStringLiteral("Greets/Spoken.wav")));
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->rate, 8000);

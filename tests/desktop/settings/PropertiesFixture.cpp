@@ -70,6 +70,15 @@ void PropertiesFixture::setSetting(const QString& subkey, const QString& name, c
     reg.SetRegistryValue(name, value);
 }
 
+void PropertiesFixture::publishVoices(const QStringList& voices, const QString& chosen) {
+    RegistryRoutines root = appSettings();
+    root.CreateKey(QStringLiteral("TTS51"));
+    RegistryRoutines published = appSettings(QStringLiteral("TTS51"));
+    for (const QString& voice : voices)
+        published.SetRegistryValue(voice, QString());
+    setSetting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices"), chosen);
+}
+
 QStringList PropertiesFixture::serviceCalls() const {
     QStringList out;
     for (const QString& call : link_.calls)

@@ -41,6 +41,9 @@ protected:
 
     QString setting(const QString& subkey, const QString& name) const;
     void setSetting(const QString& subkey, const QString& name, const QString& value);
+    // The service publishes these voices (adding to those it published
+    // before) and the voice chosen by position.
+    void publishVoices(const QStringList& voices, const QString& chosen);
     // What went to the service: line modes, sends, the service switches.
     QStringList serviceCalls() const;
 

@@ -154,23 +154,87 @@ TEST_F(PropertiesTest, ANewLineDeviceRestartsTheLineBeforeTheChosenState) {
     EXPECT_EQ(dialog->sOriginalModemDeviceName, telephony::SimulatedBackend::deviceName(1));
 }
 
-TEST_F(PropertiesTest, AMissingDeviceIsKeptInTheSettings) {
+// A stored device that is not there now shows as a marked entry, so the
+// list and what OK stores agree.
+TEST_F(PropertiesTest, AMissingDeviceShowsMarkedAndIsKeptInTheSettings) {
     setSetting(kDevices, QStringLiteral("cmbModemDev"), QStringLiteral("USB Modem"));
     setSetting(kDevices, QStringLiteral("cmbSoundDev"), QStringLiteral("Docking Speakers"));
     auto dialog = load();
-    EXPECT_EQ(dialog->cmbModemDev->currentIndex(), -1);
-    EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Speakers"));
+    EXPECT_EQ(dialog->cmbModemDev->currentText(), QStringLiteral("USB Modem (not connected)"));
+    EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Docking Speakers (not connected)"));
+    EXPECT_EQ(dialog->sOriginalModemDeviceName, QStringLiteral("USB Modem"));
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(setting(kDevices, QStringLiteral("cmbModemDev")), QStringLiteral("USB Modem"));
     EXPECT_EQ(setting(kDevices, QStringLiteral("cmbSoundDev")), QStringLiteral("Docking Speakers"));
     EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(GetTTSProp)")}));
 
-    // Chosen by the owner, the listed device replaces it.
-    dialog->cmbSoundDev->setCurrentIndex(1);
-    emit dialog->cmbSoundDev->activated(1);
+    // A listed device chosen instead replaces it, and the mark goes when shown again.
+    dialog->cmbSoundDev->setCurrentIndex(dialog->cmbSoundDev->findText(QStringLiteral("Headset")));
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(setting(kDevices, QStringLiteral("cmbSoundDev")), QStringLiteral("Headset"));
+    dialog->RefreshLists(true);
+    EXPECT_EQ(dialog->cmbSoundDev->findText(QStringLiteral("Docking Speakers (not connected)")), -1);
+}
+
+// "" and "0" are the first sound device to the service, and so to the list.
+TEST_F(PropertiesTest, AnEmptyOrZeroSoundDeviceShowsTheFirstDevice) {
+    for (const char* stored : {"", "0"}) {
+        setSetting(kDevices, QStringLiteral("cmbSoundDev"), QLatin1String(stored));
+        auto dialog = load();
+        EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Speakers")) << stored;
+    }
+}
+
+// The service announces the new sound device only once the line runs on
+// the new line device.
+TEST_F(PropertiesTest, TheSoundDeviceIsAnnouncedAfterTheLineRestart) {
+    qputenv("ZOLT_SIM_LINES", "2");
+    tapi_ = std::make_unique<telephony::Tapi>();
+    tapi_->Init();
+    qunsetenv("ZOLT_SIM_LINES");
+    setSetting(kDevices, QStringLiteral("cmbModemDev"), telephony::SimulatedBackend::deviceName(0));
+    setSetting(kDevices, QStringLiteral("cmbSoundDev"), QStringLiteral("Speakers"));
+    auto dialog = load();
+    link_.calls.clear();
+    dialog->cmbModemDev->setCurrentIndex(1);
+    dialog->cmbSoundDev->setCurrentIndex(1);
+    ASSERT_TRUE(pressOK(*dialog));
+    const QString on = globals().gsTimeOn;
+    const QString off = globals().gsTimeOff;
+    EXPECT_EQ(serviceCalls(), QStringList({lineMode(1, on, off), lineMode(0, on, off),
+                                           QStringLiteral("SendProcess(GETSOUNDINDEX)"),
+                                           QStringLiteral("SendLine(GetTTSProp)")}));
+    EXPECT_EQ(globals().gnSoundDevice, 1);
+}
+
+// Built before the service ran (no voices, no line device stored, no sound
+// device yet): showing it lists what is there now and shows what is stored.
+TEST_F(PropertiesTest, ShowingTheDialogListsWhatTheServicePublishedSinceItWasBuilt) {
+    setSetting(kDevices, QStringLiteral("cmbModemDev"), QString());
+    sounds_->names.clear();
+    auto dialog = load();
+    ASSERT_EQ(dialog->TTSVoices->count(), 0);
+    ASSERT_EQ(dialog->cmbModemDev->currentIndex(), -1);
+    ASSERT_EQ(dialog->cmbSoundDev->count(), 0);
+
+    // The service starts: it publishes its voices and stores the line it opened.
+    publishVoices({QStringLiteral("English"), QStringLiteral("German")}, QStringLiteral("1"));
+    setSetting(kDevices, QStringLiteral("cmbModemDev"), telephony::SimulatedBackend::deviceName(0));
+    sounds_->names = {QStringLiteral("Speakers"), QStringLiteral("Headset")};
+
+    dialog->show();
+    EXPECT_EQ(dialog->TTSVoices->count(), 2);
+    EXPECT_EQ(dialog->TTSVoices->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(dialog->cmbModemDev->currentText(), telephony::SimulatedBackend::deviceName(0));
+    EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Speakers"));
+    // The device the service took is no change of the owner's: no restart.
+    link_.calls.clear();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(GetTTSProp)")}));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices")),
+              QStringLiteral("1"));
+    EXPECT_EQ(setting(kDevices, QStringLiteral("cmbModemDev")), telephony::SimulatedBackend::deviceName(0));
 }
 
 TEST_F(PropertiesTest, ANewSoundDeviceIsAnnouncedAtEveryOkUntilTheOptionsAreLoaded) {
@@ -186,6 +250,60 @@ TEST_F(PropertiesTest, ANewSoundDeviceIsAnnouncedAtEveryOkUntilTheOptionsAreLoad
     dialog->GetOptions();
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(serviceCalls().count(QStringLiteral("SendProcess(GETSOUNDINDEX)")), 2);
+}
+
+// With its keys emptied, an untouched OK writes exactly these names and
+// values: a misspelt or extra name fails here.
+TEST_F(PropertiesTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
+    using Values = QMap<QString, QString>;
+    const QString sip = QStringLiteral("Properties\\TabDevices\\SIP");
+    const QStringList keys{
+        kDevices,  kGeneral, QStringLiteral("Properties\\TabLog"), QStringLiteral("Properties\\TabTTS"),
+        kLineStat, sip};
+    for (const QString& key : keys)
+        emptyKey(key);
+    auto dialog = load();
+    ASSERT_TRUE(pressOK(*dialog));
+    const QMap<QString, Values> expected{
+        {kDevices, {{"cmbModemDev", ""}, {"cmbSoundDev", "Speakers"}, {"chkDisplayRecomendedDevices", "0"}}},
+        // chkViewDiaryDir is written only when it changes.
+        {kGeneral,
+         {{"chkQuickToolBar", "0"},
+          {"chkListMessagesOnly", "0"},
+          {"chkDelFromDiaryWhenDelLast", "0"},
+          {"chkModemSoundControl", "0"},
+          {"chkReloadDev", "0"},
+          {"chkRunOnStart", "0"},
+          {"chkMarkAsReadInPlay", "0"},
+          {"chkMoveNextMessageInPlay", "0"},
+          {"txtlNumOfItemsInLast", "30"},
+          {"ChkRunAsProc", "0"},
+          {"chkDoEventsWhenGUI", "0"},
+          {"ClearRecycleOnExit", "0"},
+          {"bDblClickOnCallOpenCallDetails", "0"}}},
+        {QStringLiteral("Properties\\TabLog"),
+         {{"chkLogSys", "0"},
+          {"chkLogCalls", "0"},
+          {"chkLogWWW", "0"},
+          {"chkWornBeforeDelete", "0"},
+          {"cmbLogFor", "0"}}},
+        {QStringLiteral("Properties\\TabTTS"), {{"TTSVoices", "-1"}, {"sldrTTS", "0"}}},
+        // cmbLineStat only once the schedule page was touched.
+        {kLineStat, {{"txtTimeOn", ""}, {"txtTimeOff", ""}}},
+        // The password only when one was typed.
+        {sip,
+         {{"Enabled", "0"},
+          {"ListenAddress", ""},
+          {"ListenPort", ""},
+          {"Account", ""},
+          {"Registrar", ""},
+          {"DisplayName", ""},
+          {"RingPeriod", ""},
+          {"RtpTimeout", ""},
+          {"DialTimeout", ""}}},
+    };
+    for (const QString& key : keys)
+        EXPECT_EQ(storedValues(key), expected.value(key)) << key.toStdString();
 }
 
 TEST_F(PropertiesTest, OkStoresEveryValueAndTheSharedFlags) {
@@ -276,12 +394,7 @@ TEST_F(PropertiesTest, TheSpeechTestSendsTheUnsavedChoices) {
 }
 
 TEST_F(PropertiesTest, TheVoicesAreThoseTheServicePublished) {
-    RegistryRoutines root = appSettings();
-    ASSERT_EQ(root.CreateKey(QStringLiteral("TTS51")), QStringLiteral("0"));
-    RegistryRoutines voices = appSettings(QStringLiteral("TTS51"));
-    voices.SetRegistryValue(QStringLiteral("English (Great Britain)"), QString());
-    voices.SetRegistryValue(QStringLiteral("German"), QString());
-    setSetting(QStringLiteral("Properties\\TabTTS"), QStringLiteral("TTSVoices"), QStringLiteral("1"));
+    publishVoices({QStringLiteral("English (Great Britain)"), QStringLiteral("German")}, QStringLiteral("1"));
     auto dialog = load();
     ASSERT_EQ(dialog->TTSVoices->count(), 2);
     EXPECT_EQ(dialog->TTSVoices->itemText(0), QStringLiteral("English (Great Britain)"));
@@ -401,8 +514,8 @@ TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(serviceCalls(),
               QStringList({QStringLiteral("EndServiceProcess()"), QStringLiteral("SendProcess(UNLOAD)"),
-                           QStringLiteral("InstallRunServ()"),
-                           lineMode(0, on, off), QStringLiteral("SendLine(GetTTSProp)")}));
+                           QStringLiteral("InstallRunServ()"), lineMode(0, on, off),
+                           QStringLiteral("SendLine(GetTTSProp)")}));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
 
     globals().gbServiceMode = true;

@@ -59,6 +59,25 @@ TEST_F(VoiceMenu, LoadsThePromptsAndKeys) {
     EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSBefore")), QStringLiteral("line one\r\nline two"));
 }
 
+// With its keys emptied, OK writes exactly the defaults under these names:
+// a misspelt or extra name fails here.
+TEST_F(VoiceMenu, OkOverEmptyKeysWritesExactlyTheDefaults) {
+    emptyKey(kMessages);
+    emptyKey(kDigits);
+    frmAccessPhoneProp dlg;
+    dlg.cmdOK_Click();
+    using Values = QMap<QString, QString>;
+    EXPECT_EQ(storedValues(kMessages), (Values{{"txtRCTTSWllcome", frmAccessPhoneProp::kDefaultWelcome},
+                                               {"txtRCTTSBefore", frmAccessPhoneProp::kDefaultBefore},
+                                               {"txtRCTTSAfter", frmAccessPhoneProp::kDefaultAfter}}));
+    EXPECT_EQ(storedValues(kDigits), (Values{{"cmbFirstMessageDigit", "1"},
+                                             {"cmbNextMessageDigit", "2"},
+                                             {"cmbPrevMessageDigit", "3"},
+                                             {"cmbPlayMessageDigit", "4"},
+                                             {"cmbDelRCDigit", "5"},
+                                             {"cmbCloseRCDigit", "6"}}));
+}
+
 TEST_F(VoiceMenu, AnEmptyKeyBoxResetsAllSixKeys) {
     frmAccessPhoneProp dlg;
     for (int n = 0; n < 6; ++n)
@@ -131,26 +150,35 @@ TEST_F(VoiceMenu, TestButtonsSpeakTheExpandedPromptsAndStopStops) {
     EXPECT_EQ(link_.calls, expected);
 }
 
-TEST_F(VoiceMenu, OnlyDigitsGoIntoTheKeyBoxes) {
+// Each box takes one telephone key: a digit, "*" or "#", which the
+// service's voice mailbox acts on.
+TEST_F(VoiceMenu, OneTelephoneKeyGoesIntoEachKeyBox) {
     frmAccessPhoneProp dlg;
     dlg.show();
+    const QStringList typed{"*", "#", "0", "9", "*", "#"};
     for (int n = 0; n < 6; ++n) {
         SCOPED_TRACE(kKeyNames[n].toStdString());
         QLineEdit* box = key(dlg, n);
         box->clear();
         box->setFocus();
-        QTest::keyClicks(box, QStringLiteral("*"));
+        QTest::keyClicks(box, QStringLiteral("a"));
         EXPECT_EQ(box->text(), QString());
         const auto* balloon = shownBalloon(box);
         ASSERT_NE(balloon, nullptr);
         EXPECT_EQ(balloon->title(), gsTextTable(15));
-        EXPECT_EQ(balloon->text(), gsTextTable(16));
-        // One character at most.
-        QTest::keyClicks(box, QStringLiteral("78"));
-        EXPECT_EQ(box->text(), QStringLiteral("7"));
-        QTest::keyClick(box, Qt::Key_Backspace);
-        EXPECT_EQ(box->text(), QString());
+        EXPECT_EQ(balloon->text(), gsTextTable(876));
+        // One key at most.
+        QTest::keyClicks(box, typed[n] + QStringLiteral("7"));
+        EXPECT_EQ(box->text(), typed[n]);
     }
+    // A pasted text keeps to the keys too.
+    key(dlg, 0)->clear();
+    key(dlg, 0)->insert(QStringLiteral("x"));
+    EXPECT_EQ(key(dlg, 0)->text(), QString());
+    key(dlg, 0)->insert(QStringLiteral("*"));
+    dlg.cmdOK_Click();
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(get(kDigits, kKeyNames[n]), typed[n]) << kKeyNames[n].toStdString();
 }
 
 TEST_F(VoiceMenu, TheParametersLinkOpensItsHelpPage) {

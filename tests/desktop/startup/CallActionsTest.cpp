@@ -8,8 +8,10 @@
 #include "tests/desktop/startup/ReactionsFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QTimer>
 
 namespace zolt::desktop::test {
 namespace {
@@ -81,10 +83,42 @@ TEST_F(CallActionsTest, OneCallOneAnnouncementWhicheverChannelBringsItsEndFirst)
     }
 }
 
-TEST_F(CallActionsTest, TheGreetingAfterTheCallPutsTheLineStateBack) {
-    ring(1);
-    idle(QStringLiteral("0"));
-    EXPECT_TRUE(waitFor([&] { return lineCommands().isEmpty() && form().lHelloCount > 0; }, 3000));
+// After a call the service is greeted twice more, so its line-status
+// answers put the line state back; not before the wait after the call is
+// over: three seconds as built, or what the wait is set to.
+TEST_F(CallActionsTest, TheGreetingsAfterTheCallComeOnlyOnceTheWaitIsOver) {
+    struct Case {
+        const char* name;
+        int setMs; // 0: as built
+        int waitMs;
+    };
+    for (const Case& c : {Case{"as built", 0, 3000}, Case{"longer, as set", 4500, 4500}}) {
+        SCOPED_TRACE(c.name);
+        // Fresh reactions, and the greetings of the load are over.
+        reactions_.reset();
+        reactions_ = std::make_unique<CallReactions>(*host_);
+        if (c.setMs)
+            reactions_->setAfterCallWaitMs(c.setMs);
+        form().tmrHello->stop();
+        form().lHelloCount = 0;
+        ring(1);
+
+        uDi greetings;
+        ASSERT_TRUE(greetings.Connect(kChannelLineCommand));
+        QElapsedTimer sinceEnd;
+        QList<qint64> heard;
+        QObject::connect(&greetings, &uDi::MessageArrived, [&](const QString& text) {
+            if (text == QStringLiteral("HELLO"))
+                heard << sinceEnd.elapsed();
+        });
+        sinceEnd.start();
+        idle(QStringLiteral("0"));
+        ASSERT_TRUE(waitFor([&] { return heard.size() >= 2 && !form().tmrHello->isActive(); }, 20000))
+            << heard.size();
+        EXPECT_GE(heard.first(), c.waitMs);
+        EXPECT_EQ(heard.size(), 2);
+        EXPECT_TRUE(lineCommands().isEmpty());
+    }
 }
 
 TEST_F(CallActionsTest, OutOfViewTheCallsAreCountedAndTheTrayBlinks) {

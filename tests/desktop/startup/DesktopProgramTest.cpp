@@ -3,9 +3,13 @@
 
 #include "common/ChannelMessage.h"
 #include "platform/channel/uDi.h"
+#include "platform/shell/DesktopEntry.h"
+#include "platform/shell/MenuEntry.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/Programs.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 
 namespace zolt::desktop::test {
@@ -30,32 +34,51 @@ protected:
         zolt::test::unloadService();
         StartupFixture::TearDown();
     }
+    // Counts the line status the service sends: its answers to greetings and
+    // its report once it has opened the line.
+    void countLineStatus() {
+        ASSERT_TRUE(callProgress_.Connect(kChannelCallProgress));
+        QObject::connect(&callProgress_, &uDi::MessageArrived, [this](const QString& text) {
+            lineStatus_ += text.startsWith(QStringLiteral("LineStatus\r\n")) ? 1 : 0;
+            shown_ += text == QStringLiteral("Show_Me_OK") ? 1 : 0;
+        });
+    }
     QProcess& desk(const QStringList& args) {
         programs_.push_back(zolt::test::startProgram(QStringLiteral("zoltdesk"), args, install_.path()));
         return *programs_.back();
     }
     std::vector<std::unique_ptr<QProcess>> programs_;
+    uDi callProgress_;
+    int lineStatus_ = 0;
+    // The running desktop's word that its window shows, as every control of
+    // the channel hears it.
+    int shown_ = 0;
 };
 
 TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
-    // The service's answers to the desktop's three greetings.
-    uDi callProgress;
-    ASSERT_TRUE(callProgress.Connect(kChannelCallProgress));
-    int lineStatus = 0;
-    QObject::connect(&callProgress, &uDi::MessageArrived, [&](const QString& text) {
-        lineStatus += text.startsWith(QStringLiteral("LineStatus\r\n")) ? 1 : 0;
-    });
+    // The desktop greets the service three times, and the service's line
+    // state comes back: as answers to the greetings that find it up, or as its
+    // own report once it has opened the line (on a busy machine it may start
+    // after all three).
+    uDi lineCommands;
+    ASSERT_TRUE(lineCommands.Connect(kChannelLineCommand));
+    int hellos = 0;
+    QObject::connect(&lineCommands, &uDi::MessageArrived,
+                     [&](const QString& text) { hellos += text == QStringLiteral("HELLO") ? 1 : 0; });
+    countLineStatus();
     QProcess& first = desk({});
-    ASSERT_TRUE(waitFor([&] { return lineStatus >= 3; }, 30000))
-        << first.readAllStandardOutput().constData() << first.readAllStandardError().constData();
+    ASSERT_TRUE(waitFor([&] { return hellos >= 3 && lineStatus_ >= 1; }, 30000))
+        << hellos << ' ' << lineStatus_ << first.readAllStandardOutput().constData()
+        << first.readAllStandardError().constData();
     EXPECT_TRUE(serviceRuns());
     // The main window is loaded.
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));
 
-    // A second start ends at once and leaves the first alone.
+    // A second start has the first one show its window (it answers once the
+    // window is up), then ends; the first goes on.
     QProcess& second = desk({});
-    ASSERT_TRUE(second.waitForFinished(10000));
-    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(second.waitForFinished(15000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
     EXPECT_EQ(first.state(), QProcess::Running);
 
     // "-uia" makes the running one quit; its service process goes with it.
@@ -68,12 +91,117 @@ TEST_F(DesktopProgramTest, StartsGreetsAndFollowsTheServiceThenQuitsOnRequest) {
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
 }
 
-TEST_F(DesktopProgramTest, UnloadAppWithNoDesktopRunningChangesNothing) {
+// Service mode stored, but no user service manager answers (a session
+// without one): the desktop runs the service as a process, which answers.
+TEST_F(DesktopProgramTest, WithoutAServiceManagerTheServiceRunsAsAProcessAndAnswers) {
+    systemctl_.setUnreachable(true);
+    setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    countLineStatus();
+    QProcess& desktop = desk({});
+    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 1; }, 30000))
+        << desktop.readAllStandardOutput().constData() << desktop.readAllStandardError().constData();
+    EXPECT_TRUE(serviceRuns());
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
+              QStringLiteral("0"));
+    // Nothing was installed or started through the manager.
+    EXPECT_FALSE(QFile::exists(unitFile()));
+    for (const QString& call : systemctl_.calls())
+        EXPECT_TRUE(call.startsWith(QStringLiteral("--user show"))) << qPrintable(call);
+
     QProcess& quit = desk({QStringLiteral("-uia")});
     ASSERT_TRUE(quit.waitForFinished(10000));
-    EXPECT_EQ(quit.exitCode(), 0);
+    ASSERT_TRUE(desktop.waitForFinished(10000));
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+}
+
+TEST_F(DesktopProgramTest, UnloadAppWithNoDesktopRunningSaysSoAndChangesNothing) {
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(10000));
+    EXPECT_NE(quit.exitCode(), 0);
+    EXPECT_TRUE(quit.readAllStandardError().contains("no zoltdesk of this installation answered"));
     EXPECT_FALSE(serviceRuns());
     EXPECT_EQ(rootValue(QStringLiteral("First")), QStringLiteral("0"));
+}
+
+// The first start puts the program into the application menu; "-uis", the
+// installation's removal, takes it out again.
+TEST_F(DesktopProgramTest, TheFirstStartPutsItInTheApplicationMenuAndUninstallTakesItOut) {
+    setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+    countLineStatus();
+    QProcess& first = desk({});
+    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 1; }, 30000));
+    QFile entry(shell::menuEntryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    entry.close();
+    EXPECT_EQ(shell::parseExecValue(*shell::desktopEntryValue(text, QStringLiteral("Exec"))),
+              QStringList({QStringLiteral("/usr/bin/env"), QStringLiteral("ZOLT_HOME=") + install_.path(),
+                           zolt::test::programPath(QStringLiteral("zoltdesk"))}));
+    EXPECT_TRUE(QFile::exists(shell::menuIconPath(256)));
+
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(15000));
+    ASSERT_TRUE(first.waitForFinished(10000));
+    QProcess& uninstall = desk({QStringLiteral("-uis")});
+    ASSERT_TRUE(uninstall.waitForFinished(15000));
+    EXPECT_EQ(uninstall.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(shell::menuEntryPath()));
+    EXPECT_FALSE(QFile::exists(shell::menuIconPath(256)));
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+}
+
+// A second start while the program sits in the tray brings it forward; a
+// second start for the tray ends without a word.
+TEST_F(DesktopProgramTest, ASecondStartBringsTheProgramInTheTrayForward) {
+    countLineStatus();
+    QProcess& first = desk({QStringLiteral("-st")});
+    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 1; }, 30000));
+    const struct {
+        QStringList args;
+        int shown;
+    } cases[] = {{{}, 1}, {{QStringLiteral("-st")}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.args.join(QLatin1Char(' '))));
+        shown_ = 0;
+        QProcess& second = desk(c.args);
+        ASSERT_TRUE(second.waitForFinished(15000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().constData();
+        zolt::test::spin(std::chrono::milliseconds(200));
+        EXPECT_EQ(shown_, c.shown);
+        EXPECT_EQ(first.state(), QProcess::Running);
+    }
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(15000));
+    EXPECT_EQ(quit.exitCode(), 0);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+}
+
+// "-uia" sent while the other desktop starts: taken as soon as that one holds
+// its instance lock (before that it says nobody answered), and the starting
+// desktop ends.
+TEST_F(DesktopProgramTest, UnloadAppDuringTheStartIsTakenOrSaysItWasNot) {
+    setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+    QProcess& starting = desk({});
+    int refused = 0;
+    bool taken = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!taken && !clock.hasExpired(30000)) {
+        QProcess& quit = desk({QStringLiteral("-uia")});
+        ASSERT_TRUE(quit.waitForFinished(20000));
+        taken = quit.exitCode() == 0;
+        refused += taken ? 0 : 1;
+    }
+    ASSERT_TRUE(taken) << "refused " << refused << " times; the starting desktop "
+                       << (starting.state() == QProcess::Running ? "runs" : "ended") << ": "
+                       << starting.readAllStandardError().constData();
+    ASSERT_TRUE(starting.waitForFinished(10000))
+        << starting.readAllStandardOutput().constData() << starting.readAllStandardError().constData();
+    EXPECT_EQ(starting.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(starting.exitCode(), 0);
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
 }
 
 } // namespace

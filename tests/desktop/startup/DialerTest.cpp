@@ -130,9 +130,15 @@ TEST_F(DialerTest, CallsGoToTheServiceAndHeadTheList) {
     EXPECT_EQ(lineCommands().last(), QStringLiteral("DropCall"));
 }
 
+// The redial list gets the number as the command carries it: one entry.
 TEST_F(DialerTest, ANumberCannotCarryASecondCommand) {
+    write(kList, lines({"111"}));
     dial(QStringLiteral("123\r\nDropCall"));
     EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOut\r\n123 DropCall"));
+    dial(QStringLiteral("45\n6\r7"), true);
+    EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOutRec\r\n45 6 7"));
+    EXPECT_EQ(read(kList), lines({"45 6 7", "123 DropCall", "111"}));
+    EXPECT_EQ(dialer().cmbCallNumber->currentText(), QStringLiteral("45 6 7"));
 }
 
 TEST_F(DialerTest, AnEmptyBoxPlacesNoCall) {

@@ -35,6 +35,7 @@ protected:
     void SetUp() override {
         StartupFixture::SetUp();
         globals().gbServiceMode = true;
+        systemctl_.installUnitFor(install_.path(), QStringLiteral("inactive"));
         mainWindow_.IsLoadedAnswer = true;
         bar_.AddPanel(QString());
         for (int i = 0; i < 6; ++i)

@@ -180,6 +180,39 @@ TEST_F(MessengerTest, UnloadingDestroysItAtOnceSoTheNextOneReadsTheNewLook) {
     EXPECT_TRUE(reactions_->messenger()->personal());
 }
 
+// What the call-events dialog's tests ask for is how the pop-up moves.
+TEST_F(MessengerTest, ShowingItWithOptionsSlidesAndClosesAsTheyAsk) {
+    MessengerOptions sliding;
+    sliding.bTest = true;
+    sliding.bAnimate = true;
+    sliding.lAnimateFaster = 25;
+    sliding.bClose = true;
+    sliding.lCloseAfter = 2;
+    neighbour<ServiceLink>().ShowMessenger(sliding);
+    frmMessenger& p = popup();
+    EXPECT_EQ(p.Top(), -2805);
+    ASSERT_TRUE(p.tmrAnimate->isActive());
+    p.tmrAnimate->stop();
+    p.tmrAnimate_Timer();
+    EXPECT_EQ(p.Top(), -2805 + 75);
+    ASSERT_TRUE(p.tmrCloseAfter->isActive());
+    p.tmrCloseAfter->stop();
+    p.tmrCloseAfter_Timer();
+    p.tmrCloseAfter_Timer();
+    EXPECT_EQ(p.sStat, QStringLiteral("ON"));
+    p.tmrCloseAfter_Timer();
+    EXPECT_EQ(p.sStat, QStringLiteral("OFF"));
+    neighbour<ServiceLink>().UnloadMessenger();
+
+    MessengerOptions still;
+    still.bTest = true;
+    neighbour<ServiceLink>().ShowMessenger(still);
+    frmMessenger& q = popup();
+    EXPECT_EQ(q.Top(), 0);
+    EXPECT_FALSE(q.tmrAnimate->isActive());
+    EXPECT_FALSE(q.tmrCloseAfter->isActive());
+}
+
 TEST_F(MessengerTest, ATestShowingIsFollowedByTheRealCaller) {
     MessengerOptions test;
     test.bTest = true;

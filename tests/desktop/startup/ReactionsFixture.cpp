@@ -25,6 +25,9 @@ void ReactionsFixture::SetUp() {
     g.gbServiceMode = !processMode_;
     if (processMode_) {
         ASSERT_TRUE(linkServiceProgram());
+    } else {
+        // Service mode with the unit stopped: the link starts nothing.
+        systemctl_.installUnitFor(install_.path(), QStringLiteral("inactive"));
     }
     g.gsTimeOn = QStringLiteral("4:00:00 PM");
     g.gsTimeOff = QStringLiteral("8:00:00 AM");

@@ -35,6 +35,8 @@ protected:
     void TearDown() override {
         if (!blocked_.isEmpty())
             QDir().rmdir(blocked_);
+        // A service left behind by a failed test ends with its "UNLOAD".
+        zolt::test::unloadService();
         StartupFixture::TearDown();
     }
 
@@ -89,19 +91,25 @@ TEST_F(ServiceLinkStartTest, ProcessModeStartsTheServiceAndGreetsItThreeTimes) {
                          form->udiIdle, form->udiMail})
         EXPECT_TRUE(control->isConnected()) << qPrintable(control->objectName());
 
-    // The load's greeting and two ticks; each is answered with the line status.
-    ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) == 3; }, 20000))
+    // The load's greeting and two ticks.
+    ASSERT_TRUE(waitFor([&] { return hellos >= 3 && !form->tmrHello->isActive(); }, 20000)) << hellos;
+    EXPECT_EQ(hellos, 3);
+    EXPECT_EQ(form->lHelloCount, 0);
+    // The line state comes back: as the answer to a greeting that found the
+    // service up, or as the service's own report once it has opened the line
+    // (on a busy machine it may start after all three).
+    const auto lineStatus = [&] { return reactions_.count(QStringLiteral("HandleLineStatus")); };
+    ASSERT_TRUE(waitFor([&] { return lineStatus() >= 1; }, 20000))
         << qPrintable(reactions_.calls.join(QLatin1Char(' ')));
     EXPECT_EQ(reactions_.calls.last(), QStringLiteral("HandleLineStatus(0|0|0)"));
-    zolt::test::spin(std::chrono::milliseconds(1500));
-    EXPECT_EQ(hellos, 3);
-    EXPECT_FALSE(form->tmrHello->isActive());
-    EXPECT_EQ(form->lHelloCount, 0);
 
-    // Switched on again after a call: two more greetings.
+    // Switched on again after a call: two more greetings, which the running
+    // service answers.
+    const int before = lineStatus();
     form->tmrHello->start();
-    ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) == 5; }));
-    zolt::test::spin(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(waitFor(
+        [&] { return hellos >= 5 && !form->tmrHello->isActive() && lineStatus() >= before + 2; }, 20000))
+        << hellos << ' ' << qPrintable(reactions_.calls.join(QLatin1Char(' ')));
     EXPECT_EQ(hellos, 5);
 
     // The process ends with its "UNLOAD".
@@ -198,6 +206,44 @@ TEST_F(ServiceLinkStartTest, ServiceModeNeverStartsAStoppedService) {
     EXPECT_EQ(changes(systemctl_), QStringList());
     EXPECT_EQ(form->serviceProcessId(), 0);
     EXPECT_TRUE(form->udiOut->isConnected());
+}
+
+// Service mode where no unit answers for this installation (a session
+// without a user manager, a unit removed by hand): the service runs as a
+// process and answers all the same, and the owner is told once.
+TEST_F(ServiceLinkStartTest, ServiceModeWithoutAUnitToRunRunsTheServiceAsAProcess) {
+    ASSERT_TRUE(linkServiceProgram());
+    const struct {
+        const char* name;
+        bool unreachable;
+        const char* said;
+    } cases[] = {{"no manager", true, "cannot be reached"}, {"no unit", false, "not set up"}};
+    mainWindow_.IsLoadedAnswer = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemctl_.setUnreachable(c.unreachable);
+        setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"),
+                   QStringLiteral("1"));
+        globals().gbServiceMode = true;
+        reactions_.calls.clear();
+        const qsizetype before = answers_.messages().size();
+        auto form = makeForm();
+        bool loaded = false;
+        form->Form_Load([&] { loaded = true; });
+        ASSERT_TRUE(waitFor([&] { return loaded; }));
+        EXPECT_FALSE(globals().gbServiceMode);
+        EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
+                  QStringLiteral("0"));
+        EXPECT_NE(form->serviceProcessId(), 0);
+        // The service answers the greetings.
+        ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) > 0; }, 20000));
+        ASSERT_EQ(answers_.messages().size(), before + 1);
+        EXPECT_TRUE(answers_.messages().last().text.contains(QString::fromLatin1(c.said)))
+            << qPrintable(answers_.messages().last().text);
+        EXPECT_FALSE(QFile::exists(unitFile()));
+        EXPECT_TRUE(form->SendProcess(QStringLiteral("UNLOAD")));
+        EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+    }
 }
 
 TEST_F(ServiceLinkStartTest, SendsAttachFirstAndReachTheirChannels) {

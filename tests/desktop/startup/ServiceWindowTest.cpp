@@ -1,15 +1,18 @@
 #include "desktop/startup/NTServiceControl.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "tests/desktop/startup/StartupFixture.h"
+#include "tests/support/Programs.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -223,16 +226,148 @@ TEST_F(ServiceWindowTest, AStateThatNeverComesEndsTheWaitInBoundedTime) {
     EXPECT_FALSE(globals().gbServiceMode);
 }
 
-TEST_F(ServiceWindowTest, WithoutAServiceManagerInstallRunServGivesUpSoon) {
-    systemctl_.setUnreachable(true);
-    QElapsedTimer clock;
-    clock.start();
+// Never left without an answering service: where no unit can run, the
+// installation's service runs as a process, the settings say so, and the
+// owner is told once.
+TEST_F(ServiceWindowTest, WhereNoUnitCanRunInstallRunServFallsBackToAProcess) {
+    ASSERT_TRUE(linkServiceProgram());
+    struct Case {
+        const char* name;
+        std::function<void(zolt::test::FakeSystemctl&)> manager;
+        const char* said;
+        bool unitLeft;
+    };
+    const Case cases[] = {
+        {"no manager", [](auto& m) { m.setUnreachable(true); }, "cannot be reached", false},
+        {"manager refuses", [](auto& m) { m.setDenied(true); }, "refused", false},
+        {"unit does not start", [](auto& m) { m.setStartLeaves(QStringLiteral("failed")); },
+         "could not start it", false},
+    };
+    mainWindow_.IsLoadedAnswer = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemctl_.setUnreachable(false);
+        systemctl_.setDenied(false);
+        systemctl_.setStartLeaves(QStringLiteral("active"));
+        c.manager(systemctl_);
+        setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"),
+                   QStringLiteral("1"));
+        const qsizetype before = answers_.messages().size();
+        auto form = makeForm();
+        QElapsedTimer clock;
+        clock.start();
+        bool done = false;
+        form->InstallRunServ([&] { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_FALSE(globals().gbServiceMode);
+        EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
+                  QStringLiteral("0"));
+        EXPECT_EQ(QFile::exists(unitFile()), c.unitLeft);
+        // The service runs all the same, as a process of this desktop.
+        EXPECT_TRUE(waitFor([] { return zolt::test::serviceRuns(); }));
+        EXPECT_NE(form->serviceProcessId(), 0);
+        // Said once, in plain words, once the event loop runs again.
+        ASSERT_TRUE(waitFor([&] { return answers_.messages().size() > before; }));
+        zolt::test::spin(std::chrono::milliseconds(100));
+        ASSERT_EQ(answers_.messages().size(), before + 1);
+        const QString said = answers_.messages().last().text;
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.said))) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QStringLiteral("background process"))) << qPrintable(said);
+        EXPECT_TRUE(form->SendProcess(QStringLiteral("UNLOAD")));
+        EXPECT_TRUE(waitFor([] { return !zolt::test::serviceRuns(); }));
+    }
+}
+
+TEST_F(ServiceWindowTest, ARefusedLingeringKeepsTheUnitAndTheWindowSaysWhatThatMeans) {
+    systemctl_.setLingerRefused(true);
+    form_->RefreshServiceButtons();
+    EXPECT_TRUE(form_->lblLinger->isHidden());
+    form_->cmdInstall->click();
+    EXPECT_EQ(systemctl_.lingerCalls().filter(QStringLiteral("enable-linger")).size(), 1);
+    EXPECT_FALSE(systemctl_.linger());
+    // The unit stays.
+    EXPECT_TRUE(QFile::exists(unitFile()));
+    EXPECT_EQ(form_->cmdInstall->text(), QStringLiteral("Uninstall Service"));
+    EXPECT_FALSE(form_->lblLinger->isHidden());
+    const QString said = form_->lblLinger->text();
+    const QString user = QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
+    for (const QString& part : {QStringLiteral("Access denied"), QStringLiteral("log out"),
+                                QStringLiteral("restart"), QStringLiteral("loginctl enable-linger ") + user})
+        EXPECT_TRUE(said.contains(part)) << qPrintable(part) << "\n" << qPrintable(said);
+    // The background check keeps saying it.
+    form_->tmrCheck_Timer();
+    ASSERT_TRUE(waitFor([&] { return !form_->CheckRunning(); }));
+    EXPECT_FALSE(form_->lblLinger->isHidden());
+
+    // Removed, there is nothing left to say and lingering is as it was.
+    form_->cmdInstall->click();
+    EXPECT_FALSE(QFile::exists(unitFile()));
+    EXPECT_TRUE(form_->lblLinger->isHidden());
+    EXPECT_FALSE(systemctl_.linger());
+    EXPECT_EQ(systemctl_.lingerCalls().filter(QStringLiteral("disable-linger")).size(), 0);
+}
+
+TEST_F(ServiceWindowTest, InstallingSwitchesLingeringOnAndRemovingRestoresIt) {
+    const QString user = QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
     bool done = false;
     form_->InstallRunServ([&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
-    EXPECT_LT(clock.elapsed(), shortTiming().stateWaitMs);
-    // A failed creation still leads to service mode, as the settings asked.
-    EXPECT_TRUE(globals().gbServiceMode);
+    EXPECT_TRUE(systemctl_.linger());
+    EXPECT_TRUE(systemctl_.lingerCalls().contains(QStringLiteral("enable-linger ") + user));
+    form_->RefreshServiceButtons();
+    EXPECT_TRUE(form_->lblLinger->isHidden());
+    done = false;
+    form_->UnInstallRunServ([&] { done = true; });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_FALSE(systemctl_.linger());
+    EXPECT_TRUE(systemctl_.lingerCalls().contains(QStringLiteral("disable-linger ") + user));
+}
+
+// A manager that stalls never freezes the window: the check asks in the
+// background, one question at a time.
+TEST_F(ServiceWindowTest, AStalledServiceManagerNeverFreezesTheWindow) {
+    form_->show();
+    systemctl_.setStall(30);
+    systemctl_.clearCalls();
+    ASSERT_TRUE(waitFor([&] { return form_->CheckRunning(); }, 3000));
+
+    // Over several of the check's seconds the event loop never waits long.
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    form_->installEventFilter(&counter);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longestGap = 0;
+    int paintsAsked = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, clock.elapsed() - last);
+        last = clock.elapsed();
+        form_->update();
+        ++paintsAsked;
+    });
+    beat.start(50);
+    zolt::test::spin(std::chrono::milliseconds(3500));
+    beat.stop();
+    EXPECT_LT(longestGap, 1000);
+    EXPECT_GT(counter.paints, paintsAsked / 4);
+    // Input is handled: a click on a button reaches its handler at once.
+    bool clicked = false;
+    QPushButton probe(form_.get());
+    QObject::connect(&probe, &QPushButton::clicked, [&] { clicked = true; });
+    probe.show();
+    probe.animateClick();
+    EXPECT_TRUE(waitFor([&] { return clicked; }, 1000));
+    // One question stays open; no second one was started over it.
+    EXPECT_TRUE(form_->CheckRunning());
+    EXPECT_LE(systemctl_.calls().size(), 1) << qPrintable(systemctl_.calls().join(QLatin1Char('|')));
+    form_->removeEventFilter(&counter);
 }
 
 TEST_F(ServiceWindowTest, TheHostShowsTheWindowModalAsTheServiceManager) {

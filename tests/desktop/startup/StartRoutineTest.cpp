@@ -1,10 +1,21 @@
 #include "common/ChannelMessage.h"
+#include "desktop/foundation/frmSysTray.h"
+#include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
 #include "platform/channel/uDi.h"
+#include "platform/shell/DesktopEntry.h"
+#include "platform/shell/MenuEntry.h"
+#include "platform/svcmgr/SingleInstance.h"
 #include "tests/desktop/startup/StartupFixture.h"
+#include "tests/support/CallStoreCheck.h"
+#include "tests/support/Programs.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+
+#include <optional>
 
 namespace zolt::desktop::test {
 namespace {
@@ -45,7 +56,26 @@ protected:
             balloons_.push_back({text, icon});
         });
         routine_->Main(commandLine);
-        ASSERT_TRUE(waitFor([&] { return routine_->hasFinished(); }));
+        ASSERT_TRUE(waitFor([&] { return routine_->hasFinished() && !routine_->isPreparing(); }));
+    }
+    // A request another zoltdesk sends; nullopt when no answer came at all.
+    static std::optional<bool> askRunningDesktop(const QString& request) {
+        uDi asker;
+        if (!asker.Connect(kChannelCallProgress))
+            return std::nullopt;
+        std::optional<bool> answer;
+        AskRunningDesktop(asker, request, 5000, [&](bool acknowledged) { answer = acknowledged; });
+        waitFor([&] { return answer.has_value(); });
+        return answer;
+    }
+    // What the main window's status line was asked to say.
+    QStringList statusLines() const {
+        QStringList out;
+        for (const QString& call : mainWindow_.calls) {
+            if (call.startsWith(QStringLiteral("ShowStatusLine(")))
+                out << call.mid(15).chopped(1);
+        }
+        return out;
     }
     QStringList balloonTexts() const {
         QStringList out;
@@ -97,17 +127,85 @@ TEST_F(StartRoutineTest, ALaterStartShowsTheMainWindowOrLoadsItIntoTheTray) {
     EXPECT_EQ(t(18), QStringLiteral("Connecting to the answering service, please wait..."));
 }
 
-TEST_F(StartRoutineTest, ASecondInstanceEndsSilently) {
+// The desktop killed in the middle of a delete: its next start finishes it
+// before anything shows the calls.
+TEST_F(StartRoutineTest, ADeleteACrashCutShortIsFinishedAsTheDesktopStarts) {
+    const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
+    zolt::test::putCalls(install_.path(), day,
+                         {zolt::test::sampleCall(QStringLiteral("Ann"), QStringLiteral("9:00:00 AM")),
+                          zolt::test::sampleCall(QStringLiteral("Bob"), QStringLiteral("10:00:00 AM"))});
+    ASSERT_TRUE(zolt::test::runCallMover(install_.path(),
+                                         {QStringLiteral("delete"), day, QStringLiteral("1")},
+                                         QStringLiteral("source-rewritten")));
+    QStringList problems;
+    zolt::test::storedCalls(install_.path(), &problems);
+    ASSERT_FALSE(problems.isEmpty()); // Ann's recording, and the intent
     start(QString());
+    problems.clear();
+    const auto after = zolt::test::storedCalls(install_.path(), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(after.at(day), (zolt::test::StoredFolder{{"Bob"}, 1}));
+}
+
+// A translation deleted or renamed since it was chosen: the start falls
+// back to English captions, never to blank ones.
+TEST_F(StartRoutineTest, AChosenTranslationThatIsGoneGivesEnglishCaptions) {
+    const QString english = QStringLiteral("Connecting to the answering service, please wait...");
+    setSetting(QStringLiteral("Language"), QStringLiteral("Select"), QStringLiteral("Gone"));
+    const struct {
+        const char* name;
+        bool installationsEnglish;
+    } cases[] = {{"the installation's English", true}, {"the program's own English", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.installationsEnglish) {
+            ASSERT_TRUE(QFile::remove(file(QStringLiteral("Trans/English"))));
+        }
+        globals().gsTextTable = TextTable();
+        start(QString());
+        EXPECT_EQ(t(18), english);
+        EXPECT_EQ(t(69), QStringLiteral("Translations"));
+        EXPECT_EQ(setting(QStringLiteral("Language"), QStringLiteral("Select")), QStringLiteral("Gone"));
+        routine_.reset();
+    }
+}
+
+// A second start asks the running desktop to show its main window and ends;
+// started for the tray (the session's autostart) it ends silently.
+TEST_F(StartRoutineTest, ASecondStartBringsTheRunningOneForward) {
+    start(QStringLiteral("-st"));
     ASSERT_TRUE(routine_->keepsRunning());
-    mainWindow_.calls.clear();
+    EXPECT_EQ(windowCalls(), QStringList{QStringLiteral("Hide()")});
+    const struct {
+        const char* commandLine;
+        QStringList shown;
+    } cases[] = {{"", {QStringLiteral("Show()")}}, {"-st", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        mainWindow_.calls.clear();
+        StartRoutine second(*host_);
+        second.Main(QString::fromLatin1(c.commandLine));
+        ASSERT_TRUE(waitFor([&] { return second.hasFinished(); }));
+        EXPECT_FALSE(second.keepsRunning());
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(windowCalls(), c.shown);
+        EXPECT_TRUE(answers_.messages().isEmpty());
+    }
+}
+
+TEST_F(StartRoutineTest, ASecondStartThatNobodyAnswersSaysSo) {
+    // A desktop holds the lock but never answers (it hangs, say).
+    svcmgr::SingleInstance running(QStringLiteral("zoltdesk"));
+    ASSERT_TRUE(running.isFirst());
+    uDi somebodyElse;
+    ASSERT_TRUE(somebodyElse.Connect(kChannelCallProgress));
     StartRoutine second(*host_);
-    bool ended = false;
-    QObject::connect(&second, &StartRoutine::finished, [&](bool keep) { ended = !keep; });
+    StartRoutine::Seams seams;
+    seams.requestWaitMs = 300;
+    second.setSeams(seams);
     second.Main(QString());
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(windowCalls(), QStringList());
-    EXPECT_TRUE(answers_.messages().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return second.hasFinished(); }));
+    EXPECT_EQ(second.exitCode(), 1);
 }
 
 TEST_F(StartRoutineTest, TheFirstRunWritesTheDefaultsAndAlwaysShowsTheMainWindow) {
@@ -133,28 +231,58 @@ TEST_F(StartRoutineTest, TheFirstRunWritesTheDefaultsAndAlwaysShowsTheMainWindow
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("0"));
     EXPECT_FALSE(QFile::exists(unitFile()));
 
+    // Said in the window's status line, which then gives the panels back.
     const QString title = globals().gsAppTitle;
-    EXPECT_EQ(balloonTexts(), QStringList({t(390), t(391), t(392), t(395),
-                                           QString(t(396)).replace(QStringLiteral("<%S>"), title)}));
-    EXPECT_EQ(balloons_.at(3).icon, 2);
-    EXPECT_EQ(balloons_.at(4).icon, 1);
+    const QStringList said({t(390), t(395), QString(t(396)).replace(QStringLiteral("<%S>"), title)});
+    EXPECT_EQ(balloonTexts(), said);
+    EXPECT_EQ(statusLines(), said + QStringList{QString()});
+    EXPECT_EQ(balloons_.at(1).icon, 2);
+    EXPECT_EQ(balloons_.at(2).icon, 1);
     EXPECT_FALSE(t(390).isEmpty());
+}
+
+// The window shows as soon as the settings are written; the rest of the
+// first run goes on behind it.
+TEST_F(StartRoutineTest, TheFirstStartShowsTheProgramAtOnce) {
+    setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+    routine_ = std::make_unique<StartRoutine>(*host_);
+    StartRoutine::Seams seams;
+    seams.speechInstalled = [] { return true; };
+    routine_->setSeams(seams); // the first run's own waits
+    routine_->Main(QString());
+    // Before Main returned.
+    EXPECT_EQ(windowCalls(), QStringList{QStringLiteral("Show()")});
+    EXPECT_TRUE(routine_->hasFinished());
+    EXPECT_TRUE(routine_->keepsRunning());
+    EXPECT_TRUE(routine_->isPreparing());
+    EXPECT_EQ(statusLines(), QStringList{t(390)});
+    EXPECT_EQ(rootValue(QStringLiteral("First")), QStringLiteral("0"));
+    EXPECT_EQ(setting(kLineStat, QStringLiteral("txtTimeOn")), QStringLiteral("4:00:00 PM"));
+
+    // A quit asked for meanwhile ends the program and the preparation.
+    const std::optional<bool> answer = askRunningDesktop(kQuitRequest);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(*answer);
+    EXPECT_TRUE(mainWindow_.calls.contains(QStringLiteral("ExitApp()")));
+    EXPECT_FALSE(routine_->isPreparing());
+    zolt::test::spin(std::chrono::milliseconds(2500));
+    EXPECT_EQ(statusLines(), QStringList{t(390)});
 }
 
 TEST_F(StartRoutineTest, TheFirstRunWithAUserServiceManagerInstallsTheService) {
     setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
     start(QString());
     const QString title = globals().gsAppTitle;
-    EXPECT_EQ(balloonTexts(), QStringList({t(390), t(391), t(392), t(393),
-                                           QString(t(394)).replace(QStringLiteral("<%S>"), title), t(395),
-                                           QString(t(396)).replace(QStringLiteral("<%S>"), title)}));
+    EXPECT_EQ(balloonTexts(),
+              QStringList({t(390), t(393), QString(t(394)).replace(QStringLiteral("<%S>"), title), t(395),
+                           QString(t(396)).replace(QStringLiteral("<%S>"), title)}));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
     EXPECT_TRUE(QFile::exists(unitFile()));
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
     EXPECT_TRUE(globals().gbServiceMode);
-    // The service link was loaded for the installation alone.
-    EXPECT_FALSE(host_->IsLoaded());
+    // Shown first; the service was set up behind the window.
     EXPECT_EQ(windowCalls(), QStringList{QStringLiteral("Show()")});
+    EXPECT_EQ(mainWindow_.calls.indexOf(QStringLiteral("Show()")), 0);
 }
 
 TEST_F(StartRoutineTest, AFirstRunWithoutTheRunModeSettingInstallsNothing) {
@@ -173,7 +301,7 @@ TEST_F(StartRoutineTest, WithoutTheSpeechEngineTheFirstRunEndsAndComesAgain) {
     start(QStringLiteral("-st"), false);
     EXPECT_FALSE(routine_->keepsRunning());
     EXPECT_EQ(windowCalls(), QStringList());
-    EXPECT_EQ(balloonTexts(), QStringList({t(390), t(391), t(392)}));
+    EXPECT_EQ(balloonTexts(), QStringList());
     ASSERT_EQ(answers_.messages().size(), 1);
     const QString refusal = answers_.messages().first().text;
     EXPECT_TRUE(refusal.contains(QStringLiteral("libespeak-ng1")));
@@ -232,6 +360,45 @@ TEST_F(StartRoutineTest, ALaterStartInstallsAServiceTheSettingsAskFor) {
         EXPECT_TRUE(call.startsWith(QStringLiteral("--user show"))) << qPrintable(call);
 }
 
+// Never 394 unless the unit really runs; the link says once what runs instead.
+TEST_F(StartRoutineTest, ALaterStartWhereNoUnitCanRunNeverSaysItRunsAsAService) {
+    const struct {
+        const char* name;
+        bool unreachable;
+        bool denied;
+    } cases[] = {
+        // Nothing to install into: the service link runs it as a process.
+        {"no manager", true, false},
+        {"manager refuses", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemctl_.setUnreachable(c.unreachable);
+        systemctl_.setDenied(c.denied);
+        setSetting(kGeneral, QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+        globals().gbServiceMode = false;
+        const qsizetype before = answers_.messages().size();
+        mainWindow_.calls.clear();
+        start(QString());
+        EXPECT_TRUE(routine_->keepsRunning());
+        // An installation is tried only where a manager answers.
+        EXPECT_EQ(balloonTexts(), c.denied ? QStringList{t(393)} : QStringList());
+        EXPECT_EQ(windowCalls(), QStringList{QStringLiteral("Show()")});
+        EXPECT_FALSE(QFile::exists(unitFile()));
+        EXPECT_FALSE(globals().gbServiceMode);
+        if (c.denied) {
+            EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("0"));
+            ASSERT_TRUE(waitFor([&] { return answers_.messages().size() > before; }));
+            EXPECT_TRUE(answers_.messages().last().text.contains(QStringLiteral("refused")));
+        } else {
+            // Left for the service link, which finds no manager when the main window loads.
+            EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
+            EXPECT_EQ(answers_.messages().size(), before);
+        }
+        routine_.reset();
+    }
+}
+
 TEST_F(StartRoutineTest, UninstallRemovesTheServiceAndEnds) {
     systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
     globals().gbServiceMode = true;
@@ -247,6 +414,33 @@ TEST_F(StartRoutineTest, UninstallRemovesTheServiceAndEnds) {
     EXPECT_TRUE(answers_.messages().isEmpty());
 }
 
+// The installation in the application menu: written by the first run,
+// removed with the installation's service by "-uis".
+TEST_F(StartRoutineTest, TheFirstRunPutsTheProgramInTheApplicationMenuAndUninstallTakesItOut) {
+    setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+    start(QString());
+    QFile entry(shell::menuEntryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(entry.readAll());
+    entry.close();
+    const QStringList command =
+        *shell::parseExecValue(*shell::desktopEntryValue(text, QStringLiteral("Exec")));
+    // The test's installation folder is not the program's: it goes along.
+    EXPECT_EQ(command,
+              QStringList({QStringLiteral("/usr/bin/env"), QStringLiteral("ZOLT_HOME=") + install_.path(),
+                           QCoreApplication::applicationFilePath()}));
+    EXPECT_EQ(shell::desktopEntryValue(text, QStringLiteral("Icon")), QStringLiteral("zoltp"));
+    for (const int size : {48, 128, 256}) {
+        const QImage icon(shell::menuIconPath(size));
+        EXPECT_EQ(icon.size(), QSize(size, size)) << size;
+    }
+    routine_.reset();
+
+    start(QStringLiteral("-uis"));
+    EXPECT_FALSE(QFile::exists(shell::menuEntryPath()));
+    EXPECT_FALSE(QFile::exists(shell::menuIconPath(48)));
+}
+
 TEST_F(StartRoutineTest, UninstallWithoutAServiceEndsQuietly) {
     start(QStringLiteral("-uis"));
     EXPECT_FALSE(routine_->keepsRunning());
@@ -254,17 +448,95 @@ TEST_F(StartRoutineTest, UninstallWithoutAServiceEndsQuietly) {
     EXPECT_FALSE(host_->IsLoaded());
 }
 
-TEST_F(StartRoutineTest, UnloadAppAsksARunningDesktopToQuit) {
-    uDi runningDesktop;
-    ASSERT_TRUE(runningDesktop.Connect(kChannelCallProgress));
-    QStringList got;
-    QObject::connect(&runningDesktop, &uDi::MessageArrived, [&](const QString& text) { got << text; });
-    start(QStringLiteral("-uia"));
+TEST_F(StartRoutineTest, UnloadAppAsksARunningDesktopToQuitAndSaysWhetherOneDid) {
+    const struct {
+        const char* name;
+        bool listening;
+        bool acknowledges;
+        int exitCode;
+    } cases[] = {
+        {"a running desktop", true, true, 0},
+        // Something else on the channel (the service, a listener) takes the
+        // text but never acknowledges it.
+        {"no desktop, a listener", true, false, 1},
+        {"nobody", false, false, 1},
+    };
+    frmProc::Timing timing = shortTiming();
+    timing.requestWaitMs = 500;
+    host_->setTiming(timing);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uDi runningDesktop;
+        QStringList got;
+        if (c.listening) {
+            ASSERT_TRUE(runningDesktop.Connect(kChannelCallProgress));
+        }
+        QObject::connect(&runningDesktop, &uDi::MessageArrived, [&](const QString& text) {
+            got << text;
+            if (c.acknowledges)
+                runningDesktop.Send(text + QStringLiteral("_OK"));
+        });
+        start(QStringLiteral("-uia"));
+        EXPECT_FALSE(routine_->keepsRunning());
+        EXPECT_EQ(routine_->exitCode(), c.exitCode);
+        EXPECT_EQ(got, c.listening ? QStringList{QStringLiteral("UnLoad_Me")} : QStringList());
+        EXPECT_EQ(globals().gsAppTitle, QString());
+        EXPECT_EQ(windowCalls(), QStringList());
+        routine_.reset();
+    }
+}
+
+// The running desktop takes a request to quit as soon as it holds its
+// instance lock: a start in progress ends at once, without its window.
+TEST_F(StartRoutineTest, AStartInProgressTakesARequestToQuit) {
+    frmSysTray::setTrayAvailableForTesting(true); // the 393 balloon is waited for
+    setSetting(kGeneral, QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    routine_ = std::make_unique<StartRoutine>(*host_);
+    StartRoutine::Seams seams;
+    seams.speechInstalled = [] { return true; };
+    routine_->setSeams(seams); // the start's own waits: seconds
+    routine_->Main(QString());
+    ASSERT_FALSE(routine_->hasFinished());
+
+    const std::optional<bool> answer = askRunningDesktop(kQuitRequest);
+    ASSERT_TRUE(answer.has_value());
+    frmSysTray::setTrayAvailableForTesting(std::nullopt);
+    EXPECT_TRUE(*answer);
+    ASSERT_TRUE(waitFor([&] { return routine_->hasFinished(); }, 2000));
     EXPECT_FALSE(routine_->keepsRunning());
-    EXPECT_TRUE(waitFor([&] { return !got.isEmpty(); }));
-    EXPECT_EQ(got, QStringList{QStringLiteral("UnLoad_Me")});
-    EXPECT_EQ(globals().gsAppTitle, QString());
+    EXPECT_EQ(routine_->exitCode(), 0);
     EXPECT_EQ(windowCalls(), QStringList());
+    // Ended before its next step: nothing was installed.
+    EXPECT_FALSE(QFile::exists(unitFile()));
+}
+
+// A quit asked for while the start installs the service waits for the
+// installation to end: nothing is left half-installed.
+TEST_F(StartRoutineTest, AQuitDuringTheServicesInstallationWaitsForItsEnd) {
+    frmProc::Timing timing = shortTiming();
+    timing.installWaitTenths = 20;
+    host_->setTiming(timing);
+    setSetting(kGeneral, QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    routine_ = std::make_unique<StartRoutine>(*host_);
+    StartRoutine::Seams seams;
+    seams.speechInstalled = [] { return true; };
+    seams.waitDivisor = 100;
+    routine_->setSeams(seams);
+    routine_->Main(QString());
+    // Installed and enabled; the start waits before starting it.
+    ASSERT_TRUE(waitFor(
+        [&] { return systemctl_.calls().contains(QStringLiteral("--user enable zoltsvc.service")); }));
+
+    const std::optional<bool> answer = askRunningDesktop(kQuitRequest);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_TRUE(*answer);
+    EXPECT_FALSE(routine_->hasFinished());
+    ASSERT_TRUE(waitFor([&] { return routine_->hasFinished(); }));
+    EXPECT_FALSE(routine_->keepsRunning());
+    EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
+    EXPECT_TRUE(globals().gbServiceMode);
+    EXPECT_EQ(windowCalls(), QStringList());
+    EXPECT_FALSE(host_->IsLoaded());
 }
 
 } // namespace

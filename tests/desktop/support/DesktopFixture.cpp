@@ -28,4 +28,18 @@ QString DesktopFixture::rootValue(const QString& name) const {
     return appSettings().text(name);
 }
 
+QMap<QString, QString> DesktopFixture::storedValues(const QString& subkey) const {
+    RegistryRoutines reg = appSettings(subkey);
+    QMap<QString, QString> values;
+    for (const QString& name : reg.EnumRegistryValues(settings::HKEY_LOCAL_MACHINE, reg.currentKey()))
+        values.insert(name, reg.text(name));
+    return values;
+}
+
+void DesktopFixture::emptyKey(const QString& subkey) const {
+    RegistryRoutines reg = appSettings(subkey);
+    for (const QString& name : reg.EnumRegistryValues(settings::HKEY_LOCAL_MACHINE, reg.currentKey()))
+        reg.DeleteValue(name);
+}
+
 } // namespace zolt::desktop::test

@@ -36,6 +36,9 @@ public:
         return {};
     }
     void ExitApp() override { calls << QStringLiteral("ExitApp()"); }
+    void ShowStatusLine(const QString& text) override {
+        calls << QStringLiteral("ShowStatusLine(") + text + QLatin1Char(')');
+    }
     frmSysTray* m_frmSysTray() override {
         calls << QStringLiteral("m_frmSysTray()");
         return m_frmSysTrayAnswer;
@@ -208,6 +211,7 @@ public:
     void UnloadLineDisplay() override { calls << QStringLiteral("UnloadLineDisplay()"); }
     void ShowMessenger(const MessengerOptions& options) override {
         calls << QStringLiteral("ShowMessenger(") + options.lblTitle + QLatin1Char(')');
+        messengers << options;
     }
     void UnloadMessenger() override { calls << QStringLiteral("UnloadMessenger()"); }
     void SendByQ(const QString& recipient, const QString& subject, const QString& content,
@@ -215,6 +219,8 @@ public:
         calls << QStringLiteral("SendByQ(") + recipient + QLatin1Char('|') + subject + QLatin1Char('|') +
                      content + QLatin1Char('|') + filePath + QLatin1Char(')');
     }
+    // The options of every pop-up shown, in order.
+    QList<MessengerOptions> messengers;
     bool IsLoadedAnswer = false;
     QString sCallStatusAnswer = QStringLiteral("NOTHING");
     bool SendProcessAnswer = false;

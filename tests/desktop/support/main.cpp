@@ -1,4 +1,4 @@
-#include "common/SoundBackendExit.h"
+#include "tests/support/UserData.h"
 
 #include <QApplication>
 
@@ -9,9 +9,8 @@
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    zolt::test::PrivateUserData userData;
     QApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    zolt::letSoundRepliesLand();
-    return result;
+    return zolt::test::endTests(RUN_ALL_TESTS(), &userData);
 }

@@ -145,6 +145,34 @@ TEST_F(RegistryRoutinesTest, TypedValuesReadBackAsTheirType) {
     EXPECT_FALSE(reg_.GetRegistryValue(QStringLiteral("odd")).isValid());
 }
 
+TEST_F(RegistryRoutinesTest, AKeysValuesReadInOneGoAreWhatEachReadGives) {
+    qputenv("ZOLT_TEST_EXPANDED", "/opt/zolt");
+    reg_.Subkey = QStringLiteral("Properties\\TabLog");
+    const std::pair<const char*, std::pair<long, QVariant>> written[] = {
+        {"ChkLogSys", {REG_SZ, QStringLiteral("1")}},
+        {"empty", {REG_SZ, QString()}},
+        {"expandable", {REG_EXPAND_SZ, QStringLiteral("%ZOLT_TEST_EXPANDED%\\x")}},
+        {"binary", {REG_BINARY, QByteArray("\x00\x01", 2)}},
+        {"dword", {REG_DWORD, -2}},
+        {"multi starting empty", {REG_MULTI_SZ, QString(QChar(0)) + QStringLiteral("b")}},
+    };
+    for (const auto& [name, value] : written)
+        ASSERT_TRUE(reg_.SetRegistryValue(QString::fromLatin1(name), value.second, value.first));
+    ASSERT_TRUE(store_.setValue(HKEY_LOCAL_MACHINE, reg_.currentKey(), QStringLiteral("no data"), REG_SZ,
+                                std::nullopt));
+
+    const QHash<QString, QVariant> values = reg_.GetRegistryValues();
+    EXPECT_EQ(values.size(), 5); // the value without data and the empty list read as nothing
+    for (const QString& name : reg_.EnumRegistryValues(HKEY_LOCAL_MACHINE, reg_.currentKey())) {
+        SCOPED_TRACE(qPrintable(name));
+        EXPECT_EQ(values.value(RegistryRoutines::valueNameKey(name)), reg_.GetRegistryValue(name));
+    }
+    // Names compare without regard to case.
+    EXPECT_EQ(values.value(RegistryRoutines::valueNameKey(QStringLiteral("CHKLOGSYS"))), QStringLiteral("1"));
+    reg_.Subkey = QStringLiteral("No\\Such");
+    EXPECT_TRUE(reg_.GetRegistryValues().isEmpty());
+}
+
 TEST_F(RegistryRoutinesTest, DeleteValueAndDeleteKey) {
     reg_.Subkey = QStringLiteral("Properties\\TabLog");
     ASSERT_TRUE(reg_.SetRegistryValue(QStringLiteral("chkLogSys"), QStringLiteral("1")));

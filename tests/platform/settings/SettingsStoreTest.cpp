@@ -167,6 +167,42 @@ TEST(SettingsStore, ALockedDatabaseIsInUseNotDamaged) {
     EXPECT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
 }
 
+TEST(SettingsStore, ABatchOfReadsSeesOneSnapshotAndAWriteEndsIt) {
+    test::TempInstall home;
+    SettingsStore reader;
+    SettingsStore writer;
+    ASSERT_TRUE(openInstall(reader, home)) << qPrintable(reader.errorText());
+    ASSERT_TRUE(openInstall(writer, home)) << qPrintable(writer.errorText());
+    const QString key = kSettingsRoot + QStringLiteral("\\Properties\\TabGeneral");
+    const auto read = [&](SettingsStore& store, const char* name) {
+        StoredValue value;
+        store.value(HKEY_LOCAL_MACHINE, key, QString::fromLatin1(name), &value);
+        return value.data.value_or(QByteArray());
+    };
+    ASSERT_TRUE(
+        writer.setValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("txtlNumOfItemsInLast"), REG_SZ, "30"));
+    {
+        const SettingsStore::ReadBatch batch(&reader);
+        EXPECT_EQ(read(reader, "txtlNumOfItemsInLast"), QByteArray("30"));
+        ASSERT_TRUE(
+            writer.setValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("txtlNumOfItemsInLast"), REG_SZ, "40"));
+        // The batch reads the settings as they stood at its first read.
+        EXPECT_EQ(read(reader, "txtlNumOfItemsInLast"), QByteArray("30"));
+        const SettingsStore::ReadBatch inner(&reader);
+        EXPECT_EQ(read(reader, "txtlNumOfItemsInLast"), QByteArray("30"));
+    }
+    EXPECT_EQ(read(reader, "txtlNumOfItemsInLast"), QByteArray("40"));
+
+    const SettingsStore::ReadBatch batch(&reader);
+    EXPECT_EQ(read(reader, "txtlNumOfItemsInLast"), QByteArray("40"));
+    ASSERT_TRUE(
+        writer.setValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("txtlNumOfItemsInLast"), REG_SZ, "50"));
+    // A write of the batch's own store is not lost to it: the batch ends first.
+    EXPECT_TRUE(reader.setValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("chkListMessagesOnly"), REG_SZ, "1"));
+    EXPECT_EQ(read(writer, "chkListMessagesOnly"), QByteArray("1"));
+    EXPECT_EQ(read(reader, "txtlNumOfItemsInLast"), QByteArray("50"));
+}
+
 TEST(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
     test::TempInstall home;
     {

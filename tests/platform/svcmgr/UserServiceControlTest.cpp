@@ -1,4 +1,5 @@
 #include "platform/svcmgr/UserServiceControl.h"
+#include "platform/svcmgr/Lingering.h"
 #include "platform/svcmgr/ServiceUnit.h"
 #include "tests/support/FakeSystemctl.h"
 
@@ -65,7 +66,8 @@ TEST_F(UserServiceControlTest, InstallWritesTheUnitReloadsAndEnablesWithoutStart
     EXPECT_EQ(changes(fake_), QStringList({QStringLiteral("--user daemon-reload"),
                                            QStringLiteral("--user enable zoltsvc.service")}));
     EXPECT_EQ(control.unitFilePath(), unitFile());
-    EXPECT_EQ(readFile(unitFile()), serviceUnitText(home_.path(), kDescription).toUtf8());
+    // Lingering was off: switched on, and the unit notes it.
+    EXPECT_EQ(readFile(unitFile()), serviceUnitText(home_.path(), kDescription, true).toUtf8());
     EXPECT_EQ(control.checkInstalled(), UnitError::None);
     EXPECT_EQ(control.activeState(), QStringLiteral("inactive"));
 
@@ -73,6 +75,71 @@ TEST_F(UserServiceControlTest, InstallWritesTheUnitReloadsAndEnablesWithoutStart
     fake_.clearCalls();
     EXPECT_EQ(control.install(kDescription), UnitError::Exists);
     EXPECT_EQ(changes(fake_), QStringList());
+}
+
+TEST(ServiceUnitText, NotesLingeringSwitchedOnForIt) {
+    const QString folder = QStringLiteral("/home/ann/My Zolt");
+    EXPECT_TRUE(unitSwitchedLingerOn(serviceUnitText(folder, kDescription, true)));
+    EXPECT_FALSE(unitSwitchedLingerOn(serviceUnitText(folder, kDescription, false)));
+    EXPECT_EQ(unitInstallationFolder(serviceUnitText(folder, kDescription, true)), folder);
+    EXPECT_FALSE(unitSwitchedLingerOn(QStringLiteral("[Service]\nExecStart=/usr/bin/true\n")));
+}
+
+// Service mode answers after logout and after a reboot only with lingering:
+// installing switches it on when it is off, removing leaves it as it was.
+TEST_F(UserServiceControlTest, InstallSwitchesLingeringOnAndRemoveLeavesItAsItWas) {
+    const QString user = currentUserName();
+    const struct {
+        const char* name;
+        bool before;
+        bool refused;
+        QStringList installAsks;
+        bool whileInstalled;
+        QString refusal;
+        QStringList removeAsks;
+    } cases[] = {
+        {"off before",
+         false,
+         false,
+         {QStringLiteral("enable-linger ") + user},
+         true,
+         QString(),
+         {QStringLiteral("disable-linger ") + user}},
+        {"on before", true, false, {}, true, QString(), {}},
+        {"refused",
+         false,
+         true,
+         {QStringLiteral("enable-linger ") + user},
+         false,
+         QStringLiteral("Access denied"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_.setLinger(c.before);
+        fake_.setLingerRefused(c.refused);
+        UserServiceControl control(home_.path());
+        const auto asked = [&] {
+            QStringList out;
+            for (const QString& call : fake_.lingerCalls()) {
+                if (!call.startsWith(QStringLiteral("show-user")))
+                    out << call;
+            }
+            fake_.clearLingerCalls();
+            return out;
+        };
+        asked();
+        ASSERT_EQ(control.install(kDescription), UnitError::None);
+        EXPECT_EQ(asked(), c.installAsks);
+        EXPECT_EQ(fake_.linger(), c.whileInstalled);
+        EXPECT_EQ(control.lingerRefusal().contains(QStringLiteral("Access denied")), !c.refusal.isEmpty())
+            << qPrintable(control.lingerRefusal());
+        EXPECT_EQ(control.checkInstalled(), UnitError::None);
+        ASSERT_EQ(control.remove(), UnitError::None);
+        EXPECT_EQ(asked(), c.removeAsks);
+        EXPECT_EQ(fake_.linger(), c.before);
+        EXPECT_TRUE(control.lingerRefusal().isEmpty());
+    }
 }
 
 TEST_F(UserServiceControlTest, StartAndStopAreRequestsThatFollowTheState) {
@@ -159,7 +226,7 @@ TEST_F(UserServiceControlTest, AStaleUnitFileOfThisInstallationIsReinstalled) {
     UserServiceControl control(home_.path());
     EXPECT_EQ(control.checkInstalled(), UnitError::NotFound); // never loaded
     EXPECT_EQ(control.install(kDescription), UnitError::None);
-    EXPECT_EQ(readFile(unitFile()), serviceUnitText(home_.path(), kDescription).toUtf8());
+    EXPECT_EQ(readFile(unitFile()), serviceUnitText(home_.path(), kDescription, true).toUtf8());
 }
 
 TEST_F(UserServiceControlTest, RefusalsOfTheManagerAreReportedAndLeaveNothingBehind) {
@@ -168,6 +235,9 @@ TEST_F(UserServiceControlTest, RefusalsOfTheManagerAreReportedAndLeaveNothingBeh
     EXPECT_EQ(control.install(kDescription), UnitError::AccessDenied);
     EXPECT_FALSE(QFile::exists(unitFile()));
     EXPECT_TRUE(control.errorText().contains(QStringLiteral("Access denied")));
+    // Lingering, switched on for the unit, is off again.
+    EXPECT_FALSE(fake_.linger());
+    EXPECT_EQ(fake_.lingerCalls().filter(QStringLiteral("-linger")).size(), 2);
 
     fake_.setDenied(false);
     ASSERT_EQ(control.install(kDescription), UnitError::None);

@@ -66,8 +66,9 @@ TEST(IncomingCall, AWholeCallWithCallerIdAudioAndDigits) {
 
     LinesimRun call({QStringLiteral("call"), QStringLiteral("--from"), QStringLiteral("5551234"),
                      QStringLiteral("--name"), QStringLiteral("Alice Smith"), QStringLiteral("--ring-ms"),
-                     QStringLiteral("300"), QStringLiteral("--say"), install.file(QStringLiteral("say.wav")),
-                     QStringLiteral("--digits"), QStringLiteral("12#"), QStringLiteral("--capture"),
+                     QStringLiteral("300"), QStringLiteral("--say-at-answer"), QStringLiteral("--say"),
+                     install.file(QStringLiteral("say.wav")), QStringLiteral("--digits"),
+                     QStringLiteral("12#"), QStringLiteral("--capture"),
                      install.file(QStringLiteral("out.wav"))},
                     install.path());
     ASSERT_TRUE(call.waitFor(QStringLiteral("DIGITS"))) << call.errors().toStdString();

@@ -90,6 +90,71 @@ INSTANTIATE_TEST_SUITE_P(Formats, RecordFormats,
                              return std::string(info.param.name);
                          });
 
+struct LengthCase {
+    std::string name;
+    WaveFormatRecord format;
+    std::size_t samples;
+    bool known; // the writer tells the length without reading the file
+};
+
+class RecordedLength : public LineFixture, public testing::WithParamInterface<LengthCase> {};
+
+// The control knows the length of what it recorded without reading the file
+// back, and the file's header says the same, up to the sample.
+TEST_P(RecordedLength, IsTheLengthTheFileReports) {
+    const LengthCase& c = GetParam();
+    const QString path = file("len.wav");
+    ASSERT_TRUE(recordingStarted(wave.StartRecord(kInId, path, pcm(), c.format, 0, true)));
+    EXPECT_EQ(wave.LastRecordFrames(), -1);
+    line.talk(sine(8000, double(c.samples) / 8000.0, 440, 0.5));
+    ASSERT_EQ(wave.StopRecord(), result::kOk);
+    if (!c.known) {
+        EXPECT_EQ(wave.LastRecordFrames(), -1);
+        EXPECT_EQ(wave.LastRecordSeconds(), -1);
+        return;
+    }
+    WaveFileInfo info;
+    ASSERT_EQ(wave.FileInfo(path, info), result::kOk);
+    EXPECT_EQ(wave.LastRecordFrames(), qint64(info.Frames));
+    EXPECT_EQ(wave.LastRecordSeconds(), qint64(info.Length));
+}
+
+std::vector<LengthCase> lengthCases() {
+    const auto& t = mdlWaveFormats::table();
+    const struct {
+        const char* name;
+        WaveFormatRecord record;
+        bool known;
+    } formats[] = {{"pcm", t.gwfPCM, true},
+                   {"mulaw", t.gwfMuLaw, true},
+                   {"gsm", t.gwfGSM610, true},
+                   {"ima_fills_its_last_block", t.gwfIMAADPCM, false},
+                   {"truespeech_as_pcm", t.gwfTrueSpeech, true}};
+    const std::pair<const char*, std::size_t> lengths[] = {{"_nothing", 0},
+                                                           {"_just_under_1s", 7999},
+                                                           {"_2s", 16000},
+                                                           {"_just_over_2s", 16001},
+                                                           {"_2s_and_a_bit", 16321}};
+    std::vector<LengthCase> cases;
+    for (const auto& format : formats) {
+        for (const auto& [length, samples] : lengths)
+            cases.push_back({std::string(format.name) + length, format.record, samples, format.known});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RecordedLength, testing::ValuesIn(lengthCases()),
+                         [](const testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
+
+TEST_F(LineFixture, ARecordingCutOffByTheHangUpKnowsItsLength) {
+    ASSERT_EQ(wave.StartRecord(kInId, file("cut.wav"), pcm(), mdlWaveFormats::table().gwfMuLaw, 8000, true),
+              result::kOk);
+    line.talk(sine(8000, 1.25, 440, 0.5));
+    line.hangUp();
+    EXPECT_EQ(wave.LastRecordError(), result::kLineClosed);
+    EXPECT_EQ(wave.LastRecordFrames(), 10000);
+}
+
 TEST_F(LineFixture, ImaAdpcmFromTheTableIsWritten) {
     const QString path = file("ima.wav");
     ASSERT_EQ(wave.StartRecord(kInId, path, pcm(), mdlWaveFormats::table().gwfIMAADPCM, 0, true),

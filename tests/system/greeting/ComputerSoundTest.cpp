@@ -6,7 +6,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 
@@ -41,11 +43,13 @@ struct Window {
     bool tone = false;
 };
 
-std::vector<Window> windows(const QVector<qint16>& audio, double hz) {
-    constexpr qsizetype kBlock = kRate / 20;
+constexpr qsizetype kBlock = kRate / 20;
+
+// The windows from sample from on.
+std::vector<Window> windows(const QVector<qint16>& audio, double hz, qsizetype from = 0) {
     const double coeff = 2 * std::cos(2 * std::numbers::pi * hz / kRate);
     std::vector<Window> out;
-    for (qsizetype at = 0; at + kBlock <= audio.size(); at += kBlock) {
+    for (qsizetype at = from; at + kBlock <= audio.size(); at += kBlock) {
         double s1 = 0, s2 = 0, energy = 0;
         for (qsizetype i = at; i < at + kBlock; ++i) {
             const double s0 = audio[i] + coeff * s1 - s2;
@@ -58,6 +62,15 @@ std::vector<Window> windows(const QVector<qint16>& audio, double hz) {
         out.push_back({loud, loud && power > 0.3 * energy});
     }
     return out;
+}
+
+// Whether the first thing heard was hz: the window that starts where the
+// recording first turns loud. A window that merely contains the onset is
+// mostly silence when the device started late, so it cannot judge it.
+bool firstHeardIs(const QVector<qint16>& audio, double hz) {
+    const auto onset = std::find_if(audio.begin(), audio.end(), [](qint16 s) { return std::abs(s) > 1000; });
+    const auto w = windows(audio, hz, onset - audio.begin());
+    return !w.empty() && w.front().tone;
 }
 
 // Seconds in which hz ruled the recording.
@@ -85,10 +98,7 @@ protected:
     }
 
     // Records the sink from now on.
-    void listen() {
-        recorder_ = std::make_unique<MonitorRecorder>(kSink, file_, kRate);
-        spin(300ms);
-    }
+    void listen() { recorder_ = std::make_unique<MonitorRecorder>(kSink, file_, kRate); }
     QVector<qint16> heardSoFar() const { return recorded(file_); }
     QVector<qint16> stopListening() {
         QVector<qint16> all = recorder_->stop();
@@ -130,10 +140,7 @@ TEST_F(ComputerSound, TheEndOfCallSoundPlaysAndItsTextIsSpokenAfterIt) {
     const QVector<qint16> audio = stopListening();
     EXPECT_GE(toneSeconds(audio, 600), 0.8);
     // Nothing was played at the incoming call.
-    const auto w = windows(audio, 600);
-    const auto firstLoud = std::find_if(w.begin(), w.end(), [](const Window& x) { return x.loud; });
-    ASSERT_NE(firstLoud, w.end());
-    EXPECT_TRUE(firstLoud->tone);
+    EXPECT_TRUE(firstHeardIs(audio, 600));
 }
 
 TEST_F(ComputerSound, TheIncomingSoundWaitsForTheCallerIdWhenAskedTo) {
@@ -182,8 +189,8 @@ TEST_F(ComputerSound, PrescreeningLetsTheCallerBeHeardWhileTheMessageIsRecorded)
         setAnswering(QStringLiteral("chkPreScreen"), prescreen ? QStringLiteral("1") : QStringLiteral("0"));
         forget();
         listen();
-        auto caller =
-            linesim({"call", "--ring-ms", "300", "--say", toneFile(8.0, 800), "--hangup-ms", "8000"});
+        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(8.0, 800),
+                               "--hangup-ms", "8000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         // About six seconds of the caller's eight are recorded after the

@@ -1,6 +1,5 @@
 #include "GreetingSystem.h"
 
-#include "calldata/CallTemplates.h"
 #include "common/ChannelMessage.h"
 #include "platform/wave/WaveFileInfo.h"
 #include "tests/support/Programs.h"
@@ -44,8 +43,8 @@ TEST_F(EndOfCall, RecordCallModeRecordsTheWholeCallWithItsOwnSilenceRule) {
     const QString capture = home.file(QStringLiteral("heard.wav"));
     // Two rings, then the rings stop as if the owner took the call; the
     // service answers seven seconds later and records.
-    auto caller =
-        linesim({"call", "--rings", "2", "--ring-ms", "8500", "--say", toneFile(4.0), "--capture", capture});
+    auto caller = linesim({"call", "--rings", "2", "--ring-ms", "8500", "--say-at-answer", "--say",
+                           toneFile(4.0), "--capture", capture});
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "0", "1", "False"})));
     command({QStringLiteral("RecCall"), QStringLiteral("True")});
     ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
@@ -129,6 +128,7 @@ TEST_F(EndOfCall, OutgoingCallsAndTheirRecordings) {
 TEST_F(EndOfCall, AVoiceMailboxCallIsStoredButNotListed) {
     quickAnswering();
     const QString access = QStringLiteral("RemoteAccess\\TabPhoneAccess");
+    setSetting(access, QStringLiteral("chkAllowRemoteAccess"), QStringLiteral("1"));
     setSetting(access, QStringLiteral("chkAllowCallerNameNumAccess"), QStringLiteral("1"));
     setSetting(access, QStringLiteral("txtAccessCallerNumber"), QStringLiteral("999"));
     startCalls();
@@ -189,7 +189,8 @@ TEST_F(EndOfCall, TheEndIsAnnouncedOn210Before207) {
     env.insert(QStringLiteral("ZOLT_FAKE_TIME"), kFakeNow);
     startReady(env, 30s);
 
-    auto caller = linesim({"call", "--ring-ms", "300", "--say", toneFile(4.0), "--hangup-ms", "4000"});
+    auto caller = linesim(
+        {"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
     ASSERT_EQ(caller->waitExit(30s), 0);
     ASSERT_TRUE(waitIdle());
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Idle", "0", "2"})));
@@ -240,7 +241,7 @@ TEST_F(EndOfCall, TheProgramGetsCallerTextsAsPlainArguments) {
         SCOPED_TRACE(c.name);
         QFile::remove(out);
         auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550133", "--name", c.callerName,
-                               "--say", toneFile(4.0), "--hangup-ms", "4000"});
+                               "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
         ASSERT_EQ(caller->waitExit(30s), 0);
         ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }));
         const QStringList args = recordedArgs(out);
@@ -250,7 +251,8 @@ TEST_F(EndOfCall, TheProgramGetsCallerTextsAsPlainArguments) {
         // still stays one argument.
         EXPECT_EQ(args[1], c.callerName == QStringLiteral("<CALL_TYPE>") ? QStringLiteral("Voice Message")
                                                                          : c.callerName);
-        EXPECT_EQ(args[2], calldata::SpaceDigits(QStringLiteral("5550133")));
+        // The number as the network gave it, not spelled out for speech.
+        EXPECT_EQ(args[2], QStringLiteral("5550133"));
         EXPECT_EQ(args[3], QStringLiteral("Voice Message"));
         // The length the record holds, whatever the machine's load made it.
         EXPECT_EQ(args[4], records().back().MsgLength.text());

@@ -105,7 +105,7 @@ TEST_F(Endings, EachLimitEndsTheMessage) {
             setSetting(s.subkey, s.name, s.value);
         forget();
         const QByteArray before = sysJournal();
-        auto caller = linesim(QStringList{"call", "--ring-ms", "300"} + c.talk);
+        auto caller = linesim(QStringList{"call", "--ring-ms", "300", "--say-at-answer"} + c.talk);
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         ++calls;
@@ -116,11 +116,10 @@ TEST_F(Endings, EachLimitEndsTheMessage) {
         // A silence tick can see the hang-up before its event does: the
         // event's drop then finds no call.
         EXPECT_EQ(journal.count("Tapi.LineDrop(0)->Success(0)"), 1) << journal.constData();
-        if (c.droppedByService) {
-            EXPECT_TRUE(
-                journal.contains("StopRecMessage:Wave1.StopRecord->The operation completed successfully.(0)"))
-                << journal.constData();
-        }
+        // The stop of the recording is journalled once, also when the caller hung up.
+        EXPECT_EQ(journal.count("StopRecMessage:Wave1.StopRecord->The operation completed successfully.(0)"),
+                  1)
+            << journal.constData();
 
         const auto recs = records();
         ASSERT_EQ(int(recs.size()), calls);
@@ -150,8 +149,8 @@ TEST_F(Endings, ADropDigitDuringTheGreetingDoesNothing) {
     setSetting(QStringLiteral("RemoteAccess\\TabPhoneAccess"), QStringLiteral("chkAllowRemoteAccess"),
                QStringLiteral("1"));
     startCalls();
-    auto caller = linesim({"call", "--ring-ms", "300", "--say", toneFile(12.0), "--digits", "5,,,,,,,,5",
-                           "--digit-ms", "1500"});
+    auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(12.0), "--digits",
+                           "5,,,,,,,,5", "--digit-ms", "1500"});
     ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
     ASSERT_TRUE(waitIdle());
     EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
@@ -169,7 +168,8 @@ TEST_F(Endings, AMessageOfASecondOrLessIsNoMessage) {
     quickAnswering();
     startCalls();
     // Recording starts about 1.2 s after the answer.
-    auto caller = linesim({"call", "--ring-ms", "300", "--say", toneFile(3.0), "--hangup-ms", "2000"});
+    auto caller = linesim(
+        {"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(3.0), "--hangup-ms", "2000"});
     ASSERT_EQ(caller->waitExit(30s), 0);
     ASSERT_TRUE(waitIdle());
     const auto recs = records();

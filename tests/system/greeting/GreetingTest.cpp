@@ -76,8 +76,8 @@ TEST_F(Greeting, WhatTheGreetingSettingsPlay) {
         forget();
         const QByteArray before = sysJournal();
         const QString capture = home.file(QStringLiteral("heard-%1.wav").arg(calls));
-        auto caller = linesim({"call", "--ring-ms", "300", "--say", toneFile(4.0), "--hangup-ms", "4000",
-                               "--capture", capture});
+        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(4.0),
+                               "--hangup-ms", "4000", "--capture", capture});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         ++calls;

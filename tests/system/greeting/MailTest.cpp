@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 using namespace std::chrono_literals;
 
@@ -33,8 +34,8 @@ protected:
 
     // A message of about two seconds from the caller.
     void leaveMessage(const QString& name, const QString& number = QStringLiteral("5550144")) {
-        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", name, "--say",
-                               toneFile(4.0), "--hangup-ms", "4000"});
+        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", name,
+                               "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
     }
@@ -47,6 +48,8 @@ TEST_F(Mailing, TheOwnServerGetsTheCallWithItsMessage) {
     SmtpServer server;
     ASSERT_TRUE(server.started()) << server.output().toStdString();
     mailEveryCall(server.address());
+    setSetting(kDetails, QStringLiteral("txtSubject"),
+               QStringLiteral("<CALL_TYPE> from <CALLER_NAME> <CALLER_NUMBER>"));
     startCalls();
     leaveMessage(QStringLiteral("Ann Lee"));
     ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 1; }, 20s))
@@ -55,12 +58,17 @@ TEST_F(Mailing, TheOwnServerGetsTheCallWithItsMessage) {
     EXPECT_EQ(mail[QStringLiteral("rcpt_tos")].toArray(), QJsonArray{kOwner});
     EXPECT_EQ(mail[QStringLiteral("mail_from")].toString(), QStringLiteral("zolt@example.com"));
     const QJsonObject headers = mail[QStringLiteral("headers")].toObject();
-    EXPECT_EQ(headers[QStringLiteral("Subject")].toString(), QStringLiteral("Voice Message from Ann Lee"));
+    // A mail is read: the number is written as it is, not spelled out for speech.
+    EXPECT_EQ(headers[QStringLiteral("Subject")].toString(),
+              QStringLiteral("Voice Message from Ann Lee 5550144"));
     EXPECT_EQ(mail[QStringLiteral("from")].toArray().first().toObject()[QStringLiteral("name")].toString(),
               QStringLiteral("Zolt 2.0 - Varnet Edition"));
     const QString body = mail[QStringLiteral("body")].toString();
     EXPECT_TRUE(body.contains(QStringLiteral("Caller Name : Ann Lee"))) << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("Call Type : Voice Message"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QRegularExpression(QStringLiteral("^Caller Number : 5550144\\r?$"),
+                                                 QRegularExpression::MultilineOption)))
+        << body.toStdString();
 
     // The recording rides along, byte for byte.
     const auto recs = records();
@@ -203,8 +211,9 @@ TEST_F(Mailing, TheDesktopRelaysTheMailWhenThePlatformMailIsChosen) {
         relayed.clear();
         forget();
         const QByteArray before = sysJournal();
-        auto caller = linesim({"call", "--rings", "2", "--ring-ms", "300", "--from", "5550155", "--name",
-                               c.callerName, "--say", toneFile(4.0), "--hangup-ms", "4000"});
+        auto caller =
+            linesim({"call", "--rings", "2", "--ring-ms", "300", "--from", "5550155", "--name", c.callerName,
+                     "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
         ASSERT_EQ(caller->waitExit(30s), 0);
         ASSERT_TRUE(waitIdle());
         ++calls;

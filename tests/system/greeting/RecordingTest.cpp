@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -64,8 +66,8 @@ TEST_F(Recording, TheMessageIsRecordedInEachFormatOfTheList) {
         forget();
         const QByteArray journalBefore = sysJournal();
         const QString number = QStringLiteral("55501%1").arg(calls);
-        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", "Ann Lee", "--say",
-                               toneFile(4.0), "--hangup-ms", "4000"});
+        auto caller = linesim({"call", "--ring-ms", "300", "--from", number, "--name", "Ann Lee",
+                               "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         ++calls;
@@ -135,7 +137,16 @@ qsizetype longestQuiet(const QVector<qint16>& audio) {
     return longest;
 }
 
-TEST_F(Recording, SilenceIsCutOutOfTheMessageWhenAskedTo) {
+// Samples from the first word's start to the last word's end: what the
+// caller said, whenever the recording began.
+qsizetype wordsSpan(const QVector<qint16>& audio) {
+    const auto loud = [](qint16 s) { return std::abs(int(s)) > 1000; };
+    const auto first = std::find_if(audio.begin(), audio.end(), loud);
+    const auto last = std::find_if(audio.rbegin(), audio.rend(), loud);
+    return first == audio.end() ? 0 : (audio.rend() - last) - (first - audio.begin());
+}
+
+TEST_F(Recording, SilenceIsCutOutOfTheMessageOnlyInTheCallsThatAskForIt) {
     quickAnswering();
     const QString disconnect = QStringLiteral("Answer\\TabDisconnectMode");
     // Silence is watched (a drop far away) so that it can be cut.
@@ -145,32 +156,107 @@ TEST_F(Recording, SilenceIsCutOutOfTheMessageWhenAskedTo) {
     // Two seconds before the recording starts, then a word, three seconds of
     // silence and a word.
     const QVector<qint16> quiet(8000, 0);
+    const QString words = home.file(QStringLiteral("words.wav"));
     writeSound(QStringLiteral("words.wav"),
                quiet + quiet + sine(8000, 440) + quiet + quiet + quiet + sine(8000, 440) + quiet);
     startCalls();
-    qsizetype lengths[2] = {};
-    for (const bool cut : {false, true}) {
-        SCOPED_TRACE(cut ? "cut" : "kept");
+
+    // The same caller three times through one service, the option switched
+    // on for the second call only: the third is stored as the first was.
+    const bool cuts[] = {false, true, false};
+    // The recording begins after the greeting, later on a busy machine, so
+    // the calls are compared by what they kept of the caller, not by length.
+    qsizetype spans[3] = {};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
         setSetting(disconnect, QStringLiteral("chkCutTheSilense"),
-                   cut ? QStringLiteral("1") : QStringLiteral("0"));
+                   cuts[n] ? QStringLiteral("1") : QStringLiteral("0"));
         forget();
-        auto caller = linesim({"call", "--ring-ms", "300", "--say", home.file(QStringLiteral("words.wav")),
-                               "--hangup-ms", "8500"});
+        auto caller =
+            linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", words, "--hangup-ms", "8500"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
         const auto recs = records();
-        ASSERT_FALSE(recs.empty());
+        ASSERT_EQ(recs.size(), size_t(n + 1));
         ASSERT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
         const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
-        lengths[cut] = message.size();
+        spans[n] = wordsSpan(message);
         // Both words are there either way.
         EXPECT_GT(tonePower(message, 440), 1e6);
-        if (cut)
+        if (cuts[n])
             EXPECT_LE(longestQuiet(message), 8000 * 7 / 10) << "half a second of each silence stays";
         else
             EXPECT_GE(longestQuiet(message), 8000 * 25 / 10);
     }
-    EXPECT_GE(lengths[0] - lengths[1], 2 * 8000) << lengths[0] << " " << lengths[1];
+    EXPECT_GE(spans[0] - spans[1], 2 * 8000) << spans[0] << " " << spans[1];
+    EXPECT_NEAR(double(spans[2]), double(spans[0]), 0.1 * 8000) << spans[0] << " " << spans[2];
+
+    // An outgoing call recorded after a call that cut its silence keeps its own.
+    setSetting(disconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("1"));
+    forget();
+    auto first =
+        linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", words, "--hangup-ms", "8500"});
+    ASSERT_EQ(first->waitExit(30s), 0) << first->errors().toStdString();
+    ASSERT_TRUE(waitIdle());
+    forget();
+    auto far = linesim({"answer", "--ring-ms", "300", "--say", words, "--hangup-ms", "8500"});
+    ASSERT_TRUE(far->waitFor(QStringLiteral("WAITING")));
+    command({QStringLiteral("CallOutRec"), QStringLiteral("5550100")});
+    ASSERT_EQ(far->waitExit(30s), 0) << far->errors().toStdString();
+    ASSERT_TRUE(waitIdle());
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 5u);
+    EXPECT_EQ(recs.back().CallType.text(), QStringLiteral("4"));
+    const QVector<qint16> outgoing = readWave(messagePath(recs.back())).samples;
+    EXPECT_GT(tonePower(outgoing, 440), 1e6);
+    EXPECT_GE(longestQuiet(outgoing), 8000 * 25 / 10);
+    EXPECT_GE(outgoing.size(), 7 * 8000);
+}
+
+// A caller who speaks as callers do, once the greeting and its beep are over:
+// the message holds the words. Talking from the answer on, over a greeting
+// of three seconds, leaves a message of silence.
+TEST_F(Recording, TheMessageHoldsWhatTheCallerSaysAfterTheGreetingAndTheBeep) {
+    quickAnswering();
+    writeSound(QStringLiteral("Greets/Three seconds.wav"), sweep(3 * 8000));
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Three seconds"));
+    startCalls();
+    struct Case {
+        const char* name;
+        QStringList timing;
+        bool wordsInTheMessage;
+    };
+    const Case cases[] = {
+        {"after the beep, as linesim talks by default", {}, true},
+        {"from the answer on", {QStringLiteral("--say-at-answer")}, false},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget();
+        // Two seconds of words; the caller hangs up 8 s after the answer.
+        auto caller = linesim(QStringList{"call", "--ring-ms", "300"} + c.timing +
+                              QStringList{"--say", toneFile(2.0), "--hangup-ms", "8000"});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle());
+        ++calls;
+        EXPECT_EQ(caller->has(QStringLiteral("BEEP")), c.wordsInTheMessage);
+        const auto recs = records();
+        ASSERT_EQ(int(recs.size()), calls);
+        ASSERT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
+        const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
+        ASSERT_GT(message.size(), 8000);
+        qsizetype loud = 0;
+        for (const qint16 s : message)
+            loud += std::abs(int(s)) > 2000 ? 1 : 0;
+        if (c.wordsInTheMessage) {
+            // Nearly all of the two seconds (a sine is loud most of the time).
+            EXPECT_GT(loud, 2 * 8000 * 8 / 10);
+            EXPECT_GT(tonePower(message, 440), 1e6);
+        } else {
+            EXPECT_EQ(loud, 0) << "the words were said over the greeting";
+        }
+    }
 }
 
 int modeOf(const QString& path) {
@@ -184,8 +270,8 @@ TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
     const mode_t mask = ::umask(0);
     startCalls();
     ::umask(mask);
-    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550123", "--name", "Ann Lee", "--say",
-                           toneFile(4.0), "--hangup-ms", "4000"});
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550123", "--name", "Ann Lee",
+                           "--say-at-answer", "--say", toneFile(4.0), "--hangup-ms", "4000"});
     ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
     ASSERT_TRUE(waitIdle());
     const auto recs = records();
@@ -212,8 +298,8 @@ TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
 TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
     quickAnswering();
     startCalls();
-    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550199", "--name", "Ann Lee", "--say",
-                           toneFile(8.0), "--hangup-ms", "9000"});
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550199", "--name", "Ann Lee",
+                           "--say-at-answer", "--say", toneFile(8.0), "--hangup-ms", "9000"});
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"RecMessage", "0"}), 20s));
     // Killed once the message holds more than two seconds.
     const QString dayFolder = home.file(kDayFolder);
@@ -261,10 +347,49 @@ TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
     EXPECT_EQ(sysJournal().count("Recovered the call of"), 1);
 }
 
-TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
+TEST_F(Recording, ACallCutOffByACrashBeforeItsRecordingIsEnteredAtTheNextStart) {
+    quickAnswering();
+    // A greeting long enough to end the service in.
+    writeSound(QStringLiteral("Greets/Long.wav"), sweep(8 * 8000));
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Long"));
+    startCalls();
+    auto caller = linesim(
+        {"call", "--ring-ms", "300", "--from", "5550177", "--name", "Ann Lee", "--hangup-ms", "9000"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"PlayGreet", "0"}), 20s));
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    caller->waitExit(20s);
+    EXPECT_TRUE(records().empty());
+
+    forget();
+    startCalls();
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    const CallRecord& rec = recs[0];
+    EXPECT_EQ(rec.encode(), expectedRecord(rec, "0", "0:00:00", "Ann Lee", "5550177").encode());
+    EXPECT_EQ(lastList(), QStringList{QStringLiteral("1:") + kDayKey});
+    EXPECT_TRUE(
+        QDir(home.file(kDayFolder)).entryList({".*"}, QDir::Files | QDir::Hidden).filter(".call").isEmpty());
+    EXPECT_FALSE(QFile::exists(messagePath(rec)));
+    EXPECT_TRUE(sysJournal().contains(
+        " : RecoverMessages->Recovered the call of Ann Lee (5550177) on 12/13/2026 at " +
+        rec.CallTime.text().toLatin1() + ", cut off when the service ended, without a message(0)"))
+        << sysJournal().constData();
+
+    // The next call through the restarted service is entered as usual, once.
+    forget();
+    auto next = linesim({"call", "--ring-ms", "300", "--from", "5550178", "--hangup-ms", "1000"});
+    ASSERT_EQ(next->waitExit(30s), 0);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(sysJournal().count("Recovered the call of"), 1);
+}
+
+// A call a crashed service left pending, of type, from Bob at 9:01.
+CallRecord pendingCall(const TempInstall& home, const QString& type) {
     CallRecord call;
     call.Emergency = QStringLiteral("0");
-    call.CallType = QStringLiteral("2");
+    call.CallType = type;
     call.CallerName = QStringLiteral("Bob");
     call.CallerNumber = QStringLiteral("5550142");
     call.CallDate = QStringLiteral("12/13/2026");
@@ -273,8 +398,30 @@ TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
     call.LineIndex = QStringLiteral("0");
     call.ReadMark = QStringLiteral("0");
     call.Response = kDefaultResponse;
+    home.write(kDayFolder + QLatin1Char('.') + MessageFileName(call) + QStringLiteral(".call"),
+               call.encode());
+    return call;
+}
+
+TEST_F(Recording, ACutOffCallWithoutARecordingIsNotEnteredWhenOnlyMessagesAreListed) {
+    pendingCall(home, QStringLiteral("0"));
+    setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("chkListMessagesOnly"),
+               QStringLiteral("1"));
+    quickAnswering();
+    startCalls();
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(lastList().isEmpty());
+    EXPECT_TRUE(
+        QDir(home.file(kDayFolder)).entryList({".*.part", ".*.call"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(
+        sysJournal().contains("RecoverMessages->The call of Bob (5550142) on 12/13/2026 at 9:01:00 AM, "
+                              "cut off when the service ended, had no recording to keep(0)"))
+        << sysJournal().constData();
+}
+
+TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
+    const CallRecord call = pendingCall(home, QStringLiteral("2"));
     const QString message = MessageFileName(call);
-    home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".call"), call.encode());
     home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".part"), "RIFF\x10");
     quickAnswering();
     startCalls();

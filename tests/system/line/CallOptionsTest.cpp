@@ -293,6 +293,14 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
                           &line->tmrRecRingCounter})
         timer->start();
     line->Wave1.setToneDetect(true);
+    line->Wave1.setSilenceDetect(true);
+    line->Wave1.setCutSilence(true);
+    // What a mailbox call leaves behind.
+    line->lCurCallRC = 1;
+    line->RCCounts.NumOfCalls = 0;
+    line->RCCounts.NumOfMessages = 4;
+    line->sRCStep = QStringLiteral("AfterCall");
+    line->RCCallInfo.CallerName = QStringLiteral("Margaret");
 
     line->SetDefaultCallOption();
     EXPECT_EQ(line->CallOptions, fromSettings);
@@ -310,6 +318,12 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
                           &line->tmrRecRingCounter})
         EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(line->Wave1.ToneDetect());
+    EXPECT_FALSE(line->Wave1.SilenceDetect());
+    EXPECT_FALSE(line->Wave1.CutSilence());
+    EXPECT_EQ(line->lCurCallRC, 0);
+    EXPECT_EQ(line->RCCounts.NumOfMessages, 0);
+    EXPECT_TRUE(line->sRCStep.isEmpty());
+    EXPECT_EQ(line->RCCallInfo, calldata::CallInfo{});
     // Not per-call state of the reset.
     EXPECT_TRUE(line->bInCall);
     EXPECT_EQ(line->sLineStep, QStringLiteral("BEEP"));

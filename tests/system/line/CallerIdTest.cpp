@@ -146,8 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"specific_machine_off", "4", "1", "2", "0", "2", 0, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CallerId, AccessNumberIsAnsweredAtTheNextRingWithoutAnnouncement) {
+TEST_F(CallerId, AccessNumberIsAnsweredAtTheNextRingAndAnnouncedLikeAnyCaller) {
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+    setSetting(kPhoneAccess, QStringLiteral("chkAllowRemoteAccess"), QStringLiteral("1"));
     setSetting(kPhoneAccess, QStringLiteral("chkAllowCallerNameNumAccess"), QStringLiteral("1"));
     setSetting(kPhoneAccess, QStringLiteral("txtAccessCallerNumber"), QStringLiteral("5550000"));
     startReady();
@@ -163,11 +164,14 @@ TEST_F(CallerId, AccessNumberIsAnsweredAtTheNextRingWithoutAnnouncement) {
     ASSERT_EQ(other->waitExit(), 0);
     EXPECT_EQ(answeredAtRing(*other), 0);
 
-    EXPECT_TRUE(texts(kChannelCallerId).isEmpty());
-    EXPECT_FALSE(sysJournal().contains("Tapi_CallerID:"));
-    // Only the mailbox opening is journalled, never the caller's announcement.
+    // Both callers reach the desktop and the journals.
+    ASSERT_TRUE(waitUntil([&] { return texts(kChannelCallerId).size() == 2; }));
+    const QStringList announced = texts(kChannelCallerId);
+    EXPECT_TRUE(announced[0].startsWith(msg({"Tapi_CID", "0", "", "5550000", ""})));
+    EXPECT_TRUE(announced[1].startsWith(msg({"Tapi_CID", "0", "", "5550009", ""})));
+    EXPECT_TRUE(sysJournal().contains("Tapi_CallerID:(Index:0)::5550000,Contact()"));
     EXPECT_TRUE(waitUntil([&] { return callsJournal().contains("Voice mailbox opened by caller number"); }));
-    EXPECT_FALSE(callsJournal().contains("Caller Name : "));
+    EXPECT_TRUE(callsJournal().contains("Caller Name :      Caller Number : 5550009"));
 }
 
 } // namespace

@@ -70,6 +70,21 @@ TEST_F(Commands, CallOutDialsTheNumber) {
     }
 }
 
+TEST_F(Commands, ADropAskedForWhileNothingRingsLeavesTheNextOutgoingCallConnected) {
+    startReady();
+    command({QStringLiteral("DropTheCall")}); // no call: nothing to answer or drop
+    auto callee = linesim(
+        {"answer", "--after-rings", "1", "--ring-ms", "300", "--hangup-ms", "2500", "--wait-ms", "10000"});
+    ASSERT_TRUE(callee->waitFor(QStringLiteral("WAITING")));
+    command({QStringLiteral("CallOut"), QStringLiteral("5551234")});
+    ASSERT_EQ(callee->waitExit(), 0) << callee->errors().toStdString();
+    EXPECT_TRUE(callee->has(QStringLiteral("ANSWERED")));
+    // The far end ended the call, not the service.
+    EXPECT_TRUE(callee->has(QStringLiteral("HANGUP")));
+    EXPECT_FALSE(callee->has(QStringLiteral("DROPPED")));
+    EXPECT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "1"})));
+}
+
 TEST_F(Commands, CallOutWithoutANumberIsIgnored) {
     startReady();
     auto callee = linesim({"answer", "--wait-ms", "1500"});
@@ -96,6 +111,26 @@ TEST_F(Commands, DropCallEndsAnOutgoingCallAndAFailedDialIsJournalled) {
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "0", "1", "False"})));
     command({QStringLiteral("CallOut"), QStringLiteral("5551234")});
     EXPECT_TRUE(waitForJournal(" : Tapi.Dial(0)->The line is not open(-4)"));
+}
+
+TEST_F(Commands, ADialWhileACallRingsLeavesThatCallAlone) {
+    setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+    startReady();
+    auto caller =
+        linesim({"call", "--from", "5550123", "--name", "Ann Lee", "--rings", "4", "--ring-ms", "400"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "0", "1", "False"})));
+    command({QStringLiteral("CallOut"), QStringLiteral("5551234")});
+    ASSERT_TRUE(waitForJournal(" : Tapi.Dial(0)->"));
+    ASSERT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "0"})));
+    // One call, the caller's, with its own details.
+    EXPECT_EQ(withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size(), 1);
+    const auto records = loggedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].CallType.text(), QStringLiteral("0"));
+    EXPECT_EQ(records[0].CallerName.text(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5550123"));
+    EXPECT_EQ(records[0].Response.text(), QStringLiteral("Default"));
 }
 
 // The length in samples of a complete wave file, -1 while it is being written.

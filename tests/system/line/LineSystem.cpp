@@ -6,6 +6,8 @@
 #include "tests/support/Programs.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 
 #include <algorithm>
 
@@ -144,6 +146,27 @@ QByteArray LineSystemTest::callsJournal() const {
 
 bool LineSystemTest::waitForJournal(const QByteArray& part, std::chrono::milliseconds limit) {
     return waitUntil([&] { return sysJournal().contains(part); }, limit);
+}
+
+std::vector<CallRecord> LineSystemTest::loggedRecords() const {
+    QStringList files;
+    QDirIterator it(home.file(QStringLiteral("Data/Log")), {QStringLiteral("Data")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    std::sort(files.begin(), files.end());
+    std::vector<CallRecord> records;
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        for (qsizetype at = 0; at + CallRecord::kSize <= bytes.size(); at += CallRecord::kSize) {
+            if (const auto rec = CallRecord::decode(bytes.mid(at, CallRecord::kSize)))
+                records.push_back(*rec);
+        }
+    }
+    return records;
 }
 
 } // namespace zolt::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/CallRecord.h"
 #include "common/ContactRecord.h"
 #include "platform/channel/uDi.h"
 #include "tests/platform/telephony/LineTestSupport.h"
@@ -66,6 +67,9 @@ protected:
     // Texts on the channel that start with keyword followed by CR LF or nothing.
     QStringList withKeyword(long channel, const QString& keyword) const;
     void forget() { seen_.clear(); }
+
+    // Every call record below \Data\Log\, in file order.
+    std::vector<CallRecord> loggedRecords() const;
 
     QByteArray sysJournal() const;
     QByteArray callsJournal() const;

@@ -12,28 +12,30 @@ using CallerNumber = MailboxSystemTest;
 
 struct NumberCase {
     const char* name;
+    QString telephone;    // chkAllowRemoteAccess
     QString allow;        // chkAllowCallerNameNumAccess
     QString accessNumber; // txtAccessCallerNumber
     QString from;         // the caller's number
     bool mailbox;         // straight into the mailbox
-    bool callerIdMessage; // "Tapi_CID" on 209
 };
 
 TEST_F(CallerNumber, OnlyTheAllowedNumberOpensTheMailboxAndOnlyWhenAllowed) {
     const NumberCase cases[] = {
-        {"allowed number", "1", "5550100", "5550100", true, false},
-        {"other number", "1", "5550100", "5550199", false, false},
-        {"number with a blank", "1", "5550100", "5550100 ", false, false},
-        {"access by number off", "0", "5550100", "5550100", false, true},
-        {"empty access number, empty caller number", "1", "", "", false, false},
+        {"allowed number", "1", "1", "5550100", "5550100", true},
+        {"other number", "1", "1", "5550100", "5550199", false},
+        {"number with a blank", "1", "1", "5550100", "5550100 ", false},
+        {"access by number off", "1", "0", "5550100", "5550100", false},
+        // The caller-access box is greyed out, not cleared, when access by
+        // telephone is switched off: it opens nothing then.
+        {"access by telephone off", "0", "1", "5550100", "5550100", false},
+        {"empty access number, empty caller number", "1", "1", "", "", false},
     };
-    // Without the code the greeting is the only way in for the others.
-    setAccess(QStringLiteral("chkAllowRemoteAccess"), QStringLiteral("0"));
     setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("3"));
     writeEntries({{"Margaret", "5552001", "0", "0", {}}});
     startReady();
     for (const NumberCase& c : cases) {
         SCOPED_TRACE(c.name);
+        setAccess(QStringLiteral("chkAllowRemoteAccess"), c.telephone);
         setAccess(QStringLiteral("chkAllowCallerNameNumAccess"), c.allow);
         setAccess(QStringLiteral("txtAccessCallerNumber"), c.accessNumber);
         forget();
@@ -50,7 +52,12 @@ TEST_F(CallerNumber, OnlyTheAllowedNumberOpensTheMailboxAndOnlyWhenAllowed) {
         ASSERT_GT(answered, 0);
         EXPECT_EQ(lines[answered - 1], c.mailbox ? QStringLiteral("RING 2") : QStringLiteral("RING 3"));
         EXPECT_NE(seen(kChannelCallProgress, msg({"PlayGreet", "0"})), c.mailbox);
-        EXPECT_EQ(!withKeyword(kChannelCallerId, QStringLiteral("Tapi_CID")).isEmpty(), c.callerIdMessage);
+        // The desktop hears of every caller, whatever the access settings.
+        const QStringList announced = withKeyword(kChannelCallerId, QStringLiteral("Tapi_CID"));
+        EXPECT_EQ(announced.size(), 1);
+        EXPECT_EQ(
+            announced.value(0).split(QStringLiteral("\r\n")).mid(0, 4),
+            (QStringList{QStringLiteral("Tapi_CID"), QStringLiteral("0"), QStringLiteral("Owner"), c.from}));
         const QByteArray journal = sysJournal().mid(journalBefore.size());
         EXPECT_EQ(journal.contains(" : ->Tapi_Ring(0) Admin Answering(0)"), c.mailbox) << journal.constData();
         EXPECT_EQ(findSpoken(captured(), spoken(kWelcome)).size(), c.mailbox ? 1u : 0u);
@@ -60,6 +67,8 @@ TEST_F(CallerNumber, OnlyTheAllowedNumberOpensTheMailboxAndOnlyWhenAllowed) {
             c.mailbox)
             << calls.constData();
         EXPECT_EQ(calls.count("Voice mailbox opened"), c.mailbox ? 1 : 0);
+        EXPECT_TRUE(calls.contains("Caller Name : Owner     Caller Number : " + c.from.toLatin1()))
+            << calls.constData();
     }
 }
 

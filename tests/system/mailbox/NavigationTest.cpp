@@ -319,5 +319,46 @@ TEST_F(Navigation, AnEmptyListIsWelcomedAndTheCallEnds) {
     EXPECT_TRUE(lastLines().isEmpty());
 }
 
+// Several calls through one service: each mailbox call starts from its own welcome.
+TEST_F(Navigation, AMailboxCallAfterAnEmptyListStillHearsTheWelcomeAndTheEntries) {
+    startReady();
+    auto empty = ownerCall(QString(), 0);
+    ASSERT_EQ(empty->waitExit(40s), 0) << empty->errors().toStdString();
+    ASSERT_TRUE(waitCallEnd());
+    EXPECT_EQ(heard(captured(), {kWelcome}), QStringList{kWelcome});
+
+    // An ordinary caller puts a call on the list.
+    forget();
+    auto bob = call(QString(), 0, 1500, {"--from", "5552002", "--name", "Bob"});
+    ASSERT_EQ(bob->waitExit(40s), 0) << bob->errors().toStdString();
+    ASSERT_TRUE(waitCallEnd());
+    ASSERT_EQ(lastLines().size(), 1);
+
+    forget();
+    auto owner = ownerCall(QStringLiteral("6"), 6500);
+    ASSERT_EQ(owner->waitExit(40s), 0) << owner->errors().toStdString();
+    EXPECT_EQ(heard(captured(), {kWelcome, before("Bob")}), (QStringList{kWelcome, before("Bob")}));
+    EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("6")));
+}
+
+TEST_F(Navigation, TwoDeleteKeysBeforeAStoppedMessageEndsDeleteOneEntry) {
+    writeEntries({{"Margaret", "5552001", "2", "0", markedMessage(700, 8)},
+                  {"Bob", "5552002", "0", "0", {}},
+                  {"Alexander", "5552003", "0", "0", {}}});
+    const QStringList list = lastLines();
+    startReady();
+    // Both deletes in one 20 ms frame during Margaret's message (about 6.5 s
+    // to 14.5 s), then "next" once Bob is presented.
+    auto caller = call(QStringLiteral("55,,2"), 9000, 30000, {"--from", kOwnerNumber, "--key-ms", "5"});
+    ASSERT_EQ(caller->waitExit(60s), 0) << caller->errors().toStdString();
+    ASSERT_TRUE(waitCallEnd());
+
+    EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("552")));
+    // Bob and Alexander are left, and "next" still reaches Alexander.
+    EXPECT_EQ(lastLines(), list.mid(1));
+    EXPECT_EQ(heard(captured(), befores({"Margaret", "Bob", "Alexander"})),
+              befores({"Margaret", "Bob", "Alexander"}));
+}
+
 } // namespace
 } // namespace zolt::test

@@ -61,25 +61,41 @@ TEST_F(HandOver, AnsweredCallRunsOnTheLineAndTheModemComesBack) {
     EXPECT_EQ(next->waitExit(), 0);
 }
 
-TEST_F(HandOver, AccessByCallerNumberHandsOverAtTheFourthRing) {
-    setSetting(QStringLiteral("RemoteAccess\\TabPhoneAccess"), QStringLiteral("chkAllowCallerNameNumAccess"),
-               QStringLiteral("1"));
-    setSetting(QStringLiteral("RemoteAccess\\TabPhoneAccess"), QStringLiteral("txtAccessCallerNumber"),
-               QStringLiteral("999"));
+TEST_F(HandOver, AccessByCallerNumberHandsOverAtTheCallerIdAndAnnouncesTheCaller) {
+    const QString access = QStringLiteral("RemoteAccess\\TabPhoneAccess");
+    setSetting(access, QStringLiteral("chkAllowRemoteAccess"), QStringLiteral("1"));
+    setSetting(access, QStringLiteral("chkAllowCallerNameNumAccess"), QStringLiteral("1"));
+    setSetting(access, QStringLiteral("txtAccessCallerNumber"), QStringLiteral("999"));
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
     startReady();
-    auto caller = linesim({"call", "--from", "5551234", "--rings", "6", "--ring-ms", "400"});
-    ASSERT_EQ(caller->waitExit(), 0);
-    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "0"})));
+    struct Case {
+        const char* name;
+        const char* from;
+        int answeredAt; // 0: not answered
+    };
+    const Case cases[] = {{"another caller", "5551234", 0}, {"the owner's number", "999", 3}};
+    int handOvers = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget();
+        auto caller =
+            linesim({"call", "--from", c.from, "--rings", "6", "--ring-ms", "400", "--hangup-ms", "300"});
+        ASSERT_EQ(caller->waitExit(), 0);
+        ASSERT_TRUE(waitUntil(
+            [&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }));
+        EXPECT_EQ(answeredAtRing(*caller), c.answeredAt);
 
-    EXPECT_TRUE(texts(kChannelCallerId).isEmpty());
-    // The line counts on from the four rings the modem saw.
-    const QStringList rings = withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Ring"));
-    ASSERT_FALSE(rings.isEmpty());
-    EXPECT_EQ(rings[0], ring(5));
-    EXPECT_EQ(journalCount(kHandedOver), 1);
-    EXPECT_TRUE(journalEntries().filter(QStringLiteral("Comm_CallerID:")).isEmpty());
-    EXPECT_TRUE(waitForEntryCount(kPortOpened, 2));
+        // Announced like any caller; the line counts on from the modem's two rings.
+        EXPECT_EQ(texts(kChannelCallerId),
+                  QStringList{msg({"Comm_CID", "0", "UNKNOWN", QString::fromLatin1(c.from), "", "", "True",
+                                   "1", "False"})});
+        const QStringList rings = withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Ring"));
+        ASSERT_FALSE(rings.isEmpty());
+        EXPECT_EQ(rings[0], ring(3));
+        EXPECT_EQ(journalCount(kHandedOver), ++handOvers);
+        ASSERT_TRUE(waitForEntryCount(kPortOpened, handOvers + 1));
+    }
+    EXPECT_EQ(journalCount(QStringLiteral("->Tapi_Ring(0) Admin Answering(0)")), 1);
 }
 
 TEST_F(HandOver, IdleWatchEndsACallThatNeverReachedTheLine) {
@@ -182,6 +198,63 @@ TEST_F(HandOver, FailedHandOverReopensThePortAndEachCallGetsItsOwnTries) {
         }
     }
     EXPECT_EQ(journalCount(kHandedOver), 0);
+}
+
+struct DialCase {
+    const char* name;
+    const char* number;
+    bool farEndRefuses;
+};
+
+TEST_F(HandOver, AFailedOrRefusedDialGivesTheModemBackForTheNextCaller) {
+    startReady();
+    ASSERT_TRUE(waitForEntryCount(kPortOpened, 1));
+    const DialCase cases[] = {
+        {"the line cannot dial the number", "555-CALL", false},
+        {"the far end refuses", "5550100", true},
+    };
+    qsizetype opened = 1;
+    size_t calls = 0;
+    for (const DialCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        forget();
+        std::unique_ptr<LinesimRun> far;
+        if (c.farEndRefuses) {
+            far = linesim({"answer", "--refuse", "--wait-ms", "20000"});
+            ASSERT_TRUE(far->waitFor(QStringLiteral("WAITING")));
+        }
+        command({QStringLiteral("CallOut"), QString::fromLatin1(c.number)});
+        // The dial ends as any call ends: the desktop hears of it, and the
+        // modem is back on its port.
+        ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "1"}), 20s));
+        ASSERT_TRUE(waitForEntryCount(kPortOpened, ++opened));
+        if (far) {
+            EXPECT_EQ(far->waitExit(), 0);
+        }
+        auto records = loggedRecords();
+        ASSERT_EQ(records.size(), ++calls);
+        EXPECT_EQ(records.back().CallType.text(), QStringLiteral("1"));
+        EXPECT_EQ(records.back().CallerNumber.text(), QString::fromLatin1(c.number));
+
+        // The next caller is seen by the modem, announced, and recorded as the caller.
+        forget();
+        auto caller = linesim({"call", "--from", "5551234", "--name", "Alice Smith", "--rings", "8",
+                               "--ring-ms", "400", "--hangup-ms", "800"});
+        ASSERT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }));
+        EXPECT_EQ(answeredAtRing(*caller), 3);
+        EXPECT_EQ(texts(kChannelCallProgress).value(0), msg({"Comm_Incomming", "0", "False"}));
+        EXPECT_EQ(texts(kChannelCallerId), QStringList{msg({"Comm_CID", "0", "Alice Smith", "5551234", "", "",
+                                                            "True", "1", "False"})});
+        records = loggedRecords();
+        ASSERT_EQ(records.size(), ++calls);
+        EXPECT_EQ(records.back().CallType.text(), QStringLiteral("0"));
+        EXPECT_EQ(records.back().CallerName.text(), QStringLiteral("Alice Smith"));
+        EXPECT_EQ(records.back().CallerNumber.text(), QStringLiteral("5551234"));
+        EXPECT_EQ(records.back().Response.text(), QStringLiteral("Default"));
+        ASSERT_TRUE(waitForEntryCount(kPortOpened, ++opened));
+    }
 }
 
 } // namespace

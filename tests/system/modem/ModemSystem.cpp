@@ -4,10 +4,8 @@
 #include "platform/telephony/SimProtocol.h"
 #include "tests/support/Programs.h"
 
-#include <QDirIterator>
 #include <QFile>
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -87,27 +85,6 @@ QStringList ModemSystemTest::journalEntries() const {
 bool ModemSystemTest::waitForEntryCount(const QString& entry, qsizetype count,
                                         std::chrono::milliseconds limit) {
     return waitUntil([&] { return journalCount(entry) >= count; }, limit);
-}
-
-std::vector<CallRecord> ModemSystemTest::loggedRecords() const {
-    QStringList files;
-    QDirIterator it(home.file(QStringLiteral("Data/Log")), {QStringLiteral("Data")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
-    std::sort(files.begin(), files.end());
-    std::vector<CallRecord> records;
-    for (const QString& path : files) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = file.readAll();
-        for (qsizetype at = 0; at + CallRecord::kSize <= bytes.size(); at += CallRecord::kSize) {
-            if (const auto rec = CallRecord::decode(bytes.mid(at, CallRecord::kSize)))
-                records.push_back(*rec);
-        }
-    }
-    return records;
 }
 
 } // namespace zolt::test

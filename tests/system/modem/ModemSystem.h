@@ -39,8 +39,6 @@ protected:
     qsizetype journalCount(const QString& entry) const { return journalEntries().count(entry); }
     bool waitForEntryCount(const QString& entry, qsizetype count,
                            std::chrono::milliseconds limit = std::chrono::seconds(20));
-    // Every call record below \Data\Log\, in file order.
-    std::vector<CallRecord> loggedRecords() const;
 
     static inline const QString kScenario = QStringLiteral("AT_Commands_Scenario.txt");
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -148,6 +149,40 @@ TEST(SoundsTest, GeneratorMakesTheKeptSounds) {
     ASSERT_TRUE(kept.has_value());
     expectLinePcm(*made);
     EXPECT_NEAR(made->seconds(), kept->seconds(), 0.5);
+}
+
+// A new installation offers sounds for the call events: the build makes
+// them into the staged installation's Sound folder, short, clean and
+// unclipped, and the generator makes the same bytes again.
+TEST(SoundsTest, TheInstallationOffersShortCleanEventSounds) {
+    const QString staged = QStringLiteral(ZOLT_STAGE_DIR) + "/Sound/";
+    QTemporaryDir dir;
+    QProcess generator;
+    generator.setProcessChannelMode(QProcess::MergedChannels);
+    generator.start(QStringLiteral(ZOLT_SOUNDGEN), {"--sounds", dir.path()});
+    ASSERT_TRUE(generator.waitForFinished(60000));
+    ASSERT_EQ(generator.exitCode(), 0) << generator.readAll().toStdString();
+
+    for (const char* name : {"Bell.wav", "Chime.wav", "Ring.wav"}) {
+        SCOPED_TRACE(name);
+        const auto sound = readSound(staged + name);
+        ASSERT_TRUE(sound.has_value());
+        EXPECT_EQ(sound->format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        EXPECT_EQ(sound->sampleRate, 16000);
+        EXPECT_EQ(sound->channels, 1);
+        EXPECT_GT(sound->seconds(), 1.0);
+        EXPECT_LT(sound->seconds(), 2.5);
+        EXPECT_GT(sound->rms(), 1500.0);
+        EXPECT_GT(sound->soundingShare(), 0.5);
+        short peak = 0;
+        for (const short s : sound->samples)
+            peak = std::max<short>(peak, short(std::abs(s)));
+        EXPECT_LT(peak, 0.7 * 32767);
+        // No click at either end.
+        EXPECT_LT(std::abs(sound->samples.first()), 200);
+        EXPECT_LT(std::abs(sound->samples.last()), 200);
+        EXPECT_EQ(fileBytes(dir.filePath(name)), fileBytes(staged + name));
+    }
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# A small page (the options page) asked for again and again while the
+# recent-calls page of a long list is rebuilt, on a fresh service. Run by hand:
+#   bench/web/rebuild.sh [BUILD_DIR] [CALLS]
+# CALLS is 100000 by default; ROUNDS=3 rebuilds.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+src=$PWD
+build=${1:-build-bench}
+calls=${2:-100000}
+rounds=${ROUNDS:-3}
+
+. "$src/bench/web/lib.sh"
+build_programs
+
+start_work
+
+port=$(free_port)
+echo "== $calls calls in the recent-calls list"
+start_service "$work/home" "$port" "$calls" 0 "$work/zoltsvc.log"
+/usr/bin/python3 "$src/bench/web/rebuild.py" "$port" "$work/home" --rounds "$rounds"
+echo "service peak memory: $(awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' "/proc/$svc_pid/status")"

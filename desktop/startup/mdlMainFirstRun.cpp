@@ -1,0 +1,127 @@
+// The first run of the start routine: the defaults written, the main window
+// shown at once, and what is left (the service set up as a service where a
+// user manager answers, the notices) done behind it.
+
+#include "calldata/CallTemplates.h"
+#include "common/DateFormats.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/ProgramIcon.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/mdlLog.h"
+#include "desktop/foundation/neighbours/MainWindow.h"
+#include "desktop/startup/DesktopRequests.h"
+#include "desktop/startup/ServiceLinkHost.h"
+#include "desktop/startup/mdlMain.h"
+#include "platform/shell/MenuEntry.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace zolt::desktop {
+
+namespace {
+
+// The installation in the desktop's application menu, with the program's
+// own picture as its icon.
+void putInApplicationMenu() {
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString folder = globals().gsAppFolder;
+    QStringList words{program};
+    // An installation folder other than the program's own (ZOLT_HOME) goes with the command.
+    if (QFileInfo(folder).canonicalFilePath() != QFileInfo(program).canonicalPath())
+        words = QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("ZOLT_HOME=") + folder, program};
+    QList<shell::MenuIcon> icons;
+    for (const int size : {48, 128, 256}) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (programPicture(size).save(&buffer, "PNG"))
+            icons.append({size, png});
+    }
+    const shell::Result written = shell::writeMenuEntry(folder, words.first(), words.mid(1), icons);
+    if (!written.ok())
+        mdlLog::WriteSysLog(written.description, written.number(), QStringLiteral("StartRoutine:MenuEntry"));
+}
+
+} // namespace
+
+void StartRoutine::firstRun() {
+    Reg.Subkey = QStringLiteral("MailForward\\Details");
+    Reg.SetRegistryValue(QStringLiteral("txtMessage"), calldata::DefaultMailBody());
+    if (!seams_.speechInstalled()) {
+        refuseSpeechEngine();
+        return;
+    }
+    // A machine without sound devices keeps the "0": the service puts the
+    // first device in once there is one.
+    const QString device = seams_.firstSoundDevice();
+    if (!device.isEmpty()) {
+        Reg.Subkey = QStringLiteral("Properties\\TabDevices");
+        Reg.SetRegistryValue(QStringLiteral("cmbSoundDev"), device);
+    }
+    // In the form the service's daily schedule reads.
+    Reg.Subkey = QStringLiteral("Properties\\TabLineStat");
+    Reg.SetRegistryValue(QStringLiteral("txtTimeOn"), systemTime(QTime(16, 0)));
+    Reg.SetRegistryValue(QStringLiteral("txtTimeOff"), systemTime(QTime(8, 0)));
+    Reg.Subkey = QString();
+    Reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("0"));
+    putInApplicationMenu();
+
+    // The settings are written: the program shows at once ("-st" or not),
+    // its service running as a process, and the rest goes on behind it.
+    neighbour<MainWindow>().Show();
+    end(true);
+    preparing_ = true;
+    if (showAsked_)
+        requests_->Acknowledge(kShowRequest);
+    notice(gsTextTable(390), 1, 2000);
+    next(2000, [this] {
+        // Asking the service manager may take a while: behind the window too.
+        Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
+        if (mdlFunctions::IsWinNT() && Reg.text(QStringLiteral("ChkRunAsProc")) == QStringLiteral("0"))
+            switchToService([this] { lastNotices(); });
+        else
+            lastNotices();
+    });
+}
+
+// As the settings' switch to service mode does it: the process service
+// ends, the unit is installed and started; where it cannot run, the service
+// link starts the process again and says why.
+void StartRoutine::switchToService(std::function<void()> then) {
+    notice(gsTextTable(393), 1, 3000);
+    // Only when the word cannot go out at all does the process service stay.
+    if (link_.IsLoaded() && !link_.EndServiceProcess() && !link_.SendProcess(QStringLiteral("UNLOAD")))
+        return then();
+    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
+    Reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    installing_ = true;
+    link_.InstallRunServ([this, then = std::move(then)] {
+        installing_ = false;
+        if (quitAsked_)
+            return stopStart();
+        if (!globals().gbServiceMode)
+            return then();
+        // The new service reports the line state to the greetings.
+        if (frmProc* form = link_.form())
+            form->tmrHello->start();
+        notice(mdlFunctions::InsertParam(gsTextTable(394), globals().gsAppTitle), 1, 5000);
+        next(5000, then);
+    });
+}
+
+void StartRoutine::lastNotices() {
+    notice(gsTextTable(395), 2, 3500);
+    next(3500, [this] {
+        notice(mdlFunctions::InsertParam(gsTextTable(396), globals().gsAppTitle), 1, 2500);
+        next(2500, [this] {
+            neighbour<MainWindow>().ShowStatusLine(QString());
+            running_ = false;
+            preparing_ = false;
+        });
+    });
+}
+
+} // namespace zolt::desktop

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace zolt::svcmgr {
+
+// Lingering lets the user's own service manager run without a session: it
+// starts at boot and stays after the last logout, so a user unit enabled for
+// default.target answers then too. logind keeps the switch; loginctl asks it.
+
+// The loginctl program: the one set below, else $ZOLT_LOGINCTL, else
+// "loginctl" from the PATH. Tests put a stand-in here.
+QString loginctlProgram();
+// An empty path restores the default.
+void setLoginctlProgram(const QString& path);
+
+enum class Linger {
+    // loginctl could not tell (no logind, no loginctl).
+    Unknown,
+    Off,
+    On,
+};
+
+// The switch for the user running this program.
+Linger lingerState(QString* error = nullptr);
+
+// Switches lingering on or off for the user running this program
+// ("loginctl enable-linger NAME"); false with what loginctl said in error
+// when it was refused or could not be asked.
+bool setLinger(bool on, QString* error = nullptr);
+
+// The name of the user running this program.
+QString currentUserName();
+
+} // namespace zolt::svcmgr

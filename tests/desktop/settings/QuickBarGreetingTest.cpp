@@ -1,0 +1,117 @@
+// The greeting maker between the real main window and the real answering
+// dialogs: what the owner makes is what is stored and what both lists show.
+#include "desktop/settings/AnsweringSettingsImpl.h"
+#include "desktop/settings/frmAnsweringMode.h"
+#include "desktop/settings/frmGreetCreator.h"
+#include "tests/desktop/mainwindow/MainWindowFixture.h"
+#include "tests/platform/telephony/LineTestSupport.h"
+#include "tests/support/Programs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace zolt::desktop::test {
+namespace {
+
+const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
+
+class QuickBarGreeting : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        MainWindowFixture::SetUp();
+        link_.SendSpeechAnswer = true;
+        realSettings_ = std::make_unique<ScopedNeighbour<AnsweringSettings>>(settings_);
+        window().Form_Load();
+        settings_.Load();
+    }
+    void TearDown() override {
+        window_.reset();
+        settings_.Unload();
+        realSettings_.reset();
+        MainWindowFixture::TearDown();
+    }
+
+    // When the greeting maker comes up, it makes a speech take (the
+    // "service" writes the file, a copy of take), names it and keeps it.
+    void makeGreetingWhenAsked(const QString& name, const QString& take = QString()) {
+        QTimer::singleShot(0, [this, name, take] {
+            auto* maker = qobject_cast<frmGreetCreator*>(QApplication::activeModalWidget());
+            if (maker == nullptr)
+                return;
+            maker->ptnTTS->click();
+            maker->txtTTS->setPlainText(QStringLiteral("Good evening"));
+            maker->cmdCreateGreeting_Click();
+            QFile::copy(take.isEmpty() ? file(QStringLiteral("Greets/Default.wav")) : take,
+                        frmGreetCreator::speechTakePath());
+            maker->txtGreetingName->setText(name);
+            maker->cmdOK->click();
+        });
+    }
+
+    AnsweringSettingsImpl settings_;
+    std::unique_ptr<ScopedNeighbour<AnsweringSettings>> realSettings_;
+};
+
+TEST_F(QuickBarGreeting, AGreetingMadeFromTheBarIsStoredAndChosenInTheAnsweringDialog) {
+    QComboBox* bar = window().cmbGreets();
+    ASSERT_EQ(bar->currentText(), QStringLiteral("Default"));
+    makeGreetingWhenAsked(QStringLiteral("Evening"));
+    window().tlbrCmbPlayerGRTN_ButtonClick(3);
+
+    ASSERT_TRUE(QFile::exists(file(QStringLiteral("Greets/Evening.wav"))));
+    EXPECT_EQ(bar->currentText(), QStringLiteral("Evening"));
+    // Callers hear it from the next call: the service reads this name then.
+    EXPECT_EQ(setting(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Evening"));
+    EXPECT_EQ(settings_.answeringMode()->CmbGreetsMessages->currentText(), QStringLiteral("Evening"));
+}
+
+// Through a real answering service and the simulated line: the caller of the
+// next call hears the greeting just made from the bar.
+TEST_F(QuickBarGreeting, TheNextCallPlaysAGreetingMadeFromTheBar) {
+    setSetting(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("1"));
+    setSetting(kAnswering, QStringLiteral("cmdRecordMessage"), QStringLiteral("0"));
+    setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"), QStringLiteral("0"));
+    const QVector<qint16> greeting = zolt::test::sweep(8000);
+    const QString take = file(QStringLiteral("take.wav"));
+    ASSERT_TRUE(zolt::test::writeWave(take, greeting));
+    makeGreetingWhenAsked(QStringLiteral("Evening"), take);
+    window().tlbrCmbPlayerGRTN_ButtonClick(3);
+    ASSERT_EQ(setting(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Evening"));
+
+    auto service = zolt::test::startService(install_.path());
+    ASSERT_TRUE(zolt::test::waitForLineEngine());
+    const QString heard = file(QStringLiteral("heard.wav"));
+    zolt::test::LinesimRun caller({"call", "--ring-ms", "300", "--hangup-ms", "4000", "--capture", heard},
+                                  install_.path());
+    const int exit = caller.waitExit(std::chrono::seconds(30));
+    zolt::test::stopService(*service);
+    ASSERT_EQ(exit, 0) << caller.errors().toStdString();
+    EXPECT_GE(zolt::test::findSamples(zolt::test::readWave(heard).samples, greeting), 0);
+}
+
+// The answering dialog stores its choice only on its own OK; the bar lists
+// the new greeting at once and goes on showing the one callers hear.
+TEST_F(QuickBarGreeting, AGreetingMadeInTheAnsweringDialogIsListedInTheBarAtOnce) {
+    frmAnsweringMode& dialog = *settings_.answeringMode();
+    makeGreetingWhenAsked(QStringLiteral("Holiday"));
+    dialog.tlbrCmbPlayerGRTN_ButtonClick(frmAnsweringMode::kNewGreeting);
+
+    QComboBox* bar = window().cmbGreets();
+    EXPECT_GE(bar->findText(QStringLiteral("Holiday")), 0);
+    EXPECT_EQ(bar->currentText(), QStringLiteral("Default"));
+    EXPECT_EQ(dialog.CmbGreetsMessages->currentText(), QStringLiteral("Holiday"));
+    EXPECT_EQ(setting(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Default"));
+
+    dialog.cmdOK_Click();
+    EXPECT_EQ(setting(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Holiday"));
+    EXPECT_EQ(bar->currentText(), QStringLiteral("Holiday"));
+}
+
+} // namespace
+} // namespace zolt::desktop::test

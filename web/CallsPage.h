@@ -1,0 +1,84 @@
+#pragma once
+
+#include "web/LastCallsPage.h"
+#include "web/PageCache.h"
+#include "web/PageWorker.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zolt::web {
+
+// The recent-calls page, kept between requests and built on a worker thread
+// from the files as they are when the build begins; the service's thread
+// (where the line's audio runs too) never builds it and never waits on the
+// list's lock. A finished build replaces the kept page whole, so a page
+// handed out is always a complete one.
+//
+// A request that finds the kept page out of date waits for the rebuild when
+// that is quick, so a change shows at the very next request; when the rebuild
+// runs longer than kFreshWaitMs (a list of many thousand calls), the request
+// gets the previous complete page meanwhile.
+class CallsPage : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qint64 kFreshWaitMs = 500;
+
+    using Page = std::shared_ptr<const KeptPage>;
+    using Ready = std::function<void(const Page&)>;
+
+    // footer ends the page on the calls route, not after a delete.
+    CallsPage(QString appFolder, QByteArray footer, QObject* parent = nullptr);
+
+    // Hands ready the page for a request arriving now: at once, or later on
+    // this object's thread.
+    void get(Ready ready);
+    // Removes the entry the link names (done learns whether one was), then
+    // hands ready a page built after that.
+    void remove(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready);
+    // The round of the server's events that looks at the files (see Stamps).
+    void setRound(quint64 round) { round_ = round; }
+
+private:
+    struct Waiter {
+        quint64 build = 0; // served by this build or a later one
+        Ready ready;
+        // Before this time on clock_, only a page of that build will do; from
+        // then on the kept page. Never: a page after a delete.
+        qint64 oldPageFromMs = -1;
+        bool afterDelete = false;
+    };
+
+    // Queues a build, after before (a delete) when given; its number.
+    quint64 startBuild(std::function<void(const PageWorker::Post&)> before = {});
+    quint64 buildAfterNow();
+    void built(quint64 build, Page page, qint64 tookMs);
+    void serveWaiters();
+    void scheduleOldPages();
+
+    QString appFolder_;
+    QByteArray footer_;
+    Page page_;
+    qint64 lastBuildMs_ = 0;
+    quint64 queued_ = 0;   // builds handed to the worker
+    quint64 finished_ = 0; // of those, the last one done
+    quint64 round_ = 0;
+    std::vector<Waiter> waiters_;
+    QElapsedTimer clock_;
+    QTimer oldPageTimer_;
+    // Last, so it is dropped first: no result arrives once the rest is gone.
+    PageWorker worker_;
+};
+
+// Builds the recent-calls page, framed by the page head and links bar, with
+// the mark of the request time in its title bar and footer after it;
+// nullopt when cancelled.
+std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArray& footer,
+                                       const std::atomic_bool* cancel = nullptr);
+
+} // namespace zolt::web

@@ -1,0 +1,49 @@
+#include "web/KeptBytes.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zolt::web {
+
+namespace {
+
+// A sealed memory file holding bytes; invalid when one cannot be made.
+UniqueFd memoryFile(const QByteArray& bytes) {
+    UniqueFd fd(::memfd_create("zolt-page", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!fd.valid())
+        return {};
+    const char* from = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd.get(), from, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {};
+        from += n;
+        left -= n;
+    }
+    // Replies read it while others may still be sending it: it never changes.
+    if (::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        return {};
+    return fd;
+}
+
+} // namespace
+
+KeptBytes::KeptBytes(QByteArray bytes) : size_(bytes.size()) {
+    if (bytes.size() >= kInFileFrom)
+        fd_ = memoryFile(bytes);
+    if (!fd_.valid())
+        bytes_ = std::move(bytes);
+}
+
+KeptBytes::~KeptBytes() {
+    if (fd_.valid() && size_ >= kCloseAsideFrom)
+        std::thread([fd = fd_.release()] { ::close(fd); }).detach();
+}
+
+} // namespace zolt::web
