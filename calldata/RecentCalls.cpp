@@ -3,6 +3,7 @@
 #include "calldata/mdlCalls.h"
 
 #include "common/AppFolder.h"
+#include "platform/settings/RegistryRoutines.h"
 #include "common/Cp1252.h"
 #include "common/RecordFile.h"
 
@@ -108,10 +109,24 @@ template <int... Widths> char* keepFields(char* to, const char* field) {
 std::shared_ptr<const RecentCalls> RecentCalls::read(long limit) {
     limit = std::max(limit, -1L);
     SharedRecentCalls* scope = tInnermost;
+    if (!scope)
+        return readNow(limit);
+    if (scope->ahead_.valid() && scope->aheadLimit_ == limit) {
+        // Stamped with when it began: a write of this process since then
+        // makes it stale below.
+        scope->kept_ = scope->ahead_.get();
+        scope->generation_ = scope->aheadGeneration_;
+    }
     const quint64 generation = records::writeGeneration();
-    if (scope && scope->kept_ && scope->generation_ == generation && scope->kept_->limit_ == limit)
+    if (scope->kept_ && scope->generation_ == generation && scope->kept_->limit_ == limit)
         return scope->kept_;
+    scope->kept_ = readNow(limit);
+    scope->generation_ = generation;
+    return scope->kept_;
+}
 
+std::shared_ptr<const RecentCalls> RecentCalls::readNow(long limit) {
+    limit = std::max(limit, -1L);
     std::shared_ptr<RecentCalls> calls(new RecentCalls);
     calls->limit_ = limit;
     calls->list_ = ReadLastListBytes(limit);
@@ -125,10 +140,6 @@ std::shared_ptr<const RecentCalls> RecentCalls::read(long limit) {
     for (size_t f = 0; f < byFolder.size(); ++f) {
         if (!byFolder[f].empty())
             calls->readFolder(int(f), byFolder[f]);
-    }
-    if (scope) {
-        scope->kept_ = calls;
-        scope->generation_ = generation;
     }
     return calls;
 }
@@ -352,6 +363,25 @@ SharedRecentCalls::SharedRecentCalls() : outer_(tInnermost) {
 
 SharedRecentCalls::~SharedRecentCalls() {
     tInnermost = outer_;
+    if (ahead_.valid())
+        ahead_.wait();
+}
+
+void SharedRecentCalls::waitForReadAhead() const {
+    if (ahead_.valid())
+        ahead_.wait();
+}
+
+void SharedRecentCalls::readAhead(long limit) {
+    if (ahead_.valid())
+        ahead_.wait();
+    aheadLimit_ = std::max(limit, -1L);
+    aheadGeneration_ = records::writeGeneration();
+    ahead_ = std::async(std::launch::async, [limit = aheadLimit_] { return RecentCalls::readNow(limit); });
+}
+
+long LastListLimit() {
+    return appSettings(QStringLiteral("Properties\\TabGeneral")).number(QStringLiteral("txtlNumOfItemsInLast"));
 }
 
 } // namespace zolt::mdlCalls

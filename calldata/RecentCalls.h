@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     // The list and its calls as they are now: with a limit of 0 or more,
     // only the list's first limit lines (as far as the list keeps them).
     static std::shared_ptr<const RecentCalls> read(long limit = -1);
+    // read() on this thread's own, never shared.
+    static std::shared_ptr<const RecentCalls> readNow(long limit);
 
     qsizetype size() const { return qsizetype(entries_.size()); }
     const Entry& entry(qsizetype i) const { return entries_[size_t(i)]; }
@@ -90,15 +93,31 @@ private:
 class SharedRecentCalls {
 public:
     SharedRecentCalls();
+    // Waits for a read ahead that nobody took.
     ~SharedRecentCalls();
     SharedRecentCalls(const SharedRecentCalls&) = delete;
     SharedRecentCalls& operator=(const SharedRecentCalls&) = delete;
+
+    // Starts reading the list (as far as read(limit) does) and its calls on
+    // a worker thread; the first read(limit) in this refresh takes that read
+    // when it is done, unless this process changed a record file or the
+    // list since it began. The main window's load reads so while it builds
+    // the window.
+    void readAhead(long limit);
+    // Until that read has ended (it is still taken only by read()).
+    void waitForReadAhead() const;
 
 private:
     friend class RecentCalls;
     SharedRecentCalls* outer_;
     std::shared_ptr<const RecentCalls> kept_;
     quint64 generation_ = 0;
+    std::future<std::shared_ptr<const RecentCalls>> ahead_;
+    long aheadLimit_ = -1;
+    quint64 aheadGeneration_ = 0;
 };
+
+// How many lines the recent-calls list keeps (txtlNumOfItemsInLast).
+long LastListLimit();
 
 } // namespace zolt::mdlCalls

@@ -4,11 +4,11 @@
 #include "desktop/calls/mdlCallsList.h"
 
 #include "calldata/CallMoves.h"
+#include "calldata/RecentCalls.h"
 #include "calldata/mdlCalls.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
-#include "platform/settings/RegistryRoutines.h"
 
 namespace zolt::desktop::mdlCallsList {
 
@@ -49,8 +49,7 @@ long CountUnreadInLast() {
 }
 
 long LastListLimit() {
-    return appSettings(QStringLiteral("Properties\\TabGeneral"))
-        .number(QStringLiteral("txtlNumOfItemsInLast"));
+    return mdlCalls::LastListLimit();
 }
 
 long FolderDataSize(const QString& folderKey) {

@@ -70,10 +70,12 @@ void addNodes(TrellisTreeNode* parent, const QString& path, int image, bool plai
         const QString folder = path + QLatin1Char('\\') + name;
         const QString key = plain ? folder : folder + QLatin1Char('\\');
         // A key the tree already has (today's folder has its own node) adds
-        // nothing here; the count below still refreshes that node.
+        // nothing here, and whoever made that node keeps its count: today's
+        // folder can hold every call of a busy day.
         TrellisTreeNode* node = parent->AddChild(key, name, image, TreeImage::FolderOpen);
-        if (node)
-            addNodes(node, folder, image, plain);
+        if (!node)
+            continue;
+        addNodes(node, folder, image, plain);
         if (!plain)
             mdlLog::UpdateFolderCount(key);
     }

@@ -157,6 +157,10 @@ private:
     void Form_Unload(bool& cancel);
     void exitSequence();
     void RestoreWindowPlacement();
+    // setTree, with the recent-calls and today's nodes counted or left for
+    // the caller (countRecentNodes), whose listing reads what counts them.
+    void buildTree(bool countNow);
+    void countRecentNodes();
     int firstClientWidth() const;
     void readGlobals();
     void fillQuickAnsweringBar();

@@ -124,15 +124,18 @@ void frmMain::Form_Load() {
     // For the settings dialogs' device lists; no line is opened here.
     Tapi1_->Init();
 
-    // The recent-calls node's count below and the recent calls the load
-    // opens come from one read of the list and its calls.
-    const mdlCalls::SharedRecentCalls oneRead;
+    // The recent calls the load opens, and the recent-calls node's count,
+    // come from one read of the list and its calls, made on a worker while
+    // the window is built; the recent-calls and today's nodes are counted
+    // after the listing, from that read (today's calls are all in the list).
+    mdlCalls::SharedRecentCalls oneRead;
+    oneRead.readAhead(mdlCalls::LastListLimit());
     CreateMenus();
     if (const auto logFolder = nativePath(g.gsAppFolder, QStringLiteral("\\Data\\Log\\")))
         mdlFunctions::MakeDateFolders(*logFolder);
     buildBars();
     wirePlayer();
-    setTree();
+    buildTree(false);
     SetCallsHeaders();
     buildStatusBar();
     SetStatusBarMode();
@@ -180,6 +183,7 @@ void frmMain::Form_Load() {
     // while the window goes on.
     neighbour<ServiceLink>().Load();
     trlTreeView1_NodeClick(g.goLastNode);
+    countRecentNodes();
     // The grid stretches its last column by itself: no nudge of its width.
 
     RestoreWindowPlacement();

@@ -53,6 +53,10 @@ QString frmMain::todayKey() {
 }
 
 void frmMain::setTree() {
+    buildTree(true);
+}
+
+void frmMain::buildTree(bool countNow) {
     DesktopGlobals& g = globals_;
     CallViews& views = neighbour<CallViews>();
     TrellisTreeView* tree = ui_->trlTreeView1;
@@ -65,10 +69,10 @@ void frmMain::setTree() {
         return tree->Add(g.goRootNode, TrellisTreeView::kChild, key, gsTextTable(text), image, image);
     };
     g.goLastNode = fixedNode(kLastKey, 123, TreeImage::Last);
-    views.UpdateFolderCount(kLastKey);
     const QString today = todayKey();
     g.goTodayNode = fixedNode(today, 122, TreeImage::Today);
-    views.UpdateFolderCount(today);
+    if (countNow)
+        countRecentNodes();
     g.goLogNode = fixedNode(kLogKey, 125, TreeImage::Log);
     m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
     if (m_cRegistry.text(QStringLiteral("chkViewDiaryDir")) == QStringLiteral("1"))
@@ -78,6 +82,12 @@ void frmMain::setTree() {
     g.goRecycleNode = fixedNode(kRecycleKey, 128, TreeImage::Recycle);
     views.UpdateFolderCount(kRecycleKey);
     g.goRootNode->setExpanded(true);
+}
+
+void frmMain::countRecentNodes() {
+    CallViews& views = neighbour<CallViews>();
+    views.UpdateFolderCount(kLastKey);
+    views.UpdateFolderCount(todayKey());
 }
 
 void frmMain::trlTreeView1_NodeClick(TrellisTreeNode* node) {

@@ -218,4 +218,34 @@ TEST_F(RecentCallsTest, AFolderTheListNamesWholeIsCountedFromTheSameRead) {
     EXPECT_EQ(mdlCalls::CountUnreadInFolder(kDay), 3);
 }
 
+TEST_F(RecentCallsTest, AReadAheadIsTakenOnlyWhileThisProcessHasNotWritten) {
+    setFolder(kDay, {call(0), call(1)}); // unread, read
+    setLast(joinLastLines({QStringLiteral("1:") + kDay, QStringLiteral("2:") + kDay}));
+    const auto unreadNow = [] { return mdlCalls::RecentCalls::read(2)->counts().NumOfNewCalls; };
+    {
+        mdlCalls::SharedRecentCalls refresh;
+        refresh.readAhead(2);
+        // The read ahead is the refresh's one read.
+        const auto first = mdlCalls::RecentCalls::read(2);
+        EXPECT_EQ(first->counts().NumOfNewCalls, 1);
+        EXPECT_EQ(mdlCalls::RecentCalls::read(2), first);
+    }
+    {
+        mdlCalls::SharedRecentCalls refresh;
+        refresh.readAhead(2);
+        // This process marks the call read after the read ahead ended:
+        // what the refresh lists is the call as it is now.
+        refresh.waitForReadAhead();
+        mdlCalls::SetCallReadFlag(1, kDay, QStringLiteral("1"));
+        EXPECT_EQ(unreadNow(), 0);
+    }
+    {
+        mdlCalls::SharedRecentCalls refresh;
+        refresh.readAhead(2);
+        // A read of other lines is not the one ahead, and a scope ended
+        // without taking its read ahead waits for it.
+        EXPECT_EQ(mdlCalls::RecentCalls::read(1)->size(), 1);
+    }
+}
+
 } // namespace
