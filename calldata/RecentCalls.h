@@ -47,6 +47,7 @@ public:
     // Line i as read, without its line end.
     QString line(qsizetype i) const;
     const QString& folderKey(int folder) const { return folderKeys_[folder]; }
+    int folderCount() const { return int(folderKeys_.size()); }
     // The record of a line that names a call.
     CallRecord record(qsizetype i) const;
     // NumOfCalls: the lines; the other three from the lines that name calls.

@@ -62,6 +62,17 @@ void ChunkArena::commit(std::size_t bytes) {
     free_ -= bytes;
 }
 
+void ChunkArena::adopt(ChunkArena&& other) {
+    if (this == &other)
+        return;
+    // Ours go on filling their last chunk; other's are kept behind it.
+    chunks_.insert(chunks_.begin(), other.chunks_.begin(), other.chunks_.end());
+    other.chunks_.clear();
+    other.next_ = nullptr;
+    other.free_ = 0;
+    other.nextSize_ = 0;
+}
+
 void ChunkArena::clear() {
     for (const Chunk& chunk : chunks_)
         ::munmap(chunk.data, chunk.size);

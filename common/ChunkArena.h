@@ -27,6 +27,8 @@ public:
         return at;
     }
     void clear();
+    // Takes other's chunks (what they hold stays where it is); other is left empty.
+    void adopt(ChunkArena&& other);
 
 private:
     struct Chunk {

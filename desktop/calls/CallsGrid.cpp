@@ -1,5 +1,6 @@
 // The calls grid's columns and the filling of one row from a record.
 #include "desktop/calls/mdlCallsList.h"
+#include "desktop/calls/CallRowBatch.h"
 
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <charconv>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace zolt::desktop::mdlCallsList {
@@ -72,8 +74,12 @@ RowFonts RowFont(const TrellisGrid& grid) {
     return fonts;
 }
 
-void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, QAnyStringView folderKey,
-                 int recordNumber, qint64 itemNumber, const RowFonts& fonts) {
+namespace {
+
+// A row's cells handed to take; the pieces of its notes, 0 when it has none.
+template <typename Take>
+qsizetype callRowCells(const CallRecord& rec, QAnyStringView folderKey, int recordNumber, qint64 itemNumber,
+                       const RowFonts& fonts, Take&& take) {
     const bool unread = !rec.ReadMark.holds('1');
     const QFont* font = unread ? &fonts.bold : &fonts.regular;
     const bool message = rec.CallType.holds('2') || rec.CallType.holds('3') || rec.CallType.holds('4');
@@ -118,9 +124,32 @@ void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, QAnyStringVi
     cells[kColCallerName - 1].text = name.view();
     cells[kColCallerNumber - 1].text = number.view();
     cells[kColSortDate - 1].text = sortDate.view();
-    grid.SetRowCells(row, cells);
-    if (hasNotes)
-        setNotesHeight(grid, row, notesExtraHeight(notesPieces(rec.Notes)));
+    take(std::span<const Cell>(cells));
+    return hasNotes ? notesPieces(rec.Notes) : 0;
+}
+
+} // namespace
+
+void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, QAnyStringView folderKey,
+                 int recordNumber, qint64 itemNumber, const RowFonts& fonts) {
+    const qsizetype notes = callRowCells(rec, folderKey, recordNumber, itemNumber, fonts,
+                                         [&](std::span<const TrellisGrid::RowCell> cells) { grid.SetRowCells(row, cells); });
+    SetNotesHeight(grid, row, notes);
+}
+
+TrellisGrid::RowBatch CallRowBatch(TrellisGrid& grid, const RowFonts& fonts) {
+    return grid.rowBatch({&fonts.regular, &fonts.bold}, {kCellFormat, kNotesFormat});
+}
+
+qsizetype AddCallRow(TrellisGrid::RowBatch& batch, const CallRecord& rec, QAnyStringView folderKey,
+                     int recordNumber, qint64 itemNumber, const RowFonts& fonts) {
+    return callRowCells(rec, folderKey, recordNumber, itemNumber, fonts,
+                        [&](std::span<const TrellisGrid::RowCell> cells) { batch.add(cells); });
+}
+
+void SetNotesHeight(TrellisGrid& grid, int row, qsizetype notesPieces) {
+    if (notesPieces > 0)
+        setNotesHeight(grid, row, notesExtraHeight(notesPieces));
 }
 
 int AddFolderRows(TrellisGrid& grid, const QString& folderKey) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace zolt::desktop {
 
@@ -119,6 +120,11 @@ public:
     void release(size_t bytes) {
         live_ -= bytes;
         dead_ += bytes;
+    }
+    void adopt(Arena&& other) {
+        memory_.adopt(std::move(other.memory_));
+        live_ += std::exchange(other.live_, 0);
+        dead_ += std::exchange(other.dead_, 0);
     }
     bool wantsCompaction() const { return dead_ > kGarbageFloor && dead_ > live_; }
     void clear() {
@@ -424,6 +430,50 @@ void GridRows::removeMany(const QList<int>& rows) {
         kept.push_back(rows_[r]);
     }
     rows_ = std::move(kept);
+}
+
+void GridRows::shareFormats(const GridRows& from) {
+    formats_ = from.formats_;
+    lastFormatIndex_ = -1;
+}
+
+void GridRows::append(GridRows&& other) {
+    other.settle();
+    settle();
+    const bool sameFormats = other.formats_.size() >= formats_.size() &&
+                             std::equal(formats_.begin(), formats_.end(), other.formats_.begin());
+    if (sameFormats) {
+        formats_ = other.formats_;
+        lastFormatIndex_ = -1;
+        arena_->adopt(std::move(*other.arena_));
+        rows_.insert(rows_.end(), other.rows_.begin(), other.rows_.end());
+    } else {
+        // Each row packed again, its formats interned here.
+        const int first = size();
+        grow(first + other.size());
+        std::vector<GridCellInput> inputs;
+        for (int r = 0; r < other.size(); ++r) {
+            const Row& row = other.rows_[size_t(r)];
+            inputs.clear();
+            if (row.packed) {
+                const char* at = row.packed;
+                const quint64 count = getNumber(at, row.packed + row.size);
+                for (int c = 0; c < int(count); ++c) {
+                    const GridCellView v = other.cell(r, c);
+                    const QAnyStringView text =
+                        v.wide ? QAnyStringView(QStringView(reinterpret_cast<const char16_t*>(v.textData),
+                                                            v.textBytes / qsizetype(sizeof(char16_t))))
+                               : QAnyStringView(v.latin1());
+                    inputs.push_back({text, v.format, v.image, v.font, v.itemData, v.backColor, v.foreColor,
+                                      v.indent});
+                }
+            }
+            store(first + r, inputs);
+            rows_[size_t(first + r)].height = row.height;
+        }
+    }
+    other.rows_.clear();
+    other.arena_->clear();
 }
 
 int GridRows::formatIndex(qint32 format) {

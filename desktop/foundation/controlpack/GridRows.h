@@ -99,6 +99,13 @@ public:
     // rows ascending, distinct, in range.
     void removeMany(const QList<int>& rows);
 
+    // Rows filled apart (another thread may fill them) added at the end;
+    // other is left empty. Their texts stay where they are when other's
+    // formats extend this one's (shareFormats), else they are packed anew.
+    void append(GridRows&& other);
+    // Starts this (empty) store's formats as from's, so append() keeps rows as they are.
+    void shareFormats(const GridRows& from);
+
     // Interned text formats: a listing uses two or three.
     int formatIndex(qint32 format);
     qint32 format(int index) const { return index >= 0 && index < formats_.size() ? formats_[index] : 0; }

@@ -210,6 +210,11 @@ void TrellisGrid::growTo(int row) {
     if (row <= store.rows.size())
         return;
     store.rows.grow(row);
+    rowsAdded();
+}
+
+void TrellisGrid::rowsAdded() {
+    GridStore& store = *store_;
     if (Redraw()) {
         flush();
     } else if (!store.flushQueued) {
@@ -248,6 +253,60 @@ void TrellisGrid::SetRowCells(int row, std::span<const RowCell> cells) {
     store_->rows.setRow(row - 1, rowInputs_);
     if (row <= store_->shownRows && !store_->columns.isEmpty())
         emit model_->dataChanged(model_->index(row - 1, 0), model_->index(row - 1, int(store_->columns.size()) - 1));
+}
+
+TrellisGrid::RowBatch::RowBatch() : rows_(std::make_unique<GridRows>()) {}
+TrellisGrid::RowBatch::RowBatch(RowBatch&&) noexcept = default;
+TrellisGrid::RowBatch& TrellisGrid::RowBatch::operator=(RowBatch&&) noexcept = default;
+TrellisGrid::RowBatch::~RowBatch() = default;
+
+int TrellisGrid::RowBatch::size() const {
+    return rows_->size();
+}
+
+void TrellisGrid::RowBatch::add(std::span<const RowCell> cells) {
+    const size_t count = std::min(cells.size(), size_t(columns_));
+    inputs_.resize(count);
+    for (size_t c = 0; c < count; ++c) {
+        const RowCell& from = cells[c];
+        GridCellInput& to = inputs_[c];
+        to.text = from.text;
+        to.format = from.format;
+        to.image = from.image < 0 ? -1 : qMin(from.image, 0x7FFF);
+        to.font = -1;
+        for (const auto& [font, index] : fonts_) {
+            if (font == from.font)
+                to.font = index;
+        }
+        to.itemData = from.itemData;
+        to.backColor = qint32(from.backColor);
+        to.foreColor = qint32(from.foreColor);
+        to.indent = from.indent;
+    }
+    const int row = rows_->size();
+    rows_->grow(row + 1);
+    rows_->setRow(row, inputs_);
+}
+
+TrellisGrid::RowBatch TrellisGrid::rowBatch(std::initializer_list<const QFont*> fonts,
+                                            std::initializer_list<int> formats) {
+    RowBatch batch;
+    for (const QFont* font : fonts)
+        batch.fonts_.emplace_back(font, font ? store_->fontIndex(*font) : qint16(-1));
+    for (const int format : formats)
+        store_->rows.formatIndex(format);
+    batch.rows_->shareFormats(store_->rows);
+    batch.columns_ = int(store_->columns.size());
+    return batch;
+}
+
+int TrellisGrid::appendRows(RowBatch&& batch) {
+    const int first = store_->rows.size() + 1;
+    const int last = first - 1 + batch.rows_->size();
+    store_->rows.append(std::move(*batch.rows_));
+    if (last >= first)
+        rowsAdded();
+    return first;
 }
 
 void TrellisGrid::cellChanged(int row, int column) {

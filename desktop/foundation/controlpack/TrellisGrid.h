@@ -6,9 +6,11 @@
 #include <QList>
 #include <QWidget>
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class QTableView;
@@ -16,6 +18,7 @@ class QTableView;
 namespace zolt::desktop {
 
 class GridModel;
+class GridRows;
 struct GridCellData;
 struct GridCellInput;
 struct GridStore;
@@ -100,6 +103,32 @@ public:
     // Sets every cell of a row (cells past the span empty); a row past the
     // last adds rows up to it. A listing fills its rows so, a row at a time.
     void SetRowCells(int row, std::span<const RowCell> cells);
+
+    // Rows filled apart from the grid, on any thread, then added at its end
+    // in one step: a large listing fills parts of its rows on several threads.
+    class RowBatch {
+    public:
+        RowBatch(RowBatch&&) noexcept;
+        RowBatch& operator=(RowBatch&&) noexcept;
+        ~RowBatch();
+        // The next row, as SetRowCells takes it; its fonts must be among
+        // those the batch was made with.
+        void add(std::span<const RowCell> cells);
+        int size() const;
+
+    private:
+        friend class TrellisGrid;
+        RowBatch();
+        std::unique_ptr<GridRows> rows_;
+        std::vector<std::pair<const QFont*, qint16>> fonts_;
+        int columns_ = 0;
+        std::vector<GridCellInput> inputs_;
+    };
+    // A batch for this grid whose rows use only these fonts and formats
+    // (made on the grid's thread).
+    RowBatch rowBatch(std::initializer_list<const QFont*> fonts, std::initializer_list<int> formats);
+    // Adds the batch's rows after the last row; returns the first added.
+    int appendRows(RowBatch&& batch);
     int CellImage(int row, int column) const;
     void setCellImage(int row, int column, int image);
     QFont CellFont(int row, int column) const;
@@ -171,6 +200,8 @@ private:
     bool validCell(int row, int column) const;
     // Adds rows up to row.
     void growTo(int row);
+    // The view learns of rows added now, or once painting is let go.
+    void rowsAdded();
     // The cell to change, adding rows up to row first; nullptr outside the columns.
     GridCellData* makeCell(int row, int column);
     void setCell(int row, int column, QAnyStringView text, int format, int image, long backColor,

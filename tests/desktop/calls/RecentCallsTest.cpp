@@ -165,5 +165,70 @@ TEST_F(RecentCalls, APipeInPlaceOfAFoldersDataNeverHoldsTheListings) {
     EXPECT_FALSE(pipe.freedAReader());
 }
 
+TEST_F(RecentCalls, AListLongEnoughToBeFilledInPartsShowsEveryCallAsOneByOne) {
+    // Long enough for the listing to be filled in parts on several threads,
+    // with notes, unread calls, other folders and dropped lines spread over it.
+    constexpr int kCalls = 34000;
+    std::vector<CallRecord> day;
+    for (int i = 0; i < kCalls; ++i) {
+        CallRecord r = call(QStringLiteral("Caller %1").arg(i), QString::number(i % 5),
+                            i % 3 == 0 ? QStringLiteral("0") : QStringLiteral("1"));
+        if (i % 997 == 0)
+            r.Notes = QStringLiteral("note %1\r\nsecond line").arg(i);
+        day.push_back(r);
+    }
+    writeRecords(kDay, day);
+    const CallRecord saved = records(kSaved).front();
+    QStringList lines;
+    struct Expected {
+        CallRecord record;
+        QString key;
+        int number;
+    };
+    std::vector<Expected> rows;
+    for (int i = 0; i < kCalls; ++i) {
+        lines << QStringLiteral("%1:").arg(i + 1) + kDay;
+        rows.push_back({day[size_t(i)], kDay, i + 1});
+        if (i % 4999 == 0) {
+            lines << QStringLiteral("junk %1").arg(i);
+            lines << QStringLiteral("1:") + kSaved;
+            rows.push_back({saved, kSaved, 1});
+        }
+    }
+    writeLast(lines);
+    appSettings(QStringLiteral("Properties\\TabGeneral"))
+        .SetRegistryValue(QStringLiteral("txtlNumOfItemsInLast"), QString::number(lines.size()));
+    LoadLastList(main_->grid);
+
+    TrellisGrid expected;
+    SetCallsHeaders(expected);
+    const RowFonts fonts = RowFont(main_->grid);
+    for (size_t r = 0; r < rows.size(); ++r)
+        FillCallRow(expected, int(r) + 1, rows[r].record, rows[r].key, rows[r].number, qint64(r) + 1, fonts);
+    TrellisGrid& grid = main_->grid;
+    ASSERT_EQ(grid.Rows(), expected.Rows());
+    int mismatches = 0;
+    for (int r = 1; r <= grid.Rows() && mismatches < 5; ++r) {
+        for (int c = 1; c <= kColumnCount; ++c) {
+            const bool same = grid.CellText(r, c) == expected.CellText(r, c) &&
+                              grid.CellImage(r, c) == expected.CellImage(r, c) &&
+                              grid.CellFont(r, c).bold() == expected.CellFont(r, c).bold() &&
+                              grid.CellItemData(r, c) == expected.CellItemData(r, c);
+            if (!same) {
+                ADD_FAILURE() << "row " << r << " column " << c << ": " << grid.CellText(r, c).toStdString()
+                              << " / " << expected.CellText(r, c).toStdString();
+                ++mismatches;
+            }
+        }
+        if (grid.RowHeight(r) != expected.RowHeight(r)) {
+            ADD_FAILURE() << "row " << r << " height " << grid.RowHeight(r) << " / " << expected.RowHeight(r);
+            ++mismatches;
+        }
+    }
+    EXPECT_GT(grid.RowHeight(1), grid.DefaultRowHeight()); // the first call has notes
+    EXPECT_EQ(lastLines().size(), lines.size() - 7); // the junk lines went
+    EXPECT_FALSE(main_->progress.isVisible());
+}
+
 } // namespace
 } // namespace zolt::desktop::test

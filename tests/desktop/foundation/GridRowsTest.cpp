@@ -85,6 +85,48 @@ TEST(GridRowsTest, CellsWrittenOneByOneOrAsARowReadBackTheSame) {
         expectCell(rows, 0, int(c), kCells[c]);
 }
 
+// Rows filled apart and appended keep every cell, whether the part shares
+// the store's formats (its texts stay where they are) or not (packed anew),
+// while the store's own rows stay as they were.
+TEST(GridRowsTest, AppendedRowsReadBackAsTheyWereFilled) {
+    std::array<GridCellInput, kCells.size()> inputs;
+    for (size_t c = 0; c < kCells.size(); ++c) {
+        const Expected& e = kCells[c];
+        inputs[c] = {e.text, e.format, e.image, e.font, e.itemData, e.backColor, e.foreColor, e.indent};
+    }
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "formats shared" : "formats of its own");
+        GridRows rows;
+        rows.grow(1);
+        // The store's row interns a format the part never uses.
+        std::array<GridCellInput, 1> own{};
+        own[0] = {QLatin1StringView("own"), 64, -1, -1, 0};
+        rows.setRow(0, own);
+        GridRows part;
+        if (shared)
+            part.shareFormats(rows);
+        part.grow(300);
+        for (int r = 0; r < 300; ++r)
+            part.setRow(r, inputs);
+        part.setHeight(299, 40);
+        rows.append(std::move(part));
+        EXPECT_EQ(part.size(), 0);
+        ASSERT_EQ(rows.size(), 301);
+        expectCell(rows, 0, 0, {QStringLiteral("own"), 64});
+        for (const int r : {1, 150, 300}) {
+            for (size_t c = 0; c < kCells.size(); ++c)
+                expectCell(rows, r, int(c), kCells[c]);
+        }
+        EXPECT_EQ(rows.height(300), 40);
+        EXPECT_EQ(rows.height(299), 0);
+        // Rows written after the append land as any other.
+        rows.grow(302);
+        rows.setRow(301, own);
+        expectCell(rows, 301, 0, {QStringLiteral("own"), 64});
+        expectCell(rows, 300, 1, kCells[1]);
+    }
+}
+
 TEST(GridRowsTest, TextsOfEveryViewKind) {
     GridRows rows;
     rows.grow(1);
