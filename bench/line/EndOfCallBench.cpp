@@ -9,8 +9,9 @@
 // through the wave layer from the line's audio; then the line reports the
 // hang-up and the idle line, timed up to the end of the idle handler (the
 // options read again for the next call included). The floor is timed in the
-// same iteration, so both see the same load; "x_floor" is the median end of
-// call in median floors.
+// same iteration, before the end of the call or after it by turns, so both
+// see the same load; "x_floor" is the median end of call in median floors,
+// and the "cpu" counters are the processor time of each.
 //
 // The system calls of one end of call lie between the access() calls on
 // "/EOC-START" and "/EOC-END" in the output of strace -f.
@@ -195,16 +196,25 @@ void BM_EndOfCall(benchmark::State& state) {
     std::vector<double> floors;
     std::vector<double> calls;
     std::vector<double> cpus;
+    std::vector<double> floorCpus;
     for (auto _ : state) {
         answeredCall(line, message, int(calls.size()));
         const QString dataFile = line.sDayFolder + QStringLiteral("Data");
         const qint64 before = QFileInfo(dataFile).size();
 
-        const double floor = floorSeconds(gInstall->dir.filePath(QStringLiteral("Data")));
-        if (floor < 0) {
-            state.SkipWithError("the floor's file could not be written");
-            break;
-        }
+        // The floor goes first in every other call: on this disk a new file
+        // costs more when another was made a moment before, and neither side
+        // is to have that to itself.
+        const bool floorFirst = calls.size() % 2 == 0;
+        double floor = 0;
+        double floorCpu = 0;
+        const auto measureFloor = [&] {
+            const double cpuStart = threadCpuSeconds();
+            floor = floorSeconds(gInstall->dir.filePath(QStringLiteral("Data")));
+            floorCpu = threadCpuSeconds() - cpuStart;
+        };
+        if (floorFirst)
+            measureFloor();
         ::access("/EOC-START", F_OK);
         const double cpuStart = threadCpuSeconds();
         const auto start = Clock::now();
@@ -213,9 +223,16 @@ void BM_EndOfCall(benchmark::State& state) {
         const auto end = Clock::now();
         const double cpu = threadCpuSeconds() - cpuStart;
         ::access("/EOC-END", F_OK);
+        if (!floorFirst)
+            measureFloor();
+        if (floor < 0) {
+            state.SkipWithError("the floor's file could not be written");
+            break;
+        }
         const double call = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(call);
         floors.push_back(floor);
+        floorCpus.push_back(floorCpu);
         calls.push_back(call);
         cpus.push_back(cpu);
 
@@ -235,6 +252,7 @@ void BM_EndOfCall(benchmark::State& state) {
     state.counters["min_us"] = percentile(calls, 0) * 1e6;
     // What the end of the call spends on the processor, waiting for the disk left out.
     state.counters["cpu_p50_us"] = percentile(cpus, 0.5) * 1e6;
+    state.counters["floor_cpu_p50_us"] = percentile(floorCpus, 0.5) * 1e6;
     state.counters["floor_p50_us"] = floorMedian * 1e6;
     state.counters["floor_min_us"] = percentile(floors, 0) * 1e6;
     state.counters["x_floor"] = floorMedian > 0 ? callMedian / floorMedian : 0;

@@ -481,9 +481,8 @@ std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long
     if (!knownHive(hive))
         return std::nullopt;
     // A key without values still gives one row, its value columns empty.
-    sqlite3_stmt* st =
-        prepare("SELECT v.id, v.name, v.type, v.data FROM keys k "
-                "LEFT JOIN vals v ON v.key_id=k.id WHERE k.hive=?1 AND k.path=?2 ORDER BY v.id");
+    sqlite3_stmt* st = prepare("SELECT v.id, v.name, v.type, v.data FROM keys k "
+                               "LEFT JOIN vals v ON v.key_id=k.id WHERE k.hive=?1 AND k.path=?2");
     if (!st)
         return std::nullopt;
     StatementUse use(st);

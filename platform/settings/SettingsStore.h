@@ -74,8 +74,8 @@ public:
 
     enum class Lookup { Found, NoKey, NoValue };
     Lookup value(long hive, const QString& path, const QString& name, StoredValue* out);
-    // Every value of the key with its name, in creation order; nullopt when
-    // the key does not exist.
+    // Every value of the key with its name, in no particular order; nullopt
+    // when the key does not exist.
     std::optional<QList<std::pair<QString, StoredValue>>> values(long hive, const QString& path);
     // Writes into an existing key only; false when the key is missing or the write failed.
     bool setValue(long hive, const QString& path, const QString& name, int type,
