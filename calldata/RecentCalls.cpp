@@ -3,9 +3,9 @@
 #include "calldata/mdlCalls.h"
 
 #include "common/AppFolder.h"
-#include "platform/settings/RegistryRoutines.h"
 #include "common/Cp1252.h"
 #include "common/RecordFile.h"
+#include "platform/settings/RegistryRoutines.h"
 
 #include <algorithm>
 #include <array>
@@ -23,12 +23,12 @@ constexpr int kRunGap = 8;
 constexpr int kBlockRecords = 2048;
 
 constexpr std::array<int, 12> kFieldWidths = {
-    decltype(CallRecord::Emergency)::kWidth, decltype(CallRecord::Flag)::kWidth,
-    decltype(CallRecord::CallType)::kWidth,  decltype(CallRecord::CallerName)::kWidth,
+    decltype(CallRecord::Emergency)::kWidth,    decltype(CallRecord::Flag)::kWidth,
+    decltype(CallRecord::CallType)::kWidth,     decltype(CallRecord::CallerName)::kWidth,
     decltype(CallRecord::CallerNumber)::kWidth, decltype(CallRecord::CallDate)::kWidth,
-    decltype(CallRecord::CallTime)::kWidth,  decltype(CallRecord::MsgLength)::kWidth,
-    decltype(CallRecord::LineIndex)::kWidth, decltype(CallRecord::ReadMark)::kWidth,
-    decltype(CallRecord::Response)::kWidth,  decltype(CallRecord::Notes)::kWidth};
+    decltype(CallRecord::CallTime)::kWidth,     decltype(CallRecord::MsgLength)::kWidth,
+    decltype(CallRecord::LineIndex)::kWidth,    decltype(CallRecord::ReadMark)::kWidth,
+    decltype(CallRecord::Response)::kWidth,     decltype(CallRecord::Notes)::kWidth};
 static_assert(kFieldWidths[0] + kFieldWidths[1] + kFieldWidths[2] + kFieldWidths[3] + kFieldWidths[4] +
                   kFieldWidths[5] + kFieldWidths[6] + kFieldWidths[7] + kFieldWidths[8] + kFieldWidths[9] +
                   kFieldWidths[10] + kFieldWidths[11] ==
@@ -292,10 +292,10 @@ RecentCalls::Entry RecentCalls::keep(const char* record) {
     // of known size is quick) and what lies past its kept bytes is
     // overwritten by the next.
     char* const begin = kept_.reserve(kFieldWidths.size() * 3 + CallRecord::kSize);
-    char* const end = keepFields<kFieldWidths[0], kFieldWidths[1], kFieldWidths[2], kFieldWidths[3],
-                                 kFieldWidths[4], kFieldWidths[5], kFieldWidths[6], kFieldWidths[7],
-                                 kFieldWidths[8], kFieldWidths[9], kFieldWidths[10], kFieldWidths[11]>(begin,
-                                                                                                       record);
+    char* const end =
+        keepFields<kFieldWidths[0], kFieldWidths[1], kFieldWidths[2], kFieldWidths[3], kFieldWidths[4],
+                   kFieldWidths[5], kFieldWidths[6], kFieldWidths[7], kFieldWidths[8], kFieldWidths[9],
+                   kFieldWidths[10], kFieldWidths[11]>(begin, record);
     kept_.commit(size_t(end - begin));
     call.kept = begin;
     return call;
@@ -381,7 +381,8 @@ void SharedRecentCalls::readAhead(long limit) {
 }
 
 long LastListLimit() {
-    return appSettings(QStringLiteral("Properties\\TabGeneral")).number(QStringLiteral("txtlNumOfItemsInLast"));
+    return appSettings(QStringLiteral("Properties\\TabGeneral"))
+        .number(QStringLiteral("txtlNumOfItemsInLast"));
 }
 
 } // namespace zolt::mdlCalls

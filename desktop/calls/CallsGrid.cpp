@@ -1,6 +1,6 @@
 // The calls grid's columns and the filling of one row from a record.
-#include "desktop/calls/mdlCallsList.h"
 #include "desktop/calls/CallRowBatch.h"
+#include "desktop/calls/mdlCallsList.h"
 
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
@@ -29,7 +29,8 @@ long notesExtraHeight(qsizetype pieces);
 
 // A row with notes is as tall as its lines need under its cells.
 void setNotesHeight(TrellisGrid& grid, int row, long extraHeight) {
-    grid.setRowHeight(row, grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() + int(extraHeight));
+    grid.setRowHeight(row,
+                      grid.CellTextHeight(row, kColMsgPath) + grid.DefaultRowHeight() + int(extraHeight));
 }
 
 // The pieces of the notes as stored between CR LF pairs.
@@ -103,9 +104,10 @@ qsizetype callRowCells(const CallRecord& rec, QAnyStringView folderKey, int reco
 
     using Cell = TrellisGrid::RowCell;
     std::array<Cell, kColumnCount> cells{};
-    cells[kColEmergency - 1] = Cell{{}, kCellFormat, rec.Emergency.holds('1') ? CallTypeImage::Emergency : -1,
-                                    font, itemNumber};
-    cells[kColFlag - 1] = Cell{{}, kCellFormat, rec.Flag.holds('1') ? CallTypeImage::Flag : -1, font, itemNumber};
+    cells[kColEmergency - 1] =
+        Cell{{}, kCellFormat, rec.Emergency.holds('1') ? CallTypeImage::Emergency : -1, font, itemNumber};
+    cells[kColFlag - 1] =
+        Cell{{}, kCellFormat, rec.Flag.holds('1') ? CallTypeImage::Flag : -1, font, itemNumber};
     if (message) {
         const int icon = rec.CallType.holds('2')
                              ? (unread ? CallTypeImage::MessageUnread : CallTypeImage::MessageRead)
@@ -132,8 +134,9 @@ qsizetype callRowCells(const CallRecord& rec, QAnyStringView folderKey, int reco
 
 void FillCallRow(TrellisGrid& grid, int row, const CallRecord& rec, QAnyStringView folderKey,
                  int recordNumber, qint64 itemNumber, const RowFonts& fonts) {
-    const qsizetype notes = callRowCells(rec, folderKey, recordNumber, itemNumber, fonts,
-                                         [&](std::span<const TrellisGrid::RowCell> cells) { grid.SetRowCells(row, cells); });
+    const qsizetype notes =
+        callRowCells(rec, folderKey, recordNumber, itemNumber, fonts,
+                     [&](std::span<const TrellisGrid::RowCell> cells) { grid.SetRowCells(row, cells); });
     SetNotesHeight(grid, row, notes);
 }
 

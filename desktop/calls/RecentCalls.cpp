@@ -46,8 +46,9 @@ void fillPart(Part& part, const Calls& calls, qsizetype from, qsizetype to, int 
         const Calls::Entry& entry = calls.entry(i);
         if (!entry.isCall())
             continue;
-        const qsizetype pieces = AddCallRow(part.rows, calls.record(i), folderKeys[size_t(entry.folder)].view(),
-                                            entry.recordNumber, row, fonts);
+        const qsizetype pieces =
+            AddCallRow(part.rows, calls.record(i), folderKeys[size_t(entry.folder)].view(),
+                       entry.recordNumber, row, fonts);
         if (pieces > 0)
             part.notes.emplace_back(row - firstRow, pieces);
         ++row;
@@ -57,15 +58,16 @@ void fillPart(Part& part, const Calls& calls, qsizetype from, qsizetype to, int 
 void fillRows(TrellisGrid& grid, const Calls& calls, const std::vector<RepeatedText>& folderKeys,
               const RowFonts& fonts) {
     const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
-    const auto parts = qsizetype(std::min<unsigned>({cores, kMostParts, unsigned(calls.size() / kRowsPerPart) + 1}));
+    const auto parts =
+        qsizetype(std::min<unsigned>({cores, kMostParts, unsigned(calls.size() / kRowsPerPart) + 1}));
     if (parts <= 1) {
         for (qsizetype i = 0; i < calls.size(); ++i) {
             const Calls::Entry& entry = calls.entry(i);
             if (!entry.isCall())
                 continue;
             const int row = grid.Rows() + 1;
-            FillCallRow(grid, row, calls.record(i), folderKeys[size_t(entry.folder)].view(), entry.recordNumber, row,
-                        fonts);
+            FillCallRow(grid, row, calls.record(i), folderKeys[size_t(entry.folder)].view(),
+                        entry.recordNumber, row, fonts);
             listState::setProgress(row);
         }
         return;
@@ -89,8 +91,8 @@ void fillRows(TrellisGrid& grid, const Calls& calls, const std::vector<RepeatedT
     std::vector<std::future<void>> workers;
     for (qsizetype p = 1; p < parts; ++p) {
         workers.push_back(std::async(std::launch::async, [&, p] {
-            fillPart(made[size_t(p)], calls, from[size_t(p)], from[size_t(p + 1)], firstRow[size_t(p)], folderKeys,
-                     fonts);
+            fillPart(made[size_t(p)], calls, from[size_t(p)], from[size_t(p + 1)], firstRow[size_t(p)],
+                     folderKeys, fonts);
         }));
     }
     fillPart(made[0], calls, from[0], from[1], firstRow[0], folderKeys, fonts);

@@ -83,19 +83,19 @@ TEST_F(RecentCallsTest, EachLineResolvesAsItsRecordReadsAlone) {
     const QList<QByteArray> lines{
         "4:" + kDay.toLatin1(),
         "1:" + kSaved.toLatin1(),
-        "5:" + kDay.toLatin1(),               // the torn tail is no record
-        "3:" + kDay.toLatin1(),               // undated
-        "0:" + kDay.toLatin1(),               // no record 0
-        "-1:" + kDay.toLatin1(),              // nor below it
-        " 2:" + kDay.toLatin1(),              // read as the shared parser reads it
-        "x:" + kDay.toLatin1(),               // no number
-        "no colon",                           //
-        "",                                   // an empty line
-        "1:\\Data\\Saved\\Gone\\",            // no such folder
-        "1:\\Data\\Saved\\Caf\xe9\\",         // a key in the code page
-        "99999999999:" + kDay.toLatin1(),     // too large to be a number
-        "4:" + kDay.toLatin1(),               // the same call twice
-        "1:..\\..\\outside\\",                // leaves the installation folder
+        "5:" + kDay.toLatin1(),           // the torn tail is no record
+        "3:" + kDay.toLatin1(),           // undated
+        "0:" + kDay.toLatin1(),           // no record 0
+        "-1:" + kDay.toLatin1(),          // nor below it
+        " 2:" + kDay.toLatin1(),          // read as the shared parser reads it
+        "x:" + kDay.toLatin1(),           // no number
+        "no colon",                       //
+        "",                               // an empty line
+        "1:\\Data\\Saved\\Gone\\",        // no such folder
+        "1:\\Data\\Saved\\Caf\xe9\\",     // a key in the code page
+        "99999999999:" + kDay.toLatin1(), // too large to be a number
+        "4:" + kDay.toLatin1(),           // the same call twice
+        "1:..\\..\\outside\\",            // leaves the installation folder
     };
     QByteArray list;
     QStringList expected;
@@ -145,8 +145,8 @@ TEST_F(RecentCallsTest, AMissingOrEmptyListHasNoLines) {
 
 TEST_F(RecentCallsTest, ALimitReadsOnlyTheLinesTheListKeeps) {
     setFolder(kDay, {call(0), call(1), call(3)}); // unread, read, unread
-    const QStringList lines{QStringLiteral("1:") + kDay, QStringLiteral("2:") + kDay, QStringLiteral("3:") + kDay,
-                            QStringLiteral("junk")};
+    const QStringList lines{QStringLiteral("1:") + kDay, QStringLiteral("2:") + kDay,
+                            QStringLiteral("3:") + kDay, QStringLiteral("junk")};
     setLast(joinLastLines(lines));
     for (const long limit : {-1L, 0L, 1L, 2L, 4L, 30L}) {
         SCOPED_TRACE(limit);
@@ -197,8 +197,8 @@ TEST_F(RecentCallsTest, AFolderTheListNamesWholeIsCountedFromTheSameRead) {
     undated.CallDate = QString();
     setFolder(kDay, {call(0), call(1), undated});
     setFolder(kSaved, {call(0), call(3)});
-    setLast(joinLastLines({QStringLiteral("3:") + kDay, QStringLiteral("2:") + kDay, QStringLiteral("1:") + kDay,
-                           QStringLiteral("1:") + kSaved}));
+    setLast(joinLastLines({QStringLiteral("3:") + kDay, QStringLiteral("2:") + kDay,
+                           QStringLiteral("1:") + kDay, QStringLiteral("1:") + kSaved}));
     {
         const mdlCalls::SharedRecentCalls refresh;
         EXPECT_EQ(mdlCalls::RecentCalls::read()->counts().NumOfNewCalls, 2);

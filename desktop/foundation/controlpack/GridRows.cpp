@@ -90,7 +90,8 @@ quint8 putText(char*& out, QAnyStringView text) {
             flags = bytes(v.data(), v.size());
         } else if constexpr (std::is_same_v<View, QUtf8StringView>) {
             const bool ascii = std::all_of(v.begin(), v.end(), [](auto c) { return quint8(c) < 0x80; });
-            flags = ascii ? bytes(reinterpret_cast<const char*>(v.data()), v.size()) : fromUtf16(v.toString());
+            flags =
+                ascii ? bytes(reinterpret_cast<const char*>(v.data()), v.size()) : fromUtf16(v.toString());
         } else {
             flags = fromUtf16(v);
         }
@@ -464,8 +465,8 @@ void GridRows::append(GridRows&& other) {
                         v.wide ? QAnyStringView(QStringView(reinterpret_cast<const char16_t*>(v.textData),
                                                             v.textBytes / qsizetype(sizeof(char16_t))))
                                : QAnyStringView(v.latin1());
-                    inputs.push_back({text, v.format, v.image, v.font, v.itemData, v.backColor, v.foreColor,
-                                      v.indent});
+                    inputs.push_back(
+                        {text, v.format, v.image, v.font, v.itemData, v.backColor, v.foreColor, v.indent});
                 }
             }
             store(first + r, inputs);

@@ -232,27 +232,34 @@ GridCellData* TrellisGrid::makeCell(int row, int column) {
     return &store_->rows.edit(row - 1, column - 1, int(store_->columns.size()));
 }
 
+namespace {
+
+// A producer's cell as the store takes it, its font already an index.
+GridCellInput inputOf(const TrellisGrid::RowCell& from, qint32 font) {
+    return {from.text,
+            from.format,
+            from.image < 0 ? -1 : qMin(from.image, 0x7FFF),
+            font,
+            from.itemData,
+            qint32(from.backColor),
+            qint32(from.foreColor),
+            from.indent};
+}
+
+} // namespace
+
 void TrellisGrid::SetRowCells(int row, std::span<const RowCell> cells) {
     if (row < 1)
         return;
     growTo(row);
     const size_t count = std::min(cells.size(), size_t(store_->columns.size()));
     rowInputs_.resize(count);
-    for (size_t c = 0; c < count; ++c) {
-        const RowCell& from = cells[c];
-        GridCellInput& to = rowInputs_[c];
-        to.text = from.text;
-        to.format = from.format;
-        to.image = from.image < 0 ? -1 : qMin(from.image, 0x7FFF);
-        to.font = from.font ? store_->fontIndex(*from.font) : -1;
-        to.itemData = from.itemData;
-        to.backColor = qint32(from.backColor);
-        to.foreColor = qint32(from.foreColor);
-        to.indent = from.indent;
-    }
+    for (size_t c = 0; c < count; ++c)
+        rowInputs_[c] = inputOf(cells[c], cells[c].font ? store_->fontIndex(*cells[c].font) : -1);
     store_->rows.setRow(row - 1, rowInputs_);
     if (row <= store_->shownRows && !store_->columns.isEmpty())
-        emit model_->dataChanged(model_->index(row - 1, 0), model_->index(row - 1, int(store_->columns.size()) - 1));
+        emit model_->dataChanged(model_->index(row - 1, 0),
+                                 model_->index(row - 1, int(store_->columns.size()) - 1));
 }
 
 TrellisGrid::RowBatch::RowBatch() : rows_(std::make_unique<GridRows>()) {}
@@ -268,20 +275,12 @@ void TrellisGrid::RowBatch::add(std::span<const RowCell> cells) {
     const size_t count = std::min(cells.size(), size_t(columns_));
     inputs_.resize(count);
     for (size_t c = 0; c < count; ++c) {
-        const RowCell& from = cells[c];
-        GridCellInput& to = inputs_[c];
-        to.text = from.text;
-        to.format = from.format;
-        to.image = from.image < 0 ? -1 : qMin(from.image, 0x7FFF);
-        to.font = -1;
-        for (const auto& [font, index] : fonts_) {
-            if (font == from.font)
-                to.font = index;
+        qint32 font = -1;
+        for (const auto& [known, index] : fonts_) {
+            if (known == cells[c].font)
+                font = index;
         }
-        to.itemData = from.itemData;
-        to.backColor = qint32(from.backColor);
-        to.foreColor = qint32(from.foreColor);
-        to.indent = from.indent;
+        inputs_[c] = inputOf(cells[c], font);
     }
     const int row = rows_->size();
     rows_->grow(row + 1);
@@ -489,10 +488,12 @@ int TrellisGrid::CellTextHeight(int row, int column) const {
     // answer is kept, since laying out text is slow.
     const QFont font = CellFont(row, column);
     GridStore::TextHeight& last = store_->lastTextHeight;
-    if (last.valid && last.width == width && last.text == text && (last.font.isCopyOf(font) || last.font == font))
+    if (last.valid && last.width == width && last.text == text &&
+        (last.font.isCopyOf(font) || last.font == font))
         return last.height;
-    const int height =
-        QFontMetrics(font).boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, text).height();
+    const int height = QFontMetrics(font)
+                           .boundingRect(QRect(0, 0, qMax(width, 1), 1 << 20), Qt::TextWordWrap, text)
+                           .height();
     last = {true, text, font, width, height};
     return height;
 }

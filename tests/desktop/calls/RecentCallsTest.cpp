@@ -226,7 +226,7 @@ TEST_F(RecentCalls, AListLongEnoughToBeFilledInPartsShowsEveryCallAsOneByOne) {
         }
     }
     EXPECT_GT(grid.RowHeight(1), grid.DefaultRowHeight()); // the first call has notes
-    EXPECT_EQ(lastLines().size(), lines.size() - 7); // the junk lines went
+    EXPECT_EQ(lastLines().size(), lines.size() - 7);       // the junk lines went
     EXPECT_FALSE(main_->progress.isVisible());
 }
 
