@@ -217,6 +217,24 @@ bool frmHTTP::pollRound() {
     if (count <= 0)
         return false;
     router_.startRound();
+    {
+        // The round's journal lines go out in one write, before the replies
+        // they tell of: a client never has a reply whose line is not written.
+        mdlLog::HeldLines held;
+        inRound_ = true;
+        handleEvents(events, count);
+        inRound_ = false;
+    }
+    for (const auto& [index, generation] : starting_) {
+        const Slot& slot = sender[size_t(index)];
+        if (!slot.SlotFree && slot.generation == generation && slot.phase == Phase::Replying)
+            pump(index);
+    }
+    starting_.clear();
+    return true;
+}
+
+void frmHTTP::handleEvents(const epoll_event* events, int count) {
     for (int k = 0; k < count; ++k) {
         const quint64 tag = events[k].data.u64;
         if (tag == kListenerTag) {
@@ -246,7 +264,6 @@ bool frmHTTP::pollRound() {
             break;
         }
     }
-    return true;
 }
 
 int frmHTTP::firstFreeSlot() const {
@@ -503,7 +520,10 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     slot.progress = 0;
     slot.phase = Phase::Replying;
     slot.deadline = clock_.elapsed() + idleMs_;
-    pump(index);
+    if (inRound_)
+        starting_.emplace_back(index, slot.generation);
+    else
+        pump(index);
 }
 
 QByteArray frmHTTP::header(const HttpReply& reply, qint64 length) {
