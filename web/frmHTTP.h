@@ -95,7 +95,7 @@ private:
         qint64 lastMoved = 0;
         qint64 moved = 0;
         // The reply in progress: its pieces, then a file (a served file or a
-        // kept page's memory file) from sendFd, sendSize bytes of it.
+        // kept page's file) from sendFd, sendSize bytes of it.
         QList<QByteArray> pieces;
         qsizetype piece = 0;
         qsizetype offset = 0;
