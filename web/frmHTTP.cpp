@@ -4,6 +4,7 @@
 #include "service/mdlLog.h"
 #include "web/HttpAuth.h"
 
+#include <QStringBuilder>
 #include <QtEndian>
 
 #include <arpa/inet.h>
@@ -486,8 +487,9 @@ frmHTTP::Incoming frmHTTP::dropIncoming(int index) {
 }
 
 void frmHTTP::journalResult(const Slot& slot, const QString& result) {
-    mdlLog::WriteWWWLog(slot.peerText + QStringLiteral(" \"") + QString::fromLatin1(slot.requestLine) +
-                        QStringLiteral("\" ") + result);
+    // Built in one piece: a line per request.
+    mdlLog::WriteWWWLog(slot.peerText % QLatin1String(" \"") % QLatin1String(slot.requestLine) %
+                        QLatin1String("\" ") % result);
 }
 
 void frmHTTP::startReply(int index, HttpReply reply) {
