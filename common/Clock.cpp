@@ -2,7 +2,9 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 
 namespace zolt {
@@ -35,6 +37,8 @@ const FakeStart& fakeStart() {
 
 std::mutex gOverrideMutex;
 std::function<QDateTime()> gOverride;
+// Set while gOverride holds a clock: read without the mutex on every stamp.
+std::atomic<bool> gOverridden{false};
 
 } // namespace
 
@@ -60,8 +64,31 @@ QDateTime now() {
     return QDateTime::currentDateTime();
 }
 
+LocalSecond nowToTheSecond() {
+    if (gOverridden.load() || fakeStart().start) {
+        const QDateTime t = now();
+        const QTime time = t.time();
+        return {t.date(), QTime(time.hour(), time.minute(), time.second())};
+    }
+    // Local time from the seconds since the epoch costs a look at the time
+    // zone each time: one look per second of this thread's lines.
+    struct Cached {
+        qint64 second = -1;
+        LocalSecond local;
+    };
+    thread_local Cached cached;
+    timespec real{};
+    ::clock_gettime(CLOCK_REALTIME, &real);
+    if (qint64(real.tv_sec) != cached.second) {
+        const QDateTime t = QDateTime::fromSecsSinceEpoch(real.tv_sec);
+        cached = {qint64(real.tv_sec), {t.date(), t.time()}};
+    }
+    return cached.local;
+}
+
 void setClockForTesting(std::function<QDateTime()> clock) {
     std::lock_guard lock(gOverrideMutex);
+    gOverridden.store(bool(clock));
     gOverride = std::move(clock);
 }
 

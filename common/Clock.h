@@ -14,6 +14,15 @@ namespace zolt {
 // with it); otherwise it is the real local time.
 QDateTime now();
 
+// Now, as the journals stamp their lines: the local date and the time to the
+// whole second, on the same clock as now(). The real clock's local time is
+// worked out once a second, however often it is asked.
+struct LocalSecond {
+    QDate date;
+    QTime time;
+};
+LocalSecond nowToTheSecond();
+
 // The fake start time that ZOLT_FAKE_TIME text gives, nullopt when the text
 // does not have that form.
 std::optional<QDateTime> parseFakeTime(const QString& text);

@@ -28,11 +28,26 @@ std::optional<char> cp1252Byte(char32_t codePoint) {
 }
 
 QByteArray toCp1252(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size());
-    // By code point, so a character outside the basic plane becomes one "?".
-    for (const char32_t cp : text.toUcs4())
-        out.append(cp1252Byte(cp).value_or('?'));
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
+    const QChar* from = text.constData();
+    const QChar* const end = from + text.size();
+    while (from < end) {
+        const char16_t c = from->unicode();
+        ++from;
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            *to++ = static_cast<char>(c);
+        } else if (QChar::isSurrogate(c)) {
+            // A character outside the basic plane (two units) or a unit
+            // without its partner: one "?" either way.
+            if (QChar::isHighSurrogate(c) && from < end && from->isLowSurrogate())
+                ++from;
+            *to++ = '?';
+        } else {
+            *to++ = cp1252Byte(c).value_or('?');
+        }
+    }
+    out.truncate(to - out.constData());
     return out;
 }
 

@@ -42,23 +42,66 @@ void appendAll(int fd, const QByteArray& bytes) {
 Appender::Appender(QString appFolder) : appFolder_(std::move(appFolder)) {}
 
 void Appender::writeSys(const QString& text, long code, const QString& source) {
-    const QDateTime t = now();
-    append(Kind::Sys, t.date(), sysLine(t.time(), text, code, source));
+    const LocalSecond t = nowToTheSecond();
+    std::lock_guard guard(mutex_);
+    put(Kind::Sys, t.date, sysLine(timeText(t.time), text, code, source));
 }
 
 void Appender::writeText(Kind kind, const QString& text) {
-    const QDateTime t = now();
-    append(kind, t.date(), textLine(t.time(), text));
+    const LocalSecond t = nowToTheSecond();
+    std::lock_guard guard(mutex_);
+    put(kind, t.date, textLine(timeText(t.time), text));
 }
 
 void Appender::append(Kind kind, const QDate& day, const QByteArray& line) {
     std::lock_guard guard(mutex_);
+    put(kind, day, line);
+}
+
+void Appender::hold() {
+    std::lock_guard guard(mutex_);
+    ++holds_;
+}
+
+void Appender::release() {
+    std::lock_guard guard(mutex_);
+    if (holds_ == 0 || --holds_ > 0)
+        return;
+    for (const Kept& k : kept_)
+        write(k.kind, k.day, k.lines);
+    kept_.clear();
+}
+
+void Appender::put(Kind kind, const QDate& day, const QByteArray& line) {
+    if (holds_ == 0) {
+        write(kind, day, line);
+        return;
+    }
+    // Each file's lines in the order they came; a few files at most.
+    for (Kept& k : kept_) {
+        if (k.kind == kind && k.day == day) {
+            k.lines += line;
+            return;
+        }
+    }
+    kept_.push_back({kind, day, line});
+}
+
+void Appender::write(Kind kind, const QDate& day, const QByteArray& lines) {
     const int fd = fileFor(kind, day);
     if (fd < 0)
         return;
     lock(fd, LOCK_EX);
-    appendAll(fd, line);
+    appendAll(fd, lines);
     lock(fd, LOCK_UN);
+}
+
+const QByteArray& Appender::timeText(const QTime& time) {
+    if (time != stampTime_ || stampText_.isEmpty()) {
+        stampTime_ = time;
+        stampText_ = lineTime(time);
+    }
+    return stampText_;
 }
 
 int Appender::fileFor(Kind kind, const QDate& day) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <mutex>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -22,6 +23,10 @@ namespace zolt::journal {
 // opened afresh for a new day, and when the file its name names is no longer
 // the one held (removed, or moved aside and replaced). The journal folder is
 // never created, and a line that cannot be written is lost without a word.
+//
+// A writer with bursts of lines (the web server, a line per request) holds
+// them for a moment: while a hold lasts, lines are kept in order, and when
+// the last hold ends each file gets its kept lines in one write.
 class Appender {
 public:
     explicit Appender(QString appFolder);
@@ -34,8 +39,13 @@ public:
     // A calls- or web-journal line.
     void writeText(Kind kind, const QString& text);
 
-    // One finished line (with its CR LF) to the file of that kind and day.
+    // One finished line (with its CR LF) to the file of that kind and day;
+    // kept while a hold lasts.
     void append(Kind kind, const QDate& day, const QByteArray& line);
+
+    // Holds nest; the kept lines are written when the outermost one ends.
+    void hold();
+    void release();
 
     const QString& appFolder() const { return appFolder_; }
 
@@ -48,13 +58,46 @@ private:
         dev_t device = 0;
         ino_t inode = 0;
     };
+    // Lines kept for one file while a hold lasts.
+    struct Kept {
+        Kind kind;
+        QDate day;
+        QByteArray lines;
+    };
     // The descriptor to append the day's line of that kind to, -1 when the
     // file cannot be opened.
     int fileFor(Kind kind, const QDate& day);
+    // Writes or keeps; the mutex is held.
+    void put(Kind kind, const QDate& day, const QByteArray& line);
+    void write(Kind kind, const QDate& day, const QByteArray& lines);
+    // The stamp of lines in that second, made once.
+    const QByteArray& timeText(const QTime& time);
 
     QString appFolder_;
     std::mutex mutex_;
     std::array<OpenFile, 3> open_;
+    int holds_ = 0;
+    std::vector<Kept> kept_;
+    QTime stampTime_;
+    QByteArray stampText_;
+};
+
+// Holds an appender's lines while it lives; nullptr holds nothing.
+class HeldLines {
+public:
+    explicit HeldLines(Appender* appender) : appender_(appender) {
+        if (appender_)
+            appender_->hold();
+    }
+    ~HeldLines() {
+        if (appender_)
+            appender_->release();
+    }
+    HeldLines(const HeldLines&) = delete;
+    HeldLines& operator=(const HeldLines&) = delete;
+
+private:
+    Appender* appender_;
 };
 
 } // namespace zolt::journal

@@ -4,6 +4,8 @@
 #include "common/DateFormats.h"
 #include "common/FolderKeys.h"
 
+#include <algorithm>
+
 namespace zolt::journal {
 
 namespace {
@@ -12,16 +14,15 @@ namespace {
 // line break or other control character inside one would forge lines, so
 // each becomes a blank.
 QString oneLine(const QString& text) {
+    const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(text.cbegin(), text.cend(), control))
+        return text;
     QString out = text;
     for (QChar& c : out) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+        if (control(c))
             c = QLatin1Char(' ');
     }
     return out;
-}
-
-QByteArray finish(const QString& line) {
-    return toCp1252(line) + QByteArrayLiteral("\r\n");
 }
 
 } // namespace
@@ -67,12 +68,30 @@ std::optional<FileId> parseFileName(const QString& name) {
 }
 
 QByteArray sysLine(const QTime& time, const QString& text, long code, const QString& source) {
-    return finish(systemTime(time) + QStringLiteral(" : ") + oneLine(source) + QStringLiteral("->") +
-                  oneLine(text) + QLatin1Char('(') + QString::number(code) + QLatin1Char(')'));
+    return sysLine(lineTime(time), text, code, source);
 }
 
 QByteArray textLine(const QTime& time, const QString& text) {
-    return finish(systemTime(time) + QStringLiteral(" : ") + oneLine(text));
+    return textLine(lineTime(time), text);
+}
+
+QByteArray lineTime(const QTime& time) {
+    return systemTime(time).toLatin1();
+}
+
+QByteArray sysLine(const QByteArray& time, const QString& text, long code, const QString& source) {
+    QByteArray line;
+    line.reserve(time.size() + source.size() + text.size() + 32);
+    line.append(time).append(" : ").append(toCp1252(oneLine(source))).append("->");
+    line.append(toCp1252(oneLine(text))).append('(').append(QByteArray::number(qlonglong(code)));
+    return line.append(")\r\n");
+}
+
+QByteArray textLine(const QByteArray& time, const QString& text) {
+    QByteArray line;
+    line.reserve(time.size() + text.size() + 8);
+    line.append(time).append(" : ").append(toCp1252(oneLine(text)));
+    return line.append("\r\n");
 }
 
 } // namespace zolt::journal

@@ -37,4 +37,10 @@ QByteArray sysLine(const QTime& time, const QString& text, long code, const QStr
 // One calls- or web-journal line: time, " : ", text, CR LF.
 QByteArray textLine(const QTime& time, const QString& text);
 
+// The time as a line begins with it, "10:15:30 PM", and the lines above from
+// a time already in that form.
+QByteArray lineTime(const QTime& time);
+QByteArray sysLine(const QByteArray& time, const QString& text, long code, const QString& source);
+QByteArray textLine(const QByteArray& time, const QString& text);
+
 } // namespace zolt::journal

@@ -79,6 +79,9 @@ void WriteSysLogAlways(const QString& text, long code, const QString& source) {
     fallback.WriteSysLogAlways(text, code, source);
 }
 
+HeldLines::HeldLines()
+    : journal::HeldLines(service::journals() ? &service::journals()->appender() : nullptr) {}
+
 } // namespace mdlLog
 
 } // namespace zolt

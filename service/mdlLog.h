@@ -20,9 +20,9 @@ public:
     // Reads chkLogSys, chkLogCalls and chkLogWWW of "Properties\TabLog".
     void readSwitches(RegistryRoutines settings);
 
-    // One line each, written only while the kind's switch is on. The file is
-    // opened for appending and closed at once; the journal folder is never
-    // created, and a line that cannot be written is lost without a word.
+    // One line each, written only while the kind's switch is on, through
+    // journal::Appender: the journal folder is never created, and a line
+    // that cannot be written is lost without a word.
     void WriteSysLog(const QString& text, long code, const QString& source);
     void WriteCallsLog(const QString& text);
     void WriteWWWLog(const QString& text);
@@ -31,6 +31,7 @@ public:
     void WriteSysLogAlways(const QString& text, long code, const QString& source);
 
     const QString& appFolder() const { return appender_.appFolder(); }
+    journal::Appender& appender() { return appender_; }
 
     bool gbLogSys = false;
     bool gbLogCalls = false;
@@ -54,6 +55,13 @@ void WriteSysLog(const QString& text, long code, const QString& source);
 void WriteCallsLog(const QString& text);
 void WriteWWWLog(const QString& text);
 void WriteSysLogAlways(const QString& text, long code, const QString& source);
+
+// While one lives, the lines written are kept, then written together when it
+// ends, each file's in one write (journal::Appender::hold).
+class HeldLines : public journal::HeldLines {
+public:
+    HeldLines();
+};
 
 } // namespace mdlLog
 

@@ -35,7 +35,7 @@ std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArra
     QString html = TopPage() + Links() + QStringLiteral("\r\n");
     if (!LastCalls(html, lines, kNowMark, cancel))
         return std::nullopt;
-    return keepPage(html, std::move(stamps), footer);
+    return keepPage(appFolder, html, std::move(stamps), footer);
 }
 
 CallsPage::CallsPage(QString appFolder, QByteArray footer, QObject* parent)

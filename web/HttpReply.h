@@ -22,7 +22,7 @@ struct HttpReply {
     // When set, the body is this file's content, sent from the file.
     QString filePath;
     // Sent after the pieces: the first keptLength bytes of a kept page's
-    // memory file (KeptBytes).
+    // file (KeptBytes).
     std::shared_ptr<const KeptBytes> kept;
     qint64 keptLength = 0;
     // Header lines (each ending in CR LF) beyond the standard ones.

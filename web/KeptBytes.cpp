@@ -1,5 +1,7 @@
 #include "web/KeptBytes.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,22 +12,37 @@ namespace zolt::web {
 
 namespace {
 
-// A sealed memory file holding bytes; invalid when one cannot be made.
-UniqueFd memoryFile(const QByteArray& bytes) {
-    UniqueFd fd(::memfd_create("zolt-page", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (!fd.valid())
-        return {};
+bool writeAll(int fd, const QByteArray& bytes) {
     const char* from = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd.get(), from, size_t(left));
+        const ssize_t n = ::write(fd, from, size_t(left));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return {};
+            return false;
         from += n;
         left -= n;
     }
+    return true;
+}
+
+// A file without a name in folder holding bytes, which can never be given
+// one (O_EXCL); invalid when one cannot be made.
+UniqueFd unnamedFile(const QString& folder, const QByteArray& bytes) {
+    if (folder.isEmpty())
+        return {};
+    UniqueFd fd(::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
+    if (!fd.valid() || !writeAll(fd.get(), bytes))
+        return {};
+    return fd;
+}
+
+// A sealed memory file holding bytes; invalid when one cannot be made.
+UniqueFd memoryFile(const QByteArray& bytes) {
+    UniqueFd fd(::memfd_create("zolt-page", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (!fd.valid() || !writeAll(fd.get(), bytes))
+        return {};
     // Replies read it while others may still be sending it: it never changes.
     if (::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
         return {};
@@ -34,9 +51,12 @@ UniqueFd memoryFile(const QByteArray& bytes) {
 
 } // namespace
 
-KeptBytes::KeptBytes(QByteArray bytes) : size_(bytes.size()) {
-    if (bytes.size() >= kInFileFrom)
-        fd_ = memoryFile(bytes);
+KeptBytes::KeptBytes(QByteArray bytes, const QString& folder) : size_(bytes.size()) {
+    if (bytes.size() >= kInFileFrom) {
+        fd_ = unnamedFile(folder, bytes);
+        if (!fd_.valid())
+            fd_ = memoryFile(bytes);
+    }
     if (!fd_.valid())
         bytes_ = std::move(bytes);
 }

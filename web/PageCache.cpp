@@ -29,7 +29,7 @@ qint64 realtimeNs() {
 
 } // namespace
 
-KeptPage keepPage(const QString& html, Stamps stamps, const QByteArray& footer) {
+KeptPage keepPage(const QString& folder, const QString& html, Stamps stamps, const QByteArray& footer) {
     KeptPage page;
     page.stamps = std::move(stamps);
     const QStringView view(html);
@@ -39,7 +39,7 @@ KeptPage keepPage(const QString& html, Stamps stamps, const QByteArray& footer) 
     QByteArray tail = at < 0 ? QByteArray() : view.mid(at + kNowMark.size()).toUtf8();
     tail += footer;
     page.footer = footer.size();
-    page.tail = std::make_shared<const KeptBytes>(std::move(tail));
+    page.tail = std::make_shared<const KeptBytes>(std::move(tail), folder);
     return page;
 }
 
@@ -123,7 +123,7 @@ HttpReply PageCache::journal(const QString& name, const JournalPlace& place) {
             stamps.add(*path);
     }
     journals_.prepend(
-        {key, keepPage(TopPage() + Journal(appFolder_, name, key.place, kNowMark), std::move(stamps))});
+        {key, keepPage(appFolder_, TopPage() + Journal(appFolder_, name, key.place, kNowMark), std::move(stamps))});
     while (journals_.size() > kKeptJournals)
         journals_.removeLast();
     return withTime(journals_.first().page);
@@ -132,7 +132,7 @@ HttpReply PageCache::journal(const QString& name, const JournalPlace& place) {
 HttpReply PageCache::options(RegistryRoutines& reg) {
     const AnsweringOptions values = readAnsweringOptions(reg);
     if (!options_ || !(values == optionsShown_)) {
-        options_ = keepPage(TopPage() + Links() + OptionsPage(values, kNowMark), Stamps());
+        options_ = keepPage(appFolder_, TopPage() + Links() + OptionsPage(values, kNowMark), Stamps());
         optionsShown_ = values;
     }
     return withTime(*options_);

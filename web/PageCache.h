@@ -53,7 +53,7 @@ private:
 
 // A page kept between requests: its bytes before and after the time it
 // shows. Every connection that sends it shares them; the tail, the bulk of a
-// long page, goes out from its memory file.
+// long page, goes out from its file.
 struct KeptPage {
     QByteArray head;
     bool showsTime = false;
@@ -65,8 +65,8 @@ struct KeptPage {
 };
 
 // A page's bytes kept, split at the mark of the request time (kNowMark),
-// with footer after its end.
-KeptPage keepPage(const QString& html, Stamps stamps, const QByteArray& footer = {});
+// with footer after its end; a long tail lies in a file in folder (KeptBytes).
+KeptPage keepPage(const QString& folder, const QString& html, Stamps stamps, const QByteArray& footer = {});
 
 class CallsPage;
 struct DeleteLink;

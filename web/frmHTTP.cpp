@@ -4,6 +4,7 @@
 #include "service/mdlLog.h"
 #include "web/HttpAuth.h"
 
+#include <QStringBuilder>
 #include <QtEndian>
 
 #include <arpa/inet.h>
@@ -217,6 +218,24 @@ bool frmHTTP::pollRound() {
     if (count <= 0)
         return false;
     router_.startRound();
+    {
+        // The round's journal lines go out in one write, before the replies
+        // they tell of: a client never has a reply whose line is not written.
+        mdlLog::HeldLines held;
+        inRound_ = true;
+        handleEvents(events, count);
+        inRound_ = false;
+    }
+    for (const auto& [index, generation] : starting_) {
+        const Slot& slot = sender[size_t(index)];
+        if (!slot.SlotFree && slot.generation == generation && slot.phase == Phase::Replying)
+            pump(index);
+    }
+    starting_.clear();
+    return true;
+}
+
+void frmHTTP::handleEvents(const epoll_event* events, int count) {
     for (int k = 0; k < count; ++k) {
         const quint64 tag = events[k].data.u64;
         if (tag == kListenerTag) {
@@ -246,7 +265,6 @@ bool frmHTTP::pollRound() {
             break;
         }
     }
-    return true;
 }
 
 int frmHTTP::firstFreeSlot() const {
@@ -469,8 +487,9 @@ frmHTTP::Incoming frmHTTP::dropIncoming(int index) {
 }
 
 void frmHTTP::journalResult(const Slot& slot, const QString& result) {
-    mdlLog::WriteWWWLog(slot.peerText + QStringLiteral(" \"") + QString::fromLatin1(slot.requestLine) +
-                        QStringLiteral("\" ") + result);
+    // Built in one piece: a line per request.
+    mdlLog::WriteWWWLog(slot.peerText % QLatin1String(" \"") % QLatin1String(slot.requestLine) %
+                        QLatin1String("\" ") % result);
 }
 
 void frmHTTP::startReply(int index, HttpReply reply) {
@@ -503,7 +522,10 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     slot.progress = 0;
     slot.phase = Phase::Replying;
     slot.deadline = clock_.elapsed() + idleMs_;
-    pump(index);
+    if (inRound_)
+        starting_.emplace_back(index, slot.generation);
+    else
+        pump(index);
 }
 
 QByteArray frmHTTP::header(const HttpReply& reply, qint64 length) {

@@ -15,7 +15,10 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+struct epoll_event;
 
 namespace zolt::web {
 
@@ -92,7 +95,7 @@ private:
         qint64 lastMoved = 0;
         qint64 moved = 0;
         // The reply in progress: its pieces, then a file (a served file or a
-        // kept page's memory file) from sendFd, sendSize bytes of it.
+        // kept page's file) from sendFd, sendSize bytes of it.
         QList<QByteArray> pieces;
         qsizetype piece = 0;
         qsizetype offset = 0;
@@ -109,6 +112,7 @@ private:
     void poll_Activated();
     // One round of the epoll set's events; false when none was waiting.
     bool pollRound();
+    void handleEvents(const epoll_event* events, int count);
     void listener_ConnectionRequest();
     void sender_DataArrival(int index);
     void sender_Error(int index, int error);
@@ -148,6 +152,11 @@ private:
     PeerNotices gaveWay_;
     RequestHandler router_;
     OwnHostNames ownNames_;
+    // While a round's events are handled, the replies they start wait in
+    // starting_ (slot index and generation) until the round's journal lines
+    // are written.
+    bool inRound_ = false;
+    std::vector<std::pair<int, quint32>> starting_;
     QTimer sweep_;
     QElapsedTimer clock_;
     int idleMs_ = kDefaultIdleMs;

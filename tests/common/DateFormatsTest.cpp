@@ -133,6 +133,30 @@ TEST(Clock, OverrideForTestsAndRestore) {
     EXPECT_LT(qAbs(now().secsTo(QDateTime::currentDateTime())), 5);
 }
 
+TEST(Clock, ToTheSecondFollowsTheClockOfNow) {
+    // Two clocks within one real second: the second is never taken from a cache.
+    setClockForTesting([] { return QDateTime(QDate(2026, 12, 13), QTime(23, 59, 59, 900)); });
+    LocalSecond t = nowToTheSecond();
+    EXPECT_EQ(t.date, QDate(2026, 12, 13));
+    EXPECT_EQ(t.time, QTime(23, 59, 59));
+    setClockForTesting([] { return QDateTime(QDate(2026, 12, 14), QTime(0, 0, 0, 100)); });
+    t = nowToTheSecond();
+    EXPECT_EQ(t.date, QDate(2026, 12, 14));
+    EXPECT_EQ(t.time, QTime(0, 0, 0));
+
+    setClockForTesting({});
+    for (int i = 0; i < 3; ++i) {
+        const QDateTime before = QDateTime::currentDateTime();
+        t = nowToTheSecond();
+        const QDateTime after = QDateTime::currentDateTime();
+        const QDateTime stamped(t.date, t.time);
+        EXPECT_EQ(t.time.msec(), 0);
+        EXPECT_GE(stamped, before.addMSecs(-before.time().msec()));
+        EXPECT_LE(stamped, after);
+        QThread::msleep(400);
+    }
+}
+
 // Runs itself again with ZOLT_FAKE_TIME set: the clock must start at the
 // given time with the process and run on in real time.
 TEST(Clock, FakeTimeFromTheEnvironmentRunsOn) {
@@ -142,6 +166,9 @@ TEST(Clock, FakeTimeFromTheEnvironmentRunsOn) {
         const QDateTime first = now();
         EXPECT_GE(first, start);
         EXPECT_LT(start.secsTo(first), 60);
+        const LocalSecond stamp = nowToTheSecond();
+        EXPECT_GE(QDateTime(stamp.date, stamp.time), start);
+        EXPECT_LT(start.secsTo(QDateTime(stamp.date, stamp.time)), 60);
         QThread::msleep(1100);
         EXPECT_GE(first.msecsTo(now()), 1000);
         return;

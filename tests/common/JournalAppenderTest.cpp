@@ -73,6 +73,40 @@ TEST_F(JournalAppenderTest, TheKeptFileGivesWayToTheNextDaysFile) {
     EXPECT_EQ(journal("12-14-2026_Sys.txt"), QByteArray("12:00:01 AM : ->after midnight(0)\r\n"));
 }
 
+TEST_F(JournalAppenderTest, HeldLinesWaitForTheOutermostHoldAndKeepTheirOrder) {
+    journal::Appender a(app_.path());
+    {
+        journal::HeldLines outer(&a);
+        {
+            journal::HeldLines inner(&a);
+            a.writeText(journal::Kind::WWW, QStringLiteral("one"));
+            a.writeSys(QStringLiteral("between"), 3, QStringLiteral("Web"));
+            a.writeText(journal::Kind::WWW, QStringLiteral("two"));
+        }
+        a.writeText(journal::Kind::WWW, QStringLiteral("three"));
+        EXPECT_EQ(journal("12-13-2026_WWW.txt"), QByteArray("<missing>"));
+        EXPECT_EQ(journal("12-13-2026_Sys.txt"), QByteArray("<missing>"));
+    }
+    EXPECT_EQ(journal("12-13-2026_WWW.txt"),
+              QByteArray("10:15:30 PM : one\r\n10:15:30 PM : two\r\n10:15:30 PM : three\r\n"));
+    EXPECT_EQ(journal("12-13-2026_Sys.txt"), QByteArray("10:15:30 PM : Web->between(3)\r\n"));
+    // Nothing is kept once the hold has ended.
+    a.writeText(journal::Kind::WWW, QStringLiteral("four"));
+    EXPECT_TRUE(journal("12-13-2026_WWW.txt").endsWith("10:15:30 PM : four\r\n"));
+}
+
+TEST_F(JournalAppenderTest, HeldLinesAcrossMidnightGoToEachDaysFile) {
+    journal::Appender a(app_.path());
+    {
+        journal::HeldLines held(&a);
+        a.writeText(journal::Kind::WWW, QStringLiteral("before midnight"));
+        setClockForTesting([] { return QDateTime(QDate(2026, 12, 14), QTime(0, 0, 1)); });
+        a.writeText(journal::Kind::WWW, QStringLiteral("after midnight"));
+    }
+    EXPECT_EQ(journal("12-13-2026_WWW.txt"), QByteArray("10:15:30 PM : before midnight\r\n"));
+    EXPECT_EQ(journal("12-14-2026_WWW.txt"), QByteArray("12:00:01 AM : after midnight\r\n"));
+}
+
 // What others may do to a journal file between two lines of one writer.
 struct FileChange {
     const char* name;
@@ -94,6 +128,22 @@ TEST_P(JournalFileChangeTest, TheNextLineGoesToTheFileOfThatName) {
     ASSERT_TRUE(GetParam().change(file));
     a.writeText(journal::Kind::Calls, QStringLiteral("second"));
     a.writeText(journal::Kind::Calls, QStringLiteral("third"));
+    EXPECT_EQ(journal("12-13-2026_Calls.txt"), QByteArray("10:15:30 PM : second\r\n10:15:30 PM : third\r\n"));
+    if (*GetParam().leftBehind != '\0') {
+        EXPECT_EQ(journal(GetParam().leftBehind), QByteArray("10:15:30 PM : first\r\n"));
+    }
+}
+
+TEST_P(JournalFileChangeTest, HeldLinesGoToTheFileOfThatNameWhenTheHoldEnds) {
+    const QString file = app_.path() + QStringLiteral("/Journal/12-13-2026_Calls.txt");
+    journal::Appender a(app_.path());
+    a.writeText(journal::Kind::Calls, QStringLiteral("first"));
+    {
+        journal::HeldLines held(&a);
+        a.writeText(journal::Kind::Calls, QStringLiteral("second"));
+        ASSERT_TRUE(GetParam().change(file));
+        a.writeText(journal::Kind::Calls, QStringLiteral("third"));
+    }
     EXPECT_EQ(journal("12-13-2026_Calls.txt"), QByteArray("10:15:30 PM : second\r\n10:15:30 PM : third\r\n"));
     if (*GetParam().leftBehind != '\0') {
         EXPECT_EQ(journal(GetParam().leftBehind), QByteArray("10:15:30 PM : first\r\n"));
