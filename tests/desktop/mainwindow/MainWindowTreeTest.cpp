@@ -279,25 +279,26 @@ TEST_F(MainWindowTreeTest, TodaysKeyHasAFourDigitYearAndTwoDigitMonthAndDay) {
 }
 
 TEST_F(MainWindowTreeTest, TheFirstTickOfANewDayReKeysTodaysNodeOnly) {
-    QDateTime clock(QDate(2026, 12, 14), QTime(23, 59, 59));
+    // Days of a past year: the window's load made the folders of the real today.
+    QDateTime clock(QDate(2019, 12, 14), QTime(23, 59, 59));
     setClockForTesting([&clock] { return clock; });
     DesktopGlobals& g = globals();
     window().tmrStatus_Timer();
     TrellisTreeNode* todayNode = g.goTodayNode;
-    todayNode->setKey(QStringLiteral("\\Data\\Log\\2026\\12\\14\\"));
+    todayNode->setKey(QStringLiteral("\\Data\\Log\\2019\\12\\14\\"));
     const QString caption = todayNode->Caption();
     window().tmrStatus_Timer();
-    EXPECT_EQ(todayNode->Key(), QStringLiteral("\\Data\\Log\\2026\\12\\14\\"));
-    EXPECT_EQ(window().trlStatusBar1()->PanelText(4), QStringLiteral("12/14/2026 - 11:59 PM"));
+    EXPECT_EQ(todayNode->Key(), QStringLiteral("\\Data\\Log\\2019\\12\\14\\"));
+    EXPECT_EQ(window().trlStatusBar1()->PanelText(4), QStringLiteral("12/14/2019 - 11:59 PM"));
 
-    clock = QDateTime(QDate(2026, 12, 15), QTime(0, 0, 1));
+    clock = QDateTime(QDate(2019, 12, 15), QTime(0, 0, 1));
     window().tmrStatus_Timer();
-    EXPECT_EQ(todayNode->Key(), QStringLiteral("\\Data\\Log\\2026\\12\\15\\"));
+    EXPECT_EQ(todayNode->Key(), QStringLiteral("\\Data\\Log\\2019\\12\\15\\"));
     EXPECT_EQ(todayNode->Caption(), caption);
-    EXPECT_EQ(g.gsClockDate, QStringLiteral("12/15/2026"));
-    EXPECT_EQ(window().trlStatusBar1()->PanelText(4), QStringLiteral("12/15/2026 - 12:00 AM"));
+    EXPECT_EQ(g.gsClockDate, QStringLiteral("12/15/2019"));
+    EXPECT_EQ(window().trlStatusBar1()->PanelText(4), QStringLiteral("12/15/2019 - 12:00 AM"));
     // No folder is made for the new day.
-    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("Data/Log/2026/12/15"))));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("Data/Log/2019/12/15"))));
 
     // Later ticks of the day leave the key alone.
     todayNode->setKey(QStringLiteral("\\Data\\Log\\elsewhere\\"));
@@ -308,7 +309,7 @@ TEST_F(MainWindowTreeTest, TheFirstTickOfANewDayReKeysTodaysNodeOnly) {
     // A stored date that reads as no date counts as a new day.
     g.gsClockDate = QStringLiteral("not a date");
     window().tmrStatus_Timer();
-    EXPECT_EQ(todayNode->Key(), QStringLiteral("\\Data\\Log\\2026\\12\\15\\"));
+    EXPECT_EQ(todayNode->Key(), QStringLiteral("\\Data\\Log\\2019\\12\\15\\"));
 }
 
 TEST_F(MainWindowTreeTest, TheContactsButtonAndMenusOpenTheContactsList) {
