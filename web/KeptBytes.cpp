@@ -1,8 +1,9 @@
 #include "web/KeptBytes.h"
 
+#include "common/RecordFile.h"
+
 #include <QFile>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <thread>
@@ -12,28 +13,13 @@ namespace zolt::web {
 
 namespace {
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* from = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, from, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        from += n;
-        left -= n;
-    }
-    return true;
-}
-
 // A file without a name in folder holding bytes, which can never be given
 // one (O_EXCL); invalid when one cannot be made.
 UniqueFd unnamedFile(const QString& folder, const QByteArray& bytes) {
     if (folder.isEmpty())
         return {};
     UniqueFd fd(::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600));
-    if (!fd.valid() || !writeAll(fd.get(), bytes))
+    if (!fd.valid() || !records::writeFull(fd.get(), bytes.constData(), bytes.size(), 0))
         return {};
     return fd;
 }
@@ -41,7 +27,7 @@ UniqueFd unnamedFile(const QString& folder, const QByteArray& bytes) {
 // A sealed memory file holding bytes; invalid when one cannot be made.
 UniqueFd memoryFile(const QByteArray& bytes) {
     UniqueFd fd(::memfd_create("zolt-page", MFD_CLOEXEC | MFD_ALLOW_SEALING));
-    if (!fd.valid() || !writeAll(fd.get(), bytes))
+    if (!fd.valid() || !records::writeFull(fd.get(), bytes.constData(), bytes.size(), 0))
         return {};
     // Replies read it while others may still be sending it: it never changes.
     if (::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)

@@ -11,6 +11,7 @@
 //
 // The program is copied alone into a folder of its own, so no answering
 // service is started beside it: what is measured is the desktop.
+#include "bench/calls/CopyTree.h"
 #include "bench/calls/SampleCalls.h"
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
@@ -20,7 +21,6 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -28,8 +28,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <optional>
+#include <unistd.h>
 #include <vector>
 
 using namespace zolt;
@@ -67,18 +67,6 @@ std::optional<Options> parse(const QStringList& args) {
     return o;
 }
 
-bool copyTree(const QString& from, const QString& to) {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    bool ok = true;
-    while (it.hasNext()) {
-        const QString src = it.next();
-        const QString dst = to + src.mid(from.size());
-        ok = (it.fileInfo().isDir() ? QDir().mkpath(dst) : QFile::copy(src, dst)) && ok;
-    }
-    return ok;
-}
-
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -88,7 +76,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 // An installation folder past its first run whose today's folder holds
 // calls calls, every one of them in the recent-calls list, newest first.
 bool makeInstallation(const QString& folder, int calls) {
-    if (!copyTree(QStringLiteral(ZOLT_RESOURCES_DIR), folder))
+    if (!bench::copyTree(QStringLiteral(ZOLT_RESOURCES_DIR), folder))
         return false;
     settings::SettingsStore store;
     if (!store.open(settingsDatabasePath(folder), initialSettingsPath(folder)))
@@ -229,7 +217,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<Series> series{
-        {QStringLiteral("%1 calls").arg(options->calls), work.path() + QStringLiteral("/many"), {}, {}, {}, {}},
+        {QStringLiteral("%1 calls").arg(options->calls),
+         work.path() + QStringLiteral("/many"),
+         {},
+         {},
+         {},
+         {}},
         {QStringLiteral("1 call"), work.path() + QStringLiteral("/one"), {}, {}, {}, {}}};
     if (!makeInstallation(series[0].folder, options->calls) || !makeInstallation(series[1].folder, 1)) {
         std::fprintf(stderr, "cannot make the installation folders\n");
@@ -257,7 +250,8 @@ int main(int argc, char** argv) {
         std::printf("%-16s %10.0f %10.0f %10.0f %10.1f %10.1f\n", qPrintable(s.name), median(s.ms),
                     *std::min_element(s.ms.begin(), s.ms.end()), median(s.cpuMs), median(s.rssMb),
                     median(s.peakMb));
-    std::printf("ratio of the medians: %.2f (min: %.2f, CPU: %.2f)\n", median(series[0].ms) / median(series[1].ms),
+    std::printf("ratio of the medians: %.2f (min: %.2f, CPU: %.2f)\n",
+                median(series[0].ms) / median(series[1].ms),
                 *std::min_element(series[0].ms.begin(), series[0].ms.end()) /
                     *std::min_element(series[1].ms.begin(), series[1].ms.end()),
                 median(series[0].cpuMs) / median(series[1].cpuMs));

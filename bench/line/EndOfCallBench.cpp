@@ -15,6 +15,7 @@
 //
 // The system calls of one end of call lie between the access() calls on
 // "/EOC-START" and "/EOC-END" in the output of strace -f.
+#include "bench/calls/CopyTree.h"
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
 #include "platform/settings/RegistryRoutines.h"
@@ -29,7 +30,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -50,17 +50,6 @@ using namespace zolt;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool copyTree(const QString& from, const QString& to) {
-    QDirIterator it(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(file);
-        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(file, target))
-            return false;
-    }
-    return true;
-}
 
 // The far end of a connected call, as the line's audio: the caller's voice
 // arrives in 20 ms frames; what the line plays goes nowhere.
@@ -95,7 +84,7 @@ struct Installation {
     QString error;
 
     Installation() {
-        if (!copyTree(QStringLiteral(ZOLT_RESOURCES_DIR), dir.path())) {
+        if (!bench::copyTree(QStringLiteral(ZOLT_RESOURCES_DIR), dir.path())) {
             error = QStringLiteral("cannot copy the resources");
             return;
         }

@@ -45,11 +45,7 @@ long CountUnreadInFolder(const QString& folderKey) {
 }
 
 long CountUnreadInLast() {
-    return mdlCalls::CountUnreadInLast(LastListLimit());
-}
-
-long LastListLimit() {
-    return mdlCalls::LastListLimit();
+    return mdlCalls::CountUnreadInLast(mdlCalls::LastListLimit());
 }
 
 long FolderDataSize(const QString& folderKey) {

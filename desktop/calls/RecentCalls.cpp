@@ -118,7 +118,7 @@ void LoadLastList(TrellisGrid& grid) {
     if (!QFileInfo::exists(*path))
         records::updateTextFile(*path, [](const QByteArray& current) { return current; });
     // As far as the list keeps lines: a damaged list far longer costs no more.
-    const auto calls = mdlCalls::RecentCalls::read(LastListLimit());
+    const auto calls = mdlCalls::RecentCalls::read(mdlCalls::LastListLimit());
 
     MainWindow& main = neighbour<MainWindow>();
     main.ShowNoItems(calls->size() == 0);

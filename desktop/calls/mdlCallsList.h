@@ -35,8 +35,6 @@ bool DeleteCallRecord(int recordNumber, const QString& folderKey);
 long CountUnreadInFolder(const QString& folderKey);
 // Among the lines the recent-calls list keeps.
 long CountUnreadInLast();
-// How many lines the recent-calls list keeps (txtlNumOfItemsInLast).
-long LastListLimit();
 long FolderDataSize(const QString& folderKey);
 // Deletes every ordinary file of the node's folder (subfolders stay) with
 // the main window's progress bar, then opens the tree's selected node again.

@@ -2,6 +2,7 @@
 // following, unread counts; byte-level fixtures.
 #include "calldata/mdlCalls.h"
 
+#include "tests/support/CallStoreCheck.h"
 #include "tests/support/TempInstall.h"
 
 #include <QDir>
@@ -22,17 +23,8 @@ const QString kDayFile = QStringLiteral("Data/Log/2026/12/13/Data");
 const QString kSavedFile = QStringLiteral("Data/Saved/Data");
 
 CallRecord rec(const QString& name, const QString& read = QStringLiteral("0")) {
-    CallRecord r;
-    r.Emergency = QStringLiteral("0");
-    r.CallType = QStringLiteral("2");
-    r.CallerName = name;
-    r.CallerNumber = QStringLiteral("555");
-    r.CallDate = QStringLiteral("12/13/2026");
-    r.CallTime = QStringLiteral("10:15:30 PM");
-    r.MsgLength = QStringLiteral("0:00:15");
-    r.LineIndex = QStringLiteral("0");
+    CallRecord r = test::sampleCall(name);
     r.ReadMark = read;
-    r.Response = QStringLiteral("Answering machine");
     return r;
 }
 

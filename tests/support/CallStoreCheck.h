@@ -17,8 +17,8 @@ struct StoredFolder {
     bool operator==(const StoredFolder&) const = default;
 };
 
-// A voice message of 12/13/2026 from 555 as the service writes it.
-CallRecord sampleCall(const QString& name, const QString& time);
+// A voice message of 12/13/2026 from 555 as the service writes it, unread.
+CallRecord sampleCall(const QString& name, const QString& time = QStringLiteral("10:15:30 PM"));
 // The folder (made when missing) holds these calls, each with a message file.
 void putCalls(const QString& home, const QString& key, const std::vector<CallRecord>& calls);
 

@@ -4,6 +4,7 @@
 #include "common/AppFolder.h"
 #include "common/FolderKeys.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "tests/support/CallStoreCheck.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
@@ -213,18 +214,10 @@ QByteArray ownReferer(const WebService& svc, const QByteArray& page) {
 }
 
 CallRecord makeCall(const QString& type, const QString& name, const QString& number, const QString& time) {
-    CallRecord r;
-    r.Emergency = QStringLiteral("0");
+    CallRecord r = sampleCall(name, time);
     r.Flag = QStringLiteral("0");
     r.CallType = type;
-    r.CallerName = name;
     r.CallerNumber = number;
-    r.CallDate = QStringLiteral("12/13/2026");
-    r.CallTime = time;
-    r.MsgLength = QStringLiteral("0:00:15");
-    r.LineIndex = QStringLiteral("0");
-    r.ReadMark = QStringLiteral("0");
-    r.Response = QStringLiteral("Answering machine");
     return r;
 }
 
