@@ -32,6 +32,13 @@ CallRecord call(const QString& name, const QString& type, const QString& read, c
     return r;
 }
 
+MorningCalls morningCalls() {
+    return {
+        call(QStringLiteral("Ann"), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("9:00:00 AM")),
+        call(QStringLiteral("Bob"), QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("10:00:00 AM")),
+        call(QStringLiteral("Cid"), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("11:00:00 AM"))};
+}
+
 void CallsFixture::SetUp() {
     DesktopFixture::SetUp();
     ASSERT_FALSE(HasFatalFailure());
@@ -103,6 +110,12 @@ void CallsFixture::writeWave(const QString& key, const CallRecord& record) const
     QFile f(folderPath(key) + QLatin1Char('/') + MessageFileName(record));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("RIFF" + record.CallerName.text().toLatin1());
+}
+
+void CallsFixture::writeCallsWithWaves(const QString& key, const std::vector<CallRecord>& list) const {
+    writeRecords(key, list);
+    for (const CallRecord& r : list)
+        writeWave(key, r);
 }
 
 bool CallsFixture::waveExists(const QString& key, const CallRecord& record) const {

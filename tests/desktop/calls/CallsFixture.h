@@ -42,6 +42,13 @@ CallRecord call(const QString& name, const QString& type = QStringLiteral("2"),
                 const QString& time = QStringLiteral("10:15:30 PM"),
                 const QString& date = QStringLiteral("12/13/2026"));
 
+// Ann's message (unread), Bob's recorded call (read) and Cid's message
+// (unread) of one morning.
+struct MorningCalls {
+    CallRecord a, b, c;
+};
+MorningCalls morningCalls();
+
 // An installation with the English text table, the main window above
 // registered, and helpers for record files below the installation folder.
 class CallsFixture : public DesktopFixture {
@@ -60,6 +67,8 @@ protected:
     QStringList lastLines() const;
     // A message file for the record in its folder.
     void writeWave(const QString& key, const CallRecord& record) const;
+    // The folder's records are these calls, each with its message file.
+    void writeCallsWithWaves(const QString& key, const std::vector<CallRecord>& list) const;
     bool waveExists(const QString& key, const CallRecord& record) const;
     QString waveName(const CallRecord& record) const { return MessageFileName(record); }
 

@@ -19,22 +19,15 @@ protected:
     void SetUp() override {
         CallsFixture::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        a_ = call(QStringLiteral("Ann"), QStringLiteral("2"), QStringLiteral("0"),
-                  QStringLiteral("9:00:00 AM"));
-        b_ = call(QStringLiteral("Bob"), QStringLiteral("3"), QStringLiteral("1"),
-                  QStringLiteral("10:00:00 AM"));
-        c_ = call(QStringLiteral("Cid"), QStringLiteral("2"), QStringLiteral("0"),
-                  QStringLiteral("11:00:00 AM"));
-        writeRecords(kDay, {a_, b_, c_});
-        for (const CallRecord& r : {a_, b_, c_})
-            writeWave(kDay, r);
+        writeCallsWithWaves(kDay, {a_, b_, c_});
         writeRecords(kSaved, {call(QStringLiteral("Old"))});
         writeLast({QStringLiteral("3:") + kDay, QStringLiteral("1:") + kSaved, QStringLiteral("2:") + kDay,
                    QStringLiteral("1:") + kDay});
         listFolder(kDay);
     }
 
-    CallRecord a_, b_, c_;
+    const MorningCalls calls_ = morningCalls();
+    const CallRecord &a_ = calls_.a, &b_ = calls_.b, &c_ = calls_.c;
 };
 
 TEST_F(MoveCopyDelete, DeletingTheMiddleCallShiftsTheFileRowsAndList) {

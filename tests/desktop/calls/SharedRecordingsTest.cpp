@@ -29,19 +29,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         makeFolder(kWork);
         SetSearchHeaders(results_);
-        a_ = call(QStringLiteral("Ann"), QStringLiteral("2"), QStringLiteral("0"),
-                  QStringLiteral("9:00:00 AM"));
-        b_ = call(QStringLiteral("Bob"), QStringLiteral("3"), QStringLiteral("1"),
-                  QStringLiteral("10:00:00 AM"));
-        c_ = call(QStringLiteral("Cid"), QStringLiteral("2"), QStringLiteral("0"),
-                  QStringLiteral("11:00:00 AM"));
-        put(kDay, {a_, b_, c_});
-    }
-
-    void put(const QString& key, const std::vector<CallRecord>& list) {
-        writeRecords(key, list);
-        for (const CallRecord& r : list)
-            writeWave(key, r);
+        writeCallsWithWaves(kDay, {a_, b_, c_});
     }
 
     // The flagged calls from 555 below "\Data", as the search window lists them, with
@@ -67,7 +55,8 @@ protected:
     }
 
     TrellisGrid results_;
-    CallRecord a_, b_, c_;
+    const MorningCalls calls_ = morningCalls();
+    const CallRecord &a_ = calls_.a, &b_ = calls_.b, &c_ = calls_.c;
 };
 
 TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
@@ -93,7 +82,7 @@ TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
          {{kDay, day}, {kRecycle, {{"Ann"}, 1}}}},
         {"two records of one call in a folder, one deleted from the search results",
          [this] {
-             put(kWork, {a_, a_});
+             writeCallsWithWaves(kWork, {a_, a_});
              SetCallFlagMark(2, kWork, QStringLiteral("1"));
              searchFlagged();
              deleteFirstResult();
@@ -101,7 +90,7 @@ TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
          {{kDay, day}, {kWork, {{"Ann"}, 1}}, {kRecycle, {{"Ann"}, 1}}}},
         {"deleted for good while a second record names the file",
          [this] {
-             put(kRecycle, {a_, a_});
+             writeCallsWithWaves(kRecycle, {a_, a_});
              SetCallFlagMark(1, kRecycle, QStringLiteral("1"));
              searchFlagged();
              deleteFirstResult();
@@ -109,7 +98,7 @@ TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
          {{kDay, day}, {kRecycle, {{"Ann"}, 1}}}},
         {"both records deleted for good, one at a time",
          [this] {
-             put(kRecycle, {a_, a_});
+             writeCallsWithWaves(kRecycle, {a_, a_});
              for (int i = 0; i < 2; ++i) {
                  listFolder(kRecycle);
                  select({1});
@@ -119,7 +108,7 @@ TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
          {{kDay, day}}},
         {"empty a folder whose records share a file",
          [this] {
-             put(kRecycle, {a_, a_, b_});
+             writeCallsWithWaves(kRecycle, {a_, a_, b_});
              TrellisTreeNode* node =
                  main_->tree.Add(nullptr, TrellisTreeView::kTopLevel, kRecycle, QStringLiteral("Recycle"));
              main_->tree.setSelectedNode(node);
@@ -128,7 +117,7 @@ TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
          {{kDay, day}}},
         {"move onto an earlier copy",
          [this] {
-             put(kWork, {a_});
+             writeCallsWithWaves(kWork, {a_});
              listFolder(kDay);
              select({1});
              MoveCopySelectedCalls(main_->grid, kDay, kWork, false);
@@ -143,7 +132,7 @@ TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
          {{kDay, {{"Bob", "Cid", "Ann"}, 3}}}},
         {"move one of two records naming one file",
          [this] {
-             put(kWork, {a_, a_});
+             writeCallsWithWaves(kWork, {a_, a_});
              listFolder(kWork);
              select({2});
              MoveCopySelectedCalls(main_->grid, kWork, kSaved, false);
@@ -157,7 +146,7 @@ TEST_F(SharedRecordings, EveryRecordingStaysWithTheRecordsThatNameIt) {
         QDir(folderPath(kSaved)).removeRecursively();
         makeFolder(kWork);
         makeFolder(kRecycle);
-        put(kDay, {a_, b_, c_});
+        writeCallsWithWaves(kDay, {a_, b_, c_});
         c.run();
         QStringList problems;
         const auto after = zolt::test::storedCalls(install_.path(), &problems);
