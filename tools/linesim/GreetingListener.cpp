@@ -1,9 +1,9 @@
 #include "GreetingListener.h"
 
+#include "common/TonePower.h"
 #include "platform/telephony/LineAudio.h"
 
 #include <cmath>
-#include <numbers>
 
 namespace zolt::linesim {
 
@@ -26,16 +26,7 @@ constexpr qint64 samplesIn(int ms) {
 double powerShareAt(const QVector<qint16>& frame, double hz, double sumOfSquares) {
     if (frame.isEmpty() || sumOfSquares <= 0)
         return 0;
-    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / telephony::kLineSampleRate);
-    double previous = 0;
-    double beforePrevious = 0;
-    for (const qint16 sample : frame) {
-        const double current = sample + coefficient * previous - beforePrevious;
-        beforePrevious = previous;
-        previous = current;
-    }
-    const double power =
-        previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+    const double power = tonePower(frame.constData(), frame.size(), hz, telephony::kLineSampleRate);
     return 2 * power / (double(frame.size()) * sumOfSquares);
 }
 

@@ -3,6 +3,7 @@
 #include "SipPeers.h"
 #include "SipScenarios.h"
 
+#include "common/TonePower.h"
 #include "platform/telephony/LineAudio.h"
 #include "platform/telephony/SimulatedBackend.h"
 #include "platform/telephony/SipBackend.h"
@@ -17,8 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <numbers>
+#include <algorithm>
 
 using namespace zolt::telephony;
 using namespace std::chrono_literals;
@@ -33,15 +33,10 @@ namespace {
 double toneShare(const QVector<qint16>& samples, double hz) {
     if (samples.isEmpty())
         return 0;
-    const double w = 2 * std::numbers::pi * hz / 8000.0;
-    double s1 = 0, s2 = 0, total = 0;
-    for (const qint16 x : samples) {
-        const double s = x + 2 * std::cos(w) * s1 - s2;
-        s2 = s1;
-        s1 = s;
+    double total = 0;
+    for (const qint16 x : samples)
         total += double(x) * x;
-    }
-    const double power = s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+    const double power = zolt::tonePower(samples.constData(), samples.size(), hz, 8000);
     return total > 0 ? std::min(1.0, 2 * power / (total * samples.size())) : 0;
 }
 

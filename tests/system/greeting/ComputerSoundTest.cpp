@@ -1,6 +1,7 @@
 #include "GreetingSystem.h"
 
 #include "common/ChannelMessage.h"
+#include "common/TonePower.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SoundServer.h"
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <numbers>
 
 // What the service plays and speaks on the computer during calls, heard on
 // a private PulseAudio server: a null sink whose monitor records it. Skipped
@@ -47,17 +47,12 @@ constexpr qsizetype kBlock = kRate / 20;
 
 // The windows from sample from on.
 std::vector<Window> windows(const QVector<qint16>& audio, double hz, qsizetype from = 0) {
-    const double coeff = 2 * std::cos(2 * std::numbers::pi * hz / kRate);
     std::vector<Window> out;
     for (qsizetype at = from; at + kBlock <= audio.size(); at += kBlock) {
-        double s1 = 0, s2 = 0, energy = 0;
-        for (qsizetype i = at; i < at + kBlock; ++i) {
-            const double s0 = audio[i] + coeff * s1 - s2;
-            s2 = s1;
-            s1 = s0;
+        double energy = 0;
+        for (qsizetype i = at; i < at + kBlock; ++i)
             energy += double(audio[i]) * audio[i];
-        }
-        const double power = (s1 * s1 + s2 * s2 - coeff * s1 * s2) / double(kBlock);
+        const double power = zolt::tonePower(audio.constData() + at, kBlock, hz, kRate) / double(kBlock);
         const bool loud = energy / double(kBlock) > 300.0 * 300.0;
         out.push_back({loud, loud && power > 0.3 * energy});
     }

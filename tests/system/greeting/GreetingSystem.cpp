@@ -1,29 +1,18 @@
 #include "GreetingSystem.h"
 
 #include "common/ChannelMessage.h"
+#include "common/TonePower.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
 #include <QFile>
-
-#include <cmath>
-#include <numbers>
 
 namespace zolt::test {
 
 double tonePower(const QVector<qint16>& audio, double hz) {
     if (audio.isEmpty())
         return 0;
-    const double w = 2 * std::numbers::pi * hz / 8000.0;
-    const double coeff = 2 * std::cos(w);
-    double s1 = 0;
-    double s2 = 0;
-    for (const qint16 x : audio) {
-        const double s0 = x + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
+    const double power = zolt::tonePower(audio.constData(), audio.size(), hz, 8000);
     return power / double(audio.size()) / double(audio.size());
 }
 
