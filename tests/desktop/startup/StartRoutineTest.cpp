@@ -269,6 +269,33 @@ TEST_F(StartRoutineTest, TheFirstStartShowsTheProgramAtOnce) {
     EXPECT_EQ(statusLines(), QStringList{t(390)});
 }
 
+// The main window's tray icon is put up as the window shows; the welcome
+// balloon that follows at once waits until the tray has placed it.
+TEST_F(StartRoutineTest, TheWelcomeBalloonWaitsForTheTrayIconsPlace) {
+    frmSysTray::setTrayAvailableForTesting(true);
+    frmSysTray::setTrayPlacedForTesting(false);
+    frmSysTray tray;
+    mainWindow_.m_frmSysTrayAnswer = &tray;
+    setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+    routine_ = std::make_unique<StartRoutine>(*host_);
+    StartRoutine::Seams seams;
+    seams.speechInstalled = [] { return true; };
+    routine_->setSeams(seams); // the first run's own waits
+    routine_->Main(QString());
+    EXPECT_EQ(statusLines(), QStringList{t(390)});
+    EXPECT_FALSE(tray.lastBalloon().has_value());
+
+    frmSysTray::setTrayPlacedForTesting(true);
+    EXPECT_TRUE(waitFor([&] { return tray.lastBalloon().has_value(); }));
+    frmSysTray::setTrayPlacedForTesting(std::nullopt);
+    frmSysTray::setTrayAvailableForTesting(std::nullopt);
+    ASSERT_TRUE(tray.lastBalloon().has_value());
+    EXPECT_EQ(tray.lastBalloon()->message, t(390));
+    EXPECT_EQ(tray.lastBalloon()->title, globals().gsAppTitle);
+    routine_.reset();
+    mainWindow_.m_frmSysTrayAnswer = nullptr;
+}
+
 TEST_F(StartRoutineTest, TheFirstRunWithAUserServiceManagerInstallsTheService) {
     setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
     start(QString());
