@@ -93,7 +93,8 @@ QIcon frmSysTray::Icon() const {
 void frmSysTray::ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs) {
     if (!tray_ || !TrayAvailable())
         return;
-    const Balloon balloon{sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon, lTimeOutMs};
+    const Balloon balloon{sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon,
+                          lTimeOutMs};
     // A tray that reports no place at all (one whose notices the desktop's
     // notification server places) is waited for no longer than the bound.
     if (IsPlaced() || loadedFor_.hasExpired(kPlaceWaitMs)) {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
-#include <QElapsedTimer>
 #include <QString>
 #include <QSystemTrayIcon>
 

@@ -30,7 +30,6 @@ frmAccess::BrowserOpener& browserOpener() {
     return opener;
 }
 
-
 void enableAll(const QList<QWidget*>& widgets, bool on) {
     for (QWidget* w : widgets)
         w->setEnabled(on);

@@ -84,30 +84,29 @@ void openLink(const QString& url, LinkOpened done, int waitMs) {
         tell(result);
     };
     const QString shown = link.toString();
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, answer, shown](int code, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit) {
-                             answer(Result::failure(
-                                 ErrorCode::OpenFailed,
-                                 QStringLiteral("xdg-open broke off while opening \"%1\".").arg(shown)));
-                         } else if (code != 0) {
-                             answer(Result::failure(
-                                 ErrorCode::OpenFailed,
-                                 QStringLiteral("xdg-open could not open \"%1\" (exit status %2).")
-                                     .arg(shown)
-                                     .arg(code)));
-                         } else {
-                             answer(Result::success());
-                         }
-                         process->deleteLater();
-                     });
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [process, answer, shown](int code, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit) {
+                answer(
+                    Result::failure(ErrorCode::OpenFailed,
+                                    QStringLiteral("xdg-open broke off while opening \"%1\".").arg(shown)));
+            } else if (code != 0) {
+                answer(Result::failure(
+                    ErrorCode::OpenFailed,
+                    QStringLiteral("xdg-open could not open \"%1\" (exit status %2).").arg(shown).arg(code)));
+            } else {
+                answer(Result::success());
+            }
+            process->deleteLater();
+        });
     QObject::connect(process, &QProcess::errorOccurred, process,
                      [process, answer, opener](QProcess::ProcessError error) {
                          if (error != QProcess::FailedToStart)
                              return;
-                         answer(Result::failure(ErrorCode::OpenFailed,
-                                                QStringLiteral("%1 cannot be started: %2")
-                                                    .arg(opener, process->errorString())));
+                         answer(Result::failure(
+                             ErrorCode::OpenFailed,
+                             QStringLiteral("%1 cannot be started: %2").arg(opener, process->errorString())));
                          process->deleteLater();
                      });
     QObject::connect(patience, &QTimer::timeout, process, [answer] { answer(Result::success()); });

@@ -18,13 +18,19 @@ StandInOpener::StandInOpener() : oldPath_(qgetenv("PATH")) {
     const QByteArray dir = QFile::encodeName(dir_.path());
     const QString script = dir_.filePath(QStringLiteral("xdg-open"));
     writeFile(script, "#!/bin/sh\n"
-                      "printf '%s\\n' \"$1\" >> '" + dir + "/links'\n"
-                      "mode=$(cat '" + dir + "/mode')\n"
-                      "if [ \"$mode\" = hang ]; then\n"
-                      "  while [ -e '" + dir + "/hold' ]; do sleep 0.05; done\n"
-                      "  exit 0\n"
-                      "fi\n"
-                      "exit \"$mode\"\n");
+                      "printf '%s\\n' \"$1\" >> '" +
+                          dir +
+                          "/links'\n"
+                          "mode=$(cat '" +
+                          dir +
+                          "/mode')\n"
+                          "if [ \"$mode\" = hang ]; then\n"
+                          "  while [ -e '" +
+                          dir +
+                          "/hold' ]; do sleep 0.05; done\n"
+                          "  exit 0\n"
+                          "fi\n"
+                          "exit \"$mode\"\n");
     QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     exitWith(0);
     qputenv("PATH", dir + ":" + oldPath_);

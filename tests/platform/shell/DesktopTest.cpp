@@ -106,7 +106,8 @@ TEST(LinkOpener, TellsWhatTheOpenerAnswered) {
         std::optional<Result> told;
         QElapsedTimer took;
         took.start();
-        openLink(link, [&](const Result& result) { told = result; }, 500);
+        openLink(
+            link, [&](const Result& result) { told = result; }, 500);
         EXPECT_FALSE(told.has_value());
         ASSERT_TRUE(zolt::test::waitUntil([&] { return told.has_value(); }));
         EXPECT_EQ(opener.links(), QStringList{link});
