@@ -38,9 +38,11 @@ struct Call {
     bool held = false;
     // Where its requests come from.
     sa peer{};
-    // The source its audio comes from, fixed by the first packet.
+    // The source its audio comes from: the first packet's, until the address
+    // and port of its description send (sourceNamed).
     sa source{};
     bool sourceKnown = false;
+    bool sourceNamed = false;
     tmr pacer{};
     tmr watchdog{};
     tmr dialTimer{};

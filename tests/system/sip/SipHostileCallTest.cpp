@@ -6,6 +6,7 @@
 
 #include "common/ChannelMessage.h"
 #include "tests/platform/telephony/UdpCaller.h"
+#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
@@ -111,6 +112,28 @@ TEST_F(SipHostileCalls, AudioFromAnotherAddressIsNotRecordedAndKeepsNoCallOpen) 
     EXPECT_GT(tonePower(words, 600), 100 * tonePower(words, 1100)) << "the stranger was recorded";
 }
 
+TEST_F(SipHostileCalls, TheCallersOwnAddressAndPortTakeTheAudioBackFromAnotherPort) {
+    startCalls();
+    // Another port of the caller's host talks first, before the caller's own.
+    QUdpSocket otherPort;
+    ASSERT_TRUE(otherPort.bind(QHostAddress::LocalHost, unusedPort()));
+    ASSERT_TRUE(callUntilRecording(&otherPort)) << sysJournal().constData();
+    caller.talk(quietTone, 20, 20, &otherPort);
+    // Then the caller talks from the address and port its offer names; the
+    // other port no longer gets in.
+    const QByteArray callersTone = ulawTone(8000, 600);
+    caller.talk(callersTone, 50, 20);
+    caller.talk(ulawTone(8000, 1100), 25, 20, &otherPort);
+    caller.talk(callersTone, 50, 20);
+    caller.bye();
+    ASSERT_TRUE(waitIdle()) << sysJournal().constData();
+
+    const QVector<qint16> words = message();
+    ASSERT_GT(words.size(), 8000) << sysJournal().constData();
+    EXPECT_GT(tonePower(words, 600), 100 * tonePower(words, 1100)) << "the caller's audio was lost";
+    EXPECT_GT(tonePower(words, 600), 100 * tonePower(words, 1500));
+}
+
 struct Malformed {
     const char* name;
     // Replaced in the caller's offer (PORT: its audio port), or in the
@@ -138,6 +161,7 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
         {"Content-Length 999999", {}, {}, "Content-Length: ", "Content-Length: 999999\r\nX-Was: "},
         {"Content-Length 2^32", {}, {}, "Content-Length: ", "Content-Length: 4294967296\r\nX-Was: "},
         {"Content-Length abc", {}, {}, "Content-Length: ", "Content-Length: abc\r\nX-Was: "},
+        {"Content-Length beyond the body", {}, {}, "Content-Length: ", "Content-Length: LONGER\r\nX-Was: "},
         {"media port 99999", "m=audio PORT", "m=audio 99999", {}, {}},
         {"broadcast address", address, "c=IN IP4 255.255.255.255", {}, {}},
         {"multicast address", address, "c=IN IP4 224.0.0.1", {}, {}},
@@ -149,7 +173,8 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
                           c.offerBy);
         QByteArray invite = caller.invite(sipPort, offer);
         if (!c.inInvite.isEmpty())
-            invite.replace(c.inInvite, c.inviteBy);
+            invite.replace(c.inInvite,
+                           QByteArray(c.inviteBy).replace("LONGER", QByteArray::number(offer.size() + 40)));
         caller.send(invite);
         EXPECT_FALSE(caller.waitResponse(400, 5s).isEmpty()) << c.name;
         const std::vector<int> statuses = caller.statuses();
