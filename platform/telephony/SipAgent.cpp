@@ -18,13 +18,13 @@ struct CallCommand {
 // Once the loop is told to quit, pending transactions (a BYE, an
 // unregistration) get this long to go out.
 constexpr uint64_t kQuitGraceMs = 300;
-constexpr uint32_t kRegisterExpires = 3600;
 
 QString text(const pl& p) {
     return p.p && p.l ? QString::fromUtf8(p.p, qsizetype(p.l)) : QString();
 }
 
-// A caller's name or number as the line shows it: printable, bounded.
+} // namespace
+
 QString cleanCallerText(QString s, int limit) {
     s = s.trimmed();
     if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
@@ -37,7 +37,15 @@ QString cleanCallerText(QString s, int limit) {
     return out.left(limit);
 }
 
-} // namespace
+int authenticate(char** username, char** password, const char* /*realm*/, void* arg) {
+    auto* core = static_cast<SipAgent::Core*>(arg);
+    if (core->password.empty() || core->user.empty())
+        return EAUTH;
+    int err = str_dup(username, core->user.c_str());
+    if (!err)
+        err = str_dup(password, core->password.c_str());
+    return err;
+}
 
 void endByFarEnd(Call* call, int status) {
     if (call->over)
@@ -126,16 +134,6 @@ void onClose(int err, const sip_msg* msg, void* arg) {
     auto* call = static_cast<Call*>(arg);
     const int status = msg && !msg->req ? msg->scode : (err == ETIMEDOUT ? 408 : 0);
     endByFarEnd(call, status);
-}
-
-int authenticate(char** username, char** password, const char* /*realm*/, void* arg) {
-    auto* core = static_cast<Core*>(arg);
-    if (core->password.empty() || core->user.empty())
-        return EAUTH;
-    int err = str_dup(username, core->user.c_str());
-    if (!err)
-        err = str_dup(password, core->password.c_str());
-    return err;
 }
 
 // --- calls ------------------------------------------------------------------
@@ -347,8 +345,7 @@ void quit(Core* core) {
         destroyCall(core->call);
         core->call = nullptr;
     }
-    // Dropping the registration unregisters.
-    core->reg = static_cast<sipreg*>(mem_deref(core->reg));
+    stopRegistration(core);
     sip_close(core->stack, false);
     tmr_start(&core->quitTimer, kQuitGraceMs, stopLoop, core);
 }
@@ -374,44 +371,8 @@ void onCommand(int id, void* data, void* arg) {
     }
 }
 
-void onRegistered(int err, const sip_msg* msg, void* arg) {
-    auto* core = static_cast<Core*>(arg);
-    // Status lines only: the password never leaves the digest.
-    if (err)
-        qWarning("SIP line: registration at %s failed: %s", core->registrarUri.c_str(), strerror(err));
-    else if (msg && msg->scode >= 300)
-        qWarning("SIP line: registration at %s refused: %u %s", core->registrarUri.c_str(), msg->scode,
-                 qPrintable(cleanCallerText(text(msg->reason), 80)));
-    else if (msg)
-        qInfo("SIP line: registered at %s", core->registrarUri.c_str());
-}
-
 void onSipExit(void* /*arg*/) {
     re_cancel();
-}
-
-// The registrar as a SIP URI and its host, from "host", "host:port" or "sip:host[:port]".
-bool registrarParts(const QString& registrar, std::string* uri, std::string* domain) {
-    QString r = registrar.trimmed();
-    if (r.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive))
-        r = r.mid(4);
-    for (const QChar c : std::as_const(r)) {
-        if (!(c.isLetterOrNumber() || QStringLiteral(".-:[]").contains(c)) || c.unicode() > 127)
-            return false;
-    }
-    if (r.isEmpty())
-        return false;
-    QString host = r;
-    if (!r.startsWith(QLatin1Char('['))) {
-        const qsizetype colon = r.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            host = r.left(colon);
-    } else {
-        host = r.left(r.indexOf(QLatin1Char(']')) + 1);
-    }
-    *uri = ("sip:" + r).toStdString();
-    *domain = host.toStdString();
-    return !host.isEmpty();
 }
 
 long setup(Core* core) {
@@ -461,20 +422,7 @@ long setup(Core* core) {
         return LineResult::InitFailed;
     }
 
-    if (c.registers()) {
-        std::string domain;
-        if (!registrarParts(c.registrar, &core->registrarUri, &domain)) {
-            qWarning("SIP line: \"%s\" is not a registrar", qPrintable(c.registrar));
-        } else {
-            core->aor = "sip:" + c.account.toStdString() + "@" + domain;
-            err = sipreg_register(&core->reg, core->stack, core->registrarUri.c_str(), core->aor.c_str(),
-                                  core->displayName.empty() ? nullptr : core->displayName.c_str(),
-                                  core->aor.c_str(), kRegisterExpires, core->user.c_str(), nullptr, 0, 0,
-                                  authenticate, core, false, onRegistered, core, nullptr, "");
-            if (err)
-                qWarning("SIP line: cannot register at %s: %s", core->registrarUri.c_str(), strerror(err));
-        }
-    }
+    startRegistration(core);
     return LineResult::Success;
 }
 
@@ -484,7 +432,7 @@ void teardown(Core* core) {
         core->call = nullptr;
     }
     tmr_cancel(&core->quitTimer);
-    core->reg = static_cast<sipreg*>(mem_deref(core->reg));
+    stopRegistration(core);
     core->lsnr = static_cast<sip_lsnr*>(mem_deref(core->lsnr));
     core->sock = static_cast<sipsess_sock*>(mem_deref(core->sock));
     if (core->stack)

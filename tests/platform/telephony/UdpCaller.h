@@ -86,6 +86,9 @@ private:
     int rtpReceived_ = 0;
 };
 
+// The value of a header of a SIP message, "" when it has none.
+QByteArray sipHeader(const QByteArray& message, const QByteArray& name);
+
 // A tone as PCMU bytes: samples of it at 8 kHz.
 QByteArray ulawTone(int samples, double hz, double amplitude = 8000);
 
