@@ -1,7 +1,7 @@
 #include "RegistrarStandIn.h"
 
+#include "SipPeers.h"
 #include "UdpCaller.h"
-#include "tests/support/Ports.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -39,12 +39,7 @@ RegistrarStandIn::RegistrarStandIn(const QByteArray& user, const QByteArray& pas
 
 bool RegistrarStandIn::bind() {
     startMs_ = QDateTime::currentMSecsSinceEpoch();
-    // A port found unused can be taken before it is bound: another one then.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        if (socket_.bind(QHostAddress::LocalHost, unusedPort()))
-            return true;
-    }
-    return false;
+    return bindUnusedPort(socket_);
 }
 
 int RegistrarStandIn::withCredentials() const {

@@ -399,6 +399,7 @@ TEST_F(SipLine, MalformedOffersAreRefusedAndTheLineGoesOn) {
     }
     // Bytes that are no SIP at all.
     QUdpSocket junk;
+    ASSERT_TRUE(zolt::test::bindUnusedPort(junk));
     junk.writeDatagram(QByteArray("INVITE \x01\x02\r\n\r\n garbage", 22), QHostAddress::LocalHost,
                        config.listenPort);
     junk.writeDatagram(QByteArray(3000, 'x'), QHostAddress::LocalHost, config.listenPort);
@@ -421,7 +422,6 @@ TEST_F(SipLine, AnOutgoingCallRefusedOrUnansweredEndsWithoutAConnect) {
     for (const Refusal r : {Refusal{486, 0}, Refusal{408, 500}}) {
         Sipp callee(scenario::refuse(r.status, r.ringMs), QString());
         ASSERT_TRUE(callee.start());
-        zolt::test::spin(300ms);
         events->events.clear();
         ASSERT_EQ(tapi->Dial(lineTarget(callee.port())), LineResult::Success);
         ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 20s))
@@ -438,7 +438,6 @@ TEST_F(SipLine, AnOutgoingCallNobodyAnswersIsCancelledAfterTheDialTime) {
     open();
     Sipp callee(scenario::ringUntilCancel(), QString());
     ASSERT_TRUE(callee.start());
-    zolt::test::spin(300ms);
     ASSERT_EQ(tapi->Dial(lineTarget(callee.port())), LineResult::Success);
     ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 20s))
         << trace().toStdString();
@@ -449,7 +448,6 @@ TEST_F(SipLine, AnOutgoingCallNobodyAnswersIsCancelledAfterTheDialTime) {
 TEST_F(SipLine, RegistersWithADigestAndNeverSendsThePassword) {
     Sipp registrar(scenario::registrar(QStringLiteral("100"), QStringLiteral("s3cret-pw")), QString());
     ASSERT_TRUE(registrar.start());
-    zolt::test::spin(300ms);
     config.account = QStringLiteral("100");
     config.password = QStringLiteral("s3cret-pw");
     config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());

@@ -1,6 +1,7 @@
 #include "UdpCaller.h"
 
 #include "LineTestSupport.h"
+#include "SipPeers.h"
 #include "tests/support/Programs.h"
 
 #include <QElapsedTimer>
@@ -39,7 +40,7 @@ UdpCaller::UdpCaller(const QHostAddress& address) : address_(address) {
 }
 
 bool UdpCaller::bind() {
-    return sip_.bind(address_, 0) && rtp_.bind(address_, 0);
+    return bindUnusedPort(sip_, address_) && bindUnusedPort(rtp_, address_);
 }
 
 QByteArray UdpCaller::offer(const QByteArray& address) const {

@@ -6,7 +6,6 @@
 
 #include "common/ChannelMessage.h"
 #include "tests/platform/telephony/UdpCaller.h"
-#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
@@ -86,14 +85,14 @@ TEST_F(SipHostileCalls, AudioFromAnotherAddressIsNotRecordedAndKeepsNoCallOpen) 
     // The caller's audio comes from another port of its host than its offer
     // names, as through a NAT: taken.
     QUdpSocket natted;
-    ASSERT_TRUE(natted.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(bindUnusedPort(natted));
     ASSERT_TRUE(callUntilRecording(&natted)) << sysJournal().constData();
     caller.talk(ulawTone(8000, 600), 50, 20, &natted);
 
     // The caller falls silent; a stranger talks into the call for longer
     // than the line waits for a silent far end.
     QUdpSocket stranger;
-    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+    ASSERT_TRUE(bindUnusedPort(stranger, QHostAddress(QStringLiteral("127.0.0.3"))));
     QElapsedTimer quiet;
     quiet.start();
     const QByteArray strangersTone = ulawTone(8000, 1100);
@@ -116,7 +115,7 @@ TEST_F(SipHostileCalls, TheCallersOwnAddressAndPortTakeTheAudioBackFromAnotherPo
     startCalls();
     // Another port of the caller's host talks first, before the caller's own.
     QUdpSocket otherPort;
-    ASSERT_TRUE(otherPort.bind(QHostAddress::LocalHost, unusedPort()));
+    ASSERT_TRUE(bindUnusedPort(otherPort));
     ASSERT_TRUE(callUntilRecording(&otherPort)) << sysJournal().constData();
     caller.talk(quietTone, 20, 20, &otherPort);
     // Then the caller talks from the address and port its offer names; the
@@ -221,7 +220,19 @@ TEST_F(SipHostileCalls, AnOldStyleHoldIsTakenAndTheCallGoesOnAfterIt) {
     caller.reinvite(caller.offer("0.0.0.0"));
     ASSERT_FALSE(caller.waitResponse(200).isEmpty()) << caller.statuses().size();
     caller.ack();
-    spin(300ms);
+    // What the line sent before the hold has come once its audio pauses.
+    int heard = caller.rtpReceived();
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (caller.rtpReceived() != heard) {
+                heard = caller.rtpReceived();
+                quiet.restart();
+            }
+            return quiet.elapsed() >= 200;
+        },
+        10s));
     const int beforeHold = caller.rtpReceived();
     caller.talk(quietTone, 50, 20);
     EXPECT_EQ(caller.rtpReceived(), beforeHold) << "audio went to a far end that holds the call";
