@@ -223,6 +223,12 @@ QByteArrayList headerValues(const sip_msg* msg, sip_hdrid id) {
     return values;
 }
 
+QByteArray body(const sip_msg* msg) {
+    return msg->mb ? QByteArray(reinterpret_cast<const char*>(mbuf_buf(msg->mb)),
+                                qsizetype(mbuf_get_left(msg->mb)))
+                   : QByteArray();
+}
+
 // Why an INVITE cannot be taken as it stands; empty when it can.
 QString inviteFault(const sip_msg* msg) {
     RequestText r;
@@ -234,9 +240,7 @@ QString inviteFault(const sip_msg* msg) {
     r.cseq = headerValues(msg, SIP_HDR_CSEQ);
     r.maxForwards = headerValues(msg, SIP_HDR_MAX_FORWARDS);
     r.contentLength = headerValues(msg, SIP_HDR_CONTENT_LENGTH);
-    if (msg->mb)
-        r.body =
-            QByteArray(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), qsizetype(mbuf_get_left(msg->mb)));
+    r.body = body(msg);
     QString fault = requestFault(r);
     if (fault.isEmpty() && msg_ctype_cmp(&msg->ctyp, "application", "sdp"))
         fault = descriptionFault(r.body);
@@ -246,11 +250,13 @@ QString inviteFault(const sip_msg* msg) {
 // Sees every request before the sessions do.
 bool onRequest(const sip_msg* msg, void* arg) {
     auto* core = static_cast<Core*>(arg);
-    if (!pl_strcmp(&msg->met, "INVITE")) {
-        if (inviteFault(msg).isEmpty())
-            return false;
-        // Malformed: refused before any call or dialog is made of it.
-        if (sip_treply(nullptr, core->stack, msg, 400, "Bad Request") != 0)
+    const bool invite = !pl_strcmp(&msg->met, "INVITE");
+    const QString fault =
+        invite ? inviteFault(msg) : lengthFault(headerValues(msg, SIP_HDR_CONTENT_LENGTH), body(msg));
+    if (!fault.isEmpty()) {
+        // Malformed: refused before any call or dialog is made of it, or
+        // anything is done in one. An ACK is never answered.
+        if (pl_strcmp(&msg->met, "ACK") && sip_treply(nullptr, core->stack, msg, 400, "Bad Request") != 0)
             sip_reply(core->stack, msg, 400, "Bad Request");
         return true;
     }

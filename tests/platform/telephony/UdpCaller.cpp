@@ -158,12 +158,16 @@ bool UdpCaller::waitRequest(const QByteArray& method, std::chrono::milliseconds 
     return waitUntil([&] { return requests(method) > 0; }, limit);
 }
 
+QByteArray UdpCaller::inDialog(const QByteArray& method) {
+    return request(method, method == "ACK" ? cseq_ : ++cseq_);
+}
+
 void UdpCaller::ack() {
-    send(request("ACK", cseq_));
+    send(inDialog("ACK"));
 }
 
 void UdpCaller::bye() {
-    send(request("BYE", ++cseq_));
+    send(inDialog("BYE"));
 }
 
 void UdpCaller::reinvite(const QByteArray& sdp) {

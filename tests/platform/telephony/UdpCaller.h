@@ -44,6 +44,9 @@ public:
     // In the dialog of the current call, once the line answered it.
     void ack();
     void bye();
+    // The text ack() or bye() would send (a BYE takes the next CSeq), for a
+    // test to spoil.
+    QByteArray inDialog(const QByteArray& method);
     // A new offer in the call; its 200 is acknowledged with ack().
     void reinvite(const QByteArray& sdp);
 

@@ -194,9 +194,17 @@ TEST_F(SipHostileCalls, AnAnswerNeverAcknowledgedEndsWithAByeAndLeavesNoMessage)
     startCalls(env);
     caller.send(caller.invite(sipPort, caller.offer()));
     ASSERT_FALSE(caller.waitResponse(200, 20s).isEmpty()) << sysJournal().constData();
-    // It talks, but never acknowledges the answer.
     QElapsedTimer answered;
     answered.start();
+    // A BYE and an ACK whose Content-Length is beyond their body count for
+    // nothing: the BYE is refused, the ACK dropped.
+    const auto longer = [](QByteArray request) {
+        return request.replace("Content-Length: 0", "Content-Length: 40");
+    };
+    caller.send(longer(caller.inDialog("BYE")));
+    EXPECT_FALSE(caller.waitResponse(400).isEmpty());
+    caller.send(longer(caller.inDialog("ACK")));
+    // It talks, but never acknowledges the answer.
     waitUntil(
         [&] {
             caller.talk(quietTone, 5, 20);
