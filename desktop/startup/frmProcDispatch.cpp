@@ -142,6 +142,11 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         const auto autoMode = truth(part(parts, 3));
         if (state && autoMode)
             handlers.HandleLineStatus(line, *state, *autoMode);
+    } else if (keyword == QStringLiteral("LineNote")) {
+        // Follows "LineStatus": what keeps the open line from its provider.
+        TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();
+        if (const auto note = part(parts, 2); note && bar && bar->PanelCount() >= 6)
+            bar->setPanelText(6, bar->PanelText(6) + QStringLiteral(" - ") + *note);
     } else if (keyword == QStringLiteral("Tapi_MonitorDigit")) {
         if (const auto digit = part(parts, 2))
             handlers.HandleMonitorDigit(line, *digit);
