@@ -11,6 +11,7 @@
 #include "desktop/startup/mdlMain.h"
 #include "platform/channel/uDi.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "platform/svcmgr/Lingering.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/Programs.h"
@@ -127,6 +128,36 @@ TEST_F(MainWindowProgramTest, TheFirstStartShowsTheWindowAtOnceAndSaysWhatItPrep
     EXPECT_EQ(window.trlStatusBar1()->currentMessage(), QString());
     window.ExitApp();
     EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
+}
+
+// Every start with the service installed as a unit says, while lingering is
+// off, that calls go unanswered after logout and how to allow it; with
+// lingering on it says nothing of it.
+TEST_F(MainWindowProgramTest, AStartInServiceModeSaysWhileLingeringIsOff) {
+    const QString command = QStringLiteral("loginctl enable-linger ") + svcmgr::currentUserName();
+    const struct {
+        const char* name;
+        bool linger;
+        bool said;
+    } cases[] = {{"lingering off", false, true}, {"lingering on", true, false}};
+    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
+    RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabGeneral"));
+    reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemctl_.setLinger(c.linger);
+        RecordingLinkReactions reactions;
+        ServiceLinkHost link(&reactions);
+        frmMain window;
+        StartRoutine routine(link);
+        start(routine, QString());
+        ASSERT_TRUE(routine.hasFinished());
+        ASSERT_TRUE(window.IsLoaded());
+        EXPECT_TRUE(globals().gbServiceMode);
+        const QString said = window.trlStatusBar1()->currentMessage();
+        EXPECT_EQ(said.contains(command), c.said) << qPrintable(said);
+        window.ExitApp();
+    }
 }
 
 } // namespace
