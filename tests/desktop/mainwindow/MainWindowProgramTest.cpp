@@ -38,7 +38,9 @@ protected:
         frmSysTray::setTrayAvailableForTesting(false);
     }
     void TearDown() override {
-        // A service left behind by a failed test ends with its "UNLOAD".
+        // A service left behind by a failed test ends with its "UNLOAD", or
+        // with its unit.
+        systemctl_.stopUnit();
         zolt::test::unloadService();
         frmSysTray::setTrayAvailableForTesting(std::nullopt);
         DesktopFixture::TearDown();
@@ -109,6 +111,9 @@ TEST_F(MainWindowProgramTest, StartedInTheTrayTheWindowLoadsHiddenAndTheServiceR
 // The first start shows the window as soon as the settings are written and
 // says in its status line what it prepares: on a desktop without a tray too.
 TEST_F(MainWindowProgramTest, TheFirstStartShowsTheWindowAtOnceAndSaysWhatItPrepares) {
+    // The preparation sets the service up as a unit, which the stand-in
+    // manager runs: the process service may be ended before it is up.
+    systemctl_.setRunsUnit(true);
     RegistryRoutines reg = appSettings();
     reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("1"));
     RecordingLinkReactions reactions;
@@ -122,11 +127,15 @@ TEST_F(MainWindowProgramTest, TheFirstStartShowsTheWindowAtOnceAndSaysWhatItPrep
     EXPECT_FALSE(gsTextTable(390).isEmpty());
     // The service answers while the preparation goes on.
     ASSERT_TRUE(zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
-                                      std::chrono::seconds(20)));
+                                      std::chrono::seconds(60)));
     ASSERT_TRUE(zolt::test::waitUntil([&] { return !routine.isPreparing(); }, std::chrono::seconds(30)));
     // Done: the panels are back.
     EXPECT_EQ(window.trlStatusBar1()->currentMessage(), QString());
+    EXPECT_TRUE(globals().gbServiceMode);
     window.ExitApp();
+    // The unit outlives the desktop until the manager stops it.
+    EXPECT_TRUE(zolt::test::waitUntil([] { return serviceRuns(); }, std::chrono::seconds(30)));
+    systemctl_.stopUnit();
     EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
 }
 

@@ -49,7 +49,9 @@ protected:
                 p->waitForFinished(5000);
             }
         }
-        // A service left behind by a failed test ends with its "UNLOAD".
+        // A service left behind by a failed test ends with its "UNLOAD", or
+        // with its unit.
+        systemctl_.stopUnit();
         zolt::test::unloadService();
         StartupFixture::TearDown();
     }
@@ -145,10 +147,13 @@ TEST_F(DesktopProgramTest, UnloadAppWithNoDesktopRunningSaysSoAndChangesNothing)
 // The first start puts the program into the application menu; "-uis", the
 // installation's removal, takes it out again.
 TEST_F(DesktopProgramTest, TheFirstStartPutsItInTheApplicationMenuAndUninstallTakesItOut) {
+    // The first run sets the service up as a unit, which the stand-in manager
+    // runs: the process service may be ended before it is up.
+    systemctl_.setRunsUnit(true);
     setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
     countLineStatus();
     QProcess& first = desk({});
-    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 1; }, 60000));
     QFile entry(shell::menuEntryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
@@ -166,7 +171,7 @@ TEST_F(DesktopProgramTest, TheFirstStartPutsItInTheApplicationMenuAndUninstallTa
     EXPECT_EQ(uninstall.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(shell::menuEntryPath()));
     EXPECT_FALSE(QFile::exists(shell::menuIconPath(256)));
-    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }, 30000));
 }
 
 // A service process that dies under a running desktop is started again: the
@@ -256,20 +261,21 @@ TEST_F(DesktopProgramTest, UnloadAppDuringTheStartIsTakenOrSaysItWasNot) {
     bool taken = false;
     QElapsedTimer clock;
     clock.start();
-    while (!taken && !clock.hasExpired(30000)) {
+    while (!taken && !clock.hasExpired(90000)) {
         QProcess& quit = desk({QStringLiteral("-uia")});
-        ASSERT_TRUE(quit.waitForFinished(20000));
+        ASSERT_TRUE(quit.waitForFinished(60000));
         taken = quit.exitCode() == 0;
         refused += taken ? 0 : 1;
     }
     ASSERT_TRUE(taken) << "refused " << refused << " times; the starting desktop "
                        << (starting.state() == QProcess::Running ? "runs" : "ended") << ": "
                        << starting.readAllStandardError().constData();
-    ASSERT_TRUE(starting.waitForFinished(10000))
+    // A quit taken during the service's installation waits for its end.
+    ASSERT_TRUE(starting.waitForFinished(60000))
         << starting.readAllStandardOutput().constData() << starting.readAllStandardError().constData();
     EXPECT_EQ(starting.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(starting.exitCode(), 0);
-    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }, 30000));
 }
 
 } // namespace

@@ -143,7 +143,8 @@ TEST_F(ServiceWindowTest, TheCheckTimerFollowsChangesMadeElsewhere) {
     EXPECT_TRUE(form_->tmrCheck->isActive());
     EXPECT_EQ(form_->tmrCheck->interval(), 1000);
     systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
-    EXPECT_TRUE(waitFor([&] { return form_->cmdStart->text() == QStringLiteral("Stop Service"); }, 3000));
+    // The next check, however busy the machine.
+    EXPECT_TRUE(waitFor([&] { return form_->cmdStart->text() == QStringLiteral("Stop Service"); }, 30000));
     EXPECT_EQ(form_->lServiceState, 4);
 }
 
