@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/settings/RegistryRoutines.h"
+#include "platform/svcmgr/Lingering.h"
 
 #include <QDialog>
 #include <QString>
@@ -183,7 +184,7 @@ private:
     // The process service failed and runs again, or is given up.
     void serviceRestarted(const QString& how, int count);
     void serviceGivenUp(const QString& why);
-    // Reads lingering from the session manager (lingerOff_).
+    // Reads lingering from the session manager (linger_).
     void readLinger();
     // A notice in the main window's status line and a tray balloon.
     void tellOwner(const QString& text, long icon);
@@ -193,7 +194,7 @@ private:
     RegistryRoutines Reg;
     Timing timing_;
     ServiceProcess* serviceProcess_ = nullptr;
-    bool lingerOff_ = false;
+    svcmgr::Linger linger_ = svcmgr::Linger::Unknown;
     bool lingerTold_ = false;
     svcmgr::UnitStatusQuery* checkQuery_ = nullptr;
     // Counts the immediate refreshes, so a background answer asked before

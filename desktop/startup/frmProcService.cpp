@@ -74,14 +74,14 @@ void frmProc::RefreshServiceButtons() {
 }
 
 void frmProc::readLinger() {
-    lingerOff_ = svcmgr::lingerState() == svcmgr::Linger::Off;
+    linger_ = svcmgr::lingerState();
 }
 
 void frmProc::tellIfNotLingering() {
     if (lingerTold_ || !globals().gbServiceMode || !neighbour<MainWindow>().IsLoaded())
         return;
     readLinger();
-    if (!lingerOff_)
+    if (linger_ != svcmgr::Linger::Off)
         return;
     lingerTold_ = true;
     const QString user = svcmgr::currentUserName();
@@ -93,7 +93,9 @@ void frmProc::tellIfNotLingering() {
 
 void frmProc::showServiceState(long installed, long state) {
     const QString refusal = installed == 0 ? NTServiceControl::LingerRefusal() : QString();
-    const bool lingerOff = installed == 0 && (lingerOff_ || !refusal.isEmpty());
+    // What loginctl says now; where it cannot tell, what it said at the installation.
+    const bool lingerOff = installed == 0 && (linger_ == svcmgr::Linger::Off ||
+                                              (linger_ == svcmgr::Linger::Unknown && !refusal.isEmpty()));
     lblLinger->setText(lingerOff ? lingerText(refusal) : QString());
     lblLinger->setVisible(lingerOff);
     if (installed != 0) {
