@@ -9,6 +9,7 @@
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/LinkReactions.h"
+#include "desktop/startup/ServiceProcess.h"
 #include "desktop/startup/frmProc.h"
 
 #include <QRegularExpression>
@@ -84,6 +85,9 @@ void frmProc::udiMail_MessageArrived(const QString& text) {
 }
 
 void frmProc::udiProc_MessageArrived(const QString& text) {
+    // Another program asked the service to end: its end is no failure.
+    if (text == QStringLiteral("UNLOAD"))
+        serviceProcess_->expectEnd();
     if (text != QStringLiteral("UPDATE_WWW"))
         return;
     // Reloads the answering dialog only when it is loaded.
