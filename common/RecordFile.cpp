@@ -1,5 +1,7 @@
 #include "common/RecordFile.h"
 
+#include "common/Durable.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -374,7 +376,8 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
     }
     // The new file keeps the old one's mode and is on disk before it replaces it.
     bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 &&
-              writeFull(fd, content.constData(), content.size(), 0) && ::fdatasync(fd) == 0;
+              writeFull(fd, content.constData(), content.size(), 0) &&
+              durable::sync(fd, durable::Sync::Data) == 0;
     int code = ok ? 0 : errno;
     if (afterReplace && ok) {
         // Locked before it gets the name, so whoever opens the new file
@@ -412,7 +415,11 @@ bool renameNoReplace(const QString& from, const QString& to) {
         return false;
     // A file system without that flag: look first.
     struct stat st {};
-    if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
+    if (::lstat(target.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
         return false;
     return ::rename(source.constData(), target.constData()) == 0;
 }
