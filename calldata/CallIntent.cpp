@@ -130,9 +130,10 @@ void setAside(const QString& path, const QString& why) {
     if (!moved && !lexists(path))
         return;
     const QString where = keyOf(at.absolutePath());
-    journalCallChange(where + kIntentName + QLatin1Char(' ') + why + QStringLiteral(": refused, no call changed; ") +
-                      (moved ? QStringLiteral("set aside as ") + where + name
-                             : QStringLiteral("it cannot be set aside: ") + QString::fromLocal8Bit(std::strerror(code))));
+    journalCallChange(
+        where + kIntentName + QLatin1Char(' ') + why + QStringLiteral(": refused, no call changed; ") +
+        (moved ? QStringLiteral("set aside as ") + where + name
+               : QStringLiteral("it cannot be set aside: ") + QString::fromLocal8Bit(std::strerror(code))));
 }
 
 // Completes the intent at path (in folder) unless a live process holds it;
@@ -315,14 +316,16 @@ int RecoverCallChanges() {
     if (!data || !QFileInfo(*data).isDir())
         return 0;
     QStringList folders{*data};
-    QDirIterator below(*data, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    QDirIterator below(*data, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
     while (below.hasNext())
         folders.append(below.next());
     int completed = 0;
     for (const QString& folder : folders) {
         // One being written down when its program died; none of it was done.
         const QDir dir(folder);
-        for (const QString& name : dir.entryList({kIntentName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+        for (const QString& name :
+             dir.entryList({kIntentName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
             const QString path = dir.filePath(name);
             const UniqueFd fd(
                 ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));

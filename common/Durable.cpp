@@ -26,7 +26,8 @@ int sync(int fd, Sync what) {
 }
 
 bool syncPath(const QString& path, Sync what) {
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (what == Sync::Folder ? O_DIRECTORY : 0);
+    const int flags =
+        O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (what == Sync::Folder ? O_DIRECTORY : 0);
     const UniqueFd fd(::open(QFile::encodeName(path).constData(), flags));
     struct stat st {};
     if (!fd.valid() || (what == Sync::Data && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))))

@@ -218,7 +218,8 @@ const char* RecordBlocks::read(int first, int n) {
         buffer_ = QByteArray(qsizetype(blockRecords_) * recordSize_, Qt::Uninitialized);
     if (!file_.lock())
         return nullptr;
-    const bool read = readFull(file_.fd(), buffer_.data(), qint64(n) * recordSize_, qint64(first - 1) * recordSize_);
+    const bool read =
+        readFull(file_.fd(), buffer_.data(), qint64(n) * recordSize_, qint64(first - 1) * recordSize_);
     file_.unlock();
     return read ? buffer_.constData() : nullptr;
 }
