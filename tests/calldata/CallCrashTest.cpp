@@ -190,15 +190,6 @@ mdlCalls::CallChange changeOf(const TempInstall& home, mdlCalls::CallChange::Kin
     return change;
 }
 
-// The installation copied, as a backup restored would be: the same files,
-// each with an identity of its own.
-void copyInstallation(const TempInstall& home) {
-    const QString data = home.file(QStringLiteral("Data"));
-    ASSERT_TRUE(QDir().rename(data, data + QStringLiteral(".before")));
-    ASSERT_TRUE(copyTree(data + QStringLiteral(".before"), data));
-    ASSERT_TRUE(QDir(data + QStringLiteral(".before")).removeRecursively());
-}
-
 QByteArray sysJournal(const TempInstall& home) {
     QByteArray all;
     for (const QString& f :
@@ -228,7 +219,7 @@ std::vector<Planted> planted() {
             ASSERT_TRUE(runCallMover(home.path(),
                                      {QStringLiteral("move"), kDay, QStringLiteral("1,3"), kSaved},
                                      QString::fromLatin1(step)));
-            copyInstallation(home);
+            ASSERT_TRUE(copyCallStore(home.path()));
         };
     };
     return {
