@@ -63,9 +63,6 @@ private:
 // the program could never have written it, set aside).
 void recoverLeftBehind(const QString& folderKey);
 
-// A system-journal line about a change of calls that did not happen.
-void journalCallChange(const QString& text);
-
 // Test seam: the environment variable ZOLT_TEST_CRASH_AT names the step at
 // which the process kills itself, as a crash would stop it.
 void crashPoint(const char* step);

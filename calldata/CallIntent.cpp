@@ -66,6 +66,12 @@ bool tryLock(int fd) {
     return r == 0;
 }
 
+// A system-journal line about a change of calls that did not happen,
+// whatever the journal switch says: it is the one trace of it.
+void journalCallChange(const QString& text, const QString& source) {
+    journal::Appender(appFolder()).writeSys(text, 0, source);
+}
+
 // The key of a folder below the installation folder, as journal lines name it.
 QString keyOf(const QString& folder) {
     QString key = QDir(appFolder()).relativeFilePath(folder);
@@ -132,8 +138,10 @@ void setAside(const QString& path, const QString& why) {
     const QString where = keyOf(at.absolutePath());
     journalCallChange(
         where + kIntentName + QLatin1Char(' ') + why + QStringLiteral(": refused, no call changed; ") +
-        (moved ? QStringLiteral("set aside as ") + where + name
-               : QStringLiteral("it cannot be set aside: ") + QString::fromLocal8Bit(std::strerror(code))));
+            (moved
+                 ? QStringLiteral("set aside as ") + where + name
+                 : QStringLiteral("it cannot be set aside: ") + QString::fromLocal8Bit(std::strerror(code))),
+        QStringLiteral("RecoverCallChanges"));
 }
 
 // Completes the intent at path (in folder) unless a live process holds it;
@@ -291,8 +299,9 @@ std::optional<CallIntent> CallIntent::write(const CallChange& change) {
         if (fd.valid())
             ::unlink(temporary.constData());
         journalCallChange(change.source + QStringLiteral(" keeps its calls: the intent of the ") +
-                          kindName(change.kind) + QStringLiteral(" cannot be written (") +
-                          QString::fromLocal8Bit(std::strerror(code)) + QLatin1Char(')'));
+                              kindName(change.kind) + QStringLiteral(" cannot be written (") +
+                              QString::fromLocal8Bit(std::strerror(code)) + QLatin1Char(')'),
+                          QStringLiteral("CallIntent"));
         return std::nullopt;
     }
     durable::syncPath(info.absolutePath(), durable::Sync::Folder);
@@ -335,12 +344,6 @@ int RecoverCallChanges() {
         completed += recover(dir.filePath(kIntentName), folder) ? 1 : 0;
     }
     return completed;
-}
-
-void journalCallChange(const QString& text) {
-    // Whatever the journal switch says: it is the one trace of a change of
-    // calls that did not happen.
-    journal::Appender(appFolder()).writeSys(text, 0, QStringLiteral("RecoverCallChanges"));
 }
 
 void crashPoint(const char* step) {
