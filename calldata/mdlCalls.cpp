@@ -82,8 +82,9 @@ int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent
     if (!writer)
         return 0;
     const int number = records::appendRecord(writer->file, CallRecord::kSize, rec.encode());
-    if (number > 0) {
-        durable::sync(writer->file.fd(), durable::Sync::Data);
+    // A record that may not be on disk is not listed.
+    const bool synced = number > 0 && durable::sync(writer->file.fd(), durable::Sync::Data) == 0;
+    if (synced) {
         // The message's name in its folder; a new record file's, and the
         // day folder's own in the folders above it, made today.
         if (message || number == 1)
@@ -95,7 +96,7 @@ int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent
     // delete in this folder, which renumbers the list under the same lock,
     // then finds the line and never lowers a number it did not count.
     // Locks are always taken record file first, then the list.
-    if (number > 0 && !noRecent)
+    if (synced && !noRecent)
         AddToLastList(number, folderKey, txtlNumOfItemsInLast);
     return number;
 }
