@@ -1,7 +1,7 @@
 #pragma once
 
+#include "web/KeptPage.h"
 #include "web/LastCallsPage.h"
-#include "web/PageCache.h"
 #include "web/PageWorker.h"
 
 #include <QElapsedTimer>
