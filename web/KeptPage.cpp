@@ -25,18 +25,60 @@ qint64 realtimeNs() {
 
 } // namespace
 
-KeptPage keepPage(const QString& folder, const QString& html, Stamps stamps, const QByteArray& footer) {
+KeptPageWriter::KeptPageWriter(const QString& folder, KeptBytesWriter::Into into) : tail_(folder, into) {}
+
+void KeptPageWriter::append(const QString& html) {
+    if (showsTime_) {
+        tail_.append(html.toUtf8());
+        return;
+    }
+    head_ += html;
+    const qsizetype at = head_.indexOf(kNowMark);
+    if (at < 0)
+        return;
+    showsTime_ = true;
+    tail_.append(QStringView(head_).mid(at + kNowMark.size()).toUtf8());
+    head_.truncate(at);
+}
+
+std::optional<KeptPage> KeptPageWriter::finish(Stamps stamps, const QByteArray& footer) {
+    tail_.append(footer);
     KeptPage page;
-    page.stamps = std::move(stamps);
-    const QStringView view(html);
-    const qsizetype at = view.indexOf(kNowMark);
-    page.showsTime = at >= 0;
-    page.head = (at < 0 ? view : view.left(at)).toUtf8();
-    QByteArray tail = at < 0 ? QByteArray() : view.mid(at + kNowMark.size()).toUtf8();
-    tail += footer;
+    page.tail = tail_.finish();
+    if (!page.tail)
+        return std::nullopt;
+    page.head = head_.toUtf8();
+    page.showsTime = showsTime_;
     page.footer = footer.size();
-    page.tail = std::make_shared<const KeptBytes>(std::move(tail), folder);
+    page.stamps = std::move(stamps);
     return page;
+}
+
+std::optional<KeptPage> writeKeptPage(const QString& folder,
+                                      const std::function<bool(KeptPageWriter&)>& write, const Stamps& stamps,
+                                      const QByteArray& footer) {
+    using Into = KeptBytesWriter::Into;
+    for (const Into into : {Into::FolderFile, Into::MemoryFile, Into::Memory}) {
+        if (into == Into::FolderFile && folder.isEmpty())
+            continue;
+        KeptPageWriter writer(folder, into);
+        if (!write(writer))
+            return std::nullopt;
+        if (auto page = writer.finish(stamps, footer))
+            return page;
+    }
+    return std::nullopt; // memory always takes the page
+}
+
+KeptPage keepPage(const QString& folder, const QString& html, Stamps stamps, const QByteArray& footer) {
+    auto page = writeKeptPage(
+        folder,
+        [&](KeptPageWriter& writer) {
+            writer.append(html);
+            return true;
+        },
+        stamps, footer);
+    return std::move(*page);
 }
 
 FileStamp FileStamp::of(const QString& path) {

@@ -7,7 +7,9 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace zolt::web {
 
@@ -57,6 +59,29 @@ struct KeptPage {
     qint64 footer = 0;
     Stamps stamps;
 };
+
+// A kept page written a piece at a time: the text before the mark of the
+// request time (kNowMark) is its head, what follows goes to its tail as it
+// comes (KeptBytesWriter), so a long page never lies in memory whole.
+class KeptPageWriter {
+public:
+    KeptPageWriter(const QString& folder, KeptBytesWriter::Into into);
+    void append(const QString& html);
+    // nullopt when the tail's file failed (see KeptBytesWriter).
+    std::optional<KeptPage> finish(Stamps stamps, const QByteArray& footer);
+
+private:
+    QString head_;
+    bool showsTime_ = false;
+    KeptBytesWriter tail_;
+};
+
+// Writes a page with write into the first kind of place that takes it: a
+// file in folder, a memory file, memory. nullopt only when write returns
+// false (it was cancelled).
+std::optional<KeptPage> writeKeptPage(const QString& folder,
+                                      const std::function<bool(KeptPageWriter&)>& write, const Stamps& stamps,
+                                      const QByteArray& footer = {});
 
 // A page's bytes kept, split at the mark of the request time (kNowMark),
 // with footer after its end; a long tail lies in a file in folder (KeptBytes).

@@ -1,5 +1,6 @@
 #include "web/LastCallsPage.h"
 
+#include "calldata/RecentCalls.h"
 #include "calldata/mdlCalls.h"
 #include "calldata/mdlContacts.h"
 #include "common/CallRecord.h"
@@ -7,6 +8,9 @@
 #include "web/PageFrame.h"
 
 #include <QUrl>
+
+#include <optional>
+#include <vector>
 
 namespace zolt::web {
 
@@ -28,18 +32,18 @@ void appendCell(QString& out, const QString& colour, const QString& content, boo
     out += QLatin1String("</font></td>");
 }
 
-// The message link keeps the folder key's backslashes, which browsers send as
-// "/"; each name between them is percent-encoded so that "#", "%" or blanks
-// of a caller's name cannot cut the link short.
-QString messageHref(const QString& folderKey, const QString& fileName) {
+// The message link of a folder's calls, up to their file names (which hold
+// no "\\" or "/"). The folder key's backslashes are kept, which browsers send
+// as "/"; each name between them is percent-encoded so that "#", "%" or
+// blanks of a name cannot cut the link short.
+QString messageHref(const QString& folderKey) {
     QString href = QStringLiteral("messages");
-    const QString target = folderKey + fileName;
     QString part;
     auto flush = [&] {
         href += QString::fromLatin1(QUrl::toPercentEncoding(part));
         part.clear();
     };
-    for (const QChar c : target) {
+    for (const QChar c : folderKey) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('/')) {
             flush();
             href += QLatin1Char('\\');
@@ -51,7 +55,8 @@ QString messageHref(const QString& folderKey, const QString& fileName) {
     return href;
 }
 
-void appendTypeCell(QString& out, const QString& colour, const QString& type, const QString& folderKey,
+// hrefPrefix: the folder's message link, escaped, up to the file name.
+void appendTypeCell(QString& out, const QString& colour, const QString& type, const QString& hrefPrefix,
                     const CallRecord& rec) {
     if (type == QStringLiteral("0"))
         return appendCell(out, colour, QStringLiteral("...."), true);
@@ -59,7 +64,8 @@ void appendTypeCell(QString& out, const QString& colour, const QString& type, co
     if (type == QStringLiteral("1"))
         return appendCell(out, colour, GetTypeString(type), true);
     appendCell(out, colour,
-               QStringLiteral("<a href=\"") + escapeHtml(messageHref(folderKey, MessageFileName(rec))) +
+               QStringLiteral("<a href=\"") + hrefPrefix +
+                   QString::fromLatin1(QUrl::toPercentEncoding(MessageFileName(rec))) +
                    QStringLiteral("\">") + escapeHtml(GetTypeString(type)) + QStringLiteral("</a>"),
                true);
 }
@@ -74,43 +80,65 @@ QString headerRow() {
     return row + QStringLiteral("</tr>") + kEnd;
 }
 
-// One row per readable list entry; the lines of unreadable ones go to
-// dropped. The record files are released before the list is rewritten.
+// The message link of each folder up to the call's file name, and whether
+// that is known yet.
+class FolderLinks {
+public:
+    explicit FolderLinks(const mdlCalls::RecentCalls& calls)
+        : calls_(calls), hrefs_(size_t(calls.folderCount())) {}
+    const QString& prefix(int folder) {
+        auto& href = hrefs_[size_t(folder)];
+        if (!href)
+            href = escapeHtml(messageHref(calls_.folderKey(folder)));
+        return *href;
+    }
+
+private:
+    const mdlCalls::RecentCalls& calls_;
+    std::vector<std::optional<QString>> hrefs_;
+};
+
+// Handed on in pieces of about this many characters.
+constexpr qsizetype kPieceChars = 256 * 1024;
+
+// One row per line that names a call; the other lines go to dropped.
 // False when cancelled on the way.
-bool appendCallRows(QString& out, const QStringList& lines, QStringList& dropped,
-                    const std::atomic_bool* cancel) {
-    out.reserve(out.size() + lines.size() * 900); // a row is about 850 characters
+bool appendCallRows(const PageSink& out, QString& piece, const mdlCalls::RecentCalls& calls,
+                    QStringList& dropped, const std::atomic_bool* cancel) {
     const auto contactNames = mdlContacts::ContactNames::load();
-    mdlCalls::CallRecordReader reader;
+    FolderLinks links(calls);
     QString colour = kWhite;
     int place = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
+    for (qsizetype i = 0; i < calls.size(); ++i) {
         if (cancel && i % 256 == 0 && *cancel)
             return false;
-        const QString& line = lines[i];
-        const LastEntry entry = parseLastLine(line);
-        CallRecord rec;
-        if (entry.recordNumber <= 0 || !reader.read(rec, entry.folderKey, entry.recordNumber)) {
-            dropped.append(line);
+        const mdlCalls::RecentCalls::Entry& entry = calls.entry(i);
+        if (!entry.isCall()) {
+            dropped.append(calls.line(i));
             continue;
         }
         ++place;
+        const CallRecord rec = calls.record(i);
         const QString type = rec.CallType.text();
         const QString name = rec.CallerName.text();
         const QString number = rec.CallerNumber.text();
-        out += QLatin1String("<tr style=\"font-size:10pt\">");
-        appendTypeCell(out, colour, type, entry.folderKey, rec);
-        appendCell(out, colour, type == QStringLiteral("0") ? QString() : escapeHtml(rec.MsgLength.text()));
-        appendCell(out, colour, escapeHtml(rec.CallDate.text() + QLatin1Char('-') + rec.CallTime.text()));
-        appendCell(out, colour, escapeHtml(name));
-        appendCell(out, colour, escapeHtml(number));
-        appendCell(out, colour, escapeHtml(contactNames.name(name, number)));
-        appendCell(out, colour,
-                   QStringLiteral("<a href=\"/del?call=") + escapeHtml(deleteQuery(place, line)) +
+        piece += QLatin1String("<tr style=\"font-size:10pt\">");
+        appendTypeCell(piece, colour, type, links.prefix(entry.folder), rec);
+        appendCell(piece, colour, type == QStringLiteral("0") ? QString() : escapeHtml(rec.MsgLength.text()));
+        appendCell(piece, colour, escapeHtml(rec.CallDate.text() + QLatin1Char('-') + rec.CallTime.text()));
+        appendCell(piece, colour, escapeHtml(name));
+        appendCell(piece, colour, escapeHtml(number));
+        appendCell(piece, colour, escapeHtml(contactNames.name(name, number)));
+        appendCell(piece, colour,
+                   QStringLiteral("<a href=\"/del?call=") + escapeHtml(deleteQuery(place, calls.line(i))) +
                        QStringLiteral("\"><font color=\"#FF0000\">Delete</font></a>"));
-        out += QLatin1String("</tr>");
-        out += kEnd;
+        piece += QLatin1String("</tr>");
+        piece += kEnd;
         colour = colour == kWhite ? kShade : kWhite;
+        if (piece.size() >= kPieceChars) {
+            out(piece);
+            piece.resize(0);
+        }
     }
     return true;
 }
@@ -134,24 +162,25 @@ QString deleteQuery(int place, const QString& entry) {
            QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }
 
-bool LastCalls(QString& out, const QStringList& lines, const QString& nowHtml,
-               const std::atomic_bool* cancel) {
-    out += titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
-                    QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
-                        QStringLiteral(" Calls</font>"),
-                    nowHtml);
-    out +=
+bool LastCalls(const PageSink& out, const mdlCalls::RecentCalls& calls, const QString& nowHtml,
+               QStringList& dropped, const std::atomic_bool* cancel) {
+    QString piece = titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
+                             QStringLiteral("| <font size=\"2\">") + QString::number(calls.size()) +
+                                 QStringLiteral(" Calls</font>"),
+                             nowHtml);
+    // The title bar on its own: it holds the time of the request.
+    out(piece);
+    piece.clear();
+    piece.reserve(kPieceChars + 4096);
+    piece +=
         QStringLiteral("<table width=\"600\" border=\"1\" style=\"border-collapse: collapse\" "
                        "bordercolor=\"#EAEFF2\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#FEBE47\">") +
         kEnd;
-    out += headerRow();
-
-    QStringList dropped;
-    if (!appendCallRows(out, lines, dropped, cancel))
+    piece += headerRow();
+    if (!appendCallRows(out, piece, calls, dropped, cancel))
         return false;
-    out += QStringLiteral("</table>") + kEnd;
-
-    mdlCalls::DropLastLines(dropped);
+    piece += QStringLiteral("</table>") + kEnd;
+    out(piece);
     return true;
 }
 
