@@ -15,6 +15,8 @@ std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArra
                                        const std::atomic_bool* cancel) {
     // Each file is stamped before it is read: a change made during the build
     // shows as a changed stamp afterwards.
+    QElapsedTimer dbg;
+    dbg.start();
     Stamps stamps;
     if (const auto listPath = lastListPath(appFolder))
         stamps.add(*listPath);
@@ -28,8 +30,7 @@ std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArra
         [&](KeptPageWriter& writer) {
             dropped.clear();
             writer.append(TopPage() + Links() + QStringLiteral("\r\n"));
-            return LastCalls([&writer](const QString& html) { writer.append(html); }, *calls, kNowMark,
-                             dropped, cancel);
+            return LastCalls(writer, *calls, kNowMark, dropped, cancel);
         },
         stamps, footer);
     if (page)

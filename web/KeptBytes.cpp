@@ -62,27 +62,41 @@ KeptBytesWriter::KeptBytesWriter(QString folder, Into into) : folder_(std::move(
 void KeptBytesWriter::append(QByteArrayView bytes) {
     if (failed_)
         return;
+    // A long piece goes to the file as it is, without a copy.
+    if (into_ != Into::Memory && bytes.size() >= kWriteFrom) {
+        flush();
+        write(bytes);
+        return;
+    }
     pending_.append(bytes);
     if (into_ != Into::Memory && pending_.size() >= kWriteFrom)
         flush();
 }
 
 void KeptBytesWriter::flush() {
+    write(pending_);
+    pending_.resize(0);
+}
+
+void KeptBytesWriter::write(QByteArrayView bytes) {
+    if (failed_ || bytes.isEmpty())
+        return;
     if (!fd_.valid())
         fd_ = into_ == Into::FolderFile ? unnamedFile(folder_) : memoryFile();
-    if (!fd_.valid() || !records::writeFull(fd_.get(), pending_.constData(), pending_.size(), written_)) {
+    if (!fd_.valid() || !records::writeFull(fd_.get(), bytes.data(), bytes.size(), written_)) {
         failed_ = true;
         fd_.reset();
         pending_ = QByteArray();
         return;
     }
-    written_ += pending_.size();
-    pending_.resize(0);
+    written_ += bytes.size();
 }
 
 std::shared_ptr<const KeptBytes> KeptBytesWriter::finish() {
+    if (failed_)
+        return nullptr;
     if (into_ == Into::Memory || (!fd_.valid() && pending_.size() < KeptBytes::kInFileFrom))
-        return failed_ ? nullptr : std::make_shared<const KeptBytes>(std::move(pending_), QString());
+        return std::make_shared<const KeptBytes>(std::move(pending_), QString());
     flush();
     if (failed_ || (into_ == Into::MemoryFile && !seal(fd_.get())))
         return nullptr;

@@ -61,6 +61,7 @@ public:
 
 private:
     void flush();
+    void write(QByteArrayView bytes);
 
     QString folder_;
     Into into_;

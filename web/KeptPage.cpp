@@ -41,6 +41,13 @@ void KeptPageWriter::append(const QString& html) {
     head_.truncate(at);
 }
 
+void KeptPageWriter::appendUtf8(QByteArrayView html) {
+    if (showsTime_)
+        tail_.append(html);
+    else
+        append(QString::fromUtf8(html));
+}
+
 std::optional<KeptPage> KeptPageWriter::finish(Stamps stamps, const QByteArray& footer) {
     tail_.append(footer);
     KeptPage page;

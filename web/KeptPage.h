@@ -67,6 +67,7 @@ class KeptPageWriter {
 public:
     KeptPageWriter(const QString& folder, KeptBytesWriter::Into into);
     void append(const QString& html);
+    void appendUtf8(QByteArrayView html);
     // nullopt when the tail's file failed (see KeptBytesWriter).
     std::optional<KeptPage> finish(Stamps stamps, const QByteArray& footer);
 

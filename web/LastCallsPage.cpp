@@ -7,9 +7,11 @@
 #include "common/RecordFile.h"
 #include "web/PageFrame.h"
 
+#include <QThread>
 #include <QUrl>
 
-#include <optional>
+#include <algorithm>
+#include <future>
 #include <vector>
 
 namespace zolt::web {
@@ -17,20 +19,6 @@ namespace zolt::web {
 namespace {
 
 const QString kEnd = QStringLiteral("\r\n");
-const QString kWhite = QStringLiteral("#ffffff");
-const QString kShade = QStringLiteral("#EAEFF2");
-
-// Appended in place: a page of a thousand calls has seven thousand cells.
-void appendCell(QString& out, const QString& colour, const QString& content, bool tall = false) {
-    out += QLatin1String("<td bgcolor=\"");
-    out += colour;
-    out += QLatin1String("\" align=\"center\"");
-    if (tall)
-        out += QLatin1String(" height=\"25\"");
-    out += QLatin1String("><font face=\"Arial\" size=\"2\">");
-    out += content;
-    out += QLatin1String("</font></td>");
-}
 
 // The message link of a folder's calls, up to their file names (which hold
 // no "\\" or "/"). The folder key's backslashes are kept, which browsers send
@@ -55,21 +43,6 @@ QString messageHref(const QString& folderKey) {
     return href;
 }
 
-// hrefPrefix: the folder's message link, escaped, up to the file name.
-void appendTypeCell(QString& out, const QString& colour, const QString& type, const QString& hrefPrefix,
-                    const CallRecord& rec) {
-    if (type == QStringLiteral("0"))
-        return appendCell(out, colour, QStringLiteral("...."), true);
-    // An outgoing call keeps no wave file: its word stays plain text.
-    if (type == QStringLiteral("1"))
-        return appendCell(out, colour, GetTypeString(type), true);
-    appendCell(out, colour,
-               QStringLiteral("<a href=\"") + hrefPrefix +
-                   QString::fromLatin1(QUrl::toPercentEncoding(MessageFileName(rec))) +
-                   QStringLiteral("\">") + escapeHtml(GetTypeString(type)) + QStringLiteral("</a>"),
-               true);
-}
-
 QString headerRow() {
     QString row = QStringLiteral("<tr style=\"font-size:10pt\">");
     for (const char* title : {"Type", "Length", "Date-Time", "Name", "Number", "Contact", ""}) {
@@ -80,65 +53,127 @@ QString headerRow() {
     return row + QStringLiteral("</tr>") + kEnd;
 }
 
-// The message link of each folder up to the call's file name, and whether
-// that is known yet.
-class FolderLinks {
+// text escaped for HTML, in UTF-8: most texts are plain ASCII, copied as
+// they are.
+void appendEscaped(QByteArray& out, const QString& text) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == u'&' || u == u'<' || u == u'>' || u == u'"') {
+            out.truncate(start);
+            out += escapeHtml(text).toUtf8();
+            return;
+        }
+        *to++ = char(u);
+    }
+}
+
+// The rows of the calls a list names, made in blocks on a few threads at
+// once and handed on in order: a row depends only on its call and its place.
+class CallRows {
 public:
-    explicit FolderLinks(const mdlCalls::RecentCalls& calls)
-        : calls_(calls), hrefs_(size_t(calls.folderCount())) {}
-    const QString& prefix(int folder) {
-        auto& href = hrefs_[size_t(folder)];
-        if (!href)
-            href = escapeHtml(messageHref(calls_.folderKey(folder)));
-        return *href;
+    explicit CallRows(const mdlCalls::RecentCalls& calls)
+        : calls_(calls), contactNames_(mdlContacts::ContactNames::load()) {
+        hrefs_.reserve(size_t(calls.folderCount()));
+        for (int f = 0; f < calls.folderCount(); ++f)
+            hrefs_.push_back(escapeHtml(messageHref(calls.folderKey(f))).toUtf8());
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (calls.entry(i).isCall())
+                shown_.push_back(i);
+        }
+    }
+    qsizetype count() const { return qsizetype(shown_.size()); }
+
+    // Rows first to first + n - 1 (counted from 0), in UTF-8.
+    QByteArray make(qsizetype first, qsizetype n) const {
+        QByteArray rows;
+        rows.reserve(n * 900); // a row is about 850 bytes
+        for (qsizetype k = first; k < first + n; ++k)
+            appendRow(rows, int(k + 1), shown_[size_t(k)]);
+        return rows;
     }
 
 private:
-    const mdlCalls::RecentCalls& calls_;
-    std::vector<std::optional<QString>> hrefs_;
-};
-
-// Handed on in pieces of about this many characters.
-constexpr qsizetype kPieceChars = 256 * 1024;
-
-// One row per line that names a call; the other lines go to dropped.
-// False when cancelled on the way.
-bool appendCallRows(const PageSink& out, QString& piece, const mdlCalls::RecentCalls& calls,
-                    QStringList& dropped, const std::atomic_bool* cancel) {
-    const auto contactNames = mdlContacts::ContactNames::load();
-    FolderLinks links(calls);
-    QString colour = kWhite;
-    int place = 0;
-    for (qsizetype i = 0; i < calls.size(); ++i) {
-        if (cancel && i % 256 == 0 && *cancel)
-            return false;
-        const mdlCalls::RecentCalls::Entry& entry = calls.entry(i);
-        if (!entry.isCall()) {
-            dropped.append(calls.line(i));
-            continue;
-        }
-        ++place;
-        const CallRecord rec = calls.record(i);
+    // The row written straight in UTF-8, as the cells above write it.
+    void appendRow(QByteArray& out, int place, qsizetype i) const {
+        const char* colour = place % 2 == 1 ? "#ffffff" : "#EAEFF2";
+        const auto cell = [&](bool tall, const auto& content) {
+            out += "<td bgcolor=\"";
+            out += colour;
+            out += tall ? "\" align=\"center\" height=\"25\"><font face=\"Arial\" size=\"2\">"
+                        : "\" align=\"center\"><font face=\"Arial\" size=\"2\">";
+            content();
+            out += "</font></td>";
+        };
+        const CallRecord rec = calls_.record(i);
         const QString type = rec.CallType.text();
         const QString name = rec.CallerName.text();
         const QString number = rec.CallerNumber.text();
-        piece += QLatin1String("<tr style=\"font-size:10pt\">");
-        appendTypeCell(piece, colour, type, links.prefix(entry.folder), rec);
-        appendCell(piece, colour, type == QStringLiteral("0") ? QString() : escapeHtml(rec.MsgLength.text()));
-        appendCell(piece, colour, escapeHtml(rec.CallDate.text() + QLatin1Char('-') + rec.CallTime.text()));
-        appendCell(piece, colour, escapeHtml(name));
-        appendCell(piece, colour, escapeHtml(number));
-        appendCell(piece, colour, escapeHtml(contactNames.name(name, number)));
-        appendCell(piece, colour,
-                   QStringLiteral("<a href=\"/del?call=") + escapeHtml(deleteQuery(place, calls.line(i))) +
-                       QStringLiteral("\"><font color=\"#FF0000\">Delete</font></a>"));
-        piece += QLatin1String("</tr>");
-        piece += kEnd;
-        colour = colour == kWhite ? kShade : kWhite;
-        if (piece.size() >= kPieceChars) {
-            out(piece);
-            piece.resize(0);
-        }
+        out += "<tr style=\"font-size:10pt\">";
+        cell(true, [&] {
+            if (type == QStringLiteral("0")) {
+                out += "....";
+            } else if (type == QStringLiteral("1")) {
+                out += GetTypeString(type).toUtf8(); // an outgoing call keeps no wave file
+            } else {
+                out += "<a href=\"";
+                out += hrefs_[size_t(calls_.entry(i).folder)];
+                out += QUrl::toPercentEncoding(MessageFileName(rec));
+                out += "\">";
+                appendEscaped(out, GetTypeString(type));
+                out += "</a>";
+            }
+        });
+        cell(false, [&] {
+            if (type != QStringLiteral("0"))
+                appendEscaped(out, rec.MsgLength.text());
+        });
+        cell(false, [&] {
+            appendEscaped(out, rec.CallDate.text());
+            out += '-';
+            appendEscaped(out, rec.CallTime.text());
+        });
+        cell(false, [&] { appendEscaped(out, name); });
+        cell(false, [&] { appendEscaped(out, number); });
+        cell(false, [&] { appendEscaped(out, contactNames_.name(name, number)); });
+        cell(false, [&] {
+            out += "<a href=\"/del?call=";
+            appendEscaped(out, deleteQuery(place, calls_.line(i)));
+            out += "\"><font color=\"#FF0000\">Delete</font></a>";
+        });
+        out += "</tr>\r\n";
+    }
+
+    const mdlCalls::RecentCalls& calls_;
+    const mdlContacts::ContactNames contactNames_;
+    std::vector<QByteArray> hrefs_; // each folder's message link, escaped
+    std::vector<qsizetype> shown_;
+};
+
+// Rows each thread makes at a time, and the threads: a few blocks in flight
+// keep a long page's memory small.
+constexpr qsizetype kBlockRows = 2048;
+constexpr int kMostThreads = 4;
+
+// False when cancelled on the way.
+bool writeCallRows(KeptPageWriter& out, const mdlCalls::RecentCalls& calls, const std::atomic_bool* cancel) {
+    const CallRows rows(calls);
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
+    for (qsizetype first = 0; first < rows.count(); first += threads * kBlockRows) {
+        if (cancel && *cancel)
+            return false;
+        const auto block = [&](int t) {
+            const qsizetype from = std::min(rows.count(), first + t * kBlockRows);
+            return rows.make(from, std::min(rows.count(), from + kBlockRows) - from);
+        };
+        std::vector<std::future<QByteArray>> others;
+        for (int t = 1; t < threads && first + t * kBlockRows < rows.count(); ++t)
+            others.push_back(std::async(std::launch::async, block, t));
+        out.appendUtf8(block(0));
+        for (auto& other : others)
+            out.appendUtf8(other.get());
     }
     return true;
 }
@@ -162,25 +197,23 @@ QString deleteQuery(int place, const QString& entry) {
            QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }
 
-bool LastCalls(const PageSink& out, const mdlCalls::RecentCalls& calls, const QString& nowHtml,
+bool LastCalls(KeptPageWriter& out, const mdlCalls::RecentCalls& calls, const QString& nowHtml,
                QStringList& dropped, const std::atomic_bool* cancel) {
-    QString piece = titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
-                             QStringLiteral("| <font size=\"2\">") + QString::number(calls.size()) +
-                                 QStringLiteral(" Calls</font>"),
-                             nowHtml);
-    // The title bar on its own: it holds the time of the request.
-    out(piece);
-    piece.clear();
-    piece.reserve(kPieceChars + 4096);
-    piece +=
+    out.append(titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
+                        QStringLiteral("| <font size=\"2\">") + QString::number(calls.size()) +
+                            QStringLiteral(" Calls</font>"),
+                        nowHtml));
+    out.append(
         QStringLiteral("<table width=\"600\" border=\"1\" style=\"border-collapse: collapse\" "
                        "bordercolor=\"#EAEFF2\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#FEBE47\">") +
-        kEnd;
-    piece += headerRow();
-    if (!appendCallRows(out, piece, calls, dropped, cancel))
+        kEnd + headerRow());
+    if (!writeCallRows(out, calls, cancel))
         return false;
-    piece += QStringLiteral("</table>") + kEnd;
-    out(piece);
+    out.append(QStringLiteral("</table>") + kEnd);
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        if (!calls.entry(i).isCall())
+            dropped.append(calls.line(i));
+    }
     return true;
 }
 

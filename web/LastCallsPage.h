@@ -1,10 +1,11 @@
 #pragma once
 
+#include "web/KeptPage.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-#include <functional>
 #include <optional>
 
 namespace zolt::mdlCalls {
@@ -19,17 +20,13 @@ namespace zolt::web {
 // The word shown for a call type; empty for "0" and unknown types.
 QString GetTypeString(const QString& sType);
 
-// Where a page goes as it is built, a piece of its text at a time: a page
-// of a hundred thousand calls is a hundred megabytes.
-using PageSink = std::function<void(const QString& html)>;
-
-// Hands out the page body for the recent-calls list and the calls its lines
+// Writes the page body for the recent-calls list and the calls its lines
 // name, as read in one pass (mdlCalls::RecentCalls), with nowHtml as the
 // time in its title bar. The lines that name no call go to dropped, for the
 // caller to drop from the list once the page is done. Each delete link
 // names its row's place and the entry itself. When cancel turns true on the
 // way, the build stops and false is returned.
-bool LastCalls(const PageSink& out, const mdlCalls::RecentCalls& calls, const QString& nowHtml,
+bool LastCalls(KeptPageWriter& out, const mdlCalls::RecentCalls& calls, const QString& nowHtml,
                QStringList& dropped, const std::atomic_bool* cancel = nullptr);
 
 // The delete link's query after "del?call=": "<place>&id=<entry>", the entry
