@@ -15,8 +15,6 @@ std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArra
                                        const std::atomic_bool* cancel) {
     // Each file is stamped before it is read: a change made during the build
     // shows as a changed stamp afterwards.
-    QElapsedTimer dbg;
-    dbg.start();
     Stamps stamps;
     if (const auto listPath = lastListPath(appFolder))
         stamps.add(*listPath);
