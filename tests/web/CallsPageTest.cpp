@@ -3,6 +3,8 @@
 // exactly the entry a link names.
 #include "tests/web/WebFixture.h"
 
+#include "tests/support/Programs.h"
+
 #include "common/ContactRecord.h"
 #include "common/Cp1252.h"
 #include "common/RecordFile.h"
@@ -206,6 +208,75 @@ TEST(WebCallsPage, VariedListGivesThePageItAlwaysGave) {
     EXPECT_FALSE(expected.isEmpty());
     EXPECT_TRUE(page == expected) << "the page as served is in calls-page.actual.html";
     EXPECT_EQ(lastList(svc), varied.listKept);
+}
+
+// The read system calls the process has made so far (each pread of a
+// record counts one).
+qint64 readCalls(qint64 pid) {
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("syscr: "))
+            return line.mid(7).toLongLong();
+    }
+    return -1;
+}
+
+TEST(WebCallsPage, RebuildReadsTheListAndItsCallsInOnePass) {
+    constexpr int kCalls = 4000;
+    WebService svc;
+    QByteArray records;
+    QByteArray list;
+    for (int i = 0; i < kCalls; ++i)
+        records +=
+            makeCall(QStringLiteral("2"), QStringLiteral("Caller %1").arg(i), QStringLiteral("555")).encode();
+    for (int n = kCalls; n >= 1; --n)
+        list += zolt::toCp1252(zolt::lastLine(n, kDayKey)) + "\r\n";
+    appendRecord(svc.home(), kDayKey, records);
+    svc.home().write(QStringLiteral("Data/Last"), list);
+    svc.setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("txtlNumOfItemsInLast"),
+                   QString::number(kCalls));
+    ASSERT_TRUE(svc.start());
+    ASSERT_TRUE(get(svc, "/calls").body.contains(QByteArray::number(kCalls) + " Calls"));
+
+    const qint64 pid = svc.process()->processId();
+    const qint64 before = readCalls(pid);
+    ASSERT_GE(before, 0);
+    // The newest call leaves the list: the page is built again.
+    svc.home().write(QStringLiteral("Data/Last"), list.mid(list.indexOf('\n') + 1));
+    ASSERT_TRUE(
+        waitUntil([&] { return get(svc, "/calls").body.contains(QByteArray::number(kCalls - 1) + " Calls"); },
+                  std::chrono::seconds(30)));
+    // Not one read per call: the list, the contacts, the record file in a
+    // few blocks, and the requests.
+    const qint64 reads = readCalls(pid) - before;
+    EXPECT_LT(reads, kCalls / 10) << reads << " reads";
+}
+
+TEST(WebCallsPage, PageShowsTheLinesTheListKeeps) {
+    WebService svc;
+    for (const char* name : {"Ann", "Bob", "Cy", "Dee", "Eve"})
+        addCall(svc.home(), makeCall(QStringLiteral("2"), QLatin1String(name), QStringLiteral("1")));
+    const QString general = QStringLiteral("Properties\\TabGeneral");
+    svc.setSetting(general, QStringLiteral("txtlNumOfItemsInLast"), QStringLiteral("3"));
+    const QByteArray before = lastList(svc);
+    ASSERT_TRUE(svc.start());
+
+    // Newest first: Eve, Dee, Cy; the lines past the third stay in the file.
+    QByteArray page = get(svc, "/calls").body;
+    EXPECT_TRUE(page.contains("| <font size=\"2\">3 Calls</font>"));
+    EXPECT_EQ(deleteLinks(page).size(), 3);
+    EXPECT_TRUE(page.contains(">Cy<"));
+    EXPECT_FALSE(page.contains(">Bob<"));
+    EXPECT_EQ(lastList(svc), before);
+
+    // A new length shows at the next request.
+    svc.setSetting(general, QStringLiteral("txtlNumOfItemsInLast"), QStringLiteral("4"));
+    page = get(svc, "/calls").body;
+    EXPECT_TRUE(page.contains("| <font size=\"2\">4 Calls</font>"));
+    EXPECT_TRUE(page.contains(">Bob<"));
+    EXPECT_FALSE(page.contains(">Ann<"));
 }
 
 TEST(WebCallsPage, CallerNamesAndContactsAreEscaped) {
