@@ -21,9 +21,9 @@ namespace {
 const QString kEnd = QStringLiteral("\r\n");
 
 // The message link of a folder's calls, up to their file names (which hold
-// no "\\" or "/"). The folder key's backslashes are kept, which browsers send
-// as "/"; each name between them is percent-encoded so that "#", "%" or
-// blanks of a name cannot cut the link short.
+// no "\\" or "/"): "/" between the folder key's names, which every client
+// follows as it stands; each name is percent-encoded so that "#", "%" or
+// blanks cannot cut the link short.
 QString messageHref(const QString& folderKey) {
     QString href = QStringLiteral("messages");
     QString part;
@@ -34,7 +34,7 @@ QString messageHref(const QString& folderKey) {
     for (const QChar c : folderKey) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('/')) {
             flush();
-            href += QLatin1Char('\\');
+            href += QLatin1Char('/');
         } else {
             part += c;
         }

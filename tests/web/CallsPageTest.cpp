@@ -178,7 +178,7 @@ TEST(WebCallsPage, RowsShowEachCallWithAlternatingColoursAndLeaveACleanListAlone
     EXPECT_EQ(countOccurrences(page, "bgcolor=\"#EAEFF2\""), 7);
     // Type 2 links its wave; type 0 shows "...." and no length; unknown types an empty link.
     EXPECT_TRUE(page.contains(
-        "<a href=\"messages\\Data\\Log\\2026\\12\\13\\Ann_222_12-13-2026_10-15-30%20PM.wav\">Message</a>"));
+        "<a href=\"messages/Data/Log/2026/12/13/Ann_222_12-13-2026_10-15-30%20PM.wav\">Message</a>"));
     EXPECT_TRUE(page.contains("....</font></td><td bgcolor=\"#ffffff\" align=\"center\"><font face=\"Arial\" "
                               "size=\"2\"></font></td>"));
     EXPECT_TRUE(page.contains("Cy_333_12-13-2026_10-15-30%20PM.wav\"></a>"));

@@ -17,7 +17,8 @@ namespace {
 
 QByteArray linkOf(int fd) {
     char target[4096];
-    const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+    const ssize_t n =
+        ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
     return n > 0 ? QByteArray(target, n) : QByteArray();
 }
 
@@ -58,7 +59,8 @@ TEST(KeptBytes, EachSizeAndFolderKeepsTheBytesWhereTheyCostLeast) {
             EXPECT_TRUE(link.startsWith(QFile::encodeName(folder) + '/')) << link.constData();
             EXPECT_TRUE(link.endsWith(" (deleted)")) << link.constData();
             // Nothing in the folder shows it.
-            EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+            EXPECT_TRUE(
+                QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
             EXPECT_TRUE(kept.bytes().isEmpty());
             break;
         case Where::MemoryFile:
