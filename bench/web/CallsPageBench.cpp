@@ -14,15 +14,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 using namespace zolt;
 
 namespace {
 
-constexpr int kListed = 100000;
 const QString kDay = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
 
 // The calls of calls_grid_bench: a month's mix, every fiftieth call urgent.
-bool writeCalls(const QString& home) {
+bool writeCalls(const QString& home, int kListed) {
     QDir().mkpath(home + QStringLiteral("/Data/Log/2026/12/13"));
     QByteArray records;
     QByteArray lines;
@@ -41,9 +42,10 @@ bool writeCalls(const QString& home) {
 }
 
 void BM_CallsPageBuild(benchmark::State& state) {
+    const int kListed = int(state.range(0));
     QTemporaryDir home;
     qputenv("ZOLT_HOME", QFile::encodeName(home.path()));
-    if (!writeCalls(home.path())) {
+    if (!writeCalls(home.path(), kListed)) {
         state.SkipWithError("cannot write the calls");
         return;
     }
@@ -58,8 +60,12 @@ void BM_CallsPageBuild(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kListed);
     state.counters["page_MB"] = double(bytes) / 1e6;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_CallsPageBuild)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->Iterations(1)
