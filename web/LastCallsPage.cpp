@@ -21,7 +21,7 @@ namespace {
 const QString kEnd = QStringLiteral("\r\n");
 
 // The message link of a folder's calls, up to their file names (which hold
-// no "\\" or "/"): "/" between the folder key's names, which every client
+// no "\" or "/"): "/" between the folder key's names, which every client
 // follows as it stands; each name is percent-encoded so that "#", "%" or
 // blanks cannot cut the link short.
 QString messageHref(const QString& folderKey) {
@@ -53,7 +53,7 @@ QString headerRow() {
     return row + QStringLiteral("</tr>") + kEnd;
 }
 
-// text escaped for HTML, in UTF-8: most texts are plain ASCII, copied as
+// Text escaped for HTML, in UTF-8: most texts are plain ASCII, copied as
 // they are.
 void appendEscaped(QByteArray& out, const QString& text) {
     const qsizetype start = out.size();
@@ -96,7 +96,7 @@ public:
     }
 
 private:
-    // The row written straight in UTF-8, as the cells above write it.
+    // One row, straight in UTF-8.
     void appendRow(QByteArray& out, int place, qsizetype i) const {
         const char* colour = place % 2 == 1 ? "#ffffff" : "#EAEFF2";
         const auto cell = [&](bool tall, const auto& content) {
