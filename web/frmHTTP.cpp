@@ -7,16 +7,17 @@
 #include <QStringBuilder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <tuple>
 #include <unistd.h>
 
 namespace zolt::web {
@@ -120,6 +121,7 @@ frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
       gaveWay_(QStringLiteral("gave way to a new connection: it made least progress while every slot was "
                               "taken"),
                mdlLog::WriteWWWLog),
+      throttled_(QStringLiteral("asked to wait: too many failed sign-ins from it"), mdlLog::WriteWWWLog),
       router_(hub), idleMs_(idleTimeFromEnvironment()) {
     Form_Load();
 }
@@ -276,25 +278,60 @@ int frmHTTP::firstFreeSlot() const {
 }
 
 int frmHTTP::leastProgressSlot() const {
-    // A finished reply waiting for the client to close gives way first.
-    auto rank = [](const Slot& slot) {
-        return std::tuple(slot.phase == Phase::Lingering ? 0 : 1, slot.lastMoved, slot.moved);
+    // A finished reply waiting for the client to close gives way first, then
+    // a client still sending its request, and a reply still being taken
+    // only when there is neither: a download held up by its reader's window
+    // must not give way to clients that trickle a header byte a second. A
+    // request waiting for its page is ours to answer, not the client's delay,
+    // and never gives way.
+    auto group = [](const Slot& slot) {
+        switch (slot.phase) {
+        case Phase::Lingering:
+            return 0;
+        case Phase::Reading:
+            return 1;
+        case Phase::Replying:
+            return 2;
+        case Phase::Waiting:
+        case Phase::Free:
+            break;
+        }
+        return 3;
     };
+    int first = 3;
+    for (const Slot& slot : sender) {
+        if (!slot.SlotFree)
+            first = std::min(first, group(slot));
+    }
+    if (first == 3)
+        return -1;
+    // Within the group, the least progress for the time the slot has been
+    // held (the oldest of equals): the time of the last byte would favour a
+    // trickle of single bytes over a steady stream that waits on a window.
+    const qint64 now = clock_.nsecsElapsed();
     int least = -1;
+    double leastRate = 0;
     for (int i = 0; i < kSlots; ++i) {
         const Slot& slot = sender[size_t(i)];
-        // A request waiting for its page is ours to answer, not the client's delay.
-        if (slot.SlotFree || slot.phase == Phase::Free || slot.phase == Phase::Waiting)
+        if (slot.SlotFree || group(slot) != first)
             continue;
-        if (least < 0 || rank(slot) < rank(sender[size_t(least)]))
+        const double rate = double(progress(slot)) / double(std::max<qint64>(1, now - slot.begun));
+        if (least < 0 || rate < leastRate ||
+            (rate == leastRate && slot.begun < sender[size_t(least)].begun)) {
             least = i;
+            leastRate = rate;
+        }
     }
     return least;
 }
 
-void frmHTTP::noteMoved(Slot& slot, qint64 bytes) {
-    slot.lastMoved = clock_.nsecsElapsed();
-    slot.moved += bytes;
+qint64 frmHTTP::progress(const Slot& slot) const {
+    // The bytes the client has taken: its request, and of what we sent it,
+    // what its side has acknowledged (the send queue still holds the rest).
+    int queued = 0;
+    if (slot.phase != Phase::Replying || ::ioctl(slot.fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        queued = 0;
+    return slot.moved - queued;
 }
 
 void frmHTTP::listener_ConnectionRequest() {
@@ -349,7 +386,7 @@ void frmHTTP::listener_ConnectionRequest() {
         slot.request.clear();
         slot.requestLine.clear();
         slot.deadline = clock_.elapsed() + idleMs_;
-        slot.lastMoved = clock_.nsecsElapsed();
+        slot.begun = clock_.nsecsElapsed();
         slot.moved = 0;
         slot.events = EPOLLIN;
         epoll_event event{};
@@ -378,7 +415,7 @@ void frmHTTP::sender_DataArrival(int index) {
         if (n > 0) {
             slot.request.append(buffer, n);
             taken += n;
-            noteMoved(slot, n);
+            slot.moved += n;
             // A short read took all there was; the epoll set tells when more comes.
             if (size_t(n) < sizeof buffer)
                 break;
@@ -439,7 +476,23 @@ void frmHTTP::route(int index) {
         startReply(index, foreignHostReply());
         return;
     }
+    if (hub_.RCWWWProtect == 1) {
+        // An address that guessed wrong too often is not even checked until
+        // its wait is over, whatever it sends.
+        const qint64 now = clock_.elapsed();
+        if (const qint64 wait = signIns_.waitFor(slot.peer, now); wait > 0) {
+            throttled_.note(slot.peerText, now);
+            startSweep();
+            startReply(index, tooManySignInsReply(wait));
+            return;
+        }
+    }
     if (!authorized(*request, hub_.RCWWWProtect, hub_.RCWWWUserName, hub_.RCWWWPass)) {
+        // A request without credentials is a browser's first ask, no guess.
+        if (request->header("Authorization")) {
+            signIns_.failed(slot.peer, clock_.elapsed());
+            startSweep();
+        }
         startReply(index, AccessDenied());
         return;
     }
@@ -519,7 +572,7 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     slot.pieces.prepend(header(reply, length));
     slot.piece = 0;
     slot.offset = 0;
-    slot.progress = 0;
+    slot.progressMark = slot.moved;
     slot.phase = Phase::Replying;
     slot.deadline = clock_.elapsed() + idleMs_;
     if (inRound_)
@@ -605,13 +658,8 @@ void frmHTTP::pump(int index) {
             sender_Error(index, errno);
             return;
         }
-        noteMoved(slot, sent);
+        slot.moved += sent;
         budget -= sent;
-        slot.progress += sent;
-        if (slot.progress >= kProgressBytes) {
-            slot.progress = 0;
-            slot.deadline = clock_.elapsed() + idleMs_;
-        }
     }
 }
 
@@ -645,7 +693,7 @@ void frmHTTP::dropReply(Slot& slot) {
     slot.sendFd = -1;
     slot.sendSize = 0;
     slot.fileOffset = 0;
-    slot.progress = 0;
+    slot.progressMark = 0;
 }
 
 void frmHTTP::drain(int index) {
@@ -670,7 +718,9 @@ void frmHTTP::sweep_Timeout() {
     const qint64 now = clock_.elapsed();
     refused_.flush(now);
     gaveWay_.flush(now);
-    bool busy = refused_.holding() || gaveWay_.holding();
+    throttled_.flush(now);
+    signIns_.forgetQuiet(now);
+    bool busy = refused_.holding() || gaveWay_.holding() || throttled_.holding() || signIns_.holding();
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = sender[size_t(i)];
         if (slot.SlotFree)
@@ -686,6 +736,13 @@ void frmHTTP::sweep_Timeout() {
             startReply(i, errorReply(503));
             break;
         case Phase::Replying:
+            // A client that took enough since the last look gets another
+            // idle time, however little we could write to it meanwhile.
+            if (const qint64 taken = progress(slot); taken - slot.progressMark >= kProgressBytes) {
+                slot.progressMark = taken;
+                slot.deadline = now + idleMs_;
+                break;
+            }
             // The client takes nothing, or next to nothing.
             journalResult(slot, QStringLiteral("cut: the client took too little of the reply"));
             slot.SlotError = true;
@@ -728,7 +785,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
     slot.request = QByteArray();
     slot.requestLine.clear();
     dropReply(slot);
-    slot.lastMoved = 0;
+    slot.begun = 0;
     slot.moved = 0;
     if (poll_)
         setAccepting(true);

@@ -192,8 +192,9 @@ PendingGet::PendingGet(const WebService& svc, const QByteArray& path, const QByt
     QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
 }
 
-HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders) {
-    return sendRaw(svc.port(), request(svc, "GET", path, {}, extraHeaders));
+HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders,
+               const QString& from) {
+    return sendRaw(svc.port(), request(svc, "GET", path, {}, extraHeaders), 10000, from);
 }
 
 HttpResult post(const WebService& svc, const QByteArray& path, const QByteArray& body,

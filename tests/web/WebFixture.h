@@ -91,8 +91,10 @@ struct PendingGet {
     QByteArray received;
 };
 
-// A GET or POST with Host, optional credentials and extra header lines.
-HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders = {});
+// A GET or POST with Host, optional credentials and extra header lines; the
+// GET from the loopback address from (127.0.0.1 when empty).
+HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders = {},
+               const QString& from = {});
 HttpResult post(const WebService& svc, const QByteArray& path, const QByteArray& body,
                 const QByteArray& extraHeaders = {});
 
