@@ -37,6 +37,10 @@ constexpr qint64 kFileChunk = 1024 * 1024;
 // What one event may send before others get their turn: a long page to one
 // client never holds up a small one to another.
 constexpr qint64 kSendPerEvent = kFileChunk;
+// How long a new connection has to send its request before it may give way
+// to a newer one: without it, under a flood of connections, a client would
+// give way before its request, sent at once, could even be read.
+constexpr qint64 kNewcomerNs = 1'000'000'000;
 // After running out of descriptors, accepting waits this long.
 constexpr int kAcceptRetryMs = 100;
 
@@ -141,6 +145,9 @@ void frmHTTP::Form_Load() {
     sender.resize(kSlots);
     sweep_.setInterval(std::clamp(idleMs_ / 4, 20, 250));
     connect(&sweep_, &QTimer::timeout, this, &frmHTTP::sweep_Timeout);
+    acceptLater_.setSingleShot(true);
+    acceptLater_.setInterval(kAcceptRetryMs);
+    connect(&acceptLater_, &QTimer::timeout, this, [this] { setAccepting(true); });
 
     const long port = hub_.RCWWWPort;
     QString description;
@@ -279,36 +286,44 @@ int frmHTTP::firstFreeSlot() const {
 
 int frmHTTP::leastProgressSlot() const {
     // A finished reply waiting for the client to close gives way first, then
-    // a client still sending its request, and a reply still being taken
-    // only when there is neither: a download held up by its reader's window
-    // must not give way to clients that trickle a header byte a second. A
-    // request waiting for its page is ours to answer, not the client's delay,
-    // and never gives way.
-    auto group = [](const Slot& slot) {
+    // a client still sending its request, and a reply still being taken only
+    // when there is neither: a download held up by its reader's window must
+    // not give way to clients that trickle a header byte a second. A request
+    // waiting for its page is ours to answer, not the client's delay, and a
+    // connection just accepted has not had the time to send its request:
+    // neither gives way, and while such a newcomer may yet prove to be a
+    // client that sends little, no reply gives way either.
+    const qint64 now = clock_.nsecsElapsed();
+    constexpr int kNewcomer = 3;
+    constexpr int kNever = 4;
+    auto group = [now](const Slot& slot) {
         switch (slot.phase) {
         case Phase::Lingering:
             return 0;
         case Phase::Reading:
-            return 1;
+            return now - slot.begun < kNewcomerNs ? kNewcomer : 1;
         case Phase::Replying:
             return 2;
         case Phase::Waiting:
         case Phase::Free:
             break;
         }
-        return 3;
+        return kNever;
     };
-    int first = 3;
+    int first = kNever;
+    bool newcomers = false;
     for (const Slot& slot : sender) {
-        if (!slot.SlotFree)
-            first = std::min(first, group(slot));
+        if (slot.SlotFree)
+            continue;
+        const int g = group(slot);
+        first = std::min(first, g);
+        newcomers = newcomers || g == kNewcomer;
     }
-    if (first == 3)
+    if (first >= kNewcomer || (first == 2 && newcomers))
         return -1;
     // Within the group, the least progress for the time the slot has been
     // held (the oldest of equals): the time of the last byte would favour a
     // trickle of single bytes over a steady stream that waits on a window.
-    const qint64 now = clock_.nsecsElapsed();
     int least = -1;
     double leastRate = 0;
     for (int i = 0; i < kSlots; ++i) {
@@ -341,8 +356,10 @@ void frmHTTP::listener_ConnectionRequest() {
         if (index < 0)
             index = leastProgressSlot(); // it gives way once the new one is accepted
         if (index < 0) {
-            // The rest wait in the system's queue until a slot is free.
+            // The rest wait in the system's queue until a slot is free or a
+            // newcomer's has had its time.
             setAccepting(false);
+            acceptLater_.start();
             return;
         }
         sockaddr_storage address{};
