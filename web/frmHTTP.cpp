@@ -37,10 +37,13 @@ constexpr qint64 kFileChunk = 1024 * 1024;
 // What one event may send before others get their turn: a long page to one
 // client never holds up a small one to another.
 constexpr qint64 kSendPerEvent = kFileChunk;
-// How long a new connection has to send its request before it may give way
-// to a newer one: without it, under a flood of connections, a client would
-// give way before its request, sent at once, could even be read.
+// How long a new connection has to send the start of its request before it
+// may give way to a newer one: without it, under a flood of connections, a
+// client would give way before its request, sent at once, could be read.
 constexpr qint64 kNewcomerNs = 1'000'000'000;
+// While every slot is held and newcomers may still send their requests,
+// accepting waits this long at a time.
+constexpr int kNewcomerWaitMs = 20;
 // After running out of descriptors, accepting waits this long.
 constexpr int kAcceptRetryMs = 100;
 
@@ -146,7 +149,7 @@ void frmHTTP::Form_Load() {
     sweep_.setInterval(std::clamp(idleMs_ / 4, 20, 250));
     connect(&sweep_, &QTimer::timeout, this, &frmHTTP::sweep_Timeout);
     acceptLater_.setSingleShot(true);
-    acceptLater_.setInterval(kAcceptRetryMs);
+    acceptLater_.setInterval(kNewcomerWaitMs);
     connect(&acceptLater_, &QTimer::timeout, this, [this] { setAccepting(true); });
 
     const long port = hub_.RCWWWPort;
@@ -290,9 +293,9 @@ int frmHTTP::leastProgressSlot() const {
     // when there is neither: a download held up by its reader's window must
     // not give way to clients that trickle a header byte a second. A request
     // waiting for its page is ours to answer, not the client's delay, and a
-    // connection just accepted has not had the time to send its request:
-    // neither gives way, and while such a newcomer may yet prove to be a
-    // client that sends little, no reply gives way either.
+    // connection just accepted that has sent nothing yet may not have had
+    // the time to: neither gives way, and while such a newcomer may yet prove
+    // to be a client that sends little, no reply gives way either.
     const qint64 now = clock_.nsecsElapsed();
     constexpr int kNewcomer = 3;
     constexpr int kNever = 4;
@@ -301,7 +304,7 @@ int frmHTTP::leastProgressSlot() const {
         case Phase::Lingering:
             return 0;
         case Phase::Reading:
-            return now - slot.begun < kNewcomerNs ? kNewcomer : 1;
+            return slot.moved == 0 && now - slot.begun < kNewcomerNs ? kNewcomer : 1;
         case Phase::Replying:
             return 2;
         case Phase::Waiting:
@@ -414,6 +417,10 @@ void frmHTTP::listener_ConnectionRequest() {
             continue;
         }
         startSweep();
+        // A client usually sends its request with the end of the handshake:
+        // read it now, so it counts before the next connection looks for a
+        // slot to take.
+        sender_DataArrival(index);
     }
 }
 

@@ -42,7 +42,7 @@ namespace zolt::web {
 // (an IPv6 /64 network counting as one) holds at most kSlotsPerPeer slots,
 // further connections from it being closed at once; and when every slot is
 // taken, a new connection takes the slot of a finished reply, else of a
-// client still sending its request (given a second to send it), and only when
+// client still sending its request (given a second to start it), and only when
 // there is none of a reply still being taken: of those, the one that has made
 // least progress for the time it has held its slot. So slow clients cannot shut an ordinary request out,
 // whatever their addresses, nor cut off a download in progress. With a password, an address that fails to
