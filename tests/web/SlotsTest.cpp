@@ -156,6 +156,53 @@ TEST(WebSlots, IdleClientsAreAnsweredAndClosedAfterTheIdleTime) {
     EXPECT_TRUE(waitUntil([&] { return stillConnected(idle) == 0; }, 60s));
 }
 
+TEST(WebSlots, OrdinaryRequestsGetThroughAFloodOfClientsThatComeBackAtOnce) {
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    ASSERT_TRUE(svc.start());
+    // More clients than slots, each sending the start of a request and
+    // coming back the moment it is pushed out, so slots change hands all
+    // the time.
+    const QString peers[] = {kOtherPeer, kThirdPeer, QStringLiteral("127.0.0.4")};
+    std::vector<std::unique_ptr<QTcpSocket>> flood(300);
+    int connections = 0;
+    auto comeBack = [&] {
+        for (size_t i = 0; i < flood.size(); ++i) {
+            if (flood[i] && flood[i]->state() != QAbstractSocket::UnconnectedState)
+                continue;
+            flood[i] = std::make_unique<QTcpSocket>();
+            QTcpSocket* socket = flood[i].get();
+            socket->bind(QHostAddress(peers[i % 3]), 0);
+            QObject::connect(socket, &QTcpSocket::connected, socket,
+                             [socket] { socket->write("GET /calls HTTP/1.1\r\n"); });
+            socket->connectToHost(QStringLiteral("127.0.0.1"), svc.port());
+            ++connections;
+        }
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            comeBack();
+            return connections > 2 * int(flood.size());
+        },
+        60s));
+
+    // Each ordinary request is read and answered, however many newcomers
+    // arrive in the same moment.
+    for (int i = 0; i < 100; ++i) {
+        SCOPED_TRACE(i);
+        PendingGet ordinary(svc, "/calls");
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                comeBack();
+                return ordinary.received.contains("</html>") ||
+                       ordinary.socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            60s));
+        ordinary.received += ordinary.socket.readAll();
+        EXPECT_EQ(parseHttp(ordinary.received).status, 200);
+    }
+    EXPECT_GT(connections, 3 * int(flood.size()));
+}
+
 TEST(WebSlots, OneAddressCannotTakeEverySlot) {
     WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
     ASSERT_TRUE(svc.start());
