@@ -20,6 +20,12 @@ namespace {
 
 const QString kAnswer = QStringLiteral("Answer\\TabAnsweringMachine");
 
+// nginx lives in sbin, which a user's PATH may lack.
+QString nginxProgram() {
+    return QStandardPaths::findExecutable(QStringLiteral("nginx"),
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+}
+
 // nginx in the foreground, in a folder of its own, proxying https on port to
 // the service.
 class TlsProxy {
@@ -58,8 +64,7 @@ http {
                        .arg(servicePort)
                        .toUtf8());
         conf.close();
-        process_.start(QStringLiteral("nginx"),
-                       {QStringLiteral("-p"), folder, QStringLiteral("-c"), conf.fileName()});
+        process_.start(nginxProgram(), {QStringLiteral("-p"), folder, QStringLiteral("-c"), conf.fileName()});
     }
     ~TlsProxy() {
         process_.terminate();
@@ -97,9 +102,7 @@ CurlResult curl(const QString& cert, const QString& url, const QStringList& more
 }
 
 TEST(WebTlsProxy, ThePagesWorkWholeThroughTheProxy) {
-    if (QStandardPaths::findExecutable(QStringLiteral("nginx"),
-                                       {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
-            .isEmpty())
+    if (nginxProgram().isEmpty())
         GTEST_SKIP() << "nginx is missing (scripts/setup installs nginx-light)";
     QTemporaryDir certs;
     QString cert;
