@@ -24,6 +24,8 @@ const char* reasonPhrase(int status) {
         return "Request Timeout";
     case 413:
         return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
     case 501:
         return "Not Implemented";
     case 503:
@@ -81,6 +83,14 @@ HttpReply foreignHostReply() {
     HttpReply reply = errorReply(403);
     reply.body.append("Without a password, these pages answer only to this machine's own names and "
                       "addresses and to localhost.\r\n");
+    return reply;
+}
+
+HttpReply tooManySignInsReply(qint64 waitMs) {
+    HttpReply reply = errorReply(429);
+    const QByteArray seconds = QByteArray::number((waitMs + 999) / 1000);
+    reply.extraHeaders = "Retry-After: " + seconds + "\r\n";
+    reply.body.append("Too many failed sign-ins from this address: try again in " + seconds + " s.\r\n");
     return reply;
 }
 

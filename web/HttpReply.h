@@ -37,12 +37,17 @@ QByteArray headerBlock(const HttpReply& reply, qint64 length);
 // The 401 reply of Basic authentication (its body is 118 bytes).
 HttpReply AccessDenied();
 
-// Short replies for refused requests: 400, 403, 404, 408, 413, 500, 501, 503.
+// Short replies for refused requests: 400, 403, 404, 408, 413, 429, 500, 501,
+// 503.
 HttpReply errorReply(int status);
 
 // The refusal of a request whose Host header names another machine, while no
 // password protects the pages.
 HttpReply foreignHostReply();
+
+// The 429 reply to an address that must wait waitMs before it may try to
+// sign in again, with Retry-After in whole seconds.
+HttpReply tooManySignInsReply(qint64 waitMs);
 
 // The Content-Type of a file by its extension.
 QByteArray contentTypeFor(const QString& fileName);

@@ -24,10 +24,14 @@ void journalFailure(const QString& text) {
     mdlLog::WriteSysLog(line, 0, QString());
 }
 
-// "host[:port]" of an http URL, nullopt for any other URL.
+// "host[:port]" of an http URL, nullopt for any other URL. An https one
+// counts too: the pages reached through a TLS proxy, which passes the
+// browser's Host on.
 std::optional<QString> httpAuthority(const QByteArray& text) {
     const QUrl url(QString::fromLatin1(text), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QStringLiteral("http") || url.host().isEmpty())
+    if (!url.isValid() ||
+        (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https")) ||
+        url.host().isEmpty())
         return std::nullopt;
     QString authority = url.host(QUrl::FullyEncoded);
     if (url.host().contains(QLatin1Char(':')))

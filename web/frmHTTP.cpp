@@ -7,16 +7,17 @@
 #include <QStringBuilder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
-#include <tuple>
 #include <unistd.h>
 
 namespace zolt::web {
@@ -36,6 +37,13 @@ constexpr qint64 kFileChunk = 1024 * 1024;
 // What one event may send before others get their turn: a long page to one
 // client never holds up a small one to another.
 constexpr qint64 kSendPerEvent = kFileChunk;
+// How long a new connection has to send the start of its request before it
+// may give way to a newer one: without it, under a flood of connections, a
+// client would give way before its request, sent at once, could be read.
+constexpr qint64 kNewcomerNs = 1'000'000'000;
+// While every slot is held and newcomers may still send their requests,
+// accepting waits this long at a time.
+constexpr int kNewcomerWaitMs = 20;
 // After running out of descriptors, accepting waits this long.
 constexpr int kAcceptRetryMs = 100;
 
@@ -120,6 +128,7 @@ frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
       gaveWay_(QStringLiteral("gave way to a new connection: it made least progress while every slot was "
                               "taken"),
                mdlLog::WriteWWWLog),
+      throttled_(QStringLiteral("asked to wait: too many failed sign-ins from it"), mdlLog::WriteWWWLog),
       router_(hub), idleMs_(idleTimeFromEnvironment()) {
     Form_Load();
 }
@@ -139,6 +148,9 @@ void frmHTTP::Form_Load() {
     sender.resize(kSlots);
     sweep_.setInterval(std::clamp(idleMs_ / 4, 20, 250));
     connect(&sweep_, &QTimer::timeout, this, &frmHTTP::sweep_Timeout);
+    acceptLater_.setSingleShot(true);
+    acceptLater_.setInterval(kNewcomerWaitMs);
+    connect(&acceptLater_, &QTimer::timeout, this, [this] { setAccepting(true); });
 
     const long port = hub_.RCWWWPort;
     QString description;
@@ -276,25 +288,68 @@ int frmHTTP::firstFreeSlot() const {
 }
 
 int frmHTTP::leastProgressSlot() const {
-    // A finished reply waiting for the client to close gives way first.
-    auto rank = [](const Slot& slot) {
-        return std::tuple(slot.phase == Phase::Lingering ? 0 : 1, slot.lastMoved, slot.moved);
+    // A finished reply waiting for the client to close gives way first, then
+    // a client still sending its request, and a reply still being taken only
+    // when there is neither: a download held up by its reader's window must
+    // not give way to clients that trickle a header byte a second. A request
+    // waiting for its page is ours to answer, not the client's delay, and a
+    // connection just accepted that has sent nothing yet may not have had
+    // the time to: neither gives way, and while such a newcomer may yet prove
+    // to be a client that sends little, no reply gives way either.
+    const qint64 now = clock_.nsecsElapsed();
+    constexpr int kNewcomer = 3;
+    constexpr int kNever = 4;
+    auto group = [now](const Slot& slot) {
+        switch (slot.phase) {
+        case Phase::Lingering:
+            return 0;
+        case Phase::Reading:
+            return slot.moved == 0 && now - slot.begun < kNewcomerNs ? kNewcomer : 1;
+        case Phase::Replying:
+            return 2;
+        case Phase::Waiting:
+        case Phase::Free:
+            break;
+        }
+        return kNever;
     };
+    int first = kNever;
+    bool newcomers = false;
+    for (const Slot& slot : sender) {
+        if (slot.SlotFree)
+            continue;
+        const int g = group(slot);
+        first = std::min(first, g);
+        newcomers = newcomers || g == kNewcomer;
+    }
+    if (first >= kNewcomer || (first == 2 && newcomers))
+        return -1;
+    // Within the group, the least progress for the time the slot has been
+    // held (the oldest of equals): the time of the last byte would favour a
+    // trickle of single bytes over a steady stream that waits on a window.
     int least = -1;
+    double leastRate = 0;
     for (int i = 0; i < kSlots; ++i) {
         const Slot& slot = sender[size_t(i)];
-        // A request waiting for its page is ours to answer, not the client's delay.
-        if (slot.SlotFree || slot.phase == Phase::Free || slot.phase == Phase::Waiting)
+        if (slot.SlotFree || group(slot) != first)
             continue;
-        if (least < 0 || rank(slot) < rank(sender[size_t(least)]))
+        const double rate = double(progress(slot)) / double(std::max<qint64>(1, now - slot.begun));
+        if (least < 0 || rate < leastRate ||
+            (rate == leastRate && slot.begun < sender[size_t(least)].begun)) {
             least = i;
+            leastRate = rate;
+        }
     }
     return least;
 }
 
-void frmHTTP::noteMoved(Slot& slot, qint64 bytes) {
-    slot.lastMoved = clock_.nsecsElapsed();
-    slot.moved += bytes;
+qint64 frmHTTP::progress(const Slot& slot) const {
+    // The bytes the client has taken: its request, and of what we sent it,
+    // what its side has acknowledged (the send queue still holds the rest).
+    int queued = 0;
+    if (slot.phase != Phase::Replying || ::ioctl(slot.fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        queued = 0;
+    return slot.moved - queued;
 }
 
 void frmHTTP::listener_ConnectionRequest() {
@@ -304,8 +359,10 @@ void frmHTTP::listener_ConnectionRequest() {
         if (index < 0)
             index = leastProgressSlot(); // it gives way once the new one is accepted
         if (index < 0) {
-            // The rest wait in the system's queue until a slot is free.
+            // The rest wait in the system's queue until a slot is free or a
+            // newcomer's has had its time.
             setAccepting(false);
+            acceptLater_.start();
             return;
         }
         sockaddr_storage address{};
@@ -349,7 +406,7 @@ void frmHTTP::listener_ConnectionRequest() {
         slot.request.clear();
         slot.requestLine.clear();
         slot.deadline = clock_.elapsed() + idleMs_;
-        slot.lastMoved = clock_.nsecsElapsed();
+        slot.begun = clock_.nsecsElapsed();
         slot.moved = 0;
         slot.events = EPOLLIN;
         epoll_event event{};
@@ -360,6 +417,10 @@ void frmHTTP::listener_ConnectionRequest() {
             continue;
         }
         startSweep();
+        // A client usually sends its request with the end of the handshake:
+        // read it now, so it counts before the next connection looks for a
+        // slot to take.
+        sender_DataArrival(index);
     }
 }
 
@@ -378,7 +439,7 @@ void frmHTTP::sender_DataArrival(int index) {
         if (n > 0) {
             slot.request.append(buffer, n);
             taken += n;
-            noteMoved(slot, n);
+            slot.moved += n;
             // A short read took all there was; the epoll set tells when more comes.
             if (size_t(n) < sizeof buffer)
                 break;
@@ -439,7 +500,23 @@ void frmHTTP::route(int index) {
         startReply(index, foreignHostReply());
         return;
     }
+    if (hub_.RCWWWProtect == 1) {
+        // An address that guessed wrong too often is not even checked until
+        // its wait is over, whatever it sends.
+        const qint64 now = clock_.elapsed();
+        if (const qint64 wait = signIns_.waitFor(slot.peer, now); wait > 0) {
+            throttled_.note(slot.peerText, now);
+            startSweep();
+            startReply(index, tooManySignInsReply(wait));
+            return;
+        }
+    }
     if (!authorized(*request, hub_.RCWWWProtect, hub_.RCWWWUserName, hub_.RCWWWPass)) {
+        // A request without credentials is a browser's first ask, no guess.
+        if (request->header("Authorization")) {
+            signIns_.failed(slot.peer, clock_.elapsed());
+            startSweep();
+        }
         startReply(index, AccessDenied());
         return;
     }
@@ -519,7 +596,7 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     slot.pieces.prepend(header(reply, length));
     slot.piece = 0;
     slot.offset = 0;
-    slot.progress = 0;
+    slot.progressMark = slot.moved;
     slot.phase = Phase::Replying;
     slot.deadline = clock_.elapsed() + idleMs_;
     if (inRound_)
@@ -605,13 +682,8 @@ void frmHTTP::pump(int index) {
             sender_Error(index, errno);
             return;
         }
-        noteMoved(slot, sent);
+        slot.moved += sent;
         budget -= sent;
-        slot.progress += sent;
-        if (slot.progress >= kProgressBytes) {
-            slot.progress = 0;
-            slot.deadline = clock_.elapsed() + idleMs_;
-        }
     }
 }
 
@@ -645,7 +717,7 @@ void frmHTTP::dropReply(Slot& slot) {
     slot.sendFd = -1;
     slot.sendSize = 0;
     slot.fileOffset = 0;
-    slot.progress = 0;
+    slot.progressMark = 0;
 }
 
 void frmHTTP::drain(int index) {
@@ -670,7 +742,9 @@ void frmHTTP::sweep_Timeout() {
     const qint64 now = clock_.elapsed();
     refused_.flush(now);
     gaveWay_.flush(now);
-    bool busy = refused_.holding() || gaveWay_.holding();
+    throttled_.flush(now);
+    signIns_.forgetQuiet(now);
+    bool busy = refused_.holding() || gaveWay_.holding() || throttled_.holding() || signIns_.holding();
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = sender[size_t(i)];
         if (slot.SlotFree)
@@ -686,6 +760,13 @@ void frmHTTP::sweep_Timeout() {
             startReply(i, errorReply(503));
             break;
         case Phase::Replying:
+            // A client that took enough since the last look gets another
+            // idle time, however little we could write to it meanwhile.
+            if (const qint64 taken = progress(slot); taken - slot.progressMark >= kProgressBytes) {
+                slot.progressMark = taken;
+                slot.deadline = now + idleMs_;
+                break;
+            }
             // The client takes nothing, or next to nothing.
             journalResult(slot, QStringLiteral("cut: the client took too little of the reply"));
             slot.SlotError = true;
@@ -728,7 +809,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
     slot.request = QByteArray();
     slot.requestLine.clear();
     dropReply(slot);
-    slot.lastMoved = 0;
+    slot.begun = 0;
     slot.moved = 0;
     if (poll_)
         setAccepting(true);

@@ -4,9 +4,11 @@
 #include "web/HttpReply.h"
 #include "web/KeptBytes.h"
 #include "web/OwnHostNames.h"
+#include "web/PeerKey.h"
 #include "web/PeerNotices.h"
 #include "web/Router.h"
 #include "web/ServedFile.h"
+#include "web/SignInThrottle.h"
 
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -33,26 +35,21 @@ namespace zolt::web {
 //
 // Slots stay available: a client must send its whole request within the
 // idle time, 30 s, or the time in milliseconds that the environment variable
-// ZOLT_WEB_IDLE_MS gives; a reply that moves less than kProgressBytes in that
-// time is cut; one peer address (an IPv6 /64 network counting as one) holds
-// at most kSlotsPerPeer slots, further connections from it being closed at
-// once; and when every slot is taken, a new connection takes the slot of the
-// one that has made least progress (idle longest, then least moved), so slow
-// clients cannot shut an ordinary request out, whatever their addresses.
-// Refusals and connections that gave way are journalled once per address
-// and then counted (PeerNotices).
-// What the share of the slots per peer is counted by: an IPv4 address, or
-// the /64 network of an IPv6 one.
-struct PeerKey {
-    quint64 bits = 0;
-    bool v4 = false;
-    bool operator==(const PeerKey&) const = default;
-};
-
-struct PeerKeyHash {
-    size_t operator()(const PeerKey& key) const noexcept { return std::hash<quint64>()(key.bits) ^ key.v4; }
-};
-
+// ZOLT_WEB_IDLE_MS gives; a reply that the client takes less than
+// kProgressBytes of in that time is cut (what it took counts, not what we
+// wrote: the system takes a large part of a reply at once, and a slow but
+// steady reader must not look idle while it drains that); one peer address
+// (an IPv6 /64 network counting as one) holds at most kSlotsPerPeer slots,
+// further connections from it being closed at once; and when every slot is
+// taken, a new connection takes the slot of a finished reply, else of a
+// client still sending its request (given a second to start it), and only
+// when there is none of a reply still being taken: of those, the one that
+// has made least progress for the time it has held its slot. So slow clients
+// cannot shut an ordinary request out, whatever their addresses, nor cut off
+// a download in progress. With a password, an address that fails to sign in
+// too often must wait before its next try (SignInThrottle), answered 429.
+// Refusals, connections that gave way and addresses made to wait are
+// journalled once per address and then counted (PeerNotices).
 class frmHTTP : public QObject {
     Q_OBJECT
 public:
@@ -89,10 +86,9 @@ private:
         QByteArray request;
         QByteArray requestLine; // as the journal keeps it
         qint64 deadline = 0;    // on clock_, in ms
-        // When bytes last moved either way (the accept counting as such), in
-        // ns on clock_, and how many moved in all: the slot that gives way
-        // when all are taken.
-        qint64 lastMoved = 0;
+        // When the connection was accepted, in ns on clock_, and how many
+        // bytes moved either way since: what its progress is measured by.
+        qint64 begun = 0;
         qint64 moved = 0;
         // The reply in progress: its pieces, then a file (a served file or a
         // kept page's file) from sendFd, sendSize bytes of it.
@@ -104,7 +100,8 @@ private:
         int sendFd = -1;
         qint64 sendSize = 0;
         qint64 fileOffset = 0;
-        qint64 progress = 0; // bytes since the deadline was last moved
+        // The client's progress when the deadline was last moved.
+        qint64 progressMark = 0;
     };
 
     void Form_Load();
@@ -133,7 +130,7 @@ private:
     void freeSlot(int index, bool reset = false);
     int firstFreeSlot() const;
     int leastProgressSlot() const;
-    void noteMoved(Slot& slot, qint64 bytes);
+    qint64 progress(const Slot& slot) const;
     void watch(int index, quint32 events);
     void setAccepting(bool on);
     void startSweep();
@@ -150,6 +147,8 @@ private:
     std::unordered_map<PeerKey, int, PeerKeyHash> peerSlots_;
     PeerNotices refused_;
     PeerNotices gaveWay_;
+    PeerNotices throttled_;
+    SignInThrottle signIns_;
     RequestHandler router_;
     OwnHostNames ownNames_;
     // While a round's events are handled, the replies they start wait in
@@ -158,6 +157,7 @@ private:
     bool inRound_ = false;
     std::vector<std::pair<int, quint32>> starting_;
     QTimer sweep_;
+    QTimer acceptLater_;
     QElapsedTimer clock_;
     int idleMs_ = kDefaultIdleMs;
     struct {

@@ -3,17 +3,22 @@
 
 slow_clients.py PORT [--clients 300] [--addresses 127.0.0.2,127.0.0.3,127.0.0.4]
                 [--seconds 90] [--kind headers|reader] [--file big.bin]
+                [--download-rate 32768]
 
 The slow clients are spread evenly over the loopback addresses and come back
 at once whenever the server closes on them:
   headers  sends a request a few bytes at a time and never ends it;
   reader   asks for a large static file and takes it at about 1 KB a second.
 Meanwhile one ordinary client asks for the recent-calls page from 127.0.0.1,
-one request after the other, each given up after 30 s. Prints how many were
-answered in the time and their median and worst latency. Loopback only.
+one request after the other, each given up after 30 s, and one steady
+reader takes the large file at --download-rate bytes a second (0: none).
+Prints how many requests were answered in the time, their median and worst
+latency, and how far the steady download got and whether it was cut.
+Loopback only.
 """
 import argparse
 import asyncio
+import socket
 import statistics
 import sys
 import time
@@ -76,6 +81,36 @@ async def ordinary_requests(port, deadline, latencies, failures):
             failures.append(type(error).__name__)
 
 
+async def steady_download(port, path, rate, deadline, result):
+    """Reads the file no faster than rate, through a small receive buffer."""
+    sock = socket.socket()
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
+    sock.setblocking(False)
+    loop = asyncio.get_running_loop()
+    await loop.sock_connect(sock, ("127.0.0.1", port))
+    await loop.sock_sendall(sock, f"GET /{path} HTTP/1.0\r\nHost: 127.0.0.1:{port}\r\n\r\n".encode())
+    started = time.monotonic()
+    try:
+        while time.monotonic() < deadline:
+            allowed = int(rate * (time.monotonic() - started)) - result["bytes"]
+            if allowed > 0:
+                try:
+                    chunk = sock.recv(min(allowed, 65536))
+                except BlockingIOError:
+                    chunk = None
+                if chunk == b"":
+                    result["end"] = "closed"
+                    break
+                if chunk:
+                    result["bytes"] += len(chunk)
+            await asyncio.sleep(0.05)
+    except OSError as error:
+        result["end"] = type(error).__name__
+    finally:
+        result["seconds"] = time.monotonic() - started
+        sock.close()
+
+
 async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("port", type=int)
@@ -84,6 +119,7 @@ async def main():
     parser.add_argument("--seconds", type=float, default=90)
     parser.add_argument("--kind", choices=["headers", "reader"], default="headers")
     parser.add_argument("--file", default="big.bin")
+    parser.add_argument("--download-rate", type=int, default=32 * 1024)
     args = parser.parse_args()
     addresses = args.addresses.split(",")
     if not all(a.startswith("127.") for a in addresses):
@@ -99,6 +135,10 @@ async def main():
         for i in range(args.clients)
     ]
     await asyncio.sleep(2)  # let them take the slots
+    download = {"bytes": 0, "end": None, "seconds": 0}
+    if args.download_rate > 0:
+        slow.append(asyncio.create_task(
+            steady_download(args.port, args.file, args.download_rate, deadline, download)))
     await ordinary_requests(args.port, deadline, latencies, failures)
     for task in slow:
         task.cancel()
@@ -110,6 +150,9 @@ async def main():
           f"{counters['connections']} connections in {args.seconds:.0f} s")
     print(f"ordinary requests answered: {len(latencies)}, not answered: {len(failures)}, "
           f"median latency {median:.1f} ms, worst {worst:.1f} ms")
+    if args.download_rate > 0:
+        print(f"steady download at {args.download_rate} B/s: {download['bytes']} bytes in "
+              f"{download['seconds']:.0f} s, {'cut: ' + download['end'] if download['end'] else 'never cut'}")
 
 
 if __name__ == "__main__":

@@ -2,11 +2,14 @@
 // credentials never reach the web journal.
 #include "tests/web/WebFixture.h"
 
+#include "tests/support/Programs.h"
+
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 using namespace zolt::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -35,9 +38,12 @@ TEST(WebAuth, ProtectedServerLetsInOnlyTheConfiguredCredentials) {
         {"empty token", "Authorization: Basic \r\n", 401},
         {"user without password", basicAuth(kUser, QString()), 401},
     };
+    // Each from an address of its own: one address failing again and again
+    // is made to wait.
+    int peer = 10;
     for (const AuthCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const HttpResult r = get(svc, "/calls", c.headers);
+        const HttpResult r = get(svc, "/calls", c.headers, QStringLiteral("127.0.0.%1").arg(peer++));
         EXPECT_EQ(r.status, c.status);
         EXPECT_TRUE(r.closed);
         if (c.status == 200)
@@ -121,6 +127,80 @@ TEST(WebAuth, JournalKeepsTheRequestLineAndResultButNeverHeadersOrCredentials) {
     EXPECT_FALSE(journal.contains("d3Jvbmc6Z3Vlc3M="));
     EXPECT_FALSE(journal.contains(kPass.toUtf8()));
     EXPECT_FALSE(svc.journal(QStringLiteral("_Sys.txt")).contains(kPass.toUtf8()));
+}
+
+TEST(WebAuth, GuessingThePasswordMakesThatAddressWaitLongerAndLonger) {
+    WebService svc({QStringLiteral("1"), kUser, kPass});
+    ASSERT_TRUE(svc.start());
+    auto ask = [&](const QString& password, const QString& from = {}) {
+        return sendRaw(svc.port(), "GET /calls HTTP/1.0\r\n" + basicAuth(kUser, password) + "\r\n", 30000,
+                       from);
+    };
+    auto retryAfter = [](const HttpResult& r) { return r.headers.value("retry-after").toInt(); };
+
+    // A hundred guesses as fast as they are answered: five are checked, then
+    // the address must wait, and each wait it does not keep costs nothing
+    // but is not checked either.
+    int checked = 0;
+    for (int i = 0; i < 100; ++i) {
+        const HttpResult r = ask(QStringLiteral("guess%1").arg(i));
+        ASSERT_TRUE(r.status == 401 || r.status == 429) << i << " " << r.statusLine.constData();
+        if (i < 5) {
+            EXPECT_EQ(r.status, 401) << i;
+        }
+        if (r.status == 401) {
+            ++checked;
+            continue;
+        }
+        EXPECT_EQ(r.statusLine, "HTTP/1.0 429 Too Many Requests");
+        EXPECT_GE(retryAfter(r), 1) << i;
+        EXPECT_LE(retryAfter(r), 60) << i;
+        EXPECT_TRUE(r.body.contains("try again in")) << r.body.constData();
+        EXPECT_FALSE(r.body.contains("Calls List"));
+    }
+    // Each check past the fifth took a whole wait, which doubles: a handful
+    // at most went in during those hundred quick tries.
+    EXPECT_LE(checked, 8);
+
+    // The owner elsewhere is let in at once meanwhile.
+    const HttpResult owner = ask(kPass, kOtherPeer);
+    EXPECT_EQ(owner.status, 200);
+    EXPECT_TRUE(owner.body.contains("Calls List"));
+
+    // Each wrong guess once a wait is over earns twice the wait: the 429
+    // right after it says so.
+    int lastWait = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                spin(100ms);
+                return ask(QStringLiteral("again")).status == 401;
+            },
+            150s));
+        const HttpResult told = ask(QStringLiteral("again"));
+        EXPECT_EQ(told.status, 429);
+        // (A second lost on a busy machine may show as one less.)
+        if (lastWait > 0) {
+            EXPECT_LE(retryAfter(told), std::min(2 * lastWait, 60));
+            EXPECT_GE(retryAfter(told), std::min(2 * lastWait, 60) - 1);
+        }
+        lastWait = retryAfter(told);
+    }
+    // The right password once the wait is over gets in.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            spin(100ms);
+            return ask(kPass).status == 200;
+        },
+        150s));
+
+    // The waits are journalled once for the address, not once per try.
+    const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
+    const int lines = countOccurrences(journal, "127.0.0.1 asked to wait: too many failed sign-ins from it");
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 3) << journal.constData();
+    EXPECT_FALSE(journal.contains("127.0.0.2 asked to wait"));
 }
 
 TEST(WebAuth, CurlGetsThePageWithItsCredentials) {

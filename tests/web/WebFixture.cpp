@@ -5,6 +5,7 @@
 #include "common/FolderKeys.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/support/CallStoreCheck.h"
+#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QThread>
 
 namespace zolt::test {
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -39,17 +42,11 @@ bool portAnswers(quint16 port) {
 
 } // namespace
 
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 WebService::WebService(const WebSettings& settings, const QList<QPair<QByteArray, QByteArray>>& env)
     : settings_(settings), env_(env) {
-    port_ = settings.port != 0 ? settings.port : freePort();
+    // Below the system's own range: a port of that range, free now, may be
+    // taken by another test's client before the service binds it.
+    port_ = settings.port != 0 ? settings.port : unusedPort();
     setSetting(kWebKey, QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
     setSetting(kWebKey, QStringLiteral("txtWWWPort"), QString::number(port_));
     setSetting(kWebKey, QStringLiteral("chkWWWProtect"), settings.protect);
@@ -68,16 +65,20 @@ bool WebService::start() {
     process_ = startService(home_.path(), env);
     if (process_->state() != QProcess::Running)
         return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 20000) {
-        if (process_->state() != QProcess::Running)
+    // Generously: a service starting on a machine busy with other tests may
+    // take long. The service ending, or saying it could not take its port,
+    // ends the wait at once (a test that gives the port may mean that).
+    auto couldNotListen = [&] { return journal(QStringLiteral("_WWW.txt")).contains("Can't opening WWW"); };
+    waitUntil(
+        [&] {
+            if (process_->state() != QProcess::Running || portAnswers(port_) || couldNotListen())
+                return true;
+            QThread::msleep(20);
             return false;
-        if (portAnswers(port_))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+        },
+        90s);
+    return process_->state() == QProcess::Running && portAnswers(port_) &&
+           (settings_.port != 0 || !couldNotListen());
 }
 
 void WebService::stop() {
@@ -141,7 +142,7 @@ bool connectFrom(QTcpSocket& socket, quint16 port, const QString& from) {
     if (!from.isEmpty() && !socket.bind(QHostAddress(from), 0))
         return false;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
-    return socket.waitForConnected(5000);
+    return socket.waitForConnected(15000);
 }
 
 HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs, const QString& from) {
@@ -192,8 +193,9 @@ PendingGet::PendingGet(const WebService& svc, const QByteArray& path, const QByt
     QObject::connect(&socket, &QTcpSocket::readyRead, [this] { received += socket.readAll(); });
 }
 
-HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders) {
-    return sendRaw(svc.port(), request(svc, "GET", path, {}, extraHeaders));
+HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders,
+               const QString& from) {
+    return sendRaw(svc.port(), request(svc, "GET", path, {}, extraHeaders), 30000, from);
 }
 
 HttpResult post(const WebService& svc, const QByteArray& path, const QByteArray& body,

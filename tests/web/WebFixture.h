@@ -20,7 +20,7 @@ struct WebSettings {
     QString protect = QStringLiteral("0");
     QString userName;
     QString password;
-    // 0: a free port is chosen.
+    // 0: an unused port is chosen (tests/support/Ports.h).
     quint16 port = 0;
 };
 
@@ -55,8 +55,6 @@ private:
     std::unique_ptr<QProcess> process_;
 };
 
-quint16 freePort();
-
 struct HttpResult {
     bool answered = false; // something came back before the time ran out
     bool closed = false;   // the server closed the connection
@@ -77,8 +75,8 @@ inline const QString kThirdPeer = QStringLiteral("127.0.0.3");
 bool connectFrom(QTcpSocket& socket, quint16 port, const QString& from = {});
 
 // Sends raw bytes on a new connection and reads until the server closes it
-// or timeoutMs pass.
-HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs = 10000, const QString& from = {});
+// or timeoutMs pass (a bound for a busy machine, not a wait).
+HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs = 30000, const QString& from = {});
 HttpResult parseHttp(const QByteArray& raw);
 
 // A GET with Host and extra header lines, sent on its own connection from
@@ -91,8 +89,10 @@ struct PendingGet {
     QByteArray received;
 };
 
-// A GET or POST with Host, optional credentials and extra header lines.
-HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders = {});
+// A GET or POST with Host, optional credentials and extra header lines; the
+// GET from the loopback address from (127.0.0.1 when empty).
+HttpResult get(const WebService& svc, const QByteArray& path, const QByteArray& extraHeaders = {},
+               const QString& from = {});
 HttpResult post(const WebService& svc, const QByteArray& path, const QByteArray& body,
                 const QByteArray& extraHeaders = {});
 
