@@ -5,6 +5,7 @@
 #include "common/AppFolder.h"
 #include "common/Cp1252.h"
 #include "common/RecordFile.h"
+#include "common/SettingNames.h"
 #include "platform/settings/RegistryRoutines.h"
 
 #include <algorithm>
@@ -384,8 +385,7 @@ void SharedRecentCalls::readAhead(long limit) {
 }
 
 long LastListLimit() {
-    return appSettings(QStringLiteral("Properties\\TabGeneral"))
-        .number(QStringLiteral("txtlNumOfItemsInLast"));
+    return appSettings(settings::TabGeneral::key).number(settings::TabGeneral::txtlNumOfItemsInLast);
 }
 
 } // namespace zolt::mdlCalls

@@ -3,6 +3,7 @@
 #include "common/AppFolder.h"
 #include "common/ContactsFile.h"
 #include "common/RecordFile.h"
+#include "common/SettingNames.h"
 
 #include <algorithm>
 #include <optional>
@@ -93,15 +94,15 @@ void SetContactOptions(calldata::CallOptions& options, const ContactRecord& rec,
     const QString events = rec.EventsMode.text();
     if (events == ContactActionMode::AsDefault) {
         // The defaults may have changed since the last reset.
-        settings.Subkey = QStringLiteral("Events\\TabInCommingCall");
-        readFlag(options.chkViewLineControl_IC, settings, QStringLiteral("chkViewLineControl_IC"));
+        settings.Subkey = settings::TabInCommingCall::key;
+        readFlag(options.chkViewLineControl_IC, settings, settings::TabInCommingCall::chkViewLineControl_IC);
         readNumber(options.cmbCallDisplayStyleIncomming, settings,
-                   QStringLiteral("cmbCallDisplayStyleIncomming"));
-        readFlag(options.chkICViewCD, settings, QStringLiteral("chkICViewCD"));
-        readFlag(options.chkPlayInCall, settings, QStringLiteral("chkPlayInCall"));
-        readText(options.CmbPlayWhenCall, settings, QStringLiteral("CmbPlayWhenCall"));
-        readFlag(options.chkSayInCommingCall, settings, QStringLiteral("chkSayInCommingCall"));
-        readText(options.IC_txtTTS, settings, QStringLiteral("IC_txtTTS"));
+                   settings::TabInCommingCall::cmbCallDisplayStyleIncomming);
+        readFlag(options.chkICViewCD, settings, settings::TabInCommingCall::chkICViewCD);
+        readFlag(options.chkPlayInCall, settings, settings::TabInCommingCall::chkPlayInCall);
+        readText(options.CmbPlayWhenCall, settings, settings::TabInCommingCall::CmbPlayWhenCall);
+        readFlag(options.chkSayInCommingCall, settings, settings::TabInCommingCall::chkSayInCommingCall);
+        readText(options.IC_txtTTS, settings, settings::TabInCommingCall::IC_txtTTS);
     }
     if (events == ContactActionMode::Nothing) {
         options.chkICViewCD = false;

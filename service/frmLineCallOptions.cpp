@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "common/DateFormats.h"
+#include "common/SettingNames.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmMain.h"
 #include "service/frmTTS.h"
@@ -184,96 +185,96 @@ void frmLine::SetDefaultCallOption() {
     OptionReader r(Reg, QStringLiteral("ErrSetDefaultCallOption"));
     auto& o = CallOptions;
     r.key(QString());
-    r.flag(bRun, QStringLiteral("bRun"));
-    r.key(QStringLiteral("Properties\\TabGeneral"));
-    r.flag(chkDoEventsWhenGUI, QStringLiteral("chkDoEventsWhenGUI"));
+    r.flag(bRun, settings::Root::bRun);
+    r.key(settings::TabGeneral::key);
+    r.flag(chkDoEventsWhenGUI, settings::TabGeneral::chkDoEventsWhenGUI);
 
-    r.key(QStringLiteral("Answer\\TabAnsweringMachine"));
-    r.flag(o.chkRunAnsIfNotAnswered, QStringLiteral("chkRunAnsIfNotAnswered"));
+    r.key(settings::TabAnsweringMachine::key);
+    r.flag(o.chkRunAnsIfNotAnswered, settings::TabAnsweringMachine::chkRunAnsIfNotAnswered);
     qint16 rings = qint16(o.txtNumOfRing);
-    r.whole(rings, QStringLiteral("txtNumOfRing"));
+    r.whole(rings, settings::TabAnsweringMachine::txtNumOfRing);
     o.txtNumOfRing = rings;
-    r.text(o.CmbGreetsMessages, QStringLiteral("CmbGreetsMessages"));
+    r.text(o.CmbGreetsMessages, settings::TabAnsweringMachine::CmbGreetsMessages);
     o.CmbGreetsMessages += QStringLiteral(".wav");
-    r.flag(o.cmdRecordMessage, QStringLiteral("cmdRecordMessage"));
-    r.flag(o.chkMaxRec, QStringLiteral("chkMaxRec"));
+    r.flag(o.cmdRecordMessage, settings::TabAnsweringMachine::cmdRecordMessage);
+    r.flag(o.chkMaxRec, settings::TabAnsweringMachine::chkMaxRec);
     qint16 format = qint16(o.cmbAnsweringFormatRec);
-    r.whole(format, QStringLiteral("cmbAnsweringFormatRec"));
+    r.whole(format, settings::TabAnsweringMachine::cmbAnsweringFormatRec);
     o.cmbAnsweringFormatRec = format;
-    r.flag(o.chkPreScreen, QStringLiteral("chkPreScreen"));
-    r.fraction(txtRecLong, QStringLiteral("txtRecLong"));
+    r.flag(o.chkPreScreen, settings::TabAnsweringMachine::chkPreScreen);
+    r.fraction(txtRecLong, settings::TabAnsweringMachine::txtRecLong);
 
     o.bRecordCalls = false;
     o.nRecCallFormat = 1;
     o.bRecCallLimit = true;
     dRecCallLimit = 10;
 
-    r.key(QStringLiteral("Answer\\TabDisconnectMode"));
-    r.flag(chkDropIfSilnce, QStringLiteral("chkDropIfSilnce"));
-    r.whole(txtSilenceSec, QStringLiteral("txtSilenceSec"));
+    r.key(settings::TabDisconnectMode::key);
+    r.flag(chkDropIfSilnce, settings::TabDisconnectMode::chkDropIfSilnce);
+    r.whole(txtSilenceSec, settings::TabDisconnectMode::txtSilenceSec);
     qint16 level = qint16(cSliderSilence);
-    r.whole(level, QStringLiteral("cSliderSilence"));
+    r.whole(level, settings::TabDisconnectMode::cSliderSilence);
     cSliderSilence = level;
-    r.flag(chkDropIfSilnceRec, QStringLiteral("chkDropIfSilnceRec"));
-    r.whole(txtSilenceSecRec, QStringLiteral("txtSilenceSecRec"));
+    r.flag(chkDropIfSilnceRec, settings::TabDisconnectMode::chkDropIfSilnceRec);
+    r.whole(txtSilenceSecRec, settings::TabDisconnectMode::txtSilenceSecRec);
     level = qint16(cSliderSilenceRec);
-    r.whole(level, QStringLiteral("cSliderSilenceRec"));
+    r.whole(level, settings::TabDisconnectMode::cSliderSilenceRec);
     cSliderSilenceRec = level;
-    r.whole(o.txtListRecMoreThen, QStringLiteral("txtListRecMoreThen"));
-    r.flag(chkCutTheSilense, QStringLiteral("chkCutTheSilense"));
-    r.flag(chkRecCutTheSilense, QStringLiteral("chkRecCutTheSilense"));
-    r.flag(chkDropIfDigit, QStringLiteral("chkDropIfDigit"));
-    r.text(txtDropIfDigit, QStringLiteral("txtDropIfDigit"));
+    r.whole(o.txtListRecMoreThen, settings::TabDisconnectMode::txtListRecMoreThen);
+    r.flag(chkCutTheSilense, settings::TabDisconnectMode::chkCutTheSilense);
+    r.flag(chkRecCutTheSilense, settings::TabDisconnectMode::chkRecCutTheSilense);
+    r.flag(chkDropIfDigit, settings::TabDisconnectMode::chkDropIfDigit);
+    r.text(txtDropIfDigit, settings::TabDisconnectMode::txtDropIfDigit);
 
-    r.key(QStringLiteral("Events\\TabInCommingCall"));
-    r.flag(chkWhenCallerID, QStringLiteral("chkWhenCallerID"));
-    r.flag(o.chkViewLineControl_IC, QStringLiteral("chkViewLineControl_IC"));
+    r.key(settings::TabInCommingCall::key);
+    r.flag(chkWhenCallerID, settings::TabInCommingCall::chkWhenCallerID);
+    r.flag(o.chkViewLineControl_IC, settings::TabInCommingCall::chkViewLineControl_IC);
     qint16 style = qint16(o.cmbCallDisplayStyleIncomming);
-    r.whole(style, QStringLiteral("cmbCallDisplayStyleIncomming"));
+    r.whole(style, settings::TabInCommingCall::cmbCallDisplayStyleIncomming);
     o.cmbCallDisplayStyleIncomming = style;
-    r.flag(o.chkICViewCD, QStringLiteral("chkICViewCD"));
-    r.flag(o.chkPlayInCall, QStringLiteral("chkPlayInCall"));
-    r.text(o.CmbPlayWhenCall, QStringLiteral("CmbPlayWhenCall"));
-    r.flag(o.chkSayInCommingCall, QStringLiteral("chkSayInCommingCall"));
-    r.text(o.IC_txtTTS, QStringLiteral("IC_txtTTS"));
+    r.flag(o.chkICViewCD, settings::TabInCommingCall::chkICViewCD);
+    r.flag(o.chkPlayInCall, settings::TabInCommingCall::chkPlayInCall);
+    r.text(o.CmbPlayWhenCall, settings::TabInCommingCall::CmbPlayWhenCall);
+    r.flag(o.chkSayInCommingCall, settings::TabInCommingCall::chkSayInCommingCall);
+    r.text(o.IC_txtTTS, settings::TabInCommingCall::IC_txtTTS);
 
-    r.key(QStringLiteral("Events\\TabDisconnectCall"));
-    r.flag(o.chkPlayInDis, QStringLiteral("chkPlayInDis"));
-    r.text(o.CmbPlayWhenDis, QStringLiteral("CmbPlayWhenDis"));
-    r.flag(o.chkSayInDisCall, QStringLiteral("chkSayInDisCall"));
-    r.text(o.DC_txtTTS, QStringLiteral("DC_txtTTS"));
-    r.flag(o.chkOnlyIfGotMessage, QStringLiteral("chkOnlyIfGotMessage"));
+    r.key(settings::TabDisconnectCall::key);
+    r.flag(o.chkPlayInDis, settings::TabDisconnectCall::chkPlayInDis);
+    r.text(o.CmbPlayWhenDis, settings::TabDisconnectCall::CmbPlayWhenDis);
+    r.flag(o.chkSayInDisCall, settings::TabDisconnectCall::chkSayInDisCall);
+    r.text(o.DC_txtTTS, settings::TabDisconnectCall::DC_txtTTS);
+    r.flag(o.chkOnlyIfGotMessage, settings::TabDisconnectCall::chkOnlyIfGotMessage);
 
-    r.key(QStringLiteral("Forward\\Mail"));
-    r.flag(o.chkSendToMail, QStringLiteral("chkSendToMail"));
+    r.key(settings::ForwardMail::key);
+    r.flag(o.chkSendToMail, settings::ForwardMail::chkSendToMail);
     qint16 when = qint16(o.cmbActMail);
-    r.whole(when, QStringLiteral("cmbActMail"));
+    r.whole(when, settings::ForwardMail::cmbActMail);
     o.cmbActMail = when;
-    r.text(o.txtMailTo, QStringLiteral("txtMailTo"));
+    r.text(o.txtMailTo, settings::ForwardMail::txtMailTo);
 
-    r.key(QStringLiteral("MailForward\\Details"));
-    r.text(txtFromMail, QStringLiteral("txtFromMail"));
-    r.text(txtSubject, QStringLiteral("txtSubject"));
-    r.text(txtMessage, QStringLiteral("txtMessage"));
+    r.key(settings::MailDetails::key);
+    r.text(txtFromMail, settings::MailDetails::txtFromMail);
+    r.text(txtSubject, settings::MailDetails::txtSubject);
+    r.text(txtMessage, settings::MailDetails::txtMessage);
 
-    r.key(QStringLiteral("MailForward\\SMTP"));
-    r.text(txtSMTP, QStringLiteral("txtSMTP"));
-    r.text(txtSMTPUserName, QStringLiteral("txtSMTPUserName"));
-    r.text(txtSMTPPass, QStringLiteral("txtSMTPPass"));
-    Reg.Subkey = QStringLiteral("MailForward\\SMTP");
-    MAPI = Reg.text(QStringLiteral("MAPI")) == QStringLiteral("1");
+    r.key(settings::MailSmtp::key);
+    r.text(txtSMTP, settings::MailSmtp::txtSMTP);
+    r.text(txtSMTPUserName, settings::MailSmtp::txtSMTPUserName);
+    r.text(txtSMTPPass, settings::MailSmtp::txtSMTPPass);
+    Reg.Subkey = settings::MailSmtp::key;
+    MAPI = Reg.text(settings::MailSmtp::MAPI) == QStringLiteral("1");
 
-    r.key(QStringLiteral("Forward\\App"));
-    r.flag(o.chkApp, QStringLiteral("chkApp"));
+    r.key(settings::ForwardApp::key);
+    r.flag(o.chkApp, settings::ForwardApp::chkApp);
     when = qint16(o.cmbActApp);
-    r.whole(when, QStringLiteral("cmbActApp"));
+    r.whole(when, settings::ForwardApp::cmbActApp);
     o.cmbActApp = when;
-    r.text(o.txtAppTo, QStringLiteral("txtAppTo"));
-    r.flag(chkBGAPP, QStringLiteral("chkBGAPP"));
+    r.text(o.txtAppTo, settings::ForwardApp::txtAppTo);
+    r.flag(chkBGAPP, settings::ForwardApp::chkBGAPP);
 
-    r.key(QStringLiteral("Properties\\TabGeneral"));
-    r.whole(txtlNumOfItemsInLast, QStringLiteral("txtlNumOfItemsInLast"));
-    r.flag(chkListMessagesOnly, QStringLiteral("chkListMessagesOnly"));
+    r.key(settings::TabGeneral::key);
+    r.whole(txtlNumOfItemsInLast, settings::TabGeneral::txtlNumOfItemsInLast);
+    r.flag(chkListMessagesOnly, settings::TabGeneral::chkListMessagesOnly);
 }
 
 void frmLine::ResetCallRequests() {
@@ -312,34 +313,34 @@ void frmLine::SetCallInfo() {
 void frmLine::GetOptions() {
     const settings::SettingsStore::ReadBatch batch(Reg.store());
     OptionReader r(Reg, QStringLiteral("ErrGetOptions"));
-    r.key(QStringLiteral("RemoteAccess\\TabPhoneAccess"));
-    r.text(txtDigitsToEnter, QStringLiteral("txtDigitsToEnter"));
-    r.text(cmbConfirmDigit, QStringLiteral("cmbConfirmDigit"));
-    r.flag(chkAllowRemoteAccess, QStringLiteral("chkAllowRemoteAccess"));
-    r.flag(chkAllowCallerNameNumAccess, QStringLiteral("chkAllowCallerNameNumAccess"));
-    r.text(txtAccessCallerNumber, QStringLiteral("txtAccessCallerNumber"));
+    r.key(settings::TabPhoneAccess::key);
+    r.text(txtDigitsToEnter, settings::TabPhoneAccess::txtDigitsToEnter);
+    r.text(cmbConfirmDigit, settings::TabPhoneAccess::cmbConfirmDigit);
+    r.flag(chkAllowRemoteAccess, settings::TabPhoneAccess::chkAllowRemoteAccess);
+    r.flag(chkAllowCallerNameNumAccess, settings::TabPhoneAccess::chkAllowCallerNameNumAccess);
+    r.text(txtAccessCallerNumber, settings::TabPhoneAccess::txtAccessCallerNumber);
 
-    r.key(QStringLiteral("Access\\Phone\\Messages"));
-    r.text(RCMSGWellcome, QStringLiteral("txtRCTTSWllcome"));
-    r.text(RCMSGBeforeCall, QStringLiteral("txtRCTTSBefore"));
-    r.text(RCMSGAfterCall, QStringLiteral("txtRCTTSAfter"));
+    r.key(settings::PhoneMessages::key);
+    r.text(RCMSGWellcome, settings::PhoneMessages::txtRCTTSWllcome);
+    r.text(RCMSGBeforeCall, settings::PhoneMessages::txtRCTTSBefore);
+    r.text(RCMSGAfterCall, settings::PhoneMessages::txtRCTTSAfter);
 
-    r.key(QStringLiteral("Access\\Phone\\Digits"));
-    r.text(RCKeys.RCFirstDigit, QStringLiteral("cmbFirstMessageDigit"));
-    r.text(RCKeys.RCNextDigit, QStringLiteral("cmbNextMessageDigit"));
-    r.text(RCKeys.RCPrevDigit, QStringLiteral("cmbPrevMessageDigit"));
-    r.text(RCKeys.RCCloseRC, QStringLiteral("cmbCloseRCDigit"));
-    r.text(RCKeys.RCPlay, QStringLiteral("cmbPlayMessageDigit"));
-    r.text(RCKeys.RCDelete, QStringLiteral("cmbDelRCDigit"));
+    r.key(settings::PhoneDigits::key);
+    r.text(RCKeys.RCFirstDigit, settings::PhoneDigits::cmbFirstMessageDigit);
+    r.text(RCKeys.RCNextDigit, settings::PhoneDigits::cmbNextMessageDigit);
+    r.text(RCKeys.RCPrevDigit, settings::PhoneDigits::cmbPrevMessageDigit);
+    r.text(RCKeys.RCCloseRC, settings::PhoneDigits::cmbCloseRCDigit);
+    r.text(RCKeys.RCPlay, settings::PhoneDigits::cmbPlayMessageDigit);
+    r.text(RCKeys.RCDelete, settings::PhoneDigits::cmbDelRCDigit);
     RCKeys.RCMarkUsUnRead.clear();
 
     GetTTSProp();
 }
 
 void frmLine::GetTTSProp() {
-    Reg.Subkey = QStringLiteral("Properties\\TabTTS");
-    const long voice = Reg.number(QStringLiteral("TTSVoices"));
-    const long rate = Reg.number(QStringLiteral("sldrTTS"));
+    Reg.Subkey = settings::TabTTS::key;
+    const long voice = Reg.number(settings::TabTTS::TTSVoices);
+    const long rate = Reg.number(settings::TabTTS::sldrTTS);
     SetLineTTSVoice(voice);
     SetLineTTSRate(int(rate));
     if (frmTTS* speech = hub_.speech()) {

@@ -1,6 +1,7 @@
 #include "service/frmLine.h"
 
 #include "common/ChannelMessage.h"
+#include "common/SettingNames.h"
 #include "service/ServiceGlobals.h"
 #include "service/frmMain.h"
 #include "service/mdlLog.h"
@@ -8,9 +9,6 @@
 namespace zolt::service {
 
 namespace {
-
-const QString kDevicesKey = QStringLiteral("Properties\\TabDevices");
-const QString kCallerIdKey = QStringLiteral("Properties\\TabDevices\\CallerID");
 
 // Arguments of Tapi.LineOpen as the line has always been opened.
 constexpr long kOpenPrivileges = 6;
@@ -114,8 +112,8 @@ void frmLine::OpenLine() {
     const auto failed = [](long code, const QString& text) {
         mdlLog::WriteSysLog(text, code, QStringLiteral("LineOpen:ErrOpenLine"));
     };
-    Reg.Subkey = kDevicesKey;
-    const QString wanted = Reg.text(QStringLiteral("cmbModemDev"));
+    Reg.Subkey = settings::TabDevices::key;
+    const QString wanted = Reg.text(settings::TabDevices::cmbModemDev);
 
     long chosen = 0;
     telephony::LineDevCaps caps;
@@ -140,13 +138,13 @@ void frmLine::OpenLine() {
     caps = {};
     if (const long code = Tapi1.GetDevCaps(caps); code != 0)
         failed(code, telephony::Tapi::ErrorText(code));
-    else if (!Reg.SetRegistryValue(QStringLiteral("cmbModemDev"), caps.DeviceName))
+    else if (!Reg.SetRegistryValue(settings::TabDevices::cmbModemDev, caps.DeviceName))
         failed(0, QStringLiteral("Cannot write cmbModemDev"));
 
-    Reg.Subkey = kCallerIdKey;
-    const QString tapi = Reg.text(QStringLiteral("Tapi"));
+    Reg.Subkey = settings::CallerID::key;
+    const QString tapi = Reg.text(settings::CallerID::Tapi);
     g.gbTapiCallerID = tapi == QStringLiteral("1") || tapi.isEmpty();
-    gsATCommands = Reg.text(QStringLiteral("cmbATCommands"));
+    gsATCommands = Reg.text(settings::CallerID::cmbATCommands);
 
     StopReopening();
     if (!Tapi1.IsLineOpen())
@@ -203,8 +201,8 @@ void frmLine::OpenTheLine(long& lineIndex) {
         return;
     }
     g.gnLineState = 0;
-    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-    if (Reg.text(QStringLiteral("chkModemSoundControl")) == QStringLiteral("1")) {
+    Reg.Subkey = settings::TabGeneral::key;
+    if (Reg.text(settings::TabGeneral::chkModemSoundControl) == QStringLiteral("1")) {
         // Only a beep that plays may swallow the next end of playback.
         bOpenBeep = WavePlayer.Play(g.gsAppFolder + QStringLiteral("/Beep.wav"), g.gnSoundDevice) == 0;
     }

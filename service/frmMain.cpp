@@ -3,6 +3,7 @@
 #include "calldata/CallMoves.h"
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
+#include "common/SettingNames.h"
 #include "common/WaveFormats.h"
 #include "service/PendingMessages.h"
 #include "service/PrivateData.h"
@@ -34,8 +35,8 @@ void frmMain::Form_Load() {
     uDiTTS.Connect(kChannelSpeech);
 
     Reg = appSettings();
-    Reg.Subkey = QStringLiteral("Language");
-    const QString translation = Reg.text(QStringLiteral("Select"));
+    Reg.Subkey = settings::Language::key;
+    const QString translation = Reg.text(settings::Language::Select);
     mdlTrans::LoadServiceTexts(
         translation.isEmpty() ? QString() : g.gsAppFolder + QStringLiteral("/Trans/") + translation,
         g.gsServiceTexts);
@@ -59,8 +60,8 @@ void frmMain::Form_Load() {
     RecoverMessages();
 
     GetWebOptions();
-    Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
-    if (Reg.number(QStringLiteral("chkAllowWWWRemoteAccess")) == 1)
+    Reg.Subkey = settings::TabInternetAccess::key;
+    if (Reg.number(settings::TabInternetAccess::chkAllowWWWRemoteAccess) == 1)
         loadWebServer();
 
     const long init = Tapi1.Init();
@@ -71,15 +72,15 @@ void frmMain::Form_Load() {
     }
     mdlLog::WriteSysLog(QStringLiteral("Init Tapi->") + telephony::Tapi::ErrorText(0), 0, QString());
 
-    Reg.Subkey = QStringLiteral("Properties\\TabLineStat");
-    g.gsTimeOn = Reg.text(QStringLiteral("txtTimeOn"));
-    g.gsTimeOff = Reg.text(QStringLiteral("txtTimeOff"));
+    Reg.Subkey = settings::TabLineStat::key;
+    g.gsTimeOn = Reg.text(settings::TabLineStat::txtTimeOn);
+    g.gsTimeOff = Reg.text(settings::TabLineStat::txtTimeOff);
 
     frmLine_ = std::make_unique<frmLine>(*this);
     frmLine_->Form_Load();
 
     g.gnLineState = 1;
-    const QString lineStat = Reg.text(QStringLiteral("cmbLineStat"));
+    const QString lineStat = Reg.text(settings::TabLineStat::cmbLineStat);
     if (lineStat == QStringLiteral("0")) {
         g.gnLineState = 0;
         frmLine_->OpenLine();
@@ -104,33 +105,33 @@ void frmMain::RecoverMessages() {
     mdlCalls::RecoverCallChanges();
     PendingMessages::RecoveryOptions options;
     options.appFolder = globals().gsAppFolder;
-    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-    options.listLimit = Reg.number(QStringLiteral("txtlNumOfItemsInLast"));
-    options.messagesOnly = Reg.flag(QStringLiteral("chkListMessagesOnly"));
-    Reg.Subkey = QStringLiteral("Answer\\TabDisconnectMode");
-    options.keepRecordingsAbove = Reg.number(QStringLiteral("txtListRecMoreThen"));
+    Reg.Subkey = settings::TabGeneral::key;
+    options.listLimit = Reg.number(settings::TabGeneral::txtlNumOfItemsInLast);
+    options.messagesOnly = Reg.flag(settings::TabGeneral::chkListMessagesOnly);
+    Reg.Subkey = settings::TabDisconnectMode::key;
+    options.keepRecordingsAbove = Reg.number(settings::TabDisconnectMode::txtListRecMoreThen);
     PendingMessages::Recover(options);
 }
 
 void frmMain::readSoundDevice(bool replaceZero) {
-    Reg.Subkey = QStringLiteral("Properties\\TabDevices");
-    QString name = Reg.text(QStringLiteral("cmbSoundDev"));
+    Reg.Subkey = settings::TabDevices::key;
+    QString name = Reg.text(settings::TabDevices::cmbSoundDev);
     // Only a device that exists replaces the "0"; without one the value stays
     // as it is, so the next start tries again.
     if (replaceZero && name == QStringLiteral("0") && Wave1.DeviceCount() > 0) {
         name = mdlGlobal::GetSoundDeviceName(Wave1, 0);
-        Reg.SetRegistryValue(QStringLiteral("cmbSoundDev"), name);
+        Reg.SetRegistryValue(settings::TabDevices::cmbSoundDev, name);
     }
     globals().gnSoundDevice = mdlGlobal::GetSoundDeviceIndex(Wave1, name);
 }
 
 void frmMain::GetWebOptions() {
-    Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
-    RCWWWAllow = Reg.number(QStringLiteral("chkAllowWWWRemoteAccess"));
-    RCWWWPort = Reg.number(QStringLiteral("txtWWWPort"));
-    RCWWWProtect = Reg.number(QStringLiteral("chkWWWProtect"));
-    RCWWWUserName = Reg.text(QStringLiteral("txtWWWUserName"));
-    RCWWWPass = Reg.text(QStringLiteral("txtWWWPass"));
+    Reg.Subkey = settings::TabInternetAccess::key;
+    RCWWWAllow = Reg.number(settings::TabInternetAccess::chkAllowWWWRemoteAccess);
+    RCWWWPort = Reg.number(settings::TabInternetAccess::txtWWWPort);
+    RCWWWProtect = Reg.number(settings::TabInternetAccess::chkWWWProtect);
+    RCWWWUserName = Reg.text(settings::TabInternetAccess::txtWWWUserName);
+    RCWWWPass = Reg.text(settings::TabInternetAccess::txtWWWPass);
     RCWWWStartPage = QStringLiteral("Calls");
     RCWWWViewCalls = 1;
     RCWWWViewOptions = 0;
@@ -172,12 +173,12 @@ void frmMain::udiProc_MessageArrived(const QString& text) {
         unloadWebServer();
         GetWebOptions();
         loadWebServer();
-        Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
-        Reg.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
+        Reg.Subkey = settings::TabInternetAccess::key;
+        Reg.SetRegistryValue(settings::TabInternetAccess::chkAllowWWWRemoteAccess, QStringLiteral("1"));
     } else if (text == QStringLiteral("CLOSE_WEB")) {
         unloadWebServer();
-        Reg.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
-        Reg.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("0"));
+        Reg.Subkey = settings::TabInternetAccess::key;
+        Reg.SetRegistryValue(settings::TabInternetAccess::chkAllowWWWRemoteAccess, QStringLiteral("0"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "service/frmTTS.h"
 
+#include "common/SettingNames.h"
 #include "service/mdlLog.h"
 
 #include <algorithm>
@@ -27,10 +28,10 @@ void frmTTS::Form_Load() {
 
 void frmTTS::Republish(const QStringList& voices, const QStringList& published) {
     // The voice chosen before keeps being the one chosen.
-    RegistryRoutines choice = appSettings(QStringLiteral("Properties\\TabTTS"));
-    const QString chosen = published.value(int(choice.number(QStringLiteral("TTSVoices"))));
+    RegistryRoutines choice = appSettings(settings::TabTTS::key);
+    const QString chosen = published.value(int(choice.number(settings::TabTTS::TTSVoices)));
     if (const qsizetype now = voices.indexOf(chosen); now >= 0)
-        choice.SetRegistryValue(QStringLiteral("TTSVoices"), QString::number(now));
+        choice.SetRegistryValue(settings::TabTTS::TTSVoices, QString::number(now));
     for (const QString& name : published)
         Reg.DeleteValue(name);
     for (const QString& description : voices)

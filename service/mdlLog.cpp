@@ -1,6 +1,7 @@
 #include "service/mdlLog.h"
 
 #include "common/AppFolder.h"
+#include "common/SettingNames.h"
 #include "platform/settings/RegistryRoutines.h"
 
 #include <atomic>
@@ -18,10 +19,10 @@ std::atomic<Journals*> gJournals{nullptr};
 Journals::Journals(QString appFolder) : appender_(std::move(appFolder)) {}
 
 void Journals::readSwitches(RegistryRoutines settings) {
-    settings.Subkey = QStringLiteral("Properties\\TabLog");
-    gbLogSys = settings.flag(QStringLiteral("chkLogSys"));
-    gbLogCalls = settings.flag(QStringLiteral("chkLogCalls"));
-    gbLogWWW = settings.flag(QStringLiteral("chkLogWWW"));
+    settings.Subkey = settings::TabLog::key;
+    gbLogSys = settings.flag(settings::TabLog::chkLogSys);
+    gbLogCalls = settings.flag(settings::TabLog::chkLogCalls);
+    gbLogWWW = settings.flag(settings::TabLog::chkLogWWW);
 }
 
 void Journals::WriteSysLog(const QString& text, long code, const QString& source) {

@@ -2,6 +2,7 @@
 
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
+#include "common/SettingNames.h"
 #include "platform/channel/ChannelFolder.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
@@ -79,8 +80,8 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
     }
     settings::SettingsStore::setInstance(&store);
 
-    RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabGeneral"));
-    const QString runAsProc = reg.text(QStringLiteral("ChkRunAsProc"));
+    RegistryRoutines reg = appSettings(settings::TabGeneral::key);
+    const QString runAsProc = reg.text(settings::TabGeneral::ChkRunAsProc);
     const bool exactlyGc = argc == 2 && qstrcmp(argv[1], "-gc") == 0;
     if (runAsProc == QStringLiteral("0") && !exactlyGc)
         return 0;

@@ -1,5 +1,6 @@
 #include "web/OptionsPage.h"
 
+#include "common/SettingNames.h"
 #include "web/PageFrame.h"
 
 #include <QUrl>
@@ -9,7 +10,6 @@ namespace zolt::web {
 namespace {
 
 const QString kEnd = QStringLiteral("\r\n");
-const QString kSubkey = QStringLiteral("Answer\\TabAnsweringMachine");
 constexpr int kMinRings = 1;
 constexpr int kMaxRings = 20;
 
@@ -39,11 +39,11 @@ QString formValue(const QByteArray& raw) {
 } // namespace
 
 AnsweringOptions readAnsweringOptions(RegistryRoutines& reg) {
-    reg.Subkey = kSubkey;
+    reg.Subkey = settings::TabAnsweringMachine::key;
     AnsweringOptions values;
-    values.run = reg.text(QStringLiteral("chkRunAnsIfNotAnswered")) == QStringLiteral("1");
-    values.rings = reg.number(QStringLiteral("txtNumOfRing"));
-    values.messages = reg.text(QStringLiteral("cmdRecordMessage")) == QStringLiteral("1");
+    values.run = reg.text(settings::TabAnsweringMachine::chkRunAnsIfNotAnswered) == QStringLiteral("1");
+    values.rings = reg.number(settings::TabAnsweringMachine::txtNumOfRing);
+    values.messages = reg.text(settings::TabAnsweringMachine::cmdRecordMessage) == QStringLiteral("1");
     return values;
 }
 
@@ -84,7 +84,7 @@ QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml) {
 QStringList SetOptions(RegistryRoutines& reg, const QByteArray& body) {
     QStringList problems;
     auto write = [&](const QString& name, const QString& value) {
-        reg.Subkey = kSubkey;
+        reg.Subkey = settings::TabAnsweringMachine::key;
         if (!reg.SetRegistryValue(name, value, settings::REG_SZ))
             problems.append(QStringLiteral("Cannot write ") + name);
     };
@@ -95,18 +95,18 @@ QStringList SetOptions(RegistryRoutines& reg, const QByteArray& body) {
         const QByteArray name = field.left(eq);
         const QString value = formValue(field.mid(eq + 1));
         if (name == "RunAnsweringMachine") {
-            write(QStringLiteral("chkRunAnsIfNotAnswered"),
+            write(settings::TabAnsweringMachine::chkRunAnsIfNotAnswered,
                   value.compare(QStringLiteral("on"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1")
                                                                                 : QStringLiteral("0"));
         } else if (name == "NumOfRings") {
             bool ok = false;
             const int rings = value.toInt(&ok);
             if (ok && rings >= kMinRings && rings <= kMaxRings && value == QString::number(rings))
-                write(QStringLiteral("txtNumOfRing"), value);
+                write(settings::TabAnsweringMachine::txtNumOfRing, value);
             else
                 problems.append(QStringLiteral("Ring count out of range: ") + value.left(32));
         } else if (name == "GetMessages") {
-            write(QStringLiteral("cmdRecordMessage"),
+            write(settings::TabAnsweringMachine::cmdRecordMessage,
                   value.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 ? QStringLiteral("1")
                                                                                  : QStringLiteral("0"));
         }

@@ -1,5 +1,6 @@
 #include "desktop/contacts/frmContact.h"
 
+#include "common/SettingNames.h"
 #include "desktop/contacts/ContactFields.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
@@ -31,11 +32,6 @@ namespace zolt::desktop {
 using namespace contactfields;
 
 namespace {
-
-const QString kAnswerKey = QStringLiteral("Answer\\TabAnsweringMachine");
-const QString kEventsKey = QStringLiteral("Events\\TabInCommingCall");
-const QString kMailKey = QStringLiteral("Forward\\Mail");
-const QString kAppKey = QStringLiteral("Forward\\App");
 
 QString link(const QString& text) {
     return QStringLiteral("<a href=\"#\">") + text.toHtmlEscaped() + QStringLiteral("</a>");
@@ -323,34 +319,39 @@ void frmContact::fillMediaLists() {
 }
 
 void frmContact::SetDefaultAnswering() {
-    m_cRegistry.Subkey = kAnswerKey;
-    selectEntry(txtNumOfRing, m_cRegistry.GetRegistryValue(QStringLiteral("txtNumOfRing")).toString());
+    m_cRegistry.Subkey = settings::TabAnsweringMachine::key;
+    selectEntry(txtNumOfRing,
+                m_cRegistry.GetRegistryValue(settings::TabAnsweringMachine::txtNumOfRing).toString());
     selectEntry(CmbGreetsMessages,
-                m_cRegistry.GetRegistryValue(QStringLiteral("CmbGreetsMessages")).toString());
-    checkFromSetting(cmdRecordMessage, m_cRegistry.GetRegistryValue(QStringLiteral("cmdRecordMessage")));
+                m_cRegistry.GetRegistryValue(settings::TabAnsweringMachine::CmbGreetsMessages).toString());
+    checkFromSetting(cmdRecordMessage,
+                     m_cRegistry.GetRegistryValue(settings::TabAnsweringMachine::cmdRecordMessage));
 }
 
 void frmContact::SetDefaultEvents() {
-    m_cRegistry.Subkey = kEventsKey;
+    m_cRegistry.Subkey = settings::TabInCommingCall::key;
     checkFromSetting(chkViewLineControl,
-                     m_cRegistry.GetRegistryValue(QStringLiteral("chkViewLineControl_IC")));
-    checkFromSetting(chkViewCD, m_cRegistry.GetRegistryValue(QStringLiteral("chkICViewCD")));
-    positionFromSetting(cmbCallDisplayStyle,
-                        m_cRegistry.GetRegistryValue(QStringLiteral("cmbCallDisplayStyleIncomming")));
-    checkFromSetting(chkPlayIn, m_cRegistry.GetRegistryValue(QStringLiteral("chkPlayInCall")));
-    selectEntry(CmbPlayWhen, m_cRegistry.GetRegistryValue(QStringLiteral("CmbPlayWhenCall")).toString());
-    checkFromSetting(chkSayInCall, m_cRegistry.GetRegistryValue(QStringLiteral("chkSayInCommingCall")));
-    txtTTS->setPlainText(mdlFunctions::BoxLines(m_cRegistry.GetRegistryValue(QStringLiteral("IC_txtTTS")).toString()));
+                     m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkViewLineControl_IC));
+    checkFromSetting(chkViewCD, m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkICViewCD));
+    positionFromSetting(cmbCallDisplayStyle, m_cRegistry.GetRegistryValue(
+                                                 settings::TabInCommingCall::cmbCallDisplayStyleIncomming));
+    checkFromSetting(chkPlayIn, m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkPlayInCall));
+    selectEntry(CmbPlayWhen,
+                m_cRegistry.GetRegistryValue(settings::TabInCommingCall::CmbPlayWhenCall).toString());
+    checkFromSetting(chkSayInCall,
+                     m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkSayInCommingCall));
+    txtTTS->setPlainText(mdlFunctions::BoxLines(
+        m_cRegistry.GetRegistryValue(settings::TabInCommingCall::IC_txtTTS).toString()));
 }
 
 void frmContact::SetDefaultNotice() {
-    m_cRegistry.Subkey = kMailKey;
-    checkFromSetting(chkSendToMail, m_cRegistry.GetRegistryValue(QStringLiteral("chkSendToMail")));
-    positionFromSetting(cmbActMail, m_cRegistry.GetRegistryValue(QStringLiteral("cmbActMail")));
-    txtMailTo->setText(m_cRegistry.GetRegistryValue(QStringLiteral("txtMailTo")).toString());
-    m_cRegistry.Subkey = kAppKey;
-    checkFromSetting(chkApp, m_cRegistry.GetRegistryValue(QStringLiteral("chkApp")));
-    txtAppTo->setText(m_cRegistry.GetRegistryValue(QStringLiteral("txtAppTo")).toString());
+    m_cRegistry.Subkey = settings::ForwardMail::key;
+    checkFromSetting(chkSendToMail, m_cRegistry.GetRegistryValue(settings::ForwardMail::chkSendToMail));
+    positionFromSetting(cmbActMail, m_cRegistry.GetRegistryValue(settings::ForwardMail::cmbActMail));
+    txtMailTo->setText(m_cRegistry.GetRegistryValue(settings::ForwardMail::txtMailTo).toString());
+    m_cRegistry.Subkey = settings::ForwardApp::key;
+    checkFromSetting(chkApp, m_cRegistry.GetRegistryValue(settings::ForwardApp::chkApp));
+    txtAppTo->setText(m_cRegistry.GetRegistryValue(settings::ForwardApp::txtAppTo).toString());
 }
 
 void frmContact::ClearForm() {

@@ -4,6 +4,7 @@
 #include "desktop/contacts/frmContactList.h"
 
 #include "common/ContactsFile.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/mdlContactList.h"
@@ -168,8 +169,8 @@ void frmContact::cmdOk_Click() {
     const ContactRecord record = BuildRecord();
     if (record.EventsMode.text() != ContactActionMode::AsDefault) {
         // The contact's own events need the caller ID before they can run.
-        m_cRegistry.Subkey = QStringLiteral("Events\\TabInCommingCall");
-        m_cRegistry.SetRegistryValue(QStringLiteral("chkWhenCallerID"), QStringLiteral("1"));
+        m_cRegistry.Subkey = settings::TabInCommingCall::key;
+        m_cRegistry.SetRegistryValue(settings::TabInCommingCall::chkWhenCallerID, QStringLiteral("1"));
     }
     if (!storeRecord(record)) {
         // Closing now would lose what the owner typed without a word.

@@ -1,5 +1,6 @@
 #include "desktop/foundation/frmLog.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/Twips.h"
@@ -95,8 +96,8 @@ frmLog::frmLog(QWidget* parent)
 frmLog::~frmLog() = default;
 
 void frmLog::RangeForLog() {
-    settings_.Subkey = QStringLiteral("Properties\\TabLog");
-    const QString keep = settings_.text(QStringLiteral("cmbLogFor"));
+    settings_.Subkey = settings::TabLog::key;
+    const QString keep = settings_.text(settings::TabLog::cmbLogFor);
     int months = 0;
     if (keep == QStringLiteral("0"))
         months = 1;
@@ -123,8 +124,8 @@ void frmLog::List1_Click() {
 }
 
 void frmLog::cmdDelete_Click() {
-    settings_.Subkey = QStringLiteral("Properties\\TabLog");
-    const bool ask = settings_.text(QStringLiteral("chkWornBeforeDelete")) == QStringLiteral("1");
+    settings_.Subkey = settings::TabLog::key;
+    const bool ask = settings_.text(settings::TabLog::chkWornBeforeDelete) == QStringLiteral("1");
     const QString name = selectedFile();
     if (name.isEmpty() || List1->count() == 0)
         return;

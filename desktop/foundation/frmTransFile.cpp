@@ -1,6 +1,7 @@
 #include "desktop/foundation/frmTransFile.h"
 
 #include "common/Cp1252.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -102,7 +103,7 @@ bool frmTransFile::RenameTransFile(const QString& oldName, const QString& newNam
 }
 
 bool frmTransFile::IsInUse(const QString& name) {
-    const QString selected = appSettings(QStringLiteral("Language")).text(QStringLiteral("Select"));
+    const QString selected = appSettings(settings::Language::key).text(settings::Language::Select);
     if (selected == name)
         return true;
     const auto selectedPath = mdlTrans::TranslationPath(selected);
@@ -132,7 +133,7 @@ void frmTransFile::cmdOK_Click() {
                                                true) != vbYes)
             return;
         if (RenameTransFile(sOriginalTransName, name, chkRTL->isChecked()) && inUse)
-            appSettings(QStringLiteral("Language")).SetRegistryValue(QStringLiteral("Select"), name);
+            appSettings(settings::Language::key).SetRegistryValue(settings::Language::Select, name);
     } else
         CreateTransFile(name, chkRTL->isChecked());
     accept();

@@ -1,5 +1,6 @@
 #include "desktop/foundation/frmTranser.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -84,7 +85,7 @@ frmTranser::frmTranser(QWidget* parent)
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute);
     {
         const QSignalBlocker quiet(cmbSource);
-        choose(cmbSource, appSettings(QStringLiteral("Language")).text(QStringLiteral("Select")));
+        choose(cmbSource, appSettings(settings::Language::key).text(settings::Language::Select));
     }
     FillTable(1);
 
@@ -223,8 +224,8 @@ void frmTranser::cmdDelete_Click() {
                                   true) != vbYes)
         return;
     if (const auto path = mdlTrans::TranslationPath(target); path && QFile::remove(*path) && inUse)
-        appSettings(QStringLiteral("Language"))
-            .SetRegistryValue(QStringLiteral("Select"), mdlTrans::kBuiltInTranslation);
+        appSettings(settings::Language::key)
+            .SetRegistryValue(settings::Language::Select, mdlTrans::kBuiltInTranslation);
     SetCmbs(cmbSource->currentText(), QString());
     FillTable(1);
 }

@@ -6,6 +6,7 @@
 #include "common/JournalAppender.h"
 #include "common/JournalFormat.h"
 #include "common/RecordFile.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "platform/settings/RegistryRoutines.h"
 
@@ -22,7 +23,6 @@ namespace zolt::desktop::mdlLog {
 
 namespace {
 
-const QString kTabLog = QStringLiteral("Properties\\TabLog");
 // A file the purge never deletes.
 const QString kKeptName = QStringLiteral("LogDir");
 
@@ -161,13 +161,13 @@ void DeleteOldLogs(int monthsBack) {
 }
 
 void WriteSysLog(const QString& text, long code, const QString& source) {
-    if (!appSettings(kTabLog).flag(QStringLiteral("chkLogSys")))
+    if (!appSettings(settings::TabLog::key).flag(settings::TabLog::chkLogSys))
         return;
     journal::Appender(globals().gsAppFolder).writeSys(text, code, source);
 }
 
 void WriteCallsLog(const QString& text) {
-    if (!appSettings(kTabLog).flag(QStringLiteral("chkLogCalls")))
+    if (!appSettings(settings::TabLog::key).flag(settings::TabLog::chkLogCalls))
         return;
     journal::Appender(globals().gsAppFolder).writeText(journal::Kind::Calls, text);
 }

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 #include "common/ReplaceInOrder.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "platform/settings/RegistryRoutines.h"
 
@@ -17,14 +18,14 @@ KeySource& keySource() {
 }
 
 MailboxKeys storedKeys() {
-    RegistryRoutines reg = appSettings(QStringLiteral("Access\\Phone\\Digits"));
+    RegistryRoutines reg = appSettings(settings::PhoneDigits::key);
     MailboxKeys keys;
-    keys.first = reg.text(QStringLiteral("cmbFirstMessageDigit"));
-    keys.next = reg.text(QStringLiteral("cmbNextMessageDigit"));
-    keys.prev = reg.text(QStringLiteral("cmbPrevMessageDigit"));
-    keys.play = reg.text(QStringLiteral("cmbPlayMessageDigit"));
-    keys.del = reg.text(QStringLiteral("cmbDelRCDigit"));
-    keys.exit = reg.text(QStringLiteral("cmbCloseRCDigit"));
+    keys.first = reg.text(settings::PhoneDigits::cmbFirstMessageDigit);
+    keys.next = reg.text(settings::PhoneDigits::cmbNextMessageDigit);
+    keys.prev = reg.text(settings::PhoneDigits::cmbPrevMessageDigit);
+    keys.play = reg.text(settings::PhoneDigits::cmbPlayMessageDigit);
+    keys.del = reg.text(settings::PhoneDigits::cmbDelRCDigit);
+    keys.exit = reg.text(settings::PhoneDigits::cmbCloseRCDigit);
     return keys;
 }
 

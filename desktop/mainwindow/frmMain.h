@@ -239,7 +239,7 @@ private:
     void searchFromFolderMenu();
     // Writes an on/off switch of a status panel and shows it there and on
     // the panel's menu.
-    void setPanelSwitch(const char* subkey, const char* value, bool on, int panel, int image,
+    void setPanelSwitch(QLatin1StringView subkey, QLatin1StringView value, bool on, int panel, int image,
                         const char* openKey, const char* closeKey);
     // Presses a button of the message player (0 play, 1 stop).
     void pressPlayer(int button);

@@ -3,6 +3,7 @@
 // windows address them; the toolbar's buttons and the panels' clicks.
 #include "desktop/mainwindow/frmMain.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/Twips.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
@@ -165,22 +166,22 @@ void frmMain::buildStatusBar() {
 
 void frmMain::SetStatusBarMode() {
     TrellisStatusBar* bar = ui_->trlStatusBar1;
-    const auto show = [&](const char* subkey, const char* value, int panel, int onImage, int offImage,
-                          const char* openKey, const char* closeKey) {
-        m_cRegistry.Subkey = QLatin1String(subkey);
-        const bool on = m_cRegistry.text(QLatin1String(value)) == QStringLiteral("1");
+    const auto show = [&](QLatin1StringView subkey, QLatin1StringView value, int panel, int onImage,
+                          int offImage, const char* openKey, const char* closeKey) {
+        m_cRegistry.Subkey = subkey;
+        const bool on = m_cRegistry.text(value) == QStringLiteral("1");
         bar->setPanelImage(panel, on ? onImage : offImage);
         if (m_cMenu_) {
             m_cMenu_->setChecked(m_cMenu_->IndexForKey(QLatin1String(openKey)), on);
             m_cMenu_->setChecked(m_cMenu_->IndexForKey(QLatin1String(closeKey)), !on);
         }
     };
-    show("Forward\\Mail", "chkSendToMail", 3, SharedImage::MailOn, SharedImage::MailOff, "cpOpenMailNotice",
-         "cpCloseMailNotice");
-    show("RemoteAccess\\TabInternetAccess", "chkAllowWWWRemoteAccess", 2, SharedImage::WebOn,
-         SharedImage::WebOff, "cpOpenWeb-Server", "cpCloseWeb-Server");
-    show("RemoteAccess\\TabPhoneAccess", "chkAllowRemoteAccess", 1, SharedImage::PhoneAccessOn,
-         SharedImage::PhoneAccessOff, "cpOpenVoiceMail", "cpCloseVoiceMail");
+    show(settings::ForwardMail::key, settings::ForwardMail::chkSendToMail, 3, SharedImage::MailOn,
+         SharedImage::MailOff, "cpOpenMailNotice", "cpCloseMailNotice");
+    show(settings::TabInternetAccess::key, settings::TabInternetAccess::chkAllowWWWRemoteAccess, 2,
+         SharedImage::WebOn, SharedImage::WebOff, "cpOpenWeb-Server", "cpCloseWeb-Server");
+    show(settings::TabPhoneAccess::key, settings::TabPhoneAccess::chkAllowRemoteAccess, 1,
+         SharedImage::PhoneAccessOn, SharedImage::PhoneAccessOff, "cpOpenVoiceMail", "cpCloseVoiceMail");
 }
 
 void frmMain::cToolbar1_ButtonClick(int button) {

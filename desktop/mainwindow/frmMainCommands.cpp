@@ -4,6 +4,7 @@
 #include "desktop/mainwindow/frmMain.h"
 
 #include "common/ContactRecord.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -139,15 +140,15 @@ bool frmMain::runMenuCommand(const QString& key) {
 
         // The status panels' switches.
     } else if (is({"cpOpenVoiceMail", "cpCloseVoiceMail"})) {
-        setPanelSwitch("RemoteAccess\\TabPhoneAccess", "chkAllowRemoteAccess",
+        setPanelSwitch(settings::TabPhoneAccess::key, settings::TabPhoneAccess::chkAllowRemoteAccess,
                        key == QLatin1String("cpOpenVoiceMail"), 1,
                        key == QLatin1String("cpOpenVoiceMail") ? SharedImage::PhoneAccessOn
                                                                : SharedImage::PhoneAccessOff,
                        "cpOpenVoiceMail", "cpCloseVoiceMail");
     } else if (is({"cpOpenWeb-Server", "cpCloseWeb-Server"})) {
         const bool on = key == QLatin1String("cpOpenWeb-Server");
-        setPanelSwitch("RemoteAccess\\TabInternetAccess", "chkAllowWWWRemoteAccess", on, 2,
-                       on ? SharedImage::WebOn : SharedImage::WebOff, "cpOpenWeb-Server",
+        setPanelSwitch(settings::TabInternetAccess::key, settings::TabInternetAccess::chkAllowWWWRemoteAccess,
+                       on, 2, on ? SharedImage::WebOn : SharedImage::WebOff, "cpOpenWeb-Server",
                        "cpCloseWeb-Server");
         // A running service follows at once, so the menu and the service agree.
         neighbour<ServiceLink>().SendProcess(on ? QStringLiteral("OPEN_WEB") : QStringLiteral("CLOSE_WEB"));
@@ -156,8 +157,8 @@ bool frmMain::runMenuCommand(const QString& key) {
     } else if (is({"cpOpenMailNotice"})) {
         openMailForwarding();
     } else if (is({"cpCloseMailNotice"})) {
-        setPanelSwitch("Forward\\Mail", "chkSendToMail", false, 3, SharedImage::MailOff, "cpOpenMailNotice",
-                       "cpCloseMailNotice");
+        setPanelSwitch(settings::ForwardMail::key, settings::ForwardMail::chkSendToMail, false, 3,
+                       SharedImage::MailOff, "cpOpenMailNotice", "cpCloseMailNotice");
 
         // The maker's pages.
     } else if (is({"mnuHelp(1)"})) {
@@ -175,10 +176,10 @@ bool frmMain::runMenuCommand(const QString& key) {
     return true;
 }
 
-void frmMain::setPanelSwitch(const char* subkey, const char* value, bool on, int panel, int image,
+void frmMain::setPanelSwitch(QLatin1StringView subkey, QLatin1StringView value, bool on, int panel, int image,
                              const char* openKey, const char* closeKey) {
-    m_cRegistry.Subkey = QLatin1String(subkey);
-    m_cRegistry.SetRegistryValue(QLatin1String(value), on ? QStringLiteral("1") : QStringLiteral("0"));
+    m_cRegistry.Subkey = subkey;
+    m_cRegistry.SetRegistryValue(value, on ? QStringLiteral("1") : QStringLiteral("0"));
     ui_->trlStatusBar1->setPanelImage(panel, image);
     if (m_cMenu_) {
         m_cMenu_->setChecked(m_cMenu_->IndexForKey(QLatin1String(openKey)), on);
@@ -188,30 +189,30 @@ void frmMain::setPanelSwitch(const char* subkey, const char* value, bool on, int
 
 void frmMain::exitFromMenu() {
     m_cRegistry.Subkey = QString();
-    const QString asked = m_cRegistry.text(QStringLiteral("ServiceMSG"));
+    const QString asked = m_cRegistry.text(settings::Root::ServiceMSG);
     // Tell once that a system service goes on answering after the exit.
     if ((asked.isEmpty() || asked == QStringLiteral("0")) && globals_.gbServiceMode) {
         frmInfo box(this);
         box.chkDontShowAgain->setVisible(true);
         box.lblTitle->setText(gsTextTable(14));
         box.txtDetails->setPlainText(mdlFunctions::InsertParam(gsTextTable(430), globals_.gsAppTitle));
-        box.sReg = QStringLiteral("ServiceMSG");
+        box.sReg = settings::Root::ServiceMSG;
         box.exec();
     }
     ExitApp();
 }
 
 void frmMain::testWebServer() {
-    m_cRegistry.Subkey = QStringLiteral("RemoteAccess\\TabInternetAccess");
+    m_cRegistry.Subkey = settings::TabInternetAccess::key;
     // The port the service reads, read as it reads it: one it could not
     // open is said so, and nothing is switched on.
-    const QString stored = m_cRegistry.text(QStringLiteral("txtWWWPort"));
+    const QString stored = m_cRegistry.text(settings::TabInternetAccess::txtWWWPort);
     const long port = settingNumber(stored);
     if (port < 1 || port > 65535) {
         mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(878), stored), false);
         return;
     }
-    m_cRegistry.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
+    m_cRegistry.SetRegistryValue(settings::TabInternetAccess::chkAllowWWWRemoteAccess, QStringLiteral("1"));
     if (!neighbour<ServiceLink>().SendProcess(QStringLiteral("OPEN_WEB")))
         return;
     const QUrl pages(QStringLiteral("http://127.0.0.1:") + QString::number(port));
@@ -227,17 +228,17 @@ void frmMain::testWebServer() {
 }
 
 void frmMain::openMailForwarding() {
-    m_cRegistry.Subkey = QStringLiteral("Forward\\Mail");
-    const QString mailTo = m_cRegistry.text(QStringLiteral("txtMailTo"));
+    m_cRegistry.Subkey = settings::ForwardMail::key;
+    const QString mailTo = m_cRegistry.text(settings::ForwardMail::txtMailTo);
     if (!mdlFunctions::IsValidEmail(mailTo)) {
         mdlFunctions::ShowMessage(gsTextTable(380), false);
     } else {
-        m_cRegistry.Subkey = QStringLiteral("MailForward\\SMTP");
-        const bool transport = m_cRegistry.text(QStringLiteral("MAPI")) == QStringLiteral("1") ||
-                               !m_cRegistry.text(QStringLiteral("txtSMTP")).isEmpty();
+        m_cRegistry.Subkey = settings::MailSmtp::key;
+        const bool transport = m_cRegistry.text(settings::MailSmtp::MAPI) == QStringLiteral("1") ||
+                               !m_cRegistry.text(settings::MailSmtp::txtSMTP).isEmpty();
         if (transport) {
-            setPanelSwitch("Forward\\Mail", "chkSendToMail", true, 3, SharedImage::MailOn, "cpOpenMailNotice",
-                           "cpCloseMailNotice");
+            setPanelSwitch(settings::ForwardMail::key, settings::ForwardMail::chkSendToMail, true, 3,
+                           SharedImage::MailOn, "cpOpenMailNotice", "cpCloseMailNotice");
             return;
         }
         mdlFunctions::ShowMessage(gsTextTable(381), false);

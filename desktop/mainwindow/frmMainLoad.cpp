@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 #include "common/FolderKeys.h"
+#include "common/SettingNames.h"
 #include "common/WaveFormats.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
@@ -96,7 +97,7 @@ void frmMain::Form_Load() {
     g.gsClockDate = shortDate(now().date());
     m_cRegistry = appSettings();
     m_cRegistry.Subkey = QString();
-    m_cRegistry.SetRegistryValue(QStringLiteral("bRun"), QStringLiteral("1"));
+    m_cRegistry.SetRegistryValue(settings::Root::bRun, QStringLiteral("1"));
     setWindowTitle(g.gsAppTitle);
     g.gbLoading = true;
     mdlWaveFormats::InitWaveFormats();
@@ -113,14 +114,14 @@ void frmMain::Form_Load() {
 
     Wave1_->Open();
     Wave2->Open();
-    m_cRegistry.Subkey = QStringLiteral("Properties\\TabDevices");
+    m_cRegistry.Subkey = settings::TabDevices::key;
     g.gnSoundDevice =
-        mdlFunctions::GetSoundDeviceIndex(*Wave1_, m_cRegistry.text(QStringLiteral("cmbSoundDev")));
-    m_cRegistry.Subkey = QStringLiteral("Properties\\TabLineStat");
-    g.gsTimeOn = m_cRegistry.text(QStringLiteral("txtTimeOn"));
-    g.gsTimeOff = m_cRegistry.text(QStringLiteral("txtTimeOff"));
-    m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
-    readFlag(m_cRegistry, QStringLiteral("ChkRunAsProc"), g.gbServiceMode);
+        mdlFunctions::GetSoundDeviceIndex(*Wave1_, m_cRegistry.text(settings::TabDevices::cmbSoundDev));
+    m_cRegistry.Subkey = settings::TabLineStat::key;
+    g.gsTimeOn = m_cRegistry.text(settings::TabLineStat::txtTimeOn);
+    g.gsTimeOff = m_cRegistry.text(settings::TabLineStat::txtTimeOff);
+    m_cRegistry.Subkey = settings::TabGeneral::key;
+    readFlag(m_cRegistry, settings::TabGeneral::ChkRunAsProc, g.gbServiceMode);
     // For the settings dialogs' device lists; no line is opened here.
     Tapi1_->Init();
 
@@ -155,15 +156,15 @@ void frmMain::Form_Load() {
     fillQuickAnsweringBar();
     GetDefaultAnswering();
 
-    m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
+    m_cRegistry.Subkey = settings::TabGeneral::key;
     layout_.quickBar.setHeight(
-        m_cRegistry.text(QStringLiteral("chkQuickToolBar")) == QStringLiteral("1") ? kQuickBarHeight : 0);
-    const QString dblClick = m_cRegistry.text(QStringLiteral("bDblClickOnCallOpenCallDetails"));
+        m_cRegistry.text(settings::TabGeneral::chkQuickToolBar) == QStringLiteral("1") ? kQuickBarHeight : 0);
+    const QString dblClick = m_cRegistry.text(settings::TabGeneral::bDblClickOnCallOpenCallDetails);
     g.gbDblClickOnCallOpenCallDetails = !dblClick.isEmpty() && dblClick != QStringLiteral("0");
     showMenuKeys();
 
     m_cRegistry.Subkey = QString();
-    const QString treeWidth = m_cRegistry.text(QStringLiteral("TreeWidth"));
+    const QString treeWidth = m_cRegistry.text(settings::Root::TreeWidth);
     long tree = treeWidth.isEmpty() ? 0 : wholeOr(treeWidth, 0);
     if (tree < 0)
         tree = 300;
@@ -197,25 +198,25 @@ void frmMain::Form_Load() {
 void frmMain::readGlobals() {
     DesktopGlobals& g = globals_;
     RegistryRoutines& r = m_cRegistry;
-    r.Subkey = QStringLiteral("Properties\\TabGeneral");
-    readFlag(r, QStringLiteral("chkMarkAsReadInPlay"), g.gbMarkAsReadInPlay);
-    readFlag(r, QStringLiteral("chkMoveNextMessageInPlay"), g.gbMoveNextMessageInPlay);
-    readFlag(r, QStringLiteral("chkDelFromDiaryWhenDelLast"), g.gbDelFromDiaryWhenDelLast);
-    r.Subkey = QStringLiteral("Events\\TabInCommingCall");
-    readFlag(r, QStringLiteral("chkICViewCD"), g.gbViewCDIncoming);
-    readWhole(r, QStringLiteral("cmbCallDisplayStyleIncomming"), g.glDisplayStyleIncoming);
-    readFlag(r, QStringLiteral("chkViewLineControl_IC"), g.gbViewLineControl);
-    readFlag(r, QStringLiteral("chkWhenCallerID"), g.gbActWhenCallerID);
-    r.Subkey = QStringLiteral("Events\\TabDisconnectCall");
-    readFlag(r, QStringLiteral("chkDCViewCD"), g.gbViewCDDisconnect);
-    readWhole(r, QStringLiteral("cmbCallDisplayStyleDiconnect"), g.glDisplayStyleDisconnect);
-    readFlag(r, QStringLiteral("chkOnlyIfGotMessage"), g.gbOnlyIfGotMessage);
-    readFlag(r, QStringLiteral("chkOpenApplication_DC"), g.gbOpenAppOnDisconnect);
-    r.Subkey = QStringLiteral("Events\\Advanced");
-    readWhole(r, QStringLiteral("sldAnimateVal"), g.glAnimateSpeed);
-    readFlag(r, QStringLiteral("chkAnimate"), g.gbAnimatePersonal);
-    readFlag(r, QStringLiteral("chkClosePersonalAfrter"), g.gbClosePersonal);
-    readWhole(r, QStringLiteral("txtCLosePersonalAfter"), g.glClosePersonalAfter);
+    r.Subkey = settings::TabGeneral::key;
+    readFlag(r, settings::TabGeneral::chkMarkAsReadInPlay, g.gbMarkAsReadInPlay);
+    readFlag(r, settings::TabGeneral::chkMoveNextMessageInPlay, g.gbMoveNextMessageInPlay);
+    readFlag(r, settings::TabGeneral::chkDelFromDiaryWhenDelLast, g.gbDelFromDiaryWhenDelLast);
+    r.Subkey = settings::TabInCommingCall::key;
+    readFlag(r, settings::TabInCommingCall::chkICViewCD, g.gbViewCDIncoming);
+    readWhole(r, settings::TabInCommingCall::cmbCallDisplayStyleIncomming, g.glDisplayStyleIncoming);
+    readFlag(r, settings::TabInCommingCall::chkViewLineControl_IC, g.gbViewLineControl);
+    readFlag(r, settings::TabInCommingCall::chkWhenCallerID, g.gbActWhenCallerID);
+    r.Subkey = settings::TabDisconnectCall::key;
+    readFlag(r, settings::TabDisconnectCall::chkDCViewCD, g.gbViewCDDisconnect);
+    readWhole(r, settings::TabDisconnectCall::cmbCallDisplayStyleDiconnect, g.glDisplayStyleDisconnect);
+    readFlag(r, settings::TabDisconnectCall::chkOnlyIfGotMessage, g.gbOnlyIfGotMessage);
+    readFlag(r, settings::TabDisconnectCall::chkOpenApplication_DC, g.gbOpenAppOnDisconnect);
+    r.Subkey = settings::EventsAdvanced::key;
+    readWhole(r, settings::EventsAdvanced::sldAnimateVal, g.glAnimateSpeed);
+    readFlag(r, settings::EventsAdvanced::chkAnimate, g.gbAnimatePersonal);
+    readFlag(r, settings::EventsAdvanced::chkClosePersonalAfrter, g.gbClosePersonal);
+    readWhole(r, settings::EventsAdvanced::txtCLosePersonalAfter, g.glClosePersonalAfter);
 }
 
 // The greetings in the folder; GetDefaultAnswering then chooses the stored one.
@@ -318,8 +319,9 @@ void frmMain::exitSequence() {
     DesktopGlobals& g = globals_;
     g.gbExiting = true;
 
-    m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
-    if (m_cRegistry.text(QStringLiteral("ClearRecycleOnExit")) == QStringLiteral("1") && g.goRecycleNode) {
+    m_cRegistry.Subkey = settings::TabGeneral::key;
+    if (m_cRegistry.text(settings::TabGeneral::ClearRecycleOnExit) == QStringLiteral("1") &&
+        g.goRecycleNode) {
         const auto data = nativePath(g.gsAppFolder, g.goRecycleNode->Key() + QStringLiteral("Data"));
         if (data && QFileInfo(*data).isFile())
             neighbour<CallViews>().EmptyFolder(g.goRecycleNode);
@@ -330,7 +332,7 @@ void frmMain::exitSequence() {
         neighbour<ServiceLink>().EndServiceProcess();
 
     m_cRegistry.Subkey = QString();
-    m_cRegistry.SetRegistryValue(QStringLiteral("TreeWidth"), QString::number(layout_.tree.width()));
+    m_cRegistry.SetRegistryValue(settings::Root::TreeWidth, QString::number(layout_.tree.width()));
     m_cRegistry.SetRegistryValue(QStringLiteral("lCol"), QString::number(g.glCallsSortColumn));
     m_cRegistry.SetRegistryValue(QStringLiteral("g_sColOrder"), g.gsCallsSortOrder);
     long state = 0;
@@ -367,7 +369,7 @@ void frmMain::exitSequence() {
     }
 
     m_cRegistry.Subkey = QString();
-    m_cRegistry.SetRegistryValue(QStringLiteral("bRun"), QStringLiteral("0"));
+    m_cRegistry.SetRegistryValue(settings::Root::bRun, QStringLiteral("0"));
     tmrStatus->stop();
     tmrBlink->stop();
     tmSlider->stop();

@@ -2,6 +2,7 @@
 // hidden groups other handlers pop up, every item with its key.
 #include "desktop/mainwindow/frmMain.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
 #include "desktop/foundation/mdlHelp.h"
@@ -236,8 +237,8 @@ void frmMain::m_cMenu_Click(int itemNumber) {
         neighbour<ServiceLink>().SetLineMode(0, QString(), QString());
     } else if (key == QStringLiteral("OFF")) {
         neighbour<ServiceLink>().SetLineMode(1, QString(), QString());
-        m_cRegistry.Subkey = QStringLiteral("Properties\\TabLineStat");
-        m_cRegistry.SetRegistryValue(QStringLiteral("cmbLineStat"), QStringLiteral("1"));
+        m_cRegistry.Subkey = settings::TabLineStat::key;
+        m_cRegistry.SetRegistryValue(settings::TabLineStat::cmbLineStat, QStringLiteral("1"));
     } else if (key == QStringLiteral("stCloseLine")) {
         neighbour<ServiceLink>().SetLineMode(1, QString(), QString());
     } else if (key == QStringLiteral("AUTO")) {

@@ -4,6 +4,7 @@
 
 #include "common/Clock.h"
 #include "common/DateFormats.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
@@ -25,8 +26,6 @@ namespace zolt::desktop {
 
 namespace {
 
-const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
-
 // A call balloon stays as long as the events dialog's "Close the tray
 // balloon after (seconds)" says; ten seconds when it holds no positive
 // number, an hour at most.
@@ -34,9 +33,9 @@ constexpr long kBalloonSecondsDefault = 10;
 constexpr long kBalloonSecondsMost = 3600;
 
 long balloonTimeOutMs(RegistryRoutines& reg) {
-    reg.Subkey = QStringLiteral("Events\\Advanced");
+    reg.Subkey = settings::EventsAdvanced::key;
     bool isNumber = false;
-    const long seconds = reg.text(QStringLiteral("txtCLoseBallonAfter")).trimmed().toLong(&isNumber);
+    const long seconds = reg.text(settings::EventsAdvanced::txtCLoseBallonAfter).trimmed().toLong(&isNumber);
     if (!isNumber || seconds <= 0)
         return kBalloonSecondsDefault * 1000;
     return std::min(seconds, kBalloonSecondsMost) * 1000;
@@ -139,10 +138,10 @@ void frmMain::GetDefaultAnswering() {
     const QSignalBlocker quietRings(ui_->cmbRings);
     const QSignalBlocker quietGreets(ui_->cmbGreets);
     const QSignalBlocker quietTake(ui_->chkGetMessages);
-    m_cRegistry.Subkey = kAnswering;
-    showStored(ui_->cmbRings, m_cRegistry.text(QStringLiteral("txtNumOfRing")));
-    showStored(ui_->cmbGreets, m_cRegistry.text(QStringLiteral("CmbGreetsMessages")));
-    const QString record = m_cRegistry.text(QStringLiteral("cmdRecordMessage"));
+    m_cRegistry.Subkey = settings::TabAnsweringMachine::key;
+    showStored(ui_->cmbRings, m_cRegistry.text(settings::TabAnsweringMachine::txtNumOfRing));
+    showStored(ui_->cmbGreets, m_cRegistry.text(settings::TabAnsweringMachine::CmbGreetsMessages));
+    const QString record = m_cRegistry.text(settings::TabAnsweringMachine::cmdRecordMessage);
     bool isNumber = true;
     const int value = record.isEmpty() ? 0 : record.trimmed().toInt(&isNumber);
     if (isNumber && (value == 0 || value == 1))
@@ -151,8 +150,8 @@ void frmMain::GetDefaultAnswering() {
 
 void frmMain::chkGetMessages_Click() {
     const bool on = ui_->chkGetMessages->isChecked();
-    m_cRegistry.Subkey = kAnswering;
-    m_cRegistry.SetRegistryValue(QStringLiteral("cmdRecordMessage"),
+    m_cRegistry.Subkey = settings::TabAnsweringMachine::key;
+    m_cRegistry.SetRegistryValue(settings::TabAnsweringMachine::cmdRecordMessage,
                                  on ? QStringLiteral("1") : QStringLiteral("0"));
     neighbour<AnsweringSettings>().SetRecordMessage(on);
 }
@@ -161,8 +160,8 @@ void frmMain::cmbGreets_Click() {
     if (ui_->cmbGreets->currentIndex() < 0)
         return;
     const QString greeting = ui_->cmbGreets->currentText();
-    m_cRegistry.Subkey = kAnswering;
-    m_cRegistry.SetRegistryValue(QStringLiteral("CmbGreetsMessages"), greeting);
+    m_cRegistry.Subkey = settings::TabAnsweringMachine::key;
+    m_cRegistry.SetRegistryValue(settings::TabAnsweringMachine::CmbGreetsMessages, greeting);
     neighbour<AnsweringSettings>().SetGreetsMessage(greeting);
 }
 
@@ -170,8 +169,8 @@ void frmMain::cmbRings_Click() {
     if (ui_->cmbRings->currentIndex() < 0)
         return;
     const QString rings = ui_->cmbRings->currentText();
-    m_cRegistry.Subkey = kAnswering;
-    m_cRegistry.SetRegistryValue(QStringLiteral("txtNumOfRing"), rings);
+    m_cRegistry.Subkey = settings::TabAnsweringMachine::key;
+    m_cRegistry.SetRegistryValue(settings::TabAnsweringMachine::txtNumOfRing, rings);
     neighbour<AnsweringSettings>().SetNumOfRing(rings);
 }
 

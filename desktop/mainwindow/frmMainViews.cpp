@@ -6,6 +6,7 @@
 #include "common/CallRecord.h"
 #include "common/Clock.h"
 #include "common/FolderKeys.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
@@ -74,8 +75,8 @@ void frmMain::buildTree(bool countNow) {
     if (countNow)
         countRecentNodes();
     g.goLogNode = fixedNode(kLogKey, 125, TreeImage::Log);
-    m_cRegistry.Subkey = QStringLiteral("Properties\\TabGeneral");
-    if (m_cRegistry.text(QStringLiteral("chkViewDiaryDir")) == QStringLiteral("1"))
+    m_cRegistry.Subkey = settings::TabGeneral::key;
+    if (m_cRegistry.text(settings::TabGeneral::chkViewDiaryDir) == QStringLiteral("1"))
         views.AddFolderNodes(g.goLogNode, QStringLiteral("\\Data\\Log"), TreeImage::LogFolder);
     g.goSavedNode = fixedNode(kSavedKey, 126, TreeImage::Saved);
     views.AddFolderNodes(g.goSavedNode, QStringLiteral("\\Data\\Saved"), TreeImage::UserFolder);

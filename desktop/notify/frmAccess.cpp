@@ -1,5 +1,6 @@
 #include "desktop/notify/frmAccess.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/cTextBoxXP.h"
@@ -21,9 +22,6 @@
 namespace zolt::desktop {
 
 namespace {
-
-const QString kWeb = QStringLiteral("RemoteAccess\\TabInternetAccess");
-const QString kPhone = QStringLiteral("RemoteAccess\\TabPhoneAccess");
 
 frmAccess::BrowserOpener& browserOpener() {
     static frmAccess::BrowserOpener opener;
@@ -153,19 +151,21 @@ frmAccess::frmAccess(QWidget* parent)
     TabControl1->SelectTab(1);
     setMinimumWidth(440);
 
-    RegistryRoutines reg = appSettings(kWeb);
-    notify::readCheck(chkAllowWWWRemoteAccess, reg, QStringLiteral("chkAllowWWWRemoteAccess"));
-    txtWWWPort->setText(reg.text(QStringLiteral("txtWWWPort")));
-    notify::readCheck(chkWWWProtect, reg, QStringLiteral("chkWWWProtect"));
-    txtWWWUserName->setText(reg.text(QStringLiteral("txtWWWUserName")));
-    webPassword_->load(reg.text(QStringLiteral("txtWWWPass")));
-    reg.Subkey = kPhone;
-    notify::readCheck(chkAllowRemoteAccess, reg, QStringLiteral("chkAllowRemoteAccess"));
-    accessDigits_->load(reg.text(QStringLiteral("txtDigitsToEnter")));
-    notify::readCheck(chkAllowCallerNameNumAccess, reg, QStringLiteral("chkAllowCallerNameNumAccess"));
-    txtAccessCallerNumber->setText(reg.text(QStringLiteral("txtAccessCallerNumber")));
-    txtAccessCallerName->setText(reg.text(QStringLiteral("txtAccessCallerName")));
-    cmbConfirmDigit->setCurrentIndex(cmbConfirmDigit->findText(reg.text(QStringLiteral("cmbConfirmDigit"))));
+    RegistryRoutines reg = appSettings(settings::TabInternetAccess::key);
+    notify::readCheck(chkAllowWWWRemoteAccess, reg, settings::TabInternetAccess::chkAllowWWWRemoteAccess);
+    txtWWWPort->setText(reg.text(settings::TabInternetAccess::txtWWWPort));
+    notify::readCheck(chkWWWProtect, reg, settings::TabInternetAccess::chkWWWProtect);
+    txtWWWUserName->setText(reg.text(settings::TabInternetAccess::txtWWWUserName));
+    webPassword_->load(reg.text(settings::TabInternetAccess::txtWWWPass));
+    reg.Subkey = settings::TabPhoneAccess::key;
+    notify::readCheck(chkAllowRemoteAccess, reg, settings::TabPhoneAccess::chkAllowRemoteAccess);
+    accessDigits_->load(reg.text(settings::TabPhoneAccess::txtDigitsToEnter));
+    notify::readCheck(chkAllowCallerNameNumAccess, reg,
+                      settings::TabPhoneAccess::chkAllowCallerNameNumAccess);
+    txtAccessCallerNumber->setText(reg.text(settings::TabPhoneAccess::txtAccessCallerNumber));
+    txtAccessCallerName->setText(reg.text(settings::TabPhoneAccess::txtAccessCallerName));
+    cmbConfirmDigit->setCurrentIndex(
+        cmbConfirmDigit->findText(reg.text(settings::TabPhoneAccess::cmbConfirmDigit)));
 
     chkAllowRemoteAccess_Click();
     chkAllowWWWRemoteAccess_Click();
@@ -254,13 +254,13 @@ bool frmAccess::checkWebValues() {
 }
 
 void frmAccess::writeWebValues() {
-    RegistryRoutines reg = appSettings(kWeb);
-    reg.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"),
+    RegistryRoutines reg = appSettings(settings::TabInternetAccess::key);
+    reg.SetRegistryValue(settings::TabInternetAccess::chkAllowWWWRemoteAccess,
                          notify::checkText(chkAllowWWWRemoteAccess));
-    reg.SetRegistryValue(QStringLiteral("txtWWWPort"), txtWWWPort->text());
-    reg.SetRegistryValue(QStringLiteral("chkWWWProtect"), notify::checkText(chkWWWProtect));
-    reg.SetRegistryValue(QStringLiteral("txtWWWUserName"), txtWWWUserName->text());
-    reg.SetRegistryValue(QStringLiteral("txtWWWPass"), webPassword_->value());
+    reg.SetRegistryValue(settings::TabInternetAccess::txtWWWPort, txtWWWPort->text());
+    reg.SetRegistryValue(settings::TabInternetAccess::chkWWWProtect, notify::checkText(chkWWWProtect));
+    reg.SetRegistryValue(settings::TabInternetAccess::txtWWWUserName, txtWWWUserName->text());
+    reg.SetRegistryValue(settings::TabInternetAccess::txtWWWPass, webPassword_->value());
 }
 
 void frmAccess::cmdOk_Click() {
@@ -272,14 +272,15 @@ void frmAccess::cmdOk_Click() {
     neighbour<ServiceLink>().SendProcess(chkAllowWWWRemoteAccess->isChecked() ? QStringLiteral("OPEN_WEB")
                                                                               : QStringLiteral("CLOSE_WEB"));
 
-    RegistryRoutines reg = appSettings(kPhone);
-    reg.SetRegistryValue(QStringLiteral("chkAllowRemoteAccess"), notify::checkText(chkAllowRemoteAccess));
-    reg.SetRegistryValue(QStringLiteral("txtAccessCallerName"), txtAccessCallerName->text());
-    reg.SetRegistryValue(QStringLiteral("txtAccessCallerNumber"), txtAccessCallerNumber->text());
-    reg.SetRegistryValue(QStringLiteral("txtDigitsToEnter"), accessDigits_->value());
-    reg.SetRegistryValue(QStringLiteral("chkAllowCallerNameNumAccess"),
+    RegistryRoutines reg = appSettings(settings::TabPhoneAccess::key);
+    reg.SetRegistryValue(settings::TabPhoneAccess::chkAllowRemoteAccess,
+                         notify::checkText(chkAllowRemoteAccess));
+    reg.SetRegistryValue(settings::TabPhoneAccess::txtAccessCallerName, txtAccessCallerName->text());
+    reg.SetRegistryValue(settings::TabPhoneAccess::txtAccessCallerNumber, txtAccessCallerNumber->text());
+    reg.SetRegistryValue(settings::TabPhoneAccess::txtDigitsToEnter, accessDigits_->value());
+    reg.SetRegistryValue(settings::TabPhoneAccess::chkAllowCallerNameNumAccess,
                          notify::checkText(chkAllowCallerNameNumAccess));
-    reg.SetRegistryValue(QStringLiteral("cmbConfirmDigit"), cmbConfirmDigit->currentText());
+    reg.SetRegistryValue(settings::TabPhoneAccess::cmbConfirmDigit, cmbConfirmDigit->currentText());
 
     notify::setMainIndicator(2, chkAllowWWWRemoteAccess->isChecked(), SharedImage::WebOn, SharedImage::WebOff,
                              QStringLiteral("cpOpenWeb-Server"), QStringLiteral("cpCloseWeb-Server"));

@@ -1,5 +1,6 @@
 #include "desktop/notify/frmEvents.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/StoredChoice.h"
@@ -30,9 +31,6 @@ namespace zolt::desktop {
 
 namespace {
 
-const QString kIncoming = QStringLiteral("Events\\TabInCommingCall");
-const QString kDisconnect = QStringLiteral("Events\\TabDisconnectCall");
-const QString kAdvanced = QStringLiteral("Events\\Advanced");
 const char* const kColourProperty = "swatchColour";
 
 void enableAll(const QList<QWidget*>& widgets, bool on) {
@@ -293,41 +291,41 @@ void frmEvents::setSwatchColor(QToolButton* swatch, long color) {
 }
 
 void frmEvents::GetOptions() {
-    RegistryRoutines reg = appSettings(kIncoming);
-    notify::readCheck(chkViewLineControl_IC, reg, QStringLiteral("chkViewLineControl_IC"));
-    notify::readCheck(chkViewCD_IC, reg, QStringLiteral("chkICViewCD"));
+    RegistryRoutines reg = appSettings(settings::TabInCommingCall::key);
+    notify::readCheck(chkViewLineControl_IC, reg, settings::TabInCommingCall::chkViewLineControl_IC);
+    notify::readCheck(chkViewCD_IC, reg, settings::TabInCommingCall::chkICViewCD);
     notify::readListPosition(cmbCallDisplayStyleIncomming, reg,
-                             QStringLiteral("cmbCallDisplayStyleIncomming"));
-    notify::readCheck(chkPlayIn_IC, reg, QStringLiteral("chkPlayInCall"));
-    readSound(CmbPlayWhen_IC, reg, QStringLiteral("CmbPlayWhenCall"));
-    notify::readCheck(chkSayInCall_IC, reg, QStringLiteral("chkSayInCommingCall"));
-    txtTTS_IC->setPlainText(mdlFunctions::BoxLines(reg.text(QStringLiteral("IC_txtTTS"))));
-    notify::readCheck(chkWhenCallerID, reg, QStringLiteral("chkWhenCallerID"));
+                             settings::TabInCommingCall::cmbCallDisplayStyleIncomming);
+    notify::readCheck(chkPlayIn_IC, reg, settings::TabInCommingCall::chkPlayInCall);
+    readSound(CmbPlayWhen_IC, reg, settings::TabInCommingCall::CmbPlayWhenCall);
+    notify::readCheck(chkSayInCall_IC, reg, settings::TabInCommingCall::chkSayInCommingCall);
+    txtTTS_IC->setPlainText(mdlFunctions::BoxLines(reg.text(settings::TabInCommingCall::IC_txtTTS)));
+    notify::readCheck(chkWhenCallerID, reg, settings::TabInCommingCall::chkWhenCallerID);
 
-    reg.Subkey = kDisconnect;
-    notify::readCheck(chkViewCD_DC, reg, QStringLiteral("chkDCViewCD"));
+    reg.Subkey = settings::TabDisconnectCall::key;
+    notify::readCheck(chkViewCD_DC, reg, settings::TabDisconnectCall::chkDCViewCD);
     notify::readListPosition(cmbCallDisplayStyleDiconnect, reg,
-                             QStringLiteral("cmbCallDisplayStyleDiconnect"));
-    notify::readCheck(chkPlayIn_DC, reg, QStringLiteral("chkPlayInDis"));
-    readSound(CmbPlayWhen_DC, reg, QStringLiteral("CmbPlayWhenDis"));
-    notify::readCheck(chkSayInCall_DC, reg, QStringLiteral("chkSayInDisCall"));
-    txtTTS_DC->setPlainText(mdlFunctions::BoxLines(reg.text(QStringLiteral("DC_txtTTS"))));
-    notify::readCheck(chkOnlyIfGotMessage, reg, QStringLiteral("chkOnlyIfGotMessage"));
-    notify::readCheck(chkOpenApplication_DC, reg, QStringLiteral("chkOpenApplication_DC"));
+                             settings::TabDisconnectCall::cmbCallDisplayStyleDiconnect);
+    notify::readCheck(chkPlayIn_DC, reg, settings::TabDisconnectCall::chkPlayInDis);
+    readSound(CmbPlayWhen_DC, reg, settings::TabDisconnectCall::CmbPlayWhenDis);
+    notify::readCheck(chkSayInCall_DC, reg, settings::TabDisconnectCall::chkSayInDisCall);
+    txtTTS_DC->setPlainText(mdlFunctions::BoxLines(reg.text(settings::TabDisconnectCall::DC_txtTTS)));
+    notify::readCheck(chkOnlyIfGotMessage, reg, settings::TabDisconnectCall::chkOnlyIfGotMessage);
+    notify::readCheck(chkOpenApplication_DC, reg, settings::TabDisconnectCall::chkOpenApplication_DC);
 
-    reg.Subkey = kAdvanced;
-    notify::readCheck(chkAnimate, reg, QStringLiteral("chkAnimate"));
+    reg.Subkey = settings::EventsAdvanced::key;
+    notify::readCheck(chkAnimate, reg, settings::EventsAdvanced::chkAnimate);
     bool ok = true;
-    const QString speed = reg.text(QStringLiteral("sldAnimateVal"));
+    const QString speed = reg.text(settings::EventsAdvanced::sldAnimateVal);
     const long value = speed.isEmpty() ? 0 : notify::wholeNumber(speed, &ok);
     if (ok)
         sldAnimateVal->setValue(value);
-    notify::readCheck(chkClosePersonalAfrter, reg, QStringLiteral("chkClosePersonalAfrter"));
-    txtCLosePersonalAfter->setText(reg.text(QStringLiteral("txtCLosePersonalAfter")));
-    txtCLoseBallonAfter->setText(reg.text(QStringLiteral("txtCLoseBallonAfter")));
+    notify::readCheck(chkClosePersonalAfrter, reg, settings::EventsAdvanced::chkClosePersonalAfrter);
+    txtCLosePersonalAfter->setText(reg.text(settings::EventsAdvanced::txtCLosePersonalAfter));
+    txtCLoseBallonAfter->setText(reg.text(settings::EventsAdvanced::txtCLoseBallonAfter));
     // The pop-up uses plain colours only for exactly "Personal"; the dialog
     // shows the same, so that a missing style does not turn into black on black.
-    if (reg.text(QStringLiteral("Style")) == QStringLiteral("Personal"))
+    if (reg.text(settings::EventsAdvanced::Style) == QStringLiteral("Personal"))
         ptnPersonal->setChecked(true);
     else
         ptnDefault->setChecked(true);
@@ -345,13 +343,14 @@ void frmEvents::SetStyleControls() {
 }
 
 void frmEvents::writeAdvanced() {
-    RegistryRoutines reg = appSettings(kAdvanced);
-    reg.SetRegistryValue(QStringLiteral("chkAnimate"), notify::checkText(chkAnimate));
-    reg.SetRegistryValue(QStringLiteral("sldAnimateVal"), QString::number(sldAnimateVal->value()));
-    reg.SetRegistryValue(QStringLiteral("chkClosePersonalAfrter"), notify::checkText(chkClosePersonalAfrter));
-    reg.SetRegistryValue(QStringLiteral("txtCLosePersonalAfter"), txtCLosePersonalAfter->text());
-    reg.SetRegistryValue(QStringLiteral("txtCLoseBallonAfter"), txtCLoseBallonAfter->text());
-    reg.SetRegistryValue(QStringLiteral("Style"),
+    RegistryRoutines reg = appSettings(settings::EventsAdvanced::key);
+    reg.SetRegistryValue(settings::EventsAdvanced::chkAnimate, notify::checkText(chkAnimate));
+    reg.SetRegistryValue(settings::EventsAdvanced::sldAnimateVal, QString::number(sldAnimateVal->value()));
+    reg.SetRegistryValue(settings::EventsAdvanced::chkClosePersonalAfrter,
+                         notify::checkText(chkClosePersonalAfrter));
+    reg.SetRegistryValue(settings::EventsAdvanced::txtCLosePersonalAfter, txtCLosePersonalAfter->text());
+    reg.SetRegistryValue(settings::EventsAdvanced::txtCLoseBallonAfter, txtCLoseBallonAfter->text());
+    reg.SetRegistryValue(settings::EventsAdvanced::Style,
                          ptnDefault->isChecked() ? QStringLiteral("Default") : QStringLiteral("Personal"));
     for (QToolButton* swatch : {picTitle, picBG, picFont})
         reg.SetRegistryValue(swatch->objectName(), QString::number(swatchColor(swatch)));
@@ -359,31 +358,36 @@ void frmEvents::writeAdvanced() {
 
 void frmEvents::cmdOk_Click() {
     DesktopGlobals& g = globals();
-    RegistryRoutines reg = appSettings(kIncoming);
-    reg.SetRegistryValue(QStringLiteral("chkViewLineControl_IC"), notify::checkText(chkViewLineControl_IC));
-    reg.SetRegistryValue(QStringLiteral("chkICViewCD"), notify::checkText(chkViewCD_IC));
-    reg.SetRegistryValue(QStringLiteral("cmbCallDisplayStyleIncomming"),
+    RegistryRoutines reg = appSettings(settings::TabInCommingCall::key);
+    reg.SetRegistryValue(settings::TabInCommingCall::chkViewLineControl_IC,
+                         notify::checkText(chkViewLineControl_IC));
+    reg.SetRegistryValue(settings::TabInCommingCall::chkICViewCD, notify::checkText(chkViewCD_IC));
+    reg.SetRegistryValue(settings::TabInCommingCall::cmbCallDisplayStyleIncomming,
                          notify::positionText(cmbCallDisplayStyleIncomming));
-    reg.SetRegistryValue(QStringLiteral("chkPlayInCall"), notify::checkText(chkPlayIn_IC));
-    reg.SetRegistryValue(QStringLiteral("CmbPlayWhenCall"), storedChoice::value(CmbPlayWhen_IC));
-    reg.SetRegistryValue(QStringLiteral("chkSayInCommingCall"), notify::checkText(chkSayInCall_IC));
-    reg.SetRegistryValue(QStringLiteral("IC_txtTTS"), mdlFunctions::StoredLines(txtTTS_IC->toPlainText()));
-    reg.SetRegistryValue(QStringLiteral("chkWhenCallerID"), notify::checkText(chkWhenCallerID));
+    reg.SetRegistryValue(settings::TabInCommingCall::chkPlayInCall, notify::checkText(chkPlayIn_IC));
+    reg.SetRegistryValue(settings::TabInCommingCall::CmbPlayWhenCall, storedChoice::value(CmbPlayWhen_IC));
+    reg.SetRegistryValue(settings::TabInCommingCall::chkSayInCommingCall, notify::checkText(chkSayInCall_IC));
+    reg.SetRegistryValue(settings::TabInCommingCall::IC_txtTTS,
+                         mdlFunctions::StoredLines(txtTTS_IC->toPlainText()));
+    reg.SetRegistryValue(settings::TabInCommingCall::chkWhenCallerID, notify::checkText(chkWhenCallerID));
     g.glDisplayStyleIncoming = cmbCallDisplayStyleIncomming->currentIndex();
     g.gbViewLineControl = chkViewLineControl_IC->isChecked();
     g.gbViewCDIncoming = chkViewCD_IC->isChecked();
     g.gbActWhenCallerID = chkWhenCallerID->isChecked();
 
-    reg.Subkey = kDisconnect;
-    reg.SetRegistryValue(QStringLiteral("chkDCViewCD"), notify::checkText(chkViewCD_DC));
-    reg.SetRegistryValue(QStringLiteral("cmbCallDisplayStyleDiconnect"),
+    reg.Subkey = settings::TabDisconnectCall::key;
+    reg.SetRegistryValue(settings::TabDisconnectCall::chkDCViewCD, notify::checkText(chkViewCD_DC));
+    reg.SetRegistryValue(settings::TabDisconnectCall::cmbCallDisplayStyleDiconnect,
                          notify::positionText(cmbCallDisplayStyleDiconnect));
-    reg.SetRegistryValue(QStringLiteral("chkPlayInDis"), notify::checkText(chkPlayIn_DC));
-    reg.SetRegistryValue(QStringLiteral("CmbPlayWhenDis"), storedChoice::value(CmbPlayWhen_DC));
-    reg.SetRegistryValue(QStringLiteral("chkSayInDisCall"), notify::checkText(chkSayInCall_DC));
-    reg.SetRegistryValue(QStringLiteral("DC_txtTTS"), mdlFunctions::StoredLines(txtTTS_DC->toPlainText()));
-    reg.SetRegistryValue(QStringLiteral("chkOnlyIfGotMessage"), notify::checkText(chkOnlyIfGotMessage));
-    reg.SetRegistryValue(QStringLiteral("chkOpenApplication_DC"), notify::checkText(chkOpenApplication_DC));
+    reg.SetRegistryValue(settings::TabDisconnectCall::chkPlayInDis, notify::checkText(chkPlayIn_DC));
+    reg.SetRegistryValue(settings::TabDisconnectCall::CmbPlayWhenDis, storedChoice::value(CmbPlayWhen_DC));
+    reg.SetRegistryValue(settings::TabDisconnectCall::chkSayInDisCall, notify::checkText(chkSayInCall_DC));
+    reg.SetRegistryValue(settings::TabDisconnectCall::DC_txtTTS,
+                         mdlFunctions::StoredLines(txtTTS_DC->toPlainText()));
+    reg.SetRegistryValue(settings::TabDisconnectCall::chkOnlyIfGotMessage,
+                         notify::checkText(chkOnlyIfGotMessage));
+    reg.SetRegistryValue(settings::TabDisconnectCall::chkOpenApplication_DC,
+                         notify::checkText(chkOpenApplication_DC));
     g.gbOpenAppOnDisconnect = chkOpenApplication_DC->isChecked();
     g.gbOnlyIfGotMessage = chkOnlyIfGotMessage->isChecked();
     g.gbViewCDDisconnect = chkViewCD_DC->isChecked();

@@ -4,6 +4,7 @@
 
 #include "common/Clock.h"
 #include "common/DateFormats.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/DialogAnswers.h"
@@ -154,9 +155,10 @@ void frmEvents::soundButton(int button, bool incoming) {
             QFile::remove(folder + name);
         mdlFunctions::FillCombWithFiles(list, pattern, QString());
         refillKeepingChoice(other, pattern);
-        RegistryRoutines reg = appSettings(incoming ? QStringLiteral("Events\\TabInCommingCall")
-                                                    : QStringLiteral("Events\\TabDisconnectCall"));
-        reg.SetRegistryValue(incoming ? QStringLiteral("CmbPlayWhenCall") : QStringLiteral("CmbPlayWhenDis"),
+        RegistryRoutines reg =
+            appSettings(incoming ? settings::TabInCommingCall::key : settings::TabDisconnectCall::key);
+        reg.SetRegistryValue(incoming ? settings::TabInCommingCall::CmbPlayWhenCall
+                                      : settings::TabDisconnectCall::CmbPlayWhenDis,
                              storedChoice::value(list));
         break;
     }

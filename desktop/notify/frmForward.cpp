@@ -1,5 +1,6 @@
 #include "desktop/notify/frmForward.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisTabControl.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -24,9 +25,6 @@ namespace zolt::desktop {
 
 namespace {
 
-const QString kMail = QStringLiteral("Forward\\Mail");
-const QString kApp = QStringLiteral("Forward\\App");
-const QString kSmtp = QStringLiteral("MailForward\\SMTP");
 const QString kMailTab = QStringLiteral("MailNotic");
 
 void enableAll(const QList<QWidget*>& widgets, bool on) {
@@ -119,15 +117,15 @@ frmForward::frmForward(QWidget* parent)
     TabControl1->SelectTab(1);
     setMinimumWidth(460);
 
-    RegistryRoutines reg = appSettings(kMail);
-    notify::readCheck(chkSendToMail, reg, QStringLiteral("chkSendToMail"));
-    notify::readListPosition(cmbActMail, reg, QStringLiteral("cmbActMail"));
-    txtMailTo->setText(reg.text(QStringLiteral("txtMailTo")));
-    reg.Subkey = kApp;
-    notify::readCheck(chkApp, reg, QStringLiteral("chkApp"));
-    notify::readListPosition(cmbActApp, reg, QStringLiteral("cmbActApp"));
-    txtAppTo->setPlainText(mdlFunctions::BoxLines(reg.text(QStringLiteral("txtAppTo"))));
-    notify::readCheck(chkBGAPP, reg, QStringLiteral("chkBGAPP"));
+    RegistryRoutines reg = appSettings(settings::ForwardMail::key);
+    notify::readCheck(chkSendToMail, reg, settings::ForwardMail::chkSendToMail);
+    notify::readListPosition(cmbActMail, reg, settings::ForwardMail::cmbActMail);
+    txtMailTo->setText(reg.text(settings::ForwardMail::txtMailTo));
+    reg.Subkey = settings::ForwardApp::key;
+    notify::readCheck(chkApp, reg, settings::ForwardApp::chkApp);
+    notify::readListPosition(cmbActApp, reg, settings::ForwardApp::cmbActApp);
+    txtAppTo->setPlainText(mdlFunctions::BoxLines(reg.text(settings::ForwardApp::txtAppTo)));
+    notify::readCheck(chkBGAPP, reg, settings::ForwardApp::chkBGAPP);
     chkSendToMail_Click();
     chkApp_Click();
     cmdCancel->setFocus();
@@ -173,9 +171,9 @@ bool frmForward::checkAddress() {
 }
 
 bool frmForward::checkTransport() {
-    RegistryRoutines reg = appSettings(kSmtp);
-    if (reg.text(QStringLiteral("MAPI")) == QStringLiteral("1") ||
-        !reg.text(QStringLiteral("txtSMTP")).isEmpty())
+    RegistryRoutines reg = appSettings(settings::MailSmtp::key);
+    if (reg.text(settings::MailSmtp::MAPI) == QStringLiteral("1") ||
+        !reg.text(settings::MailSmtp::txtSMTP).isEmpty())
         return true;
     mdlFunctions::ShowMessage(gsTextTable(381), false);
     cmdSmtp_Click();
@@ -185,15 +183,15 @@ bool frmForward::checkTransport() {
 void frmForward::cmdOK_Click() {
     if (chkSendToMail->isChecked() && (!checkAddress() || !checkTransport()))
         return;
-    RegistryRoutines reg = appSettings(kMail);
-    reg.SetRegistryValue(QStringLiteral("chkSendToMail"), notify::checkText(chkSendToMail));
-    reg.SetRegistryValue(QStringLiteral("cmbActMail"), notify::positionText(cmbActMail));
-    reg.SetRegistryValue(QStringLiteral("txtMailTo"), txtMailTo->text());
-    reg.Subkey = kApp;
-    reg.SetRegistryValue(QStringLiteral("chkApp"), notify::checkText(chkApp));
-    reg.SetRegistryValue(QStringLiteral("cmbActApp"), notify::positionText(cmbActApp));
-    reg.SetRegistryValue(QStringLiteral("txtAppTo"), mdlFunctions::StoredLines(txtAppTo->toPlainText()));
-    reg.SetRegistryValue(QStringLiteral("chkBGAPP"), notify::checkText(chkBGAPP));
+    RegistryRoutines reg = appSettings(settings::ForwardMail::key);
+    reg.SetRegistryValue(settings::ForwardMail::chkSendToMail, notify::checkText(chkSendToMail));
+    reg.SetRegistryValue(settings::ForwardMail::cmbActMail, notify::positionText(cmbActMail));
+    reg.SetRegistryValue(settings::ForwardMail::txtMailTo, txtMailTo->text());
+    reg.Subkey = settings::ForwardApp::key;
+    reg.SetRegistryValue(settings::ForwardApp::chkApp, notify::checkText(chkApp));
+    reg.SetRegistryValue(settings::ForwardApp::cmbActApp, notify::positionText(cmbActApp));
+    reg.SetRegistryValue(settings::ForwardApp::txtAppTo, mdlFunctions::StoredLines(txtAppTo->toPlainText()));
+    reg.SetRegistryValue(settings::ForwardApp::chkBGAPP, notify::checkText(chkBGAPP));
 
     notify::setMainIndicator(3, chkSendToMail->isChecked(), SharedImage::MailOn, SharedImage::MailOff,
                              QStringLiteral("cpOpenMailNotice"), QStringLiteral("cpCloseMailNotice"));
@@ -208,19 +206,19 @@ void frmForward::cmdCancel_Click() {
 void frmForward::cmdTestMail_Click() {
     if (!checkAddress() || !checkTransport())
         return;
-    RegistryRoutines reg = appSettings(kSmtp);
+    RegistryRoutines reg = appSettings(settings::MailSmtp::key);
     const QString title = globals().gsAppTitle;
     const QString to = txtMailTo->text();
-    if (reg.text(QStringLiteral("MAPI")) == QStringLiteral("1")) {
+    if (reg.text(settings::MailSmtp::MAPI) == QStringLiteral("1")) {
         neighbour<ServiceLink>().SendByQ(to, QStringLiteral("Test Mail"),
                                          QStringLiteral("Test Mail From ") + title, QString());
         return;
     }
-    sentPassword_ = reg.text(QStringLiteral("txtSMTPPass"));
+    sentPassword_ = reg.text(settings::MailSmtp::txtSMTPPass);
     lblMailTester->setText(gsTextTable(980));
-    mail_->Send(reg.text(QStringLiteral("txtSMTP")), kTestSender, title, to,
+    mail_->Send(reg.text(settings::MailSmtp::txtSMTP), kTestSender, title, to,
                 QStringLiteral("Test Mail From ") + title, QString(), QString(),
-                reg.text(QStringLiteral("txtSMTPUserName")), sentPassword_, title, to);
+                reg.text(settings::MailSmtp::txtSMTPUserName), sentPassword_, title, to);
 }
 
 void frmForward::Mail1_Progress(qint64 total, qint64 sent) {

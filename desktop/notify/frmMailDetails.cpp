@@ -1,6 +1,7 @@
 #include "desktop/notify/frmMailDetails.h"
 
 #include "calldata/CallTemplates.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlHelp.h"
@@ -11,12 +12,6 @@
 #include "ui_frmMailDetails.h"
 
 namespace zolt::desktop {
-
-namespace {
-
-const QString kSubkey = QStringLiteral("MailForward\\Details");
-
-} // namespace
 
 const QString frmMailDetails::kDefaultSubject = calldata::DefaultMailSubject();
 const QString frmMailDetails::kDefaultBody = calldata::DefaultMailBody();
@@ -61,10 +56,10 @@ frmMailDetails::frmMailDetails(QWidget* parent)
     txtMessage->setTabChangesFocus(true);
     setMinimumSize(440, 380);
 
-    RegistryRoutines reg = appSettings(kSubkey);
-    txtFromMail->setText(reg.text(QStringLiteral("txtFromMail")));
-    txtSubject->setText(reg.text(QStringLiteral("txtSubject")));
-    txtMessage->setPlainText(mdlFunctions::BoxLines(reg.text(QStringLiteral("txtMessage"))));
+    RegistryRoutines reg = appSettings(settings::MailDetails::key);
+    txtFromMail->setText(reg.text(settings::MailDetails::txtFromMail));
+    txtSubject->setText(reg.text(settings::MailDetails::txtSubject));
+    txtMessage->setPlainText(mdlFunctions::BoxLines(reg.text(settings::MailDetails::txtMessage)));
 
     connect(cmdDefault, &QLabel::linkActivated, this, &frmMailDetails::cmdDefault_Click);
     connect(cmdParameters, &QLabel::linkActivated, this, &frmMailDetails::cmdParameters_Click);
@@ -84,10 +79,11 @@ void frmMailDetails::cmdParameters_Click() {
 }
 
 void frmMailDetails::cmdOK_Click() {
-    RegistryRoutines reg = appSettings(kSubkey);
-    reg.SetRegistryValue(QStringLiteral("txtFromMail"), txtFromMail->text());
-    reg.SetRegistryValue(QStringLiteral("txtSubject"), txtSubject->text());
-    reg.SetRegistryValue(QStringLiteral("txtMessage"), mdlFunctions::StoredLines(txtMessage->toPlainText()));
+    RegistryRoutines reg = appSettings(settings::MailDetails::key);
+    reg.SetRegistryValue(settings::MailDetails::txtFromMail, txtFromMail->text());
+    reg.SetRegistryValue(settings::MailDetails::txtSubject, txtSubject->text());
+    reg.SetRegistryValue(settings::MailDetails::txtMessage,
+                         mdlFunctions::StoredLines(txtMessage->toPlainText()));
     accept();
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/settings/frmAccessPhoneProp.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -24,9 +25,6 @@
 namespace zolt::desktop {
 
 namespace {
-
-const QString kMessages = QStringLiteral("Access\\Phone\\Messages");
-const QString kDigits = QStringLiteral("Access\\Phone\\Digits");
 
 // Settings keep a prompt's line breaks as CR LF; the box works with LF.
 QString boxText(const QPlainTextEdit* box) {
@@ -151,17 +149,17 @@ frmAccessPhoneProp::frmAccessPhoneProp(QWidget* parent)
         box->setMinimumWidth(340);
     }
 
-    reg_.Subkey = kMessages;
-    setBoxText(txtRCTTSWllcome, reg_.text(QStringLiteral("txtRCTTSWllcome")));
-    setBoxText(txtRCTTSBefore, reg_.text(QStringLiteral("txtRCTTSBefore")));
-    setBoxText(txtRCTTSAfter, reg_.text(QStringLiteral("txtRCTTSAfter")));
-    reg_.Subkey = kDigits;
-    cmbFirstMessageDigit->setText(reg_.text(QStringLiteral("cmbFirstMessageDigit")));
-    cmbNextMessageDigit->setText(reg_.text(QStringLiteral("cmbNextMessageDigit")));
-    cmbPrevMessageDigit->setText(reg_.text(QStringLiteral("cmbPrevMessageDigit")));
-    cmbPlayMessageDigit->setText(reg_.text(QStringLiteral("cmbPlayMessageDigit")));
-    cmbCloseRCDigit->setText(reg_.text(QStringLiteral("cmbCloseRCDigit")));
-    cmbDelRCDigit->setText(reg_.text(QStringLiteral("cmbDelRCDigit")));
+    reg_.Subkey = settings::PhoneMessages::key;
+    setBoxText(txtRCTTSWllcome, reg_.text(settings::PhoneMessages::txtRCTTSWllcome));
+    setBoxText(txtRCTTSBefore, reg_.text(settings::PhoneMessages::txtRCTTSBefore));
+    setBoxText(txtRCTTSAfter, reg_.text(settings::PhoneMessages::txtRCTTSAfter));
+    reg_.Subkey = settings::PhoneDigits::key;
+    cmbFirstMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbFirstMessageDigit));
+    cmbNextMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbNextMessageDigit));
+    cmbPrevMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbPrevMessageDigit));
+    cmbPlayMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbPlayMessageDigit));
+    cmbCloseRCDigit->setText(reg_.text(settings::PhoneDigits::cmbCloseRCDigit));
+    cmbDelRCDigit->setText(reg_.text(settings::PhoneDigits::cmbDelRCDigit));
 
     // While loaded, previews use the keys as the boxes hold them now.
     mdlPhoeTTS::setKeySource([this] {
@@ -233,17 +231,17 @@ void frmAccessPhoneProp::cmdOK_Click() {
         cmbDelRCDigit->setText(QStringLiteral("5"));
         cmbCloseRCDigit->setText(QStringLiteral("6"));
     }
-    reg_.Subkey = kMessages;
-    reg_.SetRegistryValue(QStringLiteral("txtRCTTSWllcome"), boxText(txtRCTTSWllcome));
-    reg_.SetRegistryValue(QStringLiteral("txtRCTTSBefore"), boxText(txtRCTTSBefore));
-    reg_.SetRegistryValue(QStringLiteral("txtRCTTSAfter"), boxText(txtRCTTSAfter));
-    reg_.Subkey = kDigits;
-    reg_.SetRegistryValue(QStringLiteral("cmbFirstMessageDigit"), cmbFirstMessageDigit->text());
-    reg_.SetRegistryValue(QStringLiteral("cmbNextMessageDigit"), cmbNextMessageDigit->text());
-    reg_.SetRegistryValue(QStringLiteral("cmbPrevMessageDigit"), cmbPrevMessageDigit->text());
-    reg_.SetRegistryValue(QStringLiteral("cmbPlayMessageDigit"), cmbPlayMessageDigit->text());
-    reg_.SetRegistryValue(QStringLiteral("cmbCloseRCDigit"), cmbCloseRCDigit->text());
-    reg_.SetRegistryValue(QStringLiteral("cmbDelRCDigit"), cmbDelRCDigit->text());
+    reg_.Subkey = settings::PhoneMessages::key;
+    reg_.SetRegistryValue(settings::PhoneMessages::txtRCTTSWllcome, boxText(txtRCTTSWllcome));
+    reg_.SetRegistryValue(settings::PhoneMessages::txtRCTTSBefore, boxText(txtRCTTSBefore));
+    reg_.SetRegistryValue(settings::PhoneMessages::txtRCTTSAfter, boxText(txtRCTTSAfter));
+    reg_.Subkey = settings::PhoneDigits::key;
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbFirstMessageDigit, cmbFirstMessageDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbNextMessageDigit, cmbNextMessageDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbPrevMessageDigit, cmbPrevMessageDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbPlayMessageDigit, cmbPlayMessageDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbCloseRCDigit, cmbCloseRCDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbDelRCDigit, cmbDelRCDigit->text());
     accept();
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/settings/frmAnsweringMode.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/DialogAnswers.h"
@@ -37,8 +38,6 @@ namespace zolt::desktop {
 
 namespace {
 
-const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
-const QString kDisconnect = QStringLiteral("Answer\\TabDisconnectMode");
 constexpr int kTwipsPerPixel = 15;
 
 QString flagText(const QCheckBox* box) {
@@ -218,37 +217,38 @@ frmAnsweringMode::~frmAnsweringMode() {
 }
 
 void frmAnsweringMode::GetOptions() {
-    reg_.Subkey = kAnswering;
-    chkRunAnsIfNotAnswered->setChecked(reg_.number(QStringLiteral("chkRunAnsIfNotAnswered")) == 1);
-    const QString rings = reg_.text(QStringLiteral("txtNumOfRing"));
+    reg_.Subkey = settings::TabAnsweringMachine::key;
+    chkRunAnsIfNotAnswered->setChecked(reg_.number(settings::TabAnsweringMachine::chkRunAnsIfNotAnswered) ==
+                                       1);
+    const QString rings = reg_.text(settings::TabAnsweringMachine::txtNumOfRing);
     txtNumOfRing->setCurrentIndex(txtNumOfRing->findText(rings, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    selectText(CmbGreetsMessages, reg_.text(QStringLiteral("CmbGreetsMessages")));
-    cmdRecordMessage->setChecked(reg_.number(QStringLiteral("cmdRecordMessage")) == 1);
+    selectText(CmbGreetsMessages, reg_.text(settings::TabAnsweringMachine::CmbGreetsMessages));
+    cmdRecordMessage->setChecked(reg_.number(settings::TabAnsweringMachine::cmdRecordMessage) == 1);
     {
-        const QString stored = reg_.text(QStringLiteral("cmbAnsweringFormatRec"));
+        const QString stored = reg_.text(settings::TabAnsweringMachine::cmbAnsweringFormatRec);
         bool whole = false;
         const int position = stored.isEmpty() ? 0 : stored.trimmed().toInt(&whole);
         if ((stored.isEmpty() || whole) && position >= 0 && position < cmbAnsweringFormatRec->count())
             cmbAnsweringFormatRec->setCurrentIndex(position);
     }
-    chkPreScreen->setChecked(reg_.number(QStringLiteral("chkPreScreen")) == 1);
-    chkMaxRec->setChecked(reg_.number(QStringLiteral("chkMaxRec")) == 1);
-    txtRecLong->setText(reg_.text(QStringLiteral("txtRecLong")));
+    chkPreScreen->setChecked(reg_.number(settings::TabAnsweringMachine::chkPreScreen) == 1);
+    chkMaxRec->setChecked(reg_.number(settings::TabAnsweringMachine::chkMaxRec) == 1);
+    txtRecLong->setText(reg_.text(settings::TabAnsweringMachine::txtRecLong));
 
-    reg_.Subkey = kDisconnect;
-    chkDropIfSilnce->setChecked(reg_.number(QStringLiteral("chkDropIfSilnce")) == 1);
-    txtSilenceSec->setText(reg_.text(QStringLiteral("txtSilenceSec")));
-    cSliderSilence->setValue(reg_.number(QStringLiteral("cSliderSilence")));
-    chkCutTheSilense->setChecked(reg_.number(QStringLiteral("chkCutTheSilense")) == 1);
-    chkDropIfDigit->setChecked(reg_.number(QStringLiteral("chkDropIfDigit")) == 1);
-    txtDropIfDigit->setText(reg_.text(QStringLiteral("txtDropIfDigit")));
+    reg_.Subkey = settings::TabDisconnectMode::key;
+    chkDropIfSilnce->setChecked(reg_.number(settings::TabDisconnectMode::chkDropIfSilnce) == 1);
+    txtSilenceSec->setText(reg_.text(settings::TabDisconnectMode::txtSilenceSec));
+    cSliderSilence->setValue(reg_.number(settings::TabDisconnectMode::cSliderSilence));
+    chkCutTheSilense->setChecked(reg_.number(settings::TabDisconnectMode::chkCutTheSilense) == 1);
+    chkDropIfDigit->setChecked(reg_.number(settings::TabDisconnectMode::chkDropIfDigit) == 1);
+    txtDropIfDigit->setText(reg_.text(settings::TabDisconnectMode::txtDropIfDigit));
     lblSilenceVal->setText(QString::number(cSliderSilence->value()));
-    chkDropIfSilnceRec->setChecked(reg_.number(QStringLiteral("chkDropIfSilnceRec")) == 1);
-    txtSilenceSecRec->setText(reg_.text(QStringLiteral("txtSilenceSecRec")));
-    cSliderSilenceRec->setValue(reg_.number(QStringLiteral("cSliderSilenceRec")));
+    chkDropIfSilnceRec->setChecked(reg_.number(settings::TabDisconnectMode::chkDropIfSilnceRec) == 1);
+    txtSilenceSecRec->setText(reg_.text(settings::TabDisconnectMode::txtSilenceSecRec));
+    cSliderSilenceRec->setValue(reg_.number(settings::TabDisconnectMode::cSliderSilenceRec));
     lblSilenceValRec->setText(QString::number(cSliderSilenceRec->value()));
-    chkRecCutTheSilense->setChecked(reg_.number(QStringLiteral("chkRecCutTheSilense")) == 1);
-    txtListRecMoreThen->setText(reg_.text(QStringLiteral("txtListRecMoreThen")));
+    chkRecCutTheSilense->setChecked(reg_.number(settings::TabDisconnectMode::chkRecCutTheSilense) == 1);
+    txtListRecMoreThen->setText(reg_.text(settings::TabDisconnectMode::txtListRecMoreThen));
 }
 
 int frmAnsweringMode::ShowModal() {
@@ -308,8 +308,8 @@ void frmAnsweringMode::refreshQuickBarGreetings() {
     QComboBox* bar = neighbour<MainWindow>().cmbGreets();
     if (bar == nullptr)
         return;
-    reg_.Subkey = kAnswering;
-    const QString stored = reg_.text(QStringLiteral("CmbGreetsMessages"));
+    reg_.Subkey = settings::TabAnsweringMachine::key;
+    const QString stored = reg_.text(settings::TabAnsweringMachine::CmbGreetsMessages);
     // Showing the stored greeting is no choice of the owner's.
     const QSignalBlocker quiet(bar);
     fillGreetings(bar);
@@ -383,39 +383,43 @@ void frmAnsweringMode::cmdOK_Click() {
         txtListRecMoreThen->setText(QStringLiteral("0"));
 
     MainWindow& main = neighbour<MainWindow>();
-    reg_.Subkey = kAnswering;
-    reg_.SetRegistryValue(QStringLiteral("chkRunAnsIfNotAnswered"), flagText(chkRunAnsIfNotAnswered));
+    reg_.Subkey = settings::TabAnsweringMachine::key;
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::chkRunAnsIfNotAnswered,
+                          flagText(chkRunAnsIfNotAnswered));
     // No count chosen (the stored one is not in the list): it stays as stored.
     if (txtNumOfRing->currentIndex() >= 0)
-        reg_.SetRegistryValue(QStringLiteral("txtNumOfRing"), txtNumOfRing->currentText());
+        reg_.SetRegistryValue(settings::TabAnsweringMachine::txtNumOfRing, txtNumOfRing->currentText());
     else
-        reg_.SetRegistryValue(QStringLiteral("txtNumOfRing"), reg_.text(QStringLiteral("txtNumOfRing")));
+        reg_.SetRegistryValue(settings::TabAnsweringMachine::txtNumOfRing,
+                              reg_.text(settings::TabAnsweringMachine::txtNumOfRing));
     if (QComboBox* rings = main.cmbRings())
         selectText(rings, txtNumOfRing->currentText());
-    reg_.SetRegistryValue(QStringLiteral("CmbGreetsMessages"), CmbGreetsMessages->currentText());
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::CmbGreetsMessages, CmbGreetsMessages->currentText());
     if (QComboBox* greets = main.cmbGreets())
         selectText(greets, CmbGreetsMessages->currentText());
-    reg_.SetRegistryValue(QStringLiteral("cmdRecordMessage"), flagText(cmdRecordMessage));
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::cmdRecordMessage, flagText(cmdRecordMessage));
     if (QCheckBox* take = main.chkGetMessages())
         take->setChecked(cmdRecordMessage->isChecked());
-    reg_.SetRegistryValue(QStringLiteral("cmbAnsweringFormatRec"),
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::cmbAnsweringFormatRec,
                           QString::number(cmbAnsweringFormatRec->currentIndex()));
-    reg_.SetRegistryValue(QStringLiteral("chkPreScreen"), flagText(chkPreScreen));
-    reg_.SetRegistryValue(QStringLiteral("chkMaxRec"), flagText(chkMaxRec));
-    reg_.SetRegistryValue(QStringLiteral("txtRecLong"), txtRecLong->text());
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::chkPreScreen, flagText(chkPreScreen));
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::chkMaxRec, flagText(chkMaxRec));
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::txtRecLong, txtRecLong->text());
 
-    reg_.Subkey = kDisconnect;
-    reg_.SetRegistryValue(QStringLiteral("chkDropIfSilnce"), flagText(chkDropIfSilnce));
-    reg_.SetRegistryValue(QStringLiteral("txtSilenceSec"), txtSilenceSec->text());
-    reg_.SetRegistryValue(QStringLiteral("cSliderSilence"), QString::number(cSliderSilence->value()));
-    reg_.SetRegistryValue(QStringLiteral("chkCutTheSilense"), flagText(chkCutTheSilense));
-    reg_.SetRegistryValue(QStringLiteral("chkDropIfDigit"), flagText(chkDropIfDigit));
-    reg_.SetRegistryValue(QStringLiteral("txtDropIfDigit"), txtDropIfDigit->text());
-    reg_.SetRegistryValue(QStringLiteral("chkDropIfSilnceRec"), flagText(chkDropIfSilnceRec));
-    reg_.SetRegistryValue(QStringLiteral("txtSilenceSecRec"), txtSilenceSecRec->text());
-    reg_.SetRegistryValue(QStringLiteral("cSliderSilenceRec"), QString::number(cSliderSilenceRec->value()));
-    reg_.SetRegistryValue(QStringLiteral("chkRecCutTheSilense"), flagText(chkRecCutTheSilense));
-    reg_.SetRegistryValue(QStringLiteral("txtListRecMoreThen"), txtListRecMoreThen->text());
+    reg_.Subkey = settings::TabDisconnectMode::key;
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkDropIfSilnce, flagText(chkDropIfSilnce));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::txtSilenceSec, txtSilenceSec->text());
+    reg_.SetRegistryValue(settings::TabDisconnectMode::cSliderSilence,
+                          QString::number(cSliderSilence->value()));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkCutTheSilense, flagText(chkCutTheSilense));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkDropIfDigit, flagText(chkDropIfDigit));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::txtDropIfDigit, txtDropIfDigit->text());
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkDropIfSilnceRec, flagText(chkDropIfSilnceRec));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::txtSilenceSecRec, txtSilenceSecRec->text());
+    reg_.SetRegistryValue(settings::TabDisconnectMode::cSliderSilenceRec,
+                          QString::number(cSliderSilenceRec->value()));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkRecCutTheSilense, flagText(chkRecCutTheSilense));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::txtListRecMoreThen, txtListRecMoreThen->text());
 
     neighbour<ContactCard>().SetDefaultAnswering();
     hideAndReload();

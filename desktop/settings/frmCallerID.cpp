@@ -1,5 +1,6 @@
 #include "desktop/settings/frmCallerID.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/mdlHelp.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -20,13 +21,12 @@ namespace zolt::desktop {
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
-const QString kCallerIdKey = QStringLiteral("Properties\\TabDevices\\CallerID");
 
 } // namespace
 
 frmCallerID::frmCallerID(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::frmCallerID>()), comm_(std::make_unique<serial::MSComm>()),
-      settings_(appSettings(kCallerIdKey)), closing_(new StepSequence(this)) {
+      settings_(appSettings(settings::CallerID::key)), closing_(new StepSequence(this)) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmCallerID"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -79,7 +79,7 @@ frmCallerID::frmCallerID(QWidget* parent)
 
     // The mode the service works in: "1" and "" are telephony caller ID,
     // every other value the script. An untouched OK so never switches it.
-    const QString mode = settings_.text(QStringLiteral("Tapi"));
+    const QString mode = settings_.text(settings::CallerID::Tapi);
     cmbCallerIDMode->setCurrentIndex(mode == QLatin1String("1") || mode.isEmpty() ? 0 : 1);
     SetModeControls();
 
@@ -120,10 +120,10 @@ void frmCallerID::SetModeControls() {
 void frmCallerID::cmdOK_Click() {
     if (txtScenario->toPlainText().isEmpty())
         txtScenario->setPlainText(QStringLiteral("AT"));
-    settings_.Subkey = kCallerIdKey;
-    settings_.SetRegistryValue(QStringLiteral("Tapi"), cmbCallerIDMode->currentIndex() == 0
-                                                           ? QStringLiteral("1")
-                                                           : QStringLiteral("0"));
+    settings_.Subkey = settings::CallerID::key;
+    settings_.SetRegistryValue(settings::CallerID::Tapi, cmbCallerIDMode->currentIndex() == 0
+                                                             ? QStringLiteral("1")
+                                                             : QStringLiteral("0"));
     ATScenario::SaveScenario(txtScenario->toPlainText(), ATScenario::scenarioPath());
     startClosing(QDialog::Accepted);
 }

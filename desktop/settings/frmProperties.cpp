@@ -1,6 +1,7 @@
 #include "desktop/settings/frmProperties.h"
 
 #include "common/DateFormats.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/StoredChoice.h"
@@ -28,12 +29,6 @@
 namespace zolt::desktop {
 
 namespace {
-
-const QString kTabDevices = QStringLiteral("Properties\\TabDevices");
-const QString kTabGeneral = QStringLiteral("Properties\\TabGeneral");
-const QString kTabLog = QStringLiteral("Properties\\TabLog");
-const QString kTabLineStat = QStringLiteral("Properties\\TabLineStat");
-const QString kTabTTS = QStringLiteral("Properties\\TabTTS");
 
 // A check box takes the stored value as a number; empty is not ticked.
 void setFromNumber(QCheckBox* box, RegistryRoutines& reg, const QString& name) {
@@ -337,40 +332,41 @@ QStringList frmProperties::AutorunCommand() {
 void frmProperties::GetOptions() {
     RegistryRoutines& reg = settings_;
 
-    reg.Subkey = kTabDevices;
-    chkDisplayRecomendedDevices->setChecked(reg.number(QStringLiteral("chkDisplayRecomendedDevices")) != 0);
-    showLineDevice(reg.text(QStringLiteral("cmbModemDev")));
+    reg.Subkey = settings::TabDevices::key;
+    chkDisplayRecomendedDevices->setChecked(reg.number(settings::TabDevices::chkDisplayRecomendedDevices) !=
+                                            0);
+    showLineDevice(reg.text(settings::TabDevices::cmbModemDev));
     sOriginalModemDeviceName = storedChoice::value(cmbModemDev);
-    showSoundDevice(reg.text(QStringLiteral("cmbSoundDev")));
+    showSoundDevice(reg.text(settings::TabDevices::cmbSoundDev));
     sOriginalSoundDeviceName = storedChoice::value(cmbSoundDev);
     GetSipOptions();
 
-    reg.Subkey = kTabGeneral;
-    setFromNumber(ClearRecycleOnExit, reg, QStringLiteral("ClearRecycleOnExit"));
-    setFromNumber(chkQuickToolBar, reg, QStringLiteral("chkQuickToolBar"));
-    setFromNumber(chkListMessagesOnly, reg, QStringLiteral("chkListMessagesOnly"));
-    setFromNumber(chkDelFromDiaryWhenDelLast, reg, QStringLiteral("chkDelFromDiaryWhenDelLast"));
-    setFromNumber(chkViewDiaryDir, reg, QStringLiteral("chkViewDiaryDir"));
-    setFromNumber(chkModemSoundControl, reg, QStringLiteral("chkModemSoundControl"));
-    setFromNumber(chkReloadDev, reg, QStringLiteral("chkReloadDev"));
-    setFromNumber(chkRunOnStart, reg, QStringLiteral("chkRunOnStart"));
-    setFromNumber(chkMarkAsReadInPlay, reg, QStringLiteral("chkMarkAsReadInPlay"));
-    setFromNumber(chkMoveNextMessageInPlay, reg, QStringLiteral("chkMoveNextMessageInPlay"));
-    txtlNumOfItemsInLast->setText(reg.text(QStringLiteral("txtlNumOfItemsInLast")));
-    setFromNumber(chkDoEventsWhenGUI, reg, QStringLiteral("chkDoEventsWhenGUI"));
-    setFromNumber(ChkRunAsProc, reg, QStringLiteral("ChkRunAsProc"));
-    setFromNumber(Check1, reg, QStringLiteral("bDblClickOnCallOpenCallDetails"));
+    reg.Subkey = settings::TabGeneral::key;
+    setFromNumber(ClearRecycleOnExit, reg, settings::TabGeneral::ClearRecycleOnExit);
+    setFromNumber(chkQuickToolBar, reg, settings::TabGeneral::chkQuickToolBar);
+    setFromNumber(chkListMessagesOnly, reg, settings::TabGeneral::chkListMessagesOnly);
+    setFromNumber(chkDelFromDiaryWhenDelLast, reg, settings::TabGeneral::chkDelFromDiaryWhenDelLast);
+    setFromNumber(chkViewDiaryDir, reg, settings::TabGeneral::chkViewDiaryDir);
+    setFromNumber(chkModemSoundControl, reg, settings::TabGeneral::chkModemSoundControl);
+    setFromNumber(chkReloadDev, reg, settings::TabGeneral::chkReloadDev);
+    setFromNumber(chkRunOnStart, reg, settings::TabGeneral::chkRunOnStart);
+    setFromNumber(chkMarkAsReadInPlay, reg, settings::TabGeneral::chkMarkAsReadInPlay);
+    setFromNumber(chkMoveNextMessageInPlay, reg, settings::TabGeneral::chkMoveNextMessageInPlay);
+    txtlNumOfItemsInLast->setText(reg.text(settings::TabGeneral::txtlNumOfItemsInLast));
+    setFromNumber(chkDoEventsWhenGUI, reg, settings::TabGeneral::chkDoEventsWhenGUI);
+    setFromNumber(ChkRunAsProc, reg, settings::TabGeneral::ChkRunAsProc);
+    setFromNumber(Check1, reg, settings::TabGeneral::bDblClickOnCallOpenCallDetails);
 
-    reg.Subkey = kTabLog;
-    setFromNumber(chkLogSys, reg, QStringLiteral("chkLogSys"));
-    setFromNumber(chkLogCalls, reg, QStringLiteral("chkLogCalls"));
-    setFromNumber(chkLogWWW, reg, QStringLiteral("chkLogWWW"));
-    setFromNumber(chkWornBeforeDelete, reg, QStringLiteral("chkWornBeforeDelete"));
-    if (const long at = reg.number(QStringLiteral("cmbLogFor")); at >= 0 && at < cmbLogFor->count())
+    reg.Subkey = settings::TabLog::key;
+    setFromNumber(chkLogSys, reg, settings::TabLog::chkLogSys);
+    setFromNumber(chkLogCalls, reg, settings::TabLog::chkLogCalls);
+    setFromNumber(chkLogWWW, reg, settings::TabLog::chkLogWWW);
+    setFromNumber(chkWornBeforeDelete, reg, settings::TabLog::chkWornBeforeDelete);
+    if (const long at = reg.number(settings::TabLog::cmbLogFor); at >= 0 && at < cmbLogFor->count())
         cmbLogFor->setCurrentIndex(int(at));
 
-    reg.Subkey = kTabLineStat;
-    const QString lineState = reg.text(QStringLiteral("cmbLineStat"));
+    reg.Subkey = settings::TabLineStat::key;
+    const QString lineState = reg.text(settings::TabLineStat::cmbLineStat);
     if (lineState == QLatin1String("0"))
         SelectLineState(0);
     else if (lineState == QLatin1String("1"))
@@ -378,8 +374,8 @@ void frmProperties::GetOptions() {
     else if (lineState == QLatin1String("2"))
         SelectLineState(2);
     SetAutoControls();
-    for (auto [box, name] : {std::pair{txtTimeOn, QStringLiteral("txtTimeOn")},
-                             std::pair{txtTimeOff, QStringLiteral("txtTimeOff")}}) {
+    for (auto [box, name] : {std::pair{txtTimeOn, settings::TabLineStat::txtTimeOn},
+                             std::pair{txtTimeOff, settings::TabLineStat::txtTimeOff}}) {
         const QString stored = reg.text(name);
         if (stored.isEmpty())
             box->setCurrentIndex(-1);
@@ -388,8 +384,8 @@ void frmProperties::GetOptions() {
     }
 
     showStoredVoice();
-    reg.Subkey = kTabTTS;
-    sldrTTS->setValue(reg.number(QStringLiteral("sldrTTS")));
+    reg.Subkey = settings::TabTTS::key;
+    sldrTTS->setValue(reg.number(settings::TabTTS::sldrTTS));
 
     const auto command = shell::autostartCommand();
     chkRunOnStart->setChecked(command && *command == AutorunCommand());
@@ -398,8 +394,8 @@ void frmProperties::GetOptions() {
 }
 
 void frmProperties::showStoredVoice() {
-    RegistryRoutines reg = appSettings(kTabTTS);
-    const QString voice = reg.text(QStringLiteral("TTSVoices"));
+    RegistryRoutines reg = appSettings(settings::TabTTS::key);
+    const QString voice = reg.text(settings::TabTTS::TTSVoices);
     // None stored: the first voice, as the list first filled shows it.
     if (voice.isEmpty()) {
         if (TTSVoices->currentIndex() < 0 && TTSVoices->count() > 0)

@@ -1,3 +1,4 @@
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/StoredChoice.h"
@@ -31,12 +32,13 @@ QStringList frmProperties::publishedVoices() {
 }
 
 void frmProperties::RefreshLists(bool shown) {
-    RegistryRoutines devices = appSettings(QStringLiteral("Properties\\TabDevices"));
+    RegistryRoutines devices = appSettings(settings::TabDevices::key);
 
     const QString chosenLine = storedChoice::value(cmbModemDev);
     if (tapi_)
         mdlFunctions::FillCombWithLines(*tapi_, cmbModemDev, recommendedShown_);
-    showLineDevice(shown || chosenLine.isEmpty() ? devices.text(QStringLiteral("cmbModemDev")) : chosenLine);
+    showLineDevice(shown || chosenLine.isEmpty() ? devices.text(settings::TabDevices::cmbModemDev)
+                                                 : chosenLine);
     // The service wrote the device it opened: that is no change of the owner's.
     if (chosenLine.isEmpty())
         sOriginalModemDeviceName = storedChoice::value(cmbModemDev);
@@ -44,7 +46,7 @@ void frmProperties::RefreshLists(bool shown) {
     const QString chosenSound = storedChoice::value(cmbSoundDev);
     if (sounds_)
         mdlFunctions::FillCombWithSoundDevices(*sounds_, cmbSoundDev);
-    showSoundDevice(shown || chosenSound.isEmpty() ? devices.text(QStringLiteral("cmbSoundDev"))
+    showSoundDevice(shown || chosenSound.isEmpty() ? devices.text(settings::TabDevices::cmbSoundDev)
                                                    : chosenSound);
     if (chosenSound.isEmpty())
         sOriginalSoundDeviceName = storedChoice::value(cmbSoundDev);
@@ -174,19 +176,19 @@ void frmProperties::cmdCallerIDfeature_Click() {
 }
 
 void frmProperties::GetSipOptions() {
-    RegistryRoutines reg = appSettings(telephony::sip::kSipSettingsKey);
-    chkSipEnabled->setChecked(reg.text(QStringLiteral("Enabled")).trimmed() == QLatin1String("1"));
-    txtSipListenAddress->setText(reg.text(QStringLiteral("ListenAddress")));
-    txtSipListenPort->setText(reg.text(QStringLiteral("ListenPort")));
-    txtSipAccount->setText(reg.text(QStringLiteral("Account")));
-    txtSipRegistrar->setText(reg.text(QStringLiteral("Registrar")));
-    txtSipDisplayName->setText(reg.text(QStringLiteral("DisplayName")));
-    txtSipRingPeriod->setText(reg.text(QStringLiteral("RingPeriod")));
-    txtSipRtpTimeout->setText(reg.text(QStringLiteral("RtpTimeout")));
-    txtSipDialTimeout->setText(reg.text(QStringLiteral("DialTimeout")));
+    RegistryRoutines reg = appSettings(settings::Sip::key);
+    chkSipEnabled->setChecked(reg.text(settings::Sip::Enabled).trimmed() == QLatin1String("1"));
+    txtSipListenAddress->setText(reg.text(settings::Sip::ListenAddress));
+    txtSipListenPort->setText(reg.text(settings::Sip::ListenPort));
+    txtSipAccount->setText(reg.text(settings::Sip::Account));
+    txtSipRegistrar->setText(reg.text(settings::Sip::Registrar));
+    txtSipDisplayName->setText(reg.text(settings::Sip::DisplayName));
+    txtSipRingPeriod->setText(reg.text(settings::Sip::RingPeriod));
+    txtSipRtpTimeout->setText(reg.text(settings::Sip::RtpTimeout));
+    txtSipDialTimeout->setText(reg.text(settings::Sip::DialTimeout));
     // The password never comes back into the box: it stays empty, and
     // typing into it replaces the stored one.
-    sipPasswordStored_ = !reg.text(QStringLiteral("Password")).isEmpty();
+    sipPasswordStored_ = !reg.text(settings::Sip::Password).isEmpty();
     txtSipPassword->clear();
     txtSipPassword->setPlaceholderText(sipPasswordStored_ ? QStringLiteral("(stored; type to replace)")
                                                           : QString());
@@ -194,21 +196,19 @@ void frmProperties::GetSipOptions() {
 
 void frmProperties::writeSipOptions() {
     telephony::sip::ensureSipSettings();
-    RegistryRoutines reg = appSettings(telephony::sip::kSipSettingsKey);
-    const auto put = [&reg](const char* name, const QString& value) {
-        reg.SetRegistryValue(QString::fromLatin1(name), value);
-    };
-    put("Enabled", chkSipEnabled->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    put("ListenAddress", txtSipListenAddress->text().trimmed());
-    put("ListenPort", txtSipListenPort->text().trimmed());
-    put("Account", txtSipAccount->text().trimmed());
-    put("Registrar", txtSipRegistrar->text().trimmed());
-    put("DisplayName", txtSipDisplayName->text().trimmed());
-    put("RingPeriod", txtSipRingPeriod->text().trimmed());
-    put("RtpTimeout", txtSipRtpTimeout->text().trimmed());
-    put("DialTimeout", txtSipDialTimeout->text().trimmed());
+    RegistryRoutines reg = appSettings(settings::Sip::key);
+    const auto put = [&reg](const QString& name, const QString& value) { reg.SetRegistryValue(name, value); };
+    put(settings::Sip::Enabled, chkSipEnabled->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    put(settings::Sip::ListenAddress, txtSipListenAddress->text().trimmed());
+    put(settings::Sip::ListenPort, txtSipListenPort->text().trimmed());
+    put(settings::Sip::Account, txtSipAccount->text().trimmed());
+    put(settings::Sip::Registrar, txtSipRegistrar->text().trimmed());
+    put(settings::Sip::DisplayName, txtSipDisplayName->text().trimmed());
+    put(settings::Sip::RingPeriod, txtSipRingPeriod->text().trimmed());
+    put(settings::Sip::RtpTimeout, txtSipRtpTimeout->text().trimmed());
+    put(settings::Sip::DialTimeout, txtSipDialTimeout->text().trimmed());
     if (!txtSipPassword->text().isEmpty()) {
-        put("Password", txtSipPassword->text());
+        put(settings::Sip::Password, txtSipPassword->text());
         sipPasswordStored_ = true;
         txtSipPassword->clear();
         txtSipPassword->setPlaceholderText(QStringLiteral("(stored; type to replace)"));

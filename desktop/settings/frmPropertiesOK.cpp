@@ -1,3 +1,4 @@
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/StoredChoice.h"
@@ -56,23 +57,23 @@ void frmProperties::writeOptions() {
     const auto put = [&reg](const QString& name, const QString& value) { reg.SetRegistryValue(name, value); };
     const auto putBox = [&put](const QString& name, const QCheckBox* box) { put(name, checkValue(box)); };
 
-    reg.Subkey = QStringLiteral("Properties\\TabDevices");
+    reg.Subkey = settings::TabDevices::key;
     // A marked entry (a device not connected now) stands for its stored name.
-    put(QStringLiteral("cmbModemDev"), storedChoice::value(cmbModemDev));
-    put(QStringLiteral("cmbSoundDev"), storedChoice::value(cmbSoundDev));
-    putBox(QStringLiteral("chkDisplayRecomendedDevices"), chkDisplayRecomendedDevices);
+    put(settings::TabDevices::cmbModemDev, storedChoice::value(cmbModemDev));
+    put(settings::TabDevices::cmbSoundDev, storedChoice::value(cmbSoundDev));
+    putBox(settings::TabDevices::chkDisplayRecomendedDevices, chkDisplayRecomendedDevices);
     writeSipOptions();
 
-    reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-    putBox(QStringLiteral("chkQuickToolBar"), chkQuickToolBar);
+    reg.Subkey = settings::TabGeneral::key;
+    putBox(settings::TabGeneral::chkQuickToolBar, chkQuickToolBar);
     MainWindow& main = neighbour<MainWindow>();
     main.SetDefaultAnsweringHeight(chkQuickToolBar->isChecked() ? 495 : 0);
     main.Form_Resize();
-    putBox(QStringLiteral("chkListMessagesOnly"), chkListMessagesOnly);
-    putBox(QStringLiteral("chkDelFromDiaryWhenDelLast"), chkDelFromDiaryWhenDelLast);
+    putBox(settings::TabGeneral::chkListMessagesOnly, chkListMessagesOnly);
+    putBox(settings::TabGeneral::chkDelFromDiaryWhenDelLast, chkDelFromDiaryWhenDelLast);
     const bool viewDiary = chkViewDiaryDir->isChecked();
-    if ((reg.number(QStringLiteral("chkViewDiaryDir")) != 0) != viewDiary) {
-        putBox(QStringLiteral("chkViewDiaryDir"), chkViewDiaryDir);
+    if ((reg.number(settings::TabGeneral::chkViewDiaryDir) != 0) != viewDiary) {
+        putBox(settings::TabGeneral::chkViewDiaryDir, chkViewDiaryDir);
         if (TrellisTreeNode* logNode = g.goLogNode) {
             if (viewDiary) {
                 neighbour<CallViews>().AddFolderNodes(logNode, QStringLiteral("\\Data\\Log"),
@@ -85,38 +86,38 @@ void frmProperties::writeOptions() {
             }
         }
     }
-    putBox(QStringLiteral("chkModemSoundControl"), chkModemSoundControl);
-    putBox(QStringLiteral("chkReloadDev"), chkReloadDev);
-    putBox(QStringLiteral("chkRunOnStart"), chkRunOnStart);
-    putBox(QStringLiteral("chkMarkAsReadInPlay"), chkMarkAsReadInPlay);
+    putBox(settings::TabGeneral::chkModemSoundControl, chkModemSoundControl);
+    putBox(settings::TabGeneral::chkReloadDev, chkReloadDev);
+    putBox(settings::TabGeneral::chkRunOnStart, chkRunOnStart);
+    putBox(settings::TabGeneral::chkMarkAsReadInPlay, chkMarkAsReadInPlay);
     g.gbMarkAsReadInPlay = chkMarkAsReadInPlay->isChecked();
-    putBox(QStringLiteral("chkMoveNextMessageInPlay"), chkMoveNextMessageInPlay);
+    putBox(settings::TabGeneral::chkMoveNextMessageInPlay, chkMoveNextMessageInPlay);
     g.gbMoveNextMessageInPlay = chkMoveNextMessageInPlay->isChecked();
-    put(QStringLiteral("txtlNumOfItemsInLast"), txtlNumOfItemsInLast->text());
+    put(settings::TabGeneral::txtlNumOfItemsInLast, txtlNumOfItemsInLast->text());
     g.gbDelFromDiaryWhenDelLast = chkDelFromDiaryWhenDelLast->isChecked();
-    putBox(QStringLiteral("ChkRunAsProc"), ChkRunAsProc);
-    putBox(QStringLiteral("chkDoEventsWhenGUI"), chkDoEventsWhenGUI);
-    putBox(QStringLiteral("ClearRecycleOnExit"), ClearRecycleOnExit);
-    putBox(QStringLiteral("bDblClickOnCallOpenCallDetails"), Check1);
+    putBox(settings::TabGeneral::ChkRunAsProc, ChkRunAsProc);
+    putBox(settings::TabGeneral::chkDoEventsWhenGUI, chkDoEventsWhenGUI);
+    putBox(settings::TabGeneral::ClearRecycleOnExit, ClearRecycleOnExit);
+    putBox(settings::TabGeneral::bDblClickOnCallOpenCallDetails, Check1);
     g.gbDblClickOnCallOpenCallDetails = Check1->isChecked();
 
     const QStringList autorun = AutorunCommand();
     shell::setAutostart(chkRunOnStart->isChecked(), autorun.first(), autorun.mid(1));
 
-    reg.Subkey = QStringLiteral("Properties\\TabLog");
-    putBox(QStringLiteral("chkLogSys"), chkLogSys);
-    putBox(QStringLiteral("chkLogCalls"), chkLogCalls);
-    putBox(QStringLiteral("chkLogWWW"), chkLogWWW);
-    putBox(QStringLiteral("chkWornBeforeDelete"), chkWornBeforeDelete);
-    put(QStringLiteral("cmbLogFor"), QString::number(cmbLogFor->currentIndex()));
+    reg.Subkey = settings::TabLog::key;
+    putBox(settings::TabLog::chkLogSys, chkLogSys);
+    putBox(settings::TabLog::chkLogCalls, chkLogCalls);
+    putBox(settings::TabLog::chkLogWWW, chkLogWWW);
+    putBox(settings::TabLog::chkWornBeforeDelete, chkWornBeforeDelete);
+    put(settings::TabLog::cmbLogFor, QString::number(cmbLogFor->currentIndex()));
 
-    reg.Subkey = QStringLiteral("Properties\\TabTTS");
-    put(QStringLiteral("TTSVoices"), QString::number(TTSVoices->currentIndex()));
-    put(QStringLiteral("sldrTTS"), QString::number(sldrTTS->value()));
+    reg.Subkey = settings::TabTTS::key;
+    put(settings::TabTTS::TTSVoices, QString::number(TTSVoices->currentIndex()));
+    put(settings::TabTTS::sldrTTS, QString::number(sldrTTS->value()));
 
-    reg.Subkey = QStringLiteral("Properties\\TabLineStat");
-    put(QStringLiteral("txtTimeOn"), txtTimeOn->currentText());
-    put(QStringLiteral("txtTimeOff"), txtTimeOff->currentText());
+    reg.Subkey = settings::TabLineStat::key;
+    put(settings::TabLineStat::txtTimeOn, txtTimeOn->currentText());
+    put(settings::TabLineStat::txtTimeOff, txtTimeOff->currentText());
     g.gsTimeOn = txtTimeOn->currentText();
     g.gsTimeOff = txtTimeOff->currentText();
 }
@@ -129,8 +130,8 @@ void frmProperties::queueServiceSteps() {
         neighbour<ServiceLink>().SetLineMode(mode, now.gsTimeOn, now.gsTimeOff);
     };
     const auto writeLineState = [](const QString& value) {
-        RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabLineStat"));
-        reg.SetRegistryValue(QStringLiteral("cmbLineStat"), value);
+        RegistryRoutines reg = appSettings(settings::TabLineStat::key);
+        reg.SetRegistryValue(settings::TabLineStat::cmbLineStat, value);
     };
 
     // A new line device: the service closes the old one and opens the new.
@@ -182,8 +183,8 @@ void frmProperties::queueServiceSteps() {
             *unloaded = link.EndServiceProcess() || link.SendProcess(QStringLiteral("UNLOAD"));
             if (!*unloaded)
                 return next();
-            RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabGeneral"));
-            reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+            RegistryRoutines reg = appSettings(settings::TabGeneral::key);
+            reg.SetRegistryValue(settings::TabGeneral::ChkRunAsProc, QStringLiteral("1"));
             neighbour<ServiceLink>().InstallRunServ(std::move(next));
         });
         s.thenAsync([this, unloaded](std::function<void()> next) {
@@ -202,8 +203,8 @@ void frmProperties::queueServiceSteps() {
         });
     } else if (!wantService && g.gbServiceMode) {
         s.thenAsync([](std::function<void()> next) {
-            RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabGeneral"));
-            reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("0"));
+            RegistryRoutines reg = appSettings(settings::TabGeneral::key);
+            reg.SetRegistryValue(settings::TabGeneral::ChkRunAsProc, QStringLiteral("0"));
             neighbour<ServiceLink>().UnInstallRunServ(std::move(next));
         });
         s.wait(30).then([] { neighbour<ServiceLink>().StartServiceProcess(); }).wait(10);

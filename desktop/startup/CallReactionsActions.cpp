@@ -2,6 +2,7 @@
 
 #include "calldata/RecentCalls.h"
 #include "common/ChannelMessage.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
@@ -154,11 +155,11 @@ void CallReactions::handleIdle() {
 
 void CallReactions::readBackCallSettings() {
     DesktopGlobals& g = globals();
-    RegistryRoutines reg = appSettings(QStringLiteral("Events\\TabInCommingCall"));
-    readFlag(reg, QStringLiteral("chkICViewCD"), g.gbViewCDIncoming);
-    readNumber(reg, QStringLiteral("cmbCallDisplayStyleIncomming"), g.glDisplayStyleIncoming);
-    readFlag(reg, QStringLiteral("chkViewLineControl_IC"), g.gbViewLineControl);
-    readFlag(reg, QStringLiteral("chkWhenCallerID"), g.gbActWhenCallerID);
+    RegistryRoutines reg = appSettings(settings::TabInCommingCall::key);
+    readFlag(reg, settings::TabInCommingCall::chkICViewCD, g.gbViewCDIncoming);
+    readNumber(reg, settings::TabInCommingCall::cmbCallDisplayStyleIncomming, g.glDisplayStyleIncoming);
+    readFlag(reg, settings::TabInCommingCall::chkViewLineControl_IC, g.gbViewLineControl);
+    readFlag(reg, settings::TabInCommingCall::chkWhenCallerID, g.gbActWhenCallerID);
 }
 
 void CallReactions::DoEndCallActions() {

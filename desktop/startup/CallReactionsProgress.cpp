@@ -1,5 +1,6 @@
 // The line's state and the call's progress as the owner sees them.
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
@@ -44,17 +45,17 @@ void CallReactions::AddToLineDisplayStatusBar(const QString& text) {
 
 void CallReactions::HandleLineStatus(long, short state, bool autoMode) {
     DesktopGlobals& g = globals();
-    RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabLineStat"));
+    RegistryRoutines reg = appSettings(settings::TabLineStat::key);
     AnsweringSettings& settings = neighbour<AnsweringSettings>();
     if (autoMode) {
         g.gbAutoMode = true;
-        reg.SetRegistryValue(QStringLiteral("cmbLineStat"), QStringLiteral("2"));
+        reg.SetRegistryValue(settings::TabLineStat::cmbLineStat, QStringLiteral("2"));
         settings.SelectLineState(2);
     } else if (state != 0) {
-        reg.SetRegistryValue(QStringLiteral("cmbLineStat"), QStringLiteral("1"));
+        reg.SetRegistryValue(settings::TabLineStat::cmbLineStat, QStringLiteral("1"));
         settings.SelectLineState(1);
     } else {
-        reg.SetRegistryValue(QStringLiteral("cmbLineStat"), QStringLiteral("0"));
+        reg.SetRegistryValue(settings::TabLineStat::cmbLineStat, QStringLiteral("0"));
         settings.SelectLineState(0);
     }
 

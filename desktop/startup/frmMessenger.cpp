@@ -1,5 +1,6 @@
 #include "desktop/startup/frmMessenger.h"
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
@@ -159,14 +160,14 @@ void frmMessenger::layOut() {
 }
 
 void frmMessenger::readStyle() {
-    RegistryRoutines reg = appSettings(QStringLiteral("Events\\Advanced"));
-    look_.personal = reg.text(QStringLiteral("Style")) == QStringLiteral("Personal");
+    RegistryRoutines reg = appSettings(settings::EventsAdvanced::key);
+    look_.personal = reg.text(settings::EventsAdvanced::Style) == QStringLiteral("Personal");
     if (look_.personal) {
         imgTop->hide();
         imgMain->hide();
-        look_.title = settingColour(reg, QStringLiteral("picTitle"));
-        look_.background = settingColour(reg, QStringLiteral("picBG"));
-        textColour_ = settingColour(reg, QStringLiteral("picFont"));
+        look_.title = settingColour(reg, settings::EventsAdvanced::picTitle);
+        look_.background = settingColour(reg, settings::EventsAdvanced::picBG);
+        textColour_ = settingColour(reg, settings::EventsAdvanced::picFont);
     } else {
         imgTop->show();
         imgMain->show();

@@ -1,6 +1,7 @@
 #include "desktop/startup/frmProc.h"
 
 #include "common/ChannelMessage.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/frmSysTray.h"
@@ -126,8 +127,8 @@ void frmProc::Form_Load(std::function<void()> loaded) {
     if (NTServiceControl::CheckServiceInstalled() == 0) {
         readServiceState();
         if (lServiceState == NTServiceControl::SERVICE_RUNNING) {
-            Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-            Reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+            Reg.Subkey = settings::TabGeneral::key;
+            Reg.SetRegistryValue(settings::TabGeneral::ChkRunAsProc, QStringLiteral("1"));
             g.gbServiceMode = true;
         }
     }

@@ -2,6 +2,7 @@
 // fields follow the user unit; installing and removing it for the rest of
 // the program.
 
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
@@ -255,8 +256,8 @@ void frmProc::waitForState(long state, std::function<void()> then) {
 }
 
 void frmProc::RunAsProcess(long answer) {
-    appSettings(QStringLiteral("Properties\\TabGeneral"))
-        .SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("0"));
+    appSettings(settings::TabGeneral::key)
+        .SetRegistryValue(settings::TabGeneral::ChkRunAsProc, QStringLiteral("0"));
     globals().gbServiceMode = false;
     // Loaded for the installation alone, the start goes on and the main
     // window's load starts the process. A process service this window ended

@@ -3,6 +3,7 @@
 #include "calldata/CallMoves.h"
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/frmSysTray.h"
@@ -150,12 +151,12 @@ void StartRoutine::normalStart() {
     }
     Reg = appSettings();
 
-    Reg.Subkey = QStringLiteral("Language");
-    mdlTrans::LoadSelectedTranslation(Reg.text(QStringLiteral("Select")));
+    Reg.Subkey = settings::Language::key;
+    mdlTrans::LoadSelectedTranslation(Reg.text(settings::Language::Select));
     ApplyApplicationDirection();
 
     Reg.Subkey = QString();
-    const QString first = Reg.text(QStringLiteral("First"));
+    const QString first = Reg.text(settings::Root::First);
     if (first == QStringLiteral("1") || first.isEmpty())
         firstRun();
     else
@@ -210,8 +211,8 @@ void StartRoutine::laterStart() {
         refuseSpeechEngine();
         return;
     }
-    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-    const QString runAsService = Reg.text(QStringLiteral("ChkRunAsProc"));
+    Reg.Subkey = settings::TabGeneral::key;
+    const QString runAsService = Reg.text(settings::TabGeneral::ChkRunAsProc);
     const long installed =
         runAsService == QStringLiteral("1") ? NTServiceControl::CheckServiceInstalled() : 0;
     // Without a manager to install into, the service link runs the service
@@ -236,8 +237,8 @@ void StartRoutine::laterStart() {
 // Writes service mode, installs and starts the service through the service
 // link (loaded for it alone), then says so when the service really runs.
 void StartRoutine::installService(int waitAfterMs, std::function<void()> then) {
-    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-    Reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    Reg.Subkey = settings::TabGeneral::key;
+    Reg.SetRegistryValue(settings::TabGeneral::ChkRunAsProc, QStringLiteral("1"));
     installing_ = true;
     link_.Load();
     link_.InstallRunServ([this, waitAfterMs, then = std::move(then)] {

@@ -4,6 +4,7 @@
 
 #include "calldata/CallTemplates.h"
 #include "common/DateFormats.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/ProgramIcon.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -48,8 +49,8 @@ void putInApplicationMenu() {
 } // namespace
 
 void StartRoutine::firstRun() {
-    Reg.Subkey = QStringLiteral("MailForward\\Details");
-    Reg.SetRegistryValue(QStringLiteral("txtMessage"), calldata::DefaultMailBody());
+    Reg.Subkey = settings::MailDetails::key;
+    Reg.SetRegistryValue(settings::MailDetails::txtMessage, calldata::DefaultMailBody());
     if (!seams_.speechInstalled()) {
         refuseSpeechEngine();
         return;
@@ -58,15 +59,15 @@ void StartRoutine::firstRun() {
     // first device in once there is one.
     const QString device = seams_.firstSoundDevice();
     if (!device.isEmpty()) {
-        Reg.Subkey = QStringLiteral("Properties\\TabDevices");
-        Reg.SetRegistryValue(QStringLiteral("cmbSoundDev"), device);
+        Reg.Subkey = settings::TabDevices::key;
+        Reg.SetRegistryValue(settings::TabDevices::cmbSoundDev, device);
     }
     // In the form the service's daily schedule reads.
-    Reg.Subkey = QStringLiteral("Properties\\TabLineStat");
-    Reg.SetRegistryValue(QStringLiteral("txtTimeOn"), systemTime(QTime(16, 0)));
-    Reg.SetRegistryValue(QStringLiteral("txtTimeOff"), systemTime(QTime(8, 0)));
+    Reg.Subkey = settings::TabLineStat::key;
+    Reg.SetRegistryValue(settings::TabLineStat::txtTimeOn, systemTime(QTime(16, 0)));
+    Reg.SetRegistryValue(settings::TabLineStat::txtTimeOff, systemTime(QTime(8, 0)));
     Reg.Subkey = QString();
-    Reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("0"));
+    Reg.SetRegistryValue(settings::Root::First, QStringLiteral("0"));
     putInApplicationMenu();
 
     // The settings are written: the program shows at once ("-st" or not),
@@ -79,8 +80,8 @@ void StartRoutine::firstRun() {
     notice(gsTextTable(390), 1, 2000);
     next(2000, [this] {
         // Asking the service manager may take a while: behind the window too.
-        Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-        if (mdlFunctions::IsWinNT() && Reg.text(QStringLiteral("ChkRunAsProc")) == QStringLiteral("0"))
+        Reg.Subkey = settings::TabGeneral::key;
+        if (mdlFunctions::IsWinNT() && Reg.text(settings::TabGeneral::ChkRunAsProc) == QStringLiteral("0"))
             switchToService([this] { lastNotices(); });
         else
             lastNotices();
@@ -95,8 +96,8 @@ void StartRoutine::switchToService(std::function<void()> then) {
     // Only when the word cannot go out at all does the process service stay.
     if (link_.IsLoaded() && !link_.EndServiceProcess() && !link_.SendProcess(QStringLiteral("UNLOAD")))
         return then();
-    Reg.Subkey = QStringLiteral("Properties\\TabGeneral");
-    Reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    Reg.Subkey = settings::TabGeneral::key;
+    Reg.SetRegistryValue(settings::TabGeneral::ChkRunAsProc, QStringLiteral("1"));
     installing_ = true;
     link_.InstallRunServ([this, then = std::move(then)] {
         installing_ = false;

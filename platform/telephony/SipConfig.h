@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SettingNames.h"
+
 #include <QString>
 
 #include <optional>
@@ -7,7 +9,7 @@
 namespace zolt::telephony::sip {
 
 // The settings of the SIP line, under "Properties\TabDevices\SIP".
-inline const QString kSipSettingsKey = QStringLiteral("Properties\\TabDevices\\SIP");
+inline constexpr QLatin1StringView kSipSettingsKey = settings::Sip::key;
 
 struct SipConfig {
     // Address and UDP port the line listens on; an empty or any address

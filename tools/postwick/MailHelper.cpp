@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
 #include "common/JournalAppender.h"
+#include "common/SettingNames.h"
 #include "platform/channel/uDi.h"
 #include "platform/mail/MailMessage.h"
 #include "platform/settings/RegistryRoutines.h"
@@ -199,7 +200,7 @@ void MailHelper::sendmailDone(bool ok, const QString& why) {
 }
 
 void MailHelper::journal(const QString& text, long code) const {
-    if (!appSettings(QStringLiteral("Properties\\TabLog")).flag(QStringLiteral("chkLogSys")))
+    if (!appSettings(settings::TabLog::key).flag(settings::TabLog::chkLogSys))
         return;
     journal::Appender(appFolder_).writeSys(text, code, kSource);
 }
