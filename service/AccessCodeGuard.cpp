@@ -26,7 +26,8 @@ AccessCodeGuard::Refusal AccessCodeGuard::wrong(const QString& caller, qint64 no
     Refusal refusal;
     if (const qint64 wait = callers_[caller].add(nowMs, kWrongPerCaller, baseWaitMs_))
         refusal = {wait, Scope::Caller};
-    if (const qint64 wait = total_.add(nowMs, kWrongInTotal, baseWaitMs_))
+    // The longer of two refusals starting at once is the one that counts.
+    if (const qint64 wait = total_.add(nowMs, kWrongInTotal, baseWaitMs_); wait > refusal.waitMs)
         refusal = {wait, Scope::Everyone};
     return refusal;
 }

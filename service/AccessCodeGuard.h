@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <deque>
 
 namespace zolt::service {
@@ -20,7 +21,8 @@ public:
     static constexpr qint64 kWindowMs = 60 * 60'000;
     static constexpr qint64 kDefaultBaseWaitMs = 15 * 60'000;
     static constexpr qint64 kMaxWaitMs = 24 * 60 * 60'000LL;
-    // A count quiet this long is forgotten, its waits with it.
+    // A count quiet this long after its last wrong code and refusal is
+    // forgotten, its waits with it.
     static constexpr qint64 kForgetMs = 24 * 60 * 60'000LL;
     // Past this many caller numbers held, quiet ones are forgotten early.
     static constexpr qsizetype kMaxCallers = 1024;
@@ -46,6 +48,7 @@ public:
     void right(const QString& caller);
 
     qint64 baseWaitMs() const { return baseWaitMs_; }
+    qsizetype heldCallers() const { return callers_.size(); }
 
 private:
     struct Count {
@@ -56,7 +59,9 @@ private:
 
         // A wait (0 for none) once limit wrong codes fell within the window.
         qint64 add(qint64 nowMs, int limit, qint64 baseWaitMs);
-        bool quiet(qint64 nowMs) const { return refusedUntil <= nowMs && nowMs - lastWrong > kForgetMs; }
+        bool quiet(qint64 nowMs) const {
+            return refusedUntil <= nowMs && nowMs - std::max(lastWrong, refusedUntil) > kForgetMs;
+        }
     };
     void forgetQuietCallers(qint64 nowMs);
 
