@@ -13,8 +13,8 @@
 #include "service/AccessCodeGuard.h"
 #include "service/mdlGlobal.h"
 
+#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -296,9 +296,9 @@ private:
 
     // A file to play once the playback being stopped has ended.
     QString sPendingPlay;
-    // Greetings that failed to play and that the owner was told of; one that
-    // plays again is mended and leaves the set.
-    QSet<QString> greetingFaultsTold_;
+    // Greetings that failed to play, each journalled once, and whether the
+    // owner was told of it; one that plays again is mended and leaves.
+    QHash<QString, bool> greetingFaults_;
     // Recipients of the mails whose Done has not arrived, oldest first.
     QStringList mailRecipients_;
     // Connects this stage's controls; constructed after every member above.

@@ -88,7 +88,9 @@ void frmLine::StartAnsweringSequence() {
                                 QStringLiteral("Tapi.LineMonitorDigits(") + line() + QLatin1Char(')'));
         }
         PlayGreeting();
-        return;
+        // Nothing could be played and no message is wanted: the call is over.
+        if (!Tapi1.IsCallConnected())
+            return;
     }
     if (bCallOutRec)
         RecordCall();
@@ -100,21 +102,22 @@ void frmLine::PlayGreeting() {
         GreetingFailed(chosen, code);
         return;
     }
-    greetingFaultsTold_.remove(chosen);
+    greetingFaults_.remove(chosen);
     GreetingStarted();
 }
 
 void frmLine::GreetingFailed(const QString& file, int code) {
     const QString shipped = greetingFile(kShippedGreeting);
-    if (!greetingFaultsTold_.contains(file)) {
+    const auto known = greetingFaults_.find(file);
+    if (known == greetingFaults_.end() || !known.value()) {
         const QString text = QStringLiteral("The greeting \"") + QDir::toNativeSeparators(file) +
                              QStringLiteral("\" cannot be played (") + wave::Wave::ErrorText(code) +
                              QStringLiteral("): callers hear the default greeting or the beep instead until "
                                             "it is replaced.");
-        mdlLog::WriteSysLog(text, code, QStringLiteral("PlayGreeting"));
-        // A desktop that is not running is told at the next call.
-        if (NotifyOwner(text))
-            greetingFaultsTold_.insert(file);
+        if (known == greetingFaults_.end())
+            mdlLog::WriteSysLog(text, code, QStringLiteral("PlayGreeting"));
+        // A desktop that is not running is told at a later call.
+        greetingFaults_.insert(file, NotifyOwner(text));
     }
     if (file != shipped && PlayToLine(shipped) == 0) {
         GreetingStarted();
