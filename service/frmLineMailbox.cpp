@@ -125,7 +125,7 @@ void frmLine::PasswordKey(const QString& key) {
         return;
     }
 
-    const QString& caller = CallInfo.CallerNumber;
+    const QString caller = CallInfo.CallerNumber;
     const qint64 nowMs = steadyMs();
     if (accessGuard_.refusedFor(caller, nowMs) > 0) {
         // Not taken, right or wrong alike, and nothing tells the caller:
