@@ -18,6 +18,11 @@ constexpr long kChannelMailRelay = 211;
 constexpr long kChannelMailHelper = 112;
 constexpr long kChannelSpeechHelper = 7;
 
+// On the call-progress channel (207): something the owner must hear of that
+// no call notice carries, such as a greeting that cannot be played. Fields:
+// line, the text to show.
+inline const QString kServiceNotice = QStringLiteral("ServiceNotice");
+
 // The character 20 that separates the parts of a mail message.
 constexpr char16_t kMailSeparator = 0x14;
 

@@ -10,8 +10,10 @@
 #include "platform/speech/SpeechEngine.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
+#include "service/AccessCodeGuard.h"
 #include "service/mdlGlobal.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -207,6 +209,16 @@ private:
 
     void CallerIdProcedure(const QString& name, const QString& number, bool fromModem);
     void CallOut(const QString& number, bool record);
+    // What SetCallInfo and an outgoing call's setup write over the live call;
+    // a dial refused while another call is on the line gives it all back.
+    struct CallDetails {
+        ::zolt::calldata::CallInfo info;
+        int emergency = 0;
+        QString dayFolder;
+        QString response;
+    };
+    CallDetails callDetails() const;
+    void restoreCallDetails(const CallDetails& details);
     void PlayComputerSound(bool incoming);
     void SpeakCallText(const QString& text);
     void StopRecordCallWait();
@@ -216,6 +228,8 @@ private:
     // Attaches the control to its channel again and sends; a failed attach
     // drops the message.
     void send(uDi& control, long channel, const QString& keyword, const QStringList& fields = {});
+    // Tells the owner text on the desktop; false when no desktop heard it.
+    bool NotifyOwner(const QString& text);
 
     frmMain& hub_;
 
@@ -255,6 +269,18 @@ public:
     mail::Mail Mail1;
 
 private:
+    // The call's greeting into the line; the end of its playback moves the
+    // call on (Wave1_PlayEnded).
+    void PlayGreeting();
+    // file, a greeting, could not be played (code): the shipped default
+    // greeting plays instead, else the beep alone, so that no message is lost
+    // for a greeting; the owner hears of each faulty greeting once.
+    void GreetingFailed(const QString& file, int code);
+    void GreetingStarted();
+    // The beep, and the message recorded after it; without a beep the
+    // recording starts at once.
+    void BeepThenRecord();
+    void RecordAnsweredMessage();
     // Keeps the call pending as type under its message file name, replacing
     // what was kept under another name.
     void KeepCallPending(const QString& type);
@@ -272,6 +298,9 @@ private:
 
     // A file to play once the playback being stopped has ended.
     QString sPendingPlay;
+    // Greetings that failed to play, each journalled once, and whether the
+    // owner was told of it; one that plays again is mended and leaves.
+    QHash<QString, bool> greetingFaults_;
     // Recipients of the mails whose Done has not arrived, oldest first.
     QStringList mailRecipients_;
     // Connects this stage's controls; constructed after every member above.
@@ -303,6 +332,8 @@ private:
     void Voice_EndStream(long StreamNumber, speech::EndReason reason);
     void MailboxKey(const QString& key);
     void PasswordKey(const QString& key);
+    // A wrong code started a refusal of codes: journalled, and the owner told.
+    void AccessCodesRefused(const AccessCodeGuard::Refusal& refusal);
     void StopAnsweringSequence();
     // The mailbox's first prompt, in the line voice.
     void WelcomeToMailbox();
@@ -319,6 +350,8 @@ private:
     bool bRCKeyPending = false;
     // A stored message to play once the playback being stopped has ended.
     QString sPendingAdminPlay;
+    // Wrong access codes across calls; outlives every call, not the service.
+    AccessCodeGuard accessGuard_{AccessCodeGuard::baseWaitFromEnvironment()};
     struct MailboxLinks {
         explicit MailboxLinks(frmLine& line);
     };

@@ -71,8 +71,7 @@ void frmLine::CallOut(const QString& number, bool record) {
         GetTapiFromComm(false);
     // A call already on the line keeps its details when the dial fails.
     const bool wasInCall = bInCall;
-    const auto callBefore = CallInfo;
-    const QString responseBefore = sResponse;
+    const CallDetails before = callDetails();
     // A request made while the line was free (a drop asked for when nothing
     // rang) is not this call's; the options stay as the last call left them.
     if (!wasInCall)
@@ -92,13 +91,23 @@ void frmLine::CallOut(const QString& number, bool record) {
     mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
                         QStringLiteral("Tapi.Dial(") + line() + QLatin1Char(')'));
     if (wasInCall) {
-        CallInfo = callBefore;
-        sResponse = responseBefore;
+        restoreCallDetails(before);
         return;
     }
     // No line event ends a call that never started: it ends here as a
     // refused one does, the modem back on its port and the next call clean.
     EndCallAsIdle();
+}
+
+frmLine::CallDetails frmLine::callDetails() const {
+    return {CallInfo, nEmergency, sDayFolder, sResponse};
+}
+
+void frmLine::restoreCallDetails(const CallDetails& details) {
+    CallInfo = details.info;
+    nEmergency = details.emergency;
+    sDayFolder = details.dayFolder;
+    sResponse = details.response;
 }
 
 } // namespace zolt::service

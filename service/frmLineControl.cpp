@@ -98,6 +98,13 @@ void frmLine::send(uDi& control, long channel, const QString& keyword, const QSt
     control.Send(buildMessage(channel, keyword, fields));
 }
 
+bool frmLine::NotifyOwner(const QString& text) {
+    if (!udiOut.Connect(kChannelCallProgress))
+        return false;
+    return udiOut.Send(buildMessage(kChannelCallProgress, kServiceNotice, {line(), text})) &&
+           udiOut.lastReceivers() > 0;
+}
+
 void frmLine::SendLineStatus() {
     const ServiceGlobals& g = globals();
     send(udiOut, kChannelCallProgress, QStringLiteral("LineStatus"),

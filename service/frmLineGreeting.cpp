@@ -9,6 +9,8 @@
 #include "service/frmTTS.h"
 #include "service/mdlLog.h"
 
+#include <QDir>
+
 #include <utility>
 
 namespace zolt::service {
@@ -17,6 +19,8 @@ namespace {
 
 const QString kStepMessage = QStringLiteral("MESSAGE");
 const QString kStepBeep = QStringLiteral("BEEP");
+// The greeting every installation is laid out with.
+const QString kShippedGreeting = QStringLiteral("Default.wav");
 
 // Tenths of a second in which a whole-call recording listens for touch tones.
 constexpr long kToneWindowTicks = 30;
@@ -83,15 +87,64 @@ void frmLine::StartAnsweringSequence() {
             mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
                                 QStringLiteral("Tapi.LineMonitorDigits(") + line() + QLatin1Char(')'));
         }
-        if (PlayToLine(greetingFile(CallOptions.CmbGreetsMessages)) != 0) {
-            DropCall();
+        PlayGreeting();
+        // Nothing could be played and no message is wanted: the call is over.
+        if (!Tapi1.IsCallConnected())
             return;
-        }
-        send(udiOut, kChannelCallProgress, QStringLiteral("PlayGreet"), {line()});
-        sLineStep = kStepMessage;
     }
     if (bCallOutRec)
         RecordCall();
+}
+
+void frmLine::PlayGreeting() {
+    const QString chosen = greetingFile(CallOptions.CmbGreetsMessages);
+    if (const int code = PlayToLine(chosen); code != 0) {
+        GreetingFailed(chosen, code);
+        return;
+    }
+    greetingFaults_.remove(chosen);
+    GreetingStarted();
+}
+
+void frmLine::GreetingFailed(const QString& file, int code) {
+    const QString shipped = greetingFile(kShippedGreeting);
+    const auto known = greetingFaults_.find(file);
+    if (known == greetingFaults_.end() || !known.value()) {
+        const QString text = QStringLiteral("The greeting \"") + QDir::toNativeSeparators(file) +
+                             QStringLiteral("\" cannot be played (") + wave::Wave::ErrorText(code) +
+                             QStringLiteral("): callers hear the default greeting or the beep instead until "
+                                            "it is replaced.");
+        if (known == greetingFaults_.end())
+            mdlLog::WriteSysLog(text, code, QStringLiteral("PlayGreeting"));
+        // A desktop that is not running is told at a later call.
+        greetingFaults_.insert(file, NotifyOwner(text));
+    }
+    if (file != shipped && PlayToLine(shipped) == 0) {
+        GreetingStarted();
+        return;
+    }
+    if (!CallOptions.cmdRecordMessage) {
+        // No message is wanted: nothing is lost by ending the call.
+        DropCall();
+        return;
+    }
+    BeepThenRecord();
+}
+
+void frmLine::GreetingStarted() {
+    send(udiOut, kChannelCallProgress, QStringLiteral("PlayGreet"), {line()});
+    sLineStep = kStepMessage;
+}
+
+void frmLine::BeepThenRecord() {
+    sLineStep = kStepBeep;
+    if (PlayToLine(globals().gsAppFolder + QStringLiteral("/Beep.wav")) != 0)
+        RecordAnsweredMessage();
+}
+
+void frmLine::RecordAnsweredMessage() {
+    nRecFormat = CallOptions.cmbAnsweringFormatRec;
+    StartRecMessage();
 }
 
 int frmLine::PlayToLine(const QString& sFile) {
@@ -134,10 +187,15 @@ void frmLine::Wave1_PlayEnded() {
     // decided what comes next.
     if (Wave1.LastPlayError() == wave::result::kOk && Wave1.PlayProgress() < 100) {
         const QString pending = std::exchange(sPendingPlay, QString());
-        // A greeting that cannot play ends the call, as at the connect.
-        if (!pending.isEmpty() && !Wave1.IsPlaying() && startLinePlay(pending) != 0 &&
-            sLineStep == kStepMessage)
-            DropCall();
+        if (pending.isEmpty() || Wave1.IsPlaying())
+            return;
+        // What cannot play is passed over as at the connect.
+        if (const int code = startLinePlay(pending); code != 0) {
+            if (sLineStep == kStepMessage)
+                GreetingFailed(pending, code);
+            else if (sLineStep == kStepBeep)
+                RecordAnsweredMessage();
+        }
         return;
     }
     sPendingPlay.clear();
@@ -155,15 +213,12 @@ void frmLine::Wave1_PlayEnded() {
     if (!bAnswerMode)
         return;
     if (sLineStep == kStepMessage) {
-        if (CallOptions.cmdRecordMessage) {
-            PlayToLine(globals().gsAppFolder + QStringLiteral("/Beep.wav"));
-            sLineStep = kStepBeep;
-        } else {
+        if (CallOptions.cmdRecordMessage)
+            BeepThenRecord();
+        else
             DropCall();
-        }
     } else if (sLineStep == kStepBeep) {
-        nRecFormat = CallOptions.cmbAnsweringFormatRec;
-        StartRecMessage();
+        RecordAnsweredMessage();
     }
 }
 

@@ -6,6 +6,8 @@
 #include "service/ServiceGlobals.h"
 #include "service/mdlLog.h"
 
+#include <chrono>
+
 namespace zolt::service {
 
 namespace {
@@ -16,6 +18,12 @@ constexpr long kPassTries = 3;
 constexpr long kPassTimerTicks = 15;
 
 const QString kMonitorDigit = QStringLiteral("Tapi_MonitorDigit");
+
+qint64 steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -117,8 +125,19 @@ void frmLine::PasswordKey(const QString& key) {
         return;
     }
 
+    const QString caller = CallInfo.CallerNumber;
+    const qint64 nowMs = steadyMs();
+    if (accessGuard_.refusedFor(caller, nowMs) > 0) {
+        // Not taken, right or wrong alike, and nothing tells the caller:
+        // the call goes on as any caller's.
+        sPassDigits.clear();
+        return;
+    }
+
     // An empty access code opens nothing.
     if (txtDigitsToEnter.isEmpty() || sPassDigits != txtDigitsToEnter) {
+        if (const auto refusal = accessGuard_.wrong(caller, nowMs); refusal.waitMs > 0)
+            AccessCodesRefused(refusal);
         tmrPassRC.start();
         nPassTimerTicks = 0;
         ++nPassTries;
@@ -136,6 +155,7 @@ void frmLine::PasswordKey(const QString& key) {
         return;
     }
 
+    accessGuard_.right(caller);
     bRemoteAccess = true;
     StopAnsweringSequence();
     tmrPassRC.stop();
@@ -145,6 +165,21 @@ void frmLine::PasswordKey(const QString& key) {
                           CallInfo.CallerNumber);
     bRCOpenJournalled = true;
     WelcomeToMailbox();
+}
+
+void frmLine::AccessCodesRefused(const AccessCodeGuard::Refusal& refusal) {
+    const qint64 minutes = (refusal.waitMs + 59'999) / 60'000;
+    const QString whose = refusal.scope == AccessCodeGuard::Scope::Everyone
+                              ? QStringLiteral("every caller after %1 wrong codes within an hour")
+                                    .arg(AccessCodeGuard::kWrongInTotal)
+                              : QStringLiteral("caller number %1 after %2 wrong codes within an hour")
+                                    .arg(CallInfo.CallerNumber)
+                                    .arg(AccessCodeGuard::kWrongPerCaller);
+    const QString text =
+        QStringLiteral("The access code by telephone is refused for %1 minute(s) to ").arg(minutes) + whose +
+        QLatin1Char('.');
+    mdlLog::WriteSysLog(text, 0, QStringLiteral("PasswordKey"));
+    NotifyOwner(text);
 }
 
 void frmLine::WelcomeToMailbox() {

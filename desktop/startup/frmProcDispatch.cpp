@@ -54,6 +54,13 @@ long lineOf(const QStringList& parts) {
     return whole<qint32>(part(parts, 1)).value_or(0);
 }
 
+// Panel 6 of the main window's status bar.
+void showInStatusLine(const QString& text) {
+    TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();
+    if (bar && bar->PanelCount() >= 6)
+        bar->setPanelText(6, text);
+}
+
 const QString kTapiCid = QStringLiteral("Tapi_CID");
 const QString kCommCid = QStringLiteral("Comm_CID");
 const QString kTapiIdle = QStringLiteral("Tapi_Idle");
@@ -162,9 +169,15 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         else
             handlers.HandleCommIdle(line);
     } else if (keyword == QStringLiteral("MAIL")) {
-        TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();
-        if (const auto progress = part(parts, 2); progress && bar && bar->PanelCount() >= 6)
-            bar->setPanelText(6, *progress);
+        if (const auto progress = part(parts, 2))
+            showInStatusLine(*progress);
+    } else if (keyword == kServiceNotice) {
+        // Something no call notice carries: a balloon the owner sees after
+        // the call too, and the status line meanwhile.
+        if (const auto notice = part(parts, 2)) {
+            neighbour<MainWindow>().DisplayBallonCallSetails(globals().gsAppTitle, *notice);
+            showInStatusLine(*notice);
+        }
     } else if (keyword == kQuitRequest) {
         neighbour<MainWindow>().ExitApp();
     }

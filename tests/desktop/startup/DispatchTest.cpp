@@ -314,6 +314,19 @@ TEST_F(DispatchTest, MailProgressGoesToTheStatusBar) {
     EXPECT_EQ(bar_.PanelText(6), QStringLiteral("Sending mail: 40 %"));
 }
 
+TEST_F(DispatchTest, AServiceNoticeShowsABalloonAndTheStatusLine) {
+    globals().gsAppTitle = QStringLiteral("Zolt");
+    const QString text = QStringLiteral("The greeting \"/x/Greets/Gone.wav\" cannot be played");
+    deliver(kChannelCallProgress, msg({kServiceNotice, QStringLiteral("0"), text}));
+    EXPECT_TRUE(mainWindow_.calls.contains(QStringLiteral("DisplayBallonCallSetails(Zolt|") + text + ")"))
+        << mainWindow_.calls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(bar_.PanelText(6), text);
+    // Without its text it shows nothing.
+    mainWindow_.calls.clear();
+    deliver(kChannelCallProgress, msg({kServiceNotice, QStringLiteral("0")}));
+    EXPECT_TRUE(mainWindow_.calls.filter(QStringLiteral("DisplayBallon")).isEmpty());
+}
+
 TEST_F(DispatchTest, TheEndOfACallOnBothChannelsInEitherOrderGivesOneType) {
     for (const long first : {kChannelEndOfCall, kChannelCallProgress}) {
         const long second = first == kChannelEndOfCall ? kChannelCallProgress : kChannelEndOfCall;

@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace std::chrono_literals;
@@ -59,12 +60,6 @@ TEST_F(Greeting, WhatTheGreetingSettingsPlay) {
          "The operation completed successfully.(0)", true, true},
         {"no message wanted: dropped after the greeting", "Short", "0", "Greets/Short.wav",
          "The operation completed successfully.(0)", true, false},
-        {"a missing greeting drops the call", "Nothing", "1", "Greets/Nothing.wav",
-         "The wave file was not found.(2)", false, false},
-        {"an empty greeting name drops the call", "", "1", "Greets/.wav", "The wave file was not found.(2)",
-         false, false},
-        // "../Beep" would name the beep beside the Greets folder.
-        {"a name cannot leave the Greets folder", "../Beep", "1", "Greets/", "", false, false},
     };
     quickAnswering();
     startCalls();
@@ -100,6 +95,103 @@ TEST_F(Greeting, WhatTheGreetingSettingsPlay) {
         EXPECT_EQ(recs.back().CallType.text(), c.beepHeard ? QStringLiteral("2") : QStringLiteral("0"));
         EXPECT_EQ(QFile::exists(messagePath(recs.back())), c.beepHeard);
     }
+}
+
+struct GreetingFault {
+    const char* name;
+    const char* greeting; // CmbGreetsMessages
+    const char* file;     // written below Greets/ ("" for none)
+    const char* contents; // the file's bytes; nullptr makes it a folder
+    const char* failedAt; // the greeting journalled as failing, below the installation folder
+    bool defaultHeard;    // else the beep alone
+};
+
+// A greeting that cannot be played costs no message: the shipped default
+// greeting stands in, else the beep alone, and the owner hears of it.
+TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
+    const GreetingFault faults[] = {
+        {"missing", "Nothing", "", "", "Greets/Nothing.wav", true},
+        {"empty name", "", "", "", "Greets/.wav", true},
+        {"not a wave", "Notes", "Notes.wav", "Call me back, the greeting is on its way.", "Greets/Notes.wav",
+         true},
+        {"unreadable", "Folder", "Folder.wav", nullptr, "Greets/Folder.wav", true},
+        // "../Beep" would name the beep beside the Greets folder.
+        {"a name that leaves the Greets folder", "../Beep", "", "", "Greets/", true},
+        {"the default greeting itself damaged", "Default", "Default.wav", "RIFF, then no wave at all",
+         "Greets/Default.wav", false},
+    };
+    quickAnswering();
+    // A short default greeting, told apart from the chosen one.
+    const QVector<qint16> shipped = sine(2400, 1000);
+    startCalls();
+    const QVector<qint16> beep = readWave(home.file(QStringLiteral("Beep.wav"))).samples;
+    int calls = 0;
+    for (const GreetingFault& f : faults) {
+        SCOPED_TRACE(f.name);
+        writeSound(QStringLiteral("Greets/Default.wav"), shipped);
+        if (*f.file) {
+            const QString path = home.file(QStringLiteral("Greets/") + QString::fromLatin1(f.file));
+            if (f.contents)
+                home.write(QStringLiteral("Greets/") + QString::fromLatin1(f.file), QByteArray(f.contents));
+            else
+                ASSERT_TRUE(QDir().mkpath(path));
+        }
+        setAnswering(QStringLiteral("CmbGreetsMessages"), QString::fromLatin1(f.greeting));
+        forget();
+        const QByteArray before = sysJournal();
+        const QString capture = home.file(QStringLiteral("fault-%1.wav").arg(calls));
+        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(4.0),
+                               "--hangup-ms", "4000", "--capture", capture});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle());
+        ++calls;
+
+        // The failure stays in the journal, and the owner is told of it.
+        const QByteArray journal = sysJournal().mid(before.size());
+        const QString failed = home.file(QString::fromLatin1(f.failedAt));
+        EXPECT_TRUE(journal.contains("PlayToLine:Wave1.StartPlayACM:" + failed.toUtf8() + "->"))
+            << journal.constData();
+        const QStringList notices = withKeyword(kChannelCallProgress, kServiceNotice);
+        ASSERT_EQ(notices.size(), 1);
+        EXPECT_TRUE(notices[0].startsWith(msg({kServiceNotice, "0", "The greeting \"" + failed + "\""})))
+            << notices[0].toStdString();
+
+        // The caller heard the stand-in and the beep, and the caller's words are kept.
+        const QVector<qint16> heard = readWave(capture).samples;
+        EXPECT_EQ(findSamples(heard, shipped) >= 0, f.defaultHeard);
+        EXPECT_GE(findSamples(heard, beep), 0);
+        EXPECT_EQ(seen(kChannelCallProgress, msg({"PlayGreet", "0"})), f.defaultHeard);
+        EXPECT_TRUE(seen(kChannelCallProgress, msg({"RecMessage", "0"})));
+        const auto recs = records();
+        ASSERT_EQ(int(recs.size()), calls);
+        EXPECT_EQ(recs.back().CallType.text(), QStringLiteral("2"));
+        const QVector<qint16> message = readWave(messagePath(recs.back())).samples;
+        EXPECT_GT(message.size(), 8000);
+        EXPECT_GT(tonePower(message, 440), 1e6);
+    }
+}
+
+// The owner hears of a faulty greeting once, not at every call, and again
+// only once it was mended and broke anew.
+TEST_F(Greeting, TheOwnerHearsOfAFaultyGreetingOncePerFault) {
+    quickAnswering();
+    writeSound(QStringLiteral("Greets/Default.wav"), sine(2400, 1000));
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Gone"));
+    startCalls();
+    const auto call = [&] {
+        forget();
+        auto caller = linesim({"call", "--ring-ms", "300", "--hangup-ms", "1500"});
+        EXPECT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        EXPECT_TRUE(waitIdle());
+        return withKeyword(kChannelCallProgress, kServiceNotice).size();
+    };
+    EXPECT_EQ(call(), 1);
+    EXPECT_EQ(call(), 0);
+    writeSound(QStringLiteral("Greets/Gone.wav"), greeting);
+    EXPECT_EQ(call(), 0);
+    QFile::remove(home.file(QStringLiteral("Greets/Gone.wav")));
+    EXPECT_EQ(call(), 1);
+    EXPECT_EQ(sysJournal().count("->The greeting \""), 2);
 }
 
 } // namespace

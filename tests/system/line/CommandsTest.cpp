@@ -133,6 +133,61 @@ TEST_F(Commands, ADialWhileACallRingsLeavesThatCallAlone) {
     EXPECT_EQ(records[0].Response.text(), QStringLiteral("Default"));
 }
 
+// A refused dial changes nothing of the call that rings: its stored record is
+// the record of the same call without the dial, field by field.
+TEST_F(Commands, ADialRefusedWhileAContactRingsKeepsEveryDetailOfTheCall) {
+    setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+    ContactRecord ann =
+        contactRecord(QStringLiteral("Ann Lee"), QStringLiteral("5550123"), QStringLiteral("1"));
+    ann.Emergency = QStringLiteral("1");
+    writeContacts({ann});
+    startReady();
+    const auto ring = [&](bool dialAtSecondRing) {
+        forget();
+        auto caller =
+            linesim({"call", "--from", "5550123", "--name", "Ann Lee", "--rings", "4", "--ring-ms", "400"});
+        if (dialAtSecondRing) {
+            EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "0", "2", "False"})));
+            const auto refused = sysJournal().count(" : Tapi.Dial(0)->");
+            command({QStringLiteral("CallOut"), QStringLiteral("5551234")});
+            EXPECT_TRUE(waitUntil([&] { return sysJournal().count(" : Tapi.Dial(0)->") > refused; }));
+        }
+        EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+        EXPECT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "0"})));
+        EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Idle", "0", "0"})));
+    };
+    ring(false);
+    ring(true);
+    const auto records = loggedRecords();
+    ASSERT_EQ(records.size(), 2u);
+    const CallRecord& plain = records[0];
+    const CallRecord& dialled = records[1];
+    EXPECT_EQ(dialled.Emergency.text(), QStringLiteral("1"));
+
+    // The two calls rang at different times; everything else is the same.
+    struct Field {
+        const char* name;
+        QString (*of)(const CallRecord&);
+    };
+    const Field fields[] = {
+        {"Emergency", [](const CallRecord& r) { return r.Emergency.text(); }},
+        {"Flag", [](const CallRecord& r) { return r.Flag.text(); }},
+        {"CallType", [](const CallRecord& r) { return r.CallType.text(); }},
+        {"CallerName", [](const CallRecord& r) { return r.CallerName.text(); }},
+        {"CallerNumber", [](const CallRecord& r) { return r.CallerNumber.text(); }},
+        {"CallDate", [](const CallRecord& r) { return r.CallDate.text(); }},
+        {"MsgLength", [](const CallRecord& r) { return r.MsgLength.text(); }},
+        {"LineIndex", [](const CallRecord& r) { return r.LineIndex.text(); }},
+        {"ReadMark", [](const CallRecord& r) { return r.ReadMark.text(); }},
+        {"Response", [](const CallRecord& r) { return r.Response.text(); }},
+        {"Notes", [](const CallRecord& r) { return r.Notes.text(); }},
+    };
+    for (const Field& f : fields)
+        EXPECT_EQ(f.of(dialled), f.of(plain)) << f.name;
+    EXPECT_EQ(plain.Response.text(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(plain.Emergency.text(), QStringLiteral("1"));
+}
+
 // The length in samples of a complete wave file, -1 while it is being written.
 qint64 samplesIn(const QByteArray& bytes) {
     if (bytes.size() <= 44 || qFromLittleEndian<quint32>(bytes.constData() + 4) != quint32(bytes.size() - 8))

@@ -172,6 +172,79 @@ TEST_F(AccessCode, AWrongTryInOneCallDoesNotEndTheNextCall) {
     EXPECT_FALSE(second->has(QStringLiteral("DROPPED")));
 }
 
+// Redialling does not make guessing cheap: wrong codes count across calls,
+// and past ten in an hour the code is not taken for a while, right or wrong,
+// while access by caller number goes on.
+TEST_F(AccessCode, WrongCodesAcrossCallsRefuseTheCodeForAWhile) {
+    constexpr int kWaitMs = 30000;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ZOLT_ACCESS_CODE_WAIT_MS"), QString::number(kWaitMs));
+    startReady(env);
+    const QStringList owner{"--from", kOwnerNumber, "--name", "Owner"};
+    const QString fourWrong = QStringLiteral("1#,2#,3#,4#");
+    const QByteArray refusedLine =
+        "The access code by telephone is refused for 1 minute(s) to caller number " +
+        kOwnerNumber.toLatin1() + " after 10 wrong codes within an hour.";
+    // The refusal starts within the third call: its start bounds the
+    // refusal's age from above, its end from below.
+    QElapsedTimer sinceThirdCall;
+    QElapsedTimer sinceThirdCallEnded;
+
+    // Four wrong codes end each of the first two calls; the tenth wrong code,
+    // the second of the third call, starts the refusal, and the codes after
+    // it are not taken: that call goes on until the caller hangs up.
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        forget();
+        if (n == 3)
+            sinceThirdCall.start();
+        auto caller = call(fourWrong, 1500, 8000, owner);
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        if (n == 3)
+            sinceThirdCallEnded.start();
+        ASSERT_TRUE(waitCallEnd());
+        EXPECT_EQ(caller->has(QStringLiteral("DROPPED")), n < 3) << caller->lines().join(' ').toStdString();
+        EXPECT_TRUE(monitorDigits().isEmpty());
+        EXPECT_EQ(sysJournal().contains(refusedLine), n == 3) << sysJournal().constData();
+        EXPECT_EQ(withKeyword(kChannelCallProgress, kServiceNotice),
+                  n < 3 ? QStringList{}
+                        : QStringList{msg({kServiceNotice, "0", QString::fromLatin1(refusedLine)})});
+    }
+
+    // The right code is not taken now: the caller gets the greeting and the
+    // beep as any caller does, and no error prompt tells the codes apart.
+    forget();
+    auto refused = call(QStringLiteral("1234#"), 1500, 9000, owner);
+    ASSERT_EQ(refused->waitExit(30s), 0) << refused->errors().toStdString();
+    ASSERT_TRUE(waitCallEnd());
+    EXPECT_TRUE(monitorDigits().isEmpty());
+    EXPECT_TRUE(seen(kChannelCallProgress, msg({"PlayGreet", "0"})));
+    EXPECT_TRUE(seen(kChannelCallProgress, msg({"RecMessage", "0"})));
+    EXPECT_TRUE(findSpoken(captured(), spoken(kError)).empty());
+    EXPECT_TRUE(findSpoken(captured(), spoken(kWelcome)).empty());
+
+    // The allowed caller number still opens the mailbox at once.
+    allowOwnerNumber();
+    forget();
+    const QByteArray callsBefore = callsJournal();
+    auto byNumber = call(QString(), 0, 5000, owner + QStringList{"--rings", "6"});
+    ASSERT_EQ(byNumber->waitExit(30s), 0) << byNumber->errors().toStdString();
+    ASSERT_TRUE(waitCallEnd());
+    EXPECT_TRUE(callsJournal().mid(callsBefore.size()).contains("Voice mailbox opened by caller number"));
+    setAccess(QStringLiteral("chkAllowCallerNameNumAccess"), QStringLiteral("0"));
+    // Everything above fell within the refusal, or it proved nothing.
+    ASSERT_LT(sinceThirdCall.elapsed(), kWaitMs) << "the machine was too slow to see the refusal";
+
+    // Once the wait is over, the right code opens the mailbox again.
+    ASSERT_TRUE(waitUntil([&] { return sinceThirdCallEnded.elapsed() > kWaitMs; }, 60s));
+    forget();
+    auto opened = call(QStringLiteral("1234#"), 1500, 6000, owner);
+    ASSERT_EQ(opened->waitExit(30s), 0) << opened->errors().toStdString();
+    ASSERT_TRUE(waitCallEnd());
+    EXPECT_EQ(monitorDigits(), QStringList{kOpened});
+    EXPECT_EQ(sysJournal().count("The access code by telephone is refused"), 1);
+}
+
 struct KeyCase {
     const char* name;
     QString allowCode;

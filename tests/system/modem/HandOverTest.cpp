@@ -224,9 +224,11 @@ TEST_F(HandOver, AFailedOrRefusedDialGivesTheModemBackForTheNextCaller) {
             ASSERT_TRUE(far->waitFor(QStringLiteral("WAITING")));
         }
         command({QStringLiteral("CallOut"), QString::fromLatin1(c.number)});
-        // The dial ends as any call ends: the desktop hears of it, and the
-        // modem is back on its port.
+        // The dial ends as any call ends: the desktop hears of it on both
+        // channels, and the modem is back on its port. The two notices travel
+        // on separate channels, so either may arrive first.
         ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "1"}), 20s));
+        ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Idle", "0", "1"}), 20s));
         ASSERT_TRUE(waitForEntryCount(kPortOpened, ++opened));
         if (far) {
             EXPECT_EQ(far->waitExit(), 0);
