@@ -10,6 +10,7 @@
 #include "service/mdlLog.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <utility>
 
@@ -19,8 +20,10 @@ namespace {
 
 const QString kStepMessage = QStringLiteral("MESSAGE");
 const QString kStepBeep = QStringLiteral("BEEP");
-// The greeting every installation is laid out with.
-const QString kShippedGreeting = QStringLiteral("Default.wav");
+// The owner's default greeting, and the copy the installation shipped, kept
+// apart from the owner's files so that it survives a damaged Greets folder.
+const QString kDefaultGreeting = QStringLiteral("Default.wav");
+const QString kShippedGreeting = QStringLiteral("/Shipped/Greets/Default.wav");
 
 // Tenths of a second in which a whole-call recording listens for touch tones.
 constexpr long kToneWindowTicks = 30;
@@ -107,7 +110,6 @@ void frmLine::PlayGreeting() {
 }
 
 void frmLine::GreetingFailed(const QString& file, int code) {
-    const QString shipped = greetingFile(kShippedGreeting);
     const auto known = greetingFaults_.find(file);
     if (known == greetingFaults_.end() || !known.value()) {
         const QString text = QStringLiteral("The greeting \"") + QDir::toNativeSeparators(file) +
@@ -119,9 +121,12 @@ void frmLine::GreetingFailed(const QString& file, int code) {
         // A desktop that is not running is told at a later call.
         greetingFaults_.insert(file, NotifyOwner(text));
     }
-    if (file != shipped && PlayToLine(shipped) == 0) {
-        GreetingStarted();
-        return;
+    const QString standIns[] = {greetingFile(kDefaultGreeting), globals().gsAppFolder + kShippedGreeting};
+    for (const QString& standIn : standIns) {
+        if (standIn != file && QFileInfo(standIn).isFile() && PlayToLine(standIn) == 0) {
+            GreetingStarted();
+            return;
+        }
     }
     if (!CallOptions.cmdRecordMessage) {
         // No message is wanted: nothing is lost by ending the call.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace std::chrono_literals;
 
@@ -104,21 +105,24 @@ struct GreetingFault {
     const char* contents; // the file's bytes; nullptr makes it a folder
     const char* failedAt; // the greeting journalled as failing, below the installation folder
     bool defaultHeard;    // else the beep alone
+    bool shippedCopy;     // the installation keeps the greeting it shipped with under Shipped/
 };
 
 // A greeting that cannot be played costs no message: the shipped default
 // greeting stands in, else the beep alone, and the owner hears of it.
 TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
     const GreetingFault faults[] = {
-        {"missing", "Nothing", "", "", "Greets/Nothing.wav", true},
-        {"empty name", "", "", "", "Greets/.wav", true},
+        {"missing", "Nothing", "", "", "Greets/Nothing.wav", true, false},
+        {"empty name", "", "", "", "Greets/.wav", true, false},
         {"not a wave", "Notes", "Notes.wav", "Call me back, the greeting is on its way.", "Greets/Notes.wav",
-         true},
-        {"unreadable", "Folder", "Folder.wav", nullptr, "Greets/Folder.wav", true},
+         true, false},
+        {"unreadable", "Folder", "Folder.wav", nullptr, "Greets/Folder.wav", true, false},
         // "../Beep" would name the beep beside the Greets folder.
-        {"a name that leaves the Greets folder", "../Beep", "", "", "Greets/", true},
+        {"a name that leaves the Greets folder", "../Beep", "", "", "Greets/", true, false},
         {"the default greeting itself damaged", "Default", "Default.wav", "RIFF, then no wave at all",
-         "Greets/Default.wav", false},
+         "Greets/Default.wav", false, false},
+        {"missing, the default damaged too, its shipped copy kept", "Gone", "Default.wav",
+         "RIFF, then no wave at all", "Greets/Gone.wav", true, true},
     };
     quickAnswering();
     // A short default greeting, told apart from the chosen one.
@@ -129,6 +133,12 @@ TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
     for (const GreetingFault& f : faults) {
         SCOPED_TRACE(f.name);
         writeSound(QStringLiteral("Greets/Default.wav"), shipped);
+        const QString shippedCopy = home.file(QStringLiteral("Shipped/Greets/Default.wav"));
+        QFile::remove(shippedCopy);
+        if (f.shippedCopy) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(shippedCopy).path()));
+            writeSound(QStringLiteral("Shipped/Greets/Default.wav"), shipped);
+        }
         if (*f.file) {
             const QString path = home.file(QStringLiteral("Greets/") + QString::fromLatin1(f.file));
             if (f.contents)
