@@ -125,7 +125,7 @@ std::shared_ptr<const RecentCalls> RecentCalls::read(long limit) {
     return scope->kept_;
 }
 
-std::shared_ptr<const RecentCalls> RecentCalls::readNow(long limit) {
+std::shared_ptr<const RecentCalls> RecentCalls::readNow(long limit, const BeforeReading& beforeReading) {
     limit = std::max(limit, -1L);
     std::shared_ptr<RecentCalls> calls(new RecentCalls);
     calls->limit_ = limit;
@@ -139,7 +139,7 @@ std::shared_ptr<const RecentCalls> RecentCalls::readNow(long limit) {
     }
     for (size_t f = 0; f < byFolder.size(); ++f) {
         if (!byFolder[f].empty())
-            calls->readFolder(int(f), byFolder[f]);
+            calls->readFolder(int(f), byFolder[f], beforeReading);
     }
     return calls;
 }
@@ -195,10 +195,13 @@ int RecentCalls::folderIndex(const char* key, qsizetype length) {
     return lastIndex_;
 }
 
-void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries) {
+void RecentCalls::readFolder(int folder, const std::vector<qsizetype>& entries,
+                             const BeforeReading& beforeReading) {
     const auto path = recordFilePath(appFolder(), folderKeys_[folder]);
     if (!path)
         return;
+    if (beforeReading)
+        beforeReading(*path);
     auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
     if (!file)
         return;

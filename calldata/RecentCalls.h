@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -39,8 +40,10 @@ public:
     // The list and its calls as they are now: with a limit of 0 or more,
     // only the list's first limit lines (as far as the list keeps them).
     static std::shared_ptr<const RecentCalls> read(long limit = -1);
+    // Called with a folder's record file just before it is read.
+    using BeforeReading = std::function<void(const QString& recordFile)>;
     // read() on this thread's own, never shared.
-    static std::shared_ptr<const RecentCalls> readNow(long limit);
+    static std::shared_ptr<const RecentCalls> readNow(long limit, const BeforeReading& beforeReading = {});
 
     qsizetype size() const { return qsizetype(entries_.size()); }
     const Entry& entry(qsizetype i) const { return entries_[size_t(i)]; }
@@ -66,7 +69,7 @@ private:
     };
     void parse();
     int folderIndex(const char* key, qsizetype length);
-    void readFolder(int folder, const std::vector<qsizetype>& entries);
+    void readFolder(int folder, const std::vector<qsizetype>& entries, const BeforeReading& beforeReading);
     Entry keep(const char* record);
 
     long limit_ = -1;

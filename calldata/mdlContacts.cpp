@@ -2,7 +2,9 @@
 
 #include "common/AppFolder.h"
 #include "common/ContactsFile.h"
+#include "common/RecordFile.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace zolt::mdlContacts {
@@ -137,11 +139,36 @@ QString GetContactName(const QString& callerName, const QString& callerNumber) {
 }
 
 ContactNames ContactNames::load() {
+    // Three fields of each record, a block at a time: the contacts of a
+    // hundred thousand callers are 180 MB, of which these are a tenth.
+    constexpr int kBlockRecords = 512;
+    constexpr int kCallerNameOffset =
+        decltype(ContactRecord::ContactName)::kWidth + decltype(ContactRecord::PicFileName)::kWidth;
+    constexpr int kCallerNumberOffset = kCallerNameOffset + decltype(ContactRecord::CallerName)::kWidth;
+    using records::LockedFile;
     ContactNames names;
-    for (const ContactRecord& r : contacts::readAll(appFolder())) {
-        std::pair<QString, QString> caller{r.CallerName.text(), r.CallerNumber.text()};
-        if (!names.byCaller_.contains(caller))
+    const auto path = contacts::contactsFilePath(appFolder());
+    auto file =
+        path ? LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared) : std::nullopt;
+    if (!file)
+        return names;
+    records::RecordBlocks blocks(std::move(*file), ContactRecord::kSize, kBlockRecords);
+    ContactRecord r;
+    for (int first = 1; first <= blocks.count(); first += kBlockRecords) {
+        const int n = std::min(kBlockRecords, blocks.count() - first + 1);
+        const char* block = blocks.read(first, n);
+        if (!block)
+            break;
+        for (int k = 0; k < n; ++k) {
+            const char* record = block + qsizetype(k) * ContactRecord::kSize;
+            r.CallerName.setBytes(record + kCallerNameOffset);
+            r.CallerNumber.setBytes(record + kCallerNumberOffset);
+            std::pair<QString, QString> caller{r.CallerName.text(), r.CallerNumber.text()};
+            if (names.byCaller_.contains(caller))
+                continue;
+            r.ContactName.setBytes(record);
             names.byCaller_.insert(std::move(caller), r.ContactName.text());
+        }
     }
     return names;
 }

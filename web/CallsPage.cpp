@@ -1,41 +1,39 @@
 #include "web/CallsPage.h"
 
+#include "calldata/RecentCalls.h"
+#include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "common/ContactsFile.h"
 #include "common/RecordFile.h"
 #include "web/PageFrame.h"
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace zolt::web {
 
-std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArray& footer,
+std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArray& footer, long limit,
                                        const std::atomic_bool* cancel) {
-    // Stamped before anything is read: a change made during the build shows
-    // as a changed stamp afterwards.
+    // Each file is stamped before it is read: a change made during the build
+    // shows as a changed stamp afterwards.
     Stamps stamps;
-    const auto listPath = lastListPath(appFolder);
-    if (listPath)
+    if (const auto listPath = lastListPath(appFolder))
         stamps.add(*listPath);
     if (const auto contactsPath = contacts::contactsFilePath(appFolder))
         stamps.add(*contactsPath);
-    const QStringList lines =
-        listPath ? splitLastLines(records::readTextFile(*listPath).value_or(QByteArray())) : QStringList();
-    QSet<QString> folders;
-    for (const QString& line : lines) {
-        const LastEntry entry = parseLastLine(line);
-        if (entry.recordNumber <= 0 || folders.contains(entry.folderKey))
-            continue;
-        folders.insert(entry.folderKey);
-        if (const auto recordPath = recordFilePath(appFolder, entry.folderKey))
-            stamps.add(*recordPath);
-    }
-    QString html = TopPage() + Links() + QStringLiteral("\r\n");
-    if (!LastCalls(html, lines, kNowMark, cancel))
-        return std::nullopt;
-    return keepPage(appFolder, html, std::move(stamps), footer);
+    const auto calls = mdlCalls::RecentCalls::readNow(
+        limit, [&stamps](const QString& recordFile) { stamps.add(recordFile); });
+    QStringList dropped;
+    auto page = writeKeptPage(
+        appFolder,
+        [&](KeptPageWriter& writer) {
+            dropped.clear();
+            writer.append(TopPage() + Links() + QStringLiteral("\r\n"));
+            return LastCalls(writer, *calls, kNowMark, dropped, cancel);
+        },
+        stamps, footer);
+    if (page)
+        mdlCalls::DropLastLines(dropped);
+    return page;
 }
 
 CallsPage::CallsPage(QString appFolder, QByteArray footer, QObject* parent)
@@ -45,8 +43,20 @@ CallsPage::CallsPage(QString appFolder, QByteArray footer, QObject* parent)
     connect(&oldPageTimer_, &QTimer::timeout, this, &CallsPage::serveWaiters);
 }
 
+bool CallsPage::current() {
+    return page_ && pageLimit_ == listLimit() && page_->stamps.unchanged(round_);
+}
+
+long CallsPage::listLimit() {
+    if (round_ == 0 || limitRound_ != round_) {
+        limit_ = mdlCalls::LastListLimit();
+        limitRound_ = round_;
+    }
+    return limit_;
+}
+
 void CallsPage::get(Ready ready) {
-    if (page_ && page_->stamps.unchanged(round_)) {
+    if (current()) {
         ready(page_);
         return;
     }
@@ -78,7 +88,7 @@ quint64 CallsPage::buildAfterNow() {
 
 quint64 CallsPage::startBuild(std::function<void(const PageWorker::Post&)> before) {
     const quint64 build = ++queued_;
-    worker_.run([this, appFolder = appFolder_, footer = footer_, build,
+    worker_.run([this, appFolder = appFolder_, footer = footer_, build, limit = listLimit(),
                  before = std::move(before)](const std::atomic_bool& cancel, const PageWorker::Post& post) {
         // Only the files and the build's own values are touched here; the
         // result goes back through post.
@@ -86,25 +96,26 @@ quint64 CallsPage::startBuild(std::function<void(const PageWorker::Post&)> befor
             before(post);
         QElapsedTimer took;
         took.start();
-        auto page = buildCallsPage(appFolder, footer, &cancel);
+        auto page = buildCallsPage(appFolder, footer, limit, &cancel);
         if (!page)
             return;
         Page shared = std::make_shared<const KeptPage>(std::move(*page));
-        post([this, build, shared, ms = took.elapsed()] { built(build, shared, ms); });
+        post([this, build, shared, limit, ms = took.elapsed()] { built(build, shared, limit, ms); });
     });
     return build;
 }
 
-void CallsPage::built(quint64 build, Page page, qint64 tookMs) {
+void CallsPage::built(quint64 build, Page page, long limit, qint64 tookMs) {
     finished_ = build;
     page_ = std::move(page);
+    pageLimit_ = limit;
     lastBuildMs_ = tookMs;
     serveWaiters();
 }
 
 void CallsPage::serveWaiters() {
     const qint64 now = clock_.elapsed();
-    const bool fresh = page_ && page_->stamps.unchanged(round_);
+    const bool fresh = current();
     std::vector<Ready> serve;
     quint64 needed = 0;
     for (auto it = waiters_.begin(); it != waiters_.end();) {

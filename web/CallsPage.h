@@ -1,7 +1,7 @@
 #pragma once
 
+#include "web/KeptPage.h"
 #include "web/LastCallsPage.h"
-#include "web/PageCache.h"
 #include "web/PageWorker.h"
 
 #include <QElapsedTimer>
@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zolt::web {
@@ -57,13 +58,21 @@ private:
     // Queues a build, after before (a delete) when given; its number.
     quint64 startBuild(std::function<void(const PageWorker::Post&)> before = {});
     quint64 buildAfterNow();
-    void built(quint64 build, Page page, qint64 tookMs);
+    void built(quint64 build, Page page, long limit, qint64 tookMs);
+    // The kept page shows the files and the list's length as they are now.
+    bool current();
+    // How many lines the list keeps, read once per round: the settings are
+    // read on this thread only.
+    long listLimit();
     void serveWaiters();
     void scheduleOldPages();
 
     QString appFolder_;
     QByteArray footer_;
     Page page_;
+    long pageLimit_ = 0; // the list's length page_ was built for
+    long limit_ = 0;
+    std::optional<quint64> limitRound_;
     qint64 lastBuildMs_ = 0;
     quint64 queued_ = 0;   // builds handed to the worker
     quint64 finished_ = 0; // of those, the last one done
@@ -75,10 +84,11 @@ private:
     PageWorker worker_;
 };
 
-// Builds the recent-calls page, framed by the page head and links bar, with
-// the mark of the request time in its title bar and footer after it;
-// nullopt when cancelled.
-std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArray& footer,
+// Builds the recent-calls page of the list's first limit lines (as far as
+// the list keeps lines), framed by the page head and links bar, with the
+// mark of the request time in its title bar and footer after it, and drops
+// the lines that name no call from the list; nullopt when cancelled.
+std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArray& footer, long limit,
                                        const std::atomic_bool* cancel = nullptr);
 
 } // namespace zolt::web

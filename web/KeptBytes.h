@@ -3,7 +3,10 @@
 #include "common/UniqueFd.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <memory>
 
 namespace zolt::web {
 
@@ -24,6 +27,8 @@ public:
 
     // folder: where the file without a name goes; empty for a memory file.
     KeptBytes(QByteArray bytes, const QString& folder);
+    // Bytes already in a file that never changes again.
+    KeptBytes(UniqueFd fd, qint64 size);
     ~KeptBytes();
     KeptBytes(const KeptBytes&) = delete;
     KeptBytes& operator=(const KeptBytes&) = delete;
@@ -38,6 +43,32 @@ private:
     UniqueFd fd_;
     QByteArray bytes_;
     qint64 size_ = 0;
+};
+
+// KeptBytes gathered a piece at a time: from kInFileFrom bytes on they go to
+// the file as they come, so a long page never lies in memory whole.
+class KeptBytesWriter {
+public:
+    // Where long bytes go: a file without a name in the folder, a sealed
+    // memory file, or memory (which always takes them).
+    enum class Into { FolderFile, MemoryFile, Memory };
+
+    KeptBytesWriter(QString folder, Into into);
+    void append(QByteArrayView bytes);
+    // nullptr when the file could not be made or could not take the bytes:
+    // gather them again into the next kind of place.
+    std::shared_ptr<const KeptBytes> finish();
+
+private:
+    void flush();
+    void write(QByteArrayView bytes);
+
+    QString folder_;
+    Into into_;
+    QByteArray pending_;
+    UniqueFd fd_;
+    qint64 written_ = 0;
+    bool failed_ = false;
 };
 
 } // namespace zolt::web

@@ -1,67 +1,46 @@
 #include "web/LastCallsPage.h"
 
+#include "calldata/RecentCalls.h"
 #include "calldata/mdlCalls.h"
 #include "calldata/mdlContacts.h"
 #include "common/CallRecord.h"
 #include "common/RecordFile.h"
 #include "web/PageFrame.h"
 
+#include <QThread>
 #include <QUrl>
+
+#include <algorithm>
+#include <future>
+#include <vector>
 
 namespace zolt::web {
 
 namespace {
 
 const QString kEnd = QStringLiteral("\r\n");
-const QString kWhite = QStringLiteral("#ffffff");
-const QString kShade = QStringLiteral("#EAEFF2");
 
-// Appended in place: a page of a thousand calls has seven thousand cells.
-void appendCell(QString& out, const QString& colour, const QString& content, bool tall = false) {
-    out += QLatin1String("<td bgcolor=\"");
-    out += colour;
-    out += QLatin1String("\" align=\"center\"");
-    if (tall)
-        out += QLatin1String(" height=\"25\"");
-    out += QLatin1String("><font face=\"Arial\" size=\"2\">");
-    out += content;
-    out += QLatin1String("</font></td>");
-}
-
-// The message link keeps the folder key's backslashes, which browsers send as
-// "/"; each name between them is percent-encoded so that "#", "%" or blanks
-// of a caller's name cannot cut the link short.
-QString messageHref(const QString& folderKey, const QString& fileName) {
+// The message link of a folder's calls, up to their file names (which hold
+// no "\" or "/"): "/" between the folder key's names, which every client
+// follows as it stands; each name is percent-encoded so that "#", "%" or
+// blanks cannot cut the link short.
+QString messageHref(const QString& folderKey) {
     QString href = QStringLiteral("messages");
-    const QString target = folderKey + fileName;
     QString part;
     auto flush = [&] {
         href += QString::fromLatin1(QUrl::toPercentEncoding(part));
         part.clear();
     };
-    for (const QChar c : target) {
+    for (const QChar c : folderKey) {
         if (c == QLatin1Char('\\') || c == QLatin1Char('/')) {
             flush();
-            href += QLatin1Char('\\');
+            href += QLatin1Char('/');
         } else {
             part += c;
         }
     }
     flush();
     return href;
-}
-
-void appendTypeCell(QString& out, const QString& colour, const QString& type, const QString& folderKey,
-                    const CallRecord& rec) {
-    if (type == QStringLiteral("0"))
-        return appendCell(out, colour, QStringLiteral("...."), true);
-    // An outgoing call keeps no wave file: its word stays plain text.
-    if (type == QStringLiteral("1"))
-        return appendCell(out, colour, GetTypeString(type), true);
-    appendCell(out, colour,
-               QStringLiteral("<a href=\"") + escapeHtml(messageHref(folderKey, MessageFileName(rec))) +
-                   QStringLiteral("\">") + escapeHtml(GetTypeString(type)) + QStringLiteral("</a>"),
-               true);
 }
 
 QString headerRow() {
@@ -74,43 +53,127 @@ QString headerRow() {
     return row + QStringLiteral("</tr>") + kEnd;
 }
 
-// One row per readable list entry; the lines of unreadable ones go to
-// dropped. The record files are released before the list is rewritten.
-// False when cancelled on the way.
-bool appendCallRows(QString& out, const QStringList& lines, QStringList& dropped,
-                    const std::atomic_bool* cancel) {
-    out.reserve(out.size() + lines.size() * 900); // a row is about 850 characters
-    const auto contactNames = mdlContacts::ContactNames::load();
-    mdlCalls::CallRecordReader reader;
-    QString colour = kWhite;
-    int place = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (cancel && i % 256 == 0 && *cancel)
-            return false;
-        const QString& line = lines[i];
-        const LastEntry entry = parseLastLine(line);
-        CallRecord rec;
-        if (entry.recordNumber <= 0 || !reader.read(rec, entry.folderKey, entry.recordNumber)) {
-            dropped.append(line);
-            continue;
+// Text escaped for HTML, in UTF-8: most texts are plain ASCII, copied as
+// they are.
+void appendEscaped(QByteArray& out, const QString& text) {
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* to = out.data() + start;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80 || u == u'&' || u == u'<' || u == u'>' || u == u'"') {
+            out.truncate(start);
+            out += escapeHtml(text).toUtf8();
+            return;
         }
-        ++place;
+        *to++ = char(u);
+    }
+}
+
+// The rows of the calls a list names, made in blocks on a few threads at
+// once and handed on in order: a row depends only on its call and its place.
+class CallRows {
+public:
+    explicit CallRows(const mdlCalls::RecentCalls& calls)
+        : calls_(calls), contactNames_(mdlContacts::ContactNames::load()) {
+        hrefs_.reserve(size_t(calls.folderCount()));
+        for (int f = 0; f < calls.folderCount(); ++f)
+            hrefs_.push_back(escapeHtml(messageHref(calls.folderKey(f))).toUtf8());
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            if (calls.entry(i).isCall())
+                shown_.push_back(i);
+        }
+    }
+    qsizetype count() const { return qsizetype(shown_.size()); }
+
+    // Rows first to first + n - 1 (counted from 0), in UTF-8.
+    QByteArray make(qsizetype first, qsizetype n) const {
+        QByteArray rows;
+        rows.reserve(n * 900); // a row is about 850 bytes
+        for (qsizetype k = first; k < first + n; ++k)
+            appendRow(rows, int(k + 1), shown_[size_t(k)]);
+        return rows;
+    }
+
+private:
+    // One row, straight in UTF-8.
+    void appendRow(QByteArray& out, int place, qsizetype i) const {
+        const char* colour = place % 2 == 1 ? "#ffffff" : "#EAEFF2";
+        const auto cell = [&](bool tall, const auto& content) {
+            out += "<td bgcolor=\"";
+            out += colour;
+            out += tall ? "\" align=\"center\" height=\"25\"><font face=\"Arial\" size=\"2\">"
+                        : "\" align=\"center\"><font face=\"Arial\" size=\"2\">";
+            content();
+            out += "</font></td>";
+        };
+        const CallRecord rec = calls_.record(i);
         const QString type = rec.CallType.text();
         const QString name = rec.CallerName.text();
         const QString number = rec.CallerNumber.text();
-        out += QLatin1String("<tr style=\"font-size:10pt\">");
-        appendTypeCell(out, colour, type, entry.folderKey, rec);
-        appendCell(out, colour, type == QStringLiteral("0") ? QString() : escapeHtml(rec.MsgLength.text()));
-        appendCell(out, colour, escapeHtml(rec.CallDate.text() + QLatin1Char('-') + rec.CallTime.text()));
-        appendCell(out, colour, escapeHtml(name));
-        appendCell(out, colour, escapeHtml(number));
-        appendCell(out, colour, escapeHtml(contactNames.name(name, number)));
-        appendCell(out, colour,
-                   QStringLiteral("<a href=\"/del?call=") + escapeHtml(deleteQuery(place, line)) +
-                       QStringLiteral("\"><font color=\"#FF0000\">Delete</font></a>"));
-        out += QLatin1String("</tr>");
-        out += kEnd;
-        colour = colour == kWhite ? kShade : kWhite;
+        out += "<tr style=\"font-size:10pt\">";
+        cell(true, [&] {
+            if (type == QStringLiteral("0")) {
+                out += "....";
+            } else if (type == QStringLiteral("1")) {
+                out += GetTypeString(type).toUtf8(); // an outgoing call keeps no wave file
+            } else {
+                out += "<a href=\"";
+                out += hrefs_[size_t(calls_.entry(i).folder)];
+                out += QUrl::toPercentEncoding(MessageFileName(rec));
+                out += "\">";
+                appendEscaped(out, GetTypeString(type));
+                out += "</a>";
+            }
+        });
+        cell(false, [&] {
+            if (type != QStringLiteral("0"))
+                appendEscaped(out, rec.MsgLength.text());
+        });
+        cell(false, [&] {
+            appendEscaped(out, rec.CallDate.text());
+            out += '-';
+            appendEscaped(out, rec.CallTime.text());
+        });
+        cell(false, [&] { appendEscaped(out, name); });
+        cell(false, [&] { appendEscaped(out, number); });
+        cell(false, [&] { appendEscaped(out, contactNames_.name(name, number)); });
+        cell(false, [&] {
+            out += "<a href=\"/del?call=";
+            appendEscaped(out, deleteQuery(place, calls_.line(i)));
+            out += "\"><font color=\"#FF0000\">Delete</font></a>";
+        });
+        out += "</tr>\r\n";
+    }
+
+    const mdlCalls::RecentCalls& calls_;
+    const mdlContacts::ContactNames contactNames_;
+    std::vector<QByteArray> hrefs_; // each folder's message link, escaped
+    std::vector<qsizetype> shown_;
+};
+
+// Rows each thread makes at a time, and the threads: a few blocks in flight
+// keep a long page's memory small.
+constexpr qsizetype kBlockRows = 2048;
+constexpr int kMostThreads = 4;
+
+// False when cancelled on the way.
+bool writeCallRows(KeptPageWriter& out, const mdlCalls::RecentCalls& calls, const std::atomic_bool* cancel) {
+    const CallRows rows(calls);
+    const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostThreads);
+    for (qsizetype first = 0; first < rows.count(); first += threads * kBlockRows) {
+        if (cancel && *cancel)
+            return false;
+        const auto block = [&](int t) {
+            const qsizetype from = std::min(rows.count(), first + t * kBlockRows);
+            return rows.make(from, std::min(rows.count(), from + kBlockRows) - from);
+        };
+        std::vector<std::future<QByteArray>> others;
+        for (int t = 1; t < threads && first + t * kBlockRows < rows.count(); ++t)
+            others.push_back(std::async(std::launch::async, block, t));
+        out.appendUtf8(block(0));
+        for (auto& other : others)
+            out.appendUtf8(other.get());
     }
     return true;
 }
@@ -134,24 +197,23 @@ QString deleteQuery(int place, const QString& entry) {
            QString::fromLatin1(QUrl::toPercentEncoding(entry));
 }
 
-bool LastCalls(QString& out, const QStringList& lines, const QString& nowHtml,
-               const std::atomic_bool* cancel) {
-    out += titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
-                    QStringLiteral("| <font size=\"2\">") + QString::number(lines.size()) +
-                        QStringLiteral(" Calls</font>"),
-                    nowHtml);
-    out +=
+bool LastCalls(KeptPageWriter& out, const mdlCalls::RecentCalls& calls, const QString& nowHtml,
+               QStringList& dropped, const std::atomic_bool* cancel) {
+    out.append(titleBar(QStringLiteral("Calls") + kEnd + QStringLiteral("List -"),
+                        QStringLiteral("| <font size=\"2\">") + QString::number(calls.size()) +
+                            QStringLiteral(" Calls</font>"),
+                        nowHtml));
+    out.append(
         QStringLiteral("<table width=\"600\" border=\"1\" style=\"border-collapse: collapse\" "
                        "bordercolor=\"#EAEFF2\" cellpadding=\"0\" cellspacing=\"0\" bgcolor=\"#FEBE47\">") +
-        kEnd;
-    out += headerRow();
-
-    QStringList dropped;
-    if (!appendCallRows(out, lines, dropped, cancel))
+        kEnd + headerRow());
+    if (!writeCallRows(out, calls, cancel))
         return false;
-    out += QStringLiteral("</table>") + kEnd;
-
-    mdlCalls::DropLastLines(dropped);
+    out.append(QStringLiteral("</table>") + kEnd);
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        if (!calls.entry(i).isCall())
+            dropped.append(calls.line(i));
+    }
     return true;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "web/KeptPage.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <optional>
+
+namespace zolt::mdlCalls {
+class RecentCalls;
+}
 
 namespace zolt::web {
 
@@ -14,15 +20,14 @@ namespace zolt::web {
 // The word shown for a call type; empty for "0" and unknown types.
 QString GetTypeString(const QString& sType);
 
-// Appends the page body for the lines of the list as read from "\Data\Last"
-// to out, with nowHtml as the time in its title bar. A page of ten thousand
-// calls is megabytes long: it is built in place. Entries whose call record cannot be
-// read are dropped from the list under its lock (through a temporary file and
-// a rename); a list with nothing to drop is left untouched. Each delete link
+// Writes the page body for the recent-calls list and the calls its lines
+// name, as read in one pass (mdlCalls::RecentCalls), with nowHtml as the
+// time in its title bar. The lines that name no call go to dropped, for the
+// caller to drop from the list once the page is done. Each delete link
 // names its row's place and the entry itself. When cancel turns true on the
-// way, the build stops, the list is left as it is and false is returned.
-bool LastCalls(QString& out, const QStringList& lines, const QString& nowHtml,
-               const std::atomic_bool* cancel = nullptr);
+// way, the build stops and false is returned.
+bool LastCalls(KeptPageWriter& out, const mdlCalls::RecentCalls& calls, const QString& nowHtml,
+               QStringList& dropped, const std::atomic_bool* cancel = nullptr);
 
 // The delete link's query after "del?call=": "<place>&id=<entry>", the entry
 // being the list line, percent-encoded.

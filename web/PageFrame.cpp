@@ -3,6 +3,8 @@
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 
+#include <algorithm>
+
 namespace zolt::web {
 
 namespace {
@@ -38,6 +40,13 @@ QString BottomPage(const QString& appTitle) {
 }
 
 QString escapeHtml(const QString& text) {
+    // Most texts hold nothing to escape: they are shared as they are.
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>') ||
+               c == QLatin1Char('"');
+    };
+    if (std::none_of(text.cbegin(), text.cend(), special))
+        return text;
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {

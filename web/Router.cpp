@@ -56,6 +56,21 @@ HttpReply bareDeleteReply() {
     return reply;
 }
 
+// Where the message path begins after "messages" and a "/", or a "\" as the
+// calls page once wrote it (sent as is or as "%5C" by clients that do not
+// turn it into "/"); nullopt for any other path.
+std::optional<qsizetype> afterMessages(const QString& lower) {
+    const QString messages = QStringLiteral("messages");
+    if (!lower.startsWith(messages))
+        return std::nullopt;
+    const QStringView rest = QStringView(lower).mid(messages.size());
+    for (const char* separator : {"/", "\\", "%5c"}) {
+        if (rest.startsWith(QLatin1String(separator)))
+            return messages.size() + qsizetype(qstrlen(separator));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 RouteChoice chooseRoute(const QString& path, long viewCalls, const QString& viewLog) {
@@ -76,9 +91,8 @@ RouteChoice chooseRoute(const QString& path, long viewCalls, const QString& view
         return {Route::Options, {}};
     if (lower == QStringLiteral("journal") && viewLog == QStringLiteral("1"))
         return {Route::Journal, {}};
-    if (const qsizetype slash = lower.indexOf(QLatin1Char('/'));
-        slash >= 0 && lower.left(slash) == QStringLiteral("messages"))
-        return {Route::Message, raw.mid(slash + 1)};
+    if (const auto rest = afterMessages(lower))
+        return {Route::Message, raw.mid(*rest)};
     return {Route::Static, mdlHttp::GetLastPart(raw)};
 }
 

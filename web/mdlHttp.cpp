@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace zolt::mdlHttp {
@@ -44,7 +45,8 @@ QString decodePath(const QString& path) {
 }
 
 std::optional<QString> messageFilePath(const QString& appFolder, const QString& rest) {
-    const QStringList parts = decodePath(rest).split(QLatin1Char('/'));
+    // Folders are parted by "/" or, as the calls page once wrote them, "\".
+    const QStringList parts = decodePath(rest).split(QRegularExpression(QStringLiteral("[/\\\\]")));
     // "Data", a call folder root, at least the file name.
     if (parts.size() < 3)
         return std::nullopt;

@@ -13,10 +13,11 @@ QString GetLastPart(const QString& path);
 QString decodePath(const QString& path);
 
 // The wave file the message route may send for rest, the request path after
-// "messages/": a ".wav" file of a call folder below "\Data\" ("Log", "Saved",
-// "Recycle" and the folders below them), named without regard to case, as
-// the call store was always matched. nullopt for anything else: a ".." or
-// empty part, a "\" or ":" in a part, hidden names, the folder's "Data" file,
+// "messages/", its folders parted by "/" or "\" (also as "%5C"): a ".wav"
+// file of a call folder below "\Data\" ("Log", "Saved", "Recycle" and the
+// folders below them), named without regard to case, as the call store was
+// always matched. nullopt for anything else: a ".." or empty part, a ":" in
+// a part, hidden names, the folder's "Data" file,
 // "Last", "Contactes", or a link that leads out.
 std::optional<QString> messageFilePath(const QString& appFolder, const QString& rest);
 

@@ -1,7 +1,7 @@
 // web_bench_setup HOME PORT CALLS [JOURNAL_BYTES [WEB_JOURNAL]]: switches web
 // access on (no password) on PORT in the installation folder HOME, writes
 // CALLS calls into one day's folder and the recent-calls list, with a
-// contacts file to look them up in, and, when JOURNAL_BYTES is given, a
+// contacts file to look them up in (the list keeping that many lines), and, when JOURNAL_BYTES is given, a
 // system journal of that many bytes for the same day (12-13-2026_Sys.txt).
 // WEB_JOURNAL 0 switches the web journal off (a line per request otherwise).
 #include "calldata/mdlCalls.h"
@@ -71,6 +71,9 @@ int main(int argc, char** argv) {
     reg.SetRegistryValue(QStringLiteral("chkWWWProtect"), QStringLiteral("0"));
     reg.Subkey = QStringLiteral("Properties\\TabLog");
     reg.SetRegistryValue(QStringLiteral("chkLogWWW"), webJournal ? QStringLiteral("1") : QStringLiteral("0"));
+    // The list keeps every call written, as the pages read it no further.
+    reg.Subkey = QStringLiteral("Properties\\TabGeneral");
+    reg.SetRegistryValue(QStringLiteral("txtlNumOfItemsInLast"), QString::number(calls));
 
     const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
     QDir().mkpath(*nativePath(home, day));

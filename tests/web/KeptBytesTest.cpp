@@ -2,6 +2,8 @@
 // folder given, else in a memory file; short bytes in memory. Every way, the
 // same bytes go out.
 #include "web/KeptBytes.h"
+#include "web/KeptPage.h"
+#include "web/PageFrame.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +19,8 @@ namespace {
 
 QByteArray linkOf(int fd) {
     char target[4096];
-    const ssize_t n = ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+    const ssize_t n =
+        ::readlink(("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
     return n > 0 ? QByteArray(target, n) : QByteArray();
 }
 
@@ -58,7 +61,8 @@ TEST(KeptBytes, EachSizeAndFolderKeepsTheBytesWhereTheyCostLeast) {
             EXPECT_TRUE(link.startsWith(QFile::encodeName(folder) + '/')) << link.constData();
             EXPECT_TRUE(link.endsWith(" (deleted)")) << link.constData();
             // Nothing in the folder shows it.
-            EXPECT_TRUE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+            EXPECT_TRUE(
+                QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
             EXPECT_TRUE(kept.bytes().isEmpty());
             break;
         case Where::MemoryFile:
@@ -68,6 +72,53 @@ TEST(KeptBytes, EachSizeAndFolderKeepsTheBytesWhereTheyCostLeast) {
         case Where::InMemory:
             EXPECT_EQ(kept.fd(), -1);
             break;
+        }
+    }
+}
+
+// A page written a piece at a time (the calls page: megabytes of rows) lies
+// where the whole would, with the same bytes, its head split off at the
+// mark of the request time.
+TEST(KeptBytes, APageWrittenInPiecesLiesWhereTheWholeWould) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString folder = QDir(home.path()).canonicalPath();
+    QByteArray rows;
+    for (int i = 0; rows.size() < 3 * 1024 * 1024; ++i)
+        rows += "<tr><td>row " + QByteArray::number(i) + "</td></tr>\r\n";
+    const QByteArray footer = "</html>";
+    struct Case {
+        const char* name;
+        QByteArray rows;
+        QString folder;
+        qsizetype piece; // 0: the rows in one piece
+    } cases[] = {
+        {"long, in small pieces", rows, folder, 4096},
+        {"long, in one piece", rows, folder, 0},
+        {"long, the folder missing", rows, folder + QStringLiteral("/gone"), 4096},
+        {"long, no folder", rows, QString(), 0},
+        {"short", "<tr></tr>", folder, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto write = [&](zolt::web::KeptPageWriter& writer) {
+            writer.append(QStringLiteral("<html>") + zolt::web::kNowMark + QStringLiteral("<table>"));
+            const qsizetype step = c.piece > 0 ? c.piece : c.rows.size();
+            for (qsizetype at = 0; at < c.rows.size(); at += step)
+                writer.appendUtf8(QByteArrayView(c.rows).sliced(at, std::min(step, c.rows.size() - at)));
+            return true;
+        };
+        const auto page = zolt::web::writeKeptPage(c.folder, write, {}, footer);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->head, "<html>");
+        EXPECT_TRUE(page->showsTime);
+        EXPECT_EQ(page->footer, footer.size());
+        const QByteArray tail = "<table>" + c.rows + footer;
+        EXPECT_TRUE(contentOf(*page->tail) == tail);
+        const KeptBytes whole(tail, c.folder);
+        EXPECT_EQ(page->tail->fd() >= 0, whole.fd() >= 0);
+        if (whole.fd() >= 0) {
+            EXPECT_EQ(linkOf(page->tail->fd()).left(16), linkOf(whole.fd()).left(16));
         }
     }
 }

@@ -161,16 +161,43 @@ TEST(WebRoutes, MessageLinkOfTheCallsPageServesTheWaveUnchanged) {
     ASSERT_TRUE(svc.start());
 
     const HttpResult page = get(svc, "/calls");
-    const qsizetype at = page.body.indexOf("href=\"messages\\Data\\Log\\2026\\12\\13\\");
+    const qsizetype at = page.body.indexOf("href=\"messages");
     ASSERT_GE(at, 0) << page.body.constData();
-    QByteArray href = page.body.mid(at + 6, page.body.indexOf('"', at + 6) - at - 6);
+    const QByteArray href = page.body.mid(at + 6, page.body.indexOf('"', at + 6) - at - 6);
+    // "/" between the folders, so that every client reaches the wave.
+    EXPECT_TRUE(href.startsWith("messages/Data/Log/2026/12/13/")) << href.constData();
     EXPECT_TRUE(href.endsWith(".wav"));
-    // What a browser sends for the link.
-    href.replace('\\', '/');
-    const HttpResult r = get(svc, "/" + href);
-    expectProperReply(r, 200);
-    EXPECT_EQ(r.headers.value("content-type"), "audio/wav");
-    EXPECT_EQ(r.body, wave);
+    QByteArray backslashed = href;
+    backslashed.replace('/', '\\');
+    const QByteArray encoded = QByteArray(href).replace("/", "%5C");
+    const QByteArray lowerEncoded = QByteArray(href).replace("/", "%5c");
+
+    // Byte for byte as sent: a raw socket, and curl told not to rewrite the path.
+    struct Case {
+        const char* name;
+        QByteArray path;
+    };
+    const Case cases[] = {
+        {"the link as the page writes it", "/" + href},
+        {"backslashes, as the link used to be written", "/" + backslashed},
+        {"backslashes percent-encoded", "/" + encoded},
+        {"backslashes percent-encoded in lower case", "/" + lowerEncoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpResult r = get(svc, c.path);
+        expectProperReply(r, 200);
+        EXPECT_EQ(r.headers.value("content-type"), "audio/wav");
+        EXPECT_TRUE(r.body == wave);
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-sS"), QStringLiteral("--path-as-is"), QStringLiteral("--max-time"),
+                    QStringLiteral("20"), QStringLiteral("-w"), QStringLiteral("\n%{http_code}"),
+                    QStringLiteral("http://127.0.0.1:%1").arg(svc.port()) + QString::fromLatin1(c.path)});
+        ASSERT_TRUE(curl.waitForFinished(30000));
+        const QByteArray fetched = curl.readAllStandardOutput();
+        EXPECT_TRUE(fetched == wave + "\n200") << fetched.right(20).constData();
+    }
     // Folder names match without regard to case, as the call store always did.
     EXPECT_EQ(get(svc, "/MESSAGES/data/LOG/2026/12/13/" + href.mid(href.lastIndexOf('/') + 1)).body, wave);
 }
@@ -198,6 +225,12 @@ TEST(WebRoutes, PathsThatWouldLeaveTheirFolderAreNotFound) {
         "/messages/Data\\..\\Settings.db",
         "/messages/Data/Log/2026/12/13/..\\..\\..\\..\\..\\Settings.db",
         "/messages/Data/Log/2026/12/13/%5c..%5cData",
+        "/messages\\..\\Settings.db",
+        "/messages%5C..%5CSettings.db",
+        "/messages%5cData%5cLog%5c..%5c..%5c..%5cSettings.db",
+        "/messages\\Data\\Log\\2026\\12\\13\\..\\..\\..\\..\\..\\Settings.db",
+        "/messages\\Data\\Log\\2026\\12\\13\\link.wav",
+        "/messages\\\\Data\\Log\\2026\\12\\13\\Ann_555_12-13-2026_10-15-30%20PM.wav",
         "/messages/Data/Contactes",
         "/messages/Data/Last",
         "/messages/Data/Log/2026/12/13/Data",

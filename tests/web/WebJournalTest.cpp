@@ -83,8 +83,8 @@ TEST(WebJournal, EveryReplyOfABurstFindsItsLineWrittenWhole) {
     // One whole line per request, nothing else in between.
     const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
     ASSERT_TRUE(journal.endsWith("\r\n"));
-    const QRegularExpression form(
-        QStringLiteral("^\\d{1,2}:\\d\\d:\\d\\d [AP]M : 127\\.0\\.0\\.1 \"GET /burst-\\d+-\\d+ HTTP/1\\.1\" 404\r$"));
+    const QRegularExpression form(QStringLiteral(
+        "^\\d{1,2}:\\d\\d:\\d\\d [AP]M : 127\\.0\\.0\\.1 \"GET /burst-\\d+-\\d+ HTTP/1\\.1\" 404\r$"));
     const QList<QByteArray> lines = journal.chopped(1).split('\n');
     EXPECT_EQ(lines.size(), kClients * kRounds);
     for (const QByteArray& line : lines)
