@@ -181,12 +181,12 @@ void frmMain::trlGrid1_MouseMoved(int button, int /*shift*/, float x, float y) {
 }
 
 void frmMain::startCallsDrag() {
-    auto* data = new QMimeData;
-    data->setData(callsDragFormat(), globals_.gsCurrentFolder.toUtf8());
+    auto* mime = new QMimeData;
+    mime->setData(callsDragFormat(), globals_.gsCurrentFolder.toUtf8());
     if (dragStarter_)
-        dragStarter_(data);
+        dragStarter_(mime);
     else
-        runDrag(ui_->trlGrid1->table(), data);
+        runDrag(ui_->trlGrid1->table(), mime);
 }
 
 void frmMain::trlGrid1_MouseReleased(int button, int /*shift*/, float x, float y) {

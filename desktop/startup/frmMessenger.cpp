@@ -72,8 +72,8 @@ frmMessenger::frmMessenger(QWidget* parent)
     // Where the desktop places windows itself, the pop-up takes the place it gets.
     placesItself_ = !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
 
-    const auto label = [this](QWidget* parent, const char* name) {
-        auto* l = new QLabel(parent);
+    const auto label = [this](QWidget* owner, const char* name) {
+        auto* l = new QLabel(owner);
         l->setObjectName(QString::fromLatin1(name));
         return l;
     };

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "GVCS:English\r\nGerman",
                   {"GVCS:", "English", "German"}},
         BuildCase{"HelperKeywordWithoutArgument", kChannelSpeechHelper, "ENST:", {}, "ENST:", {"ENST:", ""}}),
-    [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BuildCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(ChannelMessage, ReceiverSplitsAtEverySeparator) {
     // A sender that did not clean its fields shifts them: the receiver sees

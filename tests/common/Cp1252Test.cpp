@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CharCase{"Undefined90", 0x0090, 0x90}, CharCase{"Undefined9D", 0x009D, 0x9D},
                     CharCase{"NoBreakSpace", 0x00A0, 0xA0}, CharCase{"EAcute", 0x00E9, 0xE9},
                     CharCase{"YDiaeresisSmall", 0x00FF, 0xFF}, CharCase{"Nul", 0x0000, 0x00}),
-    [](const testing::TestParamInfo<CharCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CharCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(Cp1252, CharactersOutsideTheCodePageBecomeQuestionMarks) {
     struct Case {

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    return QDir(folder).removeRecursively() && QDir().mkpath(folder);
                                },
                                ""}),
-    [](const testing::TestParamInfo<FileChange>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FileChange>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(JournalAppenderTest, NoFolderNoFileNoFolderMade) {
     ASSERT_TRUE(QDir(app_.path() + QStringLiteral("/Journal")).removeRecursively());

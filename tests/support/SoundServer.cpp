@@ -127,12 +127,17 @@ bool MonitorRecorder::available() {
 QVector<qint16> MonitorRecorder::stop() {
     process_.terminate();
     process_.waitForFinished(5000);
-    QFile f(file_);
+    return recordedSamples(file_);
+}
+
+QVector<qint16> recordedSamples(const QString& file) {
+    QFile f(file);
     QVector<qint16> samples;
     if (f.open(QIODevice::ReadOnly)) {
         const QByteArray raw = f.readAll();
         samples.resize(raw.size() / 2);
-        std::memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
+        if (!samples.isEmpty())
+            std::memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
     }
     return samples;
 }

@@ -46,6 +46,10 @@ private:
     QString why_;
 };
 
+// The raw mono 16-bit samples a monitor recording holds so far (none when the
+// file is missing or empty).
+QVector<qint16> recordedSamples(const QString& file);
+
 // Records a sink's monitor as raw mono 16-bit samples through parec, from
 // the moment it is made.
 class MonitorRecorder {

@@ -143,6 +143,6 @@ INSTANTIATE_TEST_SUITE_P(
                     JournalChange{"MovedAside",
                                   [](const QString& f) { return QFile::rename(f, f + QStringLiteral(".1")); },
                                   ".1"}),
-    [](const testing::TestParamInfo<JournalChange>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<JournalChange>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

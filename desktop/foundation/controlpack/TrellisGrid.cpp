@@ -378,9 +378,9 @@ qint64 TrellisGrid::CellItemData(int row, int column) const {
     return validCell(row, column) ? store_->cell(row - 1, column - 1).itemData : 0;
 }
 
-void TrellisGrid::setCellItemData(int row, int column, qint64 data) {
+void TrellisGrid::setCellItemData(int row, int column, qint64 value) {
     if (GridCellData* cell = makeCell(row, column))
-        cell->itemData = data;
+        cell->itemData = value;
 }
 
 bool TrellisGrid::CellSelected(int row, int column) const {

@@ -79,12 +79,12 @@ TrellisTreeNode* TrellisTreeNode::ParentNode() const {
 }
 
 QList<TrellisTreeNode*> TrellisTreeNode::Children() const {
-    QList<TrellisTreeNode*> children;
+    QList<TrellisTreeNode*> nodes;
     for (int i = 0; i < childCount(); ++i) {
         if (TrellisTreeNode* node = TrellisTreeView::nodeOf(child(i)))
-            children.append(node);
+            nodes.append(node);
     }
-    return children;
+    return nodes;
 }
 
 TrellisTreeNode* TrellisTreeNode::AddChild(const QString& key, const QString& caption, int image,
@@ -321,11 +321,11 @@ void TrellisTreeView::setDropFormats(const QStringList& formats) {
     viewport()->setAcceptDrops(!formats.isEmpty());
 }
 
-bool TrellisTreeView::acceptsDrag(const QMimeData* data) const {
-    if (!data)
+bool TrellisTreeView::acceptsDrag(const QMimeData* mime) const {
+    if (!mime)
         return false;
     for (const QString& format : dropFormats_) {
-        if (data->hasFormat(format))
+        if (mime->hasFormat(format))
             return true;
     }
     return false;

@@ -22,8 +22,8 @@ namespace {
 
 using namespace mdlFunctions;
 
-template <typename Case> std::string caseName(const testing::TestParamInfo<Case>& info) {
-    return info.param.name;
+template <typename Case> std::string caseName(const testing::TestParamInfo<Case>& testCase) {
+    return testCase.param.name;
 }
 
 struct EmailCase {

@@ -175,9 +175,9 @@ TEST_P(Pictures, EachPictureStandsOutOnLightAndDarkBackgrounds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, Pictures, testing::ValuesIn(imageLists()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Lists, Pictures, testing::ValuesIn(imageLists()), [](const auto& testCase) {
     std::string name;
-    for (char c : std::string(info.param.name))
+    for (char c : std::string(testCase.param.name))
         if (std::isalnum(static_cast<unsigned char>(c)))
             name += c;
     return name;

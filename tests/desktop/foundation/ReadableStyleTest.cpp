@@ -120,7 +120,7 @@ TEST_P(ReadableStyleTest, ADisabledLineEditShowsItsBoxAndItsText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ReadableStyleTest, testing::ValuesIn(kThemes),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ReadablePalette, LeavesTextsThatReadAlone) {
     QPalette palette = test::darkThemePalette();

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SliderWorkedExample,
                          testing::Values(WorkedCase{"x1000", 1000, 840, 21},
                                          WorkedCase{"x2167", 2167, 2010, 50}, WorkedCase{"x10", 10, 0, 0},
                                          WorkedCase{"x4300", 4300, 4020, 100}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(SliderMath, EqualMinAndMaxMoveTheThumbButGiveNoValue) {
     const cSlider::ThumbMove move = cSlider::moveThumb(900, 4335, 315, 7, 7);
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RuleCase{"LowerMaxPullsValueDownQuietly", [](cSlider& s) { s.setMax(30); }, 0, 30, 30, 0},
                     RuleCase{"HigherMinPushesValueUpQuietly", [](cSlider& s) { s.setMin(70); }, 70, 100, 70,
                              0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Slider, ThumbLengthMustBeShorterThanTheControl) {
     cSlider slider;

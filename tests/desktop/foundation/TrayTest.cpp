@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{
             "Double", QSystemTrayIcon::DoubleClick, {QStringLiteral("Double 1"), QStringLiteral("Up 1")}},
         ClickCase{"Middle", QSystemTrayIcon::MiddleClick, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Tray, BalloonClickIsReported) {
     frmSysTray tray;

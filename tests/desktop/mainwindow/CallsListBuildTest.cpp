@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FileCase{"twoRecords", 2, 0, 2, 3}, FileCase{"halfARecordLeftOver", 1, 233, 1, 2},
                     // A torn tail is no call, however long.
                     FileCase{"almostARecordLeftOver", 1, 466, 1, 2}),
-    [](const testing::TestParamInfo<FileCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<FileCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
 } // namespace zolt::desktop::test

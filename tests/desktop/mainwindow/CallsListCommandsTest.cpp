@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                     IndexCase{9, 2, "", nullptr}, IndexCase{11, 2, "", nullptr},
                     IndexCase{12, 2, "", "5550100"}, IndexCase{20, 2, "", nullptr},
                     IndexCase{-1, 2, "", nullptr}, IndexCase{13, 2, "", nullptr}),
-    [](const testing::TestParamInfo<IndexCase>& info) {
-        return info.param.index < 0 ? std::string("minus1") : std::to_string(info.param.index);
+    [](const testing::TestParamInfo<IndexCase>& testCase) {
+        return testCase.param.index < 0 ? std::string("minus1") : std::to_string(testCase.param.index);
     });
 
 TEST_F(CallsListCommandsTest, PreviousOnTheFirstRowAndNextOnTheLastStayPut) {

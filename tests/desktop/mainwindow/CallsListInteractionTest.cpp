@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A press point at x 0 is none: the next move records one.
                     DragCase{"pressAtZero", {{0, 200}, {700, 200}}, false},
                     DragCase{"pressAtZeroThenFar", {{0, 200}, {700, 200}, {1301, 200}}, true}),
-    [](const testing::TestParamInfo<DragCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DragCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CallsListInteractionTest, OnlyTheLeftButtonOverASelectedRowRecordsAPressPoint) {
     addCall("Ann", 9);

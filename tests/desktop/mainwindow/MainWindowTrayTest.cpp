@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Tray, BalloonClick,
                                          BalloonCase{"answered", false, "ANSWERED", true, false},
                                          BalloonCase{"noCall", false, "NOTHING", false, true},
                                          BalloonCase{"unknownStatus", false, "DIALING", false, false}),
-                         [](const testing::TestParamInfo<BalloonCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<BalloonCase>& testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 TEST_F(MainWindowTrayTest, ALeftClickShowsTheWindowAsItWas) {

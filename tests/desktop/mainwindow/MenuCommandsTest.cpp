@@ -111,9 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // Separators and group headers run nothing.
                     KeyCase{"RC_CLLS1", ""}, KeyCase{"mnuFileTop", ""}, KeyCase{"mnuCallslistRC", ""},
                     KeyCase{"FOLDER", ""}),
-    [](const testing::TestParamInfo<KeyCase>& info) {
+    [](const testing::TestParamInfo<KeyCase>& testCase) {
         std::string name;
-        for (const char c : std::string(info.param.key))
+        for (const char c : std::string(testCase.param.key))
             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WebTestCase{"portNotANumber", "web", true, nullptr, false},
                     WebTestCase{"portOutOfRange", "70000", true, nullptr, false},
                     WebTestCase{"serviceNotReached", "8123", false, nullptr, true}),
-    [](const testing::TestParamInfo<WebTestCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<WebTestCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(MenuCommandsTest, TheWebTestSaysSoWhenNoBrowserCouldBeOpened) {
     setSetting(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("txtWWWPort"),
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MailCase{"noTransport", "owner@example.org", "0", "", 381, true, "0"},
                     MailCase{"smtpServer", "owner@example.org", "0", "smtp.example.org", 0, false, "1"},
                     MailCase{"mailProgram", "owner@example.org", "1", "", 0, false, "1"}),
-    [](const testing::TestParamInfo<MailCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<MailCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(MenuCommandsTest, TheMakersPagesOpenInTheBrowser) {
     globals().gsAppVersion = QStringLiteral("2.0.7");

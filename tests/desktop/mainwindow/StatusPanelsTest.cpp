@@ -93,8 +93,8 @@ INSTANTIATE_TEST_SUITE_P(Panels, PanelMenu,
                          testing::Values(PanelMenuCase{1, "cpOpenVoiceMail", 1, 100},
                                          PanelMenuCase{2, "cpOpenWeb-Server", 1, 600},
                                          PanelMenuCase{3, "cpOpenMailNotice", 3, 1100}),
-                         [](const testing::TestParamInfo<PanelMenuCase>& info) {
-                             return "panel" + std::to_string(info.param.panel);
+                         [](const testing::TestParamInfo<PanelMenuCase>& testCase) {
+                             return "panel" + std::to_string(testCase.param.panel);
                          });
 
 TEST_F(StatusPanelsTest, TheLinePanelOpensTheCallControllerWithAnyButtonAndTheClockAndCountDoNothing) {
@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Menus, LineModeItem,
                                          LineModeCase{"OFF", "SetLineMode(1||)", "1"},
                                          LineModeCase{"stCloseLine", "SetLineMode(1||)", "0"},
                                          LineModeCase{"AUTO", "SetLineMode(2|4:00:00 PM|8:00:00 AM)", "0"}),
-                         [](const testing::TestParamInfo<LineModeCase>& info) {
-                             return std::string(info.param.key);
+                         [](const testing::TestParamInfo<LineModeCase>& testCase) {
+                             return std::string(testCase.param.key);
                          });
 
 } // namespace

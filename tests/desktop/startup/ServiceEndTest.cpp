@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"Listening", "standin.bind", true, {QStringLiteral("bound"), QStringLiteral("UNLOAD")}},
         // Ended by itself before the exit: its pid is not signalled.
         EndCase{"AlreadyEnded", "standin.quick", false, {}}),
-    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<EndCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ServiceEndTest, ARealServiceThatListensHearsUnload) {
     ASSERT_TRUE(linkServiceProgram());

@@ -46,8 +46,8 @@ const FormatCase kFormatCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Audio, FormatTypes, testing::ValuesIn(kFormatCases),
-                         [](const testing::TestParamInfo<FormatCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<FormatCase>& testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 QVector<qint16> sine(double frequency, int rate, int count) {

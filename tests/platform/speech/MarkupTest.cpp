@@ -68,8 +68,8 @@ const SsmlCase kSsmlCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Markup, ToSsml, testing::ValuesIn(kSsmlCases),
-                         [](const testing::TestParamInfo<SsmlCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<SsmlCase>& testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 TEST(Markup, EscapedCallerTextSurvivesAsText) {

@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, FileInfoFormats,
                                          FileCase{"ima", 8000, 1, SF_FORMAT_IMA_ADPCM, 5.2, 17, 5},
                                          FileCase{"cd_stereo", 44100, 2, SF_FORMAT_PCM_16, 1.5, 1, 1},
                                          FileCase{"under_a_second", 8000, 1, SF_FORMAT_PCM_16, 0.9, 1, 0}),
-                         [](const testing::TestParamInfo<FileCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<FileCase>& testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 TEST(FileInfo, TrueSpeechHeaderIsReportedThoughItCannotBeDecoded) {
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadFile{"header_cut_short", QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16),
                             result::kBadFile},
                     BadFile{"no_data_chunk", QByteArray("RIFF\x04\x00\x00\x00WAVE", 12), result::kBadFile}),
-    [](const testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BadFile>& testCase) { return std::string(testCase.param.name); });
 
 TEST(SecondsToText, HoursMinutesSeconds) {
     const std::pair<long long, const char*> cases[] = {{0, "0:00:00"},      {59, "0:00:59"},

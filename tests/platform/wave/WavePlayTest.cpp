@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                     result::kUnsupportedFormat},
         RefusedPlay{"no_line", QByteArray(), telephony::kLineWaveDeviceBase + 9, true, result::kNoLine},
         RefusedPlay{"line_takes_pcm_only", QByteArray(), kOutId, false, result::kBadFormat}),
-    [](const testing::TestParamInfo<RefusedPlay>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusedPlay>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LinePlay, TornFilePlaysWhatIsThereAndEndsOnce) {
     const QString path = dir.filePath(QStringLiteral("torn.wav"));

@@ -86,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, RecordFormats,
                                          RecordCase{"gsm", 2, SF_FORMAT_GSM610, result::kOk, 0.8, 320},
                                          RecordCase{"truespeech_falls_back_to_pcm", 3, SF_FORMAT_PCM_16,
                                                     result::kRecordedAsPcm, 1.0, 0}),
-                         [](const testing::TestParamInfo<RecordCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<RecordCase>& testCase) {
+                             return std::string(testCase.param.name);
                          });
 
 struct LengthCase {
@@ -144,7 +144,7 @@ std::vector<LengthCase> lengthCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordedLength, testing::ValuesIn(lengthCases()),
-                         [](const testing::TestParamInfo<LengthCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<LengthCase>& testCase) { return testCase.param.name; });
 
 TEST_F(LineFixture, ARecordingCutOffByTheHangUpKnowsItsLength) {
     ASSERT_EQ(wave.StartRecord(kInId, file("cut.wav"), pcm(), mdlWaveFormats::table().gwfMuLaw, 8000, true),
@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"stereo_destination", kInId, "a.wav", pcm(), kStereoPcm, result::kBadFormat},
                     RefusedCase{"source_not_line_pcm", kInId, "a.wav", mdlWaveFormats::table().gwfMuLaw,
                                 pcm(), result::kBadFormat}),
-    [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RefusedCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(LineFixture, LineWithoutCallIsRefused) {
     line.active = false;
@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CutCase{"off", false, 50, 8000 + 24000 + 8000 + 4000},
                     CutCase{"on", true, 50, 8000 + 4000 + 8000 + 4000},
                     CutCase{"level_zero_cuts_nothing", true, 0, 8000 + 24000 + 8000 + 4000}),
-    [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CutCase>& testCase) { return std::string(testCase.param.name); });
 
 std::vector<qint16> touchTones(const char* digits) {
     dtmf_tx_state_t* tx = dtmf_tx_init(nullptr);

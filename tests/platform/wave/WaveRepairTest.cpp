@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                 SF_FORMAT_GSM610, 320, 65},
         CutCase{"ima_adpcm", []() -> const WaveFormatRecord& { return mdlWaveFormats::table().gwfIMAADPCM; },
                 SF_FORMAT_IMA_ADPCM, 505, 256}),
-    [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CutCase>& testCase) { return std::string(testCase.param.name); });
 
 TEST(WaveRepair, FilesWithoutAHeaderToRepairAreRefusedUntouched) {
     QTemporaryDir dir;

@@ -26,17 +26,6 @@ const QString kIncoming = QStringLiteral("Events\\TabInCommingCall");
 const QString kDisconnect = QStringLiteral("Events\\TabDisconnectCall");
 constexpr int kRate = 22050;
 
-QVector<qint16> recorded(const QString& file) {
-    QFile f(file);
-    QVector<qint16> samples;
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray raw = f.readAll();
-        samples.resize(raw.size() / 2);
-        std::memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
-    }
-    return samples;
-}
-
 // 50 ms windows of the recording: loud at all, and ruled by hz.
 struct Window {
     bool loud = false;
@@ -94,7 +83,7 @@ protected:
 
     // Records the sink from now on.
     void listen() { recorder_ = std::make_unique<MonitorRecorder>(kSink, file_, kRate); }
-    QVector<qint16> heardSoFar() const { return recorded(file_); }
+    QVector<qint16> heardSoFar() const { return recordedSamples(file_); }
     QVector<qint16> stopListening() {
         QVector<qint16> all = recorder_->stop();
         recorder_.reset();

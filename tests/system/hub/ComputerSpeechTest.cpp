@@ -32,18 +32,6 @@ constexpr int kRate = 22050;
 constexpr double kLoud = 300.0;
 constexpr double kQuiet = 50.0;
 
-// What a monitor recorded so far.
-QVector<qint16> recorded(const QString& file) {
-    QFile f(file);
-    QVector<qint16> samples;
-    if (f.open(QIODevice::ReadOnly)) {
-        const QByteArray raw = f.readAll();
-        samples.resize(raw.size() / 2);
-        std::memcpy(samples.data(), raw.constData(), size_t(samples.size()) * 2);
-    }
-    return samples;
-}
-
 double rmsOf(const QVector<qint16>& samples, qsizetype from = 0, qsizetype count = -1) {
     const qsizetype end = count < 0 ? samples.size() : std::min(samples.size(), from + count);
     double sum = 0;
@@ -121,7 +109,7 @@ protected:
         send(206, request);
         // Done once something was loud and a second of quiet followed it.
         const auto over = [&](const QString& file) {
-            const QVector<qint16> samples = recorded(file);
+            const QVector<qint16> samples = recordedSamples(file);
             const auto span = loudSpan(samples);
             return span && samples.size() - span->second > kRate;
         };
@@ -173,7 +161,7 @@ TEST_F(SpeechOnTheComputer, StopSaySilencesTheDevice) {
     {
         MonitorRecorder a(kSinkA, file, kRate);
         send(206, QStringLiteral("Say\r\n") + kText.repeated(6));
-        ASSERT_TRUE(waitUntil([&] { return loudSpan(recorded(file)).has_value(); }, 20s));
+        ASSERT_TRUE(waitUntil([&] { return loudSpan(recordedSamples(file)).has_value(); }, 20s));
         send(206, QStringLiteral("StopSay"));
         spin(700ms);
         a.stop();

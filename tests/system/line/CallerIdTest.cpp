@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"do_not_answer", "3", "1", "2", "0", "0", 0, false},
                     ModeCase{"specific_rings", "4", "0", "1", "1", "3", 3, false},
                     ModeCase{"specific_machine_off", "4", "1", "2", "0", "2", 0, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(CallerId, AccessNumberIsAnsweredAtTheNextRingAndAnnouncedLikeAnyCaller) {
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineStart,
                                          StartCase{"unknown", QStringLiteral("3"), false, kClosedStatus},
                                          StartCase{"schedule_without_times", QStringLiteral("2"), true,
                                                    msg({"LineStatus", "0", "0", "True"})}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 struct DeviceCase {
     const char* name;
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                                QStringLiteral("Simulated Line 1"), false},
                     DeviceCase{"gone_device_takes_device_0", QStringLiteral("USB Voice Modem"),
                                QStringLiteral("0"), QStringLiteral("Simulated Line 1"), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 using LineCommands = LineSystemTest;
 

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScheduleCase{"night_closes_at_off_time", "22:00", "06:00", "2026-12-15T05:59:56", {"0", "1"}},
         ScheduleCase{"equal_times_stay_closed", "12:00", "12:00", "2026-12-14T11:59:57", {"0", "1"}},
         ScheduleCase{"empty_times_stay_open", "", "", "2026-12-14T03:00:00", {"0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 using ScheduleCommands = LineSystemTest;
 

@@ -58,7 +58,7 @@ TEST_P(ModemFormats, CallerFromTheModemReachesTheDesktopAndTheContacts) {
 
 INSTANTIATE_TEST_SUITE_P(Modem, ModemFormats,
                          testing::Values(FormatCase{"Spaced", false}, FormatCase{"Compact", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testCase) { return std::string(testCase.param.name); });
 
 QByteArray lines(std::initializer_list<QByteArray> modemLines) {
     QByteArray text = "\r\nRING\r\n";

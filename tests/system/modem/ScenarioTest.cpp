@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     Scenario, NothingToSend,
     testing::Values(NothingToSendCase{"Missing", std::nullopt}, NothingToSendCase{"Empty", QByteArray()},
                     NothingToSendCase{"OnlyNotes", QByteArray("' nothing\r\n\r\n'AT\r\n")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace
 } // namespace zolt::test

@@ -194,8 +194,8 @@ TEST_F(SipHostileCalls, AnAnswerNeverAcknowledgedEndsWithAByeAndLeavesNoMessage)
     startCalls(env);
     caller.send(caller.invite(sipPort, caller.offer()));
     ASSERT_FALSE(caller.waitResponse(200, 20s).isEmpty()) << sysJournal().constData();
-    QElapsedTimer answered;
-    answered.start();
+    QElapsedTimer sinceAnswer;
+    sinceAnswer.start();
     // A BYE and an ACK whose Content-Length is beyond their body count for
     // nothing: the BYE is refused, the ACK dropped.
     const auto longer = [](QByteArray request) {
@@ -212,7 +212,7 @@ TEST_F(SipHostileCalls, AnAnswerNeverAcknowledgedEndsWithAByeAndLeavesNoMessage)
         },
         15s);
     EXPECT_EQ(caller.requests("BYE"), 1) << sysJournal().constData();
-    EXPECT_GE(answered.elapsed(), 1500);
+    EXPECT_GE(sinceAnswer.elapsed(), 1500);
     ASSERT_TRUE(waitIdle()) << sysJournal().constData();
     EXPECT_TRUE(messageFiles().isEmpty()) << messageFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("RecMessage")).isEmpty());
