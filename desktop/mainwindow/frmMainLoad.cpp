@@ -322,8 +322,8 @@ void frmMain::exitSequence() {
     m_cRegistry.Subkey = settings::TabGeneral::key;
     if (m_cRegistry.text(settings::TabGeneral::ClearRecycleOnExit) == QStringLiteral("1") &&
         g.goRecycleNode) {
-        const auto data = nativePath(g.gsAppFolder, g.goRecycleNode->Key() + QStringLiteral("Data"));
-        if (data && QFileInfo(*data).isFile())
+        const auto records = nativePath(g.gsAppFolder, g.goRecycleNode->Key() + QStringLiteral("Data"));
+        if (records && QFileInfo(*records).isFile())
             neighbour<CallViews>().EmptyFolder(g.goRecycleNode);
     }
     // A service run as a process ends with the desktop (also one started
