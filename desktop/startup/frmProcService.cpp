@@ -11,6 +11,8 @@
 #include "platform/svcmgr/Lingering.h"
 #include "platform/svcmgr/UnitStatusQuery.h"
 
+#include "ui_frmProc.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -47,11 +49,11 @@ QString lingerText(const QString& refusal) {
 // installing user. The account box shows that user, no password is taken,
 // and no other account can be chosen.
 void frmProc::chkSystem_Click() {
-    chkSystem->setChecked(false);
-    txtAccount->setText(svcmgr::currentUserName());
-    for (QWidget* w : {static_cast<QWidget*>(txtAccount), static_cast<QWidget*>(txtPassword),
-                       static_cast<QWidget*>(lblAccount), static_cast<QWidget*>(lblPassword),
-                       static_cast<QWidget*>(chkSystem)})
+    ui_->chkSystem->setChecked(false);
+    ui_->txtAccount->setText(svcmgr::currentUserName());
+    for (QWidget* w : {static_cast<QWidget*>(ui_->txtAccount), static_cast<QWidget*>(ui_->txtPassword),
+                       static_cast<QWidget*>(ui_->lblAccount), static_cast<QWidget*>(ui_->lblPassword),
+                       static_cast<QWidget*>(ui_->chkSystem)})
         w->setEnabled(false);
 }
 
@@ -68,27 +70,27 @@ void frmProc::RefreshServiceButtons() {
 
 void frmProc::showServiceState(long installed, long state) {
     const QString refusal = installed == 0 ? NTServiceControl::LingerRefusal() : QString();
-    lblLinger->setText(refusal.isEmpty() ? QString() : lingerText(refusal));
-    lblLinger->setVisible(!refusal.isEmpty());
+    ui_->lblLinger->setText(refusal.isEmpty() ? QString() : lingerText(refusal));
+    ui_->lblLinger->setVisible(!refusal.isEmpty());
     if (installed != 0) {
         bServiceInstalled = false;
-        cmdInstall->setText(kInstall);
-        cmdInstall->setEnabled(true);
-        cmdStart->setEnabled(false);
+        ui_->cmdInstall->setText(kInstall);
+        ui_->cmdInstall->setEnabled(true);
+        ui_->cmdStart->setEnabled(false);
         return;
     }
     bServiceInstalled = true;
     lServiceState = state;
-    cmdInstall->setText(kUninstall);
-    cmdInstall->setEnabled(lServiceState == NTServiceControl::SERVICE_STOPPED);
+    ui_->cmdInstall->setText(kUninstall);
+    ui_->cmdInstall->setEnabled(lServiceState == NTServiceControl::SERVICE_STOPPED);
     if (lServiceState == NTServiceControl::SERVICE_STOPPED) {
-        cmdStart->setText(kStart);
-        cmdStart->setEnabled(true);
+        ui_->cmdStart->setText(kStart);
+        ui_->cmdStart->setEnabled(true);
     } else if (lServiceState == NTServiceControl::SERVICE_RUNNING) {
-        cmdStart->setText(kStop);
-        cmdStart->setEnabled(true);
+        ui_->cmdStart->setText(kStop);
+        ui_->cmdStart->setEnabled(true);
     } else {
-        cmdStart->setEnabled(false);
+        ui_->cmdStart->setEnabled(false);
     }
 }
 
@@ -113,14 +115,14 @@ void frmProc::checkAnswered(const svcmgr::UnitStatus& status) {
 
 void frmProc::cmdInstall_Click() {
     RefreshServiceButtons();
-    if (!cmdInstall->isEnabled())
+    if (!ui_->cmdInstall->isEnabled())
         return;
-    cmdInstall->setEnabled(false);
+    ui_->cmdInstall->setEnabled(false);
     if (bServiceInstalled) {
         NTServiceControl::DeleteAppService();
     } else {
         const long result = NTServiceControl::CreateAppService();
-        txtPassword->clear();
+        ui_->txtPassword->clear();
         if (result == NTServiceControl::ERROR_DUPLICATE_SERVICE_NAME)
             reportOtherInstallation();
     }
@@ -129,9 +131,9 @@ void frmProc::cmdInstall_Click() {
 
 void frmProc::cmdStart_Click() {
     RefreshServiceButtons();
-    if (!cmdStart->isEnabled())
+    if (!ui_->cmdStart->isEnabled())
         return;
-    cmdStart->setEnabled(false);
+    ui_->cmdStart->setEnabled(false);
     if (lServiceState == NTServiceControl::SERVICE_RUNNING)
         NTServiceControl::StopAppService();
     else if (lServiceState == NTServiceControl::SERVICE_STOPPED)
@@ -149,14 +151,14 @@ void frmProc::InstallRunServ(std::function<void()> done) {
     if (result == NTServiceControl::ERROR_DUPLICATE_SERVICE_NAME) {
         // One unit name per user: another installation's service stays as it
         // is, and this one keeps running its service as a process.
-        txtPassword->clear();
+        ui_->txtPassword->clear();
         reportOtherInstallation();
         RunAsProcess(0);
         return finish();
     }
     if (result != 0 && result != NTServiceControl::ERROR_SERVICE_EXISTS) {
         // No manager, or one that refuses: nothing is installed to wait for.
-        txtPassword->clear();
+        ui_->txtPassword->clear();
         RunAsProcess(result);
         return finish();
     }
@@ -180,7 +182,7 @@ void frmProc::InstallRunServ(std::function<void()> done) {
         });
     };
     if (!created) {
-        txtPassword->clear();
+        ui_->txtPassword->clear();
         waitForState(NTServiceControl::SERVICE_STOPPED, startIt);
     } else {
         startIt();

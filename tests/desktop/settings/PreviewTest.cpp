@@ -2,6 +2,7 @@
 #include "desktop/foundation/mdlPhoeTTS.h"
 #include "desktop/settings/frmAccessPhoneProp.h"
 #include "tests/desktop/settings/AnsweringFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QLineEdit>
 
@@ -107,8 +108,8 @@ TEST_F(Preview, KeysComeFromTheOpenVoiceMenuWhileItIsLoaded) {
     EXPECT_EQ(mdlPhoeTTS::FillCallTemplate(keys, mdlPhoeTTS::SampleCall()), QStringLiteral("123456"));
     {
         frmAccessPhoneProp dlg;
-        dlg.cmbNextMessageDigit->setText(QStringLiteral("9"));
-        dlg.cmbCloseRCDigit->clear();
+        control<QLineEdit>(dlg, "cmbNextMessageDigit")->setText(QStringLiteral("9"));
+        control<QLineEdit>(dlg, "cmbCloseRCDigit")->clear();
         EXPECT_EQ(mdlPhoeTTS::FillCallTemplate(keys, mdlPhoeTTS::SampleCall()), QStringLiteral("19345"));
         // Cancelled: the edits are gone, the stored keys count again.
         dlg.cmdCancel_Click();
