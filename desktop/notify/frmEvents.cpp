@@ -102,6 +102,29 @@ frmEvents::frmEvents(QWidget* parent)
                         ui_->CmbPlayWhen_IC,
                         ui_->CmbPlayWhen_DC});
 
+    setupTexts();
+    sizeControls();
+    const QString pattern = soundFolder() + QStringLiteral("*.wav");
+    mdlFunctions::FillCombWithFiles(ui_->CmbPlayWhen_DC, pattern, QString());
+    mdlFunctions::FillCombWithFiles(ui_->CmbPlayWhen_IC, pattern, QString());
+
+    setupTabsAndLists();
+    connectEnablingRules();
+    GetOptions();
+    chkSayInCall_IC_Click();
+    chkPlayIn_IC_Click();
+    chkViewCD_IC_Click();
+    chkSayInCall_DC_Click();
+    chkPlayIn_DC_Click();
+    chkViewCD_DC_Click();
+    chkAnimate_Click();
+    chkClosePersonalAfrter_Click();
+    SetStyleControls();
+
+    connectCommands();
+}
+
+void frmEvents::setupTexts() {
     setWindowTitle(gsTextTable(270));
     ui_->lblInCom->setText(gsTextTable(272));
     ui_->lblDis->setText(gsTextTable(278));
@@ -135,6 +158,9 @@ frmEvents::frmEvents(QWidget* parent)
     ui_->Command1->setText(QStringLiteral("Help"));
     ui_->cmdOk->setDefault(true);
     ui_->lblCLoseBallonAfter->setBuddy(ui_->txtCLoseBallonAfter);
+}
+
+void frmEvents::sizeControls() {
     for (QPlainTextEdit* box : {ui_->txtTTS_IC, ui_->txtTTS_DC}) {
         box->setTabChangesFocus(true);
         box->setFixedHeight(box->fontMetrics().lineSpacing() * 3 + 12);
@@ -156,11 +182,9 @@ frmEvents::frmEvents(QWidget* parent)
     ui_->sldAnimateVal->setFixedSize(200, 22);
     ui_->lblAnimateVal->setMinimumWidth(
         ui_->lblAnimateVal->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+}
 
-    const QString pattern = soundFolder() + QStringLiteral("*.wav");
-    mdlFunctions::FillCombWithFiles(ui_->CmbPlayWhen_DC, pattern, QString());
-    mdlFunctions::FillCombWithFiles(ui_->CmbPlayWhen_IC, pattern, QString());
-
+void frmEvents::setupTabsAndLists() {
     TabControl1 = new TrellisTabControl(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, TabControl1);
@@ -181,7 +205,9 @@ frmEvents::frmEvents(QWidget* parent)
         // outside them leaves them.
         list->setCurrentIndex(-1);
     }
+}
 
+void frmEvents::connectEnablingRules() {
     // The enabling rules follow every change, also those GetOptions makes.
     connect(ui_->chkViewCD_IC, &QCheckBox::toggled, this, &frmEvents::chkViewCD_IC_Click);
     connect(ui_->chkViewCD_DC, &QCheckBox::toggled, this, &frmEvents::chkViewCD_DC_Click);
@@ -195,18 +221,9 @@ frmEvents::frmEvents(QWidget* parent)
     connect(ui_->ptnPersonal, &QRadioButton::toggled, this, &frmEvents::SetStyleControls);
     connect(ui_->sldAnimateVal, &cSlider::Changed, this,
             [this] { ui_->lblAnimateVal->setText(QString::number(ui_->sldAnimateVal->value())); });
+}
 
-    GetOptions();
-    chkSayInCall_IC_Click();
-    chkPlayIn_IC_Click();
-    chkViewCD_IC_Click();
-    chkSayInCall_DC_Click();
-    chkPlayIn_DC_Click();
-    chkViewCD_DC_Click();
-    chkAnimate_Click();
-    chkClosePersonalAfrter_Click();
-    SetStyleControls();
-
+void frmEvents::connectCommands() {
     connect(TabControl1, &TrellisTabControl::TabClick, this, &frmEvents::TabControl1_TabClick);
     connect(ui_->cmdOk, &QPushButton::clicked, this, &frmEvents::cmdOk_Click);
     connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmEvents::cmdCancel_Click);

@@ -91,6 +91,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The constructor's parts, in the order it runs them.
+    void setupTexts();
+    void sizeControls();
+    void setupTabsAndLists();
+    void connectEnablingRules();
+    void connectCommands();
     void writeAdvanced();
     void displayTest(bool incoming);
     // The pop-up's test options as the Advanced tab shows them now.
