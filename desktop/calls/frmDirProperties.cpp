@@ -4,6 +4,7 @@
 #include "desktop/calls/mdlTree.h"
 
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -15,11 +16,7 @@
 
 namespace zolt::desktop {
 
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-} // namespace
+namespace {} // namespace
 
 frmDirProperties::frmDirProperties(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |

@@ -3,6 +3,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/DialogAnswers.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
@@ -39,7 +40,6 @@ namespace {
 
 const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
 const QString kDisconnect = QStringLiteral("Answer\\TabDisconnectMode");
-constexpr int kTwipsPerPixel = 15;
 
 QString flagText(const QCheckBox* box) {
     return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");

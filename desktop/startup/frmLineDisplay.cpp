@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/ProgramIcon.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -19,18 +20,11 @@
 #include <QLabel>
 #include <QScreen>
 
-#include <cmath>
-
 namespace zolt::desktop {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const QString kCallController = QStringLiteral("CallController");
-
-int toPixels(long twips) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-}
 
 } // namespace
 
@@ -45,7 +39,7 @@ frmLineDisplay::frmLineDisplay(ServiceLinkHost& link, QWidget* parent)
     Reg = appSettings(kCallController);
     const long left = settingNumber(Reg.text(QStringLiteral("Left")));
     const long top = settingNumber(Reg.text(QStringLiteral("Top")));
-    QPoint place(toPixels(left), toPixels(top));
+    QPoint place(twipsToPixels(left), twipsToPixels(top));
     // A place no screen shows any more (a screen taken away) would hide the window.
     if (!QGuiApplication::screenAt(place)) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
