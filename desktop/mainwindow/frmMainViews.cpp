@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "common/FolderKeys.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/WaitCursor.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
@@ -18,7 +19,6 @@
 
 #include "ui_frmMain.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QProgressBar>
 
@@ -32,15 +32,6 @@ const QString kLastKey = QStringLiteral("Last");
 const QString kLogKey = QStringLiteral("\\Data\\Log\\");
 const QString kSavedKey = QStringLiteral("\\Data\\Saved\\");
 const QString kRecycleKey = QStringLiteral("\\Data\\Recycle\\");
-
-// The hourglass while the rows are sorted.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
