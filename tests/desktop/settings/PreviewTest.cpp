@@ -58,7 +58,7 @@ TEST_F(Preview, CallTemplatesWithTheSampleCall) {
 }
 
 TEST_F(Preview, PlaceholdersAreReplacedInTheirFixedOrder) {
-    mdlPhoeTTS::CallInfo call = mdlPhoeTTS::SampleCall();
+    calldata::CallInfo call = mdlPhoeTTS::SampleCall();
     // The number comes first: a number holding "<CALLER_NAME>" gets the name.
     call.CallerNumber = QStringLiteral("#<CALLER_NAME>#");
     // The name comes second: a name holding "<CALLER_NUMBER>" keeps it.
@@ -74,21 +74,21 @@ TEST_F(Preview, PlaceholdersAreReplacedInTheirFixedOrder) {
 
 TEST_F(Preview, CallTypeAndReadWords) {
     const struct {
-        qint16 type;
+        const char* type;
         qint16 read;
         QString expected;
     } cases[] = {
-        {0, 0, "In Coming Call unread call"},
-        {1, 1, "Out Going Call read call"},
-        {2, 0, "Voice Message unread voice message"},
-        {3, 1, "In Coming Recorded Call read voice message"},
-        {4, 0, "Out Going Recorded Call unread voice message"},
-        {9, 0, " unread call"},
+        {"0", 0, "In Coming Call unread call"},
+        {"1", 1, "Out Going Call read call"},
+        {"2", 0, "Voice Message unread voice message"},
+        {"3", 1, "In Coming Recorded Call read voice message"},
+        {"4", 0, "Out Going Recorded Call unread voice message"},
+        {"9", 0, " unread call"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        mdlPhoeTTS::CallInfo call = mdlPhoeTTS::SampleCall();
-        call.CallType = c.type;
+        calldata::CallInfo call = mdlPhoeTTS::SampleCall();
+        call.CallType = QString::fromLatin1(c.type);
         call.ReadFlag = c.read;
         EXPECT_EQ(mdlPhoeTTS::FillCallTemplate(QStringLiteral("<CALL_TYPE> <READ> <MESSAGEORCALL>"), call),
                   c.expected);
