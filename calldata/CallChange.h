@@ -24,10 +24,13 @@ struct CallChange {
     QString dest;            // a move's or a copy's
     QList<int> numbers;      // in the source, ascending
     QList<CallRecord> calls; // as read there, in the same order
-    // The source's "Data" when the calls were read there: once another file
-    // has its name, the calls have left it.
+    // The source's "Data" when the calls were read there, and the records it
+    // held then (-1: not known). Whether the calls left it is read from its
+    // records; the file's identity is only a hint, since copying or
+    // restoring an installation gives every file a new one.
     quint64 sourceDevice = 0;
     quint64 sourceInode = 0;
+    int sourceCount = -1;
     // Records the destination held before the calls were appended; -1 until
     // it is known.
     int destBefore = -1;
@@ -44,8 +47,8 @@ std::optional<CallChange> decodeCallChange(const QByteArray& text);
 // another program's recovery leaves a held intent alone.
 class CallIntent {
 public:
-    // Complete and on disk before it takes its name; nullopt when it cannot
-    // be written.
+    // Complete and on disk before it takes its name; nullopt, with a journal
+    // line, when it cannot be written (the change must not run then).
     static std::optional<CallIntent> write(const CallChange& change);
     // The change is done.
     void remove();
@@ -56,7 +59,8 @@ private:
     UniqueFd fd_;
 };
 
-// An intent a crash left behind in the folder is completed first.
+// An intent a crash left behind in the folder is completed first (or, when
+// the program could never have written it, set aside).
 void recoverLeftBehind(const QString& folderKey);
 
 // Test seam: the environment variable ZOLT_TEST_CRASH_AT names the step at

@@ -2,11 +2,15 @@
 // folder's lock, and their recovery at the start of either program.
 #include "calldata/CallChange.h"
 #include "calldata/CallMoves.h"
+#include "calldata/RecordingFiles.h"
 
 #include "common/AppFolder.h"
+#include "common/Durable.h"
 #include "common/FolderKeys.h"
+#include "common/JournalAppender.h"
 #include "common/RecordFile.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +18,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -25,6 +30,9 @@ namespace {
 
 const QByteArray kMagic = "zolt-call-change 1";
 const QString kIntentName = QStringLiteral(".Data.intent");
+// Where an intent the program could never have written is put: no start
+// takes it up again, and it is still there to look at.
+const QString kRefusedName = QStringLiteral(".Data.refused-intent");
 
 const char* kindName(CallChange::Kind kind) {
     switch (kind) {
@@ -58,19 +66,98 @@ bool tryLock(int fd) {
     return r == 0;
 }
 
-void syncFolder(const QString& folder) {
-    const UniqueFd dir(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.valid())
-        ::fsync(dir.get());
+// A system-journal line about a change of calls that did not happen,
+// whatever the journal switch says: it is the one trace of it.
+void journalCallChange(const QString& text, const QString& source) {
+    journal::Appender(appFolder()).writeSys(text, 0, source);
 }
 
-// Completes the intent at path unless a live process holds it. True when
-// one was completed.
-bool recover(const QString& path) {
+// The key of a folder below the installation folder, as journal lines name it.
+QString keyOf(const QString& folder) {
+    QString key = QDir(appFolder()).relativeFilePath(folder);
+    key.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QLatin1Char('\\') + key + QLatin1Char('\\');
+}
+
+QString whatItIs(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO");
+    if (S_ISLNK(mode))
+        return QStringLiteral("a symbolic link");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+// One folder, by the names two keys give it, or by what they name on disk.
+bool oneFolder(const QString& pathA, const QString& pathB) {
+    if (QDir::cleanPath(pathA) == QDir::cleanPath(pathB))
+        return true;
+    struct stat a {};
+    struct stat b {};
+    return ::stat(QFile::encodeName(pathA).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(pathB).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+// Why the program could never have written this intent, found in folder;
+// empty when it could have.
+QString refusal(const CallChange& change, const QString& folder) {
+    const QString app = appFolder();
+    const auto source = nativePath(app, change.source);
+    if (!source || !oneFolder(*source, folder))
+        return QStringLiteral("names calls of ") + change.source + QStringLiteral(", not of its own folder");
+    if (change.kind == CallChange::Kind::Delete)
+        return QString();
+    const auto dest = nativePath(app, change.dest);
+    if (!dest || !staysInside(app, *dest))
+        return QStringLiteral("names a destination outside the installation folder: ") + change.dest;
+    if (oneFolder(*source, *dest))
+        return QStringLiteral("moves calls into the folder they are in");
+    return QString();
+}
+
+// Puts what lies at an intent's place out of the way under a name of its
+// own, so that it blocks no later change of the folder, and says so once.
+void setAside(const QString& path, const QString& why) {
+    const QFileInfo at(path);
+    QString name;
+    bool moved = false;
+    for (int n = 1; !moved && n <= 100; ++n) {
+        name = n == 1 ? kRefusedName : kRefusedName + QStringLiteral(".%1").arg(n);
+        moved = records::renameNoReplace(path, at.absolutePath() + QLatin1Char('/') + name);
+        if (!moved && errno != EEXIST && errno != ENOTEMPTY)
+            break;
+    }
+    const int code = errno;
+    // Another program starting meanwhile set it aside (and said so).
+    if (!moved && !lexists(path))
+        return;
+    const QString where = keyOf(at.absolutePath());
+    journalCallChange(
+        where + kIntentName + QLatin1Char(' ') + why + QStringLiteral(": refused, no call changed; ") +
+            (moved
+                 ? QStringLiteral("set aside as ") + where + name
+                 : QStringLiteral("it cannot be set aside: ") + QString::fromLocal8Bit(std::strerror(code))),
+        QStringLiteral("RecoverCallChanges"));
+}
+
+// Completes the intent at path (in folder) unless a live process holds it;
+// sets aside one the program could never have written. True when one was
+// completed.
+bool recover(const QString& path, const QString& folder) {
     const QByteArray native = QFile::encodeName(path);
+    struct stat named {};
+    if (::lstat(native.constData(), &named) != 0)
+        return false;
+    if (!S_ISREG(named.st_mode)) {
+        setAside(path, QStringLiteral("is ") + whatItIs(named.st_mode) + QStringLiteral(", not an intent"));
+        return false;
+    }
     const UniqueFd fd(::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat open {};
-    struct stat named {};
     if (!fd.valid() || ::fstat(fd.get(), &open) != 0 || !S_ISREG(open.st_mode) || !tryLock(fd.get()) ||
         ::lstat(native.constData(), &named) != 0 || open.st_ino != named.st_ino ||
         open.st_dev != named.st_dev)
@@ -88,10 +175,17 @@ bool recover(const QString& path) {
         text.append(block.constData(), n);
     }
     const std::optional<CallChange> change = decodeCallChange(text);
-    if (change)
-        completeCallChange(*change);
+    if (!change) {
+        setAside(path, QStringLiteral("is not a whole change of calls"));
+        return false;
+    }
+    if (const QString why = refusal(*change, folder); !why.isEmpty()) {
+        setAside(path, why);
+        return false;
+    }
+    completeCallChange(*change);
     ::unlink(native.constData());
-    return change.has_value();
+    return true;
 }
 
 } // namespace
@@ -104,6 +198,8 @@ QByteArray encodeCallChange(const CallChange& change) {
     text += "source-file " + QByteArray::number(change.sourceDevice) + ' ' +
             QByteArray::number(change.sourceInode) + '\n';
     text += "dest-before " + QByteArray::number(change.destBefore) + '\n';
+    if (change.sourceCount >= 0)
+        text += "source-count " + QByteArray::number(change.sourceCount) + '\n';
     for (qsizetype i = 0; i < change.numbers.size(); ++i)
         text +=
             "call " + QByteArray::number(change.numbers[i]) + ' ' + change.calls[i].encode().toHex() + '\n';
@@ -153,7 +249,15 @@ std::optional<CallChange> decodeCallChange(const QByteArray& text) {
     if (!okDevice || !okInode || !okBefore || change.source.isEmpty() ||
         (change.kind != CallChange::Kind::Delete && (change.dest.isEmpty() || change.destBefore < 0)))
         return std::nullopt;
-    for (qsizetype i = 5; i < lines.size(); ++i) {
+    qsizetype first = 5;
+    if (const auto count = lines.size() > first ? field(first, "source-count") : std::nullopt) {
+        bool ok = false;
+        change.sourceCount = count->toInt(&ok);
+        if (!ok || change.sourceCount < 0)
+            return std::nullopt;
+        ++first;
+    }
+    for (qsizetype i = first; i < lines.size(); ++i) {
         const auto call = field(i, "call");
         const qsizetype blank = call ? call->indexOf(' ') : -1;
         if (blank < 0)
@@ -184,15 +288,23 @@ std::optional<CallIntent> CallIntent::write(const CallChange& change) {
                                                                 QLatin1Char('0')));
         fd = UniqueFd(::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!fd.valid() && errno != EEXIST)
-            return std::nullopt;
+            break;
     }
     // Held from before it has its name until it is gone.
-    if (!fd.valid() || !tryLock(fd.get()) || !writeText(fd.get(), encodeCallChange(change)) ||
-        ::fdatasync(fd.get()) != 0 || !records::renameNoReplace(QFile::decodeName(temporary), *path)) {
-        ::unlink(temporary.constData());
+    const bool written = fd.valid() && tryLock(fd.get()) && writeText(fd.get(), encodeCallChange(change)) &&
+                         durable::sync(fd.get(), durable::Sync::Data) == 0 &&
+                         records::renameNoReplace(QFile::decodeName(temporary), *path);
+    if (!written) {
+        const int code = errno;
+        if (fd.valid())
+            ::unlink(temporary.constData());
+        journalCallChange(change.source + QStringLiteral(" keeps its calls: the intent of the ") +
+                              kindName(change.kind) + QStringLiteral(" cannot be written (") +
+                              QString::fromLocal8Bit(std::strerror(code)) + QLatin1Char(')'),
+                          QStringLiteral("CallIntent"));
         return std::nullopt;
     }
-    syncFolder(info.absolutePath());
+    durable::syncPath(info.absolutePath(), durable::Sync::Folder);
     return CallIntent(*path, std::move(fd));
 }
 
@@ -204,28 +316,32 @@ void CallIntent::remove() {
 }
 
 void recoverLeftBehind(const QString& folderKey) {
-    if (const auto path = intentPath(folderKey); path && QFileInfo::exists(*path))
-        recover(*path);
+    if (const auto path = intentPath(folderKey); path && lexists(*path))
+        recover(*path, QFileInfo(*path).absolutePath());
 }
 
 int RecoverCallChanges() {
     const auto data = nativePath(appFolder(), QStringLiteral("\\Data"));
     if (!data || !QFileInfo(*data).isDir())
         return 0;
+    QStringList folders{*data};
+    QDirIterator below(*data, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                       QDirIterator::Subdirectories);
+    while (below.hasNext())
+        folders.append(below.next());
     int completed = 0;
-    QDirIterator it(*data, {kIntentName, kIntentName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (it.fileName() == kIntentName) {
-            completed += recover(path) ? 1 : 0;
-            continue;
-        }
+    for (const QString& folder : folders) {
         // One being written down when its program died; none of it was done.
-        const UniqueFd fd(
-            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        if (fd.valid() && tryLock(fd.get()))
-            QFile::remove(path);
+        const QDir dir(folder);
+        for (const QString& name :
+             dir.entryList({kIntentName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+            const QString path = dir.filePath(name);
+            const UniqueFd fd(
+                ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+            if (fd.valid() && tryLock(fd.get()))
+                QFile::remove(path);
+        }
+        completed += recover(dir.filePath(kIntentName), folder) ? 1 : 0;
     }
     return completed;
 }

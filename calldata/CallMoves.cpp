@@ -78,6 +78,7 @@ CallChange readCalls(Kind kind, const QString& source, const QList<int>& numbers
         return change;
     change.sourceDevice = st.st_dev;
     change.sourceInode = st.st_ino;
+    change.sourceCount = records::recordCount(*file, CallRecord::kSize);
     for (const int n : wanted) {
         const auto bytes = records::readRecord(*file, CallRecord::kSize, n);
         const auto rec = bytes ? CallRecord::decode(*bytes) : std::nullopt;
@@ -124,8 +125,9 @@ void dropCallsHeld(CallChange& change) {
 // A change that has no destBefore yet notes it, and then runs beforeAppend
 // (which writes the intent), while the destination is locked; one that has
 // one appends only the calls that did not get there before. False, and
-// nothing more appended, when they are not there as written.
-bool appendToDest(CallChange& change, const std::function<void()>& beforeAppend) {
+// nothing more appended, when they are not there as written or beforeAppend
+// says no.
+bool appendToDest(CallChange& change, const std::function<bool()>& beforeAppend) {
     const auto path = recordFilePath(appFolder(), change.dest);
     if (!path || change.calls.isEmpty())
         return false;
@@ -135,8 +137,8 @@ bool appendToDest(CallChange& change, const std::function<void()>& beforeAppend)
     const int count = records::recordCount(writer->file, CallRecord::kSize);
     if (change.destBefore < 0) {
         change.destBefore = count;
-        if (beforeAppend)
-            beforeAppend();
+        if (beforeAppend && !beforeAppend())
+            return false;
     }
     // The calls that got there before the program died (a write cut short
     // leaves whole records and a torn tail the next append overwrites).
@@ -257,11 +259,39 @@ QList<int> allCalls(const CallChange& change) {
     return all;
 }
 
-bool sourceRewritten(const CallChange& change) {
+// Whether the calls of a change cut short are still in its source, read
+// from the records there: the source's rewrite takes all of them out at
+// once, so they are there only while each is at its number and the file
+// holds no fewer records than when they were read. A file never replaced
+// since holds them for certain.
+bool stillInSource(const CallChange& change) {
     const auto path = recordFilePath(appFolder(), change.source);
     struct stat st {};
-    return !path || ::stat(QFile::encodeName(*path).constData(), &st) != 0 ||
-           quint64(st.st_dev) != change.sourceDevice || quint64(st.st_ino) != change.sourceInode;
+    if (path && ::stat(QFile::encodeName(*path).constData(), &st) == 0 &&
+        quint64(st.st_dev) == change.sourceDevice && quint64(st.st_ino) == change.sourceInode)
+        return true;
+    const QByteArray records = recordsOf(change.source);
+    if (records::recordCount(records.size(), CallRecord::kSize) < change.sourceCount)
+        return false;
+    for (qsizetype i = 0; i < change.numbers.size(); ++i) {
+        const qsizetype at = qsizetype(change.numbers[i] - 1) * CallRecord::kSize;
+        const auto rec = at + CallRecord::kSize <= records.size()
+                             ? CallRecord::decode(records.mid(at, CallRecord::kSize))
+                             : std::nullopt;
+        if (!rec || !isSameCall(*rec, change.calls[i]))
+            return false;
+    }
+    return true;
+}
+
+// The indexes of the change's calls whose numbers are not among removed.
+QList<int> notRemoved(const CallChange& change, const QList<int>& removed) {
+    QList<int> stayed;
+    for (qsizetype i = 0; i < change.numbers.size(); ++i) {
+        if (!std::binary_search(removed.cbegin(), removed.cend(), change.numbers[i]))
+            stayed.append(int(i));
+    }
+    return stayed;
 }
 
 } // namespace
@@ -287,8 +317,11 @@ void completeCallChange(const CallChange& change) {
             return;
         }
     }
-    if (!sourceRewritten(change)) {
-        removeFromSource(change, false);
+    if (stillInSource(change)) {
+        const QList<int> removed = removeFromSource(change, false);
+        // Calls that could not leave the source stay there alone.
+        if (change.kind == Kind::Move)
+            takeBackFromDest(change, notRemoved(change, removed));
         return;
     }
     // The calls left the source already: their message files, from the
@@ -315,10 +348,12 @@ CallsMoved MoveCalls(const QString& source, const QList<int>& numbers, const QSt
         moved.placed = int(moved.removed.size());
         return moved;
     }
+    // Nothing changes unless it is written down first.
     std::optional<CallIntent> intent;
     const bool appended = appendToDest(change, [&] {
         intent = CallIntent::write(change);
         crashPoint("intent-written");
+        return intent.has_value();
     });
     if (!appended) {
         if (intent)
@@ -331,16 +366,10 @@ CallsMoved MoveCalls(const QString& source, const QList<int>& numbers, const QSt
         copyRecordings(change);
     } else {
         moved.removed = removeFromSource(change, false);
-        if (moved.removed.size() < change.numbers.size()) {
-            // Calls that could not leave the source stay there alone: their
-            // copies leave the destination again.
-            QList<int> stayed;
-            for (qsizetype i = 0; i < change.numbers.size(); ++i) {
-                if (!std::binary_search(moved.removed.cbegin(), moved.removed.cend(), change.numbers[i]))
-                    stayed.append(int(i));
-            }
-            moved.placed -= takeBackFromDest(change, stayed);
-        }
+        // Calls that could not leave the source stay there alone: their
+        // copies leave the destination again.
+        if (moved.removed.size() < change.numbers.size())
+            moved.placed -= takeBackFromDest(change, notRemoved(change, moved.removed));
     }
     crashPoint("recordings-settled");
     if (intent)
@@ -354,11 +383,12 @@ QList<int> DeleteCalls(const QString& folder, const QList<int>& numbers) {
     if (change.calls.isEmpty())
         return {};
     std::optional<CallIntent> intent = CallIntent::write(change);
+    if (!intent)
+        return {};
     crashPoint("intent-written");
     const QList<int> removed = removeFromSource(change, false);
     crashPoint("recordings-settled");
-    if (intent)
-        intent->remove();
+    intent->remove();
     return removed;
 }
 

@@ -1,5 +1,6 @@
 #include "calldata/RecordingFiles.h"
 
+#include "common/Durable.h"
 #include "common/RecordFile.h"
 #include "common/UniqueFd.h"
 
@@ -22,7 +23,7 @@ bool copyInto(int in, int out) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n == 0)
-            return ::fdatasync(out) == 0;
+            return durable::sync(out, durable::Sync::Data) == 0;
         if (n < 0 || !records::writeFull(out, block.constData(), n, done))
             return false;
         done += n;

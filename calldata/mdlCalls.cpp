@@ -5,6 +5,7 @@
 #include "calldata/mdlContacts.h"
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
+#include "common/Durable.h"
 #include "common/FolderKeys.h"
 #include "common/RecordFile.h"
 
@@ -35,6 +36,18 @@ void changeLastLines(const std::function<QStringList(QStringList)>& change) {
         *path, [&](const QByteArray& current) { return joinLastLines(change(splitLastLines(current))); });
 }
 
+// The entries of the folders between a call folder and the call store's
+// "Data" folder, which the installation brings: a day folder made today
+// reaches the disk with its month and year.
+void syncFoldersAbove(const QString& app, const QString& folder) {
+    const auto store = nativePath(app, QStringLiteral("\\Data"));
+    if (!store)
+        return;
+    for (QString above = QFileInfo(folder).path(); above.startsWith(*store + QLatin1Char('/'));
+         above = QFileInfo(above).path())
+        durable::syncPath(above, durable::Sync::Folder);
+}
+
 } // namespace
 
 std::optional<RecordWriter> RecordWriter::open(const QString& path, LockedFile::Open how) {
@@ -53,18 +66,37 @@ std::optional<RecordWriter> RecordWriter::open(const QString& path, LockedFile::
 }
 
 int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent, long txtlNumOfItemsInLast) {
-    const auto path = recordFilePath(appFolder(), folderKey);
-    if (!path)
+    const QString app = appFolder();
+    const auto folder = nativePath(app, folderKey);
+    const auto path = recordFilePath(app, folderKey);
+    if (!folder || !path)
         return 0;
+    // What the list names reaches the disk before the list does, whatever
+    // order the file system keeps: the message, then the record, then the
+    // folder entries that lead to them. A power cut can then take the end
+    // of a call away, never leave the list naming a call that is not there.
+    const bool message = hasMessageFile(rec.CallType.text());
+    if (message)
+        durable::syncPath(*folder + QLatin1Char('/') + MessageFileName(rec), durable::Sync::Data);
     const auto writer = RecordWriter::open(*path, LockedFile::Open::Create);
     if (!writer)
         return 0;
     const int number = records::appendRecord(writer->file, CallRecord::kSize, rec.encode());
+    // A record that may not be on disk is not listed.
+    const bool synced = number > 0 && durable::sync(writer->file.fd(), durable::Sync::Data) == 0;
+    if (synced) {
+        // The message's name in its folder; a new record file's, and the
+        // day folder's own in the folders above it, made today.
+        if (message || number == 1)
+            durable::syncPath(*folder, durable::Sync::Folder);
+        if (number == 1)
+            syncFoldersAbove(app, *folder);
+    }
     // The record file stays locked until the list names the new record: a
     // delete in this folder, which renumbers the list under the same lock,
     // then finds the line and never lowers a number it did not count.
     // Locks are always taken record file first, then the list.
-    if (number > 0 && !noRecent)
+    if (synced && !noRecent)
         AddToLastList(number, folderKey, txtlNumOfItemsInLast);
     return number;
 }

@@ -1,5 +1,7 @@
 #include "common/RecordFile.h"
 
+#include "common/Durable.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -216,7 +218,8 @@ const char* RecordBlocks::read(int first, int n) {
         buffer_ = QByteArray(qsizetype(blockRecords_) * recordSize_, Qt::Uninitialized);
     if (!file_.lock())
         return nullptr;
-    const bool read = readFull(file_.fd(), buffer_.data(), qint64(n) * recordSize_, qint64(first - 1) * recordSize_);
+    const bool read =
+        readFull(file_.fd(), buffer_.data(), qint64(n) * recordSize_, qint64(first - 1) * recordSize_);
     file_.unlock();
     return read ? buffer_.constData() : nullptr;
 }
@@ -374,7 +377,8 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
     }
     // The new file keeps the old one's mode and is on disk before it replaces it.
     bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 &&
-              writeFull(fd, content.constData(), content.size(), 0) && ::fdatasync(fd) == 0;
+              writeFull(fd, content.constData(), content.size(), 0) &&
+              durable::sync(fd, durable::Sync::Data) == 0;
     int code = ok ? 0 : errno;
     if (afterReplace && ok) {
         // Locked before it gets the name, so whoever opens the new file
@@ -412,7 +416,11 @@ bool renameNoReplace(const QString& from, const QString& to) {
         return false;
     // A file system without that flag: look first.
     struct stat st {};
-    if (::lstat(target.constData(), &st) == 0 || errno != ENOENT)
+    if (::lstat(target.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT)
         return false;
     return ::rename(source.constData(), target.constData()) == 0;
 }

@@ -195,6 +195,8 @@ private:
     void EndCallAsIdle();
     void Tapi1_Dialing();
     void Tapi1_LineLost(const QString& reason);
+    // Journals the line's new standing with its provider and tells the desktop.
+    void Tapi1_RegistrationChanged(const QString& text, bool trouble);
     void tmrReopen_Timer();
     // Opening or closing the line on purpose ends a reopening.
     void StopReopening();

@@ -53,6 +53,7 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     connect(&Tapi1, &telephony::Tapi::Idle, this, &frmLine::Tapi1_Idle);
     connect(&Tapi1, &telephony::Tapi::Dialing, this, &frmLine::Tapi1_Dialing);
     connect(&Tapi1, &telephony::Tapi::LineLost, this, &frmLine::Tapi1_LineLost);
+    connect(&Tapi1, &telephony::Tapi::RegistrationChanged, this, &frmLine::Tapi1_RegistrationChanged);
     connect(&tmrReopen, &QTimer::timeout, this, &frmLine::tmrReopen_Timer);
     connect(&WavePlayer, &wave::Wave::PlayEnded, this, &frmLine::WavePlayer_PlayEnded);
     connect(&tmrAutoMode, &QTimer::timeout, this, &frmLine::tmrAutoMode_Timer);
@@ -103,6 +104,9 @@ void frmLine::SendLineStatus() {
     const ServiceGlobals& g = globals();
     send(udiOut, kChannelCallProgress, QStringLiteral("LineStatus"),
          {line(), QString::number(g.gnLineState), boolText(g.gbAutoMode)});
+    // What keeps the open line from its provider follows its state.
+    if (const QString trouble = Tapi1.RegistrationTrouble(); !trouble.isEmpty() && Tapi1.IsLineOpen())
+        send(udiOut, kChannelCallProgress, QStringLiteral("LineNote"), {line(), trouble});
 }
 
 void frmLine::OpenLine() {
@@ -256,6 +260,11 @@ void frmLine::Tapi1_LineLost(const QString& reason) {
         return;
     bLineLost = true;
     tmrReopen.start();
+}
+
+void frmLine::Tapi1_RegistrationChanged(const QString& text, bool trouble) {
+    mdlLog::WriteSysLog(text, trouble ? 1 : 0, QStringLiteral("Registration(") + line() + QLatin1Char(')'));
+    SendLineStatus();
 }
 
 void frmLine::tmrReopen_Timer() {

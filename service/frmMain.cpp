@@ -90,6 +90,10 @@ void frmMain::Form_Load() {
         g.gbAutoMode = true;
         frmLine_->OpenLine();
     }
+    // Opening reports the line state; a line left closed is reported too, so
+    // a desktop that greeted before this service was up learns it all the same.
+    if (lineStat != QStringLiteral("0") && lineStat != QStringLiteral("2"))
+        frmLine_->SendLineStatus();
 
     readSoundDevice(true);
 }

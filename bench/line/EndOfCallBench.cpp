@@ -1,7 +1,9 @@
 // The end of a call: from the caller's hang-up to the call record, the
 // recent-calls list and the journal lines being written, beside the floor of
-// any durable change on the same disk: one small file written, fdatasync'd
-// and renamed over its old self.
+// the same durable writes on the same disk with nothing around them: with a
+// message, a new file of its size written and fdatasync'd; a record appended
+// and fdatasync'd; with a message, its folder's entries fsync'd; then a small
+// file written, fdatasync'd and renamed over its old self.
 //
 // The line engine runs in this process on a temporary installation (on the
 // disk TMPDIR names). Each iteration is one call: answered and kept pending
@@ -120,20 +122,38 @@ struct Installation {
 
 Installation* gInstall = nullptr;
 
-// The floor: a small file (the size of a full recent-calls list) written
-// beside its old self, made durable and renamed over it, in the folder of the
-// recent-calls list (a new file costs what its folder's part of the disk
-// makes it cost).
-double floorSeconds(const QString& folder) {
-    static const QByteArray content(780, 'x');
-    const QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.floor.tmp"));
-    const QByteArray target = QFile::encodeName(folder + QStringLiteral("/.floor"));
-    const auto start = Clock::now();
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+bool writeSynced(const QByteArray& path, int flags, const QByteArray& content) {
+    const int fd = ::open(path.constData(), flags | O_WRONLY | O_CLOEXEC, 0600);
     const bool ok = fd >= 0 && ::write(fd, content.constData(), size_t(content.size())) == content.size() &&
                     ::fdatasync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
+    return ok;
+}
+
+// The floor: the end of a call's durable writes alone, each where the end
+// of a call makes it (a new file costs what its folder's part of the disk
+// makes it cost). messageBytes 0: a call without a message.
+double floorSeconds(const QString& dayFolder, const QString& listFolder, qint64 messageBytes) {
+    static const QByteArray record(CallRecord::kSize, 'r');
+    static const QByteArray list(780, 'x'); // a full recent-calls list
+    const QByteArray message(messageBytes, 'm');
+    const QByteArray messageFile = QFile::encodeName(dayFolder + QStringLiteral(".floor.wav"));
+    const QByteArray recordFile = QFile::encodeName(dayFolder + QStringLiteral(".floor.data"));
+    const QByteArray temporary = QFile::encodeName(listFolder + QStringLiteral("/.floor.tmp"));
+    const QByteArray target = QFile::encodeName(listFolder + QStringLiteral("/.floor"));
+    // Each message is a new file.
+    ::unlink(messageFile.constData());
+    const auto start = Clock::now();
+    bool ok = messageBytes == 0 || writeSynced(messageFile, O_CREAT | O_EXCL, message);
+    ok = ok && writeSynced(recordFile, O_CREAT | O_APPEND, record);
+    if (ok && messageBytes > 0) {
+        const int dir = ::open(QFile::encodeName(dayFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ok = dir >= 0 && ::fsync(dir) == 0;
+        if (dir >= 0)
+            ::close(dir);
+    }
+    ok = ok && writeSynced(temporary, O_CREAT | O_EXCL, list);
     const bool renamed = ok && ::rename(temporary.constData(), target.constData()) == 0;
     const auto end = Clock::now();
     if (!renamed)
@@ -186,6 +206,7 @@ void BM_EndOfCall(benchmark::State& state) {
     std::vector<double> calls;
     std::vector<double> cpus;
     std::vector<double> floorCpus;
+    qint64 messageBytes = 0;
     for (auto _ : state) {
         answeredCall(line, message, int(calls.size()));
         const QString dataFile = line.sDayFolder + QStringLiteral("Data");
@@ -193,13 +214,15 @@ void BM_EndOfCall(benchmark::State& state) {
 
         // The floor goes first in every other call: on this disk a new file
         // costs more when another was made a moment before, and neither side
-        // is to have that to itself.
-        const bool floorFirst = calls.size() % 2 == 0;
+        // is to have that to itself. It goes second in the first call, whose
+        // message gives the size of the floor's.
+        const bool floorFirst = calls.size() % 2 == 1;
         double floor = 0;
         double floorCpu = 0;
         const auto measureFloor = [&] {
             const double cpuStart = threadCpuSeconds();
-            floor = floorSeconds(gInstall->dir.filePath(QStringLiteral("Data")));
+            floor = floorSeconds(line.sDayFolder, gInstall->dir.filePath(QStringLiteral("Data")),
+                                 message ? messageBytes : 0);
             floorCpu = threadCpuSeconds() - cpuStart;
         };
         if (floorFirst)
@@ -212,6 +235,8 @@ void BM_EndOfCall(benchmark::State& state) {
         const auto end = Clock::now();
         const double cpu = threadCpuSeconds() - cpuStart;
         ::access("/EOC-END", F_OK);
+        if (message)
+            messageBytes = QFileInfo(line.sDayFolder + line.sMsgFile).size();
         if (!floorFirst)
             measureFloor();
         if (floor < 0) {

@@ -5,6 +5,7 @@
 
 #include <QCursor>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 namespace zolt::desktop {
@@ -12,6 +13,7 @@ namespace zolt::desktop {
 namespace {
 
 std::optional<bool> trayAvailableOverride;
+std::optional<bool> trayPlacedOverride;
 
 QSystemTrayIcon::MessageIcon balloonIcon(long eIcon) {
     switch (eIcon) {
@@ -38,6 +40,9 @@ QIcon emptyPlace() {
 
 frmSysTray::frmSysTray(QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("frmSysTray"));
+    placeCheck_ = new QTimer(this);
+    placeCheck_->setInterval(kPlaceCheckMs);
+    connect(placeCheck_, &QTimer::timeout, this, &frmSysTray::showWaitingWhenPlaced);
     Load();
 }
 
@@ -54,9 +59,13 @@ void frmSysTray::Load() {
     setToolTip(kAppTitle);
     if (TrayAvailable())
         tray_->show();
+    loadedFor_.start();
 }
 
 void frmSysTray::Unload() {
+    // A balloon still waiting goes with the icon it was meant for.
+    waiting_.reset();
+    placeCheck_->stop();
     if (!tray_)
         return;
     tray_->hide();
@@ -84,11 +93,49 @@ QIcon frmSysTray::Icon() const {
 void frmSysTray::ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs) {
     if (!tray_ || !TrayAvailable())
         return;
-    lastBalloon_ =
-        Balloon{sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon, lTimeOutMs};
+    const Balloon balloon{sMessage.left(kBalloonTextChars), sTitle.left(kBalloonTitleChars), eIcon,
+                          lTimeOutMs};
+    // A tray that reports no place at all (one whose notices the desktop's
+    // notification server places) is waited for no longer than the bound.
+    if (IsPlaced() || loadedFor_.hasExpired(kPlaceWaitMs)) {
+        waiting_.reset();
+        placeCheck_->stop();
+        showNow(balloon);
+        return;
+    }
+    waiting_ = balloon;
+    placeCheck_->start();
+}
+
+bool frmSysTray::IsPlaced() const {
+    if (trayPlacedOverride)
+        return *trayPlacedOverride;
+    if (trayAvailableOverride)
+        return true;
+    if (!tray_)
+        return false;
+    const QRect place = tray_->geometry();
+    return place.isValid() && place.topLeft() != QPoint(0, 0);
+}
+
+void frmSysTray::showWaitingWhenPlaced() {
+    if (!waiting_) {
+        placeCheck_->stop();
+        return;
+    }
+    if (!IsPlaced() && !loadedFor_.hasExpired(kPlaceWaitMs))
+        return;
+    placeCheck_->stop();
+    const Balloon balloon = *waiting_;
+    waiting_.reset();
+    showNow(balloon);
+}
+
+void frmSysTray::showNow(const Balloon& balloon) {
+    lastBalloon_ = balloon;
     if (QSystemTrayIcon::supportsMessages())
-        tray_->showMessage(lastBalloon_->title, lastBalloon_->message, balloonIcon(eIcon),
-                           static_cast<int>(lTimeOutMs));
+        tray_->showMessage(balloon.title, balloon.message, balloonIcon(balloon.icon),
+                           static_cast<int>(balloon.timeOutMs));
 }
 
 void frmSysTray::CloseBalloone() {
@@ -104,6 +151,10 @@ bool frmSysTray::TrayAvailable() {
 
 void frmSysTray::setTrayAvailableForTesting(std::optional<bool> available) {
     trayAvailableOverride = available;
+}
+
+void frmSysTray::setTrayPlacedForTesting(std::optional<bool> placed) {
+    trayPlacedOverride = placed;
 }
 
 void frmSysTray::tray_activated(QSystemTrayIcon::ActivationReason reason) {

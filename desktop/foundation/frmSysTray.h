@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class QTimer;
 class QWidget;
 
 namespace zolt::desktop {
@@ -38,10 +40,23 @@ public:
     // The program's own tray picture; writing it back restores the icon.
     QIcon Icon() const;
 
+    // How long a balloon waits for the tray to place a new icon, and how
+    // often it looks.
+    static constexpr int kPlaceWaitMs = 2000;
+    static constexpr int kPlaceCheckMs = 50;
+
     // A balloon at the icon: message cut to 255 and title to 63 characters,
     // eIcon 0 none, 1 information, 2 warning, 3 error, shown for lTimeOutMs
     // (the tray may keep it longer or shorter). Does nothing without a tray.
+    // A balloon asked for before the tray has placed a new icon waits until
+    // it has (at most kPlaceWaitMs), so it points at the icon rather than at
+    // the corner of the screen; a later one replaces it.
     void ShowBalloonTip(const QString& sMessage, const QString& sTitle, long eIcon, long lTimeOutMs);
+    // The tray has placed the icon: it reports where, and not the screen's
+    // origin, where an icon it has not docked yet stands.
+    bool IsPlaced() const;
+    // A balloon waits for the icon's place.
+    bool balloonWaiting() const { return waiting_.has_value(); }
     // What the last ShowBalloonTip handed to the tray (tests read it).
     struct Balloon {
         QString message;
@@ -58,6 +73,10 @@ public:
     static bool TrayAvailable();
     // Tests only: answers TrayAvailable() with the given value; nullopt restores it.
     static void setTrayAvailableForTesting(std::optional<bool> available);
+    // Tests only: answers IsPlaced() with the given value, as a tray host
+    // that docks the icon when the test says so; nullopt restores it. A tray
+    // made available by the test above places its icons at once.
+    static void setTrayPlacedForTesting(std::optional<bool> placed);
 
     // The icon as it stands (tests read it).
     const QSystemTrayIcon* trayIcon() const { return tray_.get(); }
@@ -76,11 +95,17 @@ private:
     void Load();
     void Unload();
     void tray_activated(QSystemTrayIcon::ActivationReason reason);
+    void showNow(const Balloon& balloon);
+    void showWaitingWhenPlaced();
 
     std::unique_ptr<QSystemTrayIcon> tray_;
     QString tip_;
     QIcon shown_;
     std::optional<Balloon> lastBalloon_;
+    // Since the icon was put up; a balloon waiting for its place; the look.
+    QElapsedTimer loadedFor_;
+    std::optional<Balloon> waiting_;
+    QTimer* placeCheck_ = nullptr;
 };
 
 // Hides window into the tray when there is one; otherwise leaves it shown as

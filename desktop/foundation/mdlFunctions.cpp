@@ -8,6 +8,7 @@
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/foundation/mdlLog.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "platform/shell/Desktop.h"
 #include "platform/svcmgr/UserServiceControl.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <dlfcn.h>
@@ -243,6 +245,15 @@ QString BoxLines(const QString& stored) {
     QString text = stored;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
+}
+
+void OpenWebPages(const QUrl& pages) {
+    const QString address = pages.toString();
+    shell::openLink(address, [address](const shell::Result& opened) {
+        if (!opened.ok())
+            ShowMessage(InsertParam(gsTextTable(877), address) + QStringLiteral("\r\n") + opened.description,
+                        false);
+    });
 }
 
 bool IsValidEmail(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QUrl;
 class QWidget;
 
 namespace zolt::desktop {
@@ -61,6 +62,11 @@ QString YesNo(bool flag);
 // CR LF), and a stored text as the box shows it (lines joined by LF).
 QString StoredLines(const QString& boxText);
 QString BoxLines(const QString& stored);
+
+// Opens the service's web pages in the browser, without waiting here; when
+// no browser took them, says so once the opener has answered (text 877 with
+// the address, and why).
+void OpenWebPages(const QUrl& pages);
 
 // Validation.
 bool IsValidEmail(const QString& text);

@@ -214,9 +214,10 @@ void frmMain::testWebServer() {
     m_cRegistry.SetRegistryValue(QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
     if (!neighbour<ServiceLink>().SendProcess(QStringLiteral("OPEN_WEB")))
         return;
-    const LinkOpener open = linkOpener_ ? linkOpener_ : LinkOpener(openWithBrowser);
     const QUrl pages(QStringLiteral("http://127.0.0.1:") + QString::number(port));
-    if (!open(pages))
+    if (!linkOpener_)
+        mdlFunctions::OpenWebPages(pages);
+    else if (!linkOpener_(pages))
         mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(877), pages.toString()), false);
     ui_->trlStatusBar1->setPanelImage(2, SharedImage::WebOn);
     if (m_cMenu_) {

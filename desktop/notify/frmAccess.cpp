@@ -13,7 +13,6 @@
 #include "desktop/foundation/pictures/SharedImages.h"
 #include "desktop/notify/NotifyControls.h"
 #include "platform/settings/RegistryRoutines.h"
-#include "platform/shell/Desktop.h"
 
 #include "ui_frmAccess.h"
 
@@ -29,12 +28,6 @@ const QString kPhone = QStringLiteral("RemoteAccess\\TabPhoneAccess");
 frmAccess::BrowserOpener& browserOpener() {
     static frmAccess::BrowserOpener opener;
     return opener;
-}
-
-bool openBrowser(const QUrl& url) {
-    if (browserOpener())
-        return browserOpener()(url);
-    return shell::openLink(url.toString()).ok();
 }
 
 void enableAll(const QList<QWidget*>& widgets, bool on) {
@@ -288,7 +281,9 @@ void frmAccess::cmdTest_Click() {
     if (!neighbour<ServiceLink>().SendProcess(QStringLiteral("OPEN_WEB")))
         return;
     const QUrl pages(QStringLiteral("http://127.0.0.1:%1/").arg(ui_->txtWWWPort->text()));
-    if (!openBrowser(pages))
+    if (!browserOpener())
+        mdlFunctions::OpenWebPages(pages);
+    else if (!browserOpener()(pages))
         mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(877), pages.toString()), false);
 }
 

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace zolt::desktop::RedialList {
 
 namespace {
@@ -32,6 +34,23 @@ QByteArray textOf(const QStringList& lines) {
 
 QString FilePath() {
     return globals().gsAppFolder + QStringLiteral("/Data/DialCalls");
+}
+
+QString AsciiDigits(const QString& number) {
+    QString out;
+    out.reserve(number.size());
+    for (const char32_t c : number.toUcs4()) {
+        if (QChar::category(c) == QChar::Number_DecimalDigit && QChar::digitValue(c) >= 0)
+            out += QChar(u'0' + QChar::digitValue(c));
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+bool HasDigit(const QString& number) {
+    return std::any_of(number.begin(), number.end(),
+                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
 std::optional<QStringList> Read() {

@@ -18,6 +18,13 @@ QString FilePath();
 // first. nullopt when the list cannot be read (or a missing one made).
 std::optional<QStringList> Read();
 
+// The number as it is dialled and kept: the decimal digits of every script
+// (Arabic-Indic, Devanagari, fullwidth, ...) as the digits 0 to 9, which the
+// list's single-byte text can hold; everything else as typed.
+QString AsciiDigits(const QString& number);
+// The number holds a digit 0 to 9 to dial.
+bool HasDigit(const QString& number);
+
 // Puts number first, drops its other copies and keeps the first 30 lines,
 // rewriting the file in one step. False, and the file as it was, when it
 // cannot be read or written.

@@ -24,6 +24,8 @@ namespace zolt::desktop {
 namespace {
 
 constexpr int kSquare = 12;
+// A number without a digit to dial.
+constexpr long kTextNoDigit = 890;
 
 // The green square: a flat button that paints nothing but its colour, so it
 // reads as a mark on the call button.
@@ -158,10 +160,16 @@ void frmDialer::cmdRecCall_Click() {
 
 void frmDialer::placeCall(bool recorded) {
     // Cleaned as the command will carry it, so the redial list keeps the
-    // number that was dialled, as one entry.
-    const QString number = cleanField(kChannelLineCommand, ui_->cmbCallNumber->currentText());
-    if (number.isEmpty())
+    // number that was dialled, as one entry, in digits its text can hold.
+    const QString number =
+        cleanField(kChannelLineCommand, RedialList::AsciiDigits(ui_->cmbCallNumber->currentText()));
+    // Line breaks and blanks alone are no number either.
+    if (number.trimmed().isEmpty())
         return;
+    if (!RedialList::HasDigit(number)) {
+        mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(kTextNoDigit), number), false);
+        return;
+    }
     frmProc* form = link_.form();
     if (!form || !form->udiOut->Connect(kChannelLineCommand))
         return;

@@ -4,11 +4,13 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/frmSysTray.h"
+#include "desktop/foundation/mdlLog.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/LinkReactions.h"
 #include "desktop/startup/NTServiceControl.h"
+#include "desktop/startup/ServiceProcess.h"
 #include "desktop/startup/TimedSteps.h"
 #include "platform/channel/uDi.h"
 #include "platform/svcmgr/UnitStatusQuery.h"
@@ -17,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 namespace zolt::desktop {
@@ -25,6 +26,7 @@ namespace zolt::desktop {
 namespace {
 
 const QString kHello = QStringLiteral("HELLO");
+const QString kUnloadService = QStringLiteral("UNLOAD");
 
 QString installFolder() {
     QString folder = globals().gsAppFolder;
@@ -53,6 +55,10 @@ frmProc::frmProc(QWidget* parent)
     tmrHello = new QTimer(this);
     tmrHello->setObjectName(QStringLiteral("tmrHello"));
     tmrHello->setInterval(1000);
+    serviceProcess_ = new ServiceProcess(this);
+    setTiming(timing_);
+    connect(serviceProcess_, &ServiceProcess::restarted, this, &frmProc::serviceRestarted);
+    connect(serviceProcess_, &ServiceProcess::gaveUp, this, &frmProc::serviceGivenUp);
 
     const auto control = [this](const char* name) {
         auto* c = new uDi(this);
@@ -80,6 +86,15 @@ frmProc::frmProc(QWidget* parent)
 }
 
 frmProc::~frmProc() = default;
+
+void frmProc::setTiming(const Timing& timing) {
+    timing_ = timing;
+    serviceProcess_->setLimits({timing.restartLimit, timing.restartWindowMs, timing.restartPauseMs});
+}
+
+qint64 frmProc::serviceProcessId() const {
+    return serviceProcess_->pid();
+}
 
 LinkReactions& frmProc::reactions() const {
     return reactions_ ? *reactions_ : LinkReactions::nothing();
@@ -113,12 +128,15 @@ void frmProc::Form_Load(std::function<void()> loaded) {
         if (udiOut->Connect(kChannelLineCommand))
             udiOut->Send(kHello);
         tmrHello->start();
+        tellIfNotLingering();
         if (loaded)
             loaded();
     });
 }
 
 void frmProc::Form_Unload() {
+    // The process service stays as it is: running, or ending as asked.
+    serviceProcess_->expectEnd();
     tmrCheck->stop();
     tmrHello->stop();
     for (uDi* control : {udiOut, udiIn, uDiTTS, udiProc, uDiCallerID, udiIdle, udiMail}) {
@@ -229,10 +247,43 @@ void frmProc::startServiceProcess() {
         if (QFileInfo(beside).isExecutable())
             program = beside;
     }
-    qint64 pid = 0;
     // An argument list: the folder may hold blanks or quotes.
-    if (QProcess::startDetached(program, {QStringLiteral("-gc")}, folder, &pid))
-        serviceProcess_ = StartedProcess(pid, program);
+    QString error;
+    if (!serviceProcess_->start(program, {QStringLiteral("-gc")}, folder, &error))
+        mdlLog::WriteSysLog(error, 1, QStringLiteral("frmProc:StartService"));
+}
+
+void frmProc::serviceRestarted(const QString& how, int count) {
+    mdlLog::WriteSysLog(QStringLiteral("The answering service process ended unexpectedly: %1. It was started "
+                                       "again (restart %2 of %3 allowed within %4 minutes)")
+                            .arg(how)
+                            .arg(count)
+                            .arg(timing_.restartLimit)
+                            .arg(timing_.restartWindowMs / 60000.0),
+                        1, QStringLiteral("frmProc:RestartService"));
+    tellOwner(QStringLiteral("The answering service stopped unexpectedly and has been started again."), 2);
+    // The new service reports the line state; the greetings ask for it too.
+    lHelloCount = 0;
+    tmrHello->start();
+}
+
+void frmProc::serviceGivenUp(const QString& why) {
+    mdlLog::WriteSysLog(
+        QStringLiteral("The answering service process ended unexpectedly: %1. It is not started again")
+            .arg(why),
+        1, QStringLiteral("frmProc:RestartService"));
+    tellOwner(QStringLiteral("The answering service keeps stopping and is not started again: calls are not "
+                             "answered. The system journal says why; start %1 again to try once more.")
+                  .arg(globals().gsAppTitle),
+              3);
+}
+
+void frmProc::tellOwner(const QString& text, long icon) {
+    MainWindow& main = neighbour<MainWindow>();
+    if (TrellisStatusBar* bar = main.trlStatusBar1())
+        bar->showMessage(text, 60000);
+    if (frmSysTray* tray = main.m_frmSysTray())
+        tray->ShowBalloonTip(text, globals().gsAppTitle, icon, 10000);
 }
 
 void frmProc::tmrHello_Timer() {
@@ -255,13 +306,18 @@ void frmProc::UnLoadApp(std::function<void(bool)> answered) {
 }
 
 bool frmProc::SendProcess(const QString& text) {
-    return udiProc->Connect(kChannelProcessControl) && udiProc->Send(text);
+    if (!udiProc->Connect(kChannelProcessControl) || !udiProc->Send(text))
+        return false;
+    // Asked to end: no restart follows.
+    if (text == kUnloadService)
+        serviceProcess_->expectEnd();
+    return true;
 }
 
 bool frmProc::EndServiceProcess() {
-    if (SendProcess(QStringLiteral("UNLOAD")) && udiProc->lastReceivers() > 0)
+    if (SendProcess(kUnloadService) && udiProc->lastReceivers() > 0)
         return true;
-    return serviceProcess_.terminate();
+    return serviceProcess_->terminate();
 }
 
 bool frmProc::SendSpeech(const QString& text) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "desktop/startup/StartedProcess.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "platform/svcmgr/Lingering.h"
 
 #include <QDialog>
 #include <QString>
@@ -26,6 +26,7 @@ struct UnitStatus;
 namespace zolt::desktop {
 
 class LinkReactions;
+class ServiceProcess;
 
 // The service link: a hidden window that owns the desktop's seven message
 // controls, brings the answering service up in process or service mode,
@@ -59,8 +60,12 @@ public:
         int installWaitTenths = 30;
         // Longest wait for a running desktop's answer to a request.
         int requestWaitMs = 10000;
+        // How often a failed process service is started again.
+        int restartLimit = 5;
+        int restartWindowMs = 10 * 60 * 1000;
+        int restartPauseMs = 1000;
     };
-    void setTiming(const Timing& timing) { timing_ = timing; }
+    void setTiming(const Timing& timing);
 
     // The window's load: the account fields, the call status, the check
     // timer; with the main window loaded also the mail relay, the channels,
@@ -95,6 +100,10 @@ public:
     void UnInstallRunServ(std::function<void()> done = {});
     // Starts the installation's zoltsvc with "-gc" (process mode).
     void startServiceProcess();
+    // Once per start, while the service runs as a unit without lingering,
+    // tells the owner what that means and how to switch it on. The load does
+    // it; a first run, whose notices would cover it, once they are done.
+    void tellIfNotLingering();
 
     // Message dispatch.
     void udiIn_MessageArrived(const QString& text);
@@ -114,7 +123,7 @@ public:
     bool EndServiceProcess();
 
     // The service process started in process mode (0 when none was).
-    qint64 serviceProcessId() const { return serviceProcess_.pid(); }
+    qint64 serviceProcessId() const;
 
     // Timers and channels.
     QTimer* tmrCheck = nullptr;
@@ -159,12 +168,21 @@ private:
     // they have been told already.
     void RunAsProcess(long answer);
     void dispatchCallProgress(const QStringList& parts);
+    // The process service failed and runs again, or is given up.
+    void serviceRestarted(const QString& how, int count);
+    void serviceGivenUp(const QString& why);
+    // Reads lingering from the session manager (linger_).
+    void readLinger();
+    // A notice in the main window's status line and a tray balloon.
+    void tellOwner(const QString& text, long icon);
 
     std::unique_ptr<Ui::frmProc> ui_;
     LinkReactions* reactions_ = nullptr;
     RegistryRoutines Reg;
     Timing timing_;
-    StartedProcess serviceProcess_;
+    ServiceProcess* serviceProcess_ = nullptr;
+    svcmgr::Linger linger_ = svcmgr::Linger::Unknown;
+    bool lingerTold_ = false;
     svcmgr::UnitStatusQuery* checkQuery_ = nullptr;
     // Counts the immediate refreshes, so a background answer asked before
     // one of them is dropped as stale.

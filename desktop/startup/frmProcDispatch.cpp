@@ -9,6 +9,7 @@
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/LinkReactions.h"
+#include "desktop/startup/ServiceProcess.h"
 #include "desktop/startup/frmProc.h"
 
 #include <QRegularExpression>
@@ -84,6 +85,9 @@ void frmProc::udiMail_MessageArrived(const QString& text) {
 }
 
 void frmProc::udiProc_MessageArrived(const QString& text) {
+    // Another program asked the service to end: its end is no failure.
+    if (text == QStringLiteral("UNLOAD"))
+        serviceProcess_->expectEnd();
     if (text != QStringLiteral("UPDATE_WWW"))
         return;
     // Reloads the answering dialog only when it is loaded.
@@ -142,6 +146,11 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         const auto autoMode = truth(part(parts, 3));
         if (state && autoMode)
             handlers.HandleLineStatus(line, *state, *autoMode);
+    } else if (keyword == QStringLiteral("LineNote")) {
+        // Follows "LineStatus": what keeps the open line from its provider.
+        TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();
+        if (const auto note = part(parts, 2); note && bar && bar->PanelCount() >= 6)
+            bar->setPanelText(6, bar->PanelText(6) + QStringLiteral(" - ") + *note);
     } else if (keyword == QStringLiteral("Tapi_MonitorDigit")) {
         if (const auto digit = part(parts, 2))
             handlers.HandleMonitorDigit(line, *digit);

@@ -6,6 +6,7 @@
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/startup/NTServiceControl.h"
+#include "desktop/startup/ServiceProcess.h"
 #include "desktop/startup/TimedSteps.h"
 #include "desktop/startup/frmProc.h"
 #include "platform/svcmgr/Lingering.h"
@@ -32,15 +33,18 @@ const QString kUninstall = QStringLiteral("Uninstall Service");
 const QString kStart = QStringLiteral("Start Service");
 const QString kStop = QStringLiteral("Stop Service");
 
+// refusal: what the session manager said when lingering could not be
+// switched on, when this program tried.
 QString lingerText(const QString& refusal) {
     const QString user = svcmgr::currentUserName();
+    const QString why = refusal.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(refusal);
     return QStringLiteral(
-               "Lingering is off for your account (%1). The answering service therefore stops when you log "
+               "Lingering is off for your account%1. The answering service therefore stops when you log "
                "out and starts only when you log in: calls are not answered while you are logged out, nor "
                "after a restart until you log in again.\n"
                "To have it answer at all times, run \"loginctl enable-linger %2\", or ask an administrator "
                "to run \"sudo loginctl enable-linger %2\".")
-        .arg(refusal, user);
+        .arg(why, user);
 }
 
 } // namespace
@@ -65,13 +69,37 @@ void frmProc::RefreshServiceButtons() {
     ++refreshCount_;
     const NTServiceControl::ServiceQuery service = NTServiceControl::QueryService();
     lastInstalledAnswer_ = service.installed;
+    // Asked here, not by the check timer: each question starts loginctl.
+    if (service.installed == 0)
+        readLinger();
     showServiceState(service.installed, service.state);
+}
+
+void frmProc::readLinger() {
+    linger_ = svcmgr::lingerState();
+}
+
+void frmProc::tellIfNotLingering() {
+    if (lingerTold_ || !globals().gbServiceMode || !neighbour<MainWindow>().IsLoaded())
+        return;
+    readLinger();
+    if (linger_ != svcmgr::Linger::Off)
+        return;
+    lingerTold_ = true;
+    const QString user = svcmgr::currentUserName();
+    tellOwner(QStringLiteral("Lingering is off for %1: calls are not answered after you log out. To have the "
+                             "service answer at all times, run: loginctl enable-linger %1")
+                  .arg(user),
+              2);
 }
 
 void frmProc::showServiceState(long installed, long state) {
     const QString refusal = installed == 0 ? NTServiceControl::LingerRefusal() : QString();
-    ui_->lblLinger->setText(refusal.isEmpty() ? QString() : lingerText(refusal));
-    ui_->lblLinger->setVisible(!refusal.isEmpty());
+    // What loginctl says now; where it cannot tell, what it said at the installation.
+    const bool lingerOff = installed == 0 && (linger_ == svcmgr::Linger::Off ||
+                                              (linger_ == svcmgr::Linger::Unknown && !refusal.isEmpty()));
+    ui_->lblLinger->setText(lingerOff ? lingerText(refusal) : QString());
+    ui_->lblLinger->setVisible(lingerOff);
     if (installed != 0) {
         bServiceInstalled = false;
         ui_->cmdInstall->setText(kInstall);
@@ -238,7 +266,7 @@ void frmProc::RunAsProcess(long answer) {
     // still holds the installation's service lock.
     if (neighbour<MainWindow>().IsLoaded())
         pollUntil(
-            this, [this] { return !serviceProcess_.runs(); }, timing_.pollMs, timing_.stateWaitMs,
+            this, [this] { return !serviceProcess_->runs(); }, timing_.pollMs, timing_.stateWaitMs,
             [this] { startServiceProcess(); });
     if (answer == 0)
         return;

@@ -120,6 +120,8 @@ void StartRoutine::lastNotices() {
             neighbour<MainWindow>().ShowStatusLine(QString());
             running_ = false;
             preparing_ = false;
+            if (frmProc* form = link_.form())
+                form->tellIfNotLingering();
         });
     });
 }

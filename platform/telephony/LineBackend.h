@@ -47,6 +47,10 @@ signals:
     // session does nothing more; its holder closes it and may open the device
     // again.
     void lineLost(const QString& reason);
+    // The line's standing with its provider changed (a line that registers):
+    // text says how and why; trouble when calls through the provider cannot
+    // reach it now.
+    void registrationChanged(const QString& text, bool trouble);
 };
 
 // A family of line devices (the simulated lines, later a SIP account).

@@ -39,9 +39,13 @@ size_t RtpJitterBuffer::slot(int64_t position) const {
     return size_t(r < 0 ? r + capacity_ : r);
 }
 
-void RtpJitterBuffer::anchor(int64_t position) {
+void RtpJitterBuffer::drop() {
     std::fill(filled_.begin(), filled_.end(), false);
     held_ = 0;
+}
+
+void RtpJitterBuffer::anchor(int64_t position) {
+    drop();
     next_ = position - delay_;
 }
 
@@ -109,6 +113,21 @@ RtpJitterBuffer::Put RtpJitterBuffer::stray(uint16_t seq, uint32_t ts, const qin
     return Put::Stray;
 }
 
+RtpJitterBuffer::Put RtpJitterBuffer::begin(uint16_t seq, uint32_t ts, const qint16* samples, int count) {
+    fresh_ = false;
+    strayed_ = false;
+    maxSeq_ = seq;
+    seen_ = 1;
+    anchor(int64_t(ts));
+    place(position(ts), samples, count);
+    return Put::Taken;
+}
+
+void RtpJitterBuffer::restart() {
+    fresh_ = true;
+    drop();
+}
+
 RtpJitterBuffer::Put RtpJitterBuffer::put(uint16_t seq, uint32_t ts, const qint16* samples, int count,
                                           uint64_t nowMs) {
     if (count <= 0 || !samples)
@@ -116,12 +135,9 @@ RtpJitterBuffer::Put RtpJitterBuffer::put(uint16_t seq, uint32_t ts, const qint1
     if (!started_) {
         started_ = true;
         startMs_ = nowMs;
-        maxSeq_ = seq;
-        seen_ = 1;
-        anchor(int64_t(ts));
-        place(position(ts), samples, count);
-        return Put::Taken;
     }
+    if (fresh_)
+        return begin(seq, ts, samples, count);
     const int step = sequenceStep(maxSeq_, seq);
     const int64_t at = position(ts);
     const int64_t offset = at - next_;

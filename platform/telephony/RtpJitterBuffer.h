@@ -27,6 +27,9 @@ public:
     Put put(uint16_t seq, uint32_t ts, const qint16* samples, int count, uint64_t nowMs);
     // The whole frames due by nowMs, silence where nothing came in time.
     QVector<qint16> take(uint64_t nowMs);
+    // Another sender's stream follows: what is held is dropped, and the next
+    // packet starts the stream afresh on the same clock.
+    void restart();
 
     // Samples handed out so far.
     uint64_t played() const { return played_; }
@@ -34,6 +37,8 @@ public:
 private:
     int64_t position(uint32_t ts) const;
     size_t slot(int64_t position) const;
+    // Forgets what is held.
+    void drop();
     // Plays from position on, delay_ ahead of it.
     void anchor(int64_t position);
     void clear(int64_t from, int64_t to);
@@ -41,6 +46,7 @@ private:
     // Books seq as seen: false when it was seen already.
     bool see(uint16_t seq);
     Put stray(uint16_t seq, uint32_t ts, const qint16* samples, int count);
+    Put begin(uint16_t seq, uint32_t ts, const qint16* samples, int count);
 
     int delay_;
     int capacity_;
@@ -49,6 +55,7 @@ private:
     int held_ = 0;
 
     bool started_ = false;
+    bool fresh_ = true;
     uint64_t startMs_ = 0;
     uint64_t played_ = 0;
     // The timestamp, unwrapped, of the next sample to play.

@@ -18,13 +18,13 @@ struct CallCommand {
 // Once the loop is told to quit, pending transactions (a BYE, an
 // unregistration) get this long to go out.
 constexpr uint64_t kQuitGraceMs = 300;
-constexpr uint32_t kRegisterExpires = 3600;
 
 QString text(const pl& p) {
     return p.p && p.l ? QString::fromUtf8(p.p, qsizetype(p.l)) : QString();
 }
 
-// A caller's name or number as the line shows it: printable, bounded.
+} // namespace
+
 QString cleanCallerText(QString s, int limit) {
     s = s.trimmed();
     if (s.size() >= 2 && s.startsWith(QLatin1Char('"')) && s.endsWith(QLatin1Char('"')))
@@ -37,7 +37,15 @@ QString cleanCallerText(QString s, int limit) {
     return out.left(limit);
 }
 
-} // namespace
+int authenticate(char** username, char** password, const char* /*realm*/, void* arg) {
+    auto* core = static_cast<SipAgent::Core*>(arg);
+    if (core->password.empty() || core->user.empty())
+        return EAUTH;
+    int err = str_dup(username, core->user.c_str());
+    if (!err)
+        err = str_dup(password, core->password.c_str());
+    return err;
+}
 
 void endByFarEnd(Call* call, int status) {
     if (call->over)
@@ -128,16 +136,6 @@ void onClose(int err, const sip_msg* msg, void* arg) {
     endByFarEnd(call, status);
 }
 
-int authenticate(char** username, char** password, const char* /*realm*/, void* arg) {
-    auto* core = static_cast<Core*>(arg);
-    if (core->password.empty() || core->user.empty())
-        return EAUTH;
-    int err = str_dup(username, core->user.c_str());
-    if (!err)
-        err = str_dup(password, core->password.c_str());
-    return err;
-}
-
 // --- calls ------------------------------------------------------------------
 
 void destroyCall(Call* call) {
@@ -225,6 +223,12 @@ QByteArrayList headerValues(const sip_msg* msg, sip_hdrid id) {
     return values;
 }
 
+QByteArray body(const sip_msg* msg) {
+    return msg->mb ? QByteArray(reinterpret_cast<const char*>(mbuf_buf(msg->mb)),
+                                qsizetype(mbuf_get_left(msg->mb)))
+                   : QByteArray();
+}
+
 // Why an INVITE cannot be taken as it stands; empty when it can.
 QString inviteFault(const sip_msg* msg) {
     RequestText r;
@@ -236,9 +240,7 @@ QString inviteFault(const sip_msg* msg) {
     r.cseq = headerValues(msg, SIP_HDR_CSEQ);
     r.maxForwards = headerValues(msg, SIP_HDR_MAX_FORWARDS);
     r.contentLength = headerValues(msg, SIP_HDR_CONTENT_LENGTH);
-    if (msg->mb)
-        r.body =
-            QByteArray(reinterpret_cast<const char*>(mbuf_buf(msg->mb)), qsizetype(mbuf_get_left(msg->mb)));
+    r.body = body(msg);
     QString fault = requestFault(r);
     if (fault.isEmpty() && msg_ctype_cmp(&msg->ctyp, "application", "sdp"))
         fault = descriptionFault(r.body);
@@ -248,11 +250,13 @@ QString inviteFault(const sip_msg* msg) {
 // Sees every request before the sessions do.
 bool onRequest(const sip_msg* msg, void* arg) {
     auto* core = static_cast<Core*>(arg);
-    if (!pl_strcmp(&msg->met, "INVITE")) {
-        if (inviteFault(msg).isEmpty())
-            return false;
-        // Malformed: refused before any call or dialog is made of it.
-        if (sip_treply(nullptr, core->stack, msg, 400, "Bad Request") != 0)
+    const bool invite = !pl_strcmp(&msg->met, "INVITE");
+    const QString fault =
+        invite ? inviteFault(msg) : lengthFault(headerValues(msg, SIP_HDR_CONTENT_LENGTH), body(msg));
+    if (!fault.isEmpty()) {
+        // Malformed: refused before any call or dialog is made of it, or
+        // anything is done in one. An ACK is never answered.
+        if (pl_strcmp(&msg->met, "ACK") && sip_treply(nullptr, core->stack, msg, 400, "Bad Request") != 0)
             sip_reply(core->stack, msg, 400, "Bad Request");
         return true;
     }
@@ -347,8 +351,7 @@ void quit(Core* core) {
         destroyCall(core->call);
         core->call = nullptr;
     }
-    // Dropping the registration unregisters.
-    core->reg = static_cast<sipreg*>(mem_deref(core->reg));
+    stopRegistration(core);
     sip_close(core->stack, false);
     tmr_start(&core->quitTimer, kQuitGraceMs, stopLoop, core);
 }
@@ -374,44 +377,8 @@ void onCommand(int id, void* data, void* arg) {
     }
 }
 
-void onRegistered(int err, const sip_msg* msg, void* arg) {
-    auto* core = static_cast<Core*>(arg);
-    // Status lines only: the password never leaves the digest.
-    if (err)
-        qWarning("SIP line: registration at %s failed: %s", core->registrarUri.c_str(), strerror(err));
-    else if (msg && msg->scode >= 300)
-        qWarning("SIP line: registration at %s refused: %u %s", core->registrarUri.c_str(), msg->scode,
-                 qPrintable(cleanCallerText(text(msg->reason), 80)));
-    else if (msg)
-        qInfo("SIP line: registered at %s", core->registrarUri.c_str());
-}
-
 void onSipExit(void* /*arg*/) {
     re_cancel();
-}
-
-// The registrar as a SIP URI and its host, from "host", "host:port" or "sip:host[:port]".
-bool registrarParts(const QString& registrar, std::string* uri, std::string* domain) {
-    QString r = registrar.trimmed();
-    if (r.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive))
-        r = r.mid(4);
-    for (const QChar c : std::as_const(r)) {
-        if (!(c.isLetterOrNumber() || QStringLiteral(".-:[]").contains(c)) || c.unicode() > 127)
-            return false;
-    }
-    if (r.isEmpty())
-        return false;
-    QString host = r;
-    if (!r.startsWith(QLatin1Char('['))) {
-        const qsizetype colon = r.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            host = r.left(colon);
-    } else {
-        host = r.left(r.indexOf(QLatin1Char(']')) + 1);
-    }
-    *uri = ("sip:" + r).toStdString();
-    *domain = host.toStdString();
-    return !host.isEmpty();
 }
 
 long setup(Core* core) {
@@ -461,20 +428,7 @@ long setup(Core* core) {
         return LineResult::InitFailed;
     }
 
-    if (c.registers()) {
-        std::string domain;
-        if (!registrarParts(c.registrar, &core->registrarUri, &domain)) {
-            qWarning("SIP line: \"%s\" is not a registrar", qPrintable(c.registrar));
-        } else {
-            core->aor = "sip:" + c.account.toStdString() + "@" + domain;
-            err = sipreg_register(&core->reg, core->stack, core->registrarUri.c_str(), core->aor.c_str(),
-                                  core->displayName.empty() ? nullptr : core->displayName.c_str(),
-                                  core->aor.c_str(), kRegisterExpires, core->user.c_str(), nullptr, 0, 0,
-                                  authenticate, core, false, onRegistered, core, nullptr, "");
-            if (err)
-                qWarning("SIP line: cannot register at %s: %s", core->registrarUri.c_str(), strerror(err));
-        }
-    }
+    startRegistration(core);
     return LineResult::Success;
 }
 
@@ -484,7 +438,7 @@ void teardown(Core* core) {
         core->call = nullptr;
     }
     tmr_cancel(&core->quitTimer);
-    core->reg = static_cast<sipreg*>(mem_deref(core->reg));
+    stopRegistration(core);
     core->lsnr = static_cast<sip_lsnr*>(mem_deref(core->lsnr));
     core->sock = static_cast<sipsess_sock*>(mem_deref(core->sock));
     if (core->stack)

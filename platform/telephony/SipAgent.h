@@ -18,13 +18,14 @@ class PlaybackQueue;
 // report of a call the holder no longer follows is stale and ignored.
 struct AgentEvent {
     enum class Kind {
-        Incoming,  // an INVITE rings: name and number hold the caller ID
-        Ringback,  // the far end of a dialled call rings
-        Connected, // the far end answered, or acknowledged the answer: the call is on
-        Ended,     // the far end hung up, cancelled, refused or vanished; status is the SIP code if any
-        Digit,     // digit holds a touch-tone key
-        Audio,     // samples holds a frame from the far end
-        Drained,   // the playback queue ran empty; generation says which writes
+        Incoming,     // an INVITE rings: name and number hold the caller ID
+        Ringback,     // the far end of a dialled call rings
+        Connected,    // the far end answered, or acknowledged the answer: the call is on
+        Ended,        // the far end hung up, cancelled, refused or vanished; status is the SIP code if any
+        Digit,        // digit holds a touch-tone key
+        Audio,        // samples holds a frame from the far end
+        Drained,      // the playback queue ran empty; generation says which writes
+        Registration, // the standing with the registrar changed: text says how and why
     };
     Kind kind = Kind::Ended;
     quint32 call = 0;
@@ -34,6 +35,9 @@ struct AgentEvent {
     int status = 0;
     quint64 generation = 0;
     QVector<qint16> samples;
+    QString text;
+    // Registration: calls through the registrar cannot come now.
+    bool trouble = false;
 };
 
 // The SIP user agent of one line: libre's loop on its own thread, which

@@ -38,9 +38,11 @@ struct Call {
     bool held = false;
     // Where its requests come from.
     sa peer{};
-    // The source its audio comes from, fixed by the first packet.
+    // The source its audio comes from: the first packet's, until the address
+    // and port of its description send (sourceNamed).
     sa source{};
     bool sourceKnown = false;
+    bool sourceNamed = false;
     tmr pacer{};
     tmr watchdog{};
     tmr dialTimer{};
@@ -65,7 +67,12 @@ struct SipAgent::Core {
     struct ::sip* stack = nullptr;
     sipsess_sock* sock = nullptr;
     sip_lsnr* lsnr = nullptr;
+    // The registration, and what the registrar made of it (SipRegistration.cpp).
     sipreg* reg = nullptr;
+    tmr registerRetry{};
+    bool credentialsGiven = false; // in the attempt under way
+    int refusals = 0;              // in a row
+    int registration = 0;          // the last state reported
     tmr quitTimer{};
     sa laddr{};
     std::string user;
@@ -100,6 +107,19 @@ void stopMedia(Call* call);
 void postKey(Call* call, char key);
 
 // --- signalling (SipAgent.cpp) -----------------------------------------------
+
+// The account's name and password for a digest challenge.
+int authenticate(char** username, char** password, const char* realm, void* arg);
+// A caller's name or number, or a peer's reason phrase, as the line shows
+// it: printable, bounded.
+QString cleanCallerText(QString s, int limit);
+
+// --- registration (SipRegistration.cpp) ---------------------------------------
+
+// Registers as the settings say, when they name an account and a registrar.
+void startRegistration(SipAgent::Core* core);
+// Unregisters (when registered) and stops trying.
+void stopRegistration(SipAgent::Core* core);
 
 // The far end or the network ended the call: media stops, Ended goes out.
 void endByFarEnd(Call* call, int status);

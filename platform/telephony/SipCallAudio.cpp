@@ -131,19 +131,25 @@ void receiveEvent(Call* call, mbuf* mb) {
         postKey(call, char(key));
 }
 
-// Audio is taken only from the far end: the first packet that comes from the
-// host its description names, or from the host its requests come from (a far
-// end behind a NAT sends from there), fixes the address and port the call's
-// audio comes from.
+// Audio is taken only from the far end. The address and port its description
+// names own the call's audio from their first packet on, for good. Until
+// then another port of that host, or of the host its requests come from (a
+// far end behind a NAT sends from there), holds it from its first packet.
 bool fromFarEnd(Call* call, const sa* src) {
     if (!src)
         return false;
-    if (call->sourceKnown)
-        return sa_cmp(src, &call->source, SA_ALL);
-    if (!sa_cmp(src, &call->raddr, SA_ADDR) && !sa_cmp(src, &call->peer, SA_ADDR))
+    const bool named = sa_cmp(src, &call->raddr, SA_ALL);
+    if (call->sourceKnown && sa_cmp(src, &call->source, SA_ALL))
+        return true;
+    if (!named && (call->sourceNamed || call->sourceKnown ||
+                   (!sa_cmp(src, &call->raddr, SA_ADDR) && !sa_cmp(src, &call->peer, SA_ADDR))))
         return false;
+    // A new source's stream starts afresh: nothing the old one left is played.
+    if (call->sourceKnown)
+        call->jitter.restart();
     call->source = *src;
     call->sourceKnown = true;
+    call->sourceNamed = named;
     return true;
 }
 
@@ -274,6 +280,7 @@ Description decodeDescription(Call* call, const sip_msg* msg, bool offer) {
     if (!call->held && !sa_cmp(raddr, &call->raddr, SA_ALL)) {
         call->raddr = *raddr;
         call->sourceKnown = false;
+        call->sourceNamed = false;
     }
     return d;
 }

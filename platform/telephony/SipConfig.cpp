@@ -14,9 +14,9 @@ struct Default {
     const char* value;
 };
 constexpr Default kDefaults[] = {
-    {"Enabled", "0"},        {"ListenAddress", ""},    {"ListenPort", "5060"}, {"Account", ""},
-    {"Registrar", ""},       {"Password", ""},         {"DisplayName", ""},    {"RingPeriod", "6000"},
-    {"RtpTimeout", "30000"}, {"DialTimeout", "60000"},
+    {"Enabled", "0"},        {"ListenAddress", ""},    {"ListenPort", "5060"},     {"Account", ""},
+    {"Registrar", ""},       {"Password", ""},         {"DisplayName", ""},        {"RingPeriod", "6000"},
+    {"RtpTimeout", "30000"}, {"DialTimeout", "60000"}, {"RegisterRetry", "60000"},
 };
 
 int bounded(long value, int low, int high, int fallback) {
@@ -42,6 +42,8 @@ std::optional<SipConfig> readSipConfig() {
     config.ringPeriodMs = bounded(reg.number(QStringLiteral("RingPeriod")), 100, 60000, 6000);
     config.rtpTimeoutMs = bounded(reg.number(QStringLiteral("RtpTimeout")), 1000, 600000, 30000);
     config.dialTimeoutMs = bounded(reg.number(QStringLiteral("DialTimeout")), 1000, 600000, 60000);
+    config.registerRetryMs =
+        bounded(reg.number(QStringLiteral("RegisterRetry")), 100, kMaxRegisterRetryMs, 60000);
     bool ok = false;
     const int ackTimeoutMs = qEnvironmentVariableIntValue("ZOLT_SIP_ACK_TIMEOUT_MS", &ok);
     if (ok && ackTimeoutMs > 0)

@@ -25,12 +25,18 @@ struct SipConfig {
     int rtpTimeoutMs = 30000;
     // How long an outgoing call may ring before it is given up.
     int dialTimeoutMs = 60000;
+    // After the registrar refused the account and password, the line waits
+    // this long before it tries again, twice as long after each refusal in
+    // a row, up to kMaxRegisterRetryMs.
+    int registerRetryMs = 60000;
     // How long an answered call waits for the caller's ACK: the standard 64
     // times T1; ZOLT_SIP_ACK_TIMEOUT_MS shortens it for tests.
     int ackTimeoutMs = 32000;
 
     bool registers() const { return !account.isEmpty() && !registrar.isEmpty(); }
 };
+
+inline constexpr int kMaxRegisterRetryMs = 30 * 60 * 1000;
 
 // The SIP line's settings, or nullopt when there is no SIP line: the key is
 // missing or its "Enabled" value is not "1".

@@ -83,14 +83,18 @@ QString requestFault(const RequestText& r) {
         return fault;
     if (!number(r.maxForwards.first(), 255))
         return QStringLiteral("Max-Forwards is no number");
-    if (r.contentLength.size() > 1)
+    return lengthFault(r.contentLength, r.body);
+}
+
+QString lengthFault(const QByteArrayList& contentLength, const QByteArray& body) {
+    if (contentLength.size() > 1)
         return QStringLiteral("more than one Content-Length");
-    if (!r.contentLength.isEmpty()) {
-        const std::optional<quint64> length = number(r.contentLength.first(), 0xFFFFFFFF);
+    if (!contentLength.isEmpty()) {
+        const std::optional<quint64> length = number(contentLength.first(), 0xFFFFFFFF);
         if (!length)
             return QStringLiteral("Content-Length is no number");
         // A datagram shorter than its Content-Length lost part of its body.
-        if (*length > quint64(r.body.size()))
+        if (*length > quint64(body.size()))
             return QStringLiteral("Content-Length beyond the datagram");
     }
     return {};

@@ -27,6 +27,10 @@ struct RequestText {
 // Content-Length beyond the datagram. Empty when the request is well formed.
 QString requestFault(const RequestText& request);
 
+// The Content-Length part of it, which every request must pass (a request
+// that fails it is discarded, or refused with 400 where it can be answered).
+QString lengthFault(const QByteArrayList& contentLength, const QByteArray& body);
+
 // Why a session description is malformed: a media port beyond 65535, or a
 // connection address that is multicast or broadcast. Empty when it is not;
 // whether its formats can be used is for the line to judge.

@@ -134,6 +134,10 @@ void SipSession::handle(const AgentEvent& event) {
         }
         return;
     }
+    if (event.kind == AgentEvent::Kind::Registration) {
+        emit registrationChanged(event.text, event.trouble);
+        return;
+    }
     if (event.call != call_ || state_ == State::None)
         return;
     switch (event.kind) {

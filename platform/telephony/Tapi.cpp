@@ -81,6 +81,10 @@ long Tapi::LineOpen(long privileges, long mediaModes) {
     connect(s, &LineSession::dialing, this, &Tapi::Dialing);
     connect(s, &LineSession::digitReceived, this, &Tapi::DigitReceived);
     connect(s, &LineSession::lineLost, this, &Tapi::LineLost);
+    connect(s, &LineSession::registrationChanged, this, [this](const QString& text, bool trouble) {
+        registrationTrouble_ = trouble ? text : QString();
+        emit RegistrationChanged(text, trouble);
+    });
     registerLineAudio(waveInId(openIndex_), s->audio());
     registerLineAudio(waveOutId(openIndex_), s->audio());
     return LineResult::Success;
@@ -94,6 +98,7 @@ void Tapi::closeSession(bool deleteNow) {
     session_->disconnect(this);
     session_->release();
     openIndex_ = -1;
+    registrationTrouble_.clear();
     if (deleteNow) {
         session_.reset();
         return;

@@ -50,6 +50,10 @@ public:
     long LineMonitorDigits(bool on);
     bool IsCallConnected() const;
 
+    // What keeps the open line from its provider, as last reported by
+    // RegistrationChanged; empty when nothing does.
+    QString RegistrationTrouble() const { return registrationTrouble_; }
+
     static int waveInId(long deviceIndex);
     static int waveOutId(long deviceIndex);
 
@@ -65,6 +69,8 @@ signals:
     // The open line went away (see LineSession::lineLost); close it and open
     // it again when it can be.
     void LineLost(const QString& reason);
+    // See LineSession::registrationChanged.
+    void RegistrationChanged(const QString& text, bool trouble);
 
 private:
     struct Location {
@@ -78,6 +84,7 @@ private:
     long lineIndex_ = 0;
     long openIndex_ = -1;
     std::unique_ptr<LineSession> session_;
+    QString registrationTrouble_;
 };
 
 } // namespace zolt::telephony

@@ -9,8 +9,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zolt;
 using namespace zolt::test;
@@ -77,6 +83,8 @@ std::vector<Operation> operations() {
     };
 }
 
+struct Planted;
+
 class CallCrashTest : public testing::Test {
 protected:
     void expectStore(const Operation& op) {
@@ -92,6 +100,8 @@ protected:
         }
         EXPECT_EQ(splitLastLines(home_->read(QStringLiteral("Data/Last"))), op.last);
     }
+
+    void expectRecovered(const Planted& c);
 
     std::unique_ptr<TempInstall> home_;
 };
@@ -153,6 +163,160 @@ TEST_F(CallCrashTest, AnIntentALiveProgramHoldsIsLeftAlone) {
     EXPECT_FALSE(QFile::exists(path));
 }
 
+QString intentFile(const TempInstall& home, const QString& key) {
+    return home.file(folderOf(key) + QStringLiteral("/.Data.intent"));
+}
+
+void plantIntent(const TempInstall& home, const QString& key, const mdlCalls::CallChange& change) {
+    home.write(folderOf(key) + QStringLiteral("/.Data.intent"), mdlCalls::encodeCallChange(change));
+}
+
+// A change of calls of the store as the program would write it down.
+mdlCalls::CallChange changeOf(const TempInstall& home, mdlCalls::CallChange::Kind kind, const QString& source,
+                              const QList<int>& numbers, const QList<CallRecord>& calls,
+                              const QString& dest) {
+    mdlCalls::CallChange change;
+    change.kind = kind;
+    change.source = source;
+    change.dest = dest;
+    change.numbers = numbers;
+    change.calls = calls;
+    struct stat st {};
+    ::stat(QFile::encodeName(home.file(folderOf(source) + QStringLiteral("/Data"))).constData(), &st);
+    change.sourceDevice = st.st_dev;
+    change.sourceInode = st.st_ino;
+    change.sourceCount = int(st.st_size / CallRecord::kSize);
+    change.destBefore = 0;
+    return change;
+}
+
+QByteArray sysJournal(const TempInstall& home) {
+    QByteArray all;
+    for (const QString& f :
+         QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
+        all += home.read(QStringLiteral("Journal/") + f);
+    return all;
+}
+
+struct Planted {
+    const char* name;
+    std::function<void(const TempInstall&)> plant; // into the store writeStore wrote
+    std::map<QString, StoredFolder> after;
+    QStringList last;
+    const char* refused;  // in the one journal line of a refused intent; nullptr: none
+    QString setAsideFrom; // the folder whose intent's place was taken: set aside
+};
+
+std::vector<Planted> planted() {
+    using Kind = mdlCalls::CallChange::Kind;
+    const QStringList lastBefore = {QStringLiteral("3:") + kDay, QStringLiteral("1:") + kSaved,
+                                    QStringLiteral("2:") + kDay, QStringLiteral("1:") + kDay};
+    const QStringList lastMoved = {QStringLiteral("1:") + kSaved, QStringLiteral("1:") + kDay};
+    const std::map<QString, StoredFolder> moved = {
+        {kDay, {{"Bob"}, 1}}, {kSaved, {{"Old", "Cid", "Ann", "Cid"}, 3}}, *kStore.find(kRecycle)};
+    const auto moveCutShort = [](const char* step) {
+        return [step](const TempInstall& home) {
+            ASSERT_TRUE(runCallMover(home.path(),
+                                     {QStringLiteral("move"), kDay, QStringLiteral("1,3"), kSaved},
+                                     QString::fromLatin1(step)));
+            ASSERT_TRUE(copyCallStore(home.path()));
+        };
+    };
+    return {
+        {"a move into the folder the calls are in",
+         [](const TempInstall& home) {
+             plantIntent(home, kSaved, changeOf(home, Kind::Move, kSaved, {1}, {kOld}, kSaved));
+         },
+         kStore, lastBefore, "moves calls into the folder they are in", kSaved},
+        {"the same, the destination spelt without its closing backslash",
+         [](const TempInstall& home) {
+             plantIntent(
+                 home, kSaved,
+                 changeOf(home, Kind::Move, kSaved, {1, 2}, {kOld, kCid}, QStringLiteral("\\Data\\Saved")));
+         },
+         kStore, lastBefore, "moves calls into the folder they are in", kSaved},
+        {"an intent of another folder's calls",
+         [](const TempInstall& home) {
+             plantIntent(home, kSaved, changeOf(home, Kind::Delete, kDay, {2}, {kBob}, QString()));
+         },
+         kStore, lastBefore, "not of its own folder", kSaved},
+        {"a copied installation, the move cut short after its intent", moveCutShort("intent-written"), moved,
+         lastMoved, nullptr, QString()},
+        {"a copied installation, the calls in both folders", moveCutShort("dest-appended"), moved, lastMoved,
+         nullptr, QString()},
+        {"a copied installation, the calls gone from the source", moveCutShort("source-rewritten"), moved,
+         lastMoved, nullptr, QString()},
+        {"a FIFO",
+         [](const TempInstall& home) {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(intentFile(home, kDay)).constData(), 0600), 0);
+         },
+         kStore, lastBefore, "is a FIFO, not an intent", kDay},
+        {"a symbolic link to an intent",
+         [](const TempInstall& home) {
+             home.write(QStringLiteral("elsewhere"), mdlCalls::encodeCallChange(changeOf(
+                                                         home, Kind::Delete, kDay, {2}, {kBob}, QString())));
+             ASSERT_EQ(::symlink(QFile::encodeName(home.file(QStringLiteral("elsewhere"))).constData(),
+                                 QFile::encodeName(intentFile(home, kDay)).constData()),
+                       0);
+         },
+         kStore, lastBefore, "is a symbolic link, not an intent", kDay},
+        {"a folder",
+         [](const TempInstall& home) {
+             ASSERT_TRUE(QDir().mkpath(intentFile(home, kDay)));
+             home.write(folderOf(kDay) + QStringLiteral("/.Data.intent/inside"), "x");
+         },
+         kStore, lastBefore, "is a folder, not an intent", kDay},
+    };
+}
+
+void CallCrashTest::expectRecovered(const Planted& c) {
+    EXPECT_EQ(mdlCalls::RecoverCallChanges(), c.refused ? 0 : 1);
+    expectStore({c.name, {}, {}, c.after, c.last});
+    EXPECT_EQ(mdlCalls::RecoverCallChanges(), 0);
+    const QByteArray journal = sysJournal(*home_);
+    EXPECT_EQ(journal.count(".Data.intent "), c.refused ? 1 : 0) << journal.constData();
+    if (!c.refused)
+        return;
+    EXPECT_TRUE(journal.contains(c.refused)) << journal.constData();
+    const QString setAside = home_->file(folderOf(c.setAsideFrom) + QStringLiteral("/.Data.refused-intent"));
+    EXPECT_TRUE(QFileInfo(setAside).exists() || QFileInfo(setAside).isSymLink());
+
+    // Killed just after writing down a move of the folder's first call: it
+    // is on disk, and the next start completes it.
+    ASSERT_TRUE(runCallMover(home_->path(),
+                             {QStringLiteral("move"), c.setAsideFrom, QStringLiteral("1"), kRecycle},
+                             QStringLiteral("intent-written")));
+    const QFileInfo written(intentFile(*home_, c.setAsideFrom));
+    ASSERT_TRUE(written.isFile() && !written.isSymLink());
+    const auto change =
+        mdlCalls::decodeCallChange(home_->read(folderOf(c.setAsideFrom) + QStringLiteral("/.Data.intent")));
+    ASSERT_TRUE(change.has_value());
+    EXPECT_EQ(change->dest, kRecycle);
+    EXPECT_EQ(mdlCalls::RecoverCallChanges(), 1);
+    QStringList problems;
+    auto after = storedCalls(home_->path(), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(after[kRecycle].callers.size(), 4);
+    EXPECT_EQ(after[c.setAsideFrom].callers, c.after.at(c.setAsideFrom).callers.mid(1));
+}
+
+// What a start finds at an intent's place: an intent the program could
+// never have written changes no call and is set aside with one journal
+// line; one of an installation copied since is completed from what the
+// records say. Afterwards each call is in one place, once, beside its
+// recording, and a move from a folder whose intent's place was taken is
+// written down again.
+TEST_F(CallCrashTest, AnIntentTheProgramCouldNeverHaveWrittenIsRefusedOnce) {
+    for (const Planted& c : planted()) {
+        SCOPED_TRACE(c.name);
+        home_.reset();
+        home_ = std::make_unique<TempInstall>();
+        writeStore(*home_);
+        c.plant(*home_);
+        expectRecovered(c);
+    }
+}
+
 TEST(CallIntentText, ReadsBackWholeAndRefusesAnythingElse) {
     mdlCalls::CallChange change;
     change.kind = mdlCalls::CallChange::Kind::Move;
@@ -162,6 +326,7 @@ TEST(CallIntentText, ReadsBackWholeAndRefusesAnythingElse) {
     change.calls = {kAnn, kBob};
     change.sourceDevice = 2049;
     change.sourceInode = 1234567;
+    change.sourceCount = 9;
     change.destBefore = 7;
     const QByteArray text = mdlCalls::encodeCallChange(change);
     const auto back = mdlCalls::decodeCallChange(text);
@@ -172,6 +337,7 @@ TEST(CallIntentText, ReadsBackWholeAndRefusesAnythingElse) {
     EXPECT_EQ(back->calls, change.calls);
     EXPECT_EQ(back->sourceInode, change.sourceInode);
     EXPECT_EQ(back->destBefore, 7);
+    EXPECT_EQ(back->sourceCount, 9);
     const struct {
         const char* name;
         QByteArray text;

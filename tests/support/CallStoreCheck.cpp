@@ -1,5 +1,7 @@
 #include "tests/support/CallStoreCheck.h"
 
+#include "tests/support/TempInstall.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -78,6 +80,12 @@ std::map<QString, StoredFolder> storedCalls(const QString& home, QStringList* pr
         folder.recordings = int(waves.size());
     }
     return out;
+}
+
+bool copyCallStore(const QString& home) {
+    const QString data = home + QStringLiteral("/Data");
+    const QString before = data + QStringLiteral(".before");
+    return QDir().rename(data, before) && copyTree(before, data) && QDir(before).removeRecursively();
 }
 
 bool runCallMover(const QString& home, const QStringList& args, const QString& crashAt) {

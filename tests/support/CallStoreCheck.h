@@ -28,6 +28,10 @@ void putCalls(const QString& home, const QString& key, const std::vector<CallRec
 // and each intent or half-made copy left behind.
 std::map<QString, StoredFolder> storedCalls(const QString& home, QStringList* problems);
 
+// The installation's "Data" copied in its place, as a backup restored would
+// be: the same files, each with an identity (device, inode) of its own.
+bool copyCallStore(const QString& home);
+
 // Runs the helper call_mover against home (a move, copy or delete through the
 // call store's own routines, or the recovery both programs run at their start),
 // dying at the step crashAt names (none when empty). True when it ended so:

@@ -1,9 +1,12 @@
 #include "tests/support/FakeSystemctl.h"
 
 #include "platform/svcmgr/ServiceUnit.h"
+#include "tests/support/Programs.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <csignal>
 
 namespace zolt::test {
 
@@ -41,6 +44,22 @@ loaded() {
   fi
 }
 fragment() { if [ -e "$dir/fragment" ]; then cat "$dir/fragment"; else echo "$unitdir/$unit"; fi; }
+# Runs the unit's program as the manager would, when asked to (runs-unit).
+run_unit() {
+  [ -e "$dir/runs-unit" ] || return 0
+  file=$(fragment)
+  program=$(sed -n 's/^ExecStart="\(.*\)"$/\1/p' "$file")
+  environment=$(sed -n 's/^Environment="\(.*\)"$/\1/p' "$file")
+  folder=$(sed -n 's/^WorkingDirectory=//p' "$file")
+  (cd "$folder" && exec env "$environment" NOTIFY_SOCKET="$dir/notify" "$program") </dev/null >/dev/null 2>&1 &
+  echo $! > "$dir/pid"
+}
+stop_unit() {
+  if [ -e "$dir/pid" ]; then
+    kill -TERM "$(cat "$dir/pid")" 2>/dev/null
+    rm -f "$dir/pid"
+  fi
+}
 case "$verb" in
   show)
     if [ -e "$dir/stall" ]; then
@@ -72,11 +91,13 @@ case "$verb" in
     denied
     loaded
     state start-leaves active > "$dir/active"
+    run_unit
     ;;
   stop)
     denied
     loaded
     state stop-leaves inactive > "$dir/active"
+    stop_unit
     ;;
   *)
     echo "Unknown command verb $verb." >&2
@@ -133,6 +154,7 @@ FakeSystemctl::FakeSystemctl() : dir_(QDir::tempPath() + QStringLiteral("/zolt-s
 }
 
 FakeSystemctl::~FakeSystemctl() {
+    stopUnit();
     const auto restore = [](const char* name, const QByteArray& previous) {
         if (previous.isNull())
             qunsetenv(name);
@@ -206,6 +228,15 @@ void FakeSystemctl::flag(const QString& name, bool on) {
         put(name, QStringLiteral("1"));
     else
         QFile::remove(dir_.path() + QLatin1Char('/') + name);
+}
+
+void FakeSystemctl::stopUnit() {
+    const qint64 pid = get(QStringLiteral("pid"), QString()).toLongLong();
+    flag(QStringLiteral("pid"), false);
+    if (pid <= 0 || ::kill(pid_t(pid), SIGTERM) != 0)
+        return;
+    if (!waitUntil([pid] { return processGone(pid); }, std::chrono::seconds(10)))
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 void FakeSystemctl::installUnitFor(const QString& installationFolder, const QString& activeState) {

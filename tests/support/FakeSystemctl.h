@@ -59,6 +59,13 @@ public:
     // Every verb that changes something is refused ("Access denied", exit 4).
     void setDenied(bool on) { flag(QStringLiteral("denied"), on); }
 
+    // A start runs the unit's program (as the manager would, with a
+    // NOTIFY_SOCKET that nobody reads) and a stop sends it SIGTERM; off at
+    // first (a start only changes the state).
+    void setRunsUnit(bool on) { flag(QStringLiteral("runs-unit"), on); }
+    // Ends the program a start ran, if it runs (also when the object goes).
+    void stopUnit();
+
     // Installs a loaded unit of the given installation folder, as an earlier
     // installation would have left it.
     void installUnitFor(const QString& installationFolder, const QString& activeState);

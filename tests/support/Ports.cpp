@@ -28,11 +28,15 @@ bool canListen(quint16 port) {
 
 } // namespace
 
-quint16 unusedPort() {
+std::pair<quint16, quint16> unusedPortRange() {
     const int below = firstSystemPort();
-    const int lowest = std::min(10000, below / 2);
+    return {quint16(std::min(10000, below / 2)), quint16(below - 1)};
+}
+
+quint16 unusedPort() {
+    const auto [first, last] = unusedPortRange();
     for (int attempt = 0; attempt < 200; ++attempt) {
-        const auto port = quint16(QRandomGenerator::global()->bounded(lowest, below));
+        const auto port = quint16(QRandomGenerator::global()->bounded(int(first), int(last) + 1));
         if (canListen(port))
             return port;
     }

@@ -1,3 +1,4 @@
+#include "calldata/CallChange.h"
 #include "common/AppFolder.h"
 #include "platform/settings/SettingsStore.h"
 #include "tests/support/CallStoreCheck.h"
@@ -6,9 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <sys/stat.h>
 
 using namespace zolt::test;
 using namespace std::chrono_literals;
@@ -129,6 +133,67 @@ TEST(ServiceStart, AMoveACrashCutShortIsFinishedAsTheServiceStarts) {
     })) << problems.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(after[day], (StoredFolder{{"Bob"}, 1}));
     EXPECT_EQ(after[saved], (StoredFolder{{"Ann"}, 1}));
+    svc->terminate();
+    ASSERT_TRUE(svc->waitForFinished(10000));
+}
+
+// What the service finds at intents' places as it starts: a move cut short
+// in an installation restored from a backup since (every file has a new
+// identity) is completed once; a move of calls into their own folder and a
+// FIFO are refused, each with one journal line, and set aside.
+TEST(ServiceStart, IntentsOfARestoredInstallationAreSettledOnceAndImpossibleOnesRefused) {
+    TempInstall home;
+    const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
+    const QString saved = QStringLiteral("\\Data\\Saved\\");
+    const QString recycle = QStringLiteral("\\Data\\Recycle\\");
+    const zolt::CallRecord cid = sampleCall(QStringLiteral("Cid"), QStringLiteral("11:00:00 AM"));
+    putCalls(home.path(), day,
+             {sampleCall(QStringLiteral("Ann"), QStringLiteral("9:00:00 AM")),
+              sampleCall(QStringLiteral("Bob"), QStringLiteral("10:00:00 AM"))});
+    putCalls(home.path(), saved, {sampleCall(QStringLiteral("Old"), QStringLiteral("8:00:00 AM"))});
+    putCalls(home.path(), recycle, {cid});
+    ASSERT_TRUE(runCallMover(home.path(), {QStringLiteral("move"), day, QStringLiteral("1"), saved},
+                             QStringLiteral("dest-appended")));
+    ASSERT_TRUE(copyCallStore(home.path()));
+    zolt::mdlCalls::CallChange intoItself;
+    intoItself.kind = zolt::mdlCalls::CallChange::Kind::Move;
+    intoItself.source = recycle;
+    intoItself.dest = recycle;
+    intoItself.numbers = {1};
+    intoItself.calls = {cid};
+    intoItself.destBefore = 0;
+    home.write(QStringLiteral("Data/Recycle/.Data.intent"), zolt::mdlCalls::encodeCallChange(intoItself));
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(home.file(QStringLiteral("Data/Saved/.Data.intent"))).constData(), 0600),
+        0);
+
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(
+        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    // Both refusals are journalled once the start has gone through the intents.
+    EXPECT_TRUE(waitUntil(
+        [&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).count(".Data.intent ") >= 2; }));
+    QStringList problems;
+    std::map<QString, StoredFolder> after;
+    EXPECT_TRUE(waitUntil([&] {
+        problems.clear();
+        after = storedCalls(home.path(), &problems);
+        return problems.isEmpty();
+    })) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(after[day], (StoredFolder{{"Bob"}, 1}));
+    EXPECT_EQ(after[saved], (StoredFolder{{"Old", "Ann"}, 2}));
+    EXPECT_EQ(after[recycle], (StoredFolder{{"Cid"}, 1}));
+    const QByteArray journal = journalOfToday(home, QStringLiteral("_Sys.txt"));
+    EXPECT_EQ(journal.count(".Data.intent "), 2) << journal.constData();
+    EXPECT_TRUE(journal.contains("\\Data\\Recycle\\.Data.intent moves calls into the folder they are in"))
+        << journal.constData();
+    EXPECT_TRUE(journal.contains("\\Data\\Saved\\.Data.intent is a FIFO")) << journal.constData();
+    for (const char* folder : {"Data/Recycle/", "Data/Saved/"}) {
+        EXPECT_FALSE(
+            QFileInfo(home.file(QString::fromLatin1(folder) + QStringLiteral(".Data.intent"))).exists());
+        EXPECT_TRUE(QFileInfo(home.file(QString::fromLatin1(folder) + QStringLiteral(".Data.refused-intent")))
+                        .exists());
+    }
     svc->terminate();
     ASSERT_TRUE(svc->waitForFinished(10000));
 }

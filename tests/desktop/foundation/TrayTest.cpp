@@ -1,6 +1,8 @@
 #include "desktop/foundation/frmSysTray.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "tests/support/Programs.h"
 
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
 
@@ -105,6 +107,59 @@ TEST(Tray, ABalloonShowsItsFirst255CharactersUnderA63CharacterTitle) {
     frmSysTray without;
     without.ShowBalloonTip(message, title, 1, 1000);
     EXPECT_FALSE(without.lastBalloon().has_value());
+    frmSysTray::setTrayAvailableForTesting(std::nullopt);
+}
+
+// A balloon asked for before the tray has docked a new icon would point at
+// the screen's corner: it waits for the icon's place, bounded.
+TEST(Tray, ABalloonWaitsUntilTheTrayHasPlacedTheIcon) {
+    struct Case {
+        const char* name;
+        bool placedAtOnce;
+        bool placedLater; // else the tray never says where the icon is
+        bool closedMeanwhile;
+    };
+    const Case cases[] = {
+        {"placed at once", true, false, false},
+        {"placed a moment later", false, true, false},
+        {"a tray that never says where", false, false, false},
+        {"the icon taken down meanwhile", false, true, true},
+    };
+    frmSysTray::setTrayAvailableForTesting(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmSysTray::setTrayPlacedForTesting(c.placedAtOnce);
+        frmSysTray tray;
+        QElapsedTimer asked;
+        asked.start();
+        tray.ShowBalloonTip(QStringLiteral("first"), QStringLiteral("Title"), 1, 1000);
+        if (c.placedAtOnce) {
+            ASSERT_TRUE(tray.lastBalloon().has_value());
+            EXPECT_EQ(tray.lastBalloon()->message, QStringLiteral("first"));
+            continue;
+        }
+        EXPECT_FALSE(tray.lastBalloon().has_value());
+        EXPECT_TRUE(tray.balloonWaiting());
+        // A later balloon replaces the one that waits.
+        tray.ShowBalloonTip(QStringLiteral("second"), QStringLiteral("Title"), 2, 1000);
+        EXPECT_FALSE(tray.lastBalloon().has_value());
+        if (c.closedMeanwhile) {
+            tray.CloseBalloone();
+            EXPECT_FALSE(tray.balloonWaiting());
+            EXPECT_FALSE(tray.lastBalloon().has_value());
+            continue;
+        }
+        if (c.placedLater)
+            frmSysTray::setTrayPlacedForTesting(true);
+        ASSERT_TRUE(zolt::test::waitUntil([&] { return tray.lastBalloon().has_value(); }));
+        EXPECT_EQ(tray.lastBalloon()->message, QStringLiteral("second"));
+        EXPECT_EQ(tray.lastBalloon()->icon, 2);
+        EXPECT_FALSE(tray.balloonWaiting());
+        if (!c.placedLater) {
+            EXPECT_GE(asked.elapsed(), frmSysTray::kPlaceWaitMs - 100);
+        }
+    }
+    frmSysTray::setTrayPlacedForTesting(std::nullopt);
     frmSysTray::setTrayAvailableForTesting(std::nullopt);
 }
 

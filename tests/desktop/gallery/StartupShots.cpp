@@ -32,6 +32,8 @@ zolt::test::FakeSystemctl& serviceManager() {
 
 std::unique_ptr<QWidget> serviceWindow(const QString& loadState, const QString& activeState) {
     zolt::test::FakeSystemctl& fake = serviceManager();
+    // Lingering on: the window has nothing to add about logging out.
+    fake.setLinger(true);
     if (loadState == QStringLiteral("loaded"))
         fake.installUnitFor(globals().gsAppFolder, activeState);
     else
@@ -48,6 +50,7 @@ std::unique_ptr<QWidget> serviceWindowLingerRefused() {
     zolt::test::FakeSystemctl& fake = serviceManager();
     QFile::remove(fake.unitFolder() + QLatin1Char('/') + svcmgr::kServiceUnitName);
     fake.setLoadState(QStringLiteral("not-found"));
+    fake.setLinger(false);
     fake.setLingerRefused(true);
     globals().gsInstallFolder = globals().gsAppFolder + QLatin1Char('/');
     NTServiceControl::CreateAppService();

@@ -11,6 +11,7 @@
 #include "desktop/startup/mdlMain.h"
 #include "platform/channel/uDi.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "platform/svcmgr/Lingering.h"
 #include "tests/desktop/startup/StartupFixture.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/Programs.h"
@@ -37,7 +38,9 @@ protected:
         frmSysTray::setTrayAvailableForTesting(false);
     }
     void TearDown() override {
-        // A service left behind by a failed test ends with its "UNLOAD".
+        // A service left behind by a failed test ends with its "UNLOAD", or
+        // with its unit.
+        systemctl_.stopUnit();
         zolt::test::unloadService();
         frmSysTray::setTrayAvailableForTesting(std::nullopt);
         DesktopFixture::TearDown();
@@ -108,6 +111,9 @@ TEST_F(MainWindowProgramTest, StartedInTheTrayTheWindowLoadsHiddenAndTheServiceR
 // The first start shows the window as soon as the settings are written and
 // says in its status line what it prepares: on a desktop without a tray too.
 TEST_F(MainWindowProgramTest, TheFirstStartShowsTheWindowAtOnceAndSaysWhatItPrepares) {
+    // The preparation sets the service up as a unit, which the stand-in
+    // manager runs: the process service may be ended before it is up.
+    systemctl_.setRunsUnit(true);
     RegistryRoutines reg = appSettings();
     reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("1"));
     RecordingLinkReactions reactions;
@@ -121,12 +127,46 @@ TEST_F(MainWindowProgramTest, TheFirstStartShowsTheWindowAtOnceAndSaysWhatItPrep
     EXPECT_FALSE(gsTextTable(390).isEmpty());
     // The service answers while the preparation goes on.
     ASSERT_TRUE(zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
-                                      std::chrono::seconds(20)));
+                                      std::chrono::seconds(60)));
     ASSERT_TRUE(zolt::test::waitUntil([&] { return !routine.isPreparing(); }, std::chrono::seconds(30)));
     // Done: the panels are back.
     EXPECT_EQ(window.trlStatusBar1()->currentMessage(), QString());
+    EXPECT_TRUE(globals().gbServiceMode);
     window.ExitApp();
+    // The unit outlives the desktop until the manager stops it.
+    EXPECT_TRUE(zolt::test::waitUntil([] { return serviceRuns(); }, std::chrono::seconds(30)));
+    systemctl_.stopUnit();
     EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
+}
+
+// Every start with the service installed as a unit says, while lingering is
+// off, that calls go unanswered after logout and how to allow it; with
+// lingering on it says nothing of it.
+TEST_F(MainWindowProgramTest, AStartInServiceModeSaysWhileLingeringIsOff) {
+    const QString command = QStringLiteral("loginctl enable-linger ") + svcmgr::currentUserName();
+    const struct {
+        const char* name;
+        bool linger;
+        bool said;
+    } cases[] = {{"lingering off", false, true}, {"lingering on", true, false}};
+    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
+    RegistryRoutines reg = appSettings(QStringLiteral("Properties\\TabGeneral"));
+    reg.SetRegistryValue(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemctl_.setLinger(c.linger);
+        RecordingLinkReactions reactions;
+        ServiceLinkHost link(&reactions);
+        frmMain window;
+        StartRoutine routine(link);
+        start(routine, QString());
+        ASSERT_TRUE(routine.hasFinished());
+        ASSERT_TRUE(window.IsLoaded());
+        EXPECT_TRUE(globals().gbServiceMode);
+        const QString said = window.trlStatusBar1()->currentMessage();
+        EXPECT_EQ(said.contains(command), c.said) << qPrintable(said);
+        window.ExitApp();
+    }
 }
 
 } // namespace

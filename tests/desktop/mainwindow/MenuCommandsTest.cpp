@@ -13,6 +13,8 @@
 #include "desktop/foundation/pictures/SharedImages.h"
 #include "tests/desktop/mainwindow/CallsListFixture.h"
 #include "tests/desktop/support/Controls.h"
+#include "tests/support/Programs.h"
+#include "tests/support/StandInOpener.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -315,6 +317,26 @@ TEST_F(MenuCommandsTest, TheWebTestSaysSoWhenNoBrowserCouldBeOpened) {
     ASSERT_EQ(answers_.messages().size(), 1);
     EXPECT_EQ(answers_.messages().first().text,
               mdlFunctions::InsertParam(gsTextTable(877), QStringLiteral("http://127.0.0.1:8123")));
+}
+
+// The desktop's own opener: a web test that no browser took is said so once
+// the opener has answered.
+TEST_F(MenuCommandsTest, TheWebTestWaitsForTheOpenersAnswer) {
+    setSetting(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("txtWWWPort"),
+               QStringLiteral("8123"));
+    window().Show();
+    link_.SendProcessAnswer = true;
+    zolt::test::StandInOpener opener;
+    opener.exitWith(1);
+    click(QStringLiteral("cpTestWeb-Server"));
+    EXPECT_TRUE(answers_.messages().isEmpty());
+    EXPECT_EQ(panelImage(2), SharedImage::WebOn);
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return !answers_.messages().isEmpty(); }));
+    EXPECT_EQ(opener.links(), QStringList{QStringLiteral("http://127.0.0.1:8123")});
+    ASSERT_EQ(answers_.messages().size(), 1);
+    EXPECT_TRUE(answers_.messages().first().text.startsWith(
+        mdlFunctions::InsertParam(gsTextTable(877), QStringLiteral("http://127.0.0.1:8123"))));
+    EXPECT_TRUE(answers_.messages().first().text.contains(QStringLiteral("exit status 1")));
 }
 
 struct MailCase {

@@ -8,11 +8,13 @@
 #include "tests/desktop/notify/NotifyFixture.h"
 #include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
+#include "tests/support/StandInOpener.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -251,6 +253,33 @@ TEST_F(AccessDialogTest, TestSaysSoWhenNoBrowserCouldBeOpened) {
     EXPECT_EQ(browsed_, QList<QUrl>{QUrl("http://127.0.0.1:8099/")});
     EXPECT_EQ(messageTexts(),
               QStringList{mdlFunctions::InsertParam(gsTextTable(877), "http://127.0.0.1:8099/")});
+}
+
+// The desktop's own opener: its answer is waited for without holding up the
+// dialog, and a link no browser took is said so.
+TEST_F(AccessDialogTest, TestWaitsForTheOpenersAnswer) {
+    frmAccess::setBrowserOpener({});
+    const QString pages = QStringLiteral("http://127.0.0.1:8099/");
+    for (const int status : {0, 1, 3}) {
+        SCOPED_TRACE(status);
+        answers_ = QueuedDialogAnswers();
+        zolt::test::StandInOpener opener;
+        opener.exitWith(status);
+        frmAccess dialog;
+        protectedWeb(dialog, "8099");
+        control<QPushButton>(dialog, "cmdTest")->click();
+        EXPECT_TRUE(messageTexts().isEmpty());
+        ASSERT_TRUE(zolt::test::waitUntil([] { return qApp->findChildren<QProcess*>().isEmpty(); }));
+        EXPECT_EQ(opener.links(), QStringList{pages});
+        if (status == 0) {
+            EXPECT_TRUE(messageTexts().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(messageTexts().size(), 1);
+        EXPECT_TRUE(messageTexts().first().startsWith(mdlFunctions::InsertParam(gsTextTable(877), pages)));
+        EXPECT_TRUE(messageTexts().first().contains(QStringLiteral("exit status %1").arg(status)))
+            << messageTexts().first().toStdString();
+    }
 }
 
 TEST_F(AccessDialogTest, TestOpensNoBrowserWhenTheChannelCannotBeReached) {

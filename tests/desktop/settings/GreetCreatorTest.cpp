@@ -73,6 +73,12 @@ std::optional<WaveFacts> readWave(const QString& path) {
     return fmt && data ? std::optional(facts) : std::nullopt;
 }
 
+// A whole wave file: its RIFF size says as much as was read.
+bool isWholeWave(const QByteArray& b) {
+    return b.size() > 44 && b.startsWith("RIFF") && b.mid(8, 4) == "WAVE" &&
+           qFromLittleEndian<quint32>(b.constData() + 4) == quint32(b.size() - 8);
+}
+
 double rmsOf(const QByteArray& pcm16) {
     const qsizetype n = pcm16.size() / 2;
     double sum = 0;
@@ -623,12 +629,13 @@ TEST_F(SpeechTake, TheServiceRendersTheTextAndOkKeepsIt) {
         ->setPlainText(QStringLiteral("You have reached the answering machine.\nPlease leave a message."));
     const QByteArray earlier = read(QStringLiteral("Greets/tmpTTSGreet.wav"));
     QTest::mouseClick(control<QPushButton>(*dlg, "cmdCreateGreeting"), Qt::LeftButton);
+    // Judged on the bytes read: the file read again may have been finished
+    // after the read caught it half-written.
     QByteArray take;
     ASSERT_TRUE(zolt::test::waitUntil(
         [&] {
             take = read(QStringLiteral("Greets/tmpTTSGreet.wav"));
-            return take != earlier &&
-                   frmGreetCreator::isCompleteWave(file(QStringLiteral("Greets/tmpTTSGreet.wav")));
+            return take != earlier && isWholeWave(take);
         },
         25s));
     control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Spoken"));

@@ -6,16 +6,35 @@
 #include "platform/shell/DesktopEntry.h"
 #include "platform/shell/MenuEntry.h"
 #include "tests/desktop/startup/StartupFixture.h"
+#include "tests/platform/telephony/LineTestSupport.h"
+#include "tests/support/CallStoreCheck.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+
+#include <csignal>
 
 namespace zolt::desktop::test {
 namespace {
 
 using zolt::test::serviceRuns;
+
+// The pid of the running "PROGRAM -gc", 0 when none runs.
+qint64 serviceProcess(const QString& program) {
+    const QByteArray wanted = QFile::encodeName(program) + QByteArray("\0-gc\0", 5);
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && command.open(QIODevice::ReadOnly) && command.readAll() == wanted &&
+            !zolt::test::processGone(pid))
+            return pid;
+    }
+    return 0;
+}
 
 class DesktopProgramTest : public StartupFixture {
 protected:
@@ -30,7 +49,9 @@ protected:
                 p->waitForFinished(5000);
             }
         }
-        // A service left behind by a failed test ends with its "UNLOAD".
+        // A service left behind by a failed test ends with its "UNLOAD", or
+        // with its unit.
+        systemctl_.stopUnit();
         zolt::test::unloadService();
         StartupFixture::TearDown();
     }
@@ -126,10 +147,13 @@ TEST_F(DesktopProgramTest, UnloadAppWithNoDesktopRunningSaysSoAndChangesNothing)
 // The first start puts the program into the application menu; "-uis", the
 // installation's removal, takes it out again.
 TEST_F(DesktopProgramTest, TheFirstStartPutsItInTheApplicationMenuAndUninstallTakesItOut) {
+    // The first run sets the service up as a unit, which the stand-in manager
+    // runs: the process service may be ended before it is up.
+    systemctl_.setRunsUnit(true);
     setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
     countLineStatus();
     QProcess& first = desk({});
-    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 1; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 1; }, 60000));
     QFile entry(shell::menuEntryPath());
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
@@ -147,7 +171,56 @@ TEST_F(DesktopProgramTest, TheFirstStartPutsItInTheApplicationMenuAndUninstallTa
     EXPECT_EQ(uninstall.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(shell::menuEntryPath()));
     EXPECT_FALSE(QFile::exists(shell::menuIconPath(256)));
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }, 30000));
+}
+
+// A service process that dies under a running desktop is started again: the
+// next call is answered and stored, and the journal says what happened.
+TEST_F(DesktopProgramTest, AServiceProcessThatDiesIsStartedAgainAndAnswersTheNextCall) {
+    countLineStatus();
+    QProcess& desktop = desk({});
+    ASSERT_TRUE(waitFor([&] { return lineStatus_ >= 1; }, 30000))
+        << desktop.readAllStandardError().constData();
+    const QString program = file(QStringLiteral("zoltsvc"));
+    const qint64 first = serviceProcess(program);
+    ASSERT_NE(first, 0);
+    ASSERT_EQ(::kill(pid_t(first), SIGKILL), 0);
+
+    qint64 next = 0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            next = serviceProcess(program);
+            return next != 0 && next != first;
+        },
+        30000));
+    ASSERT_TRUE(zolt::test::waitForLineEngine(std::chrono::seconds(30)));
+    zolt::test::LinesimRun caller({"call", "--from", "5551234", "--name", "Ann Example", "--rings", "6",
+                                   "--ring-ms", "400", "--hangup-ms", "1500"},
+                                  install_.path());
+    EXPECT_EQ(caller.waitExit(std::chrono::seconds(60)), 0) << qPrintable(caller.errors());
+    EXPECT_TRUE(caller.has(QStringLiteral("ANSWERED"))) << qPrintable(caller.lines().join('|'));
+    QStringList problems;
+    QStringList callers;
+    ASSERT_TRUE(waitFor([&] {
+        callers.clear();
+        for (const auto& [key, folder] : zolt::test::storedCalls(install_.path(), &problems))
+            callers += folder.callers;
+        return callers.contains(QStringLiteral("Ann Example"));
+    })) << qPrintable(callers.join('|'));
+    QByteArray journal;
+    for (const QString& name : QDir(file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
+        journal += read(QStringLiteral("Journal/") + name);
+    EXPECT_TRUE(
+        journal.contains("RestartService->The answering service process ended unexpectedly: killed by "
+                         "signal 9"))
+        << journal.constData();
+
+    // The desktop's own exit takes the new one along, and nothing starts it again.
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(15000));
+    ASSERT_TRUE(desktop.waitForFinished(10000));
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+    EXPECT_TRUE(waitFor([&] { return zolt::test::processGone(next); }));
 }
 
 // A second start while the program sits in the tray brings it forward; a
@@ -188,20 +261,21 @@ TEST_F(DesktopProgramTest, UnloadAppDuringTheStartIsTakenOrSaysItWasNot) {
     bool taken = false;
     QElapsedTimer clock;
     clock.start();
-    while (!taken && !clock.hasExpired(30000)) {
+    while (!taken && !clock.hasExpired(90000)) {
         QProcess& quit = desk({QStringLiteral("-uia")});
-        ASSERT_TRUE(quit.waitForFinished(20000));
+        ASSERT_TRUE(quit.waitForFinished(60000));
         taken = quit.exitCode() == 0;
         refused += taken ? 0 : 1;
     }
     ASSERT_TRUE(taken) << "refused " << refused << " times; the starting desktop "
                        << (starting.state() == QProcess::Running ? "runs" : "ended") << ": "
                        << starting.readAllStandardError().constData();
-    ASSERT_TRUE(starting.waitForFinished(10000))
+    // A quit taken during the service's installation waits for its end.
+    ASSERT_TRUE(starting.waitForFinished(60000))
         << starting.readAllStandardOutput().constData() << starting.readAllStandardError().constData();
     EXPECT_EQ(starting.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(starting.exitCode(), 0);
-    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }, 30000));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The dialler and its redial list.
 
 #include "common/ChannelMessage.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/startup/RedialList.h"
 #include "desktop/startup/frmDialer.h"
 #include "desktop/startup/frmProc.h"
@@ -153,6 +154,54 @@ TEST_F(DialerTest, AnEmptyBoxPlacesNoCall) {
     EXPECT_EQ(lineCommands(), QStringList{QStringLiteral("marker")});
     EXPECT_FALSE(globals().gbDialOut || globals().gbDialOutRec);
     EXPECT_EQ(read(kList), lines({"111"}));
+}
+
+// Digits of other scripts are dialled and kept as the digits 0 to 9 the
+// list's single-byte text holds; a number without a digit is refused.
+TEST_F(DialerTest, DigitsOfEveryScriptAreDialledAsDigitsAndANumberWithoutOneIsRefused) {
+    struct Case {
+        const char* name;
+        QString typed;
+        QString dialled; // empty: nothing is dialled
+        bool refused;    // the owner is told
+    };
+    const Case cases[] = {
+        {"Arabic-Indic", QStringLiteral("+\u0661\u0662\u0663"), QStringLiteral("+123"), false},
+        {"Eastern Arabic-Indic", QStringLiteral("\u06F0\u06F9 \u06F5"), QStringLiteral("09 5"), false},
+        {"Devanagari", QStringLiteral("\u0967\u0968\u0969-\u096F"), QStringLiteral("123-9"), false},
+        {"fullwidth", QStringLiteral("\uFF10\uFF15\uFF15\uFF11#"), QStringLiteral("0551#"), false},
+        {"mixed with ASCII", QStringLiteral("55\u0665*1"), QStringLiteral("555*1"), false},
+        {"only line breaks", QStringLiteral("\r\n\n\r"), QString(), false},
+        {"only blanks", QStringLiteral("   "), QString(), false},
+        {"only letters", QStringLiteral("office"), QString(), true},
+        {"only signs", QStringLiteral("+*#"), QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(kList, lines({"111"}));
+        const int before = static_cast<int>(lineCommands().size());
+        const qsizetype told = scripted_.messages().size();
+        frmDialer d(*host_);
+        control<QComboBox>(d, "cmbCallNumber")->setEditText(c.typed);
+        QTest::mouseClick(control<QPushButton>(d, "cndSend"), Qt::LeftButton);
+        form().udiOut->Send(QStringLiteral("marker"));
+        ASSERT_TRUE(waitForCommands(before + 1));
+        if (c.dialled.isEmpty()) {
+            EXPECT_EQ(lineCommands().mid(before), QStringList{QStringLiteral("marker")});
+            EXPECT_EQ(read(kList), lines({"111"}));
+        } else {
+            ASSERT_TRUE(waitForCommands(before + 2));
+            EXPECT_EQ(lineCommands().mid(before),
+                      (QStringList{QStringLiteral("CallOut\r\n") + c.dialled, QStringLiteral("marker")}));
+            EXPECT_EQ(read(kList), lines({c.dialled, "111"}));
+            EXPECT_EQ(control<QComboBox>(d, "cmbCallNumber")->currentText(), c.dialled);
+        }
+        ASSERT_EQ(scripted_.messages().size(), told + (c.refused ? 1 : 0));
+        if (c.refused) {
+            EXPECT_EQ(scripted_.messages().last().text, mdlFunctions::InsertParam(gsTextTable(890), c.typed));
+            EXPECT_EQ(control<QComboBox>(d, "cmbCallNumber")->currentText(), c.typed);
+        }
+    }
 }
 
 TEST_F(DialerTest, WithoutTheServiceLinkNothingIsSentAndTheListStays) {

@@ -69,6 +69,18 @@ TEST_F(LineStatusTest, TheLineStateReachesTheSettingsTheButtonThePanelAndTheMenu
     }
 }
 
+TEST_F(LineStatusTest, ANoteAfterTheLineStateIsShownWithItUntilTheNextState) {
+    const QString note =
+        QStringLiteral("Registration at sip:192.0.2.1 as sip:100@192.0.2.1: the registrar refused "
+                       "the account or its password (401 Unauthorized)");
+    deliver(kChannelCallProgress, {"LineStatus", "0", "0", "False"});
+    deliver(kChannelCallProgress, {"LineNote", "0", note});
+    EXPECT_EQ(mainPanel(), QStringLiteral("Line Open - ") + note);
+    EXPECT_EQ(globals().gnLineState, 0) << "the line is open all the same";
+    deliver(kChannelCallProgress, {"LineStatus", "0", "0", "False"});
+    EXPECT_EQ(mainPanel(), QStringLiteral("Line Open"));
+}
+
 TEST_F(LineStatusTest, EveryProgressReportReplacesTheStatusLineInBothPlaces) {
     struct Case {
         const char* name;

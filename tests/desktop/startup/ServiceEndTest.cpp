@@ -1,8 +1,10 @@
 // How a service run as a process ends with the desktop: "UNLOAD" when it
 // listens, SIGTERM to the process the desktop started when it does not listen
-// yet, and nothing at all for a process that is no longer ours.
+// yet, and nothing at all for a process that is no longer ours; and how one
+// that fails without being asked to end is started again, a few times.
 
 #include "common/ChannelMessage.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/StartedProcess.h"
 #include "platform/channel/uDi.h"
@@ -73,6 +75,22 @@ protected:
     }
     bool logged(const QString& line) const {
         return waitFor([&] { return log().contains(line); });
+    }
+    // The pids of the stand-ins started so far, in order.
+    QList<qint64> started() const {
+        QList<qint64> pids;
+        for (const QString& line : log()) {
+            if (line.startsWith(QStringLiteral("started ")))
+                pids << line.mid(8).toLongLong();
+        }
+        return pids;
+    }
+    QByteArray systemJournal() const {
+        QByteArray all;
+        const QDir journal(file(QStringLiteral("Journal")));
+        for (const QString& name : journal.entryList({QStringLiteral("*_Sys.txt")}, QDir::Files))
+            all += read(QStringLiteral("Journal/") + name);
+        return all;
     }
 
     // How many controls listen on the channel, the given one included.
@@ -196,6 +214,94 @@ TEST_F(ServiceEndTest, OnlyTheProgramThatWasStartedIsEverSignalled) {
     // Ended and reaped: the pid is no longer ours, whatever holds it next.
     EXPECT_FALSE(ours.runs());
     EXPECT_FALSE(ours.terminate());
+}
+
+// A service process that fails without being asked to end is started again
+// at once, as the unit's Restart=on-failure would; after the restarts the
+// window allows it stays ended, and the journal and the owner are told.
+TEST_F(ServiceEndTest, AServiceThatFailsIsStartedAgainUpToTheLimitThenLeftEnded) {
+    ASSERT_TRUE(placeStandin());
+    TrellisStatusBar bar;
+    mainWindow_.trlStatusBar1Answer = &bar;
+    ServiceLinkHost host(&reactions_);
+    frmProc::Timing timing = shortTiming();
+    timing.restartLimit = 2;
+    timing.restartPauseMs = 20;
+    host.setTiming(timing);
+    host.Load();
+    ASSERT_TRUE(waitFor([&] { return started().size() == 1; }));
+
+    for (int restart = 1; restart <= 2; ++restart) {
+        SCOPED_TRACE(restart);
+        const qint64 pid = started().last();
+        EXPECT_EQ(host.form()->serviceProcessId(), pid);
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_TRUE(waitFor([&] { return started().size() == restart + 1; })) << systemJournal().constData();
+        EXPECT_TRUE(waitFor([&] { return host.form()->serviceProcessId() == started().last(); }));
+        EXPECT_TRUE(systemJournal().contains(
+            QStringLiteral("killed by signal 9 (Killed). It was started again (restart %1 of 2")
+                .arg(restart)
+                .toUtf8()))
+            << systemJournal().constData();
+        EXPECT_TRUE(bar.currentMessage().contains(QStringLiteral("started again")))
+            << qPrintable(bar.currentMessage());
+    }
+
+    ASSERT_EQ(::kill(pid_t(started().last()), SIGKILL), 0);
+    ASSERT_TRUE(waitFor([&] { return systemJournal().contains("It is not started again"); }))
+        << systemJournal().constData();
+    EXPECT_TRUE(bar.currentMessage().contains(QStringLiteral("not started again")))
+        << qPrintable(bar.currentMessage());
+    zolt::test::spin(300ms); // a further start would show by now
+    EXPECT_EQ(started().size(), 3);
+    EXPECT_FALSE(serviceRuns());
+}
+
+// An end the desktop asked for, or heard another program ask for, is no
+// failure, however the process then goes.
+TEST_F(ServiceEndTest, AServiceAskedToEndIsNotStartedAgain) {
+    const struct {
+        const char* name;
+        std::function<void(ServiceLinkHost&)> ask;
+    } cases[] = {
+        {"UNLOAD from another program",
+         [](ServiceLinkHost& host) {
+             bool heard = false;
+             QObject watching;
+             QObject::connect(host.form()->udiProc, &uDi::MessageArrived, &watching,
+                              [&](const QString& text) { heard = text == QStringLiteral("UNLOAD"); });
+             uDi other;
+             ASSERT_TRUE(other.Connect(kChannelProcessControl));
+             ASSERT_TRUE(other.Send(QStringLiteral("UNLOAD")));
+             ASSERT_TRUE(waitFor([&] { return heard; }));
+         }},
+        {"UNLOAD from the desktop",
+         [](ServiceLinkHost& host) { ASSERT_TRUE(host.SendProcess(QStringLiteral("UNLOAD"))); }},
+        {"the link unloads", [](ServiceLinkHost& host) { host.Unload(); }},
+    };
+    ASSERT_TRUE(placeStandin());
+    touch("standin.bind");
+    TrellisStatusBar bar;
+    mainWindow_.trlStatusBar1Answer = &bar;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file(QStringLiteral("standin.log")));
+        ServiceLinkHost host(&reactions_);
+        frmProc::Timing timing = shortTiming();
+        timing.restartPauseMs = 20;
+        host.setTiming(timing);
+        host.Load();
+        ASSERT_TRUE(logged(QStringLiteral("bound")));
+        const qint64 pid = started().value(0);
+        c.ask(host);
+        // Killed before it could end as asked (or just after: either way no failure).
+        ::kill(pid_t(pid), SIGKILL);
+        ASSERT_TRUE(waitFor([&] { return zolt::test::processGone(pid); }));
+        zolt::test::spin(300ms); // a restart would show by now
+        EXPECT_EQ(started().size(), 1);
+        EXPECT_FALSE(systemJournal().contains("RestartService")) << systemJournal().constData();
+        EXPECT_EQ(bar.currentMessage(), QString());
+    }
 }
 
 } // namespace

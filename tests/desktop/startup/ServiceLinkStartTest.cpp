@@ -118,6 +118,26 @@ TEST_F(ServiceLinkStartTest, ProcessModeStartsTheServiceAndGreetsItThreeTimes) {
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
 }
 
+// A service that comes up only after the desktop's greetings are over (a slow
+// start, a unit the manager starts late) reports the line state itself, also
+// of a line it keeps closed, so the desktop shows it all the same.
+TEST_F(ServiceLinkStartTest, AServiceThatComesUpAfterTheGreetingsStillReportsItsLineState) {
+    setSetting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat"), QStringLiteral("1"));
+    mainWindow_.IsLoadedAnswer = true;
+    auto form = makeForm();
+    // No service program in the installation yet: the greetings find nobody.
+    form->Form_Load();
+    ASSERT_TRUE(waitFor([&] { return !form->tmrHello->isActive(); }, 20000));
+    EXPECT_EQ(reactions_.count(QStringLiteral("HandleLineStatus")), 0);
+
+    auto service = zolt::test::startService(install_.path());
+    ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) > 0; }, 30000))
+        << qPrintable(reactions_.calls.join(QLatin1Char(' ')));
+    EXPECT_TRUE(reactions_.calls.contains(QStringLiteral("HandleLineStatus(0|1|0)")))
+        << qPrintable(reactions_.calls.join(QLatin1Char(' ')));
+    zolt::test::stopService(*service);
+}
+
 TEST_F(ServiceLinkStartTest, ProcessModeStartsTheProgramWithAnArgumentListWhateverTheFolder) {
     QTemporaryDir odd(QDir::tempPath() + QStringLiteral("/zolt dir 'q' \"x\" XXXXXX"));
     ASSERT_TRUE(odd.isValid());

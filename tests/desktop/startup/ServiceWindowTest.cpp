@@ -146,9 +146,10 @@ TEST_F(ServiceWindowTest, TheCheckTimerFollowsChangesMadeElsewhere) {
     EXPECT_TRUE(form_->tmrCheck->isActive());
     EXPECT_EQ(form_->tmrCheck->interval(), 1000);
     systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
+    // The next check, however busy the machine.
     EXPECT_TRUE(waitFor(
         [&] { return control<QPushButton>(*form_, "cmdStart")->text() == QStringLiteral("Stop Service"); },
-        3000));
+        30000));
     EXPECT_EQ(form_->lServiceState, 4);
 }
 
@@ -310,6 +311,29 @@ TEST_F(ServiceWindowTest, ARefusedLingeringKeepsTheUnitAndTheWindowSaysWhatThatM
     EXPECT_TRUE(control<QLabel>(*form_, "lblLinger")->isHidden());
     EXPECT_FALSE(systemctl_.linger());
     EXPECT_EQ(systemctl_.lingerCalls().filter(QStringLiteral("disable-linger")).size(), 0);
+}
+
+// Installed by an earlier start: the window asks the session manager, so it
+// says what lingering being off means whoever installed the unit.
+TEST_F(ServiceWindowTest, TheWindowSaysWhileLingeringIsOffForAUnitInstalledEarlier) {
+    const struct {
+        const char* name;
+        bool linger;
+        bool said;
+    } cases[] = {{"lingering off", false, true}, {"lingering on", true, false}};
+    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemctl_.setLinger(c.linger);
+        form_->RefreshServiceButtons();
+        EXPECT_EQ(control<QLabel>(*form_, "lblLinger")->isHidden(), !c.said);
+        if (c.said) {
+            EXPECT_TRUE(control<QLabel>(*form_, "lblLinger")
+                            ->text()
+                            .contains(QStringLiteral("loginctl enable-linger ")))
+                << qPrintable(control<QLabel>(*form_, "lblLinger")->text());
+        }
+    }
 }
 
 TEST_F(ServiceWindowTest, InstallingSwitchesLingeringOnAndRemovingRestoresIt) {

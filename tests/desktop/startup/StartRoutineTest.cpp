@@ -12,7 +12,9 @@
 #include "tests/support/Programs.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 #include <optional>
@@ -147,6 +149,45 @@ TEST_F(StartRoutineTest, ADeleteACrashCutShortIsFinishedAsTheDesktopStarts) {
     EXPECT_EQ(after.at(day), (zolt::test::StoredFolder{{"Bob"}, 1}));
 }
 
+// The desktop started on an installation restored from a backup since its
+// delete was cut short: the delete is completed (every file has a new
+// identity, the records tell that the call is still there); a symbolic link
+// in an intent's place is never followed, and is set aside with one line.
+TEST_F(StartRoutineTest, IntentsOfARestoredInstallationAreSettledAsTheDesktopStarts) {
+    const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
+    const QString saved = QStringLiteral("\\Data\\Saved\\");
+    zolt::test::putCalls(install_.path(), day,
+                         {zolt::test::sampleCall(QStringLiteral("Ann"), QStringLiteral("9:00:00 AM")),
+                          zolt::test::sampleCall(QStringLiteral("Bob"), QStringLiteral("10:00:00 AM"))});
+    zolt::test::putCalls(install_.path(), saved,
+                         {zolt::test::sampleCall(QStringLiteral("Old"), QStringLiteral("8:00:00 AM"))});
+    ASSERT_TRUE(zolt::test::runCallMover(install_.path(),
+                                         {QStringLiteral("delete"), day, QStringLiteral("1")},
+                                         QStringLiteral("intent-written")));
+    ASSERT_TRUE(zolt::test::copyCallStore(install_.path()));
+    // An intent to delete Old, and a link to it in the intent's place in Saved.
+    ASSERT_TRUE(zolt::test::runCallMover(install_.path(),
+                                         {QStringLiteral("delete"), saved, QStringLiteral("1")},
+                                         QStringLiteral("intent-written")));
+    const QString intent = install_.file(QStringLiteral("Data/Saved/.Data.intent"));
+    ASSERT_TRUE(QFile::rename(intent, install_.file(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(install_.file(QStringLiteral("elsewhere")), intent));
+
+    start(QString());
+    QStringList problems;
+    auto after = zolt::test::storedCalls(install_.path(), &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(after[day], (zolt::test::StoredFolder{{"Bob"}, 1}));
+    EXPECT_EQ(after[saved], (zolt::test::StoredFolder{{"Old"}, 1}));
+    EXPECT_TRUE(QFileInfo(install_.file(QStringLiteral("Data/Saved/.Data.refused-intent"))).isSymLink());
+    QByteArray journal;
+    for (const QString& f :
+         QDir(install_.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
+        journal += install_.read(QStringLiteral("Journal/") + f);
+    EXPECT_EQ(journal.count(".Data.intent "), 1) << journal.constData();
+    EXPECT_TRUE(journal.contains("\\Data\\Saved\\.Data.intent is a symbolic link")) << journal.constData();
+}
+
 // A translation deleted or renamed since it was chosen: the start falls
 // back to English captions, never to blank ones.
 TEST_F(StartRoutineTest, AChosenTranslationThatIsGoneGivesEnglishCaptions) {
@@ -267,6 +308,33 @@ TEST_F(StartRoutineTest, TheFirstStartShowsTheProgramAtOnce) {
     EXPECT_FALSE(routine_->isPreparing());
     zolt::test::spin(std::chrono::milliseconds(2500));
     EXPECT_EQ(statusLines(), QStringList{t(390)});
+}
+
+// The main window's tray icon is put up as the window shows; the welcome
+// balloon that follows at once waits until the tray has placed it.
+TEST_F(StartRoutineTest, TheWelcomeBalloonWaitsForTheTrayIconsPlace) {
+    frmSysTray::setTrayAvailableForTesting(true);
+    frmSysTray::setTrayPlacedForTesting(false);
+    frmSysTray tray;
+    mainWindow_.m_frmSysTrayAnswer = &tray;
+    setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+    routine_ = std::make_unique<StartRoutine>(*host_);
+    StartRoutine::Seams seams;
+    seams.speechInstalled = [] { return true; };
+    routine_->setSeams(seams); // the first run's own waits
+    routine_->Main(QString());
+    EXPECT_EQ(statusLines(), QStringList{t(390)});
+    EXPECT_FALSE(tray.lastBalloon().has_value());
+
+    frmSysTray::setTrayPlacedForTesting(true);
+    EXPECT_TRUE(waitFor([&] { return tray.lastBalloon().has_value(); }));
+    frmSysTray::setTrayPlacedForTesting(std::nullopt);
+    frmSysTray::setTrayAvailableForTesting(std::nullopt);
+    ASSERT_TRUE(tray.lastBalloon().has_value());
+    EXPECT_EQ(tray.lastBalloon()->message, t(390));
+    EXPECT_EQ(tray.lastBalloon()->title, globals().gsAppTitle);
+    routine_.reset();
+    mainWindow_.m_frmSysTrayAnswer = nullptr;
 }
 
 TEST_F(StartRoutineTest, TheFirstRunWithAUserServiceManagerInstallsTheService) {

@@ -1,10 +1,15 @@
 #include "platform/shell/Desktop.h"
+#include "tests/support/Programs.h"
+#include "tests/support/StandInOpener.h"
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +79,57 @@ TEST_F(DesktopTest, MalformedLinksAreRefused) {
         EXPECT_EQ(openLink(link).code, ErrorCode::BadLink);
     }
     EXPECT_TRUE(catcher.urls.isEmpty());
+}
+
+// The opener's answer is waited for: a link no program took is said so.
+TEST(LinkOpener, TellsWhatTheOpenerAnswered) {
+    struct Case {
+        const char* name;
+        int exitStatus; // -1: it keeps running
+        bool opened;
+        const char* says; // in the failure's description
+    };
+    const Case cases[] = {
+        {"a browser took it", 0, true, ""},
+        {"no browser", 1, false, "exit status 1"},
+        {"the action failed", 4, false, "exit status 4"},
+        {"still running with its browser", -1, true, ""},
+    };
+    const QString link = QStringLiteral("http://127.0.0.1:8123/");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zolt::test::StandInOpener opener;
+        if (c.exitStatus < 0)
+            opener.hang();
+        else
+            opener.exitWith(c.exitStatus);
+        std::optional<Result> told;
+        QElapsedTimer took;
+        took.start();
+        openLink(
+            link, [&](const Result& result) { told = result; }, 500);
+        EXPECT_FALSE(told.has_value());
+        ASSERT_TRUE(zolt::test::waitUntil([&] { return told.has_value(); }));
+        EXPECT_EQ(opener.links(), QStringList{link});
+        EXPECT_EQ(told->ok(), c.opened) << told->description.toStdString();
+        if (!c.opened) {
+            EXPECT_EQ(told->code, ErrorCode::OpenFailed);
+            EXPECT_TRUE(told->description.contains(QLatin1String(c.says))) << told->description.toStdString();
+            EXPECT_TRUE(told->description.contains(link));
+        }
+        if (c.exitStatus < 0) {
+            EXPECT_GE(took.elapsed(), 450); // a coarse timer may fire a little early
+        }
+    }
+}
+
+TEST(LinkOpener, RefusesABadLinkAtOnce) {
+    zolt::test::StandInOpener opener;
+    std::optional<Result> told;
+    openLink(QStringLiteral("no scheme here"), [&](const Result& result) { told = result; });
+    ASSERT_TRUE(told.has_value());
+    EXPECT_EQ(told->code, ErrorCode::BadLink);
+    EXPECT_TRUE(opener.links().isEmpty());
 }
 
 } // namespace

@@ -27,6 +27,11 @@ public:
                 [this](const QString& d) { events << QStringLiteral("Digit ") + d; });
         connect(tapi, &Tapi::LineLost, this,
                 [this](const QString& reason) { events << QStringLiteral("LineLost ") + reason; });
+        connect(tapi, &Tapi::RegistrationChanged, this, [this](const QString& text, bool trouble) {
+            events << (trouble ? QStringLiteral("Registration trouble: ")
+                               : QStringLiteral("Registration: ")) +
+                          text;
+        });
     }
     bool has(const QString& event) const { return events.contains(event); }
     qsizetype count(const QString& prefix) const {

@@ -144,6 +144,30 @@ TEST(RtpJitterBuffer, PlacesPacketsByTheirTimeOnThisSidesClock) {
     }
 }
 
+// Another sender takes over with numbers near the first one's: none of the
+// first one's audio plays after it, and the newcomer's is not taken for
+// duplicates.
+TEST(RtpJitterBuffer, AfterARestartOnlyTheNewStreamPlays) {
+    RtpJitterBuffer buffer(kDelayMs, kCapacityMs);
+    QVector<qint16> played;
+    const auto put = [&](int atMs, uint16_t seq, uint32_t ts, char label) {
+        played += buffer.take(uint64_t(atMs));
+        const std::vector<qint16> samples(160, qint16(label));
+        return verdict(buffer.put(seq, ts, samples.data(), 160, uint64_t(atMs)));
+    };
+    std::string verdicts;
+    verdicts += put(0, 1, 0, 'a');
+    verdicts += put(20, 2, 160, 'b');
+    played += buffer.take(30);
+    buffer.restart();
+    verdicts += put(30, 2, 160, 'x');
+    verdicts += put(50, 3, 320, 'y');
+    played += buffer.take(150);
+    EXPECT_EQ(verdicts, "TTTT");
+    EXPECT_EQ(frameLabels(played), QStringLiteral("...xy.."));
+    EXPECT_EQ(buffer.played(), uint64_t(played.size()));
+}
+
 TEST(RtpJitterBuffer, NothingPlaysBeforeTheFirstPacket) {
     RtpJitterBuffer buffer;
     EXPECT_TRUE(buffer.take(5000).isEmpty());

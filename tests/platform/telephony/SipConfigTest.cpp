@@ -59,6 +59,7 @@ TEST_F(SipSettings, TheLineTakesItsSettingsWhenSwitchedOn) {
     sip.SetRegistryValue(QStringLiteral("Password"), QStringLiteral("pw"));
     sip.SetRegistryValue(QStringLiteral("RingPeriod"), QStringLiteral("50"));
     sip.SetRegistryValue(QStringLiteral("RtpTimeout"), QStringLiteral("x"));
+    sip.SetRegistryValue(QStringLiteral("RegisterRetry"), QStringLiteral("99999999"));
     const auto config = sip::readSipConfig();
     ASSERT_TRUE(config.has_value());
     EXPECT_EQ(config->listenAddress, QStringLiteral("192.0.2.7"));
@@ -66,6 +67,7 @@ TEST_F(SipSettings, TheLineTakesItsSettingsWhenSwitchedOn) {
     EXPECT_TRUE(config->registers());
     EXPECT_EQ(config->ringPeriodMs, 100) << "bounded";
     EXPECT_EQ(config->rtpTimeoutMs, 30000) << "unreadable: the default";
+    EXPECT_EQ(config->registerRetryMs, 30 * 60 * 1000) << "bounded";
     EXPECT_EQ(config->ackTimeoutMs, 32000) << "64 times T1";
     SipBackend backend;
     EXPECT_EQ(backend.init(), LineResult::Success);

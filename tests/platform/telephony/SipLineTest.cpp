@@ -1,5 +1,6 @@
 #include "LineEvents.h"
 #include "LineTestSupport.h"
+#include "RegistrarStandIn.h"
 #include "SipPeers.h"
 #include "SipScenarios.h"
 
@@ -398,6 +399,7 @@ TEST_F(SipLine, MalformedOffersAreRefusedAndTheLineGoesOn) {
     }
     // Bytes that are no SIP at all.
     QUdpSocket junk;
+    ASSERT_TRUE(zolt::test::bindUnusedPort(junk));
     junk.writeDatagram(QByteArray("INVITE \x01\x02\r\n\r\n garbage", 22), QHostAddress::LocalHost,
                        config.listenPort);
     junk.writeDatagram(QByteArray(3000, 'x'), QHostAddress::LocalHost, config.listenPort);
@@ -420,7 +422,6 @@ TEST_F(SipLine, AnOutgoingCallRefusedOrUnansweredEndsWithoutAConnect) {
     for (const Refusal r : {Refusal{486, 0}, Refusal{408, 500}}) {
         Sipp callee(scenario::refuse(r.status, r.ringMs), QString());
         ASSERT_TRUE(callee.start());
-        zolt::test::spin(300ms);
         events->events.clear();
         ASSERT_EQ(tapi->Dial(lineTarget(callee.port())), LineResult::Success);
         ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 20s))
@@ -437,7 +438,6 @@ TEST_F(SipLine, AnOutgoingCallNobodyAnswersIsCancelledAfterTheDialTime) {
     open();
     Sipp callee(scenario::ringUntilCancel(), QString());
     ASSERT_TRUE(callee.start());
-    zolt::test::spin(300ms);
     ASSERT_EQ(tapi->Dial(lineTarget(callee.port())), LineResult::Success);
     ASSERT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 20s))
         << trace().toStdString();
@@ -448,7 +448,6 @@ TEST_F(SipLine, AnOutgoingCallNobodyAnswersIsCancelledAfterTheDialTime) {
 TEST_F(SipLine, RegistersWithADigestAndNeverSendsThePassword) {
     Sipp registrar(scenario::registrar(QStringLiteral("100"), QStringLiteral("s3cret-pw")), QString());
     ASSERT_TRUE(registrar.start());
-    zolt::test::spin(300ms);
     config.account = QStringLiteral("100");
     config.password = QStringLiteral("s3cret-pw");
     config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
@@ -458,6 +457,57 @@ TEST_F(SipLine, RegistersWithADigestAndNeverSendsThePassword) {
     const QString messages = registrar.messages();
     EXPECT_TRUE(messages.contains(QStringLiteral("Authorization: Digest"))) << messages.toStdString();
     EXPECT_FALSE(messages.contains(QStringLiteral("s3cret-pw")));
+}
+
+// A registrar that bans addresses guessing passwords sees one try with the
+// credentials per wait, the waits growing; the owner hears of the refusal
+// once, and of the registration once the registrar takes the credentials.
+TEST_F(SipLine, ARefusedRegistrationIsToldOnceAndTriedAgainAfterGrowingWaits) {
+    zolt::test::RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    config.account = QStringLiteral("100");
+    config.password = QStringLiteral("a wrong one");
+    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
+    config.registerRetryMs = 300;
+    open();
+    ASSERT_TRUE(waitUntil([&] { return registrar.withCredentials() >= 3; }, 20s))
+        << registrar.registers().size();
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration")) >= 1; }));
+    EXPECT_EQ(events->events,
+              QStringList{QStringLiteral("Registration trouble: Registration at sip:127.0.0.1:%1 as "
+                                         "sip:100@127.0.0.1: the registrar refused the account or "
+                                         "its password (401 Unauthorized); tried again after 0.3 "
+                                         "s, waiting longer after each refusal")
+                              .arg(registrar.port())});
+
+    // The registrar now takes the password: the next try registers.
+    registrar.setPassword("a wrong one");
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration")) >= 2; }, 20s))
+        << trace().toStdString();
+    EXPECT_EQ(
+        events->events.value(1),
+        QStringLiteral("Registration: Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: registered")
+            .arg(registrar.port()));
+    const auto& got = registrar.registers();
+    ASSERT_GE(got.size(), 8u);
+    // Each try: a REGISTER without credentials for the challenge, then one with them.
+    qint64 lastTry = -1;
+    int tries = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].credentials, i % 2 == 1) << got[i].text.constData();
+        if (!got[i].credentials)
+            continue;
+        if (lastTry >= 0) {
+            // 300 ms, 600 ms, 1200 ms: never sooner (the timer is on another clock: 20 ms slack).
+            EXPECT_GE(got[i].atMs - lastTry, (300 << (tries - 1)) - 20) << "try " << tries;
+        }
+        lastTry = got[i].atMs;
+        ++tries;
+    }
+    EXPECT_EQ(tries, 4);
+    EXPECT_TRUE(got.back().accepted);
+    EXPECT_EQ(events->count(QStringLiteral("Registration")), 2) << trace().toStdString();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SipPeers.h"
 
 #include "LineTestSupport.h"
+#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
@@ -15,17 +16,25 @@ using namespace std::chrono_literals;
 
 quint16 freePort() {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        QUdpSocket udp;
-        if (!udp.bind(QHostAddress::LocalHost, 0))
-            continue;
-        const quint16 port = udp.localPort();
+        const quint16 port = unusedPort();
         // The port after it is kept free too: RTP and control sockets come in pairs.
+        QUdpSocket udp;
         QUdpSocket next;
         QTcpServer tcp;
-        if (next.bind(QHostAddress::LocalHost, port + 1) && tcp.listen(QHostAddress::LocalHost, port))
+        if (port < 65535 && udp.bind(QHostAddress::LocalHost, port) &&
+            next.bind(QHostAddress::LocalHost, port + 1) && tcp.listen(QHostAddress::LocalHost, port))
             return port;
     }
     return 0;
+}
+
+bool bindUnusedPort(QUdpSocket& socket, const QHostAddress& address) {
+    // A port found unused can be taken before it is bound: another one then.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (socket.bind(address, unusedPort()))
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -94,6 +103,8 @@ bool Baresip::startOnce() {
         if (!writeWave(say, QVector<qint16>(8000 * 120, 0)))
             return false;
     }
+    // Its audio ports too stay below the system's own range.
+    const std::pair<quint16, quint16> rtpPorts = unusedPortRange();
     const QByteArray config = QStringLiteral("poll_method\tepoll\n"
                                              "sip_listen\t127.0.0.1:%1\n"
                                              "audio_player\taubridge,nil\n"
@@ -108,11 +119,14 @@ bool Baresip::startOnce() {
                                              "module_app\tmenu.so\n"
                                              "module_app\tctrl_tcp.so\n"
                                              "ctrl_tcp_listen\t127.0.0.1:%3\n"
-                                             "snd_path\t%4\n")
+                                             "snd_path\t%4\n"
+                                             "rtp_ports\t%5-%6\n")
                                   .arg(sipPort_)
                                   .arg(say)
                                   .arg(controlPort_)
                                   .arg(dir_.path())
+                                  .arg(rtpPorts.first)
+                                  .arg(rtpPorts.second)
                                   .toUtf8();
     QByteArray account = QStringLiteral("<sip:%1@127.0.0.1>;regint=0").arg(options_.user).toUtf8();
     if (options_.autoAnswer)
@@ -255,7 +269,7 @@ bool Sipp::start() {
         if (!startOnce())
             return false;
         // Bound once its SIP port shows among the bound ones, unless it ended meanwhile.
-        waitUntil([&] { return process_->state() == QProcess::NotRunning || udpPortBound(port_); }, 2s);
+        waitUntil([&] { return process_->state() == QProcess::NotRunning || udpPortBound(port_); }, 10s);
         if (process_->state() == QProcess::Running || process_->exitCode() != kBindFailed)
             return true;
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <chrono>
 #include <memory>
@@ -13,8 +14,13 @@
 
 namespace zolt::test {
 
-// A port on 127.0.0.1 that nothing uses at the moment (UDP and TCP).
+// A port on 127.0.0.1 that nothing uses at the moment (UDP and TCP), the
+// one after it too; below the system's own range, so no outgoing connection
+// of a busy machine takes it before the test's server binds it.
 quint16 freePort();
+// Binds socket on address to a port below the system's own range; false
+// when none could be had.
+bool bindUnusedPort(QUdpSocket& socket, const QHostAddress& address = QHostAddress::LocalHost);
 
 // Debian's baresip as the far end of the SIP line, in a private
 // configuration folder: it talks a wave file into its calls, dumps what it

@@ -143,7 +143,10 @@ QString refuse(int status, int ringMs) {
     QString body = QString::fromLatin1(kHead);
     body += QStringLiteral("<recv request=\"INVITE\"/>\n");
     body += reply(QStringLiteral("180 Ringing"));
-    body += QStringLiteral("<pause milliseconds=\"%1\"/>\n").arg(ringMs);
+    // Only a ring that lasts pauses: under load a callee was once seen never
+    // to come back from a pause of 0 ms.
+    if (ringMs > 0)
+        body += QStringLiteral("<pause milliseconds=\"%1\"/>\n").arg(ringMs);
     body += reply(QStringLiteral("%1 %2").arg(status).arg(reason));
     body += QStringLiteral("<recv request=\"ACK\"/>\n");
     body += QString::fromLatin1(kTail);

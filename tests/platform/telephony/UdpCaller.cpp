@@ -1,6 +1,7 @@
 #include "UdpCaller.h"
 
 #include "LineTestSupport.h"
+#include "SipPeers.h"
 #include "tests/support/Programs.h"
 
 #include <QElapsedTimer>
@@ -11,10 +12,7 @@
 
 namespace zolt::test {
 
-namespace {
-
-// The value of a header, "" when the message has none.
-QByteArray header(const QByteArray& message, const QByteArray& name) {
+QByteArray sipHeader(const QByteArray& message, const QByteArray& name) {
     for (const QByteArray& line : message.split('\n')) {
         const qsizetype colon = line.indexOf(':');
         if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
@@ -22,6 +20,8 @@ QByteArray header(const QByteArray& message, const QByteArray& name) {
     }
     return {};
 }
+
+namespace {
 
 QByteArray body(const QByteArray& message) {
     const qsizetype end = message.indexOf("\r\n\r\n");
@@ -40,7 +40,7 @@ UdpCaller::UdpCaller(const QHostAddress& address) : address_(address) {
 }
 
 bool UdpCaller::bind() {
-    return sip_.bind(address_, 0) && rtp_.bind(address_, 0);
+    return bindUnusedPort(sip_, address_) && bindUnusedPort(rtp_, address_);
 }
 
 QByteArray UdpCaller::offer(const QByteArray& address) const {
@@ -83,36 +83,36 @@ void UdpCaller::readSip() {
         const QByteArray text = sip_.receiveDatagram().data();
         Message m;
         m.text = text;
-        const QByteArrayList cseq = header(text, "CSeq").simplified().split(' ');
+        const QByteArrayList cseq = sipHeader(text, "CSeq").simplified().split(' ');
         if (text.startsWith("SIP/2.0 ")) {
             m.status = text.mid(8, 3).toInt();
             m.method = cseq.value(1);
             if (m.method == "INVITE" && m.status == 200) {
-                lineTo_ = header(text, "To");
+                lineTo_ = sipHeader(text, "To");
                 static const QRegularExpression port(QStringLiteral("m=audio (\\d+)"));
                 const auto match = port.match(QString::fromLatin1(body(text)));
                 if (match.hasMatch())
                     lineAudioPort_ = quint16(match.captured(1).toUInt());
-            } else if (m.method == "INVITE" && m.status >= 300 && !header(text, "Via").isEmpty()) {
+            } else if (m.method == "INVITE" && m.status >= 300 && !sipHeader(text, "Via").isEmpty()) {
                 // A refusal is acknowledged in its own transaction.
-                sip_.writeDatagram("ACK sip:zolt@127.0.0.1:" + QByteArray::number(linePort_) +
-                                       " SIP/2.0\r\nVia: " + header(text, "Via") +
-                                       "\r\nFrom: " + header(text, "From") + "\r\nTo: " + header(text, "To") +
-                                       "\r\nCall-ID: " + header(text, "Call-ID") +
-                                       "\r\nCSeq: " + cseq.value(0) +
-                                       " ACK\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n",
-                                   QHostAddress::LocalHost, linePort_);
+                sip_.writeDatagram(
+                    "ACK sip:zolt@127.0.0.1:" + QByteArray::number(linePort_) +
+                        " SIP/2.0\r\nVia: " + sipHeader(text, "Via") +
+                        "\r\nFrom: " + sipHeader(text, "From") + "\r\nTo: " + sipHeader(text, "To") +
+                        "\r\nCall-ID: " + sipHeader(text, "Call-ID") + "\r\nCSeq: " + cseq.value(0) +
+                        " ACK\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n",
+                    QHostAddress::LocalHost, linePort_);
             }
         } else {
             m.method = text.left(text.indexOf(' '));
             if (m.method != "ACK") {
                 QByteArray reply = "SIP/2.0 200 OK\r\n";
                 for (const char* name : {"Via", "From", "To", "Call-ID", "CSeq"})
-                    reply += QByteArray(name) + ": " + header(text, name) + "\r\n";
+                    reply += QByteArray(name) + ": " + sipHeader(text, name) + "\r\n";
                 sip_.writeDatagram(reply + "Content-Length: 0\r\n\r\n", QHostAddress::LocalHost, linePort_);
             }
         }
-        if (header(text, "Call-ID") == callId_)
+        if (sipHeader(text, "Call-ID") == callId_)
             got_.push_back(m);
     }
 }
@@ -158,12 +158,16 @@ bool UdpCaller::waitRequest(const QByteArray& method, std::chrono::milliseconds 
     return waitUntil([&] { return requests(method) > 0; }, limit);
 }
 
+QByteArray UdpCaller::inDialog(const QByteArray& method) {
+    return request(method, method == "ACK" ? cseq_ : ++cseq_);
+}
+
 void UdpCaller::ack() {
-    send(request("ACK", cseq_));
+    send(inDialog("ACK"));
 }
 
 void UdpCaller::bye() {
-    send(request("BYE", ++cseq_));
+    send(inDialog("BYE"));
 }
 
 void UdpCaller::reinvite(const QByteArray& sdp) {

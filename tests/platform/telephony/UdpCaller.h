@@ -44,6 +44,9 @@ public:
     // In the dialog of the current call, once the line answered it.
     void ack();
     void bye();
+    // The text ack() or bye() would send (a BYE takes the next CSeq), for a
+    // test to spoil.
+    QByteArray inDialog(const QByteArray& method);
     // A new offer in the call; its 200 is acknowledged with ack().
     void reinvite(const QByteArray& sdp);
 
@@ -85,6 +88,9 @@ private:
     quint32 ts_ = 80000;
     int rtpReceived_ = 0;
 };
+
+// The value of a header of a SIP message, "" when it has none.
+QByteArray sipHeader(const QByteArray& message, const QByteArray& name);
 
 // A tone as PCMU bytes: samples of it at 8 kHz.
 QByteArray ulawTone(int samples, double hz, double amplitude = 8000);

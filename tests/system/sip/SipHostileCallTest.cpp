@@ -85,14 +85,14 @@ TEST_F(SipHostileCalls, AudioFromAnotherAddressIsNotRecordedAndKeepsNoCallOpen) 
     // The caller's audio comes from another port of its host than its offer
     // names, as through a NAT: taken.
     QUdpSocket natted;
-    ASSERT_TRUE(natted.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(bindUnusedPort(natted));
     ASSERT_TRUE(callUntilRecording(&natted)) << sysJournal().constData();
     caller.talk(ulawTone(8000, 600), 50, 20, &natted);
 
     // The caller falls silent; a stranger talks into the call for longer
     // than the line waits for a silent far end.
     QUdpSocket stranger;
-    ASSERT_TRUE(stranger.bind(QHostAddress(QStringLiteral("127.0.0.3")), 0));
+    ASSERT_TRUE(bindUnusedPort(stranger, QHostAddress(QStringLiteral("127.0.0.3"))));
     QElapsedTimer quiet;
     quiet.start();
     const QByteArray strangersTone = ulawTone(8000, 1100);
@@ -109,6 +109,28 @@ TEST_F(SipHostileCalls, AudioFromAnotherAddressIsNotRecordedAndKeepsNoCallOpen) 
     const QVector<qint16> words = message();
     ASSERT_GT(words.size(), 8000);
     EXPECT_GT(tonePower(words, 600), 100 * tonePower(words, 1100)) << "the stranger was recorded";
+}
+
+TEST_F(SipHostileCalls, TheCallersOwnAddressAndPortTakeTheAudioBackFromAnotherPort) {
+    startCalls();
+    // Another port of the caller's host talks first, before the caller's own.
+    QUdpSocket otherPort;
+    ASSERT_TRUE(bindUnusedPort(otherPort));
+    ASSERT_TRUE(callUntilRecording(&otherPort)) << sysJournal().constData();
+    caller.talk(quietTone, 20, 20, &otherPort);
+    // Then the caller talks from the address and port its offer names; the
+    // other port no longer gets in.
+    const QByteArray callersTone = ulawTone(8000, 600);
+    caller.talk(callersTone, 50, 20);
+    caller.talk(ulawTone(8000, 1100), 25, 20, &otherPort);
+    caller.talk(callersTone, 50, 20);
+    caller.bye();
+    ASSERT_TRUE(waitIdle()) << sysJournal().constData();
+
+    const QVector<qint16> words = message();
+    ASSERT_GT(words.size(), 8000) << sysJournal().constData();
+    EXPECT_GT(tonePower(words, 600), 100 * tonePower(words, 1100)) << "the caller's audio was lost";
+    EXPECT_GT(tonePower(words, 600), 100 * tonePower(words, 1500));
 }
 
 struct Malformed {
@@ -138,6 +160,7 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
         {"Content-Length 999999", {}, {}, "Content-Length: ", "Content-Length: 999999\r\nX-Was: "},
         {"Content-Length 2^32", {}, {}, "Content-Length: ", "Content-Length: 4294967296\r\nX-Was: "},
         {"Content-Length abc", {}, {}, "Content-Length: ", "Content-Length: abc\r\nX-Was: "},
+        {"Content-Length beyond the body", {}, {}, "Content-Length: ", "Content-Length: LONGER\r\nX-Was: "},
         {"media port 99999", "m=audio PORT", "m=audio 99999", {}, {}},
         {"broadcast address", address, "c=IN IP4 255.255.255.255", {}, {}},
         {"multicast address", address, "c=IN IP4 224.0.0.1", {}, {}},
@@ -149,7 +172,8 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
                           c.offerBy);
         QByteArray invite = caller.invite(sipPort, offer);
         if (!c.inInvite.isEmpty())
-            invite.replace(c.inInvite, c.inviteBy);
+            invite.replace(c.inInvite,
+                           QByteArray(c.inviteBy).replace("LONGER", QByteArray::number(offer.size() + 40)));
         caller.send(invite);
         EXPECT_FALSE(caller.waitResponse(400, 5s).isEmpty()) << c.name;
         const std::vector<int> statuses = caller.statuses();
@@ -170,9 +194,17 @@ TEST_F(SipHostileCalls, AnAnswerNeverAcknowledgedEndsWithAByeAndLeavesNoMessage)
     startCalls(env);
     caller.send(caller.invite(sipPort, caller.offer()));
     ASSERT_FALSE(caller.waitResponse(200, 20s).isEmpty()) << sysJournal().constData();
-    // It talks, but never acknowledges the answer.
     QElapsedTimer answered;
     answered.start();
+    // A BYE and an ACK whose Content-Length is beyond their body count for
+    // nothing: the BYE is refused, the ACK dropped.
+    const auto longer = [](QByteArray request) {
+        return request.replace("Content-Length: 0", "Content-Length: 40");
+    };
+    caller.send(longer(caller.inDialog("BYE")));
+    EXPECT_FALSE(caller.waitResponse(400).isEmpty());
+    caller.send(longer(caller.inDialog("ACK")));
+    // It talks, but never acknowledges the answer.
     waitUntil(
         [&] {
             caller.talk(quietTone, 5, 20);
@@ -196,7 +228,19 @@ TEST_F(SipHostileCalls, AnOldStyleHoldIsTakenAndTheCallGoesOnAfterIt) {
     caller.reinvite(caller.offer("0.0.0.0"));
     ASSERT_FALSE(caller.waitResponse(200).isEmpty()) << caller.statuses().size();
     caller.ack();
-    spin(300ms);
+    // What the line sent before the hold has come once its audio pauses.
+    int heard = caller.rtpReceived();
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (caller.rtpReceived() != heard) {
+                heard = caller.rtpReceived();
+                quiet.restart();
+            }
+            return quiet.elapsed() >= 200;
+        },
+        10s));
     const int beforeHold = caller.rtpReceived();
     caller.talk(quietTone, 50, 20);
     EXPECT_EQ(caller.rtpReceived(), beforeHold) << "audio went to a far end that holds the call";

@@ -2,6 +2,7 @@
 
 #include "common/ChannelMessage.h"
 #include "platform/wave/WaveFileInfo.h"
+#include "tests/platform/telephony/RegistrarStandIn.h"
 #include "tests/support/Programs.h"
 
 #include <QTcpSocket>
@@ -103,6 +104,45 @@ TEST_F(SipCalls, ACallerWhoGivesUpBeforeTheAnswerIsAMissedCall) {
     EXPECT_EQ(recs[0].CallType.text(), QStringLiteral("0"));
     EXPECT_EQ(texts(kChannelEndOfCall), QStringList{msg({"Tapi_Idle", "1", "0"})});
     EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("PlayGreet")).isEmpty());
+}
+
+TEST_F(SipCalls, ARefusedRegistrationIsJournalledOnceAndShownWithTheLineState) {
+    RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    useSipLine();
+    setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
+    setSipSetting(QStringLiteral("Password"), QStringLiteral("a wrong one"));
+    setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+    setSipSetting(QStringLiteral("RegisterRetry"), QStringLiteral("200"));
+    startCalls();
+    ASSERT_TRUE(waitUntil([&] { return registrar.withCredentials() >= 3; }, 20s)) << sysJournal().constData();
+
+    const QString refused =
+        QStringLiteral("Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: the registrar "
+                       "refused the account or its password (401 Unauthorized); tried again "
+                       "after 0.2 s, waiting longer after each refusal")
+            .arg(registrar.port());
+    ASSERT_TRUE(waitForJournal("Registration(1)->" + refused.toUtf8() + "(1)")) << sysJournal().constData();
+    EXPECT_EQ(sysJournal().count("Registration(1)->"), 1) << sysJournal().constData();
+    EXPECT_FALSE(sysJournal().contains("a wrong one"));
+    // The desktop hears it after the line state whenever it greets.
+    command({QStringLiteral("HELLO")});
+    ASSERT_TRUE(waitUntil([&] {
+        return !withKeyword(kChannelCallProgress, QStringLiteral("LineNote")).isEmpty();
+    })) << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts(kChannelCallProgress),
+              (QStringList{msg({"LineStatus", "1", "0", "False"}), msg({"LineNote", "1", refused})}));
+
+    // Registered once the registrar takes the password: the line state goes
+    // out again, without the note.
+    forget();
+    registrar.setPassword("a wrong one");
+    ASSERT_TRUE(waitForJournal("Registration(1)->Registration at sip:127.0.0.1:" +
+                               QByteArray::number(registrar.port()) + " as sip:100@127.0.0.1: registered(0)"))
+        << sysJournal().constData();
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "1", "0", "False"})));
+    EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("LineNote")).isEmpty());
+    EXPECT_EQ(sysJournal().count("Registration(1)->"), 2) << sysJournal().constData();
 }
 
 } // namespace
