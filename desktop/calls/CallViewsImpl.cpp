@@ -140,8 +140,7 @@ void CallViewsImpl::ShowSaveTo(TrellisGrid& grid) {
 
 void CallViewsImpl::ShowSearch(const SearchRequest& request) {
     frmSearch window(mainWindowWidget());
-    window.txtCallerName->setText(request.txtCallerName);
-    window.txtCallerNumber->setText(request.txtCallerNumber);
+    window.SetCaller(request.txtCallerName, request.txtCallerNumber);
     if (!request.scopeKey.isEmpty())
         window.AddScope(request.scopeKey);
     else if (!request.scopeText.isEmpty())

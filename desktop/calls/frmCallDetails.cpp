@@ -4,6 +4,7 @@
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/calls/mdlLog.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
@@ -23,8 +24,9 @@
 #include "common/CallRecord.h"
 #include "common/FolderKeys.h"
 
+#include "ui_frmCallDetails.h"
+
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -34,13 +36,11 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QToolTip>
-#include <QVBoxLayout>
 
 namespace zolt::desktop {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const QString kRecycleKey = QStringLiteral("\\Data\\Recycle\\");
 
 using namespace mdlCallsList;
@@ -53,208 +53,134 @@ struct ToolButton {
 constexpr ToolButton kButtons[] = {{36, 8}, {37, 7}, {0, 0},  {23, 6}, {24, 4},  {0, 0}, {41, 0},
                                    {40, 1}, {0, 0},  {42, 5}, {0, 0},  {461, 9}, {0, 0}, {363, 17}};
 
-QLabel* label(QWidget* parent, const char* name) {
-    auto* l = new QLabel(parent);
-    l->setObjectName(QLatin1String(name));
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
 } // namespace
 
 frmCallDetails::frmCallDetails(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      lblFrom(label(this, "lblFrom")), lblReceive(label(this, "lblReceive")),
-      lblResponse(label(this, "lblResponse")), lblContact(label(this, "lblContact")),
-      lblFromInf(label(this, "lblFromInf")), lblReceiveInf(label(this, "lblReceiveInf")),
-      lblResponseInf(label(this, "lblResponseInf")), lblContactInf(label(this, "lblContactInf")),
-      lblNotes(label(this, "lblNotes")), imgContact(label(this, "imgContact")),
-      txtNote(new QPlainTextEdit(this)), tabTitels(new QWidget(this)), tabDetails(new QWidget(this)),
-      tabContactPic(new QWidget(this)), tbrMenu(new QMenuBar(this)), cToolbar1(new TrellisToolBar(this)),
-      trlStatusBar1(new TrellisStatusBar(this)), m_cMenu(new TrellisPopupMenu(this)),
-      tlbrHostCmbPlayer(new QWidget(this)), tlbrCmbPlayer(new TrellisToolBar(tlbrHostCmbPlayer)),
-      cSlider1(new cSlider(tlbrHostCmbPlayer)), Picture1(new QWidget(tlbrHostCmbPlayer)),
-      lblTimeRun(label(Picture1, "lblTimeRun")), lblLength(label(Picture1, "lblLength")),
-      tmSlider(new QTimer(this)) {
-    setObjectName(QStringLiteral("frmCallDetails"));
-    txtNote->setObjectName(QStringLiteral("txtNote"));
-    tabTitels->setObjectName(QStringLiteral("tabTitels"));
-    tabDetails->setObjectName(QStringLiteral("tabDetails"));
-    tabContactPic->setObjectName(QStringLiteral("tabContactPic"));
-    tbrMenu->setObjectName(QStringLiteral("tbrMenu"));
-    cToolbar1->setObjectName(QStringLiteral("cToolbar1"));
-    trlStatusBar1->setObjectName(QStringLiteral("trlStatusBar1"));
-    setModal(true);
-
+      m_cMenu(new TrellisPopupMenu(this)), tmSlider(new QTimer(this)),
+      ui_(std::make_unique<Ui::frmCallDetails>()) {
+    ui_->setupUi(this);
     ApplyRTL(this);
+    setupFields();
+    CreateMenu();
+    m_cMenu->fillMenuBar(ui_->tbrMenu);
+    setupBars();
+    setupPlayer();
+    ui_->txtNote->installEventFilter(this);
+    lineUpRows();
+    ui_->mainLayout->setMenuBar(ui_->tbrMenu);
+    setFixedSize(QSize(6645 / kTwipsPerPixel, 4000 / kTwipsPerPixel).expandedTo(sizeHint()));
+    connectControls();
+}
+
+void frmCallDetails::setupFields() {
     const Qt::Alignment align = gbRTL() ? Qt::AlignRight : Qt::AlignLeft;
-    for (QLabel* l : {lblFrom, lblReceive, lblResponse, lblContact, lblFromInf, lblReceiveInf, lblResponseInf,
-                      lblContactInf, lblNotes})
+    for (QLabel* l : {ui_->lblFrom, ui_->lblReceive, ui_->lblResponse, ui_->lblContact, ui_->lblFromInf,
+                      ui_->lblReceiveInf, ui_->lblResponseInf, ui_->lblContactInf, ui_->lblNotes})
         l->setAlignment(align | Qt::AlignVCenter);
     if (gbRTL()) {
-        QTextOption option = txtNote->document()->defaultTextOption();
+        QTextOption option = ui_->txtNote->document()->defaultTextOption();
         option.setAlignment(Qt::AlignRight);
         option.setTextDirection(Qt::RightToLeft);
-        txtNote->document()->setDefaultTextOption(option);
+        ui_->txtNote->document()->setDefaultTextOption(option);
     }
-    for (QLabel* l : {lblFromInf, lblReceiveInf, lblResponseInf})
+    for (QLabel* l : {ui_->lblFromInf, ui_->lblReceiveInf, ui_->lblResponseInf})
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     setWindowTitle(gsTextTable(650));
-    lblFrom->setText(gsTextTable(136));
-    lblReceive->setText(gsTextTable(137));
-    lblResponse->setText(gsTextTable(138));
-    lblNotes->setText(gsTextTable(511));
-    lblContact->setText(gsTextTable(679));
-    lblContact->hide();
-    lblContactInf->hide();
-    lblNotes->setBuddy(txtNote);
-    {
-        QPalette link = lblContactInf->palette();
-        // The palette's link colour: blue on light, readable on dark.
-        link.setColor(QPalette::WindowText, link.color(QPalette::Link));
-        lblContactInf->setPalette(link);
-        QFont f = lblContactInf->font();
-        f.setUnderline(true);
-        lblContactInf->setFont(f);
-        lblContactInf->setCursor(Qt::PointingHandCursor);
-        lblContactInf->installEventFilter(this);
-        imgContact->setFixedSize(1455 / kTwipsPerPixel, 1215 / kTwipsPerPixel);
-        imgContact->setScaledContents(true);
-    }
+    ui_->lblFrom->setText(gsTextTable(136));
+    ui_->lblReceive->setText(gsTextTable(137));
+    ui_->lblResponse->setText(gsTextTable(138));
+    ui_->lblNotes->setText(gsTextTable(511));
+    ui_->lblContact->setText(gsTextTable(679));
+    ui_->lblContact->hide();
+    ui_->lblContactInf->hide();
+    ui_->lblNotes->setBuddy(ui_->txtNote);
 
-    CreateMenu();
-    m_cMenu->fillMenuBar(tbrMenu);
+    QLabel* link = ui_->lblContactInf;
+    QPalette palette = link->palette();
+    // The palette's link colour: blue on light, readable on dark.
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Link));
+    link->setPalette(palette);
+    QFont f = link->font();
+    f.setUnderline(true);
+    link->setFont(f);
+    link->setCursor(Qt::PointingHandCursor);
+    link->installEventFilter(this);
+}
 
-    cToolbar1->setImageList(sharedImages());
+void frmCallDetails::setupBars() {
+    ui_->cToolbar1->setImageList(sharedImages());
     for (const ToolButton& b : kButtons) {
         if (b.text == 0)
-            cToolbar1->AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator);
+            ui_->cToolbar1->AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator);
         else
-            cToolbar1->AddButton(gsTextTable(b.text), b.image, QString());
+            ui_->cToolbar1->AddButton(gsTextTable(b.text), b.image, QString());
     }
-    trlStatusBar1->AddPanel(QString(), QString(), -1, 50);
-    trlStatusBar1->AddPanel(QString());
+    ui_->trlStatusBar1->AddPanel(QString(), QString(), -1, 50);
+    ui_->trlStatusBar1->AddPanel(QString());
+}
 
-    tlbrHostCmbPlayer->setObjectName(QStringLiteral("tlbrHostCmbPlayer"));
-    tlbrCmbPlayer->setObjectName(QStringLiteral("tlbrCmbPlayer"));
-    cSlider1->setObjectName(QStringLiteral("cSlider1"));
-    Picture1->setObjectName(QStringLiteral("Picture1"));
+void frmCallDetails::setupPlayer() {
     tmSlider->setObjectName(QStringLiteral("tmSlider"));
     tmSlider->setInterval(100);
-    cSlider1->setValue(0);
-    tlbrCmbPlayer->setImageList(playerImages());
-    tlbrCmbPlayer->AddButton(QString(), 0, QString());
-    tlbrCmbPlayer->AddButton(QString(), 1, QString());
-    lblTimeRun->setText(wave::Wave::SecondsToText(0));
-    lblLength->setText(wave::Wave::SecondsToText(0));
-    {
-        auto* times = new QHBoxLayout(Picture1);
-        times->setContentsMargins(0, 0, 0, 0);
-        times->addWidget(lblTimeRun);
-        times->addWidget(label(Picture1, "Label1"));
-        times->addWidget(lblLength);
-        Picture1->findChild<QLabel*>(QStringLiteral("Label1"))->setText(QStringLiteral("/"));
-        for (QLabel* l : Picture1->findChildren<QLabel*>()) {
-            QFont f = l->font();
-            f.setBold(true);
-            l->setFont(f);
-        }
-        auto* player = new QVBoxLayout(tlbrHostCmbPlayer);
-        player->setContentsMargins(0, 0, 0, 0);
-        player->setSpacing(4);
-        player->addWidget(cSlider1);
-        auto* row = new QHBoxLayout;
-        row->addWidget(tlbrCmbPlayer);
-        row->addStretch(1);
-        row->addWidget(Picture1);
-        player->addLayout(row);
-        cSlider1->setFixedHeight(qMax(cSlider1->sizeHint().height(), 12));
+    ui_->cSlider1->setValue(0);
+    ui_->tlbrCmbPlayer->setImageList(playerImages());
+    ui_->tlbrCmbPlayer->AddButton(QString(), 0, QString());
+    ui_->tlbrCmbPlayer->AddButton(QString(), 1, QString());
+    ui_->lblTimeRun->setText(wave::Wave::SecondsToText(0));
+    ui_->lblLength->setText(wave::Wave::SecondsToText(0));
+    for (QLabel* l : ui_->Picture1->findChildren<QLabel*>()) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
     }
+    ui_->cSlider1->setFixedHeight(qMax(ui_->cSlider1->sizeHint().height(), 12));
+}
 
-    txtNote->setTabChangesFocus(true);
-    txtNote->installEventFilter(this);
-
+void frmCallDetails::lineUpRows() {
     // Titles and values in two panels whose rows line up: every row is one
     // line of the bold font high, and the contact row shows or hides on both.
-    const int rowHeight = [this] {
-        QFont bold = lblFrom->font();
-        bold.setBold(true);
-        return QFontMetrics(bold).height() + 4;
-    }();
-    const auto column = [rowHeight](QWidget* panel, const QList<QLabel*>& labels) {
-        auto* rows = new QVBoxLayout(panel);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(6);
-        for (QLabel* l : labels) {
-            l->setFixedHeight(rowHeight);
-            rows->addWidget(l);
-        }
-        rows->addStretch(1);
-    };
-    column(tabTitels, {lblFrom, lblReceive, lblResponse, lblContact});
-    column(tabDetails, {lblFromInf, lblReceiveInf, lblResponseInf, lblContactInf});
-    tabTitels->setMinimumWidth(1455 / kTwipsPerPixel);
-    {
-        auto* picture = new QVBoxLayout(tabContactPic);
-        picture->setContentsMargins(0, 0, 0, 0);
-        picture->addWidget(imgContact);
-        picture->addStretch(1);
-    }
-    auto* fields = new QHBoxLayout;
-    fields->setSpacing(12);
-    fields->addWidget(tabTitels);
-    fields->addWidget(tabDetails, 1);
-    fields->addWidget(tabContactPic);
+    QFont bold = ui_->lblFrom->font();
+    bold.setBold(true);
+    const int rowHeight = QFontMetrics(bold).height() + 4;
+    const QList<QLabel*> rows = {ui_->lblFrom,        ui_->lblReceive,   ui_->lblResponse,
+                                 ui_->lblContact,     ui_->lblFromInf,   ui_->lblReceiveInf,
+                                 ui_->lblResponseInf, ui_->lblContactInf};
+    for (QLabel* l : rows)
+        l->setFixedHeight(rowHeight);
 
     // A pointer over the window, away from the link and the player, puts the
     // caret into the notes.
-    for (QWidget* w : {static_cast<QWidget*>(this), tabTitels, tabDetails}) {
+    for (QWidget* w : {static_cast<QWidget*>(this), ui_->tabTitels, ui_->tabDetails}) {
         w->setMouseTracking(true);
         w->installEventFilter(this);
     }
-    for (QLabel* l :
-         {lblFrom, lblReceive, lblResponse, lblContact, lblFromInf, lblReceiveInf, lblResponseInf}) {
+    for (QLabel* l : rows) {
         l->setMouseTracking(true);
-        l->installEventFilter(this);
+        if (l != ui_->lblContactInf)
+            l->installEventFilter(this);
     }
-    lblContactInf->setMouseTracking(true);
+}
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(16, 10, 16, 10);
-    body->setSpacing(6);
-    body->addLayout(fields);
-    body->addSpacing(6);
-    body->addWidget(tlbrHostCmbPlayer);
-    body->addSpacing(6);
-    body->addWidget(lblNotes);
-    body->addWidget(txtNote, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(tbrMenu);
-    layout->addWidget(cToolbar1);
-    layout->addLayout(body, 1);
-    layout->addWidget(trlStatusBar1);
-    setFixedSize(QSize(6645 / kTwipsPerPixel, 4000 / kTwipsPerPixel).expandedTo(sizeHint()));
-
-    connect(cToolbar1, &TrellisToolBar::ButtonClick, this, &frmCallDetails::cToolbar1_ButtonClick);
-    connect(tlbrCmbPlayer, &TrellisToolBar::ButtonClick, this, &frmCallDetails::tlbrCmbPlayer_ButtonClick);
+void frmCallDetails::connectControls() {
+    connect(ui_->cToolbar1, &TrellisToolBar::ButtonClick, this, &frmCallDetails::cToolbar1_ButtonClick);
+    connect(ui_->tlbrCmbPlayer, &TrellisToolBar::ButtonClick, this,
+            &frmCallDetails::tlbrCmbPlayer_ButtonClick);
     connect(tmSlider, &QTimer::timeout, this, &frmCallDetails::tmSlider_Timer);
-    connect(cSlider1, &cSlider::MouseDown, this, [](int, int, float, float) {
+    connect(ui_->cSlider1, &cSlider::MouseDown, this, [](int, int, float, float) {
         if (wave::Wave* wave = neighbour<MainWindow>().Wave1())
             wave->Pause();
     });
-    connect(cSlider1, &cSlider::Changed, this, [this] {
+    connect(ui_->cSlider1, &cSlider::Changed, this, [this] {
         wave::Wave* wave = neighbour<MainWindow>().Wave1();
         if (wave && wave->IsPlaying() && wave->IsPaused())
-            wave->Seek(int(cSlider1->value()));
+            wave->Seek(int(ui_->cSlider1->value()));
     });
-    connect(cSlider1, &cSlider::MouseUp, this, [this](int, int, float, float) {
+    connect(ui_->cSlider1, &cSlider::MouseUp, this, [this](int, int, float, float) {
         if (wave::Wave* wave = neighbour<MainWindow>().Wave1()) {
-            wave->Seek(int(cSlider1->value()));
+            wave->Seek(int(ui_->cSlider1->value()));
             wave->Resume();
         }
     });
@@ -321,7 +247,7 @@ void frmCallDetails::SetGrid(TrellisGrid& grid) {
     ShowCurrentCall();
     if (!grid_ || grid_->Rows() < 1)
         return;
-    EnableNavButtons(*cToolbar1, grid_->SelectedRow(), grid_->Rows());
+    EnableNavButtons(*ui_->cToolbar1, grid_->SelectedRow(), grid_->Rows());
     SetStatusAndCaption();
 }
 
@@ -332,24 +258,24 @@ void frmCallDetails::ShowCurrentCall() {
     }
     const int row = grid_->SelectedRow();
     ShowUnreadFont();
-    lblFromInf->setText(grid_->CellText(row, kColCaller));
-    lblReceiveInf->setText(grid_->CellText(row, kColDate));
+    ui_->lblFromInf->setText(grid_->CellText(row, kColCaller));
+    ui_->lblReceiveInf->setText(grid_->CellText(row, kColDate));
     shownNotes_ = grid_->CellText(row, kColNotes);
-    txtNote->setPlainText(mdlFunctions::BoxLines(shownNotes_));
-    lblResponseInf->setText(grid_->CellText(row, kColResponse));
+    ui_->txtNote->setPlainText(mdlFunctions::BoxLines(shownNotes_));
+    ui_->lblResponseInf->setText(grid_->CellText(row, kColResponse));
     GetContact();
     const QString length = grid_->CellText(row, kColLength);
-    tlbrHostCmbPlayer->setVisible(!length.isEmpty());
+    ui_->tlbrHostCmbPlayer->setVisible(!length.isEmpty());
     if (!length.isEmpty())
-        lblLength->setText(length);
+        ui_->lblLength->setText(length);
 }
 
 void frmCallDetails::ShowUnreadFont() {
     if (!grid_)
         return;
     const bool bold = grid_->CellFont(grid_->SelectedRow(), kColCaller).bold();
-    for (QLabel* l :
-         {lblFrom, lblReceive, lblFromInf, lblReceiveInf, lblResponse, lblResponseInf, lblContact}) {
+    for (QLabel* l : {ui_->lblFrom, ui_->lblReceive, ui_->lblFromInf, ui_->lblReceiveInf, ui_->lblResponse,
+                      ui_->lblResponseInf, ui_->lblContact}) {
         QFont f = l->font();
         f.setBold(bold);
         l->setFont(f);
@@ -372,11 +298,11 @@ void frmCallDetails::EnableNavButtons(TrellisToolBar& toolbar, int row, int coun
 void frmCallDetails::SetStatusAndCaption() {
     if (!grid_)
         return;
-    trlStatusBar1->setPanelText(1, QString::number(grid_->SelectedRow()) + QStringLiteral(" / ") +
-                                       QString::number(grid_->Rows()));
-    trlStatusBar1->setPanelText(2, gsTextTable(47) + QLatin1Char(':') +
-                                       QString::number(CountUnreadRows(*grid_)));
-    setWindowTitle(lblFromInf->text() + QStringLiteral(" - ") + lblReceiveInf->text());
+    ui_->trlStatusBar1->setPanelText(1, QString::number(grid_->SelectedRow()) + QStringLiteral(" / ") +
+                                            QString::number(grid_->Rows()));
+    ui_->trlStatusBar1->setPanelText(2, gsTextTable(47) + QLatin1Char(':') +
+                                            QString::number(CountUnreadRows(*grid_)));
+    setWindowTitle(ui_->lblFromInf->text() + QStringLiteral(" - ") + ui_->lblReceiveInf->text());
 }
 
 void frmCallDetails::SaveNote() {
@@ -388,12 +314,12 @@ void frmCallDetails::SaveNote() {
     const QString folderKey = grid_->CellText(row, kColMsgPath);
     const int recordNumber = grid_->CellText(row, kColIndex).toInt();
     // Stored with CR LF between lines, as every multi-line box stores its text.
-    QString notes = mdlFunctions::StoredLines(txtNote->toPlainText());
+    QString notes = mdlFunctions::StoredLines(ui_->txtNote->toPlainText());
     if (notes.size() > kNotesLimit) {
         notes.truncate(kNotesLimit);
         if (notes.endsWith(QLatin1Char('\r')))
             notes.chop(1);
-        txtNote->setPlainText(mdlFunctions::BoxLines(notes));
+        ui_->txtNote->setPlainText(mdlFunctions::BoxLines(notes));
     }
     // A call only looked at is never written.
     if (notes == shownNotes_)
@@ -475,7 +401,7 @@ void frmCallDetails::cToolbar1_ButtonClick(int index) {
     if (unloading_ || !grid_)
         return;
     if (grid_->Rows() >= 1)
-        EnableNavButtons(*cToolbar1, grid_->SelectedRow(), grid_->Rows());
+        EnableNavButtons(*ui_->cToolbar1, grid_->SelectedRow(), grid_->Rows());
     else {
         unload();
         return;
@@ -562,19 +488,19 @@ QString frmCallDetails::TextFileName(int row) const {
 }
 
 void frmCallDetails::FocusNotes() {
-    txtNote->setFocus();
+    ui_->txtNote->setFocus();
     bBalloonShown = false;
 }
 
 bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == lblContactInf) {
+    if (watched == ui_->lblContactInf) {
         if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove)
             ShowContactBalloon();
         else if (event->type() == QEvent::MouseButtonRelease)
             lblContactInf_Click();
         return false;
     }
-    if (event->type() == QEvent::MouseMove && watched != txtNote) {
+    if (event->type() == QEvent::MouseMove && watched != ui_->txtNote) {
         // The window's own surface, the two field panels and their labels;
         // not the link, nor the bars, the player or the picture. A drag
         // selecting a value's text keeps its focus.
@@ -584,27 +510,27 @@ bool frmCallDetails::eventFilter(QObject* watched, QEvent* event) {
         auto* w = static_cast<QWidget*>(watched);
         const QWidget* under = w->childAt(move->position().toPoint());
         const auto inPanels = [this](const QWidget* x) {
-            return x == tabTitels || x == tabDetails || tabTitels->isAncestorOf(x) ||
-                   tabDetails->isAncestorOf(x);
+            return x == ui_->tabTitels || x == ui_->tabDetails || ui_->tabTitels->isAncestorOf(x) ||
+                   ui_->tabDetails->isAncestorOf(x);
         };
-        if (!under || (under != lblContactInf && (w != this || inPanels(under))))
+        if (!under || (under != ui_->lblContactInf && (w != this || inPanels(under))))
             FocusNotes();
         return false;
     }
-    if (watched == lblResponseInf && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == ui_->lblResponseInf && event->type() == QEvent::MouseButtonRelease) {
         FocusNotes();
         return false;
     }
-    if (watched == txtNote && event->type() == QEvent::KeyPress) {
+    if (watched == ui_->txtNote && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool typing = !key->text().isEmpty() && key->key() != Qt::Key_Backspace &&
                             !(key->modifiers() & Qt::ControlModifier) && key->key() != Qt::Key_Tab &&
                             key->key() != Qt::Key_Backtab && key->key() != Qt::Key_Escape;
-        if (typing && mdlFunctions::StoredLines(txtNote->toPlainText()).size() > kNotesLimit - 1) {
-            QToolTip::showText(txtNote->mapToGlobal(QPoint(8, 8)),
+        if (typing && mdlFunctions::StoredLines(ui_->txtNote->toPlainText()).size() > kNotesLimit - 1) {
+            QToolTip::showText(ui_->txtNote->mapToGlobal(QPoint(8, 8)),
                                QStringLiteral("<b>%1</b><br>%2")
                                    .arg(gsTextTable(15).toHtmlEscaped(), gsTextTable(864).toHtmlEscaped()),
-                               txtNote);
+                               ui_->txtNote);
             return true;
         }
     }

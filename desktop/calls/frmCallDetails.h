@@ -3,10 +3,13 @@
 #include <QDialog>
 #include <QPointer>
 
-class QLabel;
-class QMenuBar;
-class QPlainTextEdit;
+#include <memory>
+
 class QTimer;
+
+namespace Ui {
+class frmCallDetails;
+}
 
 namespace zolt {
 struct ContactRecord;
@@ -16,9 +19,7 @@ namespace zolt::desktop {
 
 class TrellisGrid;
 class TrellisPopupMenu;
-class TrellisStatusBar;
 class TrellisToolBar;
-class cSlider;
 
 // One call of a calls list at a time: who called, when, the response and the
 // owner's notes. Bound to the list's grid, it shows the grid's selected row,
@@ -86,30 +87,7 @@ public:
     // Play buffer size for a wave format tag.
     static int PlayBufferSize(int formatTag);
 
-    QLabel* lblFrom;
-    QLabel* lblReceive;
-    QLabel* lblResponse;
-    QLabel* lblContact;
-    QLabel* lblFromInf;
-    QLabel* lblReceiveInf;
-    QLabel* lblResponseInf;
-    QLabel* lblContactInf;
-    QLabel* lblNotes;
-    QLabel* imgContact;
-    QPlainTextEdit* txtNote;
-    QWidget* tabTitels;
-    QWidget* tabDetails;
-    QWidget* tabContactPic;
-    QMenuBar* tbrMenu;
-    TrellisToolBar* cToolbar1;
-    TrellisStatusBar* trlStatusBar1;
     TrellisPopupMenu* m_cMenu;
-    QWidget* tlbrHostCmbPlayer;
-    TrellisToolBar* tlbrCmbPlayer;
-    cSlider* cSlider1;
-    QWidget* Picture1;
-    QLabel* lblTimeRun;
-    QLabel* lblLength;
     QTimer* tmSlider;
 
 protected:
@@ -120,6 +98,12 @@ private:
     // The native folder of a call folder key (with "/"); empty for a key
     // that would leave the installation folder.
     static QString CallFolder(const QString& folderKey);
+    // The constructor's parts, in the order it runs them.
+    void setupFields();
+    void setupBars();
+    void setupPlayer();
+    void lineUpRows();
+    void connectControls();
     void CreateMenu();
     bool boundToMainList() const;
     void DeleteShown();
@@ -133,6 +117,7 @@ private:
     // What a player button does once nothing plays.
     void RunPlayerButton(int index);
 
+    std::unique_ptr<Ui::frmCallDetails> ui_;
     QPointer<TrellisGrid> grid_;
     // The shown call's notes as its row holds them (lines joined by CR LF).
     QString shownNotes_;

@@ -8,6 +8,8 @@
 
 #include "common/ContactRecord.h"
 
+#include "ui_frmCallDetails.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -37,23 +39,23 @@ void frmCallDetails::GetContact() {
     ContactRecord rec;
     lContactIndex = mdlContactList::FindContactByNumber(grid_->CellText(row, kColCallerName),
                                                         grid_->CellText(row, kColCallerNumber), rec);
-    imgContact->clear();
+    ui_->imgContact->clear();
     if (lContactIndex == -1) {
-        lblContactInf->hide();
-        lblContactInf->clear();
-        lblContact->hide();
+        ui_->lblContactInf->hide();
+        ui_->lblContactInf->clear();
+        ui_->lblContact->hide();
         return;
     }
-    lblContactInf->setText(field(rec.ContactName.text()));
-    lblContactInf->show();
-    lblContact->show();
+    ui_->lblContactInf->setText(field(rec.ContactName.text()));
+    ui_->lblContactInf->show();
+    ui_->lblContact->show();
     const QString pic = field(rec.PicFileName.text());
     if (!pic.isEmpty()) {
         QPixmap picture;
         // A bare file name in the pictures folder, nothing elsewhere.
         if (QFileInfo(pic).fileName() == pic &&
             picture.load(QDir(globals().gsAppFolder).filePath(QStringLiteral("Pics/") + pic)))
-            imgContact->setPixmap(picture);
+            ui_->imgContact->setPixmap(picture);
     }
     ContactTipText(rec);
 }
@@ -97,9 +99,9 @@ void frmCallDetails::lblContactInf_Click() {
         return;
     const int row = grid_->SelectedRow();
     setCursor(Qt::WaitCursor);
-    txtNote->setFocus();
-    mdlContactList::EditContact(lblContactInf->text(), lContactIndex, grid_->CellText(row, kColCallerName),
-                                grid_->CellText(row, kColCallerNumber));
+    ui_->txtNote->setFocus();
+    mdlContactList::EditContact(ui_->lblContactInf->text(), lContactIndex,
+                                grid_->CellText(row, kColCallerName), grid_->CellText(row, kColCallerNumber));
     unsetCursor();
 }
 
@@ -111,7 +113,7 @@ void frmCallDetails::ContactCommand() {
         mdlContactList::NewContact(grid_->CellText(row, kColCallerName),
                                    grid_->CellText(row, kColCallerNumber), QString());
     else
-        mdlContactList::EditContact(lblContactInf->text(), lContactIndex,
+        mdlContactList::EditContact(ui_->lblContactInf->text(), lContactIndex,
                                     grid_->CellText(row, kColCallerName),
                                     grid_->CellText(row, kColCallerNumber));
 }
@@ -122,11 +124,11 @@ void frmCallDetails::ShowContactBalloon() {
         return;
     bBalloonShown = true;
     QToolTip::showText(
-        lblContactInf->mapToGlobal(QPoint(0, lblContactInf->height())),
+        ui_->lblContactInf->mapToGlobal(QPoint(0, ui_->lblContactInf->height())),
         QStringLiteral("<b>%1</b><br>%2")
-            .arg(lblContactInf->text().toHtmlEscaped(),
+            .arg(ui_->lblContactInf->text().toHtmlEscaped(),
                  sContactTip.toHtmlEscaped().replace(QStringLiteral("\r\n"), QStringLiteral("<br>"))),
-        lblContactInf);
+        ui_->lblContactInf);
 }
 
 } // namespace zolt::desktop

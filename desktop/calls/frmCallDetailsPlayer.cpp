@@ -8,6 +8,8 @@
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "platform/wave/Wave.h"
 
+#include "ui_frmCallDetails.h"
+
 #include <QLabel>
 #include <QTimer>
 
@@ -77,7 +79,7 @@ int frmCallDetails::PlayMessageFile(const QString& path) {
         return 0;
     wave::WaveFileInfo info;
     wave->FileInfo(path, info);
-    lblLength->setText(wave::Wave::SecondsToText(info.Length));
+    ui_->lblLength->setText(wave::Wave::SecondsToText(info.Length));
     return wave->Play(path, int(globals().gnSoundDevice), PlayBufferSize(info.FormatTag));
 }
 
@@ -85,14 +87,14 @@ void frmCallDetails::tmSlider_Timer() {
     wave::Wave* wave = neighbour<MainWindow>().Wave1();
     if (!wave)
         return;
-    cSlider1->setValue(wave->Position());
-    lblTimeRun->setText(wave::Wave::SecondsToText(wave->ElapsedSeconds()));
+    ui_->cSlider1->setValue(wave->Position());
+    ui_->lblTimeRun->setText(wave::Wave::SecondsToText(wave->ElapsedSeconds()));
 }
 
 void frmCallDetails::Wave1_PlayEnded() {
-    cSlider1->setValue(0);
+    ui_->cSlider1->setValue(0);
     tmSlider->stop();
-    lblTimeRun->setText(wave::Wave::SecondsToText(0));
+    ui_->lblTimeRun->setText(wave::Wave::SecondsToText(0));
     const int pending = std::exchange(pendingPlayerButton_, -1);
     if (pending >= 0 && !unloading_)
         RunPlayerButton(pending);

@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 
@@ -19,12 +20,7 @@ namespace zolt::desktop {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const QString kDater = QStringLiteral("Dater");
-
-int toPixels(long twips) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-}
 
 // Centred on the screen, reckoned in twips with the design size.
 QPoint centred() {
@@ -34,7 +30,7 @@ QPoint centred() {
     const QRect area = screen->geometry();
     const long left = std::lround((area.width() * double(kTwipsPerPixel) - frmDater::kDesignWidth) / 2);
     const long top = std::lround((area.height() * double(kTwipsPerPixel) - frmDater::kDesignHeight) / 2);
-    return area.topLeft() + QPoint(toPixels(left), toPixels(top));
+    return area.topLeft() + QPoint(twipsToPixels(left), twipsToPixels(top));
 }
 
 } // namespace
@@ -54,7 +50,7 @@ frmDater::frmDater(QWidget* owner)
     const QString top = Reg.text(QStringLiteral("Top"));
     QPoint place = centred();
     if (!left.isEmpty() && !top.isEmpty()) {
-        const QPoint kept(toPixels(settingNumber(left)), toPixels(settingNumber(top)));
+        const QPoint kept(twipsToPixels(settingNumber(left)), twipsToPixels(settingNumber(top)));
         // A place no screen shows any more (a screen taken away) would hide the window.
         if (QGuiApplication::screenAt(kept))
             place = kept;

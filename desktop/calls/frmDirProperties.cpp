@@ -4,6 +4,7 @@
 #include "desktop/calls/mdlTree.h"
 
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -15,11 +16,7 @@
 
 namespace zolt::desktop {
 
-namespace {
-
-constexpr int kTwipsPerPixel = 15;
-
-} // namespace
+namespace {} // namespace
 
 frmDirProperties::frmDirProperties(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -27,53 +24,42 @@ frmDirProperties::frmDirProperties(QWidget* parent)
       ui_(std::make_unique<Ui::frmDirProperties>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmDirProperties"));
-    TabControl1 = ui_->TabControl1;
-    TabGeneral = ui_->TabGeneral;
-    lblFolderName = ui_->lblFolderName;
-    txtFolderName = ui_->txtFolderName;
-    Line1 = ui_->Line1;
-    lblThisFolderContain = ui_->lblThisFolderContain;
-    lblContain = ui_->lblContain;
-    lblPath = ui_->lblPath;
-    txtPath = ui_->txtPath;
-    cmdOk = ui_->cmdOk;
-    cmdCancel = ui_->cmdCancel;
 
     ApplyRTL(this);
     if (gbRTL()) {
         // A label aligns by its text's own direction; right to left, these stand right.
-        for (QLabel* label : {lblFolderName, lblThisFolderContain, lblPath})
+        for (QLabel* label : {ui_->lblFolderName, ui_->lblThisFolderContain, ui_->lblPath})
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-        txtFolderName->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        ui_->txtFolderName->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
     setWindowTitle(gsTextTable(91));
-    lblFolderName->setText(gsTextTable(92));
-    lblThisFolderContain->setText(gsTextTable(93));
-    lblPath->setText(gsTextTable(96));
-    cmdOk->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    TabControl1->setTabText(0, gsTextTable(121));
-    lblFolderName->setBuddy(txtFolderName);
+    ui_->lblFolderName->setText(gsTextTable(92));
+    ui_->lblThisFolderContain->setText(gsTextTable(93));
+    ui_->lblPath->setText(gsTextTable(96));
+    ui_->cmdOk->setText(gsTextTable(11));
+    ui_->cmdCancel->setText(gsTextTable(12));
+    ui_->TabControl1->setTabText(0, gsTextTable(121));
+    ui_->lblFolderName->setBuddy(ui_->txtFolderName);
 
     // A path reads left to right in any language and breaks anywhere: it has no blanks.
-    txtPath->setLayoutDirection(Qt::LeftToRight);
+    ui_->txtPath->setLayoutDirection(Qt::LeftToRight);
     // An etched line in light themes is a glaring one in dark themes.
-    Line1->setFrameShadow(QFrame::Plain);
-    Line1->setForegroundRole(QPalette::Mid);
-    txtPath->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    QPalette face = txtPath->palette();
+    ui_->Line1->setFrameShadow(QFrame::Plain);
+    ui_->Line1->setForegroundRole(QPalette::Mid);
+    ui_->txtPath->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    QPalette face = ui_->txtPath->palette();
     face.setColor(QPalette::Base, face.color(QPalette::Button));
-    txtPath->setPalette(face);
-    const QFontMetrics metrics(txtPath->font());
-    txtPath->setFixedHeight(metrics.lineSpacing() * 3 + 2 * txtPath->frameWidth() +
-                            int(txtPath->document()->documentMargin() * 2));
+    ui_->txtPath->setPalette(face);
+    const QFontMetrics metrics(ui_->txtPath->font());
+    ui_->txtPath->setFixedHeight(metrics.lineSpacing() * 3 + 2 * ui_->txtPath->frameWidth() +
+                                 int(ui_->txtPath->document()->documentMargin() * 2));
 
-    TabControl1->setMinimumWidth(4815 / kTwipsPerPixel);
+    ui_->TabControl1->setMinimumWidth(4815 / kTwipsPerPixel);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(cmdOk, &QPushButton::clicked, this, &frmDirProperties::cmdOk_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmDirProperties::cmdCancel_Click);
+    connect(ui_->cmdOk, &QPushButton::clicked, this, &frmDirProperties::cmdOk_Click);
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmDirProperties::cmdCancel_Click);
 }
 
 frmDirProperties::~frmDirProperties() = default;
@@ -83,21 +69,21 @@ void frmDirProperties::Fill(TrellisTreeNode* node, const QString& folderName, co
     tree_ = node ? node->Tree() : nullptr;
     key_ = node ? node->Key() : QString();
     shownName_ = folderName;
-    txtFolderName->setText(folderName);
-    lblContain->setText(contain);
+    ui_->txtFolderName->setText(folderName);
+    ui_->lblContain->setText(contain);
     // The installation folder followed by the key, shown as the path on disk.
     const QString folder = globals().gsAppFolder;
     QString shown = path;
     if (!folder.isEmpty() && path.startsWith(folder))
         shown = folder + path.mid(folder.size()).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    txtPath->setPlainText(shown);
+    ui_->txtPath->setPlainText(shown);
     bEditFolderName = editFolderName;
-    txtFolderName->setEnabled(editFolderName);
+    ui_->txtFolderName->setEnabled(editFolderName);
     if (editFolderName) {
-        txtFolderName->setFocus();
-        txtFolderName->selectAll();
+        ui_->txtFolderName->setFocus();
+        ui_->txtFolderName->selectAll();
     } else {
-        cmdOk->setFocus();
+        ui_->cmdOk->setFocus();
     }
 }
 
@@ -107,17 +93,17 @@ TrellisTreeNode* frmDirProperties::boundNode() const {
 
 void frmDirProperties::cmdOk_Click() {
     TrellisTreeNode* node = boundNode();
-    const QString name = txtFolderName->text();
+    const QString name = ui_->txtFolderName->text();
     if (node && bEditFolderName && name != shownName_) {
         switch (mdlTree::RenameFolder(node, name)) {
         case FolderRename::NameTaken:
             mdlFunctions::ShowMessage(gsTextTable(30), false);
-            txtFolderName->setFocus();
+            ui_->txtFolderName->setFocus();
             return;
         case FolderRename::InvalidName:
             // An empty name names the parent folder, which exists.
             mdlFunctions::ShowMessage(gsTextTable(name.isEmpty() ? 30 : 15), false);
-            txtFolderName->setFocus();
+            ui_->txtFolderName->setFocus();
             return;
         case FolderRename::Renamed:
             key_ = node->Key();

@@ -6,13 +6,6 @@
 
 #include <memory>
 
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-
 namespace Ui {
 class frmDirProperties;
 }
@@ -43,18 +36,6 @@ public:
 
     void cmdOk_Click();
     void cmdCancel_Click();
-
-    QTabWidget* TabControl1;
-    QWidget* TabGeneral;
-    QLabel* lblFolderName;
-    QLineEdit* txtFolderName;
-    QFrame* Line1;
-    QLabel* lblThisFolderContain;
-    QLabel* lblContain;
-    QLabel* lblPath;
-    QPlainTextEdit* txtPath;
-    QPushButton* cmdOk;
-    QPushButton* cmdCancel;
 
 private:
     // The node the dialog was filled for, found again by key: a node that was

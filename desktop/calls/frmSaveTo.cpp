@@ -4,6 +4,7 @@
 #include "desktop/calls/mdlTree.h"
 
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -20,7 +21,6 @@ namespace zolt::desktop {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const QString kSavedKey = QStringLiteral("\\Data\\Saved\\");
 
 // The calls come from the recent-calls list, which a move only leaves: the

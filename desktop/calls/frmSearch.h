@@ -2,13 +2,13 @@
 
 #include <QDialog>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+#include <memory>
+
 class QTimer;
-class QWidget;
+
+namespace Ui {
+class frmSearch;
+}
 
 namespace zolt::desktop {
 
@@ -36,6 +36,8 @@ public:
     void SetCallsHeaders();
     void EnableInputs(bool enabled);
 
+    // The caller's name and number to search for.
+    void SetCaller(const QString& name, const QString& number);
     // Adds a folder key to the scope list and selects it.
     void AddScope(const QString& folderKey);
     // Selects the entry showing text; a text no entry shows changes nothing.
@@ -47,34 +49,20 @@ public:
     int AnimationFrame() const { return frame_; }
     bool RebuildMainList() const { return bRebuildMainList; }
 
-    QWidget* Picture1;
-    QLabel* lblSearchIn;
-    QComboBox* cmbSearchIn;
-    QLabel* lblCallerName;
-    QLineEdit* txtCallerName;
-    QLabel* lblCallerNumber;
-    QLineEdit* txtCallerNumber;
-    QLabel* lblCallNotes;
-    QLineEdit* txtNotes;
-    QCheckBox* chkWithFlag;
-    QCheckBox* chkWithVoiceMessage;
-    QPushButton* cmdSearch;
-    QPushButton* cmdStop;
-    QPushButton* cmdNew;
-    QLabel* picFolder;
     QTimer* Timer1;
-    TrellisGrid* trlGrid1;
-    TrellisStatusBar* trlStatusBar1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
+    void setupTexts();
+    void connectControls();
     void buildScopeList();
     void showCount(int count);
     void searchEnded(int count);
 
+    std::unique_ptr<Ui::frmSearch> ui_;
     mdlCallsList::CallSearch* search_;
     bool bRebuildMainList = false;
     int frame_ = 0;

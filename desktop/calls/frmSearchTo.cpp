@@ -3,6 +3,7 @@
 #include "desktop/calls/mdlTree.h"
 
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/pictures/FolderImages.h"
@@ -17,7 +18,6 @@ namespace zolt::desktop {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const QString kRootKey = QStringLiteral("AppName");
 
 } // namespace

@@ -49,7 +49,7 @@ frmContact::frmContact(QWidget* parent)
     bindControls();
     setModal(true);
 
-    picErgancy->setPixmap(callTypeImages().value(CallTypeImage::Emergency).pixmap(16, 16));
+    ui_->picErgancy->setPixmap(callTypeImages().value(CallTypeImage::Emergency).pixmap(16, 16));
     wave_->Open();
     balloon_ = new cTextBoxXP(this);
 
@@ -76,52 +76,7 @@ frmContact::~frmContact() {
     wave_->Close();
 }
 
-void frmContact::bindControls() {
-    TabControl1 = ui_->TabControl1;
-    TabGeneral = ui_->TabGeneral;
-    TabAnsweringMode = ui_->TabAnsweringMode;
-    TabEvents = ui_->TabEvents;
-    TabActions = ui_->TabActions;
-    TabNotes = ui_->TabNotes;
-    txtContactName = ui_->txtContactName;
-    txtCallerName = ui_->txtCallerName;
-    txtCallerNumber = ui_->txtCallerNumber;
-    Image1 = ui_->Image1;
-    picErgancy = ui_->picErgancy;
-    chkMrakAsErgancy = ui_->chkMrakAsErgancy;
-    lblAddPic = ui_->lblAddPic;
-    cmdRemove = ui_->cmdRemove;
-    ptnAsDefault = ui_->ptnAsDefault;
-    ptnDrop = ui_->ptnDrop;
-    ptnNothing = ui_->ptnNothing;
-    ptnSpecAnswer = ui_->ptnSpecAnswer;
-    lblNumOfRings = ui_->lblNumOfRings;
-    txtNumOfRing = ui_->txtNumOfRing;
-    lblGreeting = ui_->lblGreeting;
-    CmbGreetsMessages = ui_->CmbGreetsMessages;
-    cmdRecordMessage = ui_->cmdRecordMessage;
-    ptnEventsAsDefault = ui_->ptnEventsAsDefault;
-    ptnNothingEvents = ui_->ptnNothingEvents;
-    ptnSpecificEvents = ui_->ptnSpecificEvents;
-    chkViewCD = ui_->chkViewCD;
-    cmbCallDisplayStyle = ui_->cmbCallDisplayStyle;
-    chkViewLineControl = ui_->chkViewLineControl;
-    chkPlayIn = ui_->chkPlayIn;
-    CmbPlayWhen = ui_->CmbPlayWhen;
-    chkSayInCall = ui_->chkSayInCall;
-    txtTTS = ui_->txtTTS;
-    ptnActionAsDefault = ui_->ptnActionAsDefault;
-    ptnNothingActions = ui_->ptnNothingActions;
-    ptnSpecificActions = ui_->ptnSpecificActions;
-    chkSendToMail = ui_->chkSendToMail;
-    cmbActMail = ui_->cmbActMail;
-    lblMailTo = ui_->lblMailTo;
-    txtMailTo = ui_->txtMailTo;
-    chkApp = ui_->chkApp;
-    cmbApp = ui_->cmbApp;
-    lblAppPath = ui_->lblAppPath;
-    txtAppTo = ui_->txtAppTo;
-}
+void frmContact::bindControls() {}
 
 void frmContact::alignRightToLeft() {
     // Reading order and alignment follow the table even for texts that hold
@@ -129,14 +84,14 @@ void frmContact::alignRightToLeft() {
     // theirs, since numbers and addresses read left to right.
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter;
     for (QLabel* label : {ui_->lblSetContact, ui_->lblContactName, ui_->lblCallerName, ui_->lblCallerNumber,
-                          ui_->lblAnweringMode, lblNumOfRings, lblGreeting, ui_->lblSetEvents,
-                          ui_->lblSetForward, lblMailTo, lblAppPath})
+                          ui_->lblAnweringMode, ui_->lblNumOfRings, ui_->lblGreeting, ui_->lblSetEvents,
+                          ui_->lblSetForward, ui_->lblMailTo, ui_->lblAppPath})
         label->setAlignment(right);
-    txtContactName->setAlignment(right);
-    QTextOption option = TabNotes->document()->defaultTextOption();
+    ui_->txtContactName->setAlignment(right);
+    QTextOption option = ui_->TabNotes->document()->defaultTextOption();
     option.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     option.setTextDirection(Qt::RightToLeft);
-    TabNotes->document()->setDefaultTextOption(option);
+    ui_->TabNotes->document()->setDefaultTextOption(option);
 }
 
 void frmContact::setTexts() {
@@ -145,85 +100,87 @@ void frmContact::setTexts() {
     ui_->lblContactName->setText(gsTextTable(453));
     ui_->lblCallerName->setText(gsTextTable(457));
     ui_->lblCallerNumber->setText(gsTextTable(458));
-    chkMrakAsErgancy->setText(gsTextTable(454));
-    lblAddPic->setText(link(gsTextTable(455)));
-    cmdRemove->setText(link(gsTextTable(456)));
-    for (QLabel* label : {lblAddPic, cmdRemove}) {
+    ui_->chkMrakAsErgancy->setText(gsTextTable(454));
+    ui_->lblAddPic->setText(link(gsTextTable(455)));
+    ui_->cmdRemove->setText(link(gsTextTable(456)));
+    for (QLabel* label : {ui_->lblAddPic, ui_->cmdRemove}) {
         label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         label->setFocusPolicy(Qt::TabFocus);
         label->setAlignment(Qt::AlignCenter);
     }
-    Image1->setCursor(Qt::PointingHandCursor);
-    Image1->setToolTip(gsTextTable(455));
-    ui_->lblContactName->setBuddy(txtContactName);
-    ui_->lblCallerName->setBuddy(txtCallerName);
-    ui_->lblCallerNumber->setBuddy(txtCallerNumber);
+    ui_->Image1->setCursor(Qt::PointingHandCursor);
+    ui_->Image1->setToolTip(gsTextTable(455));
+    ui_->lblContactName->setBuddy(ui_->txtContactName);
+    ui_->lblCallerName->setBuddy(ui_->txtCallerName);
+    ui_->lblCallerNumber->setBuddy(ui_->txtCallerNumber);
 
     ui_->lblAnweringMode->setText(gsTextTable(467));
-    ptnAsDefault->setText(gsTextTable(468));
-    ptnDrop->setText(gsTextTable(469));
-    ptnNothing->setText(gsTextTable(470));
-    ptnSpecAnswer->setText(gsTextTable(471));
-    lblNumOfRings->setText(gsTextTable(254));
-    lblGreeting->setText(gsTextTable(474));
-    cmdRecordMessage->setText(gsTextTable(475));
-    lblNumOfRings->setBuddy(txtNumOfRing);
-    lblGreeting->setBuddy(CmbGreetsMessages);
+    ui_->ptnAsDefault->setText(gsTextTable(468));
+    ui_->ptnDrop->setText(gsTextTable(469));
+    ui_->ptnNothing->setText(gsTextTable(470));
+    ui_->ptnSpecAnswer->setText(gsTextTable(471));
+    ui_->lblNumOfRings->setText(gsTextTable(254));
+    ui_->lblGreeting->setText(gsTextTable(474));
+    ui_->cmdRecordMessage->setText(gsTextTable(475));
+    ui_->lblNumOfRings->setBuddy(ui_->txtNumOfRing);
+    ui_->lblGreeting->setBuddy(ui_->CmbGreetsMessages);
 
     ui_->lblSetEvents->setText(gsTextTable(482));
-    ptnEventsAsDefault->setText(gsTextTable(483));
-    ptnNothingEvents->setText(gsTextTable(485));
-    ptnSpecificEvents->setText(gsTextTable(484));
-    chkViewCD->setText(gsTextTable(273));
-    chkViewLineControl->setText(gsTextTable(280));
-    chkPlayIn->setText(gsTextTable(274));
-    chkSayInCall->setText(gsTextTable(275));
+    ui_->ptnEventsAsDefault->setText(gsTextTable(483));
+    ui_->ptnNothingEvents->setText(gsTextTable(485));
+    ui_->ptnSpecificEvents->setText(gsTextTable(484));
+    ui_->chkViewCD->setText(gsTextTable(273));
+    ui_->chkViewLineControl->setText(gsTextTable(280));
+    ui_->chkPlayIn->setText(gsTextTable(274));
+    ui_->chkSayInCall->setText(gsTextTable(275));
 
     ui_->lblSetForward->setText(gsTextTable(492));
-    ptnActionAsDefault->setText(gsTextTable(493));
-    ptnNothingActions->setText(gsTextTable(495));
-    ptnSpecificActions->setText(gsTextTable(494));
-    chkSendToMail->setText(gsTextTable(303));
-    lblMailTo->setText(gsTextTable(323));
-    chkApp->setText(gsTextTable(311));
-    lblAppPath->setText(gsTextTable(312));
-    lblMailTo->setBuddy(txtMailTo);
-    lblAppPath->setBuddy(txtAppTo);
+    ui_->ptnActionAsDefault->setText(gsTextTable(493));
+    ui_->ptnNothingActions->setText(gsTextTable(495));
+    ui_->ptnSpecificActions->setText(gsTextTable(494));
+    ui_->chkSendToMail->setText(gsTextTable(303));
+    ui_->lblMailTo->setText(gsTextTable(323));
+    ui_->chkApp->setText(gsTextTable(311));
+    ui_->lblAppPath->setText(gsTextTable(312));
+    ui_->lblMailTo->setBuddy(ui_->txtMailTo);
+    ui_->lblAppPath->setBuddy(ui_->txtAppTo);
 
     ui_->cmdOk->setText(gsTextTable(11));
     ui_->cmdCancel->setText(gsTextTable(12));
 
-    for (QComboBox* list : {cmbActMail, cmbApp}) {
+    for (QComboBox* list : {ui_->cmbActMail, ui_->cmbApp}) {
         list->clear();
         list->addItems({gsTextTable(304), gsTextTable(305)});
         list->setCurrentIndex(0);
     }
-    cmbCallDisplayStyle->clear();
-    cmbCallDisplayStyle->addItems({gsTextTable(281), gsTextTable(282)});
-    cmbCallDisplayStyle->setCurrentIndex(0);
-    txtNumOfRing->clear();
+    ui_->cmbCallDisplayStyle->clear();
+    ui_->cmbCallDisplayStyle->addItems({gsTextTable(281), gsTextTable(282)});
+    ui_->cmbCallDisplayStyle->setCurrentIndex(0);
+    ui_->txtNumOfRing->clear();
     for (int rings = 1; rings <= 20; ++rings)
-        txtNumOfRing->addItem(QString::number(rings));
-    txtNumOfRing->setCurrentIndex(2);
+        ui_->txtNumOfRing->addItem(QString::number(rings));
+    ui_->txtNumOfRing->setCurrentIndex(2);
 }
 
 void frmContact::buildTabs() {
     // The pages come from the form; the control takes them back with keys.
     QList<QWidget*> pages;
-    while (TabControl1->count() > 0) {
-        pages << TabControl1->widget(0);
-        TabControl1->removeTab(0);
+    while (ui_->TabControl1->count() > 0) {
+        pages << ui_->TabControl1->widget(0);
+        ui_->TabControl1->removeTab(0);
     }
-    TabControl1->setImageList(sharedImages());
+    ui_->TabControl1->setImageList(sharedImages());
     // Every tab in sight: the card is as wide as its five tabs.
-    TabControl1->setUsesScrollButtons(false);
-    TabControl1->AddTab(QStringLiteral("General"), gsTextTable(451), -1, TabGeneral);
-    TabControl1->AddTab(QStringLiteral("AnsweringMode"), gsTextTable(466), SharedImage::AnsweringMode,
-                        TabAnsweringMode);
-    TabControl1->AddTab(QStringLiteral("Events"), gsTextTable(481), SharedImage::CallEvents, TabEvents);
-    TabControl1->AddTab(QStringLiteral("Actions"), gsTextTable(491), SharedImage::Forwarding, TabActions);
-    TabControl1->AddTab(QStringLiteral("Notes"), gsTextTable(511), SharedImage::Notes, TabNotes);
-    TabControl1->SelectTab(General);
+    ui_->TabControl1->setUsesScrollButtons(false);
+    ui_->TabControl1->AddTab(QStringLiteral("General"), gsTextTable(451), -1, ui_->TabGeneral);
+    ui_->TabControl1->AddTab(QStringLiteral("AnsweringMode"), gsTextTable(466), SharedImage::AnsweringMode,
+                             ui_->TabAnsweringMode);
+    ui_->TabControl1->AddTab(QStringLiteral("Events"), gsTextTable(481), SharedImage::CallEvents,
+                             ui_->TabEvents);
+    ui_->TabControl1->AddTab(QStringLiteral("Actions"), gsTextTable(491), SharedImage::Forwarding,
+                             ui_->TabActions);
+    ui_->TabControl1->AddTab(QStringLiteral("Notes"), gsTextTable(511), SharedImage::Notes, ui_->TabNotes);
+    ui_->TabControl1->SelectTab(General);
 }
 
 void frmContact::buildPreviewToolbars() {
@@ -237,7 +194,7 @@ void frmContact::buildPreviewToolbars() {
         bar->AddButton(gsTextTable(addText), PreviewImage::Add, QString());
         bar->AddButton(gsTextTable(640), PreviewImage::Delete, QString());
         // As tall as the list beside it, so the buttons line up with it.
-        bar->setFixedHeight(CmbGreetsMessages->sizeHint().height());
+        bar->setFixedHeight(ui_->CmbGreetsMessages->sizeHint().height());
         auto* layout = new QHBoxLayout(host);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(bar, 0, Qt::AlignVCenter);
@@ -250,19 +207,19 @@ void frmContact::buildPreviewToolbars() {
 }
 
 void frmContact::connectHandlers() {
-    for (QRadioButton* option : {ptnAsDefault, ptnDrop, ptnNothing, ptnSpecAnswer}) {
+    for (QRadioButton* option : {ui_->ptnAsDefault, ui_->ptnDrop, ui_->ptnNothing, ui_->ptnSpecAnswer}) {
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 SetAnsweringEnabled();
         });
     }
-    for (QRadioButton* option : {ptnEventsAsDefault, ptnNothingEvents}) {
+    for (QRadioButton* option : {ui_->ptnEventsAsDefault, ui_->ptnNothingEvents}) {
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 SetEventsEnabled();
         });
     }
-    connect(ptnSpecificEvents, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui_->ptnSpecificEvents, &QRadioButton::toggled, this, [this](bool on) {
         if (!on)
             return;
         SetEventsEnabled();
@@ -270,13 +227,13 @@ void frmContact::connectHandlers() {
         SetPlayEnabled();
         SetSayEnabled();
     });
-    for (QRadioButton* option : {ptnActionAsDefault, ptnNothingActions}) {
+    for (QRadioButton* option : {ui_->ptnActionAsDefault, ui_->ptnNothingActions}) {
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 SetActionsEnabled();
         });
     }
-    connect(ptnSpecificActions, &QRadioButton::toggled, this, [this](bool on) {
+    connect(ui_->ptnSpecificActions, &QRadioButton::toggled, this, [this](bool on) {
         if (!on)
             return;
         SetActionsEnabled();
@@ -284,113 +241,114 @@ void frmContact::connectHandlers() {
         SetAppEnabled();
     });
     // Ticked by the owner or from code alike, so the enabling follows the value.
-    connect(chkViewCD, &QCheckBox::toggled, this, &frmContact::SetDisplayEnabled);
-    connect(chkPlayIn, &QCheckBox::toggled, this, &frmContact::SetPlayEnabled);
-    connect(chkSayInCall, &QCheckBox::toggled, this, &frmContact::SetSayEnabled);
-    connect(chkSendToMail, &QCheckBox::toggled, this, &frmContact::SetMailEnabled);
-    connect(chkApp, &QCheckBox::toggled, this, &frmContact::SetAppEnabled);
+    connect(ui_->chkViewCD, &QCheckBox::toggled, this, &frmContact::SetDisplayEnabled);
+    connect(ui_->chkPlayIn, &QCheckBox::toggled, this, &frmContact::SetPlayEnabled);
+    connect(ui_->chkSayInCall, &QCheckBox::toggled, this, &frmContact::SetSayEnabled);
+    connect(ui_->chkSendToMail, &QCheckBox::toggled, this, &frmContact::SetMailEnabled);
+    connect(ui_->chkApp, &QCheckBox::toggled, this, &frmContact::SetAppEnabled);
 
-    connect(txtContactName, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(ui_->txtContactName, &QLineEdit::textChanged, this, [this](const QString& text) {
         setWindowTitle(text.isEmpty() ? QStringLiteral("Contact") : text);
     });
     connect(ui_->cmdOk, &QPushButton::clicked, this, &frmContact::cmdOk_Click);
     connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmContact::cmdCancel_Click);
-    connect(lblAddPic, &QLabel::linkActivated, this, [this] { Image1_Click(); });
-    connect(cmdRemove, &QLabel::linkActivated, this, [this] { cmdRemove_Click(); });
+    connect(ui_->lblAddPic, &QLabel::linkActivated, this, [this] { Image1_Click(); });
+    connect(ui_->cmdRemove, &QLabel::linkActivated, this, [this] { cmdRemove_Click(); });
     connect(tlbrCmbPlayerGRTN, &TrellisToolBar::ButtonClick, this,
             &frmContact::tlbrCmbPlayerGRTN_ButtonClick);
     connect(tlbrCmbPlayerINC, &TrellisToolBar::ButtonClick, this, &frmContact::tlbrCmbPlayerINC_ButtonClick);
-    connect(TabControl1, &TrellisTabControl::TabClick, this, [this](int tab) {
-        if (QWidget* page = TabControl1->TabPage(tab))
+    connect(ui_->TabControl1, &TrellisTabControl::TabClick, this, [this](int tab) {
+        if (QWidget* page = ui_->TabControl1->TabPage(tab))
             page->show();
     });
 
-    for (QWidget* box :
-         std::initializer_list<QWidget*>{txtContactName, txtCallerName, txtCallerNumber, TabNotes})
+    for (QWidget* box : std::initializer_list<QWidget*>{ui_->txtContactName, ui_->txtCallerName,
+                                                        ui_->txtCallerNumber, ui_->TabNotes})
         box->installEventFilter(this);
-    Image1->installEventFilter(this);
+    ui_->Image1->installEventFilter(this);
 }
 
 void frmContact::fillMediaLists() {
     const QString folder = globals().gsAppFolder;
-    mdlFunctions::FillCombWithFileTitles(CmbGreetsMessages, folder + QStringLiteral("/Greets/*.wav"),
+    mdlFunctions::FillCombWithFileTitles(ui_->CmbGreetsMessages, folder + QStringLiteral("/Greets/*.wav"),
                                          QString());
-    mdlFunctions::FillCombWithFiles(CmbPlayWhen, folder + QStringLiteral("/Sound/*.wav"), QString());
+    mdlFunctions::FillCombWithFiles(ui_->CmbPlayWhen, folder + QStringLiteral("/Sound/*.wav"), QString());
 }
 
 void frmContact::SetDefaultAnswering() {
     m_cRegistry.Subkey = settings::TabAnsweringMachine::key;
-    selectEntry(txtNumOfRing,
+    selectEntry(ui_->txtNumOfRing,
                 m_cRegistry.GetRegistryValue(settings::TabAnsweringMachine::txtNumOfRing).toString());
-    selectEntry(CmbGreetsMessages,
+    selectEntry(ui_->CmbGreetsMessages,
                 m_cRegistry.GetRegistryValue(settings::TabAnsweringMachine::CmbGreetsMessages).toString());
-    checkFromSetting(cmdRecordMessage,
+    checkFromSetting(ui_->cmdRecordMessage,
                      m_cRegistry.GetRegistryValue(settings::TabAnsweringMachine::cmdRecordMessage));
 }
 
 void frmContact::SetDefaultEvents() {
     m_cRegistry.Subkey = settings::TabInCommingCall::key;
-    checkFromSetting(chkViewLineControl,
+    checkFromSetting(ui_->chkViewLineControl,
                      m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkViewLineControl_IC));
-    checkFromSetting(chkViewCD, m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkICViewCD));
-    positionFromSetting(cmbCallDisplayStyle, m_cRegistry.GetRegistryValue(
-                                                 settings::TabInCommingCall::cmbCallDisplayStyleIncomming));
-    checkFromSetting(chkPlayIn, m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkPlayInCall));
-    selectEntry(CmbPlayWhen,
+    checkFromSetting(ui_->chkViewCD, m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkICViewCD));
+    positionFromSetting(
+        ui_->cmbCallDisplayStyle,
+        m_cRegistry.GetRegistryValue(settings::TabInCommingCall::cmbCallDisplayStyleIncomming));
+    checkFromSetting(ui_->chkPlayIn, m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkPlayInCall));
+    selectEntry(ui_->CmbPlayWhen,
                 m_cRegistry.GetRegistryValue(settings::TabInCommingCall::CmbPlayWhenCall).toString());
-    checkFromSetting(chkSayInCall,
+    checkFromSetting(ui_->chkSayInCall,
                      m_cRegistry.GetRegistryValue(settings::TabInCommingCall::chkSayInCommingCall));
-    txtTTS->setPlainText(mdlFunctions::BoxLines(
+    ui_->txtTTS->setPlainText(mdlFunctions::BoxLines(
         m_cRegistry.GetRegistryValue(settings::TabInCommingCall::IC_txtTTS).toString()));
 }
 
 void frmContact::SetDefaultNotice() {
     m_cRegistry.Subkey = settings::ForwardMail::key;
-    checkFromSetting(chkSendToMail, m_cRegistry.GetRegistryValue(settings::ForwardMail::chkSendToMail));
-    positionFromSetting(cmbActMail, m_cRegistry.GetRegistryValue(settings::ForwardMail::cmbActMail));
-    txtMailTo->setText(m_cRegistry.GetRegistryValue(settings::ForwardMail::txtMailTo).toString());
+    checkFromSetting(ui_->chkSendToMail, m_cRegistry.GetRegistryValue(settings::ForwardMail::chkSendToMail));
+    positionFromSetting(ui_->cmbActMail, m_cRegistry.GetRegistryValue(settings::ForwardMail::cmbActMail));
+    ui_->txtMailTo->setText(m_cRegistry.GetRegistryValue(settings::ForwardMail::txtMailTo).toString());
     m_cRegistry.Subkey = settings::ForwardApp::key;
-    checkFromSetting(chkApp, m_cRegistry.GetRegistryValue(settings::ForwardApp::chkApp));
-    txtAppTo->setText(m_cRegistry.GetRegistryValue(settings::ForwardApp::txtAppTo).toString());
+    checkFromSetting(ui_->chkApp, m_cRegistry.GetRegistryValue(settings::ForwardApp::chkApp));
+    ui_->txtAppTo->setText(m_cRegistry.GetRegistryValue(settings::ForwardApp::txtAppTo).toString());
 }
 
 void frmContact::ClearForm() {
-    txtAppTo->clear();
-    txtContactName->clear();
-    txtCallerName->clear();
-    txtCallerNumber->clear();
-    chkMrakAsErgancy->setChecked(false);
-    ptnEventsAsDefault->setChecked(true);
+    ui_->txtAppTo->clear();
+    ui_->txtContactName->clear();
+    ui_->txtCallerName->clear();
+    ui_->txtCallerNumber->clear();
+    ui_->chkMrakAsErgancy->setChecked(false);
+    ui_->ptnEventsAsDefault->setChecked(true);
 
     fillMediaLists();
 
-    if (cmbCallDisplayStyle->count() > 0)
-        cmbCallDisplayStyle->setCurrentIndex(0);
-    if (CmbPlayWhen->count() > 0)
-        CmbPlayWhen->setCurrentIndex(0);
-    txtTTS->clear();
+    if (ui_->cmbCallDisplayStyle->count() > 0)
+        ui_->cmbCallDisplayStyle->setCurrentIndex(0);
+    if (ui_->CmbPlayWhen->count() > 0)
+        ui_->CmbPlayWhen->setCurrentIndex(0);
+    ui_->txtTTS->clear();
 
-    ptnActionAsDefault->setChecked(true);
-    cmbActMail->setCurrentIndex(0);
-    chkSendToMail->setChecked(false);
-    txtMailTo->clear();
-    cmbApp->setCurrentIndex(0);
-    chkApp->setChecked(false);
-    txtAppTo->clear();
-    TabNotes->clear();
+    ui_->ptnActionAsDefault->setChecked(true);
+    ui_->cmbActMail->setCurrentIndex(0);
+    ui_->chkSendToMail->setChecked(false);
+    ui_->txtMailTo->clear();
+    ui_->cmbApp->setCurrentIndex(0);
+    ui_->chkApp->setChecked(false);
+    ui_->txtAppTo->clear();
+    ui_->TabNotes->clear();
 
-    ptnAsDefault->setChecked(true);
-    cmdRecordMessage->setChecked(false);
-    if (CmbGreetsMessages->count() > 0)
-        CmbGreetsMessages->setCurrentIndex(0);
-    chkViewCD->setChecked(false);
-    chkPlayIn->setChecked(false);
-    chkSayInCall->setChecked(false);
+    ui_->ptnAsDefault->setChecked(true);
+    ui_->cmdRecordMessage->setChecked(false);
+    if (ui_->CmbGreetsMessages->count() > 0)
+        ui_->CmbGreetsMessages->setCurrentIndex(0);
+    ui_->chkViewCD->setChecked(false);
+    ui_->chkPlayIn->setChecked(false);
+    ui_->chkSayInCall->setChecked(false);
 
     TabClick(General);
 
-    Image1->clear();
-    lblAddPic->setVisible(true);
+    ui_->Image1->clear();
+    ui_->lblAddPic->setVisible(true);
 
     OriginalContact.clear();
     OriginalCallerName.clear();
@@ -409,11 +367,11 @@ void frmContact::FillNew(const ContactRecord& record) {
     const QString callerNumber = shown(record.CallerNumber);
     const QString contactName = shown(record.ContactName);
     if (!callerName.isEmpty())
-        txtCallerName->setText(callerName);
+        ui_->txtCallerName->setText(callerName);
     if (!callerNumber.isEmpty())
-        txtCallerNumber->setText(callerNumber);
+        ui_->txtCallerNumber->setText(callerNumber);
     if (!contactName.isEmpty())
-        txtContactName->setText(contactName);
+        ui_->txtContactName->setText(contactName);
 }
 
 void frmContact::FillEdit(const ContactRecord& record, long contactListIndex) {
@@ -424,134 +382,136 @@ void frmContact::FillEdit(const ContactRecord& record, long contactListIndex) {
     if (!picture.isEmpty()) {
         OriginalPic = picture;
         PicFileName = picture;
-        lblAddPic->setVisible(true);
+        ui_->lblAddPic->setVisible(true);
         showStoredPicture(picture);
     }
 
     setWindowTitle(OriginalContact);
-    txtContactName->setText(OriginalContact);
-    txtCallerName->setText(shown(record.CallerName));
-    txtCallerNumber->setText(shown(record.CallerNumber));
+    ui_->txtContactName->setText(OriginalContact);
+    ui_->txtCallerName->setText(shown(record.CallerName));
+    ui_->txtCallerNumber->setText(shown(record.CallerNumber));
     OriginalCallerName = shown(record.CallerName);
     OriginalCallerNumber = shown(record.CallerNumber);
 
     const QString eventsMode = shown(record.EventsMode);
     if (eventsMode == ContactActionMode::AsDefault) {
-        ptnEventsAsDefault->setChecked(true);
+        ui_->ptnEventsAsDefault->setChecked(true);
     } else if (eventsMode == ContactActionMode::Nothing) {
-        ptnNothingEvents->setChecked(true);
+        ui_->ptnNothingEvents->setChecked(true);
     } else if (eventsMode == ContactActionMode::Specific) {
-        selectEntry(CmbPlayWhen, shown(record.SoundFile));
-        ptnSpecificEvents->setChecked(true);
+        selectEntry(ui_->CmbPlayWhen, shown(record.SoundFile));
+        ui_->ptnSpecificEvents->setChecked(true);
     }
 
-    checkFromField(chkViewCD, shown(record.ViewCallerDetails));
-    checkFromField(chkViewLineControl, shown(record.ViewLineControl));
-    positionFromField(cmbCallDisplayStyle, shown(record.CallDisplayStyle));
-    checkFromField(chkPlayIn, shown(record.PlaySound));
-    checkFromField(chkSayInCall, shown(record.SayText));
-    txtTTS->setPlainText(mdlFunctions::BoxLines(shown(record.TextToSay)));
+    checkFromField(ui_->chkViewCD, shown(record.ViewCallerDetails));
+    checkFromField(ui_->chkViewLineControl, shown(record.ViewLineControl));
+    positionFromField(ui_->cmbCallDisplayStyle, shown(record.CallDisplayStyle));
+    checkFromField(ui_->chkPlayIn, shown(record.PlaySound));
+    checkFromField(ui_->chkSayInCall, shown(record.SayText));
+    ui_->txtTTS->setPlainText(mdlFunctions::BoxLines(shown(record.TextToSay)));
 
     const QString actionsMode = shown(record.ActionsMode);
     if (actionsMode == ContactActionMode::AsDefault)
-        ptnActionAsDefault->setChecked(true);
+        ui_->ptnActionAsDefault->setChecked(true);
     else if (actionsMode == ContactActionMode::Nothing)
-        ptnNothingActions->setChecked(true);
+        ui_->ptnNothingActions->setChecked(true);
     else if (actionsMode == ContactActionMode::Specific)
-        ptnSpecificActions->setChecked(true);
+        ui_->ptnSpecificActions->setChecked(true);
 
-    checkFromField(chkSendToMail, shown(record.SendToMail));
-    positionFromField(cmbActMail, shown(record.MailAction));
-    txtMailTo->setText(shown(record.MailTo));
-    checkFromField(chkApp, shown(record.NoticeApp));
-    positionFromField(cmbApp, shown(record.AppAction));
-    txtAppTo->setText(shown(record.AppPath));
+    checkFromField(ui_->chkSendToMail, shown(record.SendToMail));
+    positionFromField(ui_->cmbActMail, shown(record.MailAction));
+    ui_->txtMailTo->setText(shown(record.MailTo));
+    checkFromField(ui_->chkApp, shown(record.NoticeApp));
+    positionFromField(ui_->cmbApp, shown(record.AppAction));
+    ui_->txtAppTo->setText(shown(record.AppPath));
 
-    checkFromField(chkMrakAsErgancy, shown(record.Emergency));
+    checkFromField(ui_->chkMrakAsErgancy, shown(record.Emergency));
 
     const QString answeringMode = shown(record.AnsweringMode);
     if (answeringMode == ContactAnswerMode::AsDefault) {
-        ptnAsDefault->setChecked(true);
+        ui_->ptnAsDefault->setChecked(true);
     } else if (answeringMode == ContactAnswerMode::AnswerAndDrop) {
-        ptnDrop->setChecked(true);
+        ui_->ptnDrop->setChecked(true);
     } else if (answeringMode == ContactAnswerMode::DoNotAnswer) {
-        ptnNothing->setChecked(true);
+        ui_->ptnNothing->setChecked(true);
     } else if (answeringMode == ContactAnswerMode::Specific) {
-        ptnSpecAnswer->setChecked(true);
-        selectEntry(CmbGreetsMessages, shown(record.Greeting));
+        ui_->ptnSpecAnswer->setChecked(true);
+        selectEntry(ui_->CmbGreetsMessages, shown(record.Greeting));
     }
 
-    TabNotes->setPlainText(mdlFunctions::BoxLines(shown(record.Notes)));
-    selectEntry(txtNumOfRing, shown(record.NumOfRings));
-    checkFromField(cmdRecordMessage, shown(record.RecordMessage));
+    ui_->TabNotes->setPlainText(mdlFunctions::BoxLines(shown(record.Notes)));
+    selectEntry(ui_->txtNumOfRing, shown(record.NumOfRings));
+    checkFromField(ui_->cmdRecordMessage, shown(record.RecordMessage));
 
     TabClick(General);
 }
 
 void frmContact::TabClick(int tab) {
     if (tab >= General && tab <= Notes) {
-        TabControl1->SelectTab(tab);
-        TabControl1->TabPage(tab)->show();
+        ui_->TabControl1->SelectTab(tab);
+        ui_->TabControl1->TabPage(tab)->show();
         return;
     }
     for (int page = General; page <= Notes; ++page)
-        TabControl1->TabPage(page)->hide();
+        ui_->TabControl1->TabPage(page)->hide();
 }
 
 void frmContact::SelectTab(const QString& key) {
-    TabClick(TabControl1->TabForKey(key));
+    TabClick(ui_->TabControl1->TabForKey(key));
 }
 
 void frmContact::SetAnsweringEnabled() {
-    const bool on = ptnSpecAnswer->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{lblNumOfRings, txtNumOfRing, lblGreeting,
-                                                            CmbGreetsMessages, cmdRecordMessage})
+    const bool on = ui_->ptnSpecAnswer->isChecked();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui_->lblNumOfRings, ui_->txtNumOfRing, ui_->lblGreeting,
+                                         ui_->CmbGreetsMessages, ui_->cmdRecordMessage})
         control->setEnabled(on);
     for (int button : {Play, Stop, Add, Delete})
         tlbrCmbPlayerGRTN->setButtonEnabled(button, on);
 }
 
 void frmContact::SetEventsEnabled() {
-    const bool on = ptnSpecificEvents->isChecked();
+    const bool on = ui_->ptnSpecificEvents->isChecked();
     for (QWidget* control :
-         std::initializer_list<QWidget*>{chkViewCD, cmbCallDisplayStyle, chkViewLineControl, chkPlayIn,
-                                         CmbPlayWhen, chkSayInCall, txtTTS})
+         std::initializer_list<QWidget*>{ui_->chkViewCD, ui_->cmbCallDisplayStyle, ui_->chkViewLineControl,
+                                         ui_->chkPlayIn, ui_->CmbPlayWhen, ui_->chkSayInCall, ui_->txtTTS})
         control->setEnabled(on);
 }
 
 void frmContact::SetDisplayEnabled() {
-    const bool on = chkViewCD->isChecked() && ptnSpecificEvents->isChecked();
-    cmbCallDisplayStyle->setEnabled(on);
-    chkViewLineControl->setEnabled(on);
+    const bool on = ui_->chkViewCD->isChecked() && ui_->ptnSpecificEvents->isChecked();
+    ui_->cmbCallDisplayStyle->setEnabled(on);
+    ui_->chkViewLineControl->setEnabled(on);
 }
 
 void frmContact::SetPlayEnabled() {
-    const bool on = chkPlayIn->isChecked() && ptnSpecificEvents->isChecked();
-    CmbPlayWhen->setEnabled(on);
+    const bool on = ui_->chkPlayIn->isChecked() && ui_->ptnSpecificEvents->isChecked();
+    ui_->CmbPlayWhen->setEnabled(on);
     for (int button : {Play, Stop, Add, Delete})
         tlbrCmbPlayerINC->setButtonEnabled(button, on);
 }
 
 void frmContact::SetSayEnabled() {
-    txtTTS->setEnabled(chkSayInCall->isChecked() && ptnSpecificEvents->isChecked());
+    ui_->txtTTS->setEnabled(ui_->chkSayInCall->isChecked() && ui_->ptnSpecificEvents->isChecked());
 }
 
 void frmContact::SetActionsEnabled() {
-    const bool on = ptnSpecificActions->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{chkSendToMail, cmbActMail, lblMailTo, txtMailTo,
-                                                            chkApp, cmbApp, lblAppPath, txtAppTo})
+    const bool on = ui_->ptnSpecificActions->isChecked();
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ui_->chkSendToMail, ui_->cmbActMail, ui_->lblMailTo, ui_->txtMailTo,
+                                         ui_->chkApp, ui_->cmbApp, ui_->lblAppPath, ui_->txtAppTo})
         control->setEnabled(on);
 }
 
 void frmContact::SetMailEnabled() {
-    const bool on = chkSendToMail->isChecked() && ptnSpecificActions->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{cmbActMail, lblMailTo, txtMailTo})
+    const bool on = ui_->chkSendToMail->isChecked() && ui_->ptnSpecificActions->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{ui_->cmbActMail, ui_->lblMailTo, ui_->txtMailTo})
         control->setEnabled(on);
 }
 
 void frmContact::SetAppEnabled() {
-    const bool on = chkApp->isChecked() && ptnSpecificActions->isChecked();
-    for (QWidget* control : std::initializer_list<QWidget*>{cmbApp, lblAppPath, txtAppTo})
+    const bool on = ui_->chkApp->isChecked() && ui_->ptnSpecificActions->isChecked();
+    for (QWidget* control : std::initializer_list<QWidget*>{ui_->cmbApp, ui_->lblAppPath, ui_->txtAppTo})
         control->setEnabled(on);
 }
 

@@ -8,12 +8,6 @@
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QRadioButton;
 class QWidget;
 
 namespace Ui {
@@ -27,7 +21,6 @@ class Wave;
 namespace zolt::desktop {
 
 class cTextBoxXP;
-class TrellisTabControl;
 class TrellisToolBar;
 
 // The contact card: creates or edits one contact with its picture, its own
@@ -95,57 +88,9 @@ public:
 
     wave::Wave* Wave1() const { return wave_.get(); }
 
-    // Controls, named as the rest of the desktop and the tests find them.
-    TrellisTabControl* TabControl1 = nullptr;
-    QWidget* TabGeneral = nullptr;
-    QWidget* TabAnsweringMode = nullptr;
-    QWidget* TabEvents = nullptr;
-    QWidget* TabActions = nullptr;
-    QPlainTextEdit* TabNotes = nullptr;
-
-    QLineEdit* txtContactName = nullptr;
-    QLineEdit* txtCallerName = nullptr;
-    QLineEdit* txtCallerNumber = nullptr;
-    QLabel* Image1 = nullptr;
-    QLabel* picErgancy = nullptr;
-    QCheckBox* chkMrakAsErgancy = nullptr;
-    QLabel* lblAddPic = nullptr;
-    QLabel* cmdRemove = nullptr;
-
-    QRadioButton* ptnAsDefault = nullptr;
-    QRadioButton* ptnDrop = nullptr;
-    QRadioButton* ptnNothing = nullptr;
-    QRadioButton* ptnSpecAnswer = nullptr;
-    QLabel* lblNumOfRings = nullptr;
-    QComboBox* txtNumOfRing = nullptr;
-    QLabel* lblGreeting = nullptr;
-    QComboBox* CmbGreetsMessages = nullptr;
+    // The sound toolbars, built beside the form.
     TrellisToolBar* tlbrCmbPlayerGRTN = nullptr;
-    QCheckBox* cmdRecordMessage = nullptr;
-
-    QRadioButton* ptnEventsAsDefault = nullptr;
-    QRadioButton* ptnNothingEvents = nullptr;
-    QRadioButton* ptnSpecificEvents = nullptr;
-    QCheckBox* chkViewCD = nullptr;
-    QComboBox* cmbCallDisplayStyle = nullptr;
-    QCheckBox* chkViewLineControl = nullptr;
-    QCheckBox* chkPlayIn = nullptr;
-    QComboBox* CmbPlayWhen = nullptr;
     TrellisToolBar* tlbrCmbPlayerINC = nullptr;
-    QCheckBox* chkSayInCall = nullptr;
-    QPlainTextEdit* txtTTS = nullptr;
-
-    QRadioButton* ptnActionAsDefault = nullptr;
-    QRadioButton* ptnNothingActions = nullptr;
-    QRadioButton* ptnSpecificActions = nullptr;
-    QCheckBox* chkSendToMail = nullptr;
-    QComboBox* cmbActMail = nullptr;
-    QLabel* lblMailTo = nullptr;
-    QLineEdit* txtMailTo = nullptr;
-    QCheckBox* chkApp = nullptr;
-    QComboBox* cmbApp = nullptr;
-    QLabel* lblAppPath = nullptr;
-    QLineEdit* txtAppTo = nullptr;
 
 public slots:
     // Cancel, Esc and the close box: hidden and cleared, never destroyed

@@ -69,9 +69,6 @@ frmContactList::frmContactList(QWidget* parent)
     ui_->setupUi(this);
     ApplyRTL(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    PicHolder = ui_->PicHolder;
-    GridContactList = ui_->GridContactList;
-    trlStatusBar1 = ui_->trlStatusBar1;
     setWindowTitle(gsTextTable(107));
 
     cToolbar1 = new TrellisToolBar(nullptr, QSize(24, 24), contactToolbarImages());
@@ -85,9 +82,9 @@ frmContactList::frmContactList(QWidget* parent)
     Picture1 = new QWidget;
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFixedSize(33, 17);
-    cReBar1 = new TrellisReBar(PicHolder);
+    cReBar1 = new TrellisReBar(ui_->PicHolder);
     cReBar1->setObjectName(QStringLiteral("cReBar1"));
-    PicHolder->layout()->addWidget(cReBar1);
+    ui_->PicHolder->layout()->addWidget(cReBar1);
     cReBar1->AddBand(Picture1, QString(), true, true);
     cReBar1->AddBand(cToolbar1, QStringLiteral("ToolBar"), false, false);
 
@@ -95,10 +92,11 @@ frmContactList::frmContactList(QWidget* parent)
     SetGrid();
 
     connect(cToolbar1, &TrellisToolBar::ButtonClick, this, &frmContactList::cToolbar1_ButtonClick);
-    connect(GridContactList, &TrellisGrid::HeaderClick, this, &frmContactList::GridContactList_ColumnClick);
-    connect(GridContactList, &TrellisGrid::RowDoubleClick, this, [this] { GridContactList_DblClick(); });
-    connect(GridContactList, &TrellisGrid::GridMouseUp, this, [this](int button, int, float, float) {
-        if (button == 2 && GridContactList->Rows() > 0)
+    connect(ui_->GridContactList, &TrellisGrid::HeaderClick, this,
+            &frmContactList::GridContactList_ColumnClick);
+    connect(ui_->GridContactList, &TrellisGrid::RowDoubleClick, this, [this] { GridContactList_DblClick(); });
+    connect(ui_->GridContactList, &TrellisGrid::GridMouseUp, this, [this](int button, int, float, float) {
+        if (button == 2 && ui_->GridContactList->Rows() > 0)
             showMenu(QCursor::pos());
     });
     connect(m_cMenu, &TrellisPopupMenu::Click, this, &frmContactList::m_cMenu_Click);
@@ -138,7 +136,7 @@ void frmContactList::CreateMenu() {
 }
 
 void frmContactList::SetGrid() {
-    TrellisGrid* grid = GridContactList;
+    TrellisGrid* grid = ui_->GridContactList;
     grid->setRedraw(false);
     grid->setImageList(contactListImages());
     grid->AddColumn(QString(), QString(), 0, ContactListImage::EmergencyHeader, 32);
@@ -154,7 +152,7 @@ void frmContactList::SetGrid() {
 }
 
 void frmContactList::CreateList(long selectRow) {
-    TrellisGrid* grid = GridContactList;
+    TrellisGrid* grid = ui_->GridContactList;
     grid->Clear();
     grid->setRedraw(false);
     const std::vector<ContactRecord> all = contacts::readAll(globals().gsAppFolder);
@@ -190,24 +188,25 @@ void frmContactList::CreateList(long selectRow) {
 }
 
 void frmContactList::editSelected() {
-    const int row = GridContactList->SelectedRow();
+    const int row = ui_->GridContactList->SelectedRow();
     if (row < 1)
         return;
-    mdlContactList::EditContact(
-        GridContactList->CellText(row, ColContactName), GridContactList->CellText(row, ColRecord).toLong(),
-        GridContactList->CellText(row, ColCallerName), GridContactList->CellText(row, ColCallerNumber));
+    mdlContactList::EditContact(ui_->GridContactList->CellText(row, ColContactName),
+                                ui_->GridContactList->CellText(row, ColRecord).toLong(),
+                                ui_->GridContactList->CellText(row, ColCallerName),
+                                ui_->GridContactList->CellText(row, ColCallerNumber));
 }
 
 void frmContactList::deleteSelected() {
-    const int row = GridContactList->SelectedRow();
+    const int row = ui_->GridContactList->SelectedRow();
     if (row < 1)
         return;
     const QString prompt =
-        mdlFunctions::InsertParam(gsTextTable(856), GridContactList->CellText(row, ColContactName));
+        mdlFunctions::InsertParam(gsTextTable(856), ui_->GridContactList->CellText(row, ColContactName));
     if (mdlFunctions::ShowMessage(prompt, true) != 6)
         return;
-    const long n = GridContactList->CellText(row, ColRecord).toLong();
-    GridContactList->RemoveRow(row);
+    const long n = ui_->GridContactList->CellText(row, ColRecord).toLong();
+    ui_->GridContactList->RemoveRow(row);
     mdlContactList::DeleteContact(n);
     CreateList(n - 1);
 }
@@ -229,13 +228,13 @@ void frmContactList::cToolbar1_ButtonClick(int button) {
 }
 
 void frmContactList::GridContactList_DblClick() {
-    const int row = GridContactList->SelectedRow();
+    const int row = ui_->GridContactList->SelectedRow();
     if (row < 1)
         return;
-    mdlContactList::EditContact(GridContactList->CellText(row, ColContactName),
-                                long(GridContactList->CellItemData(row, ColEmergency)),
-                                GridContactList->CellText(row, ColCallerName),
-                                GridContactList->CellText(row, ColCallerNumber));
+    mdlContactList::EditContact(ui_->GridContactList->CellText(row, ColContactName),
+                                long(ui_->GridContactList->CellItemData(row, ColEmergency)),
+                                ui_->GridContactList->CellText(row, ColCallerName),
+                                ui_->GridContactList->CellText(row, ColCallerNumber));
 }
 
 void frmContactList::showMenu(const QPoint& globalPos) {
@@ -243,7 +242,7 @@ void frmContactList::showMenu(const QPoint& globalPos) {
 }
 
 void frmContactList::m_cMenu_Click(int index) {
-    const int row = GridContactList->SelectedRow();
+    const int row = ui_->GridContactList->SelectedRow();
     switch (index) {
     case 2:
         cToolbar1_ButtonClick(Edit);
@@ -252,14 +251,14 @@ void frmContactList::m_cMenu_Click(int index) {
         cToolbar1_ButtonClick(Delete);
         return;
     case 5:
-        neighbour<ServiceLink>().ShowDialer(row >= 1 ? GridContactList->CellText(row, ColCallerNumber)
+        neighbour<ServiceLink>().ShowDialer(row >= 1 ? ui_->GridContactList->CellText(row, ColCallerNumber)
                                                      : QString());
         return;
     case 6: {
         SearchRequest request;
         if (row >= 1) {
-            request.txtCallerName = GridContactList->CellText(row, ColCallerName);
-            request.txtCallerNumber = GridContactList->CellText(row, ColCallerNumber);
+            request.txtCallerName = ui_->GridContactList->CellText(row, ColCallerName);
+            request.txtCallerNumber = ui_->GridContactList->CellText(row, ColCallerNumber);
         }
         neighbour<CallViews>().ShowSearch(request);
         return;
@@ -270,7 +269,7 @@ void frmContactList::m_cMenu_Click(int index) {
 }
 
 void frmContactList::GridContactList_ColumnClick(int column) {
-    TrellisGrid* grid = GridContactList;
+    TrellisGrid* grid = ui_->GridContactList;
     if (column < 1 || column > grid->Columns())
         return;
     grid->ClearSortKey();

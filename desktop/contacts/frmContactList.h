@@ -12,10 +12,8 @@ class frmContactList;
 
 namespace zolt::desktop {
 
-class TrellisGrid;
 class TrellisPopupMenu;
 class TrellisReBar;
-class TrellisStatusBar;
 class TrellisToolBar;
 
 // The contacts list: every contact of the contacts file as one row, and the
@@ -57,12 +55,9 @@ public:
     // The right-click menu at a point of the screen.
     void showMenu(const QPoint& globalPos);
 
-    QWidget* PicHolder = nullptr;
     QWidget* Picture1 = nullptr;
     TrellisReBar* cReBar1 = nullptr;
     TrellisToolBar* cToolbar1 = nullptr;
-    TrellisGrid* GridContactList = nullptr;
-    TrellisStatusBar* trlStatusBar1 = nullptr;
     TrellisPopupMenu* m_cMenu = nullptr;
 
 private:

@@ -12,6 +12,8 @@
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "platform/wave/Wave.h"
 
+#include "ui_frmContact.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -83,13 +85,13 @@ QString freeName(const QString& folder, const QString& name) {
 } // namespace
 
 bool frmContact::HasPicture() const {
-    return !Image1->pixmap().isNull();
+    return !ui_->Image1->pixmap().isNull();
 }
 
 void frmContact::showPicture(const QString& path) {
     const QPixmap picture(path);
     if (!picture.isNull())
-        Image1->setPixmap(picture);
+        ui_->Image1->setPixmap(picture);
 }
 
 void frmContact::showStoredPicture(const QString& name) {
@@ -156,12 +158,12 @@ void frmContact::cmdRemove_Click() {
     if (!HasPicture())
         return;
     PicFileName.clear();
-    Image1->clear();
+    ui_->Image1->clear();
 }
 
 void frmContact::tlbrCmbPlayerGRTN_ButtonClick(int lButton) {
     const QString greets = mediaFolder(QStringLiteral("Greets"));
-    const QString name = CmbGreetsMessages->currentText();
+    const QString name = ui_->CmbGreetsMessages->currentText();
     switch (lButton) {
     case Play:
         if (wave_->IsPlaying())
@@ -175,12 +177,12 @@ void frmContact::tlbrCmbPlayerGRTN_ButtonClick(int lButton) {
     case Add:
         if (wave_->IsPlaying())
             wave_->StopPlay();
-        neighbour<AnsweringSettings>().ShowGreetCreator(QStringLiteral("GREET"), CmbGreetsMessages);
+        neighbour<AnsweringSettings>().ShowGreetCreator(QStringLiteral("GREET"), ui_->CmbGreetsMessages);
         return;
     case Delete: {
         if (wave_->IsPlaying())
             wave_->StopPlay();
-        if (CmbGreetsMessages->count() == 1) {
+        if (ui_->CmbGreetsMessages->count() == 1) {
             mdlFunctions::ShowMessage(gsTextTable(831), false);
             return;
         }
@@ -194,7 +196,8 @@ void frmContact::tlbrCmbPlayerGRTN_ButtonClick(int lButton) {
         if (name.isEmpty())
             return;
         deleteRegularFile(greets, name + QStringLiteral(".wav"));
-        mdlFunctions::FillCombWithFileTitles(CmbGreetsMessages, greets + QStringLiteral("/*.wav"), QString());
+        mdlFunctions::FillCombWithFileTitles(ui_->CmbGreetsMessages, greets + QStringLiteral("/*.wav"),
+                                             QString());
         return;
     }
     default:
@@ -204,7 +207,7 @@ void frmContact::tlbrCmbPlayerGRTN_ButtonClick(int lButton) {
 
 void frmContact::tlbrCmbPlayerINC_ButtonClick(int lButton) {
     const QString sounds = mediaFolder(QStringLiteral("Sound"));
-    const QString file = CmbPlayWhen->currentText();
+    const QString file = ui_->CmbPlayWhen->currentText();
     switch (lButton) {
     case Play:
         if (wave_->IsPlaying())
@@ -220,13 +223,13 @@ void frmContact::tlbrCmbPlayerINC_ButtonClick(int lButton) {
             wave_->StopPlay();
         const QString added = mdlFunctions::AddSoundFile(this, sounds + QLatin1Char('/'));
         if (!added.isEmpty())
-            mdlFunctions::FillCombWithFiles(CmbPlayWhen, sounds + QStringLiteral("/*.wav"), added);
+            mdlFunctions::FillCombWithFiles(ui_->CmbPlayWhen, sounds + QStringLiteral("/*.wav"), added);
         return;
     }
     case Delete: {
         if (wave_->IsPlaying())
             wave_->StopPlay();
-        if (CmbPlayWhen->count() == 1) {
+        if (ui_->CmbPlayWhen->count() == 1) {
             mdlFunctions::ShowMessage(gsTextTable(840), false);
             return;
         }
@@ -241,7 +244,7 @@ void frmContact::tlbrCmbPlayerINC_ButtonClick(int lButton) {
         if (file.isEmpty())
             return;
         deleteRegularFile(sounds, file);
-        mdlFunctions::FillCombWithFiles(CmbPlayWhen, sounds + QStringLiteral("/*.wav"), QString());
+        mdlFunctions::FillCombWithFiles(ui_->CmbPlayWhen, sounds + QStringLiteral("/*.wav"), QString());
         return;
     }
     default:

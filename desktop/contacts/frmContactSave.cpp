@@ -43,56 +43,56 @@ int length(const QString& text) {
 
 ContactRecord frmContact::BuildRecord() const {
     ContactRecord r; // every byte zero: fields the modes leave unset stay so
-    r.ContactName = txtContactName->text();
+    r.ContactName = ui_->txtContactName->text();
     r.PicFileName = PicFileName;
-    r.CallerName = txtCallerName->text();
-    r.CallerNumber = txtCallerNumber->text();
+    r.CallerName = ui_->txtCallerName->text();
+    r.CallerNumber = ui_->txtCallerNumber->text();
 
     QString answering = ContactAnswerMode::AsDefault;
-    if (ptnDrop->isChecked())
+    if (ui_->ptnDrop->isChecked())
         answering = ContactAnswerMode::AnswerAndDrop;
-    else if (ptnNothing->isChecked())
+    else if (ui_->ptnNothing->isChecked())
         answering = ContactAnswerMode::DoNotAnswer;
-    else if (ptnSpecAnswer->isChecked())
+    else if (ui_->ptnSpecAnswer->isChecked())
         answering = ContactAnswerMode::Specific;
     r.AnsweringMode = answering;
     if (answering == ContactAnswerMode::Specific) {
         r.RunAnsweringMachine = QStringLiteral("1");
-        r.Greeting = CmbGreetsMessages->currentText();
-        r.NumOfRings = txtNumOfRing->currentText();
-        r.RecordMessage = flag(cmdRecordMessage);
+        r.Greeting = ui_->CmbGreetsMessages->currentText();
+        r.NumOfRings = ui_->txtNumOfRing->currentText();
+        r.RecordMessage = flag(ui_->cmdRecordMessage);
     }
     r.AnswerReserved = QStringLiteral("0");
-    r.Emergency = flag(chkMrakAsErgancy);
+    r.Emergency = flag(ui_->chkMrakAsErgancy);
 
     QString events = ContactActionMode::AsDefault;
-    if (ptnNothingEvents->isChecked())
+    if (ui_->ptnNothingEvents->isChecked())
         events = ContactActionMode::Nothing;
-    else if (ptnSpecificEvents->isChecked())
+    else if (ui_->ptnSpecificEvents->isChecked())
         events = ContactActionMode::Specific;
     r.EventsMode = events;
-    r.ViewLineControl = flag(chkViewLineControl);
-    r.ViewCallerDetails = flag(chkViewCD);
-    r.CallDisplayStyle = position(cmbCallDisplayStyle);
-    r.PlaySound = flag(chkPlayIn);
+    r.ViewLineControl = flag(ui_->chkViewLineControl);
+    r.ViewCallerDetails = flag(ui_->chkViewCD);
+    r.CallDisplayStyle = position(ui_->cmbCallDisplayStyle);
+    r.PlaySound = flag(ui_->chkPlayIn);
     if (events == ContactActionMode::Specific)
-        r.SoundFile = CmbPlayWhen->currentText();
-    r.SayText = flag(chkSayInCall);
-    r.TextToSay = mdlFunctions::StoredLines(txtTTS->toPlainText());
+        r.SoundFile = ui_->CmbPlayWhen->currentText();
+    r.SayText = flag(ui_->chkSayInCall);
+    r.TextToSay = mdlFunctions::StoredLines(ui_->txtTTS->toPlainText());
 
     QString actions = ContactActionMode::AsDefault;
-    if (ptnNothingActions->isChecked())
+    if (ui_->ptnNothingActions->isChecked())
         actions = ContactActionMode::Nothing;
-    else if (ptnSpecificActions->isChecked())
+    else if (ui_->ptnSpecificActions->isChecked())
         actions = ContactActionMode::Specific;
     r.ActionsMode = actions;
-    r.SendToMail = flag(chkSendToMail);
-    r.MailAction = position(cmbActMail);
-    r.MailTo = txtMailTo->text();
-    r.NoticeApp = flag(chkApp);
-    r.AppAction = position(cmbApp);
-    r.AppPath = txtAppTo->text();
-    r.Notes = mdlFunctions::StoredLines(TabNotes->toPlainText());
+    r.SendToMail = flag(ui_->chkSendToMail);
+    r.MailAction = position(ui_->cmbActMail);
+    r.MailTo = ui_->txtMailTo->text();
+    r.NoticeApp = flag(ui_->chkApp);
+    r.AppAction = position(ui_->cmbApp);
+    r.AppPath = ui_->txtAppTo->text();
+    r.Notes = mdlFunctions::StoredLines(ui_->TabNotes->toPlainText());
     return r;
 }
 
@@ -104,51 +104,51 @@ void frmContact::refuse(const QString& tabKey, QWidget* focus, const QString& me
 
 bool frmContact::checkEntries() {
     const QString general = QStringLiteral("General");
-    const QString name = txtContactName->text();
-    const QString number = txtCallerNumber->text();
+    const QString name = ui_->txtContactName->text();
+    const QString number = ui_->txtCallerNumber->text();
     const bool isNew = NewOrEdit == QLatin1String("NEW");
     const bool isEdit = NewOrEdit == QLatin1String("EDIT");
 
     if (name.isEmpty()) {
-        refuse(general, txtContactName, gsTextTable(850));
+        refuse(general, ui_->txtContactName, gsTextTable(850));
         return false;
     }
     if (length(name) > kMaxContactName) {
-        refuse(general, txtContactName, gsTextTable(851));
+        refuse(general, ui_->txtContactName, gsTextTable(851));
         return false;
     }
-    if (length(txtCallerName->text()) > kMaxCallerName) {
-        refuse(general, txtCallerName, gsTextTable(852));
+    if (length(ui_->txtCallerName->text()) > kMaxCallerName) {
+        refuse(general, ui_->txtCallerName, gsTextTable(852));
         return false;
     }
     if (length(number) > kMaxCallerNumber) {
-        refuse(general, txtCallerNumber, gsTextTable(853));
+        refuse(general, ui_->txtCallerNumber, gsTextTable(853));
         return false;
     }
     if (isNew && mdlContactList::ContactExists(name.trimmed())) {
-        refuse(general, txtContactName, gsTextTable(854));
+        refuse(general, ui_->txtContactName, gsTextTable(854));
         return false;
     }
     if (isNew) {
         const QString other = mdlContactList::GetContactByNumber(number.trimmed());
         if (!other.isEmpty()) {
-            refuse(general, txtCallerNumber, mdlFunctions::InsertParam(gsTextTable(855), other));
+            refuse(general, ui_->txtCallerNumber, mdlFunctions::InsertParam(gsTextTable(855), other));
             return false;
         }
     }
     if (isEdit && name != OriginalContact && mdlContactList::ContactExists(name.trimmed())) {
-        refuse(general, txtContactName, gsTextTable(854));
+        refuse(general, ui_->txtContactName, gsTextTable(854));
         return false;
     }
     if (isEdit) {
         const QString other = mdlContactList::GetContactByNumber(number.trimmed());
         if (!other.isEmpty() && number != OriginalCallerNumber) {
-            refuse(general, txtCallerNumber, mdlFunctions::InsertParam(gsTextTable(855), other));
+            refuse(general, ui_->txtCallerNumber, mdlFunctions::InsertParam(gsTextTable(855), other));
             return false;
         }
     }
-    if (storedLength(TabNotes->toPlainText()) > kMaxNotes) {
-        refuse(QStringLiteral("Notes"), TabNotes, gsTextTable(857));
+    if (storedLength(ui_->TabNotes->toPlainText()) > kMaxNotes) {
+        refuse(QStringLiteral("Notes"), ui_->TabNotes, gsTextTable(857));
         return false;
     }
     return true;
@@ -204,28 +204,28 @@ bool frmContact::filterKey(QObject* box, const QString& typed) {
     if (typed.isEmpty() || typed == QStringLiteral("\b"))
         return false;
     // Enter starts a new line in the notes only; elsewhere it is the OK button's.
-    const bool newLine = typed == QStringLiteral("\r") && box == TabNotes;
+    const bool newLine = typed == QStringLiteral("\r") && box == ui_->TabNotes;
     if (!typed.at(0).isPrint() && !newLine)
         return false;
     int limit = 0;
     long message = 0;
     int held = 0;
-    if (box == txtContactName) {
+    if (box == ui_->txtContactName) {
         limit = kMaxContactName;
         message = 851;
-        held = length(txtContactName->text());
-    } else if (box == txtCallerName) {
+        held = length(ui_->txtContactName->text());
+    } else if (box == ui_->txtCallerName) {
         limit = kMaxCallerName;
         message = 852;
-        held = length(txtCallerName->text());
-    } else if (box == txtCallerNumber) {
+        held = length(ui_->txtCallerName->text());
+    } else if (box == ui_->txtCallerNumber) {
         limit = kMaxCallerNumber;
         message = 853;
-        held = length(txtCallerNumber->text());
-    } else if (box == TabNotes) {
+        held = length(ui_->txtCallerNumber->text());
+    } else if (box == ui_->TabNotes) {
         limit = kMaxNotes;
         message = 857;
-        held = storedLength(TabNotes->toPlainText());
+        held = storedLength(ui_->TabNotes->toPlainText());
     } else {
         return false;
     }
@@ -236,10 +236,10 @@ bool frmContact::filterKey(QObject* box, const QString& typed) {
         mdlFunctions::ShowTextBalloon(*balloon_, gsTextTable(15), gsTextTable(message));
     } else {
         // The balloon object serves single-line boxes; the notes get a tip.
-        QToolTip::showText(TabNotes->mapToGlobal(QPoint(8, 8)),
+        QToolTip::showText(ui_->TabNotes->mapToGlobal(QPoint(8, 8)),
                            QStringLiteral("<b>") + gsTextTable(15).toHtmlEscaped() +
                                QStringLiteral("</b><br>") + gsTextTable(message).toHtmlEscaped(),
-                           TabNotes);
+                           ui_->TabNotes);
     }
     return true;
 }
@@ -251,9 +251,9 @@ bool frmContact::eventFilter(QObject* watched, QEvent* event) {
             return QDialog::eventFilter(watched, event);
         if (filterKey(watched, key->text()))
             return true;
-    } else if (watched == Image1 && event->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == ui_->Image1 && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && Image1->rect().contains(mouse->position().toPoint())) {
+        if (mouse->button() == Qt::LeftButton && ui_->Image1->rect().contains(mouse->position().toPoint())) {
             Image1_Click();
             return true;
         }

@@ -12,12 +12,6 @@ namespace zolt::desktop {
 
 namespace {
 
-constexpr double kTwips = kTwipsPerPixel;
-
-int toPixels(double twips) {
-    return twipsToPixels(twips);
-}
-
 int buttonCode(Qt::MouseButton button) {
     switch (button) {
     case Qt::LeftButton:
@@ -51,7 +45,7 @@ float stepOf(double freeTravel, long min, long max) {
 
 cSlider::ThumbMove cSlider::moveThumb(double raw, double L, double S, long Min, long Max) {
     const double rounded = std::nearbyint(raw);
-    double p = std::trunc(rounded / kTwips) * kTwips;
+    double p = std::trunc(rounded / kTwipsPerPixel) * kTwipsPerPixel;
     const double F = L - S;
     if (p < 0)
         p = 0;
@@ -76,7 +70,7 @@ cSlider::cSlider(QWidget* parent) : QWidget(parent), picSlider(new QFrame(this))
 }
 
 double cSlider::trackLength() const {
-    return (horizontal() ? width() : height()) * kTwips;
+    return (horizontal() ? width() : height()) * kTwipsPerPixel;
 }
 
 void cSlider::setMin(long m) {
@@ -123,7 +117,8 @@ void cSlider::setSliderColor(const QColor& color) {
     // reads as unusable on light and dark themes alike.
     const QColor background = palette().color(QPalette::Window);
     pal.setColor(QPalette::Disabled, QPalette::Window,
-                 QColor((color.red() + 2 * background.red()) / 3, (color.green() + 2 * background.green()) / 3,
+                 QColor((color.red() + 2 * background.red()) / 3,
+                        (color.green() + 2 * background.green()) / 3,
                         (color.blue() + 2 * background.blue()) / 3));
     picSlider->setPalette(pal);
 }
@@ -189,8 +184,8 @@ void cSlider::layOut() {
 }
 
 void cSlider::applyThumbGeometry() {
-    const int length = qMax(1, toPixels(static_cast<double>(sliderWidth_)));
-    const int start = toPixels(offset_);
+    const int length = qMax(1, twipsToPixels(static_cast<double>(sliderWidth_)));
+    const int start = twipsToPixels(offset_);
     if (horizontal())
         picSlider->setGeometry(start, 0, length, qMax(1, height() - 1));
     else
@@ -198,7 +193,7 @@ void cSlider::applyThumbGeometry() {
 }
 
 double cSlider::along(const QPointF& pixels) const {
-    return (horizontal() ? pixels.x() : pixels.y()) * kTwips;
+    return (horizontal() ? pixels.x() : pixels.y()) * kTwipsPerPixel;
 }
 
 void cSlider::moveTo(double raw) {
@@ -217,14 +212,14 @@ bool cSlider::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const QPointF at = e->position() * kTwips;
+        const QPointF at = e->position() * kTwipsPerPixel;
         emit MouseDown(buttonCode(e->button()), shiftCode(e->modifiers()), static_cast<float>(at.x()),
                        static_cast<float>(at.y()));
         return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const QPointF at = e->position() * kTwips;
+        const QPointF at = e->position() * kTwipsPerPixel;
         emit MouseUp(buttonCode(e->button()), shiftCode(e->modifiers()), static_cast<float>(at.x()),
                      static_cast<float>(at.y()));
         return true;
@@ -251,7 +246,7 @@ void cSlider::changeEvent(QEvent* event) {
 void cSlider::mousePressEvent(QMouseEvent* event) {
     const double at = along(event->position());
     moveTo(at - static_cast<double>(sliderWidth_) / 2.0);
-    const QPointF twips = event->position() * kTwips;
+    const QPointF twips = event->position() * kTwipsPerPixel;
     emit LineMouseUp(buttonCode(event->button()), shiftCode(event->modifiers()),
                      static_cast<float>(twips.x()), static_cast<float>(twips.y()));
     event->accept();

@@ -4,12 +4,12 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/Twips.h"
+#include "desktop/foundation/WaitCursor.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlLog.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "ui_frmLog.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -17,83 +17,67 @@
 
 namespace zolt::desktop {
 
-namespace {
-
-// The hourglass while a file is read.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
-
 frmLog::frmLog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
       ui_(std::make_unique<Ui::frmLog>()) {
     ui_->setupUi(this);
-    lblDisplay = ui_->lblDisplay;
-    cmbWhatToShow = ui_->cmbWhatToShow;
-    cmdSaveAs = ui_->cmdSaveAs;
-    cmdDelete = ui_->cmdDelete;
-    lblCat = ui_->lblCat;
-    lblDetails = ui_->lblDetails;
-    List1 = ui_->List1;
-    List2 = ui_->List2;
 
     QFont heading = font();
     heading.setPointSize(12);
     heading.setBold(true);
-    for (QLabel* label : {lblDisplay, lblCat, lblDetails})
+    for (QLabel* label : {ui_->lblDisplay, ui_->lblCat, ui_->lblDetails})
         label->setFont(heading);
     // The file list keeps its width; the line list takes the rest.
-    const int fileListWidth = std::max(
-        twipsToPixels(2415), List1->fontMetrics().horizontalAdvance(QStringLiteral("12-31-2026_Calls.txt")) +
-                                 List1->frameWidth() * 2 + 24);
-    List1->setFixedWidth(fileListWidth);
-    cmbWhatToShow->setFixedWidth(fileListWidth);
+    const int fileListWidth =
+        std::max(twipsToPixels(2415),
+                 ui_->List1->fontMetrics().horizontalAdvance(QStringLiteral("12-31-2026_Calls.txt")) +
+                     ui_->List1->frameWidth() * 2 + 24);
+    ui_->List1->setFixedWidth(fileListWidth);
+    ui_->cmbWhatToShow->setFixedWidth(fileListWidth);
     ui_->gridLayout->setColumnStretch(1, 1);
     ui_->gridLayout->setRowStretch(3, 1);
     // File names and journal lines read left to right, whatever the window does.
-    List1->setLayoutDirection(Qt::LeftToRight);
-    List2->setLayoutDirection(Qt::LeftToRight);
-    for (QPushButton* button : {cmdSaveAs, cmdDelete})
+    ui_->List1->setLayoutDirection(Qt::LeftToRight);
+    ui_->List2->setLayoutDirection(Qt::LeftToRight);
+    for (QPushButton* button : {ui_->cmdSaveAs, ui_->cmdDelete})
         button->setMinimumWidth(twipsToPixels(1215));
 
-    connect(cmbWhatToShow, &QComboBox::currentIndexChanged, this, &frmLog::cmbWhatToShow_Click);
-    connect(List1, &QListWidget::currentRowChanged, this, &frmLog::List1_Click);
-    connect(List1, &QListWidget::itemClicked, this, &frmLog::List1_Click);
-    connect(cmdDelete, &QPushButton::clicked, this, &frmLog::cmdDelete_Click);
-    connect(cmdSaveAs, &QPushButton::clicked, this, &frmLog::cmdSaveAs_Click);
+    connect(ui_->cmbWhatToShow, &QComboBox::currentIndexChanged, this, &frmLog::cmbWhatToShow_Click);
+    connect(ui_->List1, &QListWidget::currentRowChanged, this, &frmLog::List1_Click);
+    connect(ui_->List1, &QListWidget::itemClicked, this, &frmLog::List1_Click);
+    connect(ui_->cmdDelete, &QPushButton::clicked, this, &frmLog::cmdDelete_Click);
+    connect(ui_->cmdSaveAs, &QPushButton::clicked, this, &frmLog::cmdSaveAs_Click);
 
     // Load.
     ApplyRTL(this);
     {
-        const QSignalBlocker quiet(cmbWhatToShow);
-        cmbWhatToShow->clear();
+        const QSignalBlocker quiet(ui_->cmbWhatToShow);
+        ui_->cmbWhatToShow->clear();
         for (long n = 632; n <= 635; ++n)
-            cmbWhatToShow->addItem(gsTextTable(n));
-        cmbWhatToShow->setCurrentIndex(-1);
+            ui_->cmbWhatToShow->addItem(gsTextTable(n));
+        ui_->cmbWhatToShow->setCurrentIndex(-1);
     }
-    lblDisplay->setText(gsTextTable(636));
-    lblCat->setText(gsTextTable(637));
-    lblDetails->setText(gsTextTable(638));
-    cmdDelete->setText(gsTextTable(640));
-    cmdSaveAs->setText(gsTextTable(639));
+    ui_->lblDisplay->setText(gsTextTable(636));
+    ui_->lblCat->setText(gsTextTable(637));
+    ui_->lblDetails->setText(gsTextTable(638));
+    ui_->cmdDelete->setText(gsTextTable(640));
+    ui_->cmdSaveAs->setText(gsTextTable(639));
     setWindowTitle(gsTextTable(631));
 
     settings_ = appSettings();
     RangeForLog();
-    cmbWhatToShow->setCurrentIndex(mdlLog::kAllJournals);
+    ui_->cmbWhatToShow->setCurrentIndex(mdlLog::kAllJournals);
 
     resize(twipsToPixels(8895), twipsToPixels(6315));
     centreDialog(this, nullptr, false);
 }
 
 frmLog::~frmLog() = default;
+
+void frmLog::ShowKind(int kind) {
+    ui_->cmbWhatToShow->setCurrentIndex(kind);
+}
 
 void frmLog::RangeForLog() {
     settings_.Subkey = settings::TabLog::key;
@@ -111,8 +95,8 @@ void frmLog::RangeForLog() {
 }
 
 void frmLog::cmbWhatToShow_Click() {
-    List2->clear();
-    mdlLog::FillLogList(List1, cmbWhatToShow->currentIndex());
+    ui_->List2->clear();
+    mdlLog::FillLogList(ui_->List1, ui_->cmbWhatToShow->currentIndex());
 }
 
 void frmLog::List1_Click() {
@@ -120,33 +104,33 @@ void frmLog::List1_Click() {
     if (name.isEmpty())
         return;
     const WaitCursor wait;
-    mdlLog::ShowLogFile(List2, name);
+    mdlLog::ShowLogFile(ui_->List2, name);
 }
 
 void frmLog::cmdDelete_Click() {
     settings_.Subkey = settings::TabLog::key;
     const bool ask = settings_.text(settings::TabLog::chkWornBeforeDelete) == QStringLiteral("1");
     const QString name = selectedFile();
-    if (name.isEmpty() || List1->count() == 0)
+    if (name.isEmpty() || ui_->List1->count() == 0)
         return;
     if (ask &&
         mdlFunctions::ShowMessage(QStringLiteral("Delete ") + name + QStringLiteral(" ?"), true) != vbYes)
         return;
     mdlLog::DeleteLogFile(name);
-    mdlLog::FillLogList(List1, cmbWhatToShow->currentIndex());
-    List2->clear();
+    mdlLog::FillLogList(ui_->List1, ui_->cmbWhatToShow->currentIndex());
+    ui_->List2->clear();
 }
 
 void frmLog::cmdSaveAs_Click() {
     const QString name = selectedFile();
-    if (name.isEmpty() || List1->count() == 0)
+    if (name.isEmpty() || ui_->List1->count() == 0)
         return;
     if (const auto path = mdlLog::LogFilePath(name))
         mdlFunctions::SaveFileAs(*path, this, QStringLiteral("txt"), false);
 }
 
 QString frmLog::selectedFile() const {
-    const QListWidgetItem* item = List1->currentItem();
+    const QListWidgetItem* item = ui_->List1->currentItem();
     return item && item->isSelected() ? item->text() : QString();
 }
 

@@ -6,11 +6,6 @@
 
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QListWidget;
-class QPushButton;
-
 namespace Ui {
 class frmLog;
 }
@@ -21,7 +16,7 @@ namespace zolt::desktop {
 // lines of the one selected; deletes a file or saves a copy of it. Building
 // the window is its load: it purges the files older than the keep-journals
 // setting allows and lists every journal file. Shown modal; a caller that
-// wants another kind sets cmbWhatToShow's position, which lists that kind.
+// wants another kind calls ShowKind, which lists that kind.
 class frmLog : public QDialog {
     Q_OBJECT
 public:
@@ -30,15 +25,8 @@ public:
 
     // Deletes the journal files that cmbLogFor no longer keeps.
     void RangeForLog();
-
-    QLabel* lblDisplay;
-    QComboBox* cmbWhatToShow;
-    QPushButton* cmdSaveAs;
-    QPushButton* cmdDelete;
-    QLabel* lblCat;
-    QLabel* lblDetails;
-    QListWidget* List1;
-    QListWidget* List2;
+    // Lists the journals of that kind (a position of cmbWhatToShow).
+    void ShowKind(int kind);
 
 private:
     void cmbWhatToShow_Click();

@@ -19,31 +19,31 @@ frmTrans::frmTrans(QWidget* editor)
     ui_->setupUi(this);
     // Fixed English texts: the window reads left to right whatever the table says.
     setLayoutDirection(Qt::LeftToRight);
-    Label1 = ui_->Label1;
-    lblCode = ui_->lblCode;
-    Label3 = ui_->Label3;
-    lblCat = ui_->lblCat;
-    txtSrc = ui_->txtSrc;
-    txtTrn = ui_->txtTrn;
-    cmdOK = ui_->cmdOK;
-    cmdCancel = ui_->cmdCancel;
     // Read-only: drawn on the window colour, so it does not look like a box to type in.
-    txtSrc->viewport()->setBackgroundRole(QPalette::Window);
-    txtTrn->installEventFilter(this);
-    txtTrn->setFocus();
+    ui_->txtSrc->viewport()->setBackgroundRole(QPalette::Window);
+    ui_->txtTrn->installEventFilter(this);
+    ui_->txtTrn->setFocus();
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmTrans::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmTrans::cmdCancel_Click);
+    connect(ui_->cmdOK, &QPushButton::clicked, this, &frmTrans::cmdOK_Click);
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmTrans::cmdCancel_Click);
 }
 
 frmTrans::~frmTrans() = default;
 
+void frmTrans::ShowEntry(const QString& code, const QString& category, const QString& source,
+                         const QString& translation) {
+    ui_->lblCode->setText(code);
+    ui_->lblCat->setText(category);
+    ui_->txtSrc->setPlainText(source);
+    ui_->txtTrn->setPlainText(translation);
+}
+
 bool frmTrans::eventFilter(QObject* watched, QEvent* event) {
     // A translation is one line of its file: Enter accepts instead of breaking it.
-    if (watched == txtTrn && event->type() == QEvent::KeyPress) {
+    if (watched == ui_->txtTrn && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            cmdOK->click();
+            ui_->cmdOK->click();
             return true;
         }
     }
@@ -60,10 +60,10 @@ void frmTrans::cmdOK_Click() {
         return;
     }
     bool ok = false;
-    const long n = lblCode->text().toLong(&ok);
+    const long n = ui_->lblCode->text().toLong(&ok);
     if (!ok || n < 1 || n > TextTable::kFileLines)
         return;
-    QString text = txtTrn->toPlainText();
+    QString text = ui_->txtTrn->toPlainText();
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -4,10 +4,6 @@
 
 #include <memory>
 
-class QLabel;
-class QPlainTextEdit;
-class QPushButton;
-
 namespace Ui {
 class frmTrans;
 }
@@ -31,14 +27,10 @@ public:
     QString sTargetName;
     bool bTargetLoaded = false;
 
-    QLabel* Label1;
-    QLabel* lblCode;
-    QLabel* Label3;
-    QLabel* lblCat;
-    QPlainTextEdit* txtSrc;
-    QPlainTextEdit* txtTrn;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
+    // The entry to edit: its code and category, the source text and the
+    // translation as the target has them now.
+    void ShowEntry(const QString& code, const QString& category, const QString& source,
+                   const QString& translation);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -46,46 +46,35 @@ frmTranser::frmTranser(QWidget* parent)
     ui_->setupUi(this);
     // Fixed English texts: the window reads left to right whatever the table says.
     setLayoutDirection(Qt::LeftToRight);
-    lblSource = ui_->lblSource;
-    cmbSource = ui_->cmbSource;
-    Label1 = ui_->Label1;
-    cmbTrans = ui_->cmbTrans;
-    cmdLoad = ui_->cmdLoad;
-    cmdNew = ui_->cmdNew;
-    cmdEdit = ui_->cmdEdit;
-    cmdDelete = ui_->cmdDelete;
-    cmdEditValue = ui_->cmdEditValue;
-    trlGrid1 = ui_->trlGrid1;
-    trlStatusBar1 = ui_->trlStatusBar1;
-    trlStatusBar1->setSizeGripEnabled(true);
+    ui_->trlStatusBar1->setSizeGripEnabled(true);
 
-    connect(cmbSource, &QComboBox::currentIndexChanged, this, [this] { FillTable(1); });
-    connect(cmbTrans, &QComboBox::currentIndexChanged, this, [this] { FillTable(1); });
-    connect(cmdLoad, &QPushButton::clicked, this, &frmTranser::cmdLoad_Click);
-    connect(cmdNew, &QPushButton::clicked, this, &frmTranser::cmdNew_Click);
-    connect(cmdEdit, &QPushButton::clicked, this, &frmTranser::cmdEdit_Click);
-    connect(cmdDelete, &QPushButton::clicked, this, &frmTranser::cmdDelete_Click);
-    connect(cmdEditValue, &QPushButton::clicked, this, &frmTranser::cmdEditValue_Click);
-    connect(trlGrid1, &TrellisGrid::RowDoubleClick, this, &frmTranser::trlGrid1_RowDoubleClick);
-    connect(trlGrid1, &TrellisGrid::KeyDown, this, &frmTranser::trlGrid1_KeyDown);
+    connect(ui_->cmbSource, &QComboBox::currentIndexChanged, this, [this] { FillTable(1); });
+    connect(ui_->cmbTrans, &QComboBox::currentIndexChanged, this, [this] { FillTable(1); });
+    connect(ui_->cmdLoad, &QPushButton::clicked, this, &frmTranser::cmdLoad_Click);
+    connect(ui_->cmdNew, &QPushButton::clicked, this, &frmTranser::cmdNew_Click);
+    connect(ui_->cmdEdit, &QPushButton::clicked, this, &frmTranser::cmdEdit_Click);
+    connect(ui_->cmdDelete, &QPushButton::clicked, this, &frmTranser::cmdDelete_Click);
+    connect(ui_->cmdEditValue, &QPushButton::clicked, this, &frmTranser::cmdEditValue_Click);
+    connect(ui_->trlGrid1, &TrellisGrid::RowDoubleClick, this, &frmTranser::trlGrid1_RowDoubleClick);
+    connect(ui_->trlGrid1, &TrellisGrid::KeyDown, this, &frmTranser::trlGrid1_KeyDown);
 
     // Load.
     SetCmbs(QString(), QString());
-    trlGrid1->setRedraw(false);
-    trlGrid1->AddColumn(QStringLiteral("Code"), QStringLiteral("Code"), 0, -1, 70);
-    trlGrid1->AddColumn(QStringLiteral("Category"), QStringLiteral("Category"), 0, -1, 120);
-    trlGrid1->AddColumn(QStringLiteral("Source"), QStringLiteral("Source"), 0, -1, 200);
-    trlGrid1->AddColumn(QStringLiteral("Trans"), QStringLiteral("Trans"));
-    QTableView* table = trlGrid1->table();
+    ui_->trlGrid1->setRedraw(false);
+    ui_->trlGrid1->AddColumn(QStringLiteral("Code"), QStringLiteral("Code"), 0, -1, 70);
+    ui_->trlGrid1->AddColumn(QStringLiteral("Category"), QStringLiteral("Category"), 0, -1, 120);
+    ui_->trlGrid1->AddColumn(QStringLiteral("Source"), QStringLiteral("Source"), 0, -1, 200);
+    ui_->trlGrid1->AddColumn(QStringLiteral("Trans"), QStringLiteral("Trans"));
+    QTableView* table = ui_->trlGrid1->table();
     table->setShowGrid(true);
-    trlGrid1->setDefaultRowHeight(table->fontMetrics().height() + 8);
+    ui_->trlGrid1->setDefaultRowHeight(table->fontMetrics().height() + 8);
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionsMovable(false);
     // The headers are English like the rest of the window: left, also when the program reads right to left.
     table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter | Qt::AlignAbsolute);
     {
-        const QSignalBlocker quiet(cmbSource);
-        choose(cmbSource, appSettings(settings::Language::key).text(settings::Language::Select));
+        const QSignalBlocker quiet(ui_->cmbSource);
+        choose(ui_->cmbSource, appSettings(settings::Language::key).text(settings::Language::Select));
     }
     FillTable(1);
 
@@ -96,28 +85,28 @@ frmTranser::frmTranser(QWidget* parent)
 frmTranser::~frmTranser() = default;
 
 QString frmTranser::TargetName() const {
-    return cmbTrans->currentText();
+    return ui_->cmbTrans->currentText();
 }
 
 void frmTranser::SetCmbs(const QString& source, const QString& target) {
-    const QSignalBlocker quietSource(cmbSource);
-    const QSignalBlocker quietTarget(cmbTrans);
-    cmbSource->clear();
-    cmbTrans->clear();
+    const QSignalBlocker quietSource(ui_->cmbSource);
+    const QSignalBlocker quietTarget(ui_->cmbTrans);
+    ui_->cmbSource->clear();
+    ui_->cmbTrans->clear();
     const QStringList names = mdlTrans::TranslationNames();
-    cmbSource->addItems(names);
-    cmbTrans->addItems(names);
-    choose(cmbSource, source);
-    choose(cmbTrans, target);
+    ui_->cmbSource->addItems(names);
+    ui_->cmbTrans->addItems(names);
+    choose(ui_->cmbSource, source);
+    choose(ui_->cmbTrans, target);
 }
 
 void frmTranser::FillTable(int row) {
-    const std::optional<QStringList> source = mdlTrans::ReadTransLines(cmbSource->currentText());
-    const std::optional<QStringList> target = mdlTrans::ReadTransLines(cmbTrans->currentText());
+    const std::optional<QStringList> source = mdlTrans::ReadTransLines(ui_->cmbSource->currentText());
+    const std::optional<QStringList> target = mdlTrans::ReadTransLines(ui_->cmbTrans->currentText());
     targetLoaded_ = target.has_value();
 
-    trlGrid1->Clear();
-    trlGrid1->setRedraw(false);
+    ui_->trlGrid1->Clear();
+    ui_->trlGrid1->setRedraw(false);
     QStringList& working = globals().gsTransLines;
     while (working.size() <= TextTable::kFileLines)
         working.append(QString());
@@ -132,21 +121,21 @@ void frmTranser::FillTable(int row) {
         ++rows;
         if (sourceLine.startsWith(QStringLiteral("''"))) {
             category = sourceLine;
-            trlGrid1->CellDetails(rows, kCode, QString());
+            ui_->trlGrid1->CellDetails(rows, kCode, QString());
             continue;
         }
         if (sourceLine == QStringLiteral("RTL") || sourceLine == QStringLiteral("LTR")) {
-            trlGrid1->CellDetails(rows, kCode, QString());
+            ui_->trlGrid1->CellDetails(rows, kCode, QString());
             continue;
         }
         constexpr int kFormat = TrellisGrid::DT_LEFT | TrellisGrid::DT_VCENTER;
-        trlGrid1->CellDetails(rows, kCode, QString::number(i), kFormat);
-        trlGrid1->CellDetails(rows, kCategory, category, kFormat);
-        trlGrid1->CellDetails(rows, kSource, sourceLine, kFormat);
-        trlGrid1->CellDetails(rows, kTrans, targetLine, kFormat);
+        ui_->trlGrid1->CellDetails(rows, kCode, QString::number(i), kFormat);
+        ui_->trlGrid1->CellDetails(rows, kCategory, category, kFormat);
+        ui_->trlGrid1->CellDetails(rows, kSource, sourceLine, kFormat);
+        ui_->trlGrid1->CellDetails(rows, kTrans, targetLine, kFormat);
     }
-    trlGrid1->setSelectedRow(row);
-    trlGrid1->setRedraw(true);
+    ui_->trlGrid1->setSelectedRow(row);
+    ui_->trlGrid1->setRedraw(true);
 }
 
 bool frmTranser::TransEditable(const QString& name) {
@@ -164,14 +153,12 @@ void frmTranser::cmdLoad_Click() {
 }
 
 void frmTranser::OpenEntry(int row) {
-    const QString code = trlGrid1->CellText(row, kCode);
+    const QString code = ui_->trlGrid1->CellText(row, kCode);
     if (code.isEmpty())
         return;
     frmTrans entry(this);
-    entry.lblCode->setText(code);
-    entry.lblCat->setText(trlGrid1->CellText(row, kCategory));
-    entry.txtSrc->setPlainText(trlGrid1->CellText(row, kSource));
-    entry.txtTrn->setPlainText(trlGrid1->CellText(row, kTrans));
+    entry.ShowEntry(code, ui_->trlGrid1->CellText(row, kCategory), ui_->trlGrid1->CellText(row, kSource),
+                    ui_->trlGrid1->CellText(row, kTrans));
     entry.lSelectedRowNum = row;
     entry.sTargetName = TargetName();
     entry.bTargetLoaded = targetLoaded_;
@@ -226,12 +213,12 @@ void frmTranser::cmdDelete_Click() {
     if (const auto path = mdlTrans::TranslationPath(target); path && QFile::remove(*path) && inUse)
         appSettings(settings::Language::key)
             .SetRegistryValue(settings::Language::Select, mdlTrans::kBuiltInTranslation);
-    SetCmbs(cmbSource->currentText(), QString());
+    SetCmbs(ui_->cmbSource->currentText(), QString());
     FillTable(1);
 }
 
 void frmTranser::cmdEditValue_Click() {
-    OpenEntry(trlGrid1->SelectedRow());
+    OpenEntry(ui_->trlGrid1->SelectedRow());
 }
 
 void frmTranser::trlGrid1_RowDoubleClick(int row, int column) {
@@ -241,7 +228,7 @@ void frmTranser::trlGrid1_RowDoubleClick(int row, int column) {
 
 void frmTranser::trlGrid1_KeyDown(int keyCode) {
     if (keyCode == kEnterKey)
-        OpenEntry(trlGrid1->SelectedRow());
+        OpenEntry(ui_->trlGrid1->SelectedRow());
 }
 
 } // namespace zolt::desktop

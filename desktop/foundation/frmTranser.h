@@ -6,18 +6,11 @@
 
 #include <memory>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
-
 namespace Ui {
 class frmTranser;
 }
 
 namespace zolt::desktop {
-
-class TrellisGrid;
-class TrellisStatusBar;
 
 // The translation editor: a source translation beside a target one, entry by
 // entry (texts 11 to 1000), grouped by the source's category lines. Opens an
@@ -55,18 +48,6 @@ public:
     // Opens the entry of a grid row in frmTrans (modal); rows without a code
     // open nothing.
     void OpenEntry(int row);
-
-    QLabel* lblSource;
-    QComboBox* cmbSource;
-    QLabel* Label1;
-    QComboBox* cmbTrans;
-    QPushButton* cmdLoad;
-    QPushButton* cmdNew;
-    QPushButton* cmdEdit;
-    QPushButton* cmdDelete;
-    QPushButton* cmdEditValue;
-    TrellisGrid* trlGrid1;
-    TrellisStatusBar* trlStatusBar1;
 
 private:
     void cmdNew_Click();

@@ -1,6 +1,7 @@
 #include "desktop/foundation/mdlPhoeTTS.h"
 
 #include "calldata/CallTemplates.h"
+#include "common/CallRecord.h"
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 #include "common/ReplaceInOrder.h"
@@ -29,21 +30,24 @@ MailboxKeys storedKeys() {
     return keys;
 }
 
-// No word exists for a type outside 0 to 4; it becomes the empty text.
-QString callTypeText(qint16 type) {
+// The desktop's own words for the types "0" to "4"; any other type becomes
+// the empty text.
+QString callTypeText(const QString& type) {
     static const QString names[] = {
         QStringLiteral("In Coming Call"),          QStringLiteral("Out Going Call"),
         QStringLiteral("Voice Message"),           QStringLiteral("In Coming Recorded Call"),
         QStringLiteral("Out Going Recorded Call"),
     };
-    return type >= 0 && type <= 4 ? names[type] : QString();
+    bool number = false;
+    const int at = type.toInt(&number);
+    return number && type.size() == 1 && at >= 0 && at <= 4 ? names[at] : QString();
 }
 
 } // namespace
 
-CallInfo SampleCall() {
+calldata::CallInfo SampleCall() {
     const QDateTime now = zolt::now();
-    CallInfo call;
+    calldata::CallInfo call;
     call.CallerName = QStringLiteral("Sample Caller Name");
     call.CallerNumber = QStringLiteral("Sample Caller Number");
     call.CallDate = shortDate(now.date());
@@ -52,7 +56,7 @@ CallInfo SampleCall() {
     call.Length = QStringLiteral("00:03:25");
     call.Contact = QStringLiteral("Contact");
     call.ReadFlag = 0;
-    call.CallType = 2;
+    call.CallType = QStringLiteral("2");
     return call;
 }
 
@@ -64,9 +68,9 @@ MailboxKeys currentKeys() {
     return keySource() ? keySource()() : storedKeys();
 }
 
-QString FillCallTemplate(const QString& text, const CallInfo& call) {
+QString FillCallTemplate(const QString& text, const calldata::CallInfo& call) {
     const MailboxKeys keys = currentKeys();
-    const bool message = call.CallType >= 2 && call.CallType <= 4;
+    const bool message = hasMessageFile(call.CallType);
     return replaceInOrder(text, {
                                     {QStringLiteral("<CALLER_NUMBER>"), call.CallerNumber},
                                     {QStringLiteral("<CALLER_NAME>"), call.CallerName},

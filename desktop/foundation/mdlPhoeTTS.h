@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calldata/CallTemplates.h"
+
 #include <QString>
 
 #include <functional>
@@ -12,23 +14,9 @@ namespace zolt::desktop {
 // (always the word "Number") and the placeholders it knows (no "<MARK>").
 namespace mdlPhoeTTS {
 
-// The call a preview expands; callers pass SampleCall().
-struct CallInfo {
-    QString CallerName;
-    QString CallerNumber;
-    QString CallTime;
-    QString CallDate;
-    QString MessagePath;
-    QString Length;
-    QString Contact;
-    qint16 ReadFlag = 0;
-    // 0 in, 1 out, 2 voice message, 3 recorded in, 4 recorded out.
-    qint16 CallType = 0;
-};
-
-// The fixed sample call, built afresh: today's date and the current time,
-// the installation folder as its path.
-CallInfo SampleCall();
+// The fixed sample call a preview expands, built afresh: today's date and the
+// current time, the installation folder as its path, a voice message.
+calldata::CallInfo SampleCall();
 
 // The voice mailbox's six keys, as the voice-menu dialog's boxes hold them.
 struct MailboxKeys {
@@ -48,7 +36,7 @@ void setKeySource(KeySource source);
 MailboxKeys currentKeys();
 
 // The call placeholders and the six key placeholders, in their fixed order.
-QString FillCallTemplate(const QString& text, const CallInfo& call);
+QString FillCallTemplate(const QString& text, const calldata::CallInfo& call);
 // The four count placeholders, each becoming "Number".
 QString FillCountsTemplate(const QString& text);
 

@@ -129,7 +129,7 @@ bool frmMain::runMenuCommand(const QString& key) {
         neighbour<NotifySettings>().ShowAccess(2);
     } else if (is({"cpLogWeb-Server"})) {
         frmLog journal(this);
-        journal.cmbWhatToShow->setCurrentIndex(mdlLog::kWebJournals);
+        journal.ShowKind(mdlLog::kWebJournals);
         journal.exec();
     } else if (is({"cpServerMailNotice"})) {
         neighbour<NotifySettings>().ShowSmtp();

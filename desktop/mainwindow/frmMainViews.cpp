@@ -8,6 +8,7 @@
 #include "common/FolderKeys.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/WaitCursor.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
@@ -19,7 +20,6 @@
 
 #include "ui_frmMain.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QProgressBar>
 
@@ -33,15 +33,6 @@ const QString kLastKey = QStringLiteral("Last");
 const QString kLogKey = QStringLiteral("\\Data\\Log\\");
 const QString kSavedKey = QStringLiteral("\\Data\\Saved\\");
 const QString kRecycleKey = QStringLiteral("\\Data\\Recycle\\");
-
-// The hourglass while the rows are sorted.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 

@@ -53,7 +53,7 @@ void NotifySettingsImpl::ShowForward() {
 
 void NotifySettingsImpl::ShowForwardSendingMail() {
     frmForward dialog(mainWindowWidget());
-    dialog.chkSendToMail->setChecked(true);
+    dialog.SendToMail();
     notify::runModal(dialog);
 }
 

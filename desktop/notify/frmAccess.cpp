@@ -45,98 +45,72 @@ frmAccess::frmAccess(QWidget* parent)
       ui_(std::make_unique<Ui::frmAccess>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmAccess"));
-    TabPhone = ui_->TabPhone;
-    lblPhone = ui_->lblPhone;
-    chkAllowRemoteAccess = ui_->chkAllowRemoteAccess;
-    lblDigitToEnter = ui_->lblDigitToEnter;
-    txtDigitsToEnter = ui_->txtDigitsToEnter;
-    lblConfirmDigit = ui_->lblConfirmDigit;
-    cmbConfirmDigit = ui_->cmbConfirmDigit;
-    cmdEditVoiceMenu = ui_->cmdEditVoiceMenu;
-    chkAllowCallerNameNumAccess = ui_->chkAllowCallerNameNumAccess;
-    lblAccessCallerName = ui_->lblAccessCallerName;
-    txtAccessCallerName = ui_->txtAccessCallerName;
-    lblAccessCallerNumber = ui_->lblAccessCallerNumber;
-    txtAccessCallerNumber = ui_->txtAccessCallerNumber;
-    TabWeb = ui_->TabWeb;
-    lblWeb = ui_->lblWeb;
-    chkAllowWWWRemoteAccess = ui_->chkAllowWWWRemoteAccess;
-    lblOpenPort = ui_->lblOpenPort;
-    txtWWWPort = ui_->txtWWWPort;
-    chkWWWProtect = ui_->chkWWWProtect;
-    lblUserName = ui_->lblUserName;
-    txtWWWUserName = ui_->txtWWWUserName;
-    lblPass = ui_->lblPass;
-    txtWWWPass = ui_->txtWWWPass;
-    cmdTest = ui_->cmdTest;
-    cmdOk = ui_->cmdOk;
-    cmdCancel = ui_->cmdCancel;
-    cmdHelp = ui_->cmdHelp;
 
     balloon_ = new cTextBoxXP(this);
-    webPassword_ = new notify::SecretBox(txtWWWPass);
-    accessDigits_ = new notify::SecretBox(txtDigitsToEnter);
+    webPassword_ = new notify::SecretBox(ui_->txtWWWPass);
+    accessDigits_ = new notify::SecretBox(ui_->txtDigitsToEnter);
 
     ApplyRTL(this);
-    notify::alignRight({lblPhone,
-                        lblDigitToEnter,
-                        lblConfirmDigit,
-                        lblAccessCallerName,
-                        lblAccessCallerNumber,
-                        lblWeb,
-                        lblOpenPort,
-                        lblUserName,
-                        lblPass,
-                        txtDigitsToEnter,
-                        txtAccessCallerName,
-                        txtAccessCallerNumber,
-                        txtWWWPort,
-                        txtWWWUserName,
-                        txtWWWPass,
-                        cmbConfirmDigit,
-                        cmdEditVoiceMenu,
-                        chkAllowRemoteAccess,
-                        chkAllowCallerNameNumAccess,
-                        chkAllowWWWRemoteAccess,
-                        chkWWWProtect});
+    notify::alignRight({ui_->lblPhone,
+                        ui_->lblDigitToEnter,
+                        ui_->lblConfirmDigit,
+                        ui_->lblAccessCallerName,
+                        ui_->lblAccessCallerNumber,
+                        ui_->lblWeb,
+                        ui_->lblOpenPort,
+                        ui_->lblUserName,
+                        ui_->lblPass,
+                        ui_->txtDigitsToEnter,
+                        ui_->txtAccessCallerName,
+                        ui_->txtAccessCallerNumber,
+                        ui_->txtWWWPort,
+                        ui_->txtWWWUserName,
+                        ui_->txtWWWPass,
+                        ui_->cmbConfirmDigit,
+                        ui_->cmdEditVoiceMenu,
+                        ui_->chkAllowRemoteAccess,
+                        ui_->chkAllowCallerNameNumAccess,
+                        ui_->chkAllowWWWRemoteAccess,
+                        ui_->chkWWWProtect});
 
     setWindowTitle(gsTextTable(106));
-    lblPhone->setText(gsTextTable(339));
-    chkAllowRemoteAccess->setText(gsTextTable(340));
-    lblDigitToEnter->setText(gsTextTable(341));
-    lblConfirmDigit->setText(gsTextTable(358));
-    cmdEditVoiceMenu->setText(gsTextTable(349));
-    chkAllowCallerNameNumAccess->setText(gsTextTable(355));
-    lblAccessCallerName->setText(gsTextTable(356));
-    lblAccessCallerNumber->setText(gsTextTable(357));
-    lblWeb->setText(gsTextTable(331));
-    chkAllowWWWRemoteAccess->setText(gsTextTable(332));
-    lblOpenPort->setText(gsTextTable(333));
-    chkWWWProtect->setText(gsTextTable(334));
-    lblUserName->setText(gsTextTable(335));
-    lblPass->setText(gsTextTable(336));
-    cmdTest->setText(gsTextTable(337));
-    cmdOk->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    cmdHelp->setText(QStringLiteral("Help"));
-    lblDigitToEnter->setBuddy(txtDigitsToEnter);
-    lblConfirmDigit->setBuddy(cmbConfirmDigit);
-    lblAccessCallerName->setBuddy(txtAccessCallerName);
-    lblAccessCallerNumber->setBuddy(txtAccessCallerNumber);
-    lblOpenPort->setBuddy(txtWWWPort);
-    lblUserName->setBuddy(txtWWWUserName);
-    lblPass->setBuddy(txtWWWPass);
-    cmdOk->setDefault(true);
-    txtWWWPort->setText(QStringLiteral("80"));
-    txtWWWPort->setMaxLength(5);
-    txtWWWPort->setFixedWidth(txtWWWPort->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
-    notify::limitToDigits(txtWWWPort, balloon_);
+    ui_->lblPhone->setText(gsTextTable(339));
+    ui_->chkAllowRemoteAccess->setText(gsTextTable(340));
+    ui_->lblDigitToEnter->setText(gsTextTable(341));
+    ui_->lblConfirmDigit->setText(gsTextTable(358));
+    ui_->cmdEditVoiceMenu->setText(gsTextTable(349));
+    ui_->chkAllowCallerNameNumAccess->setText(gsTextTable(355));
+    ui_->lblAccessCallerName->setText(gsTextTable(356));
+    ui_->lblAccessCallerNumber->setText(gsTextTable(357));
+    ui_->lblWeb->setText(gsTextTable(331));
+    ui_->chkAllowWWWRemoteAccess->setText(gsTextTable(332));
+    ui_->lblOpenPort->setText(gsTextTable(333));
+    ui_->chkWWWProtect->setText(gsTextTable(334));
+    ui_->lblUserName->setText(gsTextTable(335));
+    ui_->lblPass->setText(gsTextTable(336));
+    ui_->cmdTest->setText(gsTextTable(337));
+    ui_->cmdOk->setText(gsTextTable(11));
+    ui_->cmdCancel->setText(gsTextTable(12));
+    ui_->cmdHelp->setText(QStringLiteral("Help"));
+    ui_->lblDigitToEnter->setBuddy(ui_->txtDigitsToEnter);
+    ui_->lblConfirmDigit->setBuddy(ui_->cmbConfirmDigit);
+    ui_->lblAccessCallerName->setBuddy(ui_->txtAccessCallerName);
+    ui_->lblAccessCallerNumber->setBuddy(ui_->txtAccessCallerNumber);
+    ui_->lblOpenPort->setBuddy(ui_->txtWWWPort);
+    ui_->lblUserName->setBuddy(ui_->txtWWWUserName);
+    ui_->lblPass->setBuddy(ui_->txtWWWPass);
+    ui_->cmdOk->setDefault(true);
+    ui_->txtWWWPort->setText(QStringLiteral("80"));
+    ui_->txtWWWPort->setMaxLength(5);
+    ui_->txtWWWPort->setFixedWidth(
+        ui_->txtWWWPort->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+    notify::limitToDigits(ui_->txtWWWPort, balloon_);
 
-    cmbConfirmDigit->clear();
+    ui_->cmbConfirmDigit->clear();
     for (int d = 0; d <= 9; ++d)
-        cmbConfirmDigit->addItem(QString::number(d));
-    cmbConfirmDigit->addItem(QStringLiteral("*"));
-    cmbConfirmDigit->addItem(QStringLiteral("#"));
+        ui_->cmbConfirmDigit->addItem(QString::number(d));
+    ui_->cmbConfirmDigit->addItem(QStringLiteral("*"));
+    ui_->cmbConfirmDigit->addItem(QStringLiteral("#"));
 
     TabControl1 = new TrellisTabControl(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
@@ -146,65 +120,70 @@ frmAccess::frmAccess(QWidget* parent)
     TabControl1->setImageList(images);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, TabControl1);
     TabControl1->AddTab(QStringLiteral("TabPhoneAccess"), gsTextTable(351), SharedImage::PhoneAccessOn,
-                        TabPhone);
-    TabControl1->AddTab(QStringLiteral("TabInternetAccess"), gsTextTable(350), SharedImage::WebOn, TabWeb);
+                        ui_->TabPhone);
+    TabControl1->AddTab(QStringLiteral("TabInternetAccess"), gsTextTable(350), SharedImage::WebOn,
+                        ui_->TabWeb);
     TabControl1->SelectTab(1);
     setMinimumWidth(440);
 
     RegistryRoutines reg = appSettings(settings::TabInternetAccess::key);
-    notify::readCheck(chkAllowWWWRemoteAccess, reg, settings::TabInternetAccess::chkAllowWWWRemoteAccess);
-    txtWWWPort->setText(reg.text(settings::TabInternetAccess::txtWWWPort));
-    notify::readCheck(chkWWWProtect, reg, settings::TabInternetAccess::chkWWWProtect);
-    txtWWWUserName->setText(reg.text(settings::TabInternetAccess::txtWWWUserName));
+    notify::readCheck(ui_->chkAllowWWWRemoteAccess, reg,
+                      settings::TabInternetAccess::chkAllowWWWRemoteAccess);
+    ui_->txtWWWPort->setText(reg.text(settings::TabInternetAccess::txtWWWPort));
+    notify::readCheck(ui_->chkWWWProtect, reg, settings::TabInternetAccess::chkWWWProtect);
+    ui_->txtWWWUserName->setText(reg.text(settings::TabInternetAccess::txtWWWUserName));
     webPassword_->load(reg.text(settings::TabInternetAccess::txtWWWPass));
     reg.Subkey = settings::TabPhoneAccess::key;
-    notify::readCheck(chkAllowRemoteAccess, reg, settings::TabPhoneAccess::chkAllowRemoteAccess);
+    notify::readCheck(ui_->chkAllowRemoteAccess, reg, settings::TabPhoneAccess::chkAllowRemoteAccess);
     accessDigits_->load(reg.text(settings::TabPhoneAccess::txtDigitsToEnter));
-    notify::readCheck(chkAllowCallerNameNumAccess, reg,
+    notify::readCheck(ui_->chkAllowCallerNameNumAccess, reg,
                       settings::TabPhoneAccess::chkAllowCallerNameNumAccess);
-    txtAccessCallerNumber->setText(reg.text(settings::TabPhoneAccess::txtAccessCallerNumber));
-    txtAccessCallerName->setText(reg.text(settings::TabPhoneAccess::txtAccessCallerName));
-    cmbConfirmDigit->setCurrentIndex(
-        cmbConfirmDigit->findText(reg.text(settings::TabPhoneAccess::cmbConfirmDigit)));
+    ui_->txtAccessCallerNumber->setText(reg.text(settings::TabPhoneAccess::txtAccessCallerNumber));
+    ui_->txtAccessCallerName->setText(reg.text(settings::TabPhoneAccess::txtAccessCallerName));
+    ui_->cmbConfirmDigit->setCurrentIndex(
+        ui_->cmbConfirmDigit->findText(reg.text(settings::TabPhoneAccess::cmbConfirmDigit)));
 
     chkAllowRemoteAccess_Click();
     chkAllowWWWRemoteAccess_Click();
 
-    connect(chkAllowRemoteAccess, &QCheckBox::toggled, this, &frmAccess::chkAllowRemoteAccess_Click);
-    connect(chkAllowCallerNameNumAccess, &QCheckBox::toggled, this,
+    connect(ui_->chkAllowRemoteAccess, &QCheckBox::toggled, this, &frmAccess::chkAllowRemoteAccess_Click);
+    connect(ui_->chkAllowCallerNameNumAccess, &QCheckBox::toggled, this,
             &frmAccess::chkAllowCallerNameNumAccess_Click);
-    connect(chkAllowWWWRemoteAccess, &QCheckBox::toggled, this, &frmAccess::chkAllowWWWRemoteAccess_Click);
-    connect(chkWWWProtect, &QCheckBox::toggled, this, &frmAccess::chkWWWProtect_Click);
+    connect(ui_->chkAllowWWWRemoteAccess, &QCheckBox::toggled, this,
+            &frmAccess::chkAllowWWWRemoteAccess_Click);
+    connect(ui_->chkWWWProtect, &QCheckBox::toggled, this, &frmAccess::chkWWWProtect_Click);
     connect(TabControl1, &TrellisTabControl::TabClick, this, &frmAccess::TabControl1_TabClick);
-    connect(cmdOk, &QPushButton::clicked, this, &frmAccess::cmdOk_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmAccess::cmdCancel_Click);
-    connect(cmdTest, &QPushButton::clicked, this, &frmAccess::cmdTest_Click);
-    connect(cmdHelp, &QPushButton::clicked, this, &frmAccess::cmdHelp_Click);
-    connect(cmdEditVoiceMenu, &QPushButton::clicked, this, &frmAccess::cmdEditVoiceMenu_Click);
+    connect(ui_->cmdOk, &QPushButton::clicked, this, &frmAccess::cmdOk_Click);
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmAccess::cmdCancel_Click);
+    connect(ui_->cmdTest, &QPushButton::clicked, this, &frmAccess::cmdTest_Click);
+    connect(ui_->cmdHelp, &QPushButton::clicked, this, &frmAccess::cmdHelp_Click);
+    connect(ui_->cmdEditVoiceMenu, &QPushButton::clicked, this, &frmAccess::cmdEditVoiceMenu_Click);
 }
 
 frmAccess::~frmAccess() = default;
 
 void frmAccess::chkAllowRemoteAccess_Click() {
-    enableAll({lblDigitToEnter, txtDigitsToEnter, chkAllowCallerNameNumAccess, cmdEditVoiceMenu,
-               lblConfirmDigit, cmbConfirmDigit},
-              chkAllowRemoteAccess->isChecked());
+    enableAll({ui_->lblDigitToEnter, ui_->txtDigitsToEnter, ui_->chkAllowCallerNameNumAccess,
+               ui_->cmdEditVoiceMenu, ui_->lblConfirmDigit, ui_->cmbConfirmDigit},
+              ui_->chkAllowRemoteAccess->isChecked());
     chkAllowCallerNameNumAccess_Click();
 }
 
 void frmAccess::chkAllowCallerNameNumAccess_Click() {
-    enableAll({lblAccessCallerName, txtAccessCallerName, lblAccessCallerNumber, txtAccessCallerNumber},
-              chkAllowCallerNameNumAccess->isChecked() && chkAllowRemoteAccess->isChecked());
+    enableAll({ui_->lblAccessCallerName, ui_->txtAccessCallerName, ui_->lblAccessCallerNumber,
+               ui_->txtAccessCallerNumber},
+              ui_->chkAllowCallerNameNumAccess->isChecked() && ui_->chkAllowRemoteAccess->isChecked());
 }
 
 void frmAccess::chkAllowWWWRemoteAccess_Click() {
-    enableAll({lblOpenPort, txtWWWPort, chkWWWProtect, cmdTest}, chkAllowWWWRemoteAccess->isChecked());
+    enableAll({ui_->lblOpenPort, ui_->txtWWWPort, ui_->chkWWWProtect, ui_->cmdTest},
+              ui_->chkAllowWWWRemoteAccess->isChecked());
     chkWWWProtect_Click();
 }
 
 void frmAccess::chkWWWProtect_Click() {
-    enableAll({lblUserName, txtWWWUserName, lblPass, txtWWWPass},
-              chkWWWProtect->isChecked() && chkAllowWWWRemoteAccess->isChecked());
+    enableAll({ui_->lblUserName, ui_->txtWWWUserName, ui_->lblPass, ui_->txtWWWPass},
+              ui_->chkWWWProtect->isChecked() && ui_->chkAllowWWWRemoteAccess->isChecked());
 }
 
 void frmAccess::TabControl1_TabClick(int tab) {
@@ -223,8 +202,8 @@ bool frmAccess::refuseWebValue(long text, QWidget* box) {
 // is switched on (also from the status bar): a port is always a valid one.
 bool frmAccess::checkPortRange() {
     bool ok = false;
-    const long port = notify::wholeNumber(txtWWWPort->text(), &ok);
-    return ok && port >= 1 && port <= 65535 ? true : refuseWebValue(985, txtWWWPort);
+    const long port = notify::wholeNumber(ui_->txtWWWPort->text(), &ok);
+    return ok && port >= 1 && port <= 65535 ? true : refuseWebValue(985, ui_->txtWWWPort);
 }
 
 bool frmAccess::checkWebValues() {
@@ -232,22 +211,22 @@ bool frmAccess::checkWebValues() {
     if (!checkPortRange())
         return false;
     bool whole = false;
-    const long port = notify::wholeNumber(txtWWWPort->text(), &whole);
+    const long port = notify::wholeNumber(ui_->txtWWWPort->text(), &whole);
     if (port < 1024 &&
         mdlFunctions::ShowMessage(mdlFunctions::InsertParam(gsTextTable(986), QString::number(port)), true) !=
             vbYes) {
         TabControl1->SelectTab(QStringLiteral("TabInternetAccess"));
-        txtWWWPort->setFocus();
+        ui_->txtWWWPort->setFocus();
         return false;
     }
-    if (chkWWWProtect->isChecked()) {
-        if (txtWWWUserName->text().trimmed().isEmpty())
-            return refuse(983, txtWWWUserName);
+    if (ui_->chkWWWProtect->isChecked()) {
+        if (ui_->txtWWWUserName->text().trimmed().isEmpty())
+            return refuse(983, ui_->txtWWWUserName);
         if (webPassword_->value().isEmpty())
-            return refuse(983, txtWWWPass);
+            return refuse(983, ui_->txtWWWPass);
     } else if (mdlFunctions::ShowMessage(gsTextTable(984), true) != vbYes) {
         TabControl1->SelectTab(QStringLiteral("TabInternetAccess"));
-        chkWWWProtect->setFocus();
+        ui_->chkWWWProtect->setFocus();
         return false;
     }
     return true;
@@ -256,35 +235,36 @@ bool frmAccess::checkWebValues() {
 void frmAccess::writeWebValues() {
     RegistryRoutines reg = appSettings(settings::TabInternetAccess::key);
     reg.SetRegistryValue(settings::TabInternetAccess::chkAllowWWWRemoteAccess,
-                         notify::checkText(chkAllowWWWRemoteAccess));
-    reg.SetRegistryValue(settings::TabInternetAccess::txtWWWPort, txtWWWPort->text());
-    reg.SetRegistryValue(settings::TabInternetAccess::chkWWWProtect, notify::checkText(chkWWWProtect));
-    reg.SetRegistryValue(settings::TabInternetAccess::txtWWWUserName, txtWWWUserName->text());
+                         notify::checkText(ui_->chkAllowWWWRemoteAccess));
+    reg.SetRegistryValue(settings::TabInternetAccess::txtWWWPort, ui_->txtWWWPort->text());
+    reg.SetRegistryValue(settings::TabInternetAccess::chkWWWProtect, notify::checkText(ui_->chkWWWProtect));
+    reg.SetRegistryValue(settings::TabInternetAccess::txtWWWUserName, ui_->txtWWWUserName->text());
     reg.SetRegistryValue(settings::TabInternetAccess::txtWWWPass, webPassword_->value());
 }
 
 void frmAccess::cmdOk_Click() {
-    if (txtWWWPort->text().isEmpty())
-        txtWWWPort->setText(QStringLiteral("80"));
-    if (chkAllowWWWRemoteAccess->isChecked() ? !checkWebValues() : !checkPortRange())
+    if (ui_->txtWWWPort->text().isEmpty())
+        ui_->txtWWWPort->setText(QStringLiteral("80"));
+    if (ui_->chkAllowWWWRemoteAccess->isChecked() ? !checkWebValues() : !checkPortRange())
         return;
     writeWebValues();
-    neighbour<ServiceLink>().SendProcess(chkAllowWWWRemoteAccess->isChecked() ? QStringLiteral("OPEN_WEB")
-                                                                              : QStringLiteral("CLOSE_WEB"));
+    neighbour<ServiceLink>().SendProcess(
+        ui_->chkAllowWWWRemoteAccess->isChecked() ? QStringLiteral("OPEN_WEB") : QStringLiteral("CLOSE_WEB"));
 
     RegistryRoutines reg = appSettings(settings::TabPhoneAccess::key);
     reg.SetRegistryValue(settings::TabPhoneAccess::chkAllowRemoteAccess,
-                         notify::checkText(chkAllowRemoteAccess));
-    reg.SetRegistryValue(settings::TabPhoneAccess::txtAccessCallerName, txtAccessCallerName->text());
-    reg.SetRegistryValue(settings::TabPhoneAccess::txtAccessCallerNumber, txtAccessCallerNumber->text());
+                         notify::checkText(ui_->chkAllowRemoteAccess));
+    reg.SetRegistryValue(settings::TabPhoneAccess::txtAccessCallerName, ui_->txtAccessCallerName->text());
+    reg.SetRegistryValue(settings::TabPhoneAccess::txtAccessCallerNumber, ui_->txtAccessCallerNumber->text());
     reg.SetRegistryValue(settings::TabPhoneAccess::txtDigitsToEnter, accessDigits_->value());
     reg.SetRegistryValue(settings::TabPhoneAccess::chkAllowCallerNameNumAccess,
-                         notify::checkText(chkAllowCallerNameNumAccess));
-    reg.SetRegistryValue(settings::TabPhoneAccess::cmbConfirmDigit, cmbConfirmDigit->currentText());
+                         notify::checkText(ui_->chkAllowCallerNameNumAccess));
+    reg.SetRegistryValue(settings::TabPhoneAccess::cmbConfirmDigit, ui_->cmbConfirmDigit->currentText());
 
-    notify::setMainIndicator(2, chkAllowWWWRemoteAccess->isChecked(), SharedImage::WebOn, SharedImage::WebOff,
-                             QStringLiteral("cpOpenWeb-Server"), QStringLiteral("cpCloseWeb-Server"));
-    notify::setMainIndicator(1, chkAllowRemoteAccess->isChecked(), SharedImage::PhoneAccessOn,
+    notify::setMainIndicator(2, ui_->chkAllowWWWRemoteAccess->isChecked(), SharedImage::WebOn,
+                             SharedImage::WebOff, QStringLiteral("cpOpenWeb-Server"),
+                             QStringLiteral("cpCloseWeb-Server"));
+    notify::setMainIndicator(1, ui_->chkAllowRemoteAccess->isChecked(), SharedImage::PhoneAccessOn,
                              SharedImage::PhoneAccessOff, QStringLiteral("cpOpenVoiceMail"),
                              QStringLiteral("cpCloseVoiceMail"));
     accept();
@@ -300,7 +280,7 @@ void frmAccess::cmdTest_Click() {
     writeWebValues();
     if (!neighbour<ServiceLink>().SendProcess(QStringLiteral("OPEN_WEB")))
         return;
-    const QUrl pages(QStringLiteral("http://127.0.0.1:%1/").arg(txtWWWPort->text()));
+    const QUrl pages(QStringLiteral("http://127.0.0.1:%1/").arg(ui_->txtWWWPort->text()));
     if (!browserOpener())
         mdlFunctions::OpenWebPages(pages);
     else if (!browserOpener()(pages))

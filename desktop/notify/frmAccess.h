@@ -6,12 +6,6 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
 namespace Ui {
 class frmAccess;
 }
@@ -55,33 +49,6 @@ public:
     void cmdEditVoiceMenu_Click();
 
     TrellisTabControl* TabControl1;
-    QWidget* TabPhone;
-    QLabel* lblPhone;
-    QCheckBox* chkAllowRemoteAccess;
-    QLabel* lblDigitToEnter;
-    QLineEdit* txtDigitsToEnter;
-    QLabel* lblConfirmDigit;
-    QComboBox* cmbConfirmDigit;
-    QPushButton* cmdEditVoiceMenu;
-    QCheckBox* chkAllowCallerNameNumAccess;
-    QLabel* lblAccessCallerName;
-    QLineEdit* txtAccessCallerName;
-    QLabel* lblAccessCallerNumber;
-    QLineEdit* txtAccessCallerNumber;
-    QWidget* TabWeb;
-    QLabel* lblWeb;
-    QCheckBox* chkAllowWWWRemoteAccess;
-    QLabel* lblOpenPort;
-    QLineEdit* txtWWWPort;
-    QCheckBox* chkWWWProtect;
-    QLabel* lblUserName;
-    QLineEdit* txtWWWUserName;
-    QLabel* lblPass;
-    QLineEdit* txtWWWPass;
-    QPushButton* cmdTest;
-    QPushButton* cmdOk;
-    QPushButton* cmdCancel;
-    QPushButton* cmdHelp;
 
     notify::SecretBox* webPassword() const { return webPassword_; }
     notify::SecretBox* accessDigits() const { return accessDigits_; }

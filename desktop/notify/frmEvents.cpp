@@ -70,174 +70,44 @@ frmEvents::frmEvents(QWidget* parent)
       ui_(std::make_unique<Ui::frmEvents>()), wave_(std::make_unique<wave::Wave>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmEvents"));
-    TabInCommingCall = ui_->TabInCommingCall;
-    TabDisconnectCall = ui_->TabDisconnectCall;
-    TabAdvanced = ui_->TabAdvanced;
-    lblInCom = ui_->lblInCom;
-    chkViewCD_IC = ui_->chkViewCD_IC;
-    cmbCallDisplayStyleIncomming = ui_->cmbCallDisplayStyleIncomming;
-    lblTry_IC = ui_->lblTry_IC;
-    chkPlayIn_IC = ui_->chkPlayIn_IC;
-    CmbPlayWhen_IC = ui_->CmbPlayWhen_IC;
-    chkSayInCall_IC = ui_->chkSayInCall_IC;
-    txtTTS_IC = ui_->txtTTS_IC;
-    cmdSay_IC = ui_->cmdSay_IC;
-    cmdStopSay_IC = ui_->cmdStopSay_IC;
-    chkViewLineControl_IC = ui_->chkViewLineControl_IC;
-    chkWhenCallerID = ui_->chkWhenCallerID;
-    lblDis = ui_->lblDis;
-    chkViewCD_DC = ui_->chkViewCD_DC;
-    cmbCallDisplayStyleDiconnect = ui_->cmbCallDisplayStyleDiconnect;
-    lblTry_DC = ui_->lblTry_DC;
-    chkPlayIn_DC = ui_->chkPlayIn_DC;
-    CmbPlayWhen_DC = ui_->CmbPlayWhen_DC;
-    chkSayInCall_DC = ui_->chkSayInCall_DC;
-    txtTTS_DC = ui_->txtTTS_DC;
-    cmdSay_DC = ui_->cmdSay_DC;
-    cmdStopSay_DC = ui_->cmdStopSay_DC;
-    chkOnlyIfGotMessage = ui_->chkOnlyIfGotMessage;
-    chkOpenApplication_DC = ui_->chkOpenApplication_DC;
-    chkClosePersonalAfrter = ui_->chkClosePersonalAfrter;
-    txtCLosePersonalAfter = ui_->txtCLosePersonalAfter;
-    chkAnimate = ui_->chkAnimate;
-    sldAnimateVal = ui_->sldAnimateVal;
-    lblAnimateVal = ui_->lblAnimateVal;
-    ptnDefault = ui_->ptnDefault;
-    ptnPersonal = ui_->ptnPersonal;
-    lblTitle = ui_->lblTitle;
-    lblBG = ui_->lblBG;
-    lblFontColor = ui_->lblFontColor;
-    picTitle = ui_->picTitle;
-    picBG = ui_->picBG;
-    picFont = ui_->picFont;
-    cndTest = ui_->cndTest;
-    lblCLoseBallonAfter = ui_->lblCLoseBallonAfter;
-    txtCLoseBallonAfter = ui_->txtCLoseBallonAfter;
-    cmdOk = ui_->cmdOk;
-    cmdCancel = ui_->cmdCancel;
-    Command1 = ui_->Command1;
 
     wave_->Open();
     balloon_ = new cTextBoxXP(this);
 
     ApplyRTL(this);
-    notify::alignRight({lblInCom,
-                        lblDis,
-                        lblTitle,
-                        lblBG,
-                        lblFontColor,
-                        lblCLoseBallonAfter,
-                        chkViewCD_IC,
-                        chkPlayIn_IC,
-                        chkSayInCall_IC,
-                        chkViewLineControl_IC,
-                        chkWhenCallerID,
-                        chkViewCD_DC,
-                        chkPlayIn_DC,
-                        chkSayInCall_DC,
-                        chkOnlyIfGotMessage,
-                        chkOpenApplication_DC,
-                        chkClosePersonalAfrter,
-                        chkAnimate,
-                        ptnDefault,
-                        ptnPersonal,
-                        cmbCallDisplayStyleIncomming,
-                        cmbCallDisplayStyleDiconnect,
-                        CmbPlayWhen_IC,
-                        CmbPlayWhen_DC});
+    notify::alignRight({ui_->lblInCom,
+                        ui_->lblDis,
+                        ui_->lblTitle,
+                        ui_->lblBG,
+                        ui_->lblFontColor,
+                        ui_->lblCLoseBallonAfter,
+                        ui_->chkViewCD_IC,
+                        ui_->chkPlayIn_IC,
+                        ui_->chkSayInCall_IC,
+                        ui_->chkViewLineControl_IC,
+                        ui_->chkWhenCallerID,
+                        ui_->chkViewCD_DC,
+                        ui_->chkPlayIn_DC,
+                        ui_->chkSayInCall_DC,
+                        ui_->chkOnlyIfGotMessage,
+                        ui_->chkOpenApplication_DC,
+                        ui_->chkClosePersonalAfrter,
+                        ui_->chkAnimate,
+                        ui_->ptnDefault,
+                        ui_->ptnPersonal,
+                        ui_->cmbCallDisplayStyleIncomming,
+                        ui_->cmbCallDisplayStyleDiconnect,
+                        ui_->CmbPlayWhen_IC,
+                        ui_->CmbPlayWhen_DC});
 
-    setWindowTitle(gsTextTable(270));
-    lblInCom->setText(gsTextTable(272));
-    lblDis->setText(gsTextTable(278));
-    for (QCheckBox* box : {chkViewCD_IC, chkViewCD_DC})
-        box->setText(gsTextTable(273));
-    for (QCheckBox* box : {chkPlayIn_IC, chkPlayIn_DC})
-        box->setText(gsTextTable(274));
-    for (QCheckBox* box : {chkSayInCall_IC, chkSayInCall_DC})
-        box->setText(gsTextTable(275));
-    for (QPushButton* b : {cmdSay_IC, cmdSay_DC})
-        b->setText(gsTextTable(188));
-    for (QPushButton* b : {cmdStopSay_IC, cmdStopSay_DC})
-        b->setText(gsTextTable(189));
-    notify::makeLink(lblTry_IC, gsTextTable(283));
-    notify::makeLink(lblTry_DC, gsTextTable(283));
-    chkViewLineControl_IC->setText(gsTextTable(280));
-    chkWhenCallerID->setText(gsTextTable(276));
-    chkOnlyIfGotMessage->setText(gsTextTable(279));
-    chkOpenApplication_DC->setText(gsTextTable(285));
-    chkClosePersonalAfrter->setText(gsTextTable(288));
-    chkAnimate->setText(gsTextTable(287));
-    ptnDefault->setText(gsTextTable(290));
-    ptnPersonal->setText(gsTextTable(291));
-    lblTitle->setText(gsTextTable(292));
-    lblBG->setText(gsTextTable(293));
-    lblFontColor->setText(gsTextTable(294));
-    cndTest->setText(gsTextTable(321));
-    lblCLoseBallonAfter->setText(gsTextTable(289));
-    cmdOk->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    Command1->setText(QStringLiteral("Help"));
-    cmdOk->setDefault(true);
-    lblCLoseBallonAfter->setBuddy(txtCLoseBallonAfter);
-    for (QPlainTextEdit* box : {txtTTS_IC, txtTTS_DC}) {
-        box->setTabChangesFocus(true);
-        box->setFixedHeight(box->fontMetrics().lineSpacing() * 3 + 12);
-    }
-    for (QLineEdit* box : {txtCLosePersonalAfter, txtCLoseBallonAfter}) {
-        box->setAlignment(Qt::AlignCenter);
-        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
-        notify::limitToDigits(box, balloon_);
-    }
-    for (QToolButton* swatch : {picTitle, picBG, picFont}) {
-        swatch->setIconSize(QSize(56, 20));
-        swatch->setAutoRaise(false);
-    }
-    for (QComboBox* list : {CmbPlayWhen_IC, CmbPlayWhen_DC})
-        list->setMinimumWidth(200);
-    sldAnimateVal->setOrientation(cSlider::kHorizontal);
-    sldAnimateVal->setMin(0);
-    sldAnimateVal->setMax(100);
-    sldAnimateVal->setFixedSize(200, 22);
-    lblAnimateVal->setMinimumWidth(lblAnimateVal->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
-
+    setupTexts();
+    sizeControls();
     const QString pattern = soundFolder() + QStringLiteral("*.wav");
-    mdlFunctions::FillCombWithFiles(CmbPlayWhen_DC, pattern, QString());
-    mdlFunctions::FillCombWithFiles(CmbPlayWhen_IC, pattern, QString());
+    mdlFunctions::FillCombWithFiles(ui_->CmbPlayWhen_DC, pattern, QString());
+    mdlFunctions::FillCombWithFiles(ui_->CmbPlayWhen_IC, pattern, QString());
 
-    TabControl1 = new TrellisTabControl(this);
-    TabControl1->setObjectName(QStringLiteral("TabControl1"));
-    static_cast<QVBoxLayout*>(layout())->insertWidget(0, TabControl1);
-    TabControl1->AddTab(QStringLiteral("IncommingCallEvents"), gsTextTable(271), -1, TabInCommingCall);
-    TabControl1->AddTab(QStringLiteral("DisconectingCallEvents"), gsTextTable(277), -1, TabDisconnectCall);
-    TabControl1->AddTab(QStringLiteral("Advanced"), gsTextTable(590), -1, TabAdvanced);
-    TabControl1->SelectTab(1);
-
-    tlbrCmbPlayerINC = soundToolBar(ui_->tlbrHostCmbPlayerINC, QStringLiteral("tlbrCmbPlayerINC"));
-    tlbrCmbPlayerDIS = soundToolBar(ui_->tlbrHostCmbPlayerDIS, QStringLiteral("tlbrCmbPlayerDIS"));
-
-    for (QComboBox* list : {cmbCallDisplayStyleIncomming, cmbCallDisplayStyleDiconnect}) {
-        list->clear();
-        list->addItem(gsTextTable(281));
-        list->addItem(gsTextTable(282));
-        // Filled lists start without a selection, as a stored position
-        // outside them leaves them.
-        list->setCurrentIndex(-1);
-    }
-
-    // The enabling rules follow every change, also those GetOptions makes.
-    connect(chkViewCD_IC, &QCheckBox::toggled, this, &frmEvents::chkViewCD_IC_Click);
-    connect(chkViewCD_DC, &QCheckBox::toggled, this, &frmEvents::chkViewCD_DC_Click);
-    connect(chkPlayIn_IC, &QCheckBox::toggled, this, &frmEvents::chkPlayIn_IC_Click);
-    connect(chkPlayIn_DC, &QCheckBox::toggled, this, &frmEvents::chkPlayIn_DC_Click);
-    connect(chkSayInCall_IC, &QCheckBox::toggled, this, &frmEvents::chkSayInCall_IC_Click);
-    connect(chkSayInCall_DC, &QCheckBox::toggled, this, &frmEvents::chkSayInCall_DC_Click);
-    connect(chkAnimate, &QCheckBox::toggled, this, &frmEvents::chkAnimate_Click);
-    connect(chkClosePersonalAfrter, &QCheckBox::toggled, this, &frmEvents::chkClosePersonalAfrter_Click);
-    connect(ptnDefault, &QRadioButton::toggled, this, &frmEvents::SetStyleControls);
-    connect(ptnPersonal, &QRadioButton::toggled, this, &frmEvents::SetStyleControls);
-    connect(sldAnimateVal, &cSlider::Changed, this,
-            [this] { lblAnimateVal->setText(QString::number(sldAnimateVal->value())); });
-
+    setupTabsAndLists();
+    connectEnablingRules();
     GetOptions();
     chkSayInCall_IC_Click();
     chkPlayIn_IC_Click();
@@ -249,20 +119,123 @@ frmEvents::frmEvents(QWidget* parent)
     chkClosePersonalAfrter_Click();
     SetStyleControls();
 
+    connectCommands();
+}
+
+void frmEvents::setupTexts() {
+    setWindowTitle(gsTextTable(270));
+    ui_->lblInCom->setText(gsTextTable(272));
+    ui_->lblDis->setText(gsTextTable(278));
+    for (QCheckBox* box : {ui_->chkViewCD_IC, ui_->chkViewCD_DC})
+        box->setText(gsTextTable(273));
+    for (QCheckBox* box : {ui_->chkPlayIn_IC, ui_->chkPlayIn_DC})
+        box->setText(gsTextTable(274));
+    for (QCheckBox* box : {ui_->chkSayInCall_IC, ui_->chkSayInCall_DC})
+        box->setText(gsTextTable(275));
+    for (QPushButton* b : {ui_->cmdSay_IC, ui_->cmdSay_DC})
+        b->setText(gsTextTable(188));
+    for (QPushButton* b : {ui_->cmdStopSay_IC, ui_->cmdStopSay_DC})
+        b->setText(gsTextTable(189));
+    notify::makeLink(ui_->lblTry_IC, gsTextTable(283));
+    notify::makeLink(ui_->lblTry_DC, gsTextTable(283));
+    ui_->chkViewLineControl_IC->setText(gsTextTable(280));
+    ui_->chkWhenCallerID->setText(gsTextTable(276));
+    ui_->chkOnlyIfGotMessage->setText(gsTextTable(279));
+    ui_->chkOpenApplication_DC->setText(gsTextTable(285));
+    ui_->chkClosePersonalAfrter->setText(gsTextTable(288));
+    ui_->chkAnimate->setText(gsTextTable(287));
+    ui_->ptnDefault->setText(gsTextTable(290));
+    ui_->ptnPersonal->setText(gsTextTable(291));
+    ui_->lblTitle->setText(gsTextTable(292));
+    ui_->lblBG->setText(gsTextTable(293));
+    ui_->lblFontColor->setText(gsTextTable(294));
+    ui_->cndTest->setText(gsTextTable(321));
+    ui_->lblCLoseBallonAfter->setText(gsTextTable(289));
+    ui_->cmdOk->setText(gsTextTable(11));
+    ui_->cmdCancel->setText(gsTextTable(12));
+    ui_->Command1->setText(QStringLiteral("Help"));
+    ui_->cmdOk->setDefault(true);
+    ui_->lblCLoseBallonAfter->setBuddy(ui_->txtCLoseBallonAfter);
+}
+
+void frmEvents::sizeControls() {
+    for (QPlainTextEdit* box : {ui_->txtTTS_IC, ui_->txtTTS_DC}) {
+        box->setTabChangesFocus(true);
+        box->setFixedHeight(box->fontMetrics().lineSpacing() * 3 + 12);
+    }
+    for (QLineEdit* box : {ui_->txtCLosePersonalAfter, ui_->txtCLoseBallonAfter}) {
+        box->setAlignment(Qt::AlignCenter);
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+        notify::limitToDigits(box, balloon_);
+    }
+    for (QToolButton* swatch : {ui_->picTitle, ui_->picBG, ui_->picFont}) {
+        swatch->setIconSize(QSize(56, 20));
+        swatch->setAutoRaise(false);
+    }
+    for (QComboBox* list : {ui_->CmbPlayWhen_IC, ui_->CmbPlayWhen_DC})
+        list->setMinimumWidth(200);
+    ui_->sldAnimateVal->setOrientation(cSlider::kHorizontal);
+    ui_->sldAnimateVal->setMin(0);
+    ui_->sldAnimateVal->setMax(100);
+    ui_->sldAnimateVal->setFixedSize(200, 22);
+    ui_->lblAnimateVal->setMinimumWidth(
+        ui_->lblAnimateVal->fontMetrics().horizontalAdvance(QStringLiteral("0000")));
+}
+
+void frmEvents::setupTabsAndLists() {
+    TabControl1 = new TrellisTabControl(this);
+    TabControl1->setObjectName(QStringLiteral("TabControl1"));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(0, TabControl1);
+    TabControl1->AddTab(QStringLiteral("IncommingCallEvents"), gsTextTable(271), -1, ui_->TabInCommingCall);
+    TabControl1->AddTab(QStringLiteral("DisconectingCallEvents"), gsTextTable(277), -1,
+                        ui_->TabDisconnectCall);
+    TabControl1->AddTab(QStringLiteral("Advanced"), gsTextTable(590), -1, ui_->TabAdvanced);
+    TabControl1->SelectTab(1);
+
+    tlbrCmbPlayerINC = soundToolBar(ui_->tlbrHostCmbPlayerINC, QStringLiteral("tlbrCmbPlayerINC"));
+    tlbrCmbPlayerDIS = soundToolBar(ui_->tlbrHostCmbPlayerDIS, QStringLiteral("tlbrCmbPlayerDIS"));
+
+    for (QComboBox* list : {ui_->cmbCallDisplayStyleIncomming, ui_->cmbCallDisplayStyleDiconnect}) {
+        list->clear();
+        list->addItem(gsTextTable(281));
+        list->addItem(gsTextTable(282));
+        // Filled lists start without a selection, as a stored position
+        // outside them leaves them.
+        list->setCurrentIndex(-1);
+    }
+}
+
+void frmEvents::connectEnablingRules() {
+    // The enabling rules follow every change, also those GetOptions makes.
+    connect(ui_->chkViewCD_IC, &QCheckBox::toggled, this, &frmEvents::chkViewCD_IC_Click);
+    connect(ui_->chkViewCD_DC, &QCheckBox::toggled, this, &frmEvents::chkViewCD_DC_Click);
+    connect(ui_->chkPlayIn_IC, &QCheckBox::toggled, this, &frmEvents::chkPlayIn_IC_Click);
+    connect(ui_->chkPlayIn_DC, &QCheckBox::toggled, this, &frmEvents::chkPlayIn_DC_Click);
+    connect(ui_->chkSayInCall_IC, &QCheckBox::toggled, this, &frmEvents::chkSayInCall_IC_Click);
+    connect(ui_->chkSayInCall_DC, &QCheckBox::toggled, this, &frmEvents::chkSayInCall_DC_Click);
+    connect(ui_->chkAnimate, &QCheckBox::toggled, this, &frmEvents::chkAnimate_Click);
+    connect(ui_->chkClosePersonalAfrter, &QCheckBox::toggled, this, &frmEvents::chkClosePersonalAfrter_Click);
+    connect(ui_->ptnDefault, &QRadioButton::toggled, this, &frmEvents::SetStyleControls);
+    connect(ui_->ptnPersonal, &QRadioButton::toggled, this, &frmEvents::SetStyleControls);
+    connect(ui_->sldAnimateVal, &cSlider::Changed, this,
+            [this] { ui_->lblAnimateVal->setText(QString::number(ui_->sldAnimateVal->value())); });
+}
+
+void frmEvents::connectCommands() {
     connect(TabControl1, &TrellisTabControl::TabClick, this, &frmEvents::TabControl1_TabClick);
-    connect(cmdOk, &QPushButton::clicked, this, &frmEvents::cmdOk_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmEvents::cmdCancel_Click);
-    connect(Command1, &QPushButton::clicked, this, &frmEvents::Command1_Click);
-    connect(lblTry_IC, &QLabel::linkActivated, this, &frmEvents::lblTry_IC_Click);
-    connect(lblTry_DC, &QLabel::linkActivated, this, &frmEvents::lblTry_DC_Click);
-    connect(cndTest, &QPushButton::clicked, this, &frmEvents::cndTest_Click);
-    connect(cmdSay_IC, &QPushButton::clicked, this, &frmEvents::cmdSay_IC_Click);
-    connect(cmdSay_DC, &QPushButton::clicked, this, &frmEvents::cmdSay_DC_Click);
-    connect(cmdStopSay_IC, &QPushButton::clicked, this, &frmEvents::cmdStopSay_Click);
-    connect(cmdStopSay_DC, &QPushButton::clicked, this, &frmEvents::cmdStopSay_Click);
+    connect(ui_->cmdOk, &QPushButton::clicked, this, &frmEvents::cmdOk_Click);
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmEvents::cmdCancel_Click);
+    connect(ui_->Command1, &QPushButton::clicked, this, &frmEvents::Command1_Click);
+    connect(ui_->lblTry_IC, &QLabel::linkActivated, this, &frmEvents::lblTry_IC_Click);
+    connect(ui_->lblTry_DC, &QLabel::linkActivated, this, &frmEvents::lblTry_DC_Click);
+    connect(ui_->cndTest, &QPushButton::clicked, this, &frmEvents::cndTest_Click);
+    connect(ui_->cmdSay_IC, &QPushButton::clicked, this, &frmEvents::cmdSay_IC_Click);
+    connect(ui_->cmdSay_DC, &QPushButton::clicked, this, &frmEvents::cmdSay_DC_Click);
+    connect(ui_->cmdStopSay_IC, &QPushButton::clicked, this, &frmEvents::cmdStopSay_Click);
+    connect(ui_->cmdStopSay_DC, &QPushButton::clicked, this, &frmEvents::cmdStopSay_Click);
     connect(tlbrCmbPlayerINC, &TrellisToolBar::ButtonClick, this, &frmEvents::tlbrCmbPlayerINC_ButtonClick);
     connect(tlbrCmbPlayerDIS, &TrellisToolBar::ButtonClick, this, &frmEvents::tlbrCmbPlayerDIS_ButtonClick);
-    for (QToolButton* swatch : {picTitle, picBG, picFont})
+    for (QToolButton* swatch : {ui_->picTitle, ui_->picBG, ui_->picFont})
         connect(swatch, &QToolButton::clicked, this, [this, swatch] { pic_Click(swatch); });
 }
 
@@ -292,67 +265,70 @@ void frmEvents::setSwatchColor(QToolButton* swatch, long color) {
 
 void frmEvents::GetOptions() {
     RegistryRoutines reg = appSettings(settings::TabInCommingCall::key);
-    notify::readCheck(chkViewLineControl_IC, reg, settings::TabInCommingCall::chkViewLineControl_IC);
-    notify::readCheck(chkViewCD_IC, reg, settings::TabInCommingCall::chkICViewCD);
-    notify::readListPosition(cmbCallDisplayStyleIncomming, reg,
+    notify::readCheck(ui_->chkViewLineControl_IC, reg, settings::TabInCommingCall::chkViewLineControl_IC);
+    notify::readCheck(ui_->chkViewCD_IC, reg, settings::TabInCommingCall::chkICViewCD);
+    notify::readListPosition(ui_->cmbCallDisplayStyleIncomming, reg,
                              settings::TabInCommingCall::cmbCallDisplayStyleIncomming);
-    notify::readCheck(chkPlayIn_IC, reg, settings::TabInCommingCall::chkPlayInCall);
-    readSound(CmbPlayWhen_IC, reg, settings::TabInCommingCall::CmbPlayWhenCall);
-    notify::readCheck(chkSayInCall_IC, reg, settings::TabInCommingCall::chkSayInCommingCall);
-    txtTTS_IC->setPlainText(mdlFunctions::BoxLines(reg.text(settings::TabInCommingCall::IC_txtTTS)));
-    notify::readCheck(chkWhenCallerID, reg, settings::TabInCommingCall::chkWhenCallerID);
+    notify::readCheck(ui_->chkPlayIn_IC, reg, settings::TabInCommingCall::chkPlayInCall);
+    readSound(ui_->CmbPlayWhen_IC, reg, settings::TabInCommingCall::CmbPlayWhenCall);
+    notify::readCheck(ui_->chkSayInCall_IC, reg, settings::TabInCommingCall::chkSayInCommingCall);
+    ui_->txtTTS_IC->setPlainText(mdlFunctions::BoxLines(reg.text(settings::TabInCommingCall::IC_txtTTS)));
+    notify::readCheck(ui_->chkWhenCallerID, reg, settings::TabInCommingCall::chkWhenCallerID);
 
     reg.Subkey = settings::TabDisconnectCall::key;
-    notify::readCheck(chkViewCD_DC, reg, settings::TabDisconnectCall::chkDCViewCD);
-    notify::readListPosition(cmbCallDisplayStyleDiconnect, reg,
+    notify::readCheck(ui_->chkViewCD_DC, reg, settings::TabDisconnectCall::chkDCViewCD);
+    notify::readListPosition(ui_->cmbCallDisplayStyleDiconnect, reg,
                              settings::TabDisconnectCall::cmbCallDisplayStyleDiconnect);
-    notify::readCheck(chkPlayIn_DC, reg, settings::TabDisconnectCall::chkPlayInDis);
-    readSound(CmbPlayWhen_DC, reg, settings::TabDisconnectCall::CmbPlayWhenDis);
-    notify::readCheck(chkSayInCall_DC, reg, settings::TabDisconnectCall::chkSayInDisCall);
-    txtTTS_DC->setPlainText(mdlFunctions::BoxLines(reg.text(settings::TabDisconnectCall::DC_txtTTS)));
-    notify::readCheck(chkOnlyIfGotMessage, reg, settings::TabDisconnectCall::chkOnlyIfGotMessage);
-    notify::readCheck(chkOpenApplication_DC, reg, settings::TabDisconnectCall::chkOpenApplication_DC);
+    notify::readCheck(ui_->chkPlayIn_DC, reg, settings::TabDisconnectCall::chkPlayInDis);
+    readSound(ui_->CmbPlayWhen_DC, reg, settings::TabDisconnectCall::CmbPlayWhenDis);
+    notify::readCheck(ui_->chkSayInCall_DC, reg, settings::TabDisconnectCall::chkSayInDisCall);
+    ui_->txtTTS_DC->setPlainText(mdlFunctions::BoxLines(reg.text(settings::TabDisconnectCall::DC_txtTTS)));
+    notify::readCheck(ui_->chkOnlyIfGotMessage, reg, settings::TabDisconnectCall::chkOnlyIfGotMessage);
+    notify::readCheck(ui_->chkOpenApplication_DC, reg, settings::TabDisconnectCall::chkOpenApplication_DC);
 
     reg.Subkey = settings::EventsAdvanced::key;
-    notify::readCheck(chkAnimate, reg, settings::EventsAdvanced::chkAnimate);
+    notify::readCheck(ui_->chkAnimate, reg, settings::EventsAdvanced::chkAnimate);
     bool ok = true;
     const QString speed = reg.text(settings::EventsAdvanced::sldAnimateVal);
     const long value = speed.isEmpty() ? 0 : notify::wholeNumber(speed, &ok);
     if (ok)
-        sldAnimateVal->setValue(value);
-    notify::readCheck(chkClosePersonalAfrter, reg, settings::EventsAdvanced::chkClosePersonalAfrter);
-    txtCLosePersonalAfter->setText(reg.text(settings::EventsAdvanced::txtCLosePersonalAfter));
-    txtCLoseBallonAfter->setText(reg.text(settings::EventsAdvanced::txtCLoseBallonAfter));
+        ui_->sldAnimateVal->setValue(value);
+    notify::readCheck(ui_->chkClosePersonalAfrter, reg, settings::EventsAdvanced::chkClosePersonalAfrter);
+    ui_->txtCLosePersonalAfter->setText(reg.text(settings::EventsAdvanced::txtCLosePersonalAfter));
+    ui_->txtCLoseBallonAfter->setText(reg.text(settings::EventsAdvanced::txtCLoseBallonAfter));
     // The pop-up uses plain colours only for exactly "Personal"; the dialog
     // shows the same, so that a missing style does not turn into black on black.
     if (reg.text(settings::EventsAdvanced::Style) == QStringLiteral("Personal"))
-        ptnPersonal->setChecked(true);
+        ui_->ptnPersonal->setChecked(true);
     else
-        ptnDefault->setChecked(true);
-    for (QToolButton* swatch : {picTitle, picBG, picFont}) {
+        ui_->ptnDefault->setChecked(true);
+    for (QToolButton* swatch : {ui_->picTitle, ui_->picBG, ui_->picFont}) {
         const QString stored = reg.text(swatch->objectName());
         const long colour = stored.isEmpty() ? 0 : notify::wholeNumber(stored, &ok);
         if (stored.isEmpty() || (ok && colour >= 0 && colour <= 0xFFFFFF))
             setSwatchColor(swatch, colour);
     }
-    lblAnimateVal->setText(QString::number(sldAnimateVal->value()));
+    ui_->lblAnimateVal->setText(QString::number(ui_->sldAnimateVal->value()));
 }
 
 void frmEvents::SetStyleControls() {
-    enableAll({lblTitle, lblBG, lblFontColor, picTitle, picBG, picFont}, ptnPersonal->isChecked());
+    enableAll({ui_->lblTitle, ui_->lblBG, ui_->lblFontColor, ui_->picTitle, ui_->picBG, ui_->picFont},
+              ui_->ptnPersonal->isChecked());
 }
 
 void frmEvents::writeAdvanced() {
     RegistryRoutines reg = appSettings(settings::EventsAdvanced::key);
-    reg.SetRegistryValue(settings::EventsAdvanced::chkAnimate, notify::checkText(chkAnimate));
-    reg.SetRegistryValue(settings::EventsAdvanced::sldAnimateVal, QString::number(sldAnimateVal->value()));
+    reg.SetRegistryValue(settings::EventsAdvanced::chkAnimate, notify::checkText(ui_->chkAnimate));
+    reg.SetRegistryValue(settings::EventsAdvanced::sldAnimateVal,
+                         QString::number(ui_->sldAnimateVal->value()));
     reg.SetRegistryValue(settings::EventsAdvanced::chkClosePersonalAfrter,
-                         notify::checkText(chkClosePersonalAfrter));
-    reg.SetRegistryValue(settings::EventsAdvanced::txtCLosePersonalAfter, txtCLosePersonalAfter->text());
-    reg.SetRegistryValue(settings::EventsAdvanced::txtCLoseBallonAfter, txtCLoseBallonAfter->text());
-    reg.SetRegistryValue(settings::EventsAdvanced::Style,
-                         ptnDefault->isChecked() ? QStringLiteral("Default") : QStringLiteral("Personal"));
-    for (QToolButton* swatch : {picTitle, picBG, picFont})
+                         notify::checkText(ui_->chkClosePersonalAfrter));
+    reg.SetRegistryValue(settings::EventsAdvanced::txtCLosePersonalAfter, ui_->txtCLosePersonalAfter->text());
+    reg.SetRegistryValue(settings::EventsAdvanced::txtCLoseBallonAfter, ui_->txtCLoseBallonAfter->text());
+    reg.SetRegistryValue(settings::EventsAdvanced::Style, ui_->ptnDefault->isChecked()
+                                                              ? QStringLiteral("Default")
+                                                              : QStringLiteral("Personal"));
+    for (QToolButton* swatch : {ui_->picTitle, ui_->picBG, ui_->picFont})
         reg.SetRegistryValue(swatch->objectName(), QString::number(swatchColor(swatch)));
 }
 
@@ -360,45 +336,50 @@ void frmEvents::cmdOk_Click() {
     DesktopGlobals& g = globals();
     RegistryRoutines reg = appSettings(settings::TabInCommingCall::key);
     reg.SetRegistryValue(settings::TabInCommingCall::chkViewLineControl_IC,
-                         notify::checkText(chkViewLineControl_IC));
-    reg.SetRegistryValue(settings::TabInCommingCall::chkICViewCD, notify::checkText(chkViewCD_IC));
+                         notify::checkText(ui_->chkViewLineControl_IC));
+    reg.SetRegistryValue(settings::TabInCommingCall::chkICViewCD, notify::checkText(ui_->chkViewCD_IC));
     reg.SetRegistryValue(settings::TabInCommingCall::cmbCallDisplayStyleIncomming,
-                         notify::positionText(cmbCallDisplayStyleIncomming));
-    reg.SetRegistryValue(settings::TabInCommingCall::chkPlayInCall, notify::checkText(chkPlayIn_IC));
-    reg.SetRegistryValue(settings::TabInCommingCall::CmbPlayWhenCall, storedChoice::value(CmbPlayWhen_IC));
-    reg.SetRegistryValue(settings::TabInCommingCall::chkSayInCommingCall, notify::checkText(chkSayInCall_IC));
+                         notify::positionText(ui_->cmbCallDisplayStyleIncomming));
+    reg.SetRegistryValue(settings::TabInCommingCall::chkPlayInCall, notify::checkText(ui_->chkPlayIn_IC));
+    reg.SetRegistryValue(settings::TabInCommingCall::CmbPlayWhenCall,
+                         storedChoice::value(ui_->CmbPlayWhen_IC));
+    reg.SetRegistryValue(settings::TabInCommingCall::chkSayInCommingCall,
+                         notify::checkText(ui_->chkSayInCall_IC));
     reg.SetRegistryValue(settings::TabInCommingCall::IC_txtTTS,
-                         mdlFunctions::StoredLines(txtTTS_IC->toPlainText()));
-    reg.SetRegistryValue(settings::TabInCommingCall::chkWhenCallerID, notify::checkText(chkWhenCallerID));
-    g.glDisplayStyleIncoming = cmbCallDisplayStyleIncomming->currentIndex();
-    g.gbViewLineControl = chkViewLineControl_IC->isChecked();
-    g.gbViewCDIncoming = chkViewCD_IC->isChecked();
-    g.gbActWhenCallerID = chkWhenCallerID->isChecked();
+                         mdlFunctions::StoredLines(ui_->txtTTS_IC->toPlainText()));
+    reg.SetRegistryValue(settings::TabInCommingCall::chkWhenCallerID,
+                         notify::checkText(ui_->chkWhenCallerID));
+    g.glDisplayStyleIncoming = ui_->cmbCallDisplayStyleIncomming->currentIndex();
+    g.gbViewLineControl = ui_->chkViewLineControl_IC->isChecked();
+    g.gbViewCDIncoming = ui_->chkViewCD_IC->isChecked();
+    g.gbActWhenCallerID = ui_->chkWhenCallerID->isChecked();
 
     reg.Subkey = settings::TabDisconnectCall::key;
-    reg.SetRegistryValue(settings::TabDisconnectCall::chkDCViewCD, notify::checkText(chkViewCD_DC));
+    reg.SetRegistryValue(settings::TabDisconnectCall::chkDCViewCD, notify::checkText(ui_->chkViewCD_DC));
     reg.SetRegistryValue(settings::TabDisconnectCall::cmbCallDisplayStyleDiconnect,
-                         notify::positionText(cmbCallDisplayStyleDiconnect));
-    reg.SetRegistryValue(settings::TabDisconnectCall::chkPlayInDis, notify::checkText(chkPlayIn_DC));
-    reg.SetRegistryValue(settings::TabDisconnectCall::CmbPlayWhenDis, storedChoice::value(CmbPlayWhen_DC));
-    reg.SetRegistryValue(settings::TabDisconnectCall::chkSayInDisCall, notify::checkText(chkSayInCall_DC));
+                         notify::positionText(ui_->cmbCallDisplayStyleDiconnect));
+    reg.SetRegistryValue(settings::TabDisconnectCall::chkPlayInDis, notify::checkText(ui_->chkPlayIn_DC));
+    reg.SetRegistryValue(settings::TabDisconnectCall::CmbPlayWhenDis,
+                         storedChoice::value(ui_->CmbPlayWhen_DC));
+    reg.SetRegistryValue(settings::TabDisconnectCall::chkSayInDisCall,
+                         notify::checkText(ui_->chkSayInCall_DC));
     reg.SetRegistryValue(settings::TabDisconnectCall::DC_txtTTS,
-                         mdlFunctions::StoredLines(txtTTS_DC->toPlainText()));
+                         mdlFunctions::StoredLines(ui_->txtTTS_DC->toPlainText()));
     reg.SetRegistryValue(settings::TabDisconnectCall::chkOnlyIfGotMessage,
-                         notify::checkText(chkOnlyIfGotMessage));
+                         notify::checkText(ui_->chkOnlyIfGotMessage));
     reg.SetRegistryValue(settings::TabDisconnectCall::chkOpenApplication_DC,
-                         notify::checkText(chkOpenApplication_DC));
-    g.gbOpenAppOnDisconnect = chkOpenApplication_DC->isChecked();
-    g.gbOnlyIfGotMessage = chkOnlyIfGotMessage->isChecked();
-    g.gbViewCDDisconnect = chkViewCD_DC->isChecked();
-    g.glDisplayStyleDisconnect = cmbCallDisplayStyleDiconnect->currentIndex();
+                         notify::checkText(ui_->chkOpenApplication_DC));
+    g.gbOpenAppOnDisconnect = ui_->chkOpenApplication_DC->isChecked();
+    g.gbOnlyIfGotMessage = ui_->chkOnlyIfGotMessage->isChecked();
+    g.gbViewCDDisconnect = ui_->chkViewCD_DC->isChecked();
+    g.glDisplayStyleDisconnect = ui_->cmbCallDisplayStyleDiconnect->currentIndex();
 
     writeAdvanced();
-    g.glAnimateSpeed = sldAnimateVal->value();
-    g.gbAnimatePersonal = chkAnimate->isChecked();
-    g.gbClosePersonal = chkClosePersonalAfrter->isChecked();
+    g.glAnimateSpeed = ui_->sldAnimateVal->value();
+    g.gbAnimatePersonal = ui_->chkAnimate->isChecked();
+    g.gbClosePersonal = ui_->chkClosePersonalAfrter->isChecked();
     bool ok = false;
-    const long closeAfter = notify::wholeNumber(txtCLosePersonalAfter->text(), &ok);
+    const long closeAfter = notify::wholeNumber(ui_->txtCLosePersonalAfter->text(), &ok);
     if (ok)
         g.glClosePersonalAfter = closeAfter;
 
@@ -422,7 +403,7 @@ void frmEvents::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    cmdCancel->setFocus();
+    ui_->cmdCancel->setFocus();
     reject();
 }
 
@@ -436,38 +417,38 @@ void frmEvents::TabControl1_TabClick(int tab) {
 }
 
 void frmEvents::chkViewCD_IC_Click() {
-    enableAll({cmbCallDisplayStyleIncomming, lblTry_IC}, chkViewCD_IC->isChecked());
+    enableAll({ui_->cmbCallDisplayStyleIncomming, ui_->lblTry_IC}, ui_->chkViewCD_IC->isChecked());
 }
 
 void frmEvents::chkViewCD_DC_Click() {
-    enableAll({cmbCallDisplayStyleDiconnect, lblTry_DC}, chkViewCD_DC->isChecked());
+    enableAll({ui_->cmbCallDisplayStyleDiconnect, ui_->lblTry_DC}, ui_->chkViewCD_DC->isChecked());
 }
 
 void frmEvents::chkPlayIn_IC_Click() {
-    CmbPlayWhen_IC->setEnabled(chkPlayIn_IC->isChecked());
-    setToolBarEnabled(tlbrCmbPlayerINC, chkPlayIn_IC->isChecked());
+    ui_->CmbPlayWhen_IC->setEnabled(ui_->chkPlayIn_IC->isChecked());
+    setToolBarEnabled(tlbrCmbPlayerINC, ui_->chkPlayIn_IC->isChecked());
 }
 
 void frmEvents::chkPlayIn_DC_Click() {
-    CmbPlayWhen_DC->setEnabled(chkPlayIn_DC->isChecked());
-    setToolBarEnabled(tlbrCmbPlayerDIS, chkPlayIn_DC->isChecked());
+    ui_->CmbPlayWhen_DC->setEnabled(ui_->chkPlayIn_DC->isChecked());
+    setToolBarEnabled(tlbrCmbPlayerDIS, ui_->chkPlayIn_DC->isChecked());
 }
 
 void frmEvents::chkSayInCall_IC_Click() {
-    enableAll({txtTTS_IC, cmdSay_IC, cmdStopSay_IC}, chkSayInCall_IC->isChecked());
+    enableAll({ui_->txtTTS_IC, ui_->cmdSay_IC, ui_->cmdStopSay_IC}, ui_->chkSayInCall_IC->isChecked());
 }
 
 void frmEvents::chkSayInCall_DC_Click() {
-    enableAll({txtTTS_DC, cmdSay_DC, cmdStopSay_DC}, chkSayInCall_DC->isChecked());
+    enableAll({ui_->txtTTS_DC, ui_->cmdSay_DC, ui_->cmdStopSay_DC}, ui_->chkSayInCall_DC->isChecked());
 }
 
 void frmEvents::chkAnimate_Click() {
-    sldAnimateVal->setVisible(chkAnimate->isChecked());
-    lblAnimateVal->setVisible(chkAnimate->isChecked());
+    ui_->sldAnimateVal->setVisible(ui_->chkAnimate->isChecked());
+    ui_->lblAnimateVal->setVisible(ui_->chkAnimate->isChecked());
 }
 
 void frmEvents::chkClosePersonalAfrter_Click() {
-    txtCLosePersonalAfter->setEnabled(chkClosePersonalAfrter->isChecked());
+    ui_->txtCLosePersonalAfter->setEnabled(ui_->chkClosePersonalAfrter->isChecked());
 }
 
 void frmEvents::pic_Click(QToolButton* swatch) {

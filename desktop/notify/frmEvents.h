@@ -6,13 +6,7 @@
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 class QToolButton;
 
 namespace Ui {
@@ -27,7 +21,6 @@ namespace zolt::desktop {
 
 class TrellisTabControl;
 class TrellisToolBar;
-class cSlider;
 class cTextBoxXP;
 
 // How calls are announced on the computer (Events\TabInCommingCall,
@@ -83,54 +76,8 @@ public:
     void setSwatchColor(QToolButton* swatch, long color);
 
     TrellisTabControl* TabControl1;
-    QWidget* TabInCommingCall;
-    QWidget* TabDisconnectCall;
-    QWidget* TabAdvanced;
-    QLabel* lblInCom;
-    QCheckBox* chkViewCD_IC;
-    QComboBox* cmbCallDisplayStyleIncomming;
-    QLabel* lblTry_IC;
-    QCheckBox* chkPlayIn_IC;
-    QComboBox* CmbPlayWhen_IC;
     TrellisToolBar* tlbrCmbPlayerINC;
-    QCheckBox* chkSayInCall_IC;
-    QPlainTextEdit* txtTTS_IC;
-    QPushButton* cmdSay_IC;
-    QPushButton* cmdStopSay_IC;
-    QCheckBox* chkViewLineControl_IC;
-    QCheckBox* chkWhenCallerID;
-    QLabel* lblDis;
-    QCheckBox* chkViewCD_DC;
-    QComboBox* cmbCallDisplayStyleDiconnect;
-    QLabel* lblTry_DC;
-    QCheckBox* chkPlayIn_DC;
-    QComboBox* CmbPlayWhen_DC;
     TrellisToolBar* tlbrCmbPlayerDIS;
-    QCheckBox* chkSayInCall_DC;
-    QPlainTextEdit* txtTTS_DC;
-    QPushButton* cmdSay_DC;
-    QPushButton* cmdStopSay_DC;
-    QCheckBox* chkOnlyIfGotMessage;
-    QCheckBox* chkOpenApplication_DC;
-    QCheckBox* chkClosePersonalAfrter;
-    QLineEdit* txtCLosePersonalAfter;
-    QCheckBox* chkAnimate;
-    cSlider* sldAnimateVal;
-    QLabel* lblAnimateVal;
-    QRadioButton* ptnDefault;
-    QRadioButton* ptnPersonal;
-    QLabel* lblTitle;
-    QLabel* lblBG;
-    QLabel* lblFontColor;
-    QToolButton* picTitle;
-    QToolButton* picBG;
-    QToolButton* picFont;
-    QPushButton* cndTest;
-    QLabel* lblCLoseBallonAfter;
-    QLineEdit* txtCLoseBallonAfter;
-    QPushButton* cmdOk;
-    QPushButton* cmdCancel;
-    QPushButton* Command1;
 
     wave::Wave* Wave1() const { return wave_.get(); }
     cTextBoxXP* secondsBalloon() const { return balloon_; }
@@ -144,6 +91,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The constructor's parts, in the order it runs them.
+    void setupTexts();
+    void sizeControls();
+    void setupTabsAndLists();
+    void connectEnablingRules();
+    void connectCommands();
     void writeAdvanced();
     void displayTest(bool incoming);
     // The pop-up's test options as the Advanced tab shows them now.

@@ -19,6 +19,8 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/wave/Wave.h"
 
+#include "ui_frmEvents.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -47,7 +49,7 @@ void frmEvents::lblTry_DC_Click() {
 }
 
 void frmEvents::displayTest(bool incoming) {
-    const QComboBox* style = incoming ? cmbCallDisplayStyleIncomming : cmbCallDisplayStyleDiconnect;
+    const QComboBox* style = incoming ? ui_->cmbCallDisplayStyleIncomming : ui_->cmbCallDisplayStyleDiconnect;
     const QString title = gsTextTable(incoming ? 802 : 810);
     if (style->currentIndex() == 1) {
         neighbour<MainWindow>().DisplayBallonCallSetails(title, gsTextTable(286));
@@ -60,11 +62,11 @@ void frmEvents::displayTest(bool incoming) {
 
 MessengerOptions frmEvents::testOptions() {
     MessengerOptions options;
-    options.lAnimateFaster = sldAnimateVal->value();
-    options.bAnimate = chkAnimate->isChecked();
-    options.bClose = chkClosePersonalAfrter->isChecked();
+    options.lAnimateFaster = ui_->sldAnimateVal->value();
+    options.bAnimate = ui_->chkAnimate->isChecked();
+    options.bClose = ui_->chkClosePersonalAfrter->isChecked();
     bool ok = false;
-    const long closeAfter = notify::wholeNumber(txtCLosePersonalAfter->text(), &ok);
+    const long closeAfter = notify::wholeNumber(ui_->txtCLosePersonalAfter->text(), &ok);
     if (ok)
         lastCloseAfter_ = closeAfter;
     options.lCloseAfter = lastCloseAfter_;
@@ -80,11 +82,11 @@ void frmEvents::cndTest_Click() {
 }
 
 void frmEvents::cmdSay_IC_Click() {
-    say(txtTTS_IC);
+    say(ui_->txtTTS_IC);
 }
 
 void frmEvents::cmdSay_DC_Click() {
-    say(txtTTS_DC);
+    say(ui_->txtTTS_DC);
 }
 
 void frmEvents::say(const QPlainTextEdit* text) {
@@ -106,8 +108,8 @@ void frmEvents::tlbrCmbPlayerDIS_ButtonClick(int button) {
 }
 
 void frmEvents::soundButton(int button, bool incoming) {
-    QComboBox* list = incoming ? CmbPlayWhen_IC : CmbPlayWhen_DC;
-    QComboBox* other = incoming ? CmbPlayWhen_DC : CmbPlayWhen_IC;
+    QComboBox* list = incoming ? ui_->CmbPlayWhen_IC : ui_->CmbPlayWhen_DC;
+    QComboBox* other = incoming ? ui_->CmbPlayWhen_DC : ui_->CmbPlayWhen_IC;
     const QString folder = soundFolder();
     const QString pattern = folder + QStringLiteral("*.wav");
     switch (button) {

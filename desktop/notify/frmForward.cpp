@@ -42,65 +42,43 @@ frmForward::frmForward(QWidget* parent)
       ui_(std::make_unique<Ui::frmForward>()), mail_(std::make_unique<mail::Mail>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmForward"));
-    TabMail = ui_->TabMail;
-    TabApp = ui_->TabApp;
-    lblMail = ui_->lblMail;
-    chkSendToMail = ui_->chkSendToMail;
-    cmbActMail = ui_->cmbActMail;
-    lblMailTo = ui_->lblMailTo;
-    txtMailTo = ui_->txtMailTo;
-    cmdSmtp = ui_->cmdSmtp;
-    cmdMailDetails = ui_->cmdMailDetails;
-    cmdTestMail = ui_->cmdTestMail;
-    lblMailTester = ui_->lblMailTester;
-    lblApp = ui_->lblApp;
-    chkApp = ui_->chkApp;
-    cmbActApp = ui_->cmbActApp;
-    lblAppPath = ui_->lblAppPath;
-    txtAppTo = ui_->txtAppTo;
-    lblAppParm = ui_->lblAppParm;
-    chkBGAPP = ui_->chkBGAPP;
-    cmdTestApp = ui_->cmdTestApp;
-    lblAppResults = ui_->lblAppResults;
-    cmdOK = ui_->cmdOK;
-    cmdCancel = ui_->cmdCancel;
-    cmdHelp = ui_->cmdHelp;
 
     ApplyRTL(this);
-    notify::alignRight({lblMail, lblMailTo, lblApp, lblAppPath, lblAppParm, chkSendToMail, chkApp, chkBGAPP});
+    notify::alignRight({ui_->lblMail, ui_->lblMailTo, ui_->lblApp, ui_->lblAppPath, ui_->lblAppParm,
+                        ui_->chkSendToMail, ui_->chkApp, ui_->chkBGAPP});
     // Addresses and command lines read left to right in any language.
-    txtMailTo->setLayoutDirection(Qt::LeftToRight);
-    txtAppTo->setLayoutDirection(Qt::LeftToRight);
+    ui_->txtMailTo->setLayoutDirection(Qt::LeftToRight);
+    ui_->txtAppTo->setLayoutDirection(Qt::LeftToRight);
 
     setWindowTitle(gsTextTable(105));
-    lblMail->setText(gsTextTable(302));
-    chkSendToMail->setText(gsTextTable(303));
-    lblMailTo->setText(gsTextTable(323));
-    cmdSmtp->setText(gsTextTable(320));
-    QFont bold = cmdSmtp->font();
+    ui_->lblMail->setText(gsTextTable(302));
+    ui_->chkSendToMail->setText(gsTextTable(303));
+    ui_->lblMailTo->setText(gsTextTable(323));
+    ui_->cmdSmtp->setText(gsTextTable(320));
+    QFont bold = ui_->cmdSmtp->font();
     bold.setBold(true);
-    cmdSmtp->setFont(bold);
-    cmdMailDetails->setText(gsTextTable(319));
-    cmdTestMail->setText(gsTextTable(321));
-    lblApp->setText(gsTextTable(310));
-    chkApp->setText(gsTextTable(311));
-    lblAppPath->setText(gsTextTable(312));
-    notify::makeLink(lblAppParm, gsTextTable(318));
-    chkBGAPP->setText(gsTextTable(313));
-    cmdTestApp->setText(gsTextTable(321));
-    cmdOK->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    cmdHelp->setText(QStringLiteral("Help"));
-    lblMailTo->setBuddy(txtMailTo);
-    lblAppPath->setBuddy(txtAppTo);
-    lblMailTester->clear();
-    lblAppResults->clear();
-    lblMailTester->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lblAppResults->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    txtAppTo->setTabChangesFocus(true);
-    txtAppTo->setFixedHeight(txtAppTo->fontMetrics().lineSpacing() * 4 + 12);
-    cmdOK->setDefault(true);
-    for (QComboBox* list : {cmbActMail, cmbActApp}) {
+    ui_->cmdSmtp->setFont(bold);
+    ui_->cmdMailDetails->setText(gsTextTable(319));
+    ui_->cmdTestMail->setText(gsTextTable(321));
+    ui_->lblApp->setText(gsTextTable(310));
+    ui_->chkApp->setText(gsTextTable(311));
+    ui_->lblAppPath->setText(gsTextTable(312));
+    notify::makeLink(ui_->lblAppParm, gsTextTable(318));
+    ui_->chkBGAPP->setText(gsTextTable(313));
+    ui_->cmdTestApp->setText(gsTextTable(321));
+    ui_->cmdOK->setText(gsTextTable(11));
+    ui_->cmdCancel->setText(gsTextTable(12));
+    ui_->cmdHelp->setText(QStringLiteral("Help"));
+    ui_->lblMailTo->setBuddy(ui_->txtMailTo);
+    ui_->lblAppPath->setBuddy(ui_->txtAppTo);
+    ui_->lblMailTester->clear();
+    ui_->lblAppResults->clear();
+    ui_->lblMailTester->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui_->lblAppResults->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ui_->txtAppTo->setTabChangesFocus(true);
+    ui_->txtAppTo->setFixedHeight(ui_->txtAppTo->fontMetrics().lineSpacing() * 4 + 12);
+    ui_->cmdOK->setDefault(true);
+    for (QComboBox* list : {ui_->cmbActMail, ui_->cmbActApp}) {
         list->clear();
         list->addItem(gsTextTable(304));
         list->addItem(gsTextTable(305));
@@ -112,48 +90,55 @@ frmForward::frmForward(QWidget* parent)
     TabControl1 = new TrellisTabControl(this);
     TabControl1->setObjectName(QStringLiteral("TabControl1"));
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, TabControl1);
-    TabControl1->AddTab(kMailTab, gsTextTable(301), -1, TabMail);
-    TabControl1->AddTab(QStringLiteral("AppNotic"), gsTextTable(309), -1, TabApp);
+    TabControl1->AddTab(kMailTab, gsTextTable(301), -1, ui_->TabMail);
+    TabControl1->AddTab(QStringLiteral("AppNotic"), gsTextTable(309), -1, ui_->TabApp);
     TabControl1->SelectTab(1);
     setMinimumWidth(460);
 
     RegistryRoutines reg = appSettings(settings::ForwardMail::key);
-    notify::readCheck(chkSendToMail, reg, settings::ForwardMail::chkSendToMail);
-    notify::readListPosition(cmbActMail, reg, settings::ForwardMail::cmbActMail);
-    txtMailTo->setText(reg.text(settings::ForwardMail::txtMailTo));
+    notify::readCheck(ui_->chkSendToMail, reg, settings::ForwardMail::chkSendToMail);
+    notify::readListPosition(ui_->cmbActMail, reg, settings::ForwardMail::cmbActMail);
+    ui_->txtMailTo->setText(reg.text(settings::ForwardMail::txtMailTo));
     reg.Subkey = settings::ForwardApp::key;
-    notify::readCheck(chkApp, reg, settings::ForwardApp::chkApp);
-    notify::readListPosition(cmbActApp, reg, settings::ForwardApp::cmbActApp);
-    txtAppTo->setPlainText(mdlFunctions::BoxLines(reg.text(settings::ForwardApp::txtAppTo)));
-    notify::readCheck(chkBGAPP, reg, settings::ForwardApp::chkBGAPP);
+    notify::readCheck(ui_->chkApp, reg, settings::ForwardApp::chkApp);
+    notify::readListPosition(ui_->cmbActApp, reg, settings::ForwardApp::cmbActApp);
+    ui_->txtAppTo->setPlainText(mdlFunctions::BoxLines(reg.text(settings::ForwardApp::txtAppTo)));
+    notify::readCheck(ui_->chkBGAPP, reg, settings::ForwardApp::chkBGAPP);
     chkSendToMail_Click();
     chkApp_Click();
-    cmdCancel->setFocus();
+    ui_->cmdCancel->setFocus();
 
-    connect(chkSendToMail, &QCheckBox::toggled, this, &frmForward::chkSendToMail_Click);
-    connect(chkApp, &QCheckBox::toggled, this, &frmForward::chkApp_Click);
+    connect(ui_->chkSendToMail, &QCheckBox::toggled, this, &frmForward::chkSendToMail_Click);
+    connect(ui_->chkApp, &QCheckBox::toggled, this, &frmForward::chkApp_Click);
     connect(TabControl1, &TrellisTabControl::TabClick, this, &frmForward::TabControl1_TabClick);
-    connect(cmdOK, &QPushButton::clicked, this, &frmForward::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmForward::cmdCancel_Click);
-    connect(cmdTestMail, &QPushButton::clicked, this, &frmForward::cmdTestMail_Click);
-    connect(cmdTestApp, &QPushButton::clicked, this, &frmForward::cmdTestApp_Click);
-    connect(cmdHelp, &QPushButton::clicked, this, &frmForward::cmdHelp_Click);
-    connect(lblAppParm, &QLabel::linkActivated, this, &frmForward::lblAppParm_Click);
-    connect(cmdSmtp, &QPushButton::clicked, this, &frmForward::cmdSmtp_Click);
-    connect(cmdMailDetails, &QPushButton::clicked, this, &frmForward::cmdMailDetails_Click);
+    connect(ui_->cmdOK, &QPushButton::clicked, this, &frmForward::cmdOK_Click);
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmForward::cmdCancel_Click);
+    connect(ui_->cmdTestMail, &QPushButton::clicked, this, &frmForward::cmdTestMail_Click);
+    connect(ui_->cmdTestApp, &QPushButton::clicked, this, &frmForward::cmdTestApp_Click);
+    connect(ui_->cmdHelp, &QPushButton::clicked, this, &frmForward::cmdHelp_Click);
+    connect(ui_->lblAppParm, &QLabel::linkActivated, this, &frmForward::lblAppParm_Click);
+    connect(ui_->cmdSmtp, &QPushButton::clicked, this, &frmForward::cmdSmtp_Click);
+    connect(ui_->cmdMailDetails, &QPushButton::clicked, this, &frmForward::cmdMailDetails_Click);
     connect(mail_.get(), &mail::Mail::Progress, this, &frmForward::Mail1_Progress);
     connect(mail_.get(), &mail::Mail::Done, this, &frmForward::Mail1_Done);
 }
 
 frmForward::~frmForward() = default;
 
+void frmForward::SendToMail() {
+    ui_->chkSendToMail->setChecked(true);
+}
+
 void frmForward::chkSendToMail_Click() {
-    enableAll({cmbActMail, lblMailTo, txtMailTo, cmdSmtp, cmdMailDetails, cmdTestMail},
-              chkSendToMail->isChecked());
+    enableAll({ui_->cmbActMail, ui_->lblMailTo, ui_->txtMailTo, ui_->cmdSmtp, ui_->cmdMailDetails,
+               ui_->cmdTestMail},
+              ui_->chkSendToMail->isChecked());
 }
 
 void frmForward::chkApp_Click() {
-    enableAll({cmbActApp, lblAppPath, txtAppTo, lblAppParm, chkBGAPP, cmdTestApp}, chkApp->isChecked());
+    enableAll(
+        {ui_->cmbActApp, ui_->lblAppPath, ui_->txtAppTo, ui_->lblAppParm, ui_->chkBGAPP, ui_->cmdTestApp},
+        ui_->chkApp->isChecked());
 }
 
 void frmForward::TabControl1_TabClick(int tab) {
@@ -162,11 +147,11 @@ void frmForward::TabControl1_TabClick(int tab) {
 }
 
 bool frmForward::checkAddress() {
-    if (mdlFunctions::IsValidEmail(txtMailTo->text()))
+    if (mdlFunctions::IsValidEmail(ui_->txtMailTo->text()))
         return true;
     mdlFunctions::ShowMessage(gsTextTable(380), false);
     TabControl1->SelectTab(kMailTab);
-    txtMailTo->setFocus();
+    ui_->txtMailTo->setFocus();
     return false;
 }
 
@@ -181,19 +166,20 @@ bool frmForward::checkTransport() {
 }
 
 void frmForward::cmdOK_Click() {
-    if (chkSendToMail->isChecked() && (!checkAddress() || !checkTransport()))
+    if (ui_->chkSendToMail->isChecked() && (!checkAddress() || !checkTransport()))
         return;
     RegistryRoutines reg = appSettings(settings::ForwardMail::key);
-    reg.SetRegistryValue(settings::ForwardMail::chkSendToMail, notify::checkText(chkSendToMail));
-    reg.SetRegistryValue(settings::ForwardMail::cmbActMail, notify::positionText(cmbActMail));
-    reg.SetRegistryValue(settings::ForwardMail::txtMailTo, txtMailTo->text());
+    reg.SetRegistryValue(settings::ForwardMail::chkSendToMail, notify::checkText(ui_->chkSendToMail));
+    reg.SetRegistryValue(settings::ForwardMail::cmbActMail, notify::positionText(ui_->cmbActMail));
+    reg.SetRegistryValue(settings::ForwardMail::txtMailTo, ui_->txtMailTo->text());
     reg.Subkey = settings::ForwardApp::key;
-    reg.SetRegistryValue(settings::ForwardApp::chkApp, notify::checkText(chkApp));
-    reg.SetRegistryValue(settings::ForwardApp::cmbActApp, notify::positionText(cmbActApp));
-    reg.SetRegistryValue(settings::ForwardApp::txtAppTo, mdlFunctions::StoredLines(txtAppTo->toPlainText()));
-    reg.SetRegistryValue(settings::ForwardApp::chkBGAPP, notify::checkText(chkBGAPP));
+    reg.SetRegistryValue(settings::ForwardApp::chkApp, notify::checkText(ui_->chkApp));
+    reg.SetRegistryValue(settings::ForwardApp::cmbActApp, notify::positionText(ui_->cmbActApp));
+    reg.SetRegistryValue(settings::ForwardApp::txtAppTo,
+                         mdlFunctions::StoredLines(ui_->txtAppTo->toPlainText()));
+    reg.SetRegistryValue(settings::ForwardApp::chkBGAPP, notify::checkText(ui_->chkBGAPP));
 
-    notify::setMainIndicator(3, chkSendToMail->isChecked(), SharedImage::MailOn, SharedImage::MailOff,
+    notify::setMainIndicator(3, ui_->chkSendToMail->isChecked(), SharedImage::MailOn, SharedImage::MailOff,
                              QStringLiteral("cpOpenMailNotice"), QStringLiteral("cpCloseMailNotice"));
     neighbour<ContactCard>().SetDefaultNotice();
     accept();
@@ -208,14 +194,14 @@ void frmForward::cmdTestMail_Click() {
         return;
     RegistryRoutines reg = appSettings(settings::MailSmtp::key);
     const QString title = globals().gsAppTitle;
-    const QString to = txtMailTo->text();
+    const QString to = ui_->txtMailTo->text();
     if (reg.text(settings::MailSmtp::MAPI) == QStringLiteral("1")) {
         neighbour<ServiceLink>().SendByQ(to, QStringLiteral("Test Mail"),
                                          QStringLiteral("Test Mail From ") + title, QString());
         return;
     }
     sentPassword_ = reg.text(settings::MailSmtp::txtSMTPPass);
-    lblMailTester->setText(gsTextTable(980));
+    ui_->lblMailTester->setText(gsTextTable(980));
     mail_->Send(reg.text(settings::MailSmtp::txtSMTP), kTestSender, title, to,
                 QStringLiteral("Test Mail From ") + title, QString(), QString(),
                 reg.text(settings::MailSmtp::txtSMTPUserName), sentPassword_, title, to);
@@ -223,30 +209,30 @@ void frmForward::cmdTestMail_Click() {
 
 void frmForward::Mail1_Progress(qint64 total, qint64 sent) {
     if (total > 0)
-        lblMailTester->setText(
+        ui_->lblMailTester->setText(
             QStringLiteral("%1 %2%").arg(gsTextTable(980)).arg(qMin<qint64>(100, sent * 100 / total)));
 }
 
 void frmForward::Mail1_Done(bool success, const QString& error) {
     if (success) {
-        lblMailTester->setText(gsTextTable(981));
+        ui_->lblMailTester->setText(gsTextTable(981));
     } else {
         // The mail layer keeps the password out of its texts; a server may
         // still echo it back, and it is never shown.
         QString reason = error;
         if (!sentPassword_.isEmpty())
             reason.replace(sentPassword_, QStringLiteral("***"));
-        lblMailTester->setText(mdlFunctions::InsertParam(gsTextTable(982), reason));
+        ui_->lblMailTester->setText(mdlFunctions::InsertParam(gsTextTable(982), reason));
     }
     sentPassword_.clear();
     emit testMailDone(success);
 }
 
 void frmForward::cmdTestApp_Click() {
-    const QStringList args = shell::splitCommandLine(txtAppTo->toPlainText());
-    const shell::Result result = shell::startProgram(args, !chkBGAPP->isChecked());
+    const QStringList args = shell::splitCommandLine(ui_->txtAppTo->toPlainText());
+    const shell::Result result = shell::startProgram(args, !ui_->chkBGAPP->isChecked());
     if (!result.ok())
-        lblAppResults->setText(QStringLiteral("%1 (%2)").arg(result.description).arg(result.number()));
+        ui_->lblAppResults->setText(QStringLiteral("%1 (%2)").arg(result.description).arg(result.number()));
 }
 
 void frmForward::cmdHelp_Click() {

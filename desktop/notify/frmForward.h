@@ -4,13 +4,6 @@
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-
 namespace Ui {
 class frmForward;
 }
@@ -36,6 +29,8 @@ public:
     explicit frmForward(QWidget* parent = nullptr);
     ~frmForward() override;
 
+    // Ticks "send to mail", as when the dialog is opened for it.
+    void SendToMail();
     void chkSendToMail_Click();
     void chkApp_Click();
     void TabControl1_TabClick(int tab);
@@ -49,29 +44,6 @@ public:
     void cmdMailDetails_Click();
 
     TrellisTabControl* TabControl1;
-    QWidget* TabMail;
-    QWidget* TabApp;
-    QLabel* lblMail;
-    QCheckBox* chkSendToMail;
-    QComboBox* cmbActMail;
-    QLabel* lblMailTo;
-    QLineEdit* txtMailTo;
-    QPushButton* cmdSmtp;
-    QPushButton* cmdMailDetails;
-    QPushButton* cmdTestMail;
-    QLabel* lblMailTester;
-    QLabel* lblApp;
-    QCheckBox* chkApp;
-    QComboBox* cmbActApp;
-    QLabel* lblAppPath;
-    QPlainTextEdit* txtAppTo;
-    QLabel* lblAppParm;
-    QCheckBox* chkBGAPP;
-    QPushButton* cmdTestApp;
-    QLabel* lblAppResults;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
-    QPushButton* cmdHelp;
 
     // The test mail's sender; tests shorten its time limits.
     mail::Mail* Mail1() const { return mail_.get(); }

@@ -22,56 +22,47 @@ frmMailDetails::frmMailDetails(QWidget* parent)
       ui_(std::make_unique<Ui::frmMailDetails>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmMailDetails"));
-    lblFromMail = ui_->lblFromMail;
-    txtFromMail = ui_->txtFromMail;
-    lblSubject = ui_->lblSubject;
-    txtSubject = ui_->txtSubject;
-    lblMailMessage = ui_->lblMailMessage;
-    txtMessage = ui_->txtMessage;
-    cmdParameters = ui_->cmdParameters;
-    cmdDefault = ui_->cmdDefault;
-    cmdOK = ui_->cmdOK;
-    cmdCancel = ui_->cmdCancel;
 
     ApplyRTL(this);
-    notify::alignRight({lblFromMail, lblSubject, lblMailMessage, cmdParameters, cmdDefault, txtSubject});
+    notify::alignRight({ui_->lblFromMail, ui_->lblSubject, ui_->lblMailMessage, ui_->cmdParameters,
+                        ui_->cmdDefault, ui_->txtSubject});
     if (gbRTL()) {
-        txtMessage->setLayoutDirection(Qt::RightToLeft);
-        txtFromMail->setLayoutDirection(Qt::LeftToRight);
+        ui_->txtMessage->setLayoutDirection(Qt::RightToLeft);
+        ui_->txtFromMail->setLayoutDirection(Qt::LeftToRight);
     }
 
     setWindowTitle(gsTextTable(319));
-    lblFromMail->setText(gsTextTable(314));
-    lblSubject->setText(gsTextTable(315));
-    lblMailMessage->setText(gsTextTable(316));
-    notify::makeLink(cmdParameters, gsTextTable(318));
-    notify::makeLink(cmdDefault, gsTextTable(317));
-    cmdOK->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    lblFromMail->setBuddy(txtFromMail);
-    lblSubject->setBuddy(txtSubject);
-    lblMailMessage->setBuddy(txtMessage);
-    cmdOK->setDefault(true);
-    txtMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtMessage->setTabChangesFocus(true);
+    ui_->lblFromMail->setText(gsTextTable(314));
+    ui_->lblSubject->setText(gsTextTable(315));
+    ui_->lblMailMessage->setText(gsTextTable(316));
+    notify::makeLink(ui_->cmdParameters, gsTextTable(318));
+    notify::makeLink(ui_->cmdDefault, gsTextTable(317));
+    ui_->cmdOK->setText(gsTextTable(11));
+    ui_->cmdCancel->setText(gsTextTable(12));
+    ui_->lblFromMail->setBuddy(ui_->txtFromMail);
+    ui_->lblSubject->setBuddy(ui_->txtSubject);
+    ui_->lblMailMessage->setBuddy(ui_->txtMessage);
+    ui_->cmdOK->setDefault(true);
+    ui_->txtMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui_->txtMessage->setTabChangesFocus(true);
     setMinimumSize(440, 380);
 
     RegistryRoutines reg = appSettings(settings::MailDetails::key);
-    txtFromMail->setText(reg.text(settings::MailDetails::txtFromMail));
-    txtSubject->setText(reg.text(settings::MailDetails::txtSubject));
-    txtMessage->setPlainText(mdlFunctions::BoxLines(reg.text(settings::MailDetails::txtMessage)));
+    ui_->txtFromMail->setText(reg.text(settings::MailDetails::txtFromMail));
+    ui_->txtSubject->setText(reg.text(settings::MailDetails::txtSubject));
+    ui_->txtMessage->setPlainText(mdlFunctions::BoxLines(reg.text(settings::MailDetails::txtMessage)));
 
-    connect(cmdDefault, &QLabel::linkActivated, this, &frmMailDetails::cmdDefault_Click);
-    connect(cmdParameters, &QLabel::linkActivated, this, &frmMailDetails::cmdParameters_Click);
-    connect(cmdOK, &QPushButton::clicked, this, &frmMailDetails::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmMailDetails::cmdCancel_Click);
+    connect(ui_->cmdDefault, &QLabel::linkActivated, this, &frmMailDetails::cmdDefault_Click);
+    connect(ui_->cmdParameters, &QLabel::linkActivated, this, &frmMailDetails::cmdParameters_Click);
+    connect(ui_->cmdOK, &QPushButton::clicked, this, &frmMailDetails::cmdOK_Click);
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmMailDetails::cmdCancel_Click);
 }
 
 frmMailDetails::~frmMailDetails() = default;
 
 void frmMailDetails::cmdDefault_Click() {
-    txtSubject->setText(kDefaultSubject);
-    txtMessage->setPlainText(mdlFunctions::BoxLines(kDefaultBody));
+    ui_->txtSubject->setText(kDefaultSubject);
+    ui_->txtMessage->setPlainText(mdlFunctions::BoxLines(kDefaultBody));
 }
 
 void frmMailDetails::cmdParameters_Click() {
@@ -80,10 +71,10 @@ void frmMailDetails::cmdParameters_Click() {
 
 void frmMailDetails::cmdOK_Click() {
     RegistryRoutines reg = appSettings(settings::MailDetails::key);
-    reg.SetRegistryValue(settings::MailDetails::txtFromMail, txtFromMail->text());
-    reg.SetRegistryValue(settings::MailDetails::txtSubject, txtSubject->text());
+    reg.SetRegistryValue(settings::MailDetails::txtFromMail, ui_->txtFromMail->text());
+    reg.SetRegistryValue(settings::MailDetails::txtSubject, ui_->txtSubject->text());
     reg.SetRegistryValue(settings::MailDetails::txtMessage,
-                         mdlFunctions::StoredLines(txtMessage->toPlainText()));
+                         mdlFunctions::StoredLines(ui_->txtMessage->toPlainText()));
     accept();
 }
 

@@ -4,11 +4,6 @@
 
 #include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-
 namespace Ui {
 class frmMailDetails;
 }
@@ -31,17 +26,6 @@ public:
     void cmdParameters_Click();
     void cmdOK_Click();
     void cmdCancel_Click();
-
-    QLabel* lblFromMail;
-    QLineEdit* txtFromMail;
-    QLabel* lblSubject;
-    QLineEdit* txtSubject;
-    QLabel* lblMailMessage;
-    QPlainTextEdit* txtMessage;
-    QLabel* cmdParameters;
-    QLabel* cmdDefault;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
 
 private:
     std::unique_ptr<Ui::frmMailDetails> ui_;

@@ -4,12 +4,6 @@
 
 #include <memory>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
-
 namespace Ui {
 class frmSmtp;
 }
@@ -33,19 +27,6 @@ public:
     void SetSmtpControls();
     void cmdOK_Click();
     void cmdCancel_Click();
-
-    QLabel* lblSMTP_Description;
-    QRadioButton* ptnMapi;
-    QRadioButton* ptnAppSMTP;
-    QLabel* lblSMTP;
-    QLineEdit* txtSMTP;
-    QCheckBox* chkUserNamePassServer;
-    QLabel* lblUserName;
-    QLabel* lblPass;
-    QLineEdit* txtSMTPUserName;
-    QLineEdit* txtSMTPPass;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
 
     // The password box: the saved password stays out of it.
     notify::SecretBox* password() const { return password_; }

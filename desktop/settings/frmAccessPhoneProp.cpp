@@ -58,41 +58,14 @@ frmAccessPhoneProp::frmAccessPhoneProp(QWidget* parent)
       ui_(std::make_unique<Ui::frmAccessPhoneProp>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmAccessPhoneProp"));
-    lblWellcomeMessage = ui_->lblWellcomeMessage;
-    txtRCTTSWllcome = ui_->txtRCTTSWllcome;
-    cmdSay_Wellcome = ui_->cmdSay_Wellcome;
-    cmdStopSay_Wellcome = ui_->cmdStopSay_Wellcome;
-    lblBeforeCallMessage = ui_->lblBeforeCallMessage;
-    txtRCTTSBefore = ui_->txtRCTTSBefore;
-    cmdSay_Before = ui_->cmdSay_Before;
-    cmdStopSay_Before = ui_->cmdStopSay_Before;
-    lblAfterCallMessages = ui_->lblAfterCallMessages;
-    txtRCTTSAfter = ui_->txtRCTTSAfter;
-    cmdSay_After = ui_->cmdSay_After;
-    cmdStopSay_After = ui_->cmdStopSay_After;
-    lblParameters = ui_->lblParameters;
-    lblNevigationDigits = ui_->lblNevigationDigits;
-    lblFirst = ui_->lblFirst;
-    lblNext = ui_->lblNext;
-    lblPrev = ui_->lblPrev;
-    lblPlay = ui_->lblPlay;
-    lblDel = ui_->lblDel;
-    lblExit = ui_->lblExit;
-    cmbFirstMessageDigit = ui_->cmbFirstMessageDigit;
-    cmbNextMessageDigit = ui_->cmbNextMessageDigit;
-    cmbPrevMessageDigit = ui_->cmbPrevMessageDigit;
-    cmbPlayMessageDigit = ui_->cmbPlayMessageDigit;
-    cmbDelRCDigit = ui_->cmbDelRCDigit;
-    cmbCloseRCDigit = ui_->cmbCloseRCDigit;
-    cmdOK = ui_->cmdOK;
-    cmdCancel = ui_->cmdCancel;
 
     balloon_ = new cTextBoxXP(this);
     keys_ = new TelephoneKeyFilter(*balloon_, this);
     reg_ = appSettings();
 
-    const std::array<QLineEdit*, 6> keys{cmbFirstMessageDigit, cmbNextMessageDigit, cmbPrevMessageDigit,
-                                         cmbPlayMessageDigit,  cmbDelRCDigit,       cmbCloseRCDigit};
+    const std::array<QLineEdit*, 6> keys{ui_->cmbFirstMessageDigit, ui_->cmbNextMessageDigit,
+                                         ui_->cmbPrevMessageDigit,  ui_->cmbPlayMessageDigit,
+                                         ui_->cmbDelRCDigit,        ui_->cmbCloseRCDigit};
     const int keyWidth = fontMetrics().horizontalAdvance(QStringLiteral("00")) + 24;
     for (QLineEdit* box : keys) {
         box->setMaxLength(1);
@@ -101,86 +74,86 @@ frmAccessPhoneProp::frmAccessPhoneProp(QWidget* parent)
         // One telephone key each: the service's voice mailbox acts on * and # too.
         keys_->watch(box);
     }
-    for (QLabel* label : {lblFirst, lblNext, lblPrev, lblPlay, lblDel, lblExit})
+    for (QLabel* label : {ui_->lblFirst, ui_->lblNext, ui_->lblPrev, ui_->lblPlay, ui_->lblDel, ui_->lblExit})
         label->setMinimumWidth(keyWidth);
 
     ApplyRTL(this);
     if (gbRTL()) {
-        for (QLabel* label :
-             {lblNevigationDigits, lblWellcomeMessage, lblBeforeCallMessage, lblAfterCallMessages})
+        for (QLabel* label : {ui_->lblNevigationDigits, ui_->lblWellcomeMessage, ui_->lblBeforeCallMessage,
+                              ui_->lblAfterCallMessages})
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
     setWindowTitle(gsTextTable(349));
-    lblWellcomeMessage->setText(gsTextTable(352));
-    lblBeforeCallMessage->setText(gsTextTable(353));
-    lblAfterCallMessages->setText(gsTextTable(354));
-    for (QPushButton* test : {cmdSay_Wellcome, cmdSay_Before, cmdSay_After})
+    ui_->lblWellcomeMessage->setText(gsTextTable(352));
+    ui_->lblBeforeCallMessage->setText(gsTextTable(353));
+    ui_->lblAfterCallMessages->setText(gsTextTable(354));
+    for (QPushButton* test : {ui_->cmdSay_Wellcome, ui_->cmdSay_Before, ui_->cmdSay_After})
         test->setText(gsTextTable(321));
-    for (QPushButton* stop : {cmdStopSay_Wellcome, cmdStopSay_Before, cmdStopSay_After})
+    for (QPushButton* stop : {ui_->cmdStopSay_Wellcome, ui_->cmdStopSay_Before, ui_->cmdStopSay_After})
         stop->setText(gsTextTable(159));
-    lblNevigationDigits->setText(gsTextTable(342));
-    lblFirst->setText(gsTextTable(343));
-    lblNext->setText(gsTextTable(345));
-    lblPrev->setText(gsTextTable(344));
-    lblPlay->setText(gsTextTable(346));
-    lblDel->setText(gsTextTable(403));
-    lblExit->setText(gsTextTable(347));
-    cmdOK->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    lblParameters->setText(QStringLiteral("<a href=\"Parameters.htm\">Learn about parameters</a>"));
-    lblParameters->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    lblParameters->setCursor(Qt::PointingHandCursor);
+    ui_->lblNevigationDigits->setText(gsTextTable(342));
+    ui_->lblFirst->setText(gsTextTable(343));
+    ui_->lblNext->setText(gsTextTable(345));
+    ui_->lblPrev->setText(gsTextTable(344));
+    ui_->lblPlay->setText(gsTextTable(346));
+    ui_->lblDel->setText(gsTextTable(403));
+    ui_->lblExit->setText(gsTextTable(347));
+    ui_->cmdOK->setText(gsTextTable(11));
+    ui_->cmdCancel->setText(gsTextTable(12));
+    ui_->lblParameters->setText(QStringLiteral("<a href=\"Parameters.htm\">Learn about parameters</a>"));
+    ui_->lblParameters->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    ui_->lblParameters->setCursor(Qt::PointingHandCursor);
     if (palette().color(QPalette::Window).lightness() < 128) {
         // The usual link blue is unreadable on a dark window.
-        QPalette link = lblParameters->palette();
+        QPalette link = ui_->lblParameters->palette();
         link.setColor(QPalette::Link, QColor(0x80, 0xb0, 0xff));
-        lblParameters->setPalette(link);
+        ui_->lblParameters->setPalette(link);
     }
     if (gbRTL())
-        lblParameters->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-    QFont heading = lblNevigationDigits->font();
+        ui_->lblParameters->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    QFont heading = ui_->lblNevigationDigits->font();
     heading.setBold(true);
-    lblNevigationDigits->setFont(heading);
+    ui_->lblNevigationDigits->setFont(heading);
 
     const int boxHeight = fontMetrics().lineSpacing() * 4 + 12;
-    for (QPlainTextEdit* box : {txtRCTTSWllcome, txtRCTTSBefore, txtRCTTSAfter}) {
+    for (QPlainTextEdit* box : {ui_->txtRCTTSWllcome, ui_->txtRCTTSBefore, ui_->txtRCTTSAfter}) {
         box->setFixedHeight(boxHeight);
         box->setMinimumWidth(340);
     }
 
     reg_.Subkey = settings::PhoneMessages::key;
-    setBoxText(txtRCTTSWllcome, reg_.text(settings::PhoneMessages::txtRCTTSWllcome));
-    setBoxText(txtRCTTSBefore, reg_.text(settings::PhoneMessages::txtRCTTSBefore));
-    setBoxText(txtRCTTSAfter, reg_.text(settings::PhoneMessages::txtRCTTSAfter));
+    setBoxText(ui_->txtRCTTSWllcome, reg_.text(settings::PhoneMessages::txtRCTTSWllcome));
+    setBoxText(ui_->txtRCTTSBefore, reg_.text(settings::PhoneMessages::txtRCTTSBefore));
+    setBoxText(ui_->txtRCTTSAfter, reg_.text(settings::PhoneMessages::txtRCTTSAfter));
     reg_.Subkey = settings::PhoneDigits::key;
-    cmbFirstMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbFirstMessageDigit));
-    cmbNextMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbNextMessageDigit));
-    cmbPrevMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbPrevMessageDigit));
-    cmbPlayMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbPlayMessageDigit));
-    cmbCloseRCDigit->setText(reg_.text(settings::PhoneDigits::cmbCloseRCDigit));
-    cmbDelRCDigit->setText(reg_.text(settings::PhoneDigits::cmbDelRCDigit));
+    ui_->cmbFirstMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbFirstMessageDigit));
+    ui_->cmbNextMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbNextMessageDigit));
+    ui_->cmbPrevMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbPrevMessageDigit));
+    ui_->cmbPlayMessageDigit->setText(reg_.text(settings::PhoneDigits::cmbPlayMessageDigit));
+    ui_->cmbCloseRCDigit->setText(reg_.text(settings::PhoneDigits::cmbCloseRCDigit));
+    ui_->cmbDelRCDigit->setText(reg_.text(settings::PhoneDigits::cmbDelRCDigit));
 
     // While loaded, previews use the keys as the boxes hold them now.
     mdlPhoeTTS::setKeySource([this] {
         mdlPhoeTTS::MailboxKeys k;
-        k.first = cmbFirstMessageDigit->text();
-        k.next = cmbNextMessageDigit->text();
-        k.prev = cmbPrevMessageDigit->text();
-        k.play = cmbPlayMessageDigit->text();
-        k.del = cmbDelRCDigit->text();
-        k.exit = cmbCloseRCDigit->text();
+        k.first = ui_->cmbFirstMessageDigit->text();
+        k.next = ui_->cmbNextMessageDigit->text();
+        k.prev = ui_->cmbPrevMessageDigit->text();
+        k.play = ui_->cmbPlayMessageDigit->text();
+        k.del = ui_->cmbDelRCDigit->text();
+        k.exit = ui_->cmbCloseRCDigit->text();
         return k;
     });
 
-    connect(cmdOK, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdCancel_Click);
-    connect(cmdSay_Wellcome, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdSay_Wellcome_Click);
-    connect(cmdSay_Before, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdSay_Before_Click);
-    connect(cmdSay_After, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdSay_After_Click);
-    for (QPushButton* stop : {cmdStopSay_Wellcome, cmdStopSay_Before, cmdStopSay_After})
+    connect(ui_->cmdOK, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdOK_Click);
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdCancel_Click);
+    connect(ui_->cmdSay_Wellcome, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdSay_Wellcome_Click);
+    connect(ui_->cmdSay_Before, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdSay_Before_Click);
+    connect(ui_->cmdSay_After, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdSay_After_Click);
+    for (QPushButton* stop : {ui_->cmdStopSay_Wellcome, ui_->cmdStopSay_Before, ui_->cmdStopSay_After})
         connect(stop, &QPushButton::clicked, this, &frmAccessPhoneProp::cmdStopSay_Click);
-    connect(lblParameters, &QLabel::linkActivated, this, &frmAccessPhoneProp::lblParameters_Click);
+    connect(ui_->lblParameters, &QLabel::linkActivated, this, &frmAccessPhoneProp::lblParameters_Click);
 
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -195,15 +168,15 @@ void frmAccessPhoneProp::say(const QString& text) {
 }
 
 void frmAccessPhoneProp::cmdSay_Wellcome_Click() {
-    say(mdlPhoeTTS::FillCountsTemplate(boxText(txtRCTTSWllcome)));
+    say(mdlPhoeTTS::FillCountsTemplate(boxText(ui_->txtRCTTSWllcome)));
 }
 
 void frmAccessPhoneProp::cmdSay_Before_Click() {
-    say(mdlPhoeTTS::FillCallTemplate(boxText(txtRCTTSBefore), mdlPhoeTTS::SampleCall()));
+    say(mdlPhoeTTS::FillCallTemplate(boxText(ui_->txtRCTTSBefore), mdlPhoeTTS::SampleCall()));
 }
 
 void frmAccessPhoneProp::cmdSay_After_Click() {
-    say(mdlPhoeTTS::FillCallTemplate(boxText(txtRCTTSAfter), mdlPhoeTTS::SampleCall()));
+    say(mdlPhoeTTS::FillCallTemplate(boxText(ui_->txtRCTTSAfter), mdlPhoeTTS::SampleCall()));
 }
 
 void frmAccessPhoneProp::cmdStopSay_Click() {
@@ -215,33 +188,34 @@ void frmAccessPhoneProp::lblParameters_Click() {
 }
 
 void frmAccessPhoneProp::cmdOK_Click() {
-    if (txtRCTTSWllcome->toPlainText().isEmpty())
-        setBoxText(txtRCTTSWllcome, kDefaultWelcome);
-    if (txtRCTTSBefore->toPlainText().isEmpty())
-        setBoxText(txtRCTTSBefore, kDefaultBefore);
-    if (txtRCTTSAfter->toPlainText().isEmpty())
-        setBoxText(txtRCTTSAfter, kDefaultAfter);
-    const std::array<QLineEdit*, 6> keys{cmbFirstMessageDigit, cmbNextMessageDigit, cmbPrevMessageDigit,
-                                         cmbPlayMessageDigit,  cmbDelRCDigit,       cmbCloseRCDigit};
+    if (ui_->txtRCTTSWllcome->toPlainText().isEmpty())
+        setBoxText(ui_->txtRCTTSWllcome, kDefaultWelcome);
+    if (ui_->txtRCTTSBefore->toPlainText().isEmpty())
+        setBoxText(ui_->txtRCTTSBefore, kDefaultBefore);
+    if (ui_->txtRCTTSAfter->toPlainText().isEmpty())
+        setBoxText(ui_->txtRCTTSAfter, kDefaultAfter);
+    const std::array<QLineEdit*, 6> keys{ui_->cmbFirstMessageDigit, ui_->cmbNextMessageDigit,
+                                         ui_->cmbPrevMessageDigit,  ui_->cmbPlayMessageDigit,
+                                         ui_->cmbDelRCDigit,        ui_->cmbCloseRCDigit};
     if (std::any_of(keys.begin(), keys.end(), [](const QLineEdit* box) { return box->text().isEmpty(); })) {
-        cmbFirstMessageDigit->setText(QStringLiteral("1"));
-        cmbNextMessageDigit->setText(QStringLiteral("2"));
-        cmbPrevMessageDigit->setText(QStringLiteral("3"));
-        cmbPlayMessageDigit->setText(QStringLiteral("4"));
-        cmbDelRCDigit->setText(QStringLiteral("5"));
-        cmbCloseRCDigit->setText(QStringLiteral("6"));
+        ui_->cmbFirstMessageDigit->setText(QStringLiteral("1"));
+        ui_->cmbNextMessageDigit->setText(QStringLiteral("2"));
+        ui_->cmbPrevMessageDigit->setText(QStringLiteral("3"));
+        ui_->cmbPlayMessageDigit->setText(QStringLiteral("4"));
+        ui_->cmbDelRCDigit->setText(QStringLiteral("5"));
+        ui_->cmbCloseRCDigit->setText(QStringLiteral("6"));
     }
     reg_.Subkey = settings::PhoneMessages::key;
-    reg_.SetRegistryValue(settings::PhoneMessages::txtRCTTSWllcome, boxText(txtRCTTSWllcome));
-    reg_.SetRegistryValue(settings::PhoneMessages::txtRCTTSBefore, boxText(txtRCTTSBefore));
-    reg_.SetRegistryValue(settings::PhoneMessages::txtRCTTSAfter, boxText(txtRCTTSAfter));
+    reg_.SetRegistryValue(settings::PhoneMessages::txtRCTTSWllcome, boxText(ui_->txtRCTTSWllcome));
+    reg_.SetRegistryValue(settings::PhoneMessages::txtRCTTSBefore, boxText(ui_->txtRCTTSBefore));
+    reg_.SetRegistryValue(settings::PhoneMessages::txtRCTTSAfter, boxText(ui_->txtRCTTSAfter));
     reg_.Subkey = settings::PhoneDigits::key;
-    reg_.SetRegistryValue(settings::PhoneDigits::cmbFirstMessageDigit, cmbFirstMessageDigit->text());
-    reg_.SetRegistryValue(settings::PhoneDigits::cmbNextMessageDigit, cmbNextMessageDigit->text());
-    reg_.SetRegistryValue(settings::PhoneDigits::cmbPrevMessageDigit, cmbPrevMessageDigit->text());
-    reg_.SetRegistryValue(settings::PhoneDigits::cmbPlayMessageDigit, cmbPlayMessageDigit->text());
-    reg_.SetRegistryValue(settings::PhoneDigits::cmbCloseRCDigit, cmbCloseRCDigit->text());
-    reg_.SetRegistryValue(settings::PhoneDigits::cmbDelRCDigit, cmbDelRCDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbFirstMessageDigit, ui_->cmbFirstMessageDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbNextMessageDigit, ui_->cmbNextMessageDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbPrevMessageDigit, ui_->cmbPrevMessageDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbPlayMessageDigit, ui_->cmbPlayMessageDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbCloseRCDigit, ui_->cmbCloseRCDigit->text());
+    reg_.SetRegistryValue(settings::PhoneDigits::cmbDelRCDigit, ui_->cmbDelRCDigit->text());
     accept();
 }
 

@@ -7,11 +7,6 @@
 
 #include <memory>
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-
 namespace Ui {
 class frmAccessPhoneProp;
 }
@@ -35,35 +30,6 @@ public:
     static const QString kDefaultWelcome;
     static const QString kDefaultBefore;
     static const QString kDefaultAfter;
-
-    QLabel* lblWellcomeMessage;
-    QPlainTextEdit* txtRCTTSWllcome;
-    QPushButton* cmdSay_Wellcome;
-    QPushButton* cmdStopSay_Wellcome;
-    QLabel* lblBeforeCallMessage;
-    QPlainTextEdit* txtRCTTSBefore;
-    QPushButton* cmdSay_Before;
-    QPushButton* cmdStopSay_Before;
-    QLabel* lblAfterCallMessages;
-    QPlainTextEdit* txtRCTTSAfter;
-    QPushButton* cmdSay_After;
-    QPushButton* cmdStopSay_After;
-    QLabel* lblParameters;
-    QLabel* lblNevigationDigits;
-    QLabel* lblFirst;
-    QLabel* lblNext;
-    QLabel* lblPrev;
-    QLabel* lblPlay;
-    QLabel* lblDel;
-    QLabel* lblExit;
-    QLineEdit* cmbFirstMessageDigit;
-    QLineEdit* cmbNextMessageDigit;
-    QLineEdit* cmbPrevMessageDigit;
-    QLineEdit* cmbPlayMessageDigit;
-    QLineEdit* cmbDelRCDigit;
-    QLineEdit* cmbCloseRCDigit;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
 
     void cmdOK_Click();
     void cmdCancel_Click();

@@ -4,6 +4,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/DialogAnswers.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
@@ -38,8 +39,6 @@ namespace zolt::desktop {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
-
 QString flagText(const QCheckBox* box) {
     return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -59,157 +58,124 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
       ui_(std::make_unique<Ui::frmAnsweringMode>()), wave_(std::make_unique<wave::Wave>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmAnsweringMode"));
-    TabControl1 = ui_->TabControl1;
-    TabAnsweringMachine = ui_->TabAnsweringMachine;
-    TabDisconnect = ui_->TabDisconnect;
-    lblSetAnswering = ui_->lblSetAnswering;
-    chkRunAnsIfNotAnswered = ui_->chkRunAnsIfNotAnswered;
-    lblNumOfRings = ui_->lblNumOfRings;
-    txtNumOfRing = ui_->txtNumOfRing;
-    lblGreeting = ui_->lblGreeting;
-    CmbGreetsMessages = ui_->CmbGreetsMessages;
-    tlbrHostCmbPlayerGRTN = ui_->tlbrHostCmbPlayerGRTN;
-    cmdRecordMessage = ui_->cmdRecordMessage;
-    lblRecAnsweringMachineFormat = ui_->lblRecAnsweringMachineFormat;
-    cmbAnsweringFormatRec = ui_->cmbAnsweringFormatRec;
-    chkPreScreen = ui_->chkPreScreen;
-    chkMaxRec = ui_->chkMaxRec;
-    txtRecLong = ui_->txtRecLong;
-    lblSetDis = ui_->lblSetDis;
-    chkDropIfDigit = ui_->chkDropIfDigit;
-    txtDropIfDigit = ui_->txtDropIfDigit;
-    chkDropIfSilnce = ui_->chkDropIfSilnce;
-    txtSilenceSec = ui_->txtSilenceSec;
-    lblSilenceSens = ui_->lblSilenceSens;
-    cSliderSilence = ui_->cSliderSilence;
-    lblSilenceVal = ui_->lblSilenceVal;
-    chkCutTheSilense = ui_->chkCutTheSilense;
-    lblSetDisRec = ui_->lblSetDisRec;
-    lblListRecMoreThen = ui_->lblListRecMoreThen;
-    txtListRecMoreThen = ui_->txtListRecMoreThen;
-    chkDropIfSilnceRec = ui_->chkDropIfSilnceRec;
-    txtSilenceSecRec = ui_->txtSilenceSecRec;
-    lblSilenceSensRec = ui_->lblSilenceSensRec;
-    cSliderSilenceRec = ui_->cSliderSilenceRec;
-    lblSilenceValRec = ui_->lblSilenceValRec;
-    chkRecCutTheSilense = ui_->chkRecCutTheSilense;
-    cmdOK = ui_->cmdOK;
-    cmdCancel = ui_->cmdCancel;
-    cmdHelp = ui_->cmdHelp;
 
     wave_->Open();
     balloon_ = new cTextBoxXP(this);
     digits_ = new DigitKeyFilter(*balloon_, this);
-    for (QLineEdit* box : {txtRecLong, txtSilenceSec, txtDropIfDigit, txtSilenceSecRec, txtListRecMoreThen})
+    for (QLineEdit* box : {ui_->txtRecLong, ui_->txtSilenceSec, ui_->txtDropIfDigit, ui_->txtSilenceSecRec,
+                           ui_->txtListRecMoreThen})
         digits_->watch(box);
 
     ApplyRTL(this);
     if (gbRTL()) {
-        for (QLabel* label : {lblSetAnswering, lblNumOfRings, lblGreeting, lblRecAnsweringMachineFormat,
-                              lblSetDis, lblSilenceSens, lblSetDisRec, lblListRecMoreThen, lblSilenceSensRec})
+        for (QLabel* label : {ui_->lblSetAnswering, ui_->lblNumOfRings, ui_->lblGreeting,
+                              ui_->lblRecAnsweringMachineFormat, ui_->lblSetDis, ui_->lblSilenceSens,
+                              ui_->lblSetDisRec, ui_->lblListRecMoreThen, ui_->lblSilenceSensRec})
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
     setWindowTitle(gsTextTable(103));
-    cmdOK->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    lblSetAnswering->setText(gsTextTable(252));
-    chkRunAnsIfNotAnswered->setText(gsTextTable(253));
-    lblNumOfRings->setText(gsTextTable(254));
-    lblGreeting->setText(gsTextTable(255));
-    cmdRecordMessage->setText(gsTextTable(256));
-    lblRecAnsweringMachineFormat->setText(gsTextTable(257));
-    chkPreScreen->setText(gsTextTable(258));
-    chkCutTheSilense->setText(gsTextTable(259));
-    lblSetDis->setText(gsTextTable(263));
-    chkMaxRec->setText(gsTextTable(264));
-    chkDropIfDigit->setText(gsTextTable(265));
-    chkDropIfSilnce->setText(gsTextTable(266));
-    lblSilenceSens->setText(gsTextTable(267));
-    lblSetDisRec->setText(gsTextTable(260));
-    lblListRecMoreThen->setText(gsTextTable(268));
-    chkDropIfSilnceRec->setText(gsTextTable(261));
-    lblSilenceSensRec->setText(gsTextTable(267));
-    chkRecCutTheSilense->setText(gsTextTable(259));
-    cmbAnsweringFormatRec->clear();
+    ui_->cmdOK->setText(gsTextTable(11));
+    ui_->cmdCancel->setText(gsTextTable(12));
+    ui_->lblSetAnswering->setText(gsTextTable(252));
+    ui_->chkRunAnsIfNotAnswered->setText(gsTextTable(253));
+    ui_->lblNumOfRings->setText(gsTextTable(254));
+    ui_->lblGreeting->setText(gsTextTable(255));
+    ui_->cmdRecordMessage->setText(gsTextTable(256));
+    ui_->lblRecAnsweringMachineFormat->setText(gsTextTable(257));
+    ui_->chkPreScreen->setText(gsTextTable(258));
+    ui_->chkCutTheSilense->setText(gsTextTable(259));
+    ui_->lblSetDis->setText(gsTextTable(263));
+    ui_->chkMaxRec->setText(gsTextTable(264));
+    ui_->chkDropIfDigit->setText(gsTextTable(265));
+    ui_->chkDropIfSilnce->setText(gsTextTable(266));
+    ui_->lblSilenceSens->setText(gsTextTable(267));
+    ui_->lblSetDisRec->setText(gsTextTable(260));
+    ui_->lblListRecMoreThen->setText(gsTextTable(268));
+    ui_->chkDropIfSilnceRec->setText(gsTextTable(261));
+    ui_->lblSilenceSensRec->setText(gsTextTable(267));
+    ui_->chkRecCutTheSilense->setText(gsTextTable(259));
+    ui_->cmbAnsweringFormatRec->clear();
     for (long n : {236, 237, 238, 239})
-        cmbAnsweringFormatRec->addItem(gsTextTable(n));
-    lblNumOfRings->setBuddy(txtNumOfRing);
-    lblGreeting->setBuddy(CmbGreetsMessages);
-    lblRecAnsweringMachineFormat->setBuddy(cmbAnsweringFormatRec);
-    lblListRecMoreThen->setBuddy(txtListRecMoreThen);
-    QFont heading = lblSetAnswering->font();
+        ui_->cmbAnsweringFormatRec->addItem(gsTextTable(n));
+    ui_->lblNumOfRings->setBuddy(ui_->txtNumOfRing);
+    ui_->lblGreeting->setBuddy(ui_->CmbGreetsMessages);
+    ui_->lblRecAnsweringMachineFormat->setBuddy(ui_->cmbAnsweringFormatRec);
+    ui_->lblListRecMoreThen->setBuddy(ui_->txtListRecMoreThen);
+    QFont heading = ui_->lblSetAnswering->font();
     heading.setBold(true);
-    lblSetAnswering->setFont(heading);
-    lblSetDis->setFont(heading);
-    lblSetDisRec->setFont(heading);
+    ui_->lblSetAnswering->setFont(heading);
+    ui_->lblSetDis->setFont(heading);
+    ui_->lblSetDisRec->setFont(heading);
 
     reg_ = appSettings();
 
-    fillGreetings(CmbGreetsMessages);
-    txtNumOfRing->clear();
+    fillGreetings(ui_->CmbGreetsMessages);
+    ui_->txtNumOfRing->clear();
     for (int n = 1; n <= 20; ++n)
-        txtNumOfRing->addItem(QString::number(n));
+        ui_->txtNumOfRing->addItem(QString::number(n));
     // Qt chooses the first entry added; a count the list lacks shows no choice.
-    txtNumOfRing->setCurrentIndex(-1);
+    ui_->txtNumOfRing->setCurrentIndex(-1);
 
-    TabControl1->setTabText(0, gsTextTable(61));
-    TabControl1->setTabText(1, gsTextTable(262));
-    TabControl1->setCurrentIndex(0);
+    ui_->TabControl1->setTabText(0, gsTextTable(61));
+    ui_->TabControl1->setTabText(1, gsTextTable(262));
+    ui_->TabControl1->setCurrentIndex(0);
 
     // Small boxes: wide enough for a few digits, not the whole row.
     const int digitWidth = fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16;
-    for (QLineEdit* box : {txtRecLong, txtSilenceSec, txtDropIfDigit, txtSilenceSecRec, txtListRecMoreThen})
+    for (QLineEdit* box : {ui_->txtRecLong, ui_->txtSilenceSec, ui_->txtDropIfDigit, ui_->txtSilenceSecRec,
+                           ui_->txtListRecMoreThen})
         box->setFixedWidth(digitWidth);
-    txtNumOfRing->setMinimumContentsLength(3);
-    for (cSlider* slider : {cSliderSilence, cSliderSilenceRec}) {
+    ui_->txtNumOfRing->setMinimumContentsLength(3);
+    for (cSlider* slider : {ui_->cSliderSilence, ui_->cSliderSilenceRec}) {
         slider->setMinimumHeight(25);
         slider->setMinimumWidth(240);
     }
     // The seconds boxes of both groups line up in one column.
     int labelColumn = 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{chkDropIfDigit, chkDropIfSilnce, lblListRecMoreThen,
-                                                      chkDropIfSilnceRec})
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->chkDropIfDigit, ui_->chkDropIfSilnce,
+                                                      ui_->lblListRecMoreThen, ui_->chkDropIfSilnceRec})
         labelColumn = std::max(labelColumn, w->sizeHint().width());
     for (QGridLayout* grid : {ui_->dropGrid, ui_->dropRecGrid})
         grid->setColumnMinimumWidth(0, labelColumn);
 
     GetOptions();
 
-    tlbrCmbPlayerGRTN = new TrellisToolBar(tlbrHostCmbPlayerGRTN, QSize(16, 16), greetingPreviewImages());
+    tlbrCmbPlayerGRTN =
+        new TrellisToolBar(ui_->tlbrHostCmbPlayerGRTN, QSize(16, 16), greetingPreviewImages());
     tlbrCmbPlayerGRTN->setObjectName(QStringLiteral("tlbrCmbPlayerGRTN"));
     tlbrCmbPlayerGRTN->AddButton(gsTextTable(870), PreviewImage::Play, QString());
     tlbrCmbPlayerGRTN->AddButton(gsTextTable(183), PreviewImage::Stop, QString());
     tlbrCmbPlayerGRTN->AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator);
     tlbrCmbPlayerGRTN->AddButton(gsTextTable(179), PreviewImage::Add, QString());
     tlbrCmbPlayerGRTN->AddButton(gsTextTable(640), PreviewImage::Delete, QString());
-    auto* hostLayout = new QHBoxLayout(tlbrHostCmbPlayerGRTN);
+    auto* hostLayout = new QHBoxLayout(ui_->tlbrHostCmbPlayerGRTN);
     hostLayout->setContentsMargins(0, 0, 0, 0);
     hostLayout->addWidget(tlbrCmbPlayerGRTN);
     hostLayout->addStretch();
-    tlbrHostCmbPlayerGRTN->setFixedHeight(360 / kTwipsPerPixel + 4);
+    ui_->tlbrHostCmbPlayerGRTN->setFixedHeight(360 / kTwipsPerPixel + 4);
 
-    connect(chkRunAnsIfNotAnswered, &QCheckBox::toggled, this, &frmAnsweringMode::applyEnabling);
-    connect(cmdRecordMessage, &QCheckBox::toggled, this, &frmAnsweringMode::applyEnabling);
-    connect(cSliderSilence, &cSlider::Changed, this,
-            [this] { lblSilenceVal->setText(QString::number(cSliderSilence->value())); });
-    connect(cSliderSilenceRec, &cSlider::Changed, this,
-            [this] { lblSilenceValRec->setText(QString::number(cSliderSilenceRec->value())); });
-    connect(chkDropIfSilnceRec, &QCheckBox::toggled, this, &frmAnsweringMode::applyEnabling);
+    connect(ui_->chkRunAnsIfNotAnswered, &QCheckBox::toggled, this, &frmAnsweringMode::applyEnabling);
+    connect(ui_->cmdRecordMessage, &QCheckBox::toggled, this, &frmAnsweringMode::applyEnabling);
+    connect(ui_->cSliderSilence, &cSlider::Changed, this,
+            [this] { ui_->lblSilenceVal->setText(QString::number(ui_->cSliderSilence->value())); });
+    connect(ui_->cSliderSilenceRec, &cSlider::Changed, this,
+            [this] { ui_->lblSilenceValRec->setText(QString::number(ui_->cSliderSilenceRec->value())); });
+    connect(ui_->chkDropIfSilnceRec, &QCheckBox::toggled, this, &frmAnsweringMode::applyEnabling);
     connect(tlbrCmbPlayerGRTN, &TrellisToolBar::ButtonClick, this,
             &frmAnsweringMode::tlbrCmbPlayerGRTN_ButtonClick);
-    connect(cmdOK, &QPushButton::clicked, this, &frmAnsweringMode::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmAnsweringMode::cmdCancel_Click);
-    connect(cmdHelp, &QPushButton::clicked, this, &frmAnsweringMode::cmdHelp_Click);
+    connect(ui_->cmdOK, &QPushButton::clicked, this, &frmAnsweringMode::cmdOK_Click);
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmAnsweringMode::cmdCancel_Click);
+    connect(ui_->cmdHelp, &QPushButton::clicked, this, &frmAnsweringMode::cmdHelp_Click);
 
     applyEnabling();
     // As large as the larger page, so the dialog keeps its size across tabs.
-    TabControl1->setCurrentIndex(1);
-    const QSize dropPage = TabControl1->sizeHint();
-    TabControl1->setCurrentIndex(0);
-    TabControl1->setMinimumSize(dropPage.expandedTo(TabControl1->sizeHint()));
+    ui_->TabControl1->setCurrentIndex(1);
+    const QSize dropPage = ui_->TabControl1->sizeHint();
+    ui_->TabControl1->setCurrentIndex(0);
+    ui_->TabControl1->setMinimumSize(dropPage.expandedTo(ui_->TabControl1->sizeHint()));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    cmdCancel->setFocus();
+    ui_->cmdCancel->setFocus();
 }
 
 frmAnsweringMode::~frmAnsweringMode() {
@@ -218,79 +184,82 @@ frmAnsweringMode::~frmAnsweringMode() {
 
 void frmAnsweringMode::GetOptions() {
     reg_.Subkey = settings::TabAnsweringMachine::key;
-    chkRunAnsIfNotAnswered->setChecked(reg_.number(settings::TabAnsweringMachine::chkRunAnsIfNotAnswered) ==
-                                       1);
+    ui_->chkRunAnsIfNotAnswered->setChecked(
+        reg_.number(settings::TabAnsweringMachine::chkRunAnsIfNotAnswered) == 1);
     const QString rings = reg_.text(settings::TabAnsweringMachine::txtNumOfRing);
-    txtNumOfRing->setCurrentIndex(txtNumOfRing->findText(rings, Qt::MatchExactly | Qt::MatchCaseSensitive));
-    selectText(CmbGreetsMessages, reg_.text(settings::TabAnsweringMachine::CmbGreetsMessages));
-    cmdRecordMessage->setChecked(reg_.number(settings::TabAnsweringMachine::cmdRecordMessage) == 1);
+    ui_->txtNumOfRing->setCurrentIndex(
+        ui_->txtNumOfRing->findText(rings, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    selectText(ui_->CmbGreetsMessages, reg_.text(settings::TabAnsweringMachine::CmbGreetsMessages));
+    ui_->cmdRecordMessage->setChecked(reg_.number(settings::TabAnsweringMachine::cmdRecordMessage) == 1);
     {
         const QString stored = reg_.text(settings::TabAnsweringMachine::cmbAnsweringFormatRec);
         bool whole = false;
         const int position = stored.isEmpty() ? 0 : stored.trimmed().toInt(&whole);
-        if ((stored.isEmpty() || whole) && position >= 0 && position < cmbAnsweringFormatRec->count())
-            cmbAnsweringFormatRec->setCurrentIndex(position);
+        if ((stored.isEmpty() || whole) && position >= 0 && position < ui_->cmbAnsweringFormatRec->count())
+            ui_->cmbAnsweringFormatRec->setCurrentIndex(position);
     }
-    chkPreScreen->setChecked(reg_.number(settings::TabAnsweringMachine::chkPreScreen) == 1);
-    chkMaxRec->setChecked(reg_.number(settings::TabAnsweringMachine::chkMaxRec) == 1);
-    txtRecLong->setText(reg_.text(settings::TabAnsweringMachine::txtRecLong));
+    ui_->chkPreScreen->setChecked(reg_.number(settings::TabAnsweringMachine::chkPreScreen) == 1);
+    ui_->chkMaxRec->setChecked(reg_.number(settings::TabAnsweringMachine::chkMaxRec) == 1);
+    ui_->txtRecLong->setText(reg_.text(settings::TabAnsweringMachine::txtRecLong));
 
     reg_.Subkey = settings::TabDisconnectMode::key;
-    chkDropIfSilnce->setChecked(reg_.number(settings::TabDisconnectMode::chkDropIfSilnce) == 1);
-    txtSilenceSec->setText(reg_.text(settings::TabDisconnectMode::txtSilenceSec));
-    cSliderSilence->setValue(reg_.number(settings::TabDisconnectMode::cSliderSilence));
-    chkCutTheSilense->setChecked(reg_.number(settings::TabDisconnectMode::chkCutTheSilense) == 1);
-    chkDropIfDigit->setChecked(reg_.number(settings::TabDisconnectMode::chkDropIfDigit) == 1);
-    txtDropIfDigit->setText(reg_.text(settings::TabDisconnectMode::txtDropIfDigit));
-    lblSilenceVal->setText(QString::number(cSliderSilence->value()));
-    chkDropIfSilnceRec->setChecked(reg_.number(settings::TabDisconnectMode::chkDropIfSilnceRec) == 1);
-    txtSilenceSecRec->setText(reg_.text(settings::TabDisconnectMode::txtSilenceSecRec));
-    cSliderSilenceRec->setValue(reg_.number(settings::TabDisconnectMode::cSliderSilenceRec));
-    lblSilenceValRec->setText(QString::number(cSliderSilenceRec->value()));
-    chkRecCutTheSilense->setChecked(reg_.number(settings::TabDisconnectMode::chkRecCutTheSilense) == 1);
-    txtListRecMoreThen->setText(reg_.text(settings::TabDisconnectMode::txtListRecMoreThen));
+    ui_->chkDropIfSilnce->setChecked(reg_.number(settings::TabDisconnectMode::chkDropIfSilnce) == 1);
+    ui_->txtSilenceSec->setText(reg_.text(settings::TabDisconnectMode::txtSilenceSec));
+    ui_->cSliderSilence->setValue(reg_.number(settings::TabDisconnectMode::cSliderSilence));
+    ui_->chkCutTheSilense->setChecked(reg_.number(settings::TabDisconnectMode::chkCutTheSilense) == 1);
+    ui_->chkDropIfDigit->setChecked(reg_.number(settings::TabDisconnectMode::chkDropIfDigit) == 1);
+    ui_->txtDropIfDigit->setText(reg_.text(settings::TabDisconnectMode::txtDropIfDigit));
+    ui_->lblSilenceVal->setText(QString::number(ui_->cSliderSilence->value()));
+    ui_->chkDropIfSilnceRec->setChecked(reg_.number(settings::TabDisconnectMode::chkDropIfSilnceRec) == 1);
+    ui_->txtSilenceSecRec->setText(reg_.text(settings::TabDisconnectMode::txtSilenceSecRec));
+    ui_->cSliderSilenceRec->setValue(reg_.number(settings::TabDisconnectMode::cSliderSilenceRec));
+    ui_->lblSilenceValRec->setText(QString::number(ui_->cSliderSilenceRec->value()));
+    ui_->chkRecCutTheSilense->setChecked(reg_.number(settings::TabDisconnectMode::chkRecCutTheSilense) == 1);
+    ui_->txtListRecMoreThen->setText(reg_.text(settings::TabDisconnectMode::txtListRecMoreThen));
 }
 
 int frmAnsweringMode::ShowModal() {
-    TabControl1->setCurrentIndex(0);
+    ui_->TabControl1->setCurrentIndex(0);
     return exec();
 }
 
 void frmAnsweringMode::SetNumOfRing(const QString& text) {
-    selectText(txtNumOfRing, text);
+    selectText(ui_->txtNumOfRing, text);
 }
 
 void frmAnsweringMode::SetGreetsMessage(const QString& text) {
     // A greeting made from the quick answering bar is new to this list.
-    if (CmbGreetsMessages->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
-        const QString shown = CmbGreetsMessages->currentText();
-        fillGreetings(CmbGreetsMessages);
-        selectText(CmbGreetsMessages, shown);
+    if (ui_->CmbGreetsMessages->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) {
+        const QString shown = ui_->CmbGreetsMessages->currentText();
+        fillGreetings(ui_->CmbGreetsMessages);
+        selectText(ui_->CmbGreetsMessages, shown);
     }
-    selectText(CmbGreetsMessages, text);
+    selectText(ui_->CmbGreetsMessages, text);
 }
 
 void frmAnsweringMode::SetRecordMessage(bool on) {
-    cmdRecordMessage->setChecked(on);
+    ui_->cmdRecordMessage->setChecked(on);
 }
 
 void frmAnsweringMode::applyEnabling() {
-    const bool answering = chkRunAnsIfNotAnswered->isChecked();
-    const bool recording = answering && cmdRecordMessage->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{lblNumOfRings, txtNumOfRing, lblGreeting,
-                                                      CmbGreetsMessages, cmdRecordMessage})
+    const bool answering = ui_->chkRunAnsIfNotAnswered->isChecked();
+    const bool recording = answering && ui_->cmdRecordMessage->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->lblNumOfRings, ui_->txtNumOfRing, ui_->lblGreeting,
+                                                      ui_->CmbGreetsMessages, ui_->cmdRecordMessage})
         w->setEnabled(answering);
     if (tlbrCmbPlayerGRTN != nullptr) {
         for (int button : {kPlay, kStop, kNewGreeting, kDelete})
             tlbrCmbPlayerGRTN->setButtonEnabled(button, answering);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{lblRecAnsweringMachineFormat, cmbAnsweringFormatRec,
-                                                      chkPreScreen, chkMaxRec, txtRecLong})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->lblRecAnsweringMachineFormat, ui_->cmbAnsweringFormatRec,
+                                         ui_->chkPreScreen, ui_->chkMaxRec, ui_->txtRecLong})
         w->setEnabled(recording);
     // Silence only ends or trims a recorded whole call when its drop box is ticked.
-    const bool silenceRec = chkDropIfSilnceRec->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{txtSilenceSecRec, lblSilenceSensRec, cSliderSilenceRec,
-                                                      lblSilenceValRec, chkRecCutTheSilense})
+    const bool silenceRec = ui_->chkDropIfSilnceRec->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{ui_->txtSilenceSecRec, ui_->lblSilenceSensRec,
+                                                      ui_->cSliderSilenceRec, ui_->lblSilenceValRec,
+                                                      ui_->chkRecCutTheSilense})
         w->setEnabled(silenceRec);
 }
 
@@ -325,8 +294,8 @@ void frmAnsweringMode::tlbrCmbPlayerGRTN_ButtonClick(int button) {
     switch (button) {
     case kPlay:
         // A name with a folder in it plays nothing: greetings live in the folder itself.
-        if (!wave_->IsPlaying() && mdlFunctions::IsValidFileName(CmbGreetsMessages->currentText()))
-            wave_->Play(greetingFile(CmbGreetsMessages->currentText()), int(globals().gnSoundDevice));
+        if (!wave_->IsPlaying() && mdlFunctions::IsValidFileName(ui_->CmbGreetsMessages->currentText()))
+            wave_->Play(greetingFile(ui_->CmbGreetsMessages->currentText()), int(globals().gnSoundDevice));
         break;
     case kStop:
         wave_->StopPlay();
@@ -335,7 +304,7 @@ void frmAnsweringMode::tlbrCmbPlayerGRTN_ButtonClick(int button) {
         stopPlaying();
         frmGreetCreator maker(this);
         maker.sGREET_OR_LEGAL = QStringLiteral("GREET");
-        maker.SetCombList(CmbGreetsMessages);
+        maker.SetCombList(ui_->CmbGreetsMessages);
         if (maker.exec() == QDialog::Accepted)
             refreshQuickBarGreetings();
         break;
@@ -350,8 +319,8 @@ void frmAnsweringMode::tlbrCmbPlayerGRTN_ButtonClick(int button) {
 }
 
 void frmAnsweringMode::deleteGreeting() {
-    const QString name = CmbGreetsMessages->currentText();
-    if (CmbGreetsMessages->count() == 1) {
+    const QString name = ui_->CmbGreetsMessages->currentText();
+    if (ui_->CmbGreetsMessages->count() == 1) {
         mdlFunctions::ShowMessage(gsTextTable(831), false);
         return;
     }
@@ -366,60 +335,62 @@ void frmAnsweringMode::deleteGreeting() {
         return;
     if (mdlFunctions::IsValidFileName(name))
         QFile::remove(greetingFile(name));
-    fillGreetings(CmbGreetsMessages);
+    fillGreetings(ui_->CmbGreetsMessages);
     refreshQuickBarGreetings();
 }
 
 void frmAnsweringMode::cmdOK_Click() {
-    if (txtRecLong->text().isEmpty())
-        txtRecLong->setText(QStringLiteral("5"));
-    if (txtDropIfDigit->text().isEmpty())
-        txtDropIfDigit->setText(QStringLiteral("0"));
-    if (txtSilenceSec->text().isEmpty())
-        txtSilenceSec->setText(QStringLiteral("10"));
-    if (txtSilenceSecRec->text().isEmpty())
-        txtSilenceSecRec->setText(QStringLiteral("10"));
-    if (txtListRecMoreThen->text().isEmpty())
-        txtListRecMoreThen->setText(QStringLiteral("0"));
+    if (ui_->txtRecLong->text().isEmpty())
+        ui_->txtRecLong->setText(QStringLiteral("5"));
+    if (ui_->txtDropIfDigit->text().isEmpty())
+        ui_->txtDropIfDigit->setText(QStringLiteral("0"));
+    if (ui_->txtSilenceSec->text().isEmpty())
+        ui_->txtSilenceSec->setText(QStringLiteral("10"));
+    if (ui_->txtSilenceSecRec->text().isEmpty())
+        ui_->txtSilenceSecRec->setText(QStringLiteral("10"));
+    if (ui_->txtListRecMoreThen->text().isEmpty())
+        ui_->txtListRecMoreThen->setText(QStringLiteral("0"));
 
     MainWindow& main = neighbour<MainWindow>();
     reg_.Subkey = settings::TabAnsweringMachine::key;
     reg_.SetRegistryValue(settings::TabAnsweringMachine::chkRunAnsIfNotAnswered,
-                          flagText(chkRunAnsIfNotAnswered));
+                          flagText(ui_->chkRunAnsIfNotAnswered));
     // No count chosen (the stored one is not in the list): it stays as stored.
-    if (txtNumOfRing->currentIndex() >= 0)
-        reg_.SetRegistryValue(settings::TabAnsweringMachine::txtNumOfRing, txtNumOfRing->currentText());
+    if (ui_->txtNumOfRing->currentIndex() >= 0)
+        reg_.SetRegistryValue(settings::TabAnsweringMachine::txtNumOfRing, ui_->txtNumOfRing->currentText());
     else
         reg_.SetRegistryValue(settings::TabAnsweringMachine::txtNumOfRing,
                               reg_.text(settings::TabAnsweringMachine::txtNumOfRing));
     if (QComboBox* rings = main.cmbRings())
-        selectText(rings, txtNumOfRing->currentText());
-    reg_.SetRegistryValue(settings::TabAnsweringMachine::CmbGreetsMessages, CmbGreetsMessages->currentText());
+        selectText(rings, ui_->txtNumOfRing->currentText());
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::CmbGreetsMessages,
+                          ui_->CmbGreetsMessages->currentText());
     if (QComboBox* greets = main.cmbGreets())
-        selectText(greets, CmbGreetsMessages->currentText());
-    reg_.SetRegistryValue(settings::TabAnsweringMachine::cmdRecordMessage, flagText(cmdRecordMessage));
+        selectText(greets, ui_->CmbGreetsMessages->currentText());
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::cmdRecordMessage, flagText(ui_->cmdRecordMessage));
     if (QCheckBox* take = main.chkGetMessages())
-        take->setChecked(cmdRecordMessage->isChecked());
+        take->setChecked(ui_->cmdRecordMessage->isChecked());
     reg_.SetRegistryValue(settings::TabAnsweringMachine::cmbAnsweringFormatRec,
-                          QString::number(cmbAnsweringFormatRec->currentIndex()));
-    reg_.SetRegistryValue(settings::TabAnsweringMachine::chkPreScreen, flagText(chkPreScreen));
-    reg_.SetRegistryValue(settings::TabAnsweringMachine::chkMaxRec, flagText(chkMaxRec));
-    reg_.SetRegistryValue(settings::TabAnsweringMachine::txtRecLong, txtRecLong->text());
+                          QString::number(ui_->cmbAnsweringFormatRec->currentIndex()));
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::chkPreScreen, flagText(ui_->chkPreScreen));
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::chkMaxRec, flagText(ui_->chkMaxRec));
+    reg_.SetRegistryValue(settings::TabAnsweringMachine::txtRecLong, ui_->txtRecLong->text());
 
     reg_.Subkey = settings::TabDisconnectMode::key;
-    reg_.SetRegistryValue(settings::TabDisconnectMode::chkDropIfSilnce, flagText(chkDropIfSilnce));
-    reg_.SetRegistryValue(settings::TabDisconnectMode::txtSilenceSec, txtSilenceSec->text());
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkDropIfSilnce, flagText(ui_->chkDropIfSilnce));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::txtSilenceSec, ui_->txtSilenceSec->text());
     reg_.SetRegistryValue(settings::TabDisconnectMode::cSliderSilence,
-                          QString::number(cSliderSilence->value()));
-    reg_.SetRegistryValue(settings::TabDisconnectMode::chkCutTheSilense, flagText(chkCutTheSilense));
-    reg_.SetRegistryValue(settings::TabDisconnectMode::chkDropIfDigit, flagText(chkDropIfDigit));
-    reg_.SetRegistryValue(settings::TabDisconnectMode::txtDropIfDigit, txtDropIfDigit->text());
-    reg_.SetRegistryValue(settings::TabDisconnectMode::chkDropIfSilnceRec, flagText(chkDropIfSilnceRec));
-    reg_.SetRegistryValue(settings::TabDisconnectMode::txtSilenceSecRec, txtSilenceSecRec->text());
+                          QString::number(ui_->cSliderSilence->value()));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkCutTheSilense, flagText(ui_->chkCutTheSilense));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkDropIfDigit, flagText(ui_->chkDropIfDigit));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::txtDropIfDigit, ui_->txtDropIfDigit->text());
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkDropIfSilnceRec, flagText(ui_->chkDropIfSilnceRec));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::txtSilenceSecRec, ui_->txtSilenceSecRec->text());
     reg_.SetRegistryValue(settings::TabDisconnectMode::cSliderSilenceRec,
-                          QString::number(cSliderSilenceRec->value()));
-    reg_.SetRegistryValue(settings::TabDisconnectMode::chkRecCutTheSilense, flagText(chkRecCutTheSilense));
-    reg_.SetRegistryValue(settings::TabDisconnectMode::txtListRecMoreThen, txtListRecMoreThen->text());
+                          QString::number(ui_->cSliderSilenceRec->value()));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::chkRecCutTheSilense,
+                          flagText(ui_->chkRecCutTheSilense));
+    reg_.SetRegistryValue(settings::TabDisconnectMode::txtListRecMoreThen, ui_->txtListRecMoreThen->text());
 
     neighbour<ContactCard>().SetDefaultAnswering();
     hideAndReload();
@@ -438,7 +409,7 @@ void frmAnsweringMode::reject() {
 }
 
 void frmAnsweringMode::hideAndReload() {
-    cmdCancel->setFocus();
+    ui_->cmdCancel->setFocus();
     QDialog::done(QDialog::Rejected);
     GetOptions();
 }

@@ -6,12 +6,7 @@
 
 #include <memory>
 
-class QCheckBox;
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTabWidget;
 
 namespace Ui {
 class frmAnsweringMode;
@@ -24,7 +19,6 @@ namespace zolt::desktop {
 
 class DigitKeyFilter;
 class TrellisToolBar;
-class cSlider;
 class cTextBoxXP;
 
 // The default answering rules: answer or not, rings, greeting, take a
@@ -54,46 +48,8 @@ public:
     void SetGreetsMessage(const QString& text);
     void SetRecordMessage(bool on);
 
-    // Controls, by their names.
-    QTabWidget* TabControl1;
-    QWidget* TabAnsweringMachine;
-    QWidget* TabDisconnect;
-    QLabel* lblSetAnswering;
-    QCheckBox* chkRunAnsIfNotAnswered;
-    QLabel* lblNumOfRings;
-    QComboBox* txtNumOfRing;
-    QLabel* lblGreeting;
-    QComboBox* CmbGreetsMessages;
-    QWidget* tlbrHostCmbPlayerGRTN;
+    // The greeting's sound toolbar, built beside the form.
     TrellisToolBar* tlbrCmbPlayerGRTN = nullptr;
-    QCheckBox* cmdRecordMessage;
-    QLabel* lblRecAnsweringMachineFormat;
-    QComboBox* cmbAnsweringFormatRec;
-    QCheckBox* chkPreScreen;
-    QCheckBox* chkMaxRec;
-    QLineEdit* txtRecLong;
-    QLabel* lblSetDis;
-    QCheckBox* chkDropIfDigit;
-    QLineEdit* txtDropIfDigit;
-    QCheckBox* chkDropIfSilnce;
-    QLineEdit* txtSilenceSec;
-    QLabel* lblSilenceSens;
-    cSlider* cSliderSilence;
-    QLabel* lblSilenceVal;
-    QCheckBox* chkCutTheSilense;
-    // While a whole call is recorded.
-    QLabel* lblSetDisRec;
-    QLabel* lblListRecMoreThen;
-    QLineEdit* txtListRecMoreThen;
-    QCheckBox* chkDropIfSilnceRec;
-    QLineEdit* txtSilenceSecRec;
-    QLabel* lblSilenceSensRec;
-    cSlider* cSliderSilenceRec;
-    QLabel* lblSilenceValRec;
-    QCheckBox* chkRecCutTheSilense;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
-    QPushButton* cmdHelp;
 
     // The dialog's own wave control for listening to greetings.
     wave::Wave& Wave1() { return *wave_; }

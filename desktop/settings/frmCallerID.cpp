@@ -31,64 +31,52 @@ frmCallerID::frmCallerID(QWidget* parent)
     setObjectName(QStringLiteral("frmCallerID"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    Label1 = ui_->Label1;
-    cmbCallerIDMode = ui_->cmbCallerIDMode;
-    lblExplain = ui_->lblExplain;
-    lblATCommands = ui_->lblATCommands;
-    txtScenario = ui_->txtScenario;
-    cmdTestATCommand = ui_->cmdTestATCommand;
-    cmdClearResults = ui_->cmdClearResults;
-    txtReport = ui_->txtReport;
-    Shape1 = ui_->Shape1;
-    lblTip = ui_->lblTip;
-    cmdHelp = ui_->cmdHelp;
-    cmdOK = ui_->cmdOK;
-    cmdCancel = ui_->cmdCancel;
 
     ApplyRTL(this);
     if (gbRTL()) {
-        for (QLabel* label : {Label1, lblExplain, lblATCommands, lblTip})
+        for (QLabel* label : {ui_->Label1, ui_->lblExplain, ui_->lblATCommands, ui_->lblTip})
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
     if (const auto text = ATScenario::LoadScenario(ATScenario::scenarioPath()))
-        txtScenario->setPlainText(*text);
+        ui_->txtScenario->setPlainText(*text);
 
     setWindowTitle(gsTextTable(616));
-    Label1->setText(QStringLiteral("Set the Caller ID detection mode : TAPI / AT Commands."));
-    lblExplain->setText(gsTextTable(619));
-    lblExplain->hide();
-    lblATCommands->setText(gsTextTable(620));
-    cmdTestATCommand->setText(gsTextTable(621));
-    QFont bold = cmdTestATCommand->font();
+    ui_->Label1->setText(QStringLiteral("Set the Caller ID detection mode : TAPI / AT Commands."));
+    ui_->lblExplain->setText(gsTextTable(619));
+    ui_->lblExplain->hide();
+    ui_->lblATCommands->setText(gsTextTable(620));
+    ui_->cmdTestATCommand->setText(gsTextTable(621));
+    QFont bold = ui_->cmdTestATCommand->font();
     bold.setBold(true);
-    cmdTestATCommand->setFont(bold);
-    cmdClearResults->setText(QStringLiteral("Clear Results"));
-    lblTip->setText(
+    ui_->cmdTestATCommand->setFont(bold);
+    ui_->cmdClearResults->setText(QStringLiteral("Clear Results"));
+    ui_->lblTip->setText(
         QStringLiteral("TIP: After you Test the scenario of the AT Commands, you can make a call to the "
                        "line and see in the Results if the Caller ID information has been detected."));
     // A pale yellow note that reads on light and dark alike.
-    Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { background: #fff8c4; border: 1px solid #d8c860; "
-                                         "border-radius: 8px; } QLabel { color: #2a2a2a; }"));
-    cmdHelp->setText(QStringLiteral("Help"));
-    cmdOK->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    cmbCallerIDMode->clear();
-    cmbCallerIDMode->addItem(gsTextTable(617));
-    cmbCallerIDMode->addItem(gsTextTable(618));
+    ui_->Shape1->setStyleSheet(
+        QStringLiteral("QFrame#Shape1 { background: #fff8c4; border: 1px solid #d8c860; "
+                       "border-radius: 8px; } QLabel { color: #2a2a2a; }"));
+    ui_->cmdHelp->setText(QStringLiteral("Help"));
+    ui_->cmdOK->setText(gsTextTable(11));
+    ui_->cmdCancel->setText(gsTextTable(12));
+    ui_->cmbCallerIDMode->clear();
+    ui_->cmbCallerIDMode->addItem(gsTextTable(617));
+    ui_->cmbCallerIDMode->addItem(gsTextTable(618));
 
     // The mode the service works in: "1" and "" are telephony caller ID,
     // every other value the script. An untouched OK so never switches it.
     const QString mode = settings_.text(settings::CallerID::Tapi);
-    cmbCallerIDMode->setCurrentIndex(mode == QLatin1String("1") || mode.isEmpty() ? 0 : 1);
+    ui_->cmbCallerIDMode->setCurrentIndex(mode == QLatin1String("1") || mode.isEmpty() ? 0 : 1);
     SetModeControls();
 
-    connect(cmbCallerIDMode, &QComboBox::currentIndexChanged, this, [this] { SetModeControls(); });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { startClosing(QDialog::Rejected); });
-    connect(cmdClearResults, &QPushButton::clicked, txtReport, &QPlainTextEdit::clear);
-    connect(cmdTestATCommand, &QPushButton::clicked, this, [this] { cmdTestATCommand_Click(); });
-    connect(cmdHelp, &QPushButton::clicked, this, [] { openHelp(QStringLiteral("CallerID.htm")); });
+    connect(ui_->cmbCallerIDMode, &QComboBox::currentIndexChanged, this, [this] { SetModeControls(); });
+    connect(ui_->cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, [this] { startClosing(QDialog::Rejected); });
+    connect(ui_->cmdClearResults, &QPushButton::clicked, ui_->txtReport, &QPlainTextEdit::clear);
+    connect(ui_->cmdTestATCommand, &QPushButton::clicked, this, [this] { cmdTestATCommand_Click(); });
+    connect(ui_->cmdHelp, &QPushButton::clicked, this, [] { openHelp(QStringLiteral("CallerID.htm")); });
     connect(comm_.get(), &serial::MSComm::OnComm, this, [this] { MSComm1_OnComm(); });
 }
 
@@ -108,28 +96,28 @@ bool frmCallerID::isClosing() const {
 }
 
 void frmCallerID::SetModeControls() {
-    const bool script = cmbCallerIDMode->currentIndex() != 0;
-    for (QWidget* w : {static_cast<QWidget*>(lblATCommands), static_cast<QWidget*>(txtScenario),
-                       static_cast<QWidget*>(cmdClearResults), static_cast<QWidget*>(cmdTestATCommand),
-                       static_cast<QWidget*>(txtReport)})
+    const bool script = ui_->cmbCallerIDMode->currentIndex() != 0;
+    for (QWidget* w : {static_cast<QWidget*>(ui_->lblATCommands), static_cast<QWidget*>(ui_->txtScenario),
+                       static_cast<QWidget*>(ui_->cmdClearResults),
+                       static_cast<QWidget*>(ui_->cmdTestATCommand), static_cast<QWidget*>(ui_->txtReport)})
         w->setEnabled(script);
-    Shape1->setVisible(script);
-    lblTip->setVisible(script);
+    ui_->Shape1->setVisible(script);
+    ui_->lblTip->setVisible(script);
 }
 
 void frmCallerID::cmdOK_Click() {
-    if (txtScenario->toPlainText().isEmpty())
-        txtScenario->setPlainText(QStringLiteral("AT"));
+    if (ui_->txtScenario->toPlainText().isEmpty())
+        ui_->txtScenario->setPlainText(QStringLiteral("AT"));
     settings_.Subkey = settings::CallerID::key;
-    settings_.SetRegistryValue(settings::CallerID::Tapi, cmbCallerIDMode->currentIndex() == 0
+    settings_.SetRegistryValue(settings::CallerID::Tapi, ui_->cmbCallerIDMode->currentIndex() == 0
                                                              ? QStringLiteral("1")
                                                              : QStringLiteral("0"));
-    ATScenario::SaveScenario(txtScenario->toPlainText(), ATScenario::scenarioPath());
+    ATScenario::SaveScenario(ui_->txtScenario->toPlainText(), ATScenario::scenarioPath());
     startClosing(QDialog::Accepted);
 }
 
 void frmCallerID::FillATCommands() {
-    queue_ = ATScenario::Commands(txtScenario->toPlainText());
+    queue_ = ATScenario::Commands(ui_->txtScenario->toPlainText());
 }
 
 void frmCallerID::cmdTestATCommand_Click() {
@@ -179,14 +167,18 @@ void frmCallerID::CommConnect(long lPort, const QString& sCommand) {
         fail(code);
 }
 
+void frmCallerID::ClearReport() {
+    ui_->txtReport->clear();
+}
+
 void frmCallerID::AppendReport(const QString& text) {
     QString shown = text;
     shown.replace(kCRLF, QStringLiteral("\n"));
-    QTextCursor cursor = txtReport->textCursor();
+    QTextCursor cursor = ui_->txtReport->textCursor();
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(shown);
-    txtReport->setTextCursor(cursor);
-    txtReport->ensureCursorVisible();
+    ui_->txtReport->setTextCursor(cursor);
+    ui_->txtReport->ensureCursorVisible();
 }
 
 void frmCallerID::MSComm1_OnComm() {
@@ -220,7 +212,7 @@ void frmCallerID::SendHead() {
 }
 
 void frmCallerID::setButtonsEnabled(bool enabled) {
-    for (QPushButton* b : {cmdOK, cmdCancel, ownerOK_.data(), ownerCancel_.data()})
+    for (QPushButton* b : {ui_->cmdOK, ui_->cmdCancel, ownerOK_.data(), ownerCancel_.data()})
         if (b)
             b->setEnabled(enabled);
 }

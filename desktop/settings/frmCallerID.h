@@ -9,10 +9,6 @@
 
 #include <memory>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace Ui {
@@ -62,25 +58,12 @@ public:
     void CommConnect(long lPort, const QString& sCommand);
     // Appends to the results box and keeps its end in view.
     void AppendReport(const QString& text);
+    void ClearReport();
 
     // Commands still waiting: the first was sent last and awaits its reply.
     QStringList commandQueue() const { return queue_; }
     serial::MSComm& MSComm1() const { return *comm_; }
     bool isClosing() const;
-
-    QLabel* Label1;
-    QComboBox* cmbCallerIDMode;
-    QLabel* lblExplain;
-    QLabel* lblATCommands;
-    QPlainTextEdit* txtScenario;
-    QPushButton* cmdTestATCommand;
-    QPushButton* cmdClearResults;
-    QPlainTextEdit* txtReport;
-    QFrame* Shape1;
-    QLabel* lblTip;
-    QPushButton* cmdHelp;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
 
 signals:
     // The line was given back and the dialog is about to close.

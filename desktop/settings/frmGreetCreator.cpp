@@ -90,24 +90,6 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmGreetCreator"));
     ++gUse;
-    lblGreetingName = ui_->lblGreetingName;
-    txtGreetingName = ui_->txtGreetingName;
-    ptnSpeacker = ui_->ptnSpeacker;
-    cmdRec = ui_->cmdRec;
-    cmdStopRec = ui_->cmdStopRec;
-    lblRec = ui_->lblRec;
-    ProgressBarRec = ui_->ProgressBarRec;
-    cmdPlay = ui_->cmdPlay;
-    cmdStopPlay = ui_->cmdStopPlay;
-    lblPlay = ui_->lblPlay;
-    ProgressBarPlay = ui_->ProgressBarPlay;
-    ptnTTS = ui_->ptnTTS;
-    txtTTS = ui_->txtTTS;
-    SpeakBtn = ui_->SpeakBtn;
-    StopBtn = ui_->StopBtn;
-    cmdCreateGreeting = ui_->cmdCreateGreeting;
-    cmdOK = ui_->cmdOK;
-    cmdCancel = ui_->cmdCancel;
     TimerRec = new QTimer(this);
     TimerRec->setInterval(1000);
     TimerPlay = new QTimer(this);
@@ -117,43 +99,43 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
 
     // The two options stand in separate frames: one group keeps them exclusive.
     auto* sources = new QButtonGroup(this);
-    sources->addButton(ptnSpeacker);
-    sources->addButton(ptnTTS);
+    sources->addButton(ui_->ptnSpeacker);
+    sources->addButton(ui_->ptnTTS);
 
-    lblRec->setEnabled(false);
+    ui_->lblRec->setEnabled(false);
     // Nothing plays yet: the playing label waits greyed like the recording one.
-    lblPlay->setEnabled(false);
+    ui_->lblPlay->setEnabled(false);
     balloon_ = new cTextBoxXP(this);
-    new GreetingNameFilter(*balloon_, txtGreetingName, this);
+    new GreetingNameFilter(*balloon_, ui_->txtGreetingName, this);
     wave_->Open();
     lMaxRecSec = kMaxRecSec;
-    ProgressBarRec->setMaximum(int(lMaxRecSec));
+    ui_->ProgressBarRec->setMaximum(int(lMaxRecSec));
     // Wave.PlayProgress runs from 0 to 100.
-    ProgressBarPlay->setMaximum(100);
+    ui_->ProgressBarPlay->setMaximum(100);
 
     ApplyRTL(this);
     if (gbRTL()) {
-        for (QLabel* label : {lblGreetingName, lblRec, lblPlay})
+        for (QLabel* label : {ui_->lblGreetingName, ui_->lblRec, ui_->lblPlay})
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
-        txtGreetingName->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+        ui_->txtGreetingName->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
     setWindowTitle(gsTextTable(179));
-    lblGreetingName->setText(gsTextTable(191));
-    ptnSpeacker->setText(gsTextTable(181));
-    cmdRec->setText(gsTextTable(182));
-    cmdStopRec->setText(gsTextTable(183));
-    lblRec->setText(gsTextTable(193));
-    cmdPlay->setText(gsTextTable(184));
-    cmdStopPlay->setText(gsTextTable(185));
-    lblPlay->setText(gsTextTable(192));
-    ptnTTS->setText(gsTextTable(186));
-    SpeakBtn->setText(gsTextTable(188));
-    StopBtn->setText(gsTextTable(189));
-    cmdCreateGreeting->setText(gsTextTable(190));
-    cmdOK->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    lblGreetingName->setBuddy(txtGreetingName);
+    ui_->lblGreetingName->setText(gsTextTable(191));
+    ui_->ptnSpeacker->setText(gsTextTable(181));
+    ui_->cmdRec->setText(gsTextTable(182));
+    ui_->cmdStopRec->setText(gsTextTable(183));
+    ui_->lblRec->setText(gsTextTable(193));
+    ui_->cmdPlay->setText(gsTextTable(184));
+    ui_->cmdStopPlay->setText(gsTextTable(185));
+    ui_->lblPlay->setText(gsTextTable(192));
+    ui_->ptnTTS->setText(gsTextTable(186));
+    ui_->SpeakBtn->setText(gsTextTable(188));
+    ui_->StopBtn->setText(gsTextTable(189));
+    ui_->cmdCreateGreeting->setText(gsTextTable(190));
+    ui_->cmdOK->setText(gsTextTable(11));
+    ui_->cmdCancel->setText(gsTextTable(12));
+    ui_->lblGreetingName->setBuddy(ui_->txtGreetingName);
 
     // Red and blue that read on light and dark backgrounds alike; greyed
     // while disabled, so that the recording label blinks.
@@ -163,31 +145,31 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
         return QStringLiteral("QLabel { color: %1; } QLabel:disabled { color: %2; }")
             .arg(QLatin1String(dark ? darkColour : light), greyed);
     };
-    lblRec->setStyleSheet(coloured("#c00000", "#ff7070"));
-    lblPlay->setStyleSheet(coloured("#0040c0", "#80b0ff"));
+    ui_->lblRec->setStyleSheet(coloured("#c00000", "#ff7070"));
+    ui_->lblPlay->setStyleSheet(coloured("#0040c0", "#80b0ff"));
     const int textHeight = fontMetrics().lineSpacing() * 4 + 12;
-    txtTTS->setFixedHeight(textHeight);
-    ProgressBarRec->setMinimumWidth(120);
-    ProgressBarPlay->setMinimumWidth(120);
-    ProgressBarRec->setMaximumHeight(fontMetrics().height());
-    ProgressBarPlay->setMaximumHeight(fontMetrics().height());
+    ui_->txtTTS->setFixedHeight(textHeight);
+    ui_->ProgressBarRec->setMinimumWidth(120);
+    ui_->ProgressBarPlay->setMinimumWidth(120);
+    ui_->ProgressBarRec->setMaximumHeight(fontMetrics().height());
+    ui_->ProgressBarPlay->setMaximumHeight(fontMetrics().height());
     setMinimumWidth(420);
 
-    connect(txtGreetingName, &QLineEdit::textChanged, this,
+    connect(ui_->txtGreetingName, &QLineEdit::textChanged, this,
             [this](const QString& text) { setWindowTitle(text); });
-    connect(ptnSpeacker, &QRadioButton::clicked, this, &frmGreetCreator::SetSourceControls);
-    connect(ptnTTS, &QRadioButton::clicked, this, &frmGreetCreator::SetSourceControls);
-    connect(cmdRec, &QPushButton::clicked, this, &frmGreetCreator::cmdRec_Click);
-    connect(cmdStopRec, &QPushButton::clicked, this, &frmGreetCreator::cmdStopRec_Click);
+    connect(ui_->ptnSpeacker, &QRadioButton::clicked, this, &frmGreetCreator::SetSourceControls);
+    connect(ui_->ptnTTS, &QRadioButton::clicked, this, &frmGreetCreator::SetSourceControls);
+    connect(ui_->cmdRec, &QPushButton::clicked, this, &frmGreetCreator::cmdRec_Click);
+    connect(ui_->cmdStopRec, &QPushButton::clicked, this, &frmGreetCreator::cmdStopRec_Click);
     connect(TimerRec, &QTimer::timeout, this, &frmGreetCreator::TimerRec_Timer);
-    connect(cmdPlay, &QPushButton::clicked, this, &frmGreetCreator::cmdPlay_Click);
-    connect(cmdStopPlay, &QPushButton::clicked, this, &frmGreetCreator::cmdStopPlay_Click);
+    connect(ui_->cmdPlay, &QPushButton::clicked, this, &frmGreetCreator::cmdPlay_Click);
+    connect(ui_->cmdStopPlay, &QPushButton::clicked, this, &frmGreetCreator::cmdStopPlay_Click);
     connect(TimerPlay, &QTimer::timeout, this, &frmGreetCreator::TimerPlay_Timer);
-    connect(SpeakBtn, &QPushButton::clicked, this, &frmGreetCreator::SpeakBtn_Click);
-    connect(StopBtn, &QPushButton::clicked, this, &frmGreetCreator::StopBtn_Click);
-    connect(cmdCreateGreeting, &QPushButton::clicked, this, &frmGreetCreator::cmdCreateGreeting_Click);
-    connect(cmdOK, &QPushButton::clicked, this, &frmGreetCreator::cmdOK_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmGreetCreator::cmdCancel_Click);
+    connect(ui_->SpeakBtn, &QPushButton::clicked, this, &frmGreetCreator::SpeakBtn_Click);
+    connect(ui_->StopBtn, &QPushButton::clicked, this, &frmGreetCreator::StopBtn_Click);
+    connect(ui_->cmdCreateGreeting, &QPushButton::clicked, this, &frmGreetCreator::cmdCreateGreeting_Click);
+    connect(ui_->cmdOK, &QPushButton::clicked, this, &frmGreetCreator::cmdOK_Click);
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmGreetCreator::cmdCancel_Click);
     connect(takeWait_, &QTimer::timeout, this, &frmGreetCreator::pollSpeechTake);
     // A recording that broke off (device lost, disk full) is no take to keep.
     connect(wave_.get(), &wave::Wave::RecordEnded, this, [this](int code) {
@@ -209,12 +191,12 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
         discardTakes();
     });
 
-    ptnSpeacker->setChecked(true);
+    ui_->ptnSpeacker->setChecked(true);
     bMicRecorded = false;
     bTTSRecorded = false;
     SetSourceControls();
-    cmdPlay->setEnabled(false);
-    cmdStopPlay->setEnabled(false);
+    ui_->cmdPlay->setEnabled(false);
+    ui_->cmdStopPlay->setEnabled(false);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -239,76 +221,78 @@ bool frmGreetCreator::waitingForTake() const {
 }
 
 void frmGreetCreator::SetSourceControls() {
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdRec, cmdStopRec, cmdPlay, cmdStopPlay, SpeakBtn,
-                                                      StopBtn, cmdCreateGreeting, txtTTS})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ui_->cmdRec, ui_->cmdStopRec, ui_->cmdPlay, ui_->cmdStopPlay,
+                                         ui_->SpeakBtn, ui_->StopBtn, ui_->cmdCreateGreeting, ui_->txtTTS})
         w->setEnabled(false);
-    QPalette face = txtTTS->palette();
+    QPalette face = ui_->txtTTS->palette();
     face.setColor(QPalette::Base, palette().color(QPalette::Button));
-    txtTTS->setPalette(face);
-    if (ptnSpeacker->isChecked()) {
-        cmdRec->setEnabled(true);
-        cmdStopRec->setEnabled(true);
+    ui_->txtTTS->setPalette(face);
+    if (ui_->ptnSpeacker->isChecked()) {
+        ui_->cmdRec->setEnabled(true);
+        ui_->cmdStopRec->setEnabled(true);
         if (bMicRecorded) {
-            cmdPlay->setEnabled(true);
-            cmdStopPlay->setEnabled(true);
+            ui_->cmdPlay->setEnabled(true);
+            ui_->cmdStopPlay->setEnabled(true);
         }
     }
-    if (ptnTTS->isChecked()) {
-        for (QWidget* w : std::initializer_list<QWidget*>{SpeakBtn, StopBtn, cmdCreateGreeting, txtTTS})
+    if (ui_->ptnTTS->isChecked()) {
+        for (QWidget* w : std::initializer_list<QWidget*>{ui_->SpeakBtn, ui_->StopBtn, ui_->cmdCreateGreeting,
+                                                          ui_->txtTTS})
             w->setEnabled(true);
-        QPalette base = txtTTS->palette();
+        QPalette base = ui_->txtTTS->palette();
         base.setColor(QPalette::Base, palette().color(QPalette::Base));
-        txtTTS->setPalette(base);
+        ui_->txtTTS->setPalette(base);
     }
 }
 
 void frmGreetCreator::cmdRec_Click() {
     TimerRec->start();
     bMicRecorded = true;
-    cmdPlay->setEnabled(false);
-    cmdStopPlay->setEnabled(false);
-    cmdRec->setEnabled(false);
-    cmdStopRec->setEnabled(true);
-    lblRec->setEnabled(true);
-    txtTTS->clear();
+    ui_->cmdPlay->setEnabled(false);
+    ui_->cmdStopPlay->setEnabled(false);
+    ui_->cmdRec->setEnabled(false);
+    ui_->cmdStopRec->setEnabled(true);
+    ui_->lblRec->setEnabled(true);
+    ui_->txtTTS->clear();
     micFailed_ =
         wave_->Record(int(globals().gnSoundDevice), micTakePath(), mdlWaveFormats::table().gwfPCM) != 0;
-    ProgressBarRec->setValue(0);
+    ui_->ProgressBarRec->setValue(0);
 }
 
 void frmGreetCreator::cmdStopRec_Click() {
     wave_->StopRecord();
-    lblRec->setEnabled(false);
+    ui_->lblRec->setEnabled(false);
     // Nothing plays yet: the playing label waits greyed like the recording one.
-    lblPlay->setEnabled(false);
+    ui_->lblPlay->setEnabled(false);
     TimerRec->stop();
-    cmdPlay->setEnabled(true);
-    cmdStopPlay->setEnabled(true);
-    cmdRec->setEnabled(true);
+    ui_->cmdPlay->setEnabled(true);
+    ui_->cmdStopPlay->setEnabled(true);
+    ui_->cmdRec->setEnabled(true);
 }
 
 void frmGreetCreator::TimerRec_Timer() {
-    ProgressBarRec->setValue(ProgressBarRec->value() + 1);
-    lblRec->setEnabled(!lblRec->isEnabled());
-    if (ProgressBarRec->value() >= lMaxRecSec)
+    ui_->ProgressBarRec->setValue(ui_->ProgressBarRec->value() + 1);
+    ui_->lblRec->setEnabled(!ui_->lblRec->isEnabled());
+    if (ui_->ProgressBarRec->value() >= lMaxRecSec)
         cmdStopRec_Click();
 }
 
 void frmGreetCreator::cmdPlay_Click() {
     wave_->Play(micTakePath(), int(globals().gnSoundDevice));
-    ProgressBarPlay->setValue(0);
+    ui_->ProgressBarPlay->setValue(0);
     TimerPlay->start();
-    cmdRec->setEnabled(false);
-    cmdStopRec->setEnabled(false);
-    cmdPlay->setEnabled(false);
-    cmdStopPlay->setEnabled(true);
-    lblPlay->setEnabled(true);
+    ui_->cmdRec->setEnabled(false);
+    ui_->cmdStopRec->setEnabled(false);
+    ui_->cmdPlay->setEnabled(false);
+    ui_->cmdStopPlay->setEnabled(true);
+    ui_->lblPlay->setEnabled(true);
 }
 
 void frmGreetCreator::TimerPlay_Timer() {
-    ProgressBarPlay->setValue(wave_->PlayProgress());
+    ui_->ProgressBarPlay->setValue(wave_->PlayProgress());
     // A take that could not be played never reaches the end of the bar.
-    if (ProgressBarPlay->value() == ProgressBarPlay->maximum() || !wave_->IsPlaying())
+    if (ui_->ProgressBarPlay->value() == ui_->ProgressBarPlay->maximum() || !wave_->IsPlaying())
         cmdStopPlay_Click();
 }
 
@@ -316,15 +300,15 @@ void frmGreetCreator::cmdStopPlay_Click() {
     if (wave_->IsPlaying())
         wave_->StopPlay();
     TimerPlay->stop();
-    ProgressBarPlay->setValue(0);
-    cmdRec->setEnabled(true);
-    cmdStopRec->setEnabled(true);
-    cmdPlay->setEnabled(true);
-    lblPlay->setEnabled(false);
+    ui_->ProgressBarPlay->setValue(0);
+    ui_->cmdRec->setEnabled(true);
+    ui_->cmdStopRec->setEnabled(true);
+    ui_->cmdPlay->setEnabled(true);
+    ui_->lblPlay->setEnabled(false);
 }
 
 void frmGreetCreator::SpeakBtn_Click() {
-    if (neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + oneLine(txtTTS->toPlainText())))
+    if (neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + oneLine(ui_->txtTTS->toPlainText())))
         bTTSRecorded = true;
 }
 
@@ -333,7 +317,7 @@ void frmGreetCreator::StopBtn_Click() {
 }
 
 void frmGreetCreator::cmdCreateGreeting_Click() {
-    const QString text = oneLine(txtTTS->toPlainText());
+    const QString text = oneLine(ui_->txtTTS->toPlainText());
     const FileState before = fileState(speechTakePath());
     const QString file = globals().gsAppFolder + QStringLiteral("\\Greets\\tmpTTSGreet.wav");
     if (!neighbour<ServiceLink>().SendSpeech(QStringLiteral("MakeWave\r\n") + text + QStringLiteral("\r\n") +
@@ -371,7 +355,7 @@ bool frmGreetCreator::isCompleteWave(const QString& path) {
 void frmGreetCreator::refuse(long textNumber, bool focusName) {
     mdlFunctions::ShowMessage(gsTextTable(textNumber), false);
     if (focusName)
-        txtGreetingName->setFocus();
+        ui_->txtGreetingName->setFocus();
 }
 
 void frmGreetCreator::cmdOK_Click() {
@@ -379,7 +363,7 @@ void frmGreetCreator::cmdOK_Click() {
         return;
     if (!bMicRecorded && !bTTSRecorded)
         return refuse(860, false);
-    const QString typed = txtGreetingName->text();
+    const QString typed = ui_->txtGreetingName->text();
     // A name of blanks only would make a file called ".wav".
     if (typed.trimmed().isEmpty())
         return refuse(861, true);
@@ -391,7 +375,7 @@ void frmGreetCreator::cmdOK_Click() {
     if (isTakeName(name))
         return refuse(kTextReservedName, true);
 
-    if (ptnSpeacker->isChecked()) {
+    if (ui_->ptnSpeacker->isChecked()) {
         // A take still running is finished first, so its file is whole.
         if (wave_->IsRecording())
             cmdStopRec_Click();
@@ -407,7 +391,7 @@ void frmGreetCreator::cmdOK_Click() {
     // changed and is complete, for a bounded time.
     pendingName_ = name;
     takeWaitStart_ = QDateTime::currentDateTimeUtc();
-    cmdOK->setEnabled(false);
+    ui_->cmdOK->setEnabled(false);
     takeWait_->start();
     pollSpeechTake();
 }
@@ -419,7 +403,7 @@ void frmGreetCreator::pollSpeechTake() {
     if (!ready && !late)
         return;
     takeWait_->stop();
-    cmdOK->setEnabled(true);
+    ui_->cmdOK->setEnabled(true);
     if (ready)
         keepTake(path);
     else
@@ -467,7 +451,7 @@ void frmGreetCreator::discardTakes() {
 }
 
 void frmGreetCreator::keepTake(const QString& source) {
-    const QString name = pendingName_.isEmpty() ? txtGreetingName->text().trimmed() : pendingName_;
+    const QString name = pendingName_.isEmpty() ? ui_->txtGreetingName->text().trimmed() : pendingName_;
     if (sGREET_OR_LEGAL == QStringLiteral("GREET")) {
         const QString target =
             globals().gsAppFolder + QStringLiteral("/Greets/") + name + QStringLiteral(".wav");

@@ -8,12 +8,6 @@
 #include <memory>
 
 class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QTimer;
 
 namespace Ui {
@@ -56,24 +50,6 @@ public:
     // True while OK waits for the speech take.
     bool waitingForTake() const;
 
-    QLabel* lblGreetingName;
-    QLineEdit* txtGreetingName;
-    QRadioButton* ptnSpeacker;
-    QPushButton* cmdRec;
-    QPushButton* cmdStopRec;
-    QLabel* lblRec;
-    QProgressBar* ProgressBarRec;
-    QPushButton* cmdPlay;
-    QPushButton* cmdStopPlay;
-    QLabel* lblPlay;
-    QProgressBar* ProgressBarPlay;
-    QRadioButton* ptnTTS;
-    QPlainTextEdit* txtTTS;
-    QPushButton* SpeakBtn;
-    QPushButton* StopBtn;
-    QPushButton* cmdCreateGreeting;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
     QTimer* TimerRec;
     QTimer* TimerPlay;
 

@@ -159,7 +159,7 @@ std::unique_ptr<frmCallerID> frmProperties::PrepareCallerID() {
         tapi_->LineOpen(kProbePrivileges, kProbeMediaModes);
         const long port = tapi_->GetID(telephony::LineIdClass::SerialPort);
         dialog->lPortNum = port < 0 ? -1 : port;
-        dialog->txtReport->clear();
+        dialog->ClearReport();
         QString report = QStringLiteral("Results for - Device Name: ") + caps.DeviceName + crlf;
         report += port < 0 ? QStringLiteral("This device may not support AT-Commands") + crlf
                            : QStringLiteral("Port: ") + QString::number(port) + crlf;

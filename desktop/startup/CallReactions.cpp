@@ -113,7 +113,7 @@ frmDialer& CallReactions::LoadDialer() {
 void CallReactions::ShowDialer(const QString& number) {
     frmDialer& window = LoadDialer();
     if (!number.isEmpty())
-        window.cmbCallNumber->setEditText(number);
+        window.SetNumber(number);
     // Already open: it takes the number and comes forward.
     if (window.isVisible()) {
         window.raise();

@@ -101,11 +101,7 @@ void CallReactions::DoInCallActions() {
         g.gbInCallActionsDone = true;
         forgetCaller();
         // A new call: the controller no longer shows the last caller.
-        frmLineDisplay& controller = LoadLineDisplay();
-        controller.lblCallerNameInf->clear();
-        controller.lblCallerNumberInf->clear();
-        controller.lblContactInf->clear();
-        controller.imgContactPic->clear();
+        LoadLineDisplay().ClearCaller();
         if (g.gbViewCDIncoming) {
             const QString name = f ? f->sCallName : QStringLiteral("UNKNOWN");
             const QString number = f ? f->sCallNumber : QStringLiteral("UNKNOWN");
@@ -240,9 +236,8 @@ void CallReactions::DoEndCallActions() {
 void CallReactions::dialerCallEnded() {
     frmDialer* d = dialer();
     d->Timer1->stop();
-    d->trlStatusBar1->setPanelText(1, gsTextTable(801));
-    d->cndSend->setEnabled(true);
-    d->cmdRecCall->setEnabled(true);
+    d->ShowStatus(gsTextTable(801));
+    d->SetCallButtonsEnabled(true);
 }
 
 void CallReactions::refreshMainWindow() {

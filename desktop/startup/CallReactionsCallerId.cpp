@@ -79,12 +79,7 @@ void CallReactions::handleCallerId(const QString& name, const QString& number, c
         }
     }
 
-    frmLineDisplay& controller = LoadLineDisplay();
-    controller.lblCallerNameInf->setText(name);
-    controller.lblCallerNumberInf->setText(number);
-    controller.lblContactInf->setText(contact);
-    if (contactPicture)
-        controller.imgContactPic->setPixmap(*contactPicture);
+    LoadLineDisplay().ShowCaller(name, number, contact, contactPicture);
 
     AddToLineDisplayStatusBar(name + QLatin1Char(' ') + number);
     if (frmProc* f = form())

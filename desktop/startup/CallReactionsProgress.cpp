@@ -37,9 +37,7 @@ void setMenuCheck(TrellisPopupMenu* menu, const QString& key, bool checked) {
 } // namespace
 
 void CallReactions::AddToLineDisplayStatusBar(const QString& text) {
-    TrellisStatusBar* bar = LoadLineDisplay().trlStatusBar1;
-    if (bar->PanelCount() >= 1)
-        bar->setPanelText(1, text);
+    LoadLineDisplay().ShowProgress(text);
     setMainPanel(text);
 }
 
@@ -89,10 +87,8 @@ void CallReactions::HandleTapiDialing() {
     // The end of this call must be handled even when nothing answers it.
     g.gbIdleHandled = false;
     if (frmDialer* d = dialer()) {
-        d->cndSend->setEnabled(false);
-        d->cmdRecCall->setEnabled(false);
-        d->trlStatusBar1->setPanelText(1,
-                                       gsTextTable(366) + QLatin1Char(' ') + d->cmbCallNumber->currentText());
+        d->SetCallButtonsEnabled(false);
+        d->ShowStatus(gsTextTable(366) + QLatin1Char(' ') + d->Number());
     }
 }
 
@@ -110,7 +106,7 @@ void CallReactions::HandleTapiConnected(long) {
         if (callIsOver())
             return;
         if (frmDialer* d = dialer())
-            d->trlStatusBar1->setPanelText(1, gsTextTable(367));
+            d->ShowStatus(gsTextTable(367));
     }
     if (g.gbDialOutRec && dialer()) {
         dialer()->CallReady();

@@ -55,38 +55,33 @@ frmDialer::frmDialer(ServiceLinkHost& link, QWidget* parent)
       link_(link), ui_(std::make_unique<Ui::frmDialer>()) {
     ui_->setupUi(this);
     ApplyRTL(this);
-    cmbCallNumber = ui_->cmbCallNumber;
-    cndSend = ui_->cndSend;
-    cmdRecCall = ui_->cmdRecCall;
-    cmdEnd = ui_->cmdEnd;
-    trlStatusBar1 = ui_->trlStatusBar1;
 
-    Picture1 = new GreenSquare(cndSend);
+    Picture1 = new GreenSquare(ui_->cndSend);
     Picture1->setObjectName(QStringLiteral("Picture1"));
     Picture1->setFixedSize(kSquare, kSquare);
     Picture1->setCursor(Qt::PointingHandCursor);
     Picture1->setFocusPolicy(Qt::TabFocus);
     Picture1->setToolTip(gsTextTable(365));
     Picture1->setAccessibleName(gsTextTable(365));
-    cndSend->installEventFilter(this);
-    setTabOrder(cndSend, Picture1);
-    setTabOrder(Picture1, cmdEnd);
+    ui_->cndSend->installEventFilter(this);
+    setTabOrder(ui_->cndSend, Picture1);
+    setTabOrder(Picture1, ui_->cmdEnd);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
 
     setWindowTitle(gsTextTable(363));
-    cndSend->setText(gsTextTable(364));
-    cmdRecCall->setText(gsTextTable(365));
-    cmdEnd->setText(gsTextTable(369));
-    cndSend->setDefault(true);
-    cmdEnd->setAutoDefault(false);
+    ui_->cndSend->setText(gsTextTable(364));
+    ui_->cmdRecCall->setText(gsTextTable(365));
+    ui_->cmdEnd->setText(gsTextTable(369));
+    ui_->cndSend->setDefault(true);
+    ui_->cmdEnd->setAutoDefault(false);
     // Numbers read left to right in every language (the keypad keeps the
     // order of a telephone's keys in the form).
-    cmbCallNumber->setLayoutDirection(Qt::LeftToRight);
-    FillCombInLastCalls(cmbCallNumber);
-    trlStatusBar1->AddPanel(gsTextTable(801), QString(), -1, 0, 1);
+    ui_->cmbCallNumber->setLayoutDirection(Qt::LeftToRight);
+    FillCombInLastCalls(ui_->cmbCallNumber);
+    ui_->trlStatusBar1->AddPanel(gsTextTable(801), QString(), -1, 0, 1);
 
     const QList<QPair<QPushButton*, QString>> keys = {
         {ui_->cmd1, QStringLiteral("1")}, {ui_->cmd2, QStringLiteral("2")},
@@ -98,10 +93,10 @@ frmDialer::frmDialer(ServiceLinkHost& link, QWidget* parent)
     };
     for (const auto& [button, key] : keys)
         connect(button, &QPushButton::clicked, this, [this, key = key] { keypad_Click(key); });
-    connect(cndSend, &QPushButton::clicked, this, &frmDialer::cndSend_Click);
-    connect(cmdRecCall, &QPushButton::clicked, this, &frmDialer::cmdRecCall_Click);
+    connect(ui_->cndSend, &QPushButton::clicked, this, &frmDialer::cndSend_Click);
+    connect(ui_->cmdRecCall, &QPushButton::clicked, this, &frmDialer::cmdRecCall_Click);
     connect(Picture1, &QToolButton::clicked, this, &frmDialer::cmdRecCall_Click);
-    connect(cmdEnd, &QPushButton::clicked, this, &frmDialer::cmdEnd_Click);
+    connect(ui_->cmdEnd, &QPushButton::clicked, this, &frmDialer::cmdEnd_Click);
     connect(Timer1, &QTimer::timeout, this, &frmDialer::Timer1_Timer);
 
     // Keys a finger could press: a little taller than a push button.
@@ -115,6 +110,23 @@ frmDialer::frmDialer(ServiceLinkHost& link, QWidget* parent)
 }
 
 frmDialer::~frmDialer() = default;
+
+QString frmDialer::Number() const {
+    return ui_->cmbCallNumber->currentText();
+}
+
+void frmDialer::SetNumber(const QString& number) {
+    ui_->cmbCallNumber->setEditText(number);
+}
+
+void frmDialer::SetCallButtonsEnabled(bool enabled) {
+    ui_->cndSend->setEnabled(enabled);
+    ui_->cmdRecCall->setEnabled(enabled);
+}
+
+void frmDialer::ShowStatus(const QString& text) {
+    ui_->trlStatusBar1->setPanelText(1, text);
+}
 
 void frmDialer::FillCombInLastCalls(QComboBox* cmbX) {
     cmbX->clear();
@@ -135,7 +147,7 @@ void frmDialer::CallReady() {
 }
 
 void frmDialer::keypad_Click(const QString& key) {
-    cmbCallNumber->setEditText(cmbCallNumber->currentText() + key);
+    ui_->cmbCallNumber->setEditText(ui_->cmbCallNumber->currentText() + key);
 }
 
 void frmDialer::cndSend_Click() {
@@ -150,7 +162,7 @@ void frmDialer::placeCall(bool recorded) {
     // Cleaned as the command will carry it, so the redial list keeps the
     // number that was dialled, as one entry, in digits its text can hold.
     const QString number =
-        cleanField(kChannelLineCommand, RedialList::AsciiDigits(cmbCallNumber->currentText()));
+        cleanField(kChannelLineCommand, RedialList::AsciiDigits(ui_->cmbCallNumber->currentText()));
     // Line breaks and blanks alone are no number either.
     if (number.trimmed().isEmpty())
         return;
@@ -161,12 +173,12 @@ void frmDialer::placeCall(bool recorded) {
     frmProc* form = link_.form();
     if (!form || !form->udiOut->Connect(kChannelLineCommand))
         return;
-    cmbCallNumber->setEditText(number);
-    RangeComboLastCalls(cmbCallNumber);
-    FillCombInLastCalls(cmbCallNumber);
+    ui_->cmbCallNumber->setEditText(number);
+    RangeComboLastCalls(ui_->cmbCallNumber);
+    FillCombInLastCalls(ui_->cmbCallNumber);
     // A list that could not be read leaves the box as it was.
-    if (cmbCallNumber->currentText() != number)
-        cmbCallNumber->setEditText(number);
+    if (ui_->cmbCallNumber->currentText() != number)
+        ui_->cmbCallNumber->setEditText(number);
     DesktopGlobals& g = globals();
     g.glDialSeconds = 0;
     if (!recorded || form->udiOut->Connect(kChannelLineCommand)) {
@@ -187,12 +199,12 @@ void frmDialer::cmdEnd_Click() {
 void frmDialer::Timer1_Timer() {
     DesktopGlobals& g = globals();
     ++g.glDialSeconds;
-    trlStatusBar1->setPanelText(1, gsTextTable(368) + QLatin1Char(' ') +
-                                       mdlFunctions::SecondsToTime(g.glDialSeconds));
+    ui_->trlStatusBar1->setPanelText(1, gsTextTable(368) + QLatin1Char(' ') +
+                                            mdlFunctions::SecondsToTime(g.glDialSeconds));
 }
 
 bool frmDialer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cndSend &&
+    if (watched == ui_->cndSend &&
         (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
         placePicture1();
     return QDialog::eventFilter(watched, event);
@@ -200,8 +212,8 @@ bool frmDialer::eventFilter(QObject* watched, QEvent* event) {
 
 // On the call button's far end, centred in its height.
 void frmDialer::placePicture1() {
-    const int margin = (cndSend->height() - kSquare) / 2;
-    const int x = cndSend->isRightToLeft() ? margin : cndSend->width() - margin - kSquare;
+    const int margin = (ui_->cndSend->height() - kSquare) / 2;
+    const int x = ui_->cndSend->isRightToLeft() ? margin : ui_->cndSend->width() - margin - kSquare;
     Picture1->move(x, margin);
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 
 class QComboBox;
-class QPushButton;
 class QTimer;
 class QToolButton;
 
@@ -16,7 +15,6 @@ class frmDialer;
 namespace zolt::desktop {
 
 class ServiceLinkHost;
-class TrellisStatusBar;
 
 // The telephone keypad: the owner types or picks a number from the redial
 // list and has the service place a call, recorded or not, and end it. The
@@ -34,19 +32,21 @@ public:
     static void RangeComboLastCalls(QComboBox* cmbX);
     // Tells the owner that the call was answered; returns when the box is closed.
     void CallReady();
+    // The number to call, as typed or picked.
+    QString Number() const;
+    void SetNumber(const QString& number);
+    // The two call buttons, off while a call is placed.
+    void SetCallButtonsEnabled(bool enabled);
+    // The call's progress, in the status bar.
+    void ShowStatus(const QString& text);
 
     void cndSend_Click();
     void cmdRecCall_Click();
     void cmdEnd_Click();
     void Timer1_Timer();
 
-    QComboBox* cmbCallNumber = nullptr;
-    QPushButton* cndSend = nullptr;
-    QPushButton* cmdRecCall = nullptr;
-    QPushButton* cmdEnd = nullptr;
     // The small green square on cndSend's end: places a recorded call.
     QToolButton* Picture1 = nullptr;
-    TrellisStatusBar* trlStatusBar1 = nullptr;
     QTimer* Timer1 = nullptr;
 
 protected:

@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/ProgramIcon.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -19,18 +20,11 @@
 #include <QLabel>
 #include <QScreen>
 
-#include <cmath>
-
 namespace zolt::desktop {
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 const QString kCallController = QStringLiteral("CallController");
-
-int toPixels(long twips) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) / kTwipsPerPixel));
-}
 
 } // namespace
 
@@ -40,24 +34,12 @@ frmLineDisplay::frmLineDisplay(ServiceLinkHost& link, QWidget* parent)
       link_(link), ui_(std::make_unique<Ui::frmLineDisplay>()) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmLineDisplay"));
-    Picture1 = ui_->Picture1;
-    cToolbar1 = ui_->cToolbar1;
-    tabTitle = ui_->tabTitle;
-    TabDetails = ui_->TabDetails;
-    lblCallerName = ui_->lblCallerName;
-    lblCallerNumber = ui_->lblCallerNumber;
-    lblContact = ui_->lblContact;
-    lblCallerNameInf = ui_->lblCallerNameInf;
-    lblCallerNumberInf = ui_->lblCallerNumberInf;
-    lblContactInf = ui_->lblContactInf;
-    imgContactPic = ui_->imgContactPic;
-    trlStatusBar1 = ui_->trlStatusBar1;
 
     // The window's place from the settings; a missing value reads as 0.
     Reg = appSettings(kCallController);
     const long left = settingNumber(Reg.text(QStringLiteral("Left")));
     const long top = settingNumber(Reg.text(QStringLiteral("Top")));
-    QPoint place(toPixels(left), toPixels(top));
+    QPoint place(twipsToPixels(left), twipsToPixels(top));
     // A place no screen shows any more (a screen taken away) would hide the window.
     if (!QGuiApplication::screenAt(place)) {
         if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -72,40 +54,40 @@ frmLineDisplay::frmLineDisplay(ServiceLinkHost& link, QWidget* parent)
     ApplyRTL(this);
 
     setWindowTitle(gsTextTable(671));
-    lblCallerName->setText(gsTextTable(677));
-    lblCallerNumber->setText(gsTextTable(678));
-    lblContact->setText(gsTextTable(679));
+    ui_->lblCallerName->setText(gsTextTable(677));
+    ui_->lblCallerNumber->setText(gsTextTable(678));
+    ui_->lblContact->setText(gsTextTable(679));
     QFont bold = font();
     bold.setBold(true);
-    for (QLabel* label :
-         {lblCallerName, lblCallerNumber, lblContact, lblCallerNameInf, lblCallerNumberInf, lblContactInf}) {
+    for (QLabel* label : {ui_->lblCallerName, ui_->lblCallerNumber, ui_->lblContact, ui_->lblCallerNameInf,
+                          ui_->lblCallerNumberInf, ui_->lblContactInf}) {
         label->setFont(bold);
         // A label aligns by its text's own direction; right to left, every one stands right.
         if (gbRTL())
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
     // Long names end in an ellipsis rather than widen the window.
-    for (QLabel* value : {lblCallerNameInf, lblCallerNumberInf, lblContactInf}) {
+    for (QLabel* value : {ui_->lblCallerNameInf, ui_->lblCallerNumberInf, ui_->lblContactInf}) {
         value->setMinimumWidth(fontMetrics().averageCharWidth() * 24);
         value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
 
-    cToolbar1->setIconSize(QSize(32, 32));
-    cToolbar1->setImageList(callControlImages());
-    cToolbar1->setMovable(false);
-    cToolbar1->setFloatable(false);
+    ui_->cToolbar1->setIconSize(QSize(32, 32));
+    ui_->cToolbar1->setImageList(callControlImages());
+    ui_->cToolbar1->setMovable(false);
+    ui_->cToolbar1->setFloatable(false);
     const auto button = [this](int image, long text, int style) {
-        cToolbar1->AddButton(gsTextTable(text), image, gsTextTable(text), style);
+        ui_->cToolbar1->AddButton(gsTextTable(text), image, gsTextTable(text), style);
     };
     button(CallControlImage::RecordCall, 672, TrellisToolBar::kCheck);
     button(CallControlImage::AnsweringMachine, 673, TrellisToolBar::kButton);
     button(CallControlImage::DropCall, 674, TrellisToolBar::kButton);
     button(CallControlImage::DoNothing, 675, TrellisToolBar::kButton);
-    cToolbar1->AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator);
+    ui_->cToolbar1->AddButton(QString(), -1, QString(), TrellisToolBar::kSeparator);
     button(CallControlImage::EndCall, 676, TrellisToolBar::kButton);
-    connect(cToolbar1, &TrellisToolBar::ButtonClick, this, &frmLineDisplay::cToolbar1_ButtonClick);
+    connect(ui_->cToolbar1, &TrellisToolBar::ButtonClick, this, &frmLineDisplay::cToolbar1_ButtonClick);
 
-    trlStatusBar1->AddPanel(gsTextTable(801), QString(), -1, 0, 1);
+    ui_->trlStatusBar1->AddPanel(gsTextTable(801), QString(), -1, 0, 1);
 
     RangButtons();
     adjustSize();
@@ -114,21 +96,42 @@ frmLineDisplay::frmLineDisplay(ServiceLinkHost& link, QWidget* parent)
 
 frmLineDisplay::~frmLineDisplay() = default;
 
+void frmLineDisplay::ShowCaller(const QString& name, const QString& number, const QString& contact,
+                                const std::optional<QPixmap>& picture) {
+    ui_->lblCallerNameInf->setText(name);
+    ui_->lblCallerNumberInf->setText(number);
+    ui_->lblContactInf->setText(contact);
+    if (picture)
+        ui_->imgContactPic->setPixmap(*picture);
+}
+
+void frmLineDisplay::ClearCaller() {
+    ui_->lblCallerNameInf->clear();
+    ui_->lblCallerNumberInf->clear();
+    ui_->lblContactInf->clear();
+    ui_->imgContactPic->clear();
+}
+
+void frmLineDisplay::ShowProgress(const QString& text) {
+    if (ui_->trlStatusBar1->PanelCount() >= 1)
+        ui_->trlStatusBar1->setPanelText(1, text);
+}
+
 void frmLineDisplay::RangButtons() {
     for (int b : {RecordCall, AnswerMachine, DropTheCall, DoNothing, StopProc})
-        cToolbar1->setButtonEnabled(b, false);
+        ui_->cToolbar1->setButtonEnabled(b, false);
     const QString status = link_.sCallStatus();
     if (status == QStringLiteral("INCOME")) {
         for (int b : {RecordCall, AnswerMachine, DropTheCall, DoNothing})
-            cToolbar1->setButtonEnabled(b, true);
+            ui_->cToolbar1->setButtonEnabled(b, true);
     } else if (status == QStringLiteral("ANSWERED")) {
-        cToolbar1->setButtonEnabled(StopProc, true);
+        ui_->cToolbar1->setButtonEnabled(StopProc, true);
     } else if (status == QStringLiteral("NOTHING")) {
         for (int b : {RecordCall, AnswerMachine, DropTheCall, DoNothing, StopProc})
-            cToolbar1->setButtonEnabled(b, true);
+            ui_->cToolbar1->setButtonEnabled(b, true);
     }
     const frmProc* form = link_.form();
-    cToolbar1->setButtonPressed(RecordCall, form && form->bRecCall);
+    ui_->cToolbar1->setButtonPressed(RecordCall, form && form->bRecCall);
 }
 
 void frmLineDisplay::cToolbar1_ButtonClick(int index) {
@@ -137,7 +140,7 @@ void frmLineDisplay::cToolbar1_ButtonClick(int index) {
     case RecordCall:
         command = buildMessage(
             kChannelLineCommand, QStringLiteral("RecCall"),
-            {cToolbar1->ButtonPressed(RecordCall) ? QStringLiteral("True") : QStringLiteral("False")});
+            {ui_->cToolbar1->ButtonPressed(RecordCall) ? QStringLiteral("True") : QStringLiteral("False")});
         break;
     case AnswerMachine:
         command = QStringLiteral("AnswerMachine");
@@ -159,7 +162,7 @@ void frmLineDisplay::cToolbar1_ButtonClick(int index) {
         return;
     form->udiOut->Send(command);
     if (index == RecordCall)
-        form->bRecCall = cToolbar1->ButtonPressed(RecordCall);
+        form->bRecCall = ui_->cToolbar1->ButtonPressed(RecordCall);
 }
 
 void frmLineDisplay::Form_Unload() {

@@ -2,11 +2,11 @@
 
 #include "platform/settings/RegistryRoutines.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <memory>
-
-class QLabel;
+#include <optional>
 
 namespace Ui {
 class frmLineDisplay;
@@ -15,8 +15,6 @@ class frmLineDisplay;
 namespace zolt::desktop {
 
 class ServiceLinkHost;
-class TrellisStatusBar;
-class TrellisToolBar;
 
 // The call controller: a small tool window that shows the caller and the
 // call's progress and sends the owner's call commands on the line-command
@@ -35,22 +33,16 @@ public:
     // Enables the buttons for the call status and sets the record button
     // from the record flag.
     void RangButtons();
+    // The caller's details; a picture only when the contact has one.
+    void ShowCaller(const QString& name, const QString& number, const QString& contact,
+                    const std::optional<QPixmap>& picture);
+    // A new call: no caller shown.
+    void ClearCaller();
+    // The call's progress, in the status bar's first panel.
+    void ShowProgress(const QString& text);
     void cToolbar1_ButtonClick(int index);
     // Keeps the window's place in the settings (twips).
     void Form_Unload();
-
-    QWidget* Picture1 = nullptr;
-    TrellisToolBar* cToolbar1 = nullptr;
-    QWidget* tabTitle = nullptr;
-    QWidget* TabDetails = nullptr;
-    QLabel* lblCallerName = nullptr;
-    QLabel* lblCallerNumber = nullptr;
-    QLabel* lblContact = nullptr;
-    QLabel* lblCallerNameInf = nullptr;
-    QLabel* lblCallerNumberInf = nullptr;
-    QLabel* lblContactInf = nullptr;
-    QLabel* imgContactPic = nullptr;
-    TrellisStatusBar* trlStatusBar1 = nullptr;
 
 signals:
     // The window is going: its place was kept and it will be deleted.

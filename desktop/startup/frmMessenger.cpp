@@ -2,6 +2,7 @@
 
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "platform/settings/RegistryRoutines.h"
@@ -16,23 +17,18 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 
 namespace zolt::desktop {
 
 namespace {
 
 // The window's size at the design font, in pixels.
-constexpr int kWidth = 2640 / frmMessenger::kTwipsPerPixel;
-constexpr int kHeight = 2805 / frmMessenger::kTwipsPerPixel;
-constexpr int kStripHeight = 375 / frmMessenger::kTwipsPerPixel;
-constexpr int kPicture = 1335 / frmMessenger::kTwipsPerPixel;
+constexpr int kWidth = 2640 / kTwipsPerPixel;
+constexpr int kHeight = 2805 / kTwipsPerPixel;
+constexpr int kStripHeight = 375 / kTwipsPerPixel;
+constexpr int kPicture = 1335 / kTwipsPerPixel;
 // Where the window is designed: wholly above the screen.
 constexpr long kDesignTop = -2850;
-
-int toPixels(long twips) {
-    return static_cast<int>(std::lround(static_cast<double>(twips) / frmMessenger::kTwipsPerPixel));
-}
 
 // A colour as the settings keep it: a number whose low byte is red, then
 // green, then blue.
@@ -272,7 +268,7 @@ void frmMessenger::moveTo(long left, long top) {
     QPoint origin;
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         origin = screen->availableGeometry().topLeft();
-    move(origin + QPoint(toPixels(left), toPixels(top)));
+    move(origin + QPoint(twipsToPixels(left), twipsToPixels(top)));
 }
 
 bool frmMessenger::eventFilter(QObject* watched, QEvent* event) {

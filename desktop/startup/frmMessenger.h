@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/foundation/Twips.h"
 #include "desktop/foundation/pictures/PopupSkin.h"
 
 #include <QWidget>
@@ -20,7 +21,6 @@ namespace zolt::desktop {
 class frmMessenger : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kTwipsPerPixel = 15;
     // Every step of a slide moves this many twips, plus lAnimateFaster.
     static constexpr long kStepTwips = 50;
     // A slide step's period: what a one-millisecond timer gives on the
@@ -53,7 +53,7 @@ public:
     // height, in twips, as the slide moves it.
     long Left() const { return left_; }
     long Top() const { return top_; }
-    long HeightTwips() const { return height() * kTwipsPerPixel; }
+    long HeightTwips() const { return pixelsToTwips(height()); }
     // Seconds counted towards the self-close.
     long ticks() const { return ticks_; }
     // The plain-colour style ("Personal") is in use.

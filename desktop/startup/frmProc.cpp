@@ -44,17 +44,9 @@ frmProc::frmProc(QWidget* parent)
       ui_(std::make_unique<Ui::frmProc>()) {
     ui_->setupUi(this);
     ApplyRTL(this);
-    lblAccount = ui_->lblAccount;
-    lblLinger = ui_->lblLinger;
-    txtAccount = ui_->txtAccount;
-    lblPassword = ui_->lblPassword;
-    txtPassword = ui_->txtPassword;
-    chkSystem = ui_->chkSystem;
-    cmdInstall = ui_->cmdInstall;
-    cmdStart = ui_->cmdStart;
     // A user unit runs as the installing user: nothing here takes a password.
-    txtPassword->setPlaceholderText(QStringLiteral("not needed"));
-    chkSystem->setToolTip(QStringLiteral("The service runs under your own account."));
+    ui_->txtPassword->setPlaceholderText(QStringLiteral("not needed"));
+    ui_->chkSystem->setToolTip(QStringLiteral("The service runs under your own account."));
 
     tmrCheck = new QTimer(this);
     tmrCheck->setObjectName(QStringLiteral("tmrCheck"));
@@ -82,9 +74,9 @@ frmProc::frmProc(QWidget* parent)
     udiIdle = control("udiIdle");
     udiMail = control("udiMail");
 
-    connect(chkSystem, &QCheckBox::clicked, this, &frmProc::chkSystem_Click);
-    connect(cmdInstall, &QPushButton::clicked, this, &frmProc::cmdInstall_Click);
-    connect(cmdStart, &QPushButton::clicked, this, &frmProc::cmdStart_Click);
+    connect(ui_->chkSystem, &QCheckBox::clicked, this, &frmProc::chkSystem_Click);
+    connect(ui_->cmdInstall, &QPushButton::clicked, this, &frmProc::cmdInstall_Click);
+    connect(ui_->cmdStart, &QPushButton::clicked, this, &frmProc::cmdStart_Click);
     connect(tmrCheck, &QTimer::timeout, this, &frmProc::tmrCheck_Timer);
     connect(tmrHello, &QTimer::timeout, this, &frmProc::tmrHello_Timer);
     connect(udiIn, &uDi::MessageArrived, this, &frmProc::udiIn_MessageArrived);

@@ -9,10 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTimer;
 
 namespace Ui {
@@ -129,16 +125,7 @@ public:
     // The service process started in process mode (0 when none was).
     qint64 serviceProcessId() const;
 
-    // Controls.
-    QLabel* lblAccount = nullptr;
-    // What lingering being off means for the installed service, when it is off.
-    QLabel* lblLinger = nullptr;
-    QLineEdit* txtAccount = nullptr;
-    QLabel* lblPassword = nullptr;
-    QLineEdit* txtPassword = nullptr;
-    QCheckBox* chkSystem = nullptr;
-    QPushButton* cmdInstall = nullptr;
-    QPushButton* cmdStart = nullptr;
+    // Timers and channels.
     QTimer* tmrCheck = nullptr;
     QTimer* tmrHello = nullptr;
     uDi* udiOut = nullptr;      // 208, line commands (207 for UnLoadApp)

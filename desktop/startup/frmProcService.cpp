@@ -13,6 +13,8 @@
 #include "platform/svcmgr/Lingering.h"
 #include "platform/svcmgr/UnitStatusQuery.h"
 
+#include "ui_frmProc.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,11 +54,11 @@ QString lingerText(const QString& refusal) {
 // installing user. The account box shows that user, no password is taken,
 // and no other account can be chosen.
 void frmProc::chkSystem_Click() {
-    chkSystem->setChecked(false);
-    txtAccount->setText(svcmgr::currentUserName());
-    for (QWidget* w : {static_cast<QWidget*>(txtAccount), static_cast<QWidget*>(txtPassword),
-                       static_cast<QWidget*>(lblAccount), static_cast<QWidget*>(lblPassword),
-                       static_cast<QWidget*>(chkSystem)})
+    ui_->chkSystem->setChecked(false);
+    ui_->txtAccount->setText(svcmgr::currentUserName());
+    for (QWidget* w : {static_cast<QWidget*>(ui_->txtAccount), static_cast<QWidget*>(ui_->txtPassword),
+                       static_cast<QWidget*>(ui_->lblAccount), static_cast<QWidget*>(ui_->lblPassword),
+                       static_cast<QWidget*>(ui_->chkSystem)})
         w->setEnabled(false);
 }
 
@@ -97,27 +99,27 @@ void frmProc::showServiceState(long installed, long state) {
     // What loginctl says now; where it cannot tell, what it said at the installation.
     const bool lingerOff = installed == 0 && (linger_ == svcmgr::Linger::Off ||
                                               (linger_ == svcmgr::Linger::Unknown && !refusal.isEmpty()));
-    lblLinger->setText(lingerOff ? lingerText(refusal) : QString());
-    lblLinger->setVisible(lingerOff);
+    ui_->lblLinger->setText(lingerOff ? lingerText(refusal) : QString());
+    ui_->lblLinger->setVisible(lingerOff);
     if (installed != 0) {
         bServiceInstalled = false;
-        cmdInstall->setText(kInstall);
-        cmdInstall->setEnabled(true);
-        cmdStart->setEnabled(false);
+        ui_->cmdInstall->setText(kInstall);
+        ui_->cmdInstall->setEnabled(true);
+        ui_->cmdStart->setEnabled(false);
         return;
     }
     bServiceInstalled = true;
     lServiceState = state;
-    cmdInstall->setText(kUninstall);
-    cmdInstall->setEnabled(lServiceState == NTServiceControl::SERVICE_STOPPED);
+    ui_->cmdInstall->setText(kUninstall);
+    ui_->cmdInstall->setEnabled(lServiceState == NTServiceControl::SERVICE_STOPPED);
     if (lServiceState == NTServiceControl::SERVICE_STOPPED) {
-        cmdStart->setText(kStart);
-        cmdStart->setEnabled(true);
+        ui_->cmdStart->setText(kStart);
+        ui_->cmdStart->setEnabled(true);
     } else if (lServiceState == NTServiceControl::SERVICE_RUNNING) {
-        cmdStart->setText(kStop);
-        cmdStart->setEnabled(true);
+        ui_->cmdStart->setText(kStop);
+        ui_->cmdStart->setEnabled(true);
     } else {
-        cmdStart->setEnabled(false);
+        ui_->cmdStart->setEnabled(false);
     }
 }
 
@@ -142,14 +144,14 @@ void frmProc::checkAnswered(const svcmgr::UnitStatus& status) {
 
 void frmProc::cmdInstall_Click() {
     RefreshServiceButtons();
-    if (!cmdInstall->isEnabled())
+    if (!ui_->cmdInstall->isEnabled())
         return;
-    cmdInstall->setEnabled(false);
+    ui_->cmdInstall->setEnabled(false);
     if (bServiceInstalled) {
         NTServiceControl::DeleteAppService();
     } else {
         const long result = NTServiceControl::CreateAppService();
-        txtPassword->clear();
+        ui_->txtPassword->clear();
         if (result == NTServiceControl::ERROR_DUPLICATE_SERVICE_NAME)
             reportOtherInstallation();
     }
@@ -158,9 +160,9 @@ void frmProc::cmdInstall_Click() {
 
 void frmProc::cmdStart_Click() {
     RefreshServiceButtons();
-    if (!cmdStart->isEnabled())
+    if (!ui_->cmdStart->isEnabled())
         return;
-    cmdStart->setEnabled(false);
+    ui_->cmdStart->setEnabled(false);
     if (lServiceState == NTServiceControl::SERVICE_RUNNING)
         NTServiceControl::StopAppService();
     else if (lServiceState == NTServiceControl::SERVICE_STOPPED)
@@ -178,14 +180,14 @@ void frmProc::InstallRunServ(std::function<void()> done) {
     if (result == NTServiceControl::ERROR_DUPLICATE_SERVICE_NAME) {
         // One unit name per user: another installation's service stays as it
         // is, and this one keeps running its service as a process.
-        txtPassword->clear();
+        ui_->txtPassword->clear();
         reportOtherInstallation();
         RunAsProcess(0);
         return finish();
     }
     if (result != 0 && result != NTServiceControl::ERROR_SERVICE_EXISTS) {
         // No manager, or one that refuses: nothing is installed to wait for.
-        txtPassword->clear();
+        ui_->txtPassword->clear();
         RunAsProcess(result);
         return finish();
     }
@@ -209,7 +211,7 @@ void frmProc::InstallRunServ(std::function<void()> done) {
         });
     };
     if (!created) {
-        txtPassword->clear();
+        ui_->txtPassword->clear();
         waitForState(NTServiceControl::SERVICE_STOPPED, startIt);
     } else {
         startIt();

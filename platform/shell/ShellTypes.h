@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CodedResult.h"
+
 #include <QString>
 
 namespace zolt::shell {
@@ -22,15 +24,6 @@ enum class ErrorCode : int {
 
 // Outcome of an operation: a number and a text fit for a journal line
 // ("Error Send To APP ->" followed by the number and the text).
-struct Result {
-    ErrorCode code = ErrorCode::None;
-    QString description;
-
-    bool ok() const { return code == ErrorCode::None; }
-    int number() const { return static_cast<int>(code); }
-
-    static Result success() { return {}; }
-    static Result failure(ErrorCode code, const QString& description) { return {code, description}; }
-};
+using Result = CodedResult<ErrorCode>;
 
 } // namespace zolt::shell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/CodedResult.h"
+
 #include <QFlags>
 #include <QString>
 
@@ -25,16 +27,7 @@ enum class ErrorCode : int {
 
 // Outcome of an operation: a number and a text fit for "ErrSetTTSLineOutput:"
 // style journal lines.
-struct Result {
-    ErrorCode code = ErrorCode::None;
-    QString description;
-
-    bool ok() const { return code == ErrorCode::None; }
-    int number() const { return static_cast<int>(code); }
-
-    static Result success() { return {}; }
-    static Result failure(ErrorCode code, const QString& description) { return {code, description}; }
-};
+using Result = CodedResult<ErrorCode>;
 
 // Speak flags with the engine's numbers, so callers can pass their stored flag
 // words through (11 = Async | PurgeBeforeSpeak | IsXML). Speak() is always

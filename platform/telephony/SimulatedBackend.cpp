@@ -2,6 +2,7 @@
 
 #include "common/AppFolder.h"
 #include "platform/telephony/SimStation.h"
+#include "platform/telephony/VoiceLineCaps.h"
 
 #include <QDir>
 #include <QPointer>
@@ -111,15 +112,7 @@ long SimulatedBackend::init() {
 }
 
 long SimulatedBackend::devCaps(int device, LineDevCaps& caps) const {
-    if (device < 0 || device >= lines_)
-        return LineResult::BadDeviceId;
-    caps.DeviceName = deviceName(device);
-    caps.TapiCapable = true;
-    caps.VoiceCapable = true;
-    caps.AnswerCapable = true;
-    caps.MonitorDigits = true;
-    caps.GenerateDigits = false;
-    return LineResult::Success;
+    return voiceLineCaps(device, lines_, deviceName(device), caps);
 }
 
 long SimulatedBackend::serialPort(int device) const {

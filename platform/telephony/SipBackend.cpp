@@ -3,6 +3,7 @@
 #include "common/AppFolder.h"
 #include "platform/telephony/SimProtocol.h"
 #include "platform/telephony/SipSession.h"
+#include "platform/telephony/VoiceLineCaps.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,15 +32,7 @@ long SipBackend::init() {
 }
 
 long SipBackend::devCaps(int device, LineDevCaps& caps) const {
-    if (device < 0 || device >= deviceCount())
-        return LineResult::BadDeviceId;
-    caps.DeviceName = deviceName(device);
-    caps.TapiCapable = true;
-    caps.VoiceCapable = true;
-    caps.AnswerCapable = true;
-    caps.MonitorDigits = true;
-    caps.GenerateDigits = false;
-    return LineResult::Success;
+    return voiceLineCaps(device, deviceCount(), deviceName(device), caps);
 }
 
 long SipBackend::serialPort(int device) const {

@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 namespace zolt::desktop::pictures::glyph {
@@ -28,6 +29,21 @@ Tone darker(const Tone& t, int factor = 112) {
 
 QColor faintLine() {
     return QColor(0x8a, 0x93, 0x9e);
+}
+
+// Whether a path through points goes back to where it began.
+enum class Ends { Closed, Open };
+
+// Straight lines through the points in order; a closed path outlines a shape.
+QPainterPath through(std::initializer_list<QPointF> points, Ends ends = Ends::Closed) {
+    QPainterPath path;
+    auto point = points.begin();
+    path.moveTo(*point);
+    for (++point; point != points.end(); ++point)
+        path.lineTo(*point);
+    if (ends == Ends::Closed)
+        path.closeSubpath();
+    return path;
 }
 
 QPointF onCircle(QPointF centre, qreal radius, qreal degrees) {
@@ -62,14 +78,7 @@ void outline(QPainter& p, const QPainterPath& path, const QColor& rim) {
 } // namespace
 
 void folder(QPainter& p, bool open, const Tone& t, bool holding) {
-    QPainterPath back;
-    back.moveTo(1.5, 3.5);
-    back.lineTo(6, 3.5);
-    back.lineTo(7.5, 5);
-    back.lineTo(14.5, 5);
-    back.lineTo(14.5, 13.5);
-    back.lineTo(1.5, 13.5);
-    back.closeSubpath();
+    const QPainterPath back = through({{1.5, 3.5}, {6, 3.5}, {7.5, 5}, {14.5, 5}, {14.5, 13.5}, {1.5, 13.5}});
     solid(p, back, darker(t, 115));
     if (holding && !open)
         solidRect(p, QRectF(3.5, 3.8, 9, 5), tone::paper(), 0.3);
@@ -77,12 +86,7 @@ void folder(QPainter& p, bool open, const Tone& t, bool holding) {
         QPainterPath sheet;
         sheet.addRect(QRectF(3.5, 5.5, 9.5, 6));
         solid(p, sheet, tone::paper());
-        QPainterPath front;
-        front.moveTo(0.5, 13.5);
-        front.lineTo(3.2, 7.5);
-        front.lineTo(15.5, 7.5);
-        front.lineTo(13, 13.5);
-        front.closeSubpath();
+        const QPainterPath front = through({{0.5, 13.5}, {3.2, 7.5}, {15.5, 7.5}, {13, 13.5}});
         solid(p, front, t);
     } else {
         solidRect(p, QRectF(1.5, 6.5, 13, 7), t, 0.8);
@@ -90,17 +94,9 @@ void folder(QPainter& p, bool open, const Tone& t, bool holding) {
 }
 
 void page(QPainter& p, bool ruled) {
-    QPainterPath sheet;
-    sheet.moveTo(3.5, 1.5);
-    sheet.lineTo(10, 1.5);
-    sheet.lineTo(12.5, 4);
-    sheet.lineTo(12.5, 14.5);
-    sheet.lineTo(3.5, 14.5);
-    sheet.closeSubpath();
+    const QPainterPath sheet = through({{3.5, 1.5}, {10, 1.5}, {12.5, 4}, {12.5, 14.5}, {3.5, 14.5}});
     solid(p, sheet, tone::paper());
-    QPainterPath fold(QPointF(10, 1.5));
-    fold.lineTo(10, 4);
-    fold.lineTo(12.5, 4);
+    const QPainterPath fold = through({{10, 1.5}, {10, 4}, {12.5, 4}}, Ends::Open);
     outline(p, fold, tone::paper().rim);
     if (ruled) {
         QPainterPath lines;
@@ -144,26 +140,14 @@ void handset(QPainter& p, const Tone& t) {
 void envelope(QPainter& p, const Tone& t, bool open) {
     if (!open) {
         solidRect(p, QRectF(1.5, 3.5, 13, 9), t, 1.0);
-        QPainterPath flap(QPointF(2, 4));
-        flap.lineTo(8, 8.8);
-        flap.lineTo(14, 4);
+        const QPainterPath flap = through({{2, 4}, {8, 8.8}, {14, 4}}, Ends::Open);
         outline(p, flap, t.rim);
         return;
     }
-    QPainterPath lid;
-    lid.moveTo(1.5, 7);
-    lid.lineTo(8, 1.5);
-    lid.lineTo(14.5, 7);
-    lid.closeSubpath();
+    const QPainterPath lid = through({{1.5, 7}, {8, 1.5}, {14.5, 7}});
     solid(p, lid, darker(t, 118));
     solidRect(p, QRectF(3.5, 3.5, 9, 7), tone::paper(), 0.3);
-    QPainterPath pocket;
-    pocket.moveTo(1.5, 7);
-    pocket.lineTo(8, 11);
-    pocket.lineTo(14.5, 7);
-    pocket.lineTo(14.5, 14.5);
-    pocket.lineTo(1.5, 14.5);
-    pocket.closeSubpath();
+    const QPainterPath pocket = through({{1.5, 7}, {8, 11}, {14.5, 7}, {14.5, 14.5}, {1.5, 14.5}});
     solid(p, pocket, t);
 }
 
@@ -236,8 +220,7 @@ void gear(QPainter& p, const Tone& t) {
 }
 
 void wrench(QPainter& p) {
-    QPainterPath shaft(QPointF(3, 13));
-    shaft.lineTo(9.5, 6.5);
+    const QPainterPath shaft = through({{3, 13}, {9.5, 6.5}}, Ends::Open);
     QPainterPathStroker stroker;
     stroker.setWidth(3.0);
     stroker.setCapStyle(Qt::RoundCap);
@@ -262,9 +245,7 @@ void clock(QPainter& p) {
         ticks.lineTo(onCircle(QPointF(8, 8), 4.4, i * 90));
     }
     mark(p, ticks, faintLine(), 0.9);
-    QPainterPath hands(QPointF(8, 3.9));
-    hands.lineTo(8, 8);
-    hands.lineTo(10.9, 9.7);
+    const QPainterPath hands = through({{8, 3.9}, {8, 8}, {10.9, 9.7}}, Ends::Open);
     mark(p, hands, inkColour(), 1.3);
 }
 
@@ -282,15 +263,9 @@ void history(QPainter& p) {
     const qreal a = 140 * std::numbers::pi / 180.0;
     const QPointF along(-std::sin(a), -std::cos(a));
     const QPointF across(along.y(), -along.x());
-    QPainterPath head;
-    head.moveTo(tip + along * 2.6);
-    head.lineTo(tip + across * 2.4);
-    head.lineTo(tip - across * 2.4);
-    head.closeSubpath();
+    const QPainterPath head = through({tip + along * 2.6, tip + across * 2.4, tip - across * 2.4});
     solid(p, head, tone::blue());
-    QPainterPath hands(QPointF(c.x(), c.y() - 3.2));
-    hands.lineTo(c);
-    hands.lineTo(c.x() + 2.4, c.y() + 1.4);
+    const QPainterPath hands = through({{c.x(), c.y() - 3.2}, c, {c.x() + 2.4, c.y() + 1.4}}, Ends::Open);
     mark(p, hands, inkColour(), 1.2);
 }
 
@@ -322,10 +297,7 @@ void cassette(QPainter& p) {
     reels.addEllipse(QPointF(5.9, 7.25), 1.35, 1.35);
     reels.addEllipse(QPointF(10.1, 7.25), 1.35, 1.35);
     mark(p, reels, inkColour(), 1.1);
-    QPainterPath tape(QPointF(4.6, 13.5));
-    tape.lineTo(5.6, 11.3);
-    tape.lineTo(10.4, 11.3);
-    tape.lineTo(11.4, 13.5);
+    const QPainterPath tape = through({{4.6, 13.5}, {5.6, 11.3}, {10.4, 11.3}, {11.4, 13.5}}, Ends::Open);
     outline(p, tape, tone::slate().rim);
 }
 
@@ -356,24 +328,13 @@ void magnifier(QPainter& p) {
 }
 
 void arrow(QPainter& p, const Tone& t) {
-    QPainterPath path;
-    path.moveTo(1.5, 5.5);
-    path.lineTo(8, 5.5);
-    path.lineTo(8, 2);
-    path.lineTo(14.5, 8);
-    path.lineTo(8, 14);
-    path.lineTo(8, 10.5);
-    path.lineTo(1.5, 10.5);
-    path.closeSubpath();
+    const QPainterPath path =
+        through({{1.5, 5.5}, {8, 5.5}, {8, 2}, {14.5, 8}, {8, 14}, {8, 10.5}, {1.5, 10.5}});
     solid(p, path, t);
 }
 
 void play(QPainter& p) {
-    QPainterPath path;
-    path.moveTo(3.5, 2);
-    path.lineTo(14, 8);
-    path.lineTo(3.5, 14);
-    path.closeSubpath();
+    const QPainterPath path = through({{3.5, 2}, {14, 8}, {3.5, 14}});
     solid(p, path, tone::green());
 }
 
@@ -393,13 +354,7 @@ void record(QPainter& p) {
 
 void flag(QPainter& p, const Tone& t) {
     casedLine(p, QPointF(3.5, 2), QPointF(3.5, 14.5), handle(), 1.1);
-    QPainterPath cloth;
-    cloth.moveTo(4.3, 2);
-    cloth.lineTo(14, 2);
-    cloth.lineTo(11.2, 5.6);
-    cloth.lineTo(14, 9.2);
-    cloth.lineTo(4.3, 9.2);
-    cloth.closeSubpath();
+    const QPainterPath cloth = through({{4.3, 2}, {14, 2}, {11.2, 5.6}, {14, 9.2}, {4.3, 9.2}});
     solid(p, cloth, t);
 }
 
@@ -422,19 +377,11 @@ void question(QPainter& p) {
 
 void pencil(QPainter& p) {
     rotated(p, -45, [&] {
-        QPainterPath tip;
-        tip.moveTo(11.5, 5.4);
-        tip.lineTo(15.6, 8);
-        tip.lineTo(11.5, 10.6);
-        tip.closeSubpath();
+        const QPainterPath tip = through({{11.5, 5.4}, {15.6, 8}, {11.5, 10.6}});
         solid(p, tip, {QColor(0xf3, 0xd9, 0xb1), QColor(0x7a, 0x5a, 0x2b)});
         p.setPen(Qt::NoPen);
         p.setBrush(inkColour());
-        QPainterPath lead;
-        lead.moveTo(14, 6.9);
-        lead.lineTo(15.6, 8);
-        lead.lineTo(14, 9.1);
-        lead.closeSubpath();
+        const QPainterPath lead = through({{14, 6.9}, {15.6, 8}, {14, 9.1}});
         p.drawPath(lead);
         solidRect(p, QRectF(0.6, 5.4, 2.6, 5.2), {QColor(0xf0, 0x8f, 0xa0), QColor(0x8c, 0x33, 0x45)}, 0.6);
         solidRect(p, QRectF(3.2, 5.4, 8.3, 5.2), tone::amber(), 0.2);
@@ -442,13 +389,7 @@ void pencil(QPainter& p) {
 }
 
 void floppy(QPainter& p) {
-    QPainterPath body;
-    body.moveTo(2, 2);
-    body.lineTo(12, 2);
-    body.lineTo(14, 4);
-    body.lineTo(14, 14);
-    body.lineTo(2, 14);
-    body.closeSubpath();
+    const QPainterPath body = through({{2, 2}, {12, 2}, {14, 4}, {14, 14}, {2, 14}});
     solid(p, body, tone::blue());
     solidRect(p, QRectF(4.8, 2, 6.2, 4.5), {QColor(0xdf, 0xe4, 0xea), tone::blue().rim}, 0.2);
     p.setPen(Qt::NoPen);
@@ -459,12 +400,7 @@ void floppy(QPainter& p) {
 
 void bin(QPainter& p) {
     solidRect(p, QRectF(6, 1, 4, 2.5), tone::grey(), 0.6);
-    QPainterPath body;
-    body.moveTo(3.2, 4.5);
-    body.lineTo(12.8, 4.5);
-    body.lineTo(11.8, 15);
-    body.lineTo(4.2, 15);
-    body.closeSubpath();
+    const QPainterPath body = through({{3.2, 4.5}, {12.8, 4.5}, {11.8, 15}, {4.2, 15}});
     solid(p, body, tone::grey());
     solidRect(p, QRectF(1.8, 3, 12.4, 2.2), darker(tone::grey(), 108), 0.6);
     QPainterPath ribs;
@@ -515,11 +451,7 @@ void calendars(QPainter& p) {
 void speech(QPainter& p) {
     QPainterPath bubble;
     bubble.addRoundedRect(QRectF(1, 1.5, 14, 10), 2.6, 2.6);
-    QPainterPath tail;
-    tail.moveTo(3.8, 10.5);
-    tail.lineTo(3.2, 15);
-    tail.lineTo(8, 10.5);
-    tail.closeSubpath();
+    const QPainterPath tail = through({{3.8, 10.5}, {3.2, 15}, {8, 10.5}});
     solid(p, bubble.united(tail), tone::teal());
     QPainterPath wave;
     const qreal heights[] = {2, 5, 3.4, 6, 2.6};
@@ -533,12 +465,7 @@ void speech(QPainter& p) {
 }
 
 void deskPhone(QPainter& p) {
-    QPainterPath body;
-    body.moveTo(4, 7.5);
-    body.lineTo(12, 7.5);
-    body.lineTo(14.8, 14.5);
-    body.lineTo(1.2, 14.5);
-    body.closeSubpath();
+    const QPainterPath body = through({{4, 7.5}, {12, 7.5}, {14.8, 14.5}, {1.2, 14.5}});
     solid(p, body, tone::slate());
     solidEllipse(p, QRectF(5.7, 8.9, 4.6, 4.6), tone::paper());
     p.setPen(Qt::NoPen);
@@ -574,13 +501,7 @@ void photo(QPainter& p, bool grey) {
     sky.setColorAt(0, grey ? QColor(0xdd, 0xe0, 0xe4) : QColor(0xb9, 0xdc, 0xff));
     sky.setColorAt(1, grey ? QColor(0xc4, 0xc9, 0xcf) : QColor(0x83, 0xbd, 0xf2));
     fillClipped(p, frame, inner, sky);
-    QPainterPath hills;
-    hills.moveTo(3, 12);
-    hills.lineTo(6.5, 7.2);
-    hills.lineTo(9, 10);
-    hills.lineTo(10.6, 8.4);
-    hills.lineTo(13, 12);
-    hills.closeSubpath();
+    const QPainterPath hills = through({{3, 12}, {6.5, 7.2}, {9, 10}, {10.6, 8.4}, {13, 12}});
     p.setPen(Qt::NoPen);
     p.setBrush(grey ? tone::grey().fill.darker(115) : tone::green().fill);
     p.drawPath(hills);
@@ -649,29 +570,14 @@ void note(QPainter& p) {
     shape.addEllipse(QRectF(8.5, 9, 5, 3.8));
     shape.addRect(QRectF(5.4, 3.2, 1.3, 9.2));
     shape.addRect(QRectF(12.4, 1.7, 1.3, 9.2));
-    QPainterPath beam;
-    beam.moveTo(5.4, 3.2);
-    beam.lineTo(13.7, 1.2);
-    beam.lineTo(13.7, 4);
-    beam.lineTo(5.4, 6);
-    beam.closeSubpath();
+    const QPainterPath beam = through({{5.4, 3.2}, {13.7, 1.2}, {13.7, 4}, {5.4, 6}});
     shape.setFillRule(Qt::WindingFill);
     solid(p, shape.united(beam).simplified(), tone::purple());
 }
 
 void sortArrow(QPainter& p, bool up) {
-    QPainterPath path;
-    if (up) {
-        path.moveTo(2, 11.5);
-        path.lineTo(14, 11.5);
-        path.lineTo(8, 4);
-    } else {
-        path.moveTo(2, 4.5);
-        path.lineTo(14, 4.5);
-        path.lineTo(8, 12);
-    }
-    path.closeSubpath();
-    solid(p, path, tone::grey());
+    solid(p, up ? through({{2, 11.5}, {14, 11.5}, {8, 4}}) : through({{2, 4.5}, {14, 4.5}, {8, 12}}),
+          tone::grey());
 }
 
 void waves(QPainter& p, const Tone& t) {
@@ -687,11 +593,7 @@ void waves(QPainter& p, const Tone& t) {
 
 void slantArrow(QPainter& p, const Tone& t) {
     casedLine(p, QPointF(2.5, 13.5), QPointF(9.5, 6.5), t, 2.4);
-    QPainterPath head;
-    head.moveTo(14.2, 1.8);
-    head.lineTo(12.6, 9.8);
-    head.lineTo(6.2, 3.4);
-    head.closeSubpath();
+    const QPainterPath head = through({{14.2, 1.8}, {12.6, 9.8}, {6.2, 3.4}});
     solid(p, head, t);
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/foundation/cSlider.h"
 #include "platform/wave/Wave.h"
 #include "tests/desktop/calls/CallsFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/platform/wave/WaveTestFiles.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SoundServer.h"
@@ -103,10 +104,11 @@ TEST_F(CallDetailsOnSoundDevice, PlayMarksReadAndRunsToTheEnd) {
     EXPECT_TRUE(wave_->IsPlaying());
     EXPECT_TRUE(window->tmSlider->isActive());
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblLength"))->text(), wave::Wave::SecondsToText(3));
-    ASSERT_TRUE(zolt::test::waitUntil([&] { return window->cSlider1->value() > 10; }, 5s));
+    ASSERT_TRUE(
+        zolt::test::waitUntil([&] { return control<cSlider>(*window, "cSlider1")->value() > 10; }, 5s));
     ASSERT_TRUE(ended.wait(8000));
     EXPECT_EQ(ended.count(), 1);
-    EXPECT_EQ(window->cSlider1->value(), 0);
+    EXPECT_EQ(control<cSlider>(*window, "cSlider1")->value(), 0);
     EXPECT_FALSE(window->tmSlider->isActive());
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("lblTimeRun"))->text(), wave::Wave::SecondsToText(0));
 }
@@ -124,14 +126,14 @@ TEST_F(CallDetailsOnSoundDevice, EveryRecordingFormatPlaysAndSeeks) {
         QSignalSpy ended(wave_, &wave::Wave::PlayEnded);
         window->tlbrCmbPlayer_ButtonClick(0);
         ASSERT_TRUE(playsPast(2)) << c.format;
-        emit window->cSlider1->MouseDown(1, 0, 0, 0);
+        emit control<cSlider>(*window, "cSlider1")->MouseDown(1, 0, 0, 0);
         EXPECT_TRUE(wave_->IsPaused()) << c.format;
-        window->cSlider1->setValue(60);
+        control<cSlider>(*window, "cSlider1")->setValue(60);
         EXPECT_NEAR(wave_->Position(), 60, 3) << c.format;
-        emit window->cSlider1->MouseUp(1, 0, 0, 0);
+        emit control<cSlider>(*window, "cSlider1")->MouseUp(1, 0, 0, 0);
         EXPECT_FALSE(wave_->IsPaused()) << c.format;
         ASSERT_TRUE(ended.wait(5000)) << c.format;
-        EXPECT_EQ(window->cSlider1->value(), 0) << c.format;
+        EXPECT_EQ(control<cSlider>(*window, "cSlider1")->value(), 0) << c.format;
     }
 }
 
@@ -145,7 +147,7 @@ TEST_F(CallDetailsOnSoundDevice, AFormatWithoutDecoderPlaysNothingAndSaysNothing
     EXPECT_FALSE(wave_->IsPlaying());
     EXPECT_TRUE(answers_.messages().isEmpty());
     QTest::qWait(200);
-    EXPECT_EQ(window->cSlider1->value(), 0);
+    EXPECT_EQ(control<cSlider>(*window, "cSlider1")->value(), 0);
 }
 
 TEST_F(CallDetailsOnSoundDevice, PlayWhilePlayingStartsAgainFromTheBeginning) {
@@ -169,12 +171,12 @@ TEST_F(CallDetailsOnSoundDevice, PlayWhilePlayingStartsAgainFromTheBeginning) {
 TEST_F(CallDetailsOnSoundDevice, HoldingTheThumbPausesMovingSeeksReleasingResumes) {
     window->tlbrCmbPlayer_ButtonClick(0);
     ASSERT_TRUE(playsPast(5));
-    emit window->cSlider1->MouseDown(1, 0, 0, 0);
+    emit control<cSlider>(*window, "cSlider1")->MouseDown(1, 0, 0, 0);
     EXPECT_TRUE(wave_->IsPaused());
-    window->cSlider1->setValue(70);
+    control<cSlider>(*window, "cSlider1")->setValue(70);
     EXPECT_GE(wave_->Position(), 68);
     EXPECT_LE(wave_->Position(), 72);
-    emit window->cSlider1->MouseUp(1, 0, 0, 0);
+    emit control<cSlider>(*window, "cSlider1")->MouseUp(1, 0, 0, 0);
     EXPECT_FALSE(wave_->IsPaused());
     EXPECT_TRUE(wave_->IsPlaying());
     ASSERT_TRUE(zolt::test::waitUntil([&] { return wave_->Position() > 72; }, 5s));

@@ -12,6 +12,7 @@
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "tests/desktop/calls/CallsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,8 +51,8 @@ protected:
         window.reset();
         CallsFixture::TearDown();
     }
-    bool prev() const { return window->cToolbar1->ButtonEnabled(Button::kPrev); }
-    bool next() const { return window->cToolbar1->ButtonEnabled(Button::kNext); }
+    bool prev() const { return control<TrellisToolBar>(*window, "cToolbar1")->ButtonEnabled(Button::kPrev); }
+    bool next() const { return control<TrellisToolBar>(*window, "cToolbar1")->ButtonEnabled(Button::kNext); }
     QString notesOf(int n, const QString& key = kDay) const { return records(key).at(n - 1).Notes.text(); }
 
     std::unique_ptr<frmCallDetails> window;
@@ -76,28 +77,28 @@ TEST_F(CallDetails, StepsThroughTheRowsAndStopsAtTheEnds) {
     window->SetGrid(main_->grid);
     EXPECT_FALSE(prev());
     EXPECT_TRUE(next());
-    EXPECT_EQ(window->trlStatusBar1->PanelText(1), QStringLiteral("1 / 3"));
-    EXPECT_EQ(window->trlStatusBar1->PanelText(2), QStringLiteral("Unread:2"));
-    EXPECT_TRUE(window->lblFromInf->text().startsWith(QStringLiteral("Ann")));
-    EXPECT_EQ(window->windowTitle(),
-              window->lblFromInf->text() + QStringLiteral(" - ") + window->lblReceiveInf->text());
-    EXPECT_TRUE(window->lblFrom->font().bold());
+    EXPECT_EQ(control<TrellisStatusBar>(*window, "trlStatusBar1")->PanelText(1), QStringLiteral("1 / 3"));
+    EXPECT_EQ(control<TrellisStatusBar>(*window, "trlStatusBar1")->PanelText(2), QStringLiteral("Unread:2"));
+    EXPECT_TRUE(control<QLabel>(*window, "lblFromInf")->text().startsWith(QStringLiteral("Ann")));
+    EXPECT_EQ(window->windowTitle(), control<QLabel>(*window, "lblFromInf")->text() + QStringLiteral(" - ") +
+                                         control<QLabel>(*window, "lblReceiveInf")->text());
+    EXPECT_TRUE(control<QLabel>(*window, "lblFrom")->font().bold());
 
     window->cToolbar1_ButtonClick(Button::kNext);
     EXPECT_EQ(main_->grid.SelectedRow(), 2);
     EXPECT_TRUE(prev());
     EXPECT_TRUE(next());
-    EXPECT_TRUE(window->lblFromInf->text().startsWith(QStringLiteral("Bob")));
-    EXPECT_FALSE(window->lblFrom->font().bold());
+    EXPECT_TRUE(control<QLabel>(*window, "lblFromInf")->text().startsWith(QStringLiteral("Bob")));
+    EXPECT_FALSE(control<QLabel>(*window, "lblFrom")->font().bold());
 
     window->m_cMenu_Click(QStringLiteral("Next"));
     EXPECT_EQ(main_->grid.SelectedRow(), 3);
     EXPECT_TRUE(prev());
     EXPECT_FALSE(next());
-    EXPECT_EQ(window->trlStatusBar1->PanelText(1), QStringLiteral("3 / 3"));
+    EXPECT_EQ(control<TrellisStatusBar>(*window, "trlStatusBar1")->PanelText(1), QStringLiteral("3 / 3"));
 
     // Next on the last row changes nothing, not even the note.
-    window->txtNote->setPlainText(QStringLiteral("unsaved"));
+    control<QPlainTextEdit>(*window, "txtNote")->setPlainText(QStringLiteral("unsaved"));
     window->cToolbar1_ButtonClick(Button::kNext);
     EXPECT_EQ(main_->grid.SelectedRow(), 3);
     EXPECT_EQ(records(kDay).at(2).encode(), call(QStringLiteral("Cid")).encode());
@@ -106,11 +107,11 @@ TEST_F(CallDetails, StepsThroughTheRowsAndStopsAtTheEnds) {
 
 TEST_F(CallDetails, ALongNoteIsCutAndKeepsAReadMarkSetMeanwhile) {
     window->SetGrid(main_->grid);
-    window->txtNote->setPlainText(QString(300, QLatin1Char('n')));
+    control<QPlainTextEdit>(*window, "txtNote")->setPlainText(QString(300, QLatin1Char('n')));
     // The telephone mailbox marks the call read while the window is open.
     mdlCalls::SetCallReadFlag(1, kDay, QStringLiteral("1"));
     window->SaveNote();
-    EXPECT_EQ(window->txtNote->toPlainText(), QString(256, QLatin1Char('n')));
+    EXPECT_EQ(control<QPlainTextEdit>(*window, "txtNote")->toPlainText(), QString(256, QLatin1Char('n')));
     EXPECT_EQ(notesOf(1), QString(256, QLatin1Char('n')));
     EXPECT_EQ(records(kDay).at(0).ReadMark.text(), QStringLiteral("1"));
     EXPECT_EQ(main_->grid.CellText(1, kColNotes), QString(256, QLatin1Char('n')));
@@ -122,14 +123,14 @@ TEST_F(CallDetails, ALongNoteIsCutAndKeepsAReadMarkSetMeanwhile) {
 
 TEST_F(CallDetails, SteppingAndClosingSaveTheNoteAndClearingItShrinksTheRow) {
     window->SetGrid(main_->grid);
-    window->txtNote->setPlainText(QStringLiteral("call back"));
+    control<QPlainTextEdit>(*window, "txtNote")->setPlainText(QStringLiteral("call back"));
     window->cToolbar1_ButtonClick(Button::kNext);
     EXPECT_EQ(notesOf(1), QStringLiteral("call back"));
     window->cToolbar1_ButtonClick(Button::kPrev);
-    EXPECT_EQ(window->txtNote->toPlainText(), QStringLiteral("call back"));
+    EXPECT_EQ(control<QPlainTextEdit>(*window, "txtNote")->toPlainText(), QStringLiteral("call back"));
 
     window->show();
-    window->txtNote->clear();
+    control<QPlainTextEdit>(*window, "txtNote")->clear();
     window->close();
     EXPECT_EQ(notesOf(1), QString());
     EXPECT_EQ(main_->grid.CellText(1, kColNotes), QString());
@@ -141,10 +142,10 @@ TEST_F(CallDetails, SteppingAndClosingSaveTheNoteAndClearingItShrinksTheRow) {
 TEST_F(CallDetails, ANoteOfTwoLinesIsStoredWithCrLfAndShownWhole) {
     window->SetGrid(main_->grid);
     window->show();
-    window->txtNote->setFocus();
-    QTest::keyClicks(window->txtNote, QStringLiteral("first"));
-    QTest::keyClick(window->txtNote, Qt::Key_Return);
-    QTest::keyClicks(window->txtNote, QStringLiteral("second"));
+    control<QPlainTextEdit>(*window, "txtNote")->setFocus();
+    QTest::keyClicks(control<QPlainTextEdit>(*window, "txtNote"), QStringLiteral("first"));
+    QTest::keyClick(control<QPlainTextEdit>(*window, "txtNote"), Qt::Key_Return);
+    QTest::keyClicks(control<QPlainTextEdit>(*window, "txtNote"), QStringLiteral("second"));
     window->cToolbar1_ButtonClick(Button::kNext);
     EXPECT_EQ(records(kDay).at(0).Notes.bytes(), QByteArray("first\r\nsecond").leftJustified(256, ' '));
     EXPECT_EQ(main_->grid.CellText(1, kColNotes), QStringLiteral("first\r\nsecond"));
@@ -152,7 +153,7 @@ TEST_F(CallDetails, ANoteOfTwoLinesIsStoredWithCrLfAndShownWhole) {
                                             main_->grid.DefaultRowHeight() +
                                             NotesExtraHeight(QStringLiteral("a\r\nb")));
     window->cToolbar1_ButtonClick(Button::kPrev);
-    EXPECT_EQ(window->txtNote->toPlainText(), QStringLiteral("first\nsecond"));
+    EXPECT_EQ(control<QPlainTextEdit>(*window, "txtNote")->toPlainText(), QStringLiteral("first\nsecond"));
     // The folder listed again shows both lines too.
     window->close();
     listFolder(kDay);
@@ -185,14 +186,14 @@ TEST_F(CallDetails, LookingAtCallsWritesNoRecord) {
 
 TEST_F(CallDetails, TypingStopsAtTheLimitButBackspaceWorks) {
     window->SetGrid(main_->grid);
-    window->txtNote->setPlainText(QString(256, QLatin1Char('x')));
-    window->txtNote->moveCursor(QTextCursor::End);
-    QTest::keyClick(window->txtNote, Qt::Key_A);
-    EXPECT_EQ(window->txtNote->toPlainText().size(), 256);
-    QTest::keyClick(window->txtNote, Qt::Key_Backspace);
-    EXPECT_EQ(window->txtNote->toPlainText().size(), 255);
-    QTest::keyClick(window->txtNote, Qt::Key_A);
-    EXPECT_EQ(window->txtNote->toPlainText().size(), 256);
+    control<QPlainTextEdit>(*window, "txtNote")->setPlainText(QString(256, QLatin1Char('x')));
+    control<QPlainTextEdit>(*window, "txtNote")->moveCursor(QTextCursor::End);
+    QTest::keyClick(control<QPlainTextEdit>(*window, "txtNote"), Qt::Key_A);
+    EXPECT_EQ(control<QPlainTextEdit>(*window, "txtNote")->toPlainText().size(), 256);
+    QTest::keyClick(control<QPlainTextEdit>(*window, "txtNote"), Qt::Key_Backspace);
+    EXPECT_EQ(control<QPlainTextEdit>(*window, "txtNote")->toPlainText().size(), 255);
+    QTest::keyClick(control<QPlainTextEdit>(*window, "txtNote"), Qt::Key_A);
+    EXPECT_EQ(control<QPlainTextEdit>(*window, "txtNote")->toPlainText().size(), 256);
 }
 
 TEST_F(CallDetails, MarksOnTheMainListGoThroughItsCommands) {
@@ -214,8 +215,8 @@ TEST_F(CallDetails, MarksOnSearchResultsChangeTheShownCallOnly) {
     EXPECT_EQ(records(kDay).at(2).ReadMark.text(), QStringLiteral("1"));
     EXPECT_EQ(records(kDay).at(0).ReadMark.text(), QStringLiteral("0"));
     EXPECT_FALSE(results.CellFont(3, kColCaller).bold());
-    EXPECT_FALSE(window->lblFromInf->font().bold());
-    EXPECT_EQ(window->trlStatusBar1->PanelText(2), QStringLiteral("Unread:1"));
+    EXPECT_FALSE(control<QLabel>(*window, "lblFromInf")->font().bold());
+    EXPECT_EQ(control<TrellisStatusBar>(*window, "trlStatusBar1")->PanelText(2), QStringLiteral("Unread:1"));
     EXPECT_FALSE(main_->calls.join(QLatin1Char(' ')).contains(QStringLiteral("tlbrCallsList_ButtonClick")));
 
     window->cToolbar1_ButtonClick(Button::kAsUnread);
@@ -238,7 +239,7 @@ TEST_F(CallDetails, DeletingTheOnlyRecycledCallClosesWithoutSaving) {
     window->SetGrid(main_->grid);
     window->show();
     QSignalSpy finished(window.get(), &QDialog::finished);
-    window->txtNote->setPlainText(QStringLiteral("dropped"));
+    control<QPlainTextEdit>(*window, "txtNote")->setPlainText(QStringLiteral("dropped"));
     window->cToolbar1_ButtonClick(Button::kDelete);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_FALSE(window->isVisible());
@@ -254,8 +255,9 @@ TEST_F(CallDetails, DeletingElsewhereMovesToTheRecycleFolder) {
     EXPECT_EQ(names(kRecycle), QStringList{QStringLiteral("Bob")});
     // The window shows the row the list selects after the move.
     const int row = main_->grid.SelectedRow();
-    EXPECT_EQ(window->lblFromInf->text(), main_->grid.CellText(row, kColCaller));
-    EXPECT_EQ(window->trlStatusBar1->PanelText(1), QString::number(row) + QStringLiteral(" / 2"));
+    EXPECT_EQ(control<QLabel>(*window, "lblFromInf")->text(), main_->grid.CellText(row, kColCaller));
+    EXPECT_EQ(control<TrellisStatusBar>(*window, "trlStatusBar1")->PanelText(1),
+              QString::number(row) + QStringLiteral(" / 2"));
     EXPECT_EQ(next(), row == 1);
 }
 
@@ -265,11 +267,11 @@ TEST_F(CallDetails, ThePlayerRowShowsOnlyForCallsWithAMessage) {
     main_->grid.setSelectedRow(1);
     window->SetGrid(main_->grid);
     window->show();
-    EXPECT_FALSE(window->tlbrHostCmbPlayer->isVisible());
+    EXPECT_FALSE(control<QWidget>(*window, "tlbrHostCmbPlayer")->isVisible());
     window->cToolbar1_ButtonClick(Button::kNext);
-    EXPECT_TRUE(window->tlbrHostCmbPlayer->isVisible());
-    EXPECT_EQ(window->lblLength->text(), main_->grid.CellText(2, kColLength));
-    EXPECT_FALSE(window->lblLength->text().isEmpty());
+    EXPECT_TRUE(control<QWidget>(*window, "tlbrHostCmbPlayer")->isVisible());
+    EXPECT_EQ(control<QLabel>(*window, "lblLength")->text(), main_->grid.CellText(2, kColLength));
+    EXPECT_FALSE(control<QLabel>(*window, "lblLength")->text().isEmpty());
 }
 
 TEST_F(CallDetails, PlayMarksTheCallReadFirst) {
@@ -293,8 +295,8 @@ TEST_F(CallDetails, TheCallersContactIsFoundByNumber) {
     window->SetGrid(main_->grid);
     window->show();
     EXPECT_EQ(window->lContactIndex, -1);
-    EXPECT_FALSE(window->lblContactInf->isVisible());
-    EXPECT_FALSE(window->lblContact->isVisible());
+    EXPECT_FALSE(control<QLabel>(*window, "lblContactInf")->isVisible());
+    EXPECT_FALSE(control<QLabel>(*window, "lblContact")->isVisible());
     window->cToolbar1_ButtonClick(Button::kContact);
     ASSERT_EQ(card.calls.size(), 1);
     EXPECT_TRUE(card.calls[0].startsWith(QStringLiteral("Open(NEW|")));
@@ -311,8 +313,8 @@ TEST_F(CallDetails, TheCallersContactIsFoundByNumber) {
     write(QStringLiteral("Data/Contactes"), other.encode() + ann.encode());
     window->GetContact();
     EXPECT_EQ(window->lContactIndex, 2);
-    EXPECT_TRUE(window->lblContactInf->isVisible());
-    EXPECT_EQ(window->lblContactInf->text(), QStringLiteral("Ann Smith"));
+    EXPECT_TRUE(control<QLabel>(*window, "lblContactInf")->isVisible());
+    EXPECT_EQ(control<QLabel>(*window, "lblContactInf")->text(), QStringLiteral("Ann Smith"));
     EXPECT_EQ(window->sContactTip.count(QStringLiteral("\r\n")), 2);
     EXPECT_TRUE(window->sContactTip.startsWith(gsTextTable(407) + QStringLiteral(": ") + gsTextTable(1)));
 
@@ -409,15 +411,15 @@ TEST_F(CallDetails, TheOpenerShowsTheWindowModalOnTheSelectedRow) {
             modal = seen->isModal() && seen->isVisible();
             nodeText = seen->sNodeText;
             bound = seen->Grid();
-            from = seen->lblFromInf->text();
+            from = control<QLabel>(*seen, "lblFromInf")->text();
             // The contact card saved a contact for the caller meanwhile.
             ContactRecord bob;
             bob.ContactName = QStringLiteral("Bob Jones");
             bob.CallerNumber = QStringLiteral("5551234");
             write(QStringLiteral("Data/Contactes"), bob.encode());
             views.RefreshCallDetailsContact();
-            contact = seen->lblContactInf->text();
-            seen->txtNote->setPlainText(QStringLiteral("ring back"));
+            contact = control<QLabel>(*seen, "lblContactInf")->text();
+            control<QPlainTextEdit>(*seen, "txtNote")->setPlainText(QStringLiteral("ring back"));
         }
         if (top)
             top->close();
@@ -466,7 +468,7 @@ TEST_F(CallDetails, ThePointerOverTheFieldsPutsTheCaretIntoTheNotes) {
     window->SetGrid(main_->grid);
     window->show();
     QWidget* w = window.get();
-    const QPoint bare(4, window->tabTitels->mapTo(w, QPoint(0, 0)).y() + 4);
+    const QPoint bare(4, control<QWidget>(*window, "tabTitels")->mapTo(w, QPoint(0, 0)).y() + 4);
     ASSERT_EQ(w->childAt(bare), nullptr);
     struct Case {
         const char* what;
@@ -476,28 +478,33 @@ TEST_F(CallDetails, ThePointerOverTheFieldsPutsTheCaretIntoTheNotes) {
         Qt::MouseButtons held = Qt::NoButton;
     } const cases[] = {
         {"the window's own surface", w, bare, true},
-        {"the titles panel", window->tabTitels, QPoint(1, 1), true},
-        {"the values panel", window->tabDetails, QPoint(1, 1), true},
-        {"a title", window->lblFrom, window->lblFrom->rect().center(), true},
-        {"a value", window->lblResponseInf, window->lblResponseInf->rect().center(), true},
-        {"the toolbar", w, window->cToolbar1->geometry().center(), false},
-        {"the contact picture", w, window->tabContactPic->mapTo(w, window->tabContactPic->rect().center()),
+        {"the titles panel", control<QWidget>(*window, "tabTitels"), QPoint(1, 1), true},
+        {"the values panel", control<QWidget>(*window, "tabDetails"), QPoint(1, 1), true},
+        {"a title", control<QLabel>(*window, "lblFrom"), control<QLabel>(*window, "lblFrom")->rect().center(),
+         true},
+        {"a value", control<QLabel>(*window, "lblResponseInf"),
+         control<QLabel>(*window, "lblResponseInf")->rect().center(), true},
+        {"the toolbar", w, control<TrellisToolBar>(*window, "cToolbar1")->geometry().center(), false},
+        {"the contact picture", w,
+         control<QWidget>(*window, "tabContactPic")
+             ->mapTo(w, control<QWidget>(*window, "tabContactPic")->rect().center()),
          false},
-        {"the position slider", window->cSlider1, window->cSlider1->rect().center(), false},
-        {"a drag selecting a value", window->lblReceiveInf, window->lblReceiveInf->rect().center(), false,
-         Qt::LeftButton},
+        {"the position slider", control<cSlider>(*window, "cSlider1"),
+         control<cSlider>(*window, "cSlider1")->rect().center(), false},
+        {"a drag selecting a value", control<QLabel>(*window, "lblReceiveInf"),
+         control<QLabel>(*window, "lblReceiveInf")->rect().center(), false, Qt::LeftButton},
     };
     for (const Case& c : cases) {
-        window->cToolbar1->setFocus();
+        control<TrellisToolBar>(*window, "cToolbar1")->setFocus();
         window->bBalloonShown = true;
         moveOver(c.target, c.at, c.held);
-        EXPECT_EQ(window->focusWidget() == window->txtNote, c.focuses) << c.what;
+        EXPECT_EQ(window->focusWidget() == control<QPlainTextEdit>(*window, "txtNote"), c.focuses) << c.what;
         EXPECT_EQ(window->bBalloonShown, !c.focuses) << c.what;
     }
 
-    window->cToolbar1->setFocus();
-    clickOn(window->lblResponseInf);
-    EXPECT_EQ(window->focusWidget(), window->txtNote);
+    control<TrellisToolBar>(*window, "cToolbar1")->setFocus();
+    clickOn(control<QLabel>(*window, "lblResponseInf"));
+    EXPECT_EQ(window->focusWidget(), control<QPlainTextEdit>(*window, "txtNote"));
 }
 
 TEST_F(CallDetails, TheContactBalloonShowsOncePerVisitOfTheLink) {
@@ -508,21 +515,23 @@ TEST_F(CallDetails, TheContactBalloonShowsOncePerVisitOfTheLink) {
     write(QStringLiteral("Data/Contactes"), ann.encode());
     window->SetGrid(main_->grid);
     window->show();
-    ASSERT_TRUE(window->lblContactInf->isVisible());
-    const QPoint onLink = window->lblContactInf->rect().center();
+    ASSERT_TRUE(control<QLabel>(*window, "lblContactInf")->isVisible());
+    const QPoint onLink = control<QLabel>(*window, "lblContactInf")->rect().center();
 
-    moveOver(window->lblContactInf, onLink);
+    moveOver(control<QLabel>(*window, "lblContactInf"), onLink);
     EXPECT_TRUE(window->bBalloonShown);
     EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("Ann Smith")));
     // Moving on the link, and from it to the picture, keeps it shown once.
-    moveOver(window->tabDetails, window->lblContactInf->geometry().center());
+    moveOver(control<QWidget>(*window, "tabDetails"),
+             control<QLabel>(*window, "lblContactInf")->geometry().center());
     moveOver(window.get(),
-             window->tabContactPic->mapTo(window.get(), window->tabContactPic->rect().center()));
+             control<QWidget>(*window, "tabContactPic")
+                 ->mapTo(window.get(), control<QWidget>(*window, "tabContactPic")->rect().center()));
     EXPECT_TRUE(window->bBalloonShown);
     // Over the rest of the window it may show again on the next visit.
-    moveOver(window->lblFrom, window->lblFrom->rect().center());
+    moveOver(control<QLabel>(*window, "lblFrom"), control<QLabel>(*window, "lblFrom")->rect().center());
     EXPECT_FALSE(window->bBalloonShown);
-    moveOver(window->lblContactInf, onLink);
+    moveOver(control<QLabel>(*window, "lblContactInf"), onLink);
     EXPECT_TRUE(window->bBalloonShown);
     QToolTip::hideText();
 }
@@ -549,11 +558,11 @@ TEST_F(CallDetails, AClickOnTheLinkOpensTheContactsCard) {
     write(QStringLiteral("Data/Contactes"), ann.encode());
     window->SetGrid(main_->grid);
     window->show();
-    window->cToolbar1->setFocus();
-    clickOn(window->lblContactInf);
+    control<TrellisToolBar>(*window, "cToolbar1")->setFocus();
+    clickOn(control<QLabel>(*window, "lblContactInf"));
     EXPECT_EQ(card.calls, QStringList{QStringLiteral("Open(EDIT|Ann Smith|1)")});
     EXPECT_EQ(card.pointer, Qt::WaitCursor);
-    EXPECT_EQ(window->focusWidget(), window->txtNote);
+    EXPECT_EQ(window->focusWidget(), control<QPlainTextEdit>(*window, "txtNote"));
     // The pointer is the window's default again.
     EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
 }

@@ -1,5 +1,6 @@
 // The folder properties dialog, the day picker and the save-to dialog.
 #include "tests/desktop/calls/CallsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include "common/Clock.h"
 #include "desktop/calls/CallViewsImpl.h"
@@ -89,20 +90,21 @@ TEST_F(FolderDialogs, PropertiesShowWhatTheCallerFilled) {
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->objectName(), QStringLiteral("frmDirProperties"));
     EXPECT_EQ(d->windowTitle(), gsTextTable(91));
-    EXPECT_EQ(d->TabControl1->count(), 1);
-    EXPECT_EQ(d->TabControl1->tabText(0), gsTextTable(121));
-    EXPECT_EQ(d->lblFolderName->text(), gsTextTable(92));
-    EXPECT_EQ(d->lblThisFolderContain->text(), gsTextTable(93));
-    EXPECT_EQ(d->lblPath->text(), gsTextTable(96));
-    EXPECT_EQ(d->cmdOk->text(), gsTextTable(11));
-    EXPECT_EQ(d->cmdCancel->text(), gsTextTable(12));
-    EXPECT_EQ(d->txtFolderName->text(), QStringLiteral("Work"));
-    EXPECT_TRUE(d->txtFolderName->isEnabled());
+    EXPECT_EQ(control<QTabWidget>(*d, "TabControl1")->count(), 1);
+    EXPECT_EQ(control<QTabWidget>(*d, "TabControl1")->tabText(0), gsTextTable(121));
+    EXPECT_EQ(control<QLabel>(*d, "lblFolderName")->text(), gsTextTable(92));
+    EXPECT_EQ(control<QLabel>(*d, "lblThisFolderContain")->text(), gsTextTable(93));
+    EXPECT_EQ(control<QLabel>(*d, "lblPath")->text(), gsTextTable(96));
+    EXPECT_EQ(control<QPushButton>(*d, "cmdOk")->text(), gsTextTable(11));
+    EXPECT_EQ(control<QPushButton>(*d, "cmdCancel")->text(), gsTextTable(12));
+    EXPECT_EQ(control<QLineEdit>(*d, "txtFolderName")->text(), QStringLiteral("Work"));
+    EXPECT_TRUE(control<QLineEdit>(*d, "txtFolderName")->isEnabled());
     EXPECT_TRUE(d->bEditFolderName);
-    EXPECT_EQ(d->lblContain->text(), QStringLiteral("0 Folders , 0 Calls"));
+    EXPECT_EQ(control<QLabel>(*d, "lblContain")->text(), QStringLiteral("0 Folders , 0 Calls"));
     // Shown as the path on disk.
-    EXPECT_EQ(d->txtPath->toPlainText(), install_.path() + QStringLiteral("/Data/Saved/Work/"));
-    EXPECT_TRUE(d->txtPath->isReadOnly());
+    EXPECT_EQ(control<QPlainTextEdit>(*d, "txtPath")->toPlainText(),
+              install_.path() + QStringLiteral("/Data/Saved/Work/"));
+    EXPECT_TRUE(control<QPlainTextEdit>(*d, "txtPath")->isReadOnly());
 }
 
 TEST_F(FolderDialogs, OkWithTheSameNameOnlyRefreshesTheCount) {
@@ -131,7 +133,7 @@ TEST_F(FolderDialogs, TakenAndEmptyNamesKeepTheDialogOpen) {
     };
     frmDirProperties* d = properties(work_, true);
     for (const auto& c : cases) {
-        d->txtFolderName->setText(c.typed);
+        control<QLineEdit>(*d, "txtFolderName")->setText(c.typed);
         const qsizetype before = answers_.messages().size();
         d->cmdOk_Click();
         ASSERT_EQ(answers_.messages().size(), before + 1) << c.name;
@@ -147,7 +149,7 @@ TEST_F(FolderDialogs, OkRenamesTheFolderItWasOpenedFor) {
     frmDirProperties* d = properties(work_, true);
     // The owner clicks another folder in the tree meanwhile.
     jobs_->setSelected(true);
-    d->txtFolderName->setText(QStringLiteral("Clients"));
+    control<QLineEdit>(*d, "txtFolderName")->setText(QStringLiteral("Clients"));
     d->cmdOk_Click();
     EXPECT_TRUE(closed(d));
     EXPECT_EQ(work_->Key(), QStringLiteral("\\Data\\Saved\\Clients\\"));
@@ -161,8 +163,8 @@ TEST_F(FolderDialogs, FilledAgainWhileOpenItWorksOnTheNewNode) {
     frmDirProperties* first = properties(work_, true);
     frmDirProperties* again = properties(jobs_, true);
     EXPECT_EQ(first, again);
-    EXPECT_EQ(again->txtFolderName->text(), QStringLiteral("Jobs"));
-    again->txtFolderName->setText(QStringLiteral("Done"));
+    EXPECT_EQ(control<QLineEdit>(*again, "txtFolderName")->text(), QStringLiteral("Jobs"));
+    control<QLineEdit>(*again, "txtFolderName")->setText(QStringLiteral("Done"));
     again->cmdOk_Click();
     EXPECT_EQ(jobs_->Key(), QStringLiteral("\\Data\\Saved\\Done\\"));
     EXPECT_EQ(work_->Key(), kWork);
@@ -171,9 +173,9 @@ TEST_F(FolderDialogs, FilledAgainWhileOpenItWorksOnTheNewNode) {
 TEST_F(FolderDialogs, OtherFoldersCannotBeRenamed) {
     for (TrellisTreeNode* node : {saved_, today_}) {
         frmDirProperties* d = properties(node, false);
-        EXPECT_FALSE(d->txtFolderName->isEnabled());
+        EXPECT_FALSE(control<QLineEdit>(*d, "txtFolderName")->isEnabled());
         EXPECT_FALSE(d->bEditFolderName);
-        d->txtFolderName->setText(QStringLiteral("Other"));
+        control<QLineEdit>(*d, "txtFolderName")->setText(QStringLiteral("Other"));
         d->cmdOk_Click();
         EXPECT_TRUE(closed(d));
         EXPECT_EQ(node->Key(), node == saved_ ? kSaved : kDay);
@@ -185,7 +187,7 @@ TEST_F(FolderDialogs, OtherFoldersCannotBeRenamed) {
 TEST_F(FolderDialogs, AFolderDeletedMeanwhileIsNotRenamed) {
     frmDirProperties* d = properties(work_, true);
     main_->tree.Remove(work_);
-    d->txtFolderName->setText(QStringLiteral("Clients"));
+    control<QLineEdit>(*d, "txtFolderName")->setText(QStringLiteral("Clients"));
     d->cmdOk_Click();
     EXPECT_TRUE(closed(d));
     EXPECT_TRUE(QFileInfo(folderPath(kWork)).isDir());
@@ -194,7 +196,7 @@ TEST_F(FolderDialogs, AFolderDeletedMeanwhileIsNotRenamed) {
 
 TEST_F(FolderDialogs, CancelChangesNothing) {
     frmDirProperties* d = properties(work_, true);
-    d->txtFolderName->setText(QStringLiteral("Clients"));
+    control<QLineEdit>(*d, "txtFolderName")->setText(QStringLiteral("Clients"));
     d->cmdCancel_Click();
     EXPECT_TRUE(closed(d));
     EXPECT_EQ(work_->Key(), kWork);

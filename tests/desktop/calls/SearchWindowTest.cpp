@@ -8,6 +8,7 @@
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "tests/desktop/calls/CallsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,19 +41,19 @@ protected:
             QTest::qWait(10);
         ASSERT_FALSE(window->IsSearching());
     }
-    QString panel() const { return window->trlStatusBar1->PanelText(1); }
+    QString panel() const { return control<TrellisStatusBar>(*window, "trlStatusBar1")->PanelText(1); }
     QStringList found() const {
         QStringList out;
-        for (int r = 1; r <= window->trlGrid1->Rows(); ++r)
-            out << window->trlGrid1->CellText(r, mdlCallsList::kColCallerName);
+        for (int r = 1; r <= control<TrellisGrid>(*window, "trlGrid1")->Rows(); ++r)
+            out << control<TrellisGrid>(*window, "trlGrid1")->CellText(r, mdlCallsList::kColCallerName);
         return out;
     }
     void expectIdle() const {
-        EXPECT_TRUE(window->cmdSearch->isEnabled());
-        EXPECT_FALSE(window->cmdStop->isEnabled());
-        EXPECT_TRUE(window->cmdNew->isEnabled());
-        EXPECT_TRUE(window->cmbSearchIn->isEnabled());
-        EXPECT_TRUE(window->txtCallerName->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(*window, "cmdSearch")->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(*window, "cmdStop")->isEnabled());
+        EXPECT_TRUE(control<QPushButton>(*window, "cmdNew")->isEnabled());
+        EXPECT_TRUE(control<QComboBox>(*window, "cmbSearchIn")->isEnabled());
+        EXPECT_TRUE(control<QLineEdit>(*window, "txtCallerName")->isEnabled());
         EXPECT_FALSE(window->Timer1->isActive());
     }
     void manyShops(const QString& key, int n) {
@@ -69,24 +70,25 @@ TEST_F(SearchWindowTest, LoadsWithItsScopesAndNothingFound) {
     EXPECT_EQ(window->objectName(), QStringLiteral("frmSearch"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Search Calls"));
     QStringList scopes;
-    for (int i = 0; i < window->cmbSearchIn->count(); ++i)
-        scopes << window->cmbSearchIn->itemText(i);
+    for (int i = 0; i < control<QComboBox>(*window, "cmbSearchIn")->count(); ++i)
+        scopes << control<QComboBox>(*window, "cmbSearchIn")->itemText(i);
     EXPECT_EQ(scopes, (QStringList{"All Calls", "Today", "Call Log", "Saved Calls", "Deleted Calls", "..."}));
-    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 0);
-    EXPECT_EQ(window->trlGrid1->Columns(), mdlCallsList::kSearchColumnCount);
-    EXPECT_EQ(window->trlGrid1->ColumnHeader(mdlCallsList::kColMsgPath), QStringLiteral("Folder"));
-    EXPECT_TRUE(window->trlGrid1->ColumnShown(mdlCallsList::kColMsgPath));
+    EXPECT_EQ(control<QComboBox>(*window, "cmbSearchIn")->currentIndex(), 0);
+    EXPECT_EQ(control<TrellisGrid>(*window, "trlGrid1")->Columns(), mdlCallsList::kSearchColumnCount);
+    EXPECT_EQ(control<TrellisGrid>(*window, "trlGrid1")->ColumnHeader(mdlCallsList::kColMsgPath),
+              QStringLiteral("Folder"));
+    EXPECT_TRUE(control<TrellisGrid>(*window, "trlGrid1")->ColumnShown(mdlCallsList::kColMsgPath));
     EXPECT_EQ(panel(), QStringLiteral("0 calls found"));
-    EXPECT_TRUE(window->picFolder->isHidden());
+    EXPECT_TRUE(control<QLabel>(*window, "picFolder")->isHidden());
     expectIdle();
 }
 
 TEST_F(SearchWindowTest, OpensWithTheCaretInTheCallersNameBox) {
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    EXPECT_EQ(QApplication::focusWidget(), window->txtCallerName);
+    EXPECT_EQ(QApplication::focusWidget(), control<QLineEdit>(*window, "txtCallerName"));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Ann"));
-    EXPECT_EQ(window->txtCallerName->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(control<QLineEdit>(*window, "txtCallerName")->text(), QStringLiteral("Ann"));
 }
 
 TEST_F(SearchWindowTest, ScopesNameTheirFolders) {
@@ -94,69 +96,69 @@ TEST_F(SearchWindowTest, ScopesNameTheirFolders) {
     const QStringList keys = {
         "\\Data", "\\Data\\Log\\2026\\03\\07\\", "\\Data\\Log", "\\Data\\Saved", "\\Data\\Recycle", ""};
     for (int i = 0; i < keys.size(); ++i) {
-        window->cmbSearchIn->setCurrentIndex(i);
+        control<QComboBox>(*window, "cmbSearchIn")->setCurrentIndex(i);
         EXPECT_EQ(window->ScopeKey(), keys[i]) << i;
     }
     window->AddScope(QStringLiteral("\\Data\\Saved\\Work\\"));
     EXPECT_EQ(window->ScopeKey(), QStringLiteral("\\Data\\Saved\\Work\\"));
     window->SelectScopeText(QStringLiteral("Call Log"));
-    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 2);
+    EXPECT_EQ(control<QComboBox>(*window, "cmbSearchIn")->currentIndex(), 2);
     window->SelectScopeText(QStringLiteral("No such entry"));
-    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 2);
+    EXPECT_EQ(control<QComboBox>(*window, "cmbSearchIn")->currentIndex(), 2);
 }
 
 TEST_F(SearchWindowTest, SearchListsTheCallsAndCountsThem) {
     writeRecords(kDay, {call(QStringLiteral("Garden Shop")), call(QStringLiteral("Bakery"))});
     writeRecords(kSaved, {call(QStringLiteral("Shop"))});
-    window->txtCallerName->setText(QStringLiteral("Shop"));
-    window->cmdSearch->click();
-    EXPECT_FALSE(window->cmdSearch->isEnabled());
-    EXPECT_TRUE(window->cmdStop->isEnabled());
-    EXPECT_FALSE(window->cmdNew->isEnabled());
-    EXPECT_FALSE(window->txtNotes->isEnabled());
-    EXPECT_TRUE(window->chkWithFlag->isEnabled());
+    control<QLineEdit>(*window, "txtCallerName")->setText(QStringLiteral("Shop"));
+    control<QPushButton>(*window, "cmdSearch")->click();
+    EXPECT_FALSE(control<QPushButton>(*window, "cmdSearch")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*window, "cmdStop")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*window, "cmdNew")->isEnabled());
+    EXPECT_FALSE(control<QLineEdit>(*window, "txtNotes")->isEnabled());
+    EXPECT_TRUE(control<QCheckBox>(*window, "chkWithFlag")->isEnabled());
     EXPECT_TRUE(window->Timer1->isActive());
-    EXPECT_FALSE(window->picFolder->isHidden());
+    EXPECT_FALSE(control<QLabel>(*window, "picFolder")->isHidden());
     waitForEnd();
     EXPECT_EQ(found(), (QStringList{"Garden Shop", "Shop"}));
     EXPECT_EQ(panel(), QStringLiteral("2 calls found"));
-    EXPECT_FALSE(window->picFolder->isHidden());
+    EXPECT_FALSE(control<QLabel>(*window, "picFolder")->isHidden());
     expectIdle();
 
     // A second search starts afresh.
-    window->cmbSearchIn->setCurrentIndex(3);
-    window->cmdSearch->click();
+    control<QComboBox>(*window, "cmbSearchIn")->setCurrentIndex(3);
+    control<QPushButton>(*window, "cmdSearch")->click();
     waitForEnd();
     EXPECT_EQ(found(), QStringList{"Shop"});
 }
 
 TEST_F(SearchWindowTest, NothingToSearchForOrThePickerEntryDoNothing) {
     writeRecords(kDay, {call(QStringLiteral("Shop"))});
-    window->chkWithFlag->setChecked(true);
-    window->cmdSearch->click();
+    control<QCheckBox>(*window, "chkWithFlag")->setChecked(true);
+    control<QPushButton>(*window, "cmdSearch")->click();
     EXPECT_FALSE(window->IsSearching());
-    EXPECT_TRUE(window->picFolder->isHidden());
+    EXPECT_TRUE(control<QLabel>(*window, "picFolder")->isHidden());
 
-    window->txtCallerName->setText(QStringLiteral("Shop"));
-    window->chkWithFlag->setChecked(false);
-    window->cmbSearchIn->setCurrentIndex(5);
-    window->cmdSearch->click();
+    control<QLineEdit>(*window, "txtCallerName")->setText(QStringLiteral("Shop"));
+    control<QCheckBox>(*window, "chkWithFlag")->setChecked(false);
+    control<QComboBox>(*window, "cmbSearchIn")->setCurrentIndex(5);
+    control<QPushButton>(*window, "cmdSearch")->click();
     EXPECT_FALSE(window->IsSearching());
-    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 0);
-    window->cmdSearch->click();
+    EXPECT_EQ(control<QComboBox>(*window, "cmbSearchIn")->currentIndex(), 0);
+    control<QPushButton>(*window, "cmdSearch")->click();
     waitForEnd();
     EXPECT_EQ(found(), QStringList{"Shop"});
 }
 
 TEST_F(SearchWindowTest, EnterSearchesFromTheInputsOnlyWhenIdle) {
     writeRecords(kDay, {call(QStringLiteral("Shop"))});
-    window->txtCallerNumber->setText(QStringLiteral("5"));
-    window->txtCallerName->setText(QStringLiteral("Shop"));
-    QTest::keyClick(window->txtCallerName, Qt::Key_Return);
+    control<QLineEdit>(*window, "txtCallerNumber")->setText(QStringLiteral("5"));
+    control<QLineEdit>(*window, "txtCallerName")->setText(QStringLiteral("Shop"));
+    QTest::keyClick(control<QLineEdit>(*window, "txtCallerName"), Qt::Key_Return);
     EXPECT_TRUE(window->IsSearching());
     waitForEnd();
     EXPECT_EQ(found(), QStringList{"Shop"});
-    QTest::keyClick(window->chkWithFlag, Qt::Key_Enter);
+    QTest::keyClick(control<QCheckBox>(*window, "chkWithFlag"), Qt::Key_Enter);
     EXPECT_TRUE(window->IsSearching());
     waitForEnd();
 }
@@ -164,35 +166,35 @@ TEST_F(SearchWindowTest, EnterSearchesFromTheInputsOnlyWhenIdle) {
 TEST_F(SearchWindowTest, StopKeepsTheRowsAndFreesSearchAndNew) {
     manyShops(kDay, 3000);
     manyShops(kSaved, 3000);
-    window->txtCallerName->setText(QStringLiteral("Shop"));
-    window->cmdSearch->click();
+    control<QLineEdit>(*window, "txtCallerName")->setText(QStringLiteral("Shop"));
+    control<QPushButton>(*window, "cmdSearch")->click();
     QTest::qWait(1);
-    window->cmdStop->click();
-    const int rows = window->trlGrid1->Rows();
+    control<QPushButton>(*window, "cmdStop")->click();
+    const int rows = control<TrellisGrid>(*window, "trlGrid1")->Rows();
     EXPECT_LT(rows, 6000);
     EXPECT_FALSE(window->IsSearching());
     expectIdle();
     EXPECT_EQ(panel(), QStringLiteral("%1 calls found").arg(rows));
     QTest::qWait(50);
-    EXPECT_EQ(window->trlGrid1->Rows(), rows);
+    EXPECT_EQ(control<TrellisGrid>(*window, "trlGrid1")->Rows(), rows);
 
     window->AddScope(QStringLiteral("\\Data\\Saved\\"));
     window->AddScope(QStringLiteral("\\Data\\Saved\\"));
-    window->chkWithVoiceMessage->setChecked(true);
-    window->cmdNew->click();
-    EXPECT_EQ(window->cmbSearchIn->count(), 6);
-    EXPECT_EQ(window->cmbSearchIn->currentIndex(), 0);
-    EXPECT_TRUE(window->txtCallerName->text().isEmpty());
-    EXPECT_EQ(window->trlGrid1->Rows(), 0);
+    control<QCheckBox>(*window, "chkWithVoiceMessage")->setChecked(true);
+    control<QPushButton>(*window, "cmdNew")->click();
+    EXPECT_EQ(control<QComboBox>(*window, "cmbSearchIn")->count(), 6);
+    EXPECT_EQ(control<QComboBox>(*window, "cmbSearchIn")->currentIndex(), 0);
+    EXPECT_TRUE(control<QLineEdit>(*window, "txtCallerName")->text().isEmpty());
+    EXPECT_EQ(control<TrellisGrid>(*window, "trlGrid1")->Rows(), 0);
     EXPECT_EQ(panel(), QStringLiteral("0 calls found"));
-    EXPECT_TRUE(window->picFolder->isHidden());
-    EXPECT_TRUE(window->chkWithVoiceMessage->isChecked());
+    EXPECT_TRUE(control<QLabel>(*window, "picFolder")->isHidden());
+    EXPECT_TRUE(control<QCheckBox>(*window, "chkWithVoiceMessage")->isChecked());
 }
 
 TEST_F(SearchWindowTest, ClosingWhileSearchingEndsTheWalk) {
     manyShops(kDay, 3000);
-    window->txtCallerName->setText(QStringLiteral("Shop"));
-    window->cmdSearch->click();
+    control<QLineEdit>(*window, "txtCallerName")->setText(QStringLiteral("Shop"));
+    control<QPushButton>(*window, "cmdSearch")->click();
     window->show();
     window->close();
     EXPECT_FALSE(window->IsSearching());
@@ -217,8 +219,8 @@ TEST_F(SearchWindowTest, OpeningAResultRebuildsTheMainListOnClose) {
     RecordingCallViews views;
     ScopedNeighbour<CallViews> scoped(views);
     writeRecords(kDay, {call(QStringLiteral("Shop"))});
-    window->txtCallerName->setText(QStringLiteral("Shop"));
-    window->cmdSearch->click();
+    control<QLineEdit>(*window, "txtCallerName")->setText(QStringLiteral("Shop"));
+    control<QPushButton>(*window, "cmdSearch")->click();
     waitForEnd();
     window->trlGrid1_RowDoubleClick(1, 4);
     EXPECT_EQ(views.calls, QStringList{"ShowCallDetails(Search|grid)"});
@@ -247,16 +249,16 @@ TEST_F(SearchWindowTest, TheWalkWaitsWhileAResultIsOpen) {
     ModalCallViews views;
     ScopedNeighbour<CallViews> scoped(views);
     manyShops(kDay, 3000);
-    window->txtCallerName->setText(QStringLiteral("Shop"));
-    window->cmdSearch->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->trlGrid1->Rows() > 0; }, 5000));
+    control<QLineEdit>(*window, "txtCallerName")->setText(QStringLiteral("Shop"));
+    control<QPushButton>(*window, "cmdSearch")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control<TrellisGrid>(*window, "trlGrid1")->Rows() > 0; }, 5000));
     ASSERT_TRUE(window->IsSearching());
     window->trlGrid1_RowDoubleClick(1, 4);
     EXPECT_EQ(views.rowsWhenClosed, views.rowsWhenOpened);
     EXPECT_TRUE(window->IsSearching());
-    EXPECT_TRUE(window->cmdStop->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*window, "cmdStop")->isEnabled());
     waitForEnd();
-    EXPECT_EQ(window->trlGrid1->Rows(), 3000);
+    EXPECT_EQ(control<TrellisGrid>(*window, "trlGrid1")->Rows(), 3000);
     EXPECT_EQ(panel(), QStringLiteral("3000 calls found"));
 }
 

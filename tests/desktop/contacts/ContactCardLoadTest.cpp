@@ -1,4 +1,5 @@
 #include "tests/desktop/contacts/ContactsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include "desktop/foundation/controlpack/TrellisTabControl.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
@@ -38,12 +39,26 @@ protected:
 // as "GRTN<n>" and "INC<n>".
 std::set<QString> enabledControls(const frmContact& c) {
     std::set<QString> on;
-    const QList<QWidget*> controls = {
-        c.lblNumOfRings,    c.txtNumOfRing, c.lblGreeting,         c.CmbGreetsMessages,
-        c.cmdRecordMessage, c.chkViewCD,    c.cmbCallDisplayStyle, c.chkViewLineControl,
-        c.chkPlayIn,        c.CmbPlayWhen,  c.chkSayInCall,        c.txtTTS,
-        c.chkSendToMail,    c.cmbActMail,   c.lblMailTo,           c.txtMailTo,
-        c.chkApp,           c.cmbApp,       c.lblAppPath,          c.txtAppTo};
+    const QList<QWidget*> controls = {control<QLabel>(c, "lblNumOfRings"),
+                                      control<QComboBox>(c, "txtNumOfRing"),
+                                      control<QLabel>(c, "lblGreeting"),
+                                      control<QComboBox>(c, "CmbGreetsMessages"),
+                                      control<QCheckBox>(c, "cmdRecordMessage"),
+                                      control<QCheckBox>(c, "chkViewCD"),
+                                      control<QComboBox>(c, "cmbCallDisplayStyle"),
+                                      control<QCheckBox>(c, "chkViewLineControl"),
+                                      control<QCheckBox>(c, "chkPlayIn"),
+                                      control<QComboBox>(c, "CmbPlayWhen"),
+                                      control<QCheckBox>(c, "chkSayInCall"),
+                                      control<QPlainTextEdit>(c, "txtTTS"),
+                                      control<QCheckBox>(c, "chkSendToMail"),
+                                      control<QComboBox>(c, "cmbActMail"),
+                                      control<QLabel>(c, "lblMailTo"),
+                                      control<QLineEdit>(c, "txtMailTo"),
+                                      control<QCheckBox>(c, "chkApp"),
+                                      control<QComboBox>(c, "cmbApp"),
+                                      control<QLabel>(c, "lblAppPath"),
+                                      control<QLineEdit>(c, "txtAppTo")};
     for (QWidget* w : controls) {
         if (w->isEnabled())
             on.insert(w->objectName());
@@ -79,55 +94,56 @@ TEST_F(ContactCardLoadTest, EnablingFollowsTheOptionsAndChecks) {
     };
     const std::vector<Case> cases = {
         {"after loading", [](frmContact&) {}, {}},
-        {"specific answer", [](frmContact& c) { c.ptnSpecAnswer->setChecked(true); }, answering},
+        {"specific answer",
+         [](frmContact& c) { control<QRadioButton>(c, "ptnSpecAnswer")->setChecked(true); }, answering},
         {"specific answer, then drop",
          [](frmContact& c) {
-             c.ptnSpecAnswer->setChecked(true);
-             c.ptnDrop->setChecked(true);
+             control<QRadioButton>(c, "ptnSpecAnswer")->setChecked(true);
+             control<QRadioButton>(c, "ptnDrop")->setChecked(true);
          },
          {}},
         {"specific events, only play ticked",
          [](frmContact& c) {
-             c.chkViewCD->setChecked(false);
-             c.chkPlayIn->setChecked(true);
-             c.chkSayInCall->setChecked(false);
-             c.ptnSpecificEvents->setChecked(true);
+             control<QCheckBox>(c, "chkViewCD")->setChecked(false);
+             control<QCheckBox>(c, "chkPlayIn")->setChecked(true);
+             control<QCheckBox>(c, "chkSayInCall")->setChecked(false);
+             control<QRadioButton>(c, "ptnSpecificEvents")->setChecked(true);
          },
          with({"chkViewCD", "chkPlayIn", "chkSayInCall", "CmbPlayWhen"}, soundBar)},
         {"specific events with play ticked, then the default events",
          [](frmContact& c) {
-             c.chkPlayIn->setChecked(true);
-             c.ptnSpecificEvents->setChecked(true);
-             c.ptnEventsAsDefault->setChecked(true);
+             control<QCheckBox>(c, "chkPlayIn")->setChecked(true);
+             control<QRadioButton>(c, "ptnSpecificEvents")->setChecked(true);
+             control<QRadioButton>(c, "ptnEventsAsDefault")->setChecked(true);
          },
          soundBar},
         {"specific events, everything ticked",
          [](frmContact& c) {
-             c.chkViewCD->setChecked(true);
-             c.chkPlayIn->setChecked(true);
-             c.chkSayInCall->setChecked(true);
-             c.ptnSpecificEvents->setChecked(true);
+             control<QCheckBox>(c, "chkViewCD")->setChecked(true);
+             control<QCheckBox>(c, "chkPlayIn")->setChecked(true);
+             control<QCheckBox>(c, "chkSayInCall")->setChecked(true);
+             control<QRadioButton>(c, "ptnSpecificEvents")->setChecked(true);
          },
          with({"chkViewCD", "cmbCallDisplayStyle", "chkViewLineControl", "chkPlayIn", "CmbPlayWhen",
                "chkSayInCall", "txtTTS"},
               soundBar)},
         {"specific actions, mail ticked",
          [](frmContact& c) {
-             c.chkSendToMail->setChecked(true);
-             c.ptnSpecificActions->setChecked(true);
+             control<QCheckBox>(c, "chkSendToMail")->setChecked(true);
+             control<QRadioButton>(c, "ptnSpecificActions")->setChecked(true);
          },
          {"chkSendToMail", "cmbActMail", "lblMailTo", "txtMailTo", "chkApp"}},
         {"specific actions, the program ticked afterwards from code",
          [](frmContact& c) {
-             c.ptnSpecificActions->setChecked(true);
-             c.chkApp->setChecked(true);
+             control<QRadioButton>(c, "ptnSpecificActions")->setChecked(true);
+             control<QCheckBox>(c, "chkApp")->setChecked(true);
          },
          {"chkSendToMail", "chkApp", "cmbApp", "lblAppPath", "txtAppTo"}},
         {"specific actions, then nothing",
          [](frmContact& c) {
-             c.chkSendToMail->setChecked(true);
-             c.ptnSpecificActions->setChecked(true);
-             c.ptnNothingActions->setChecked(true);
+             control<QCheckBox>(c, "chkSendToMail")->setChecked(true);
+             control<QRadioButton>(c, "ptnSpecificActions")->setChecked(true);
+             control<QRadioButton>(c, "ptnNothingActions")->setChecked(true);
          },
          {}},
         {"a contact with its own events opened for editing",
@@ -161,16 +177,16 @@ TEST_F(ContactCardLoadTest, LoadingShowsTheGeneralPageAndTheDefaults) {
         else
             dropValue(QStringLiteral("Answer\\TabAnsweringMachine"), QStringLiteral("txtNumOfRing"));
         frmContact& c = freshCard();
-        EXPECT_EQ(c.txtNumOfRing->currentText(), k.shown);
-        EXPECT_EQ(c.txtNumOfRing->count(), 20);
-        EXPECT_EQ(c.TabControl1->SelectedTab(), int(frmContact::General));
-        EXPECT_EQ(c.TabControl1->TabKey(5), QStringLiteral("Notes"));
-        EXPECT_TRUE(c.ptnAsDefault->isChecked());
-        EXPECT_TRUE(c.ptnEventsAsDefault->isChecked());
-        EXPECT_TRUE(c.ptnActionAsDefault->isChecked());
-        EXPECT_EQ(c.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
-        EXPECT_TRUE(c.cmdRecordMessage->isChecked());
-        EXPECT_EQ(c.txtTTS->toPlainText(),
+        EXPECT_EQ(control<QComboBox>(c, "txtNumOfRing")->currentText(), k.shown);
+        EXPECT_EQ(control<QComboBox>(c, "txtNumOfRing")->count(), 20);
+        EXPECT_EQ(control<TrellisTabControl>(c, "TabControl1")->SelectedTab(), int(frmContact::General));
+        EXPECT_EQ(control<TrellisTabControl>(c, "TabControl1")->TabKey(5), QStringLiteral("Notes"));
+        EXPECT_TRUE(control<QRadioButton>(c, "ptnAsDefault")->isChecked());
+        EXPECT_TRUE(control<QRadioButton>(c, "ptnEventsAsDefault")->isChecked());
+        EXPECT_TRUE(control<QRadioButton>(c, "ptnActionAsDefault")->isChecked());
+        EXPECT_EQ(control<QComboBox>(c, "CmbGreetsMessages")->currentText(), QStringLiteral("Default"));
+        EXPECT_TRUE(control<QCheckBox>(c, "cmdRecordMessage")->isChecked());
+        EXPECT_EQ(control<QPlainTextEdit>(c, "txtTTS")->toPlainText(),
                   QStringLiteral("Incoming call from <CALLER_NAME> <CALLER_NUMBER>"));
     }
 }
@@ -198,33 +214,34 @@ TEST_F(ContactCardLoadTest, SettingsDialogsRefreshTheHiddenCard) {
     setValue(QStringLiteral("Forward\\App"), QStringLiteral("cmbActApp"), QStringLiteral("1"));
     setValue(QStringLiteral("Forward\\App"), QStringLiteral("txtAppTo"),
              QStringLiteral("notify <CALLER_NUMBER>"));
-    c.chkSayInCall->setChecked(true);
+    control<QCheckBox>(c, "chkSayInCall")->setChecked(true);
 
     neighbour<ContactCard>().SetDefaultAnswering();
     neighbour<ContactCard>().SetDefaultEvents();
     neighbour<ContactCard>().SetDefaultNotice();
 
     EXPECT_FALSE(c.isVisible());
-    EXPECT_EQ(c.txtNumOfRing->currentText(), QStringLiteral("12"));
-    EXPECT_EQ(c.CmbGreetsMessages->currentText(), QStringLiteral("Other"));
-    EXPECT_FALSE(c.cmdRecordMessage->isChecked());
-    EXPECT_TRUE(c.chkViewLineControl->isChecked());
-    EXPECT_TRUE(c.chkViewCD->isChecked()); // the stored default was "1"
-    EXPECT_EQ(c.cmbCallDisplayStyle->currentIndex(), 0);
-    EXPECT_EQ(c.CmbPlayWhen->currentText(), QStringLiteral("chime.wav"));
-    EXPECT_FALSE(c.chkSayInCall->isChecked()); // missing: unticked
-    EXPECT_EQ(c.txtTTS->toPlainText(), QStringLiteral("Hello <CALLER_NAME>"));
-    EXPECT_TRUE(c.chkSendToMail->isChecked());
-    EXPECT_EQ(c.cmbActMail->currentIndex(), 1);
-    EXPECT_EQ(c.txtMailTo->text(), QStringLiteral("me@example.org"));
-    EXPECT_TRUE(c.chkApp->isChecked());
-    EXPECT_EQ(c.cmbApp->currentIndex(), 0); // the program's action is not a default of the card
-    EXPECT_EQ(c.txtAppTo->text(), QStringLiteral("notify <CALLER_NUMBER>"));
+    EXPECT_EQ(control<QComboBox>(c, "txtNumOfRing")->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(control<QComboBox>(c, "CmbGreetsMessages")->currentText(), QStringLiteral("Other"));
+    EXPECT_FALSE(control<QCheckBox>(c, "cmdRecordMessage")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(c, "chkViewLineControl")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(c, "chkViewCD")->isChecked()); // the stored default was "1"
+    EXPECT_EQ(control<QComboBox>(c, "cmbCallDisplayStyle")->currentIndex(), 0);
+    EXPECT_EQ(control<QComboBox>(c, "CmbPlayWhen")->currentText(), QStringLiteral("chime.wav"));
+    EXPECT_FALSE(control<QCheckBox>(c, "chkSayInCall")->isChecked()); // missing: unticked
+    EXPECT_EQ(control<QPlainTextEdit>(c, "txtTTS")->toPlainText(), QStringLiteral("Hello <CALLER_NAME>"));
+    EXPECT_TRUE(control<QCheckBox>(c, "chkSendToMail")->isChecked());
+    EXPECT_EQ(control<QComboBox>(c, "cmbActMail")->currentIndex(), 1);
+    EXPECT_EQ(control<QLineEdit>(c, "txtMailTo")->text(), QStringLiteral("me@example.org"));
+    EXPECT_TRUE(control<QCheckBox>(c, "chkApp")->isChecked());
+    EXPECT_EQ(control<QComboBox>(c, "cmbApp")->currentIndex(),
+              0); // the program's action is not a default of the card
+    EXPECT_EQ(control<QLineEdit>(c, "txtAppTo")->text(), QStringLiteral("notify <CALLER_NUMBER>"));
 
     // A greeting that is gone leaves the selection as it was.
     setValue(answer, QStringLiteral("CmbGreetsMessages"), QStringLiteral("Gone"));
     c.ClearForm();
-    EXPECT_EQ(c.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
+    EXPECT_EQ(control<QComboBox>(c, "CmbGreetsMessages")->currentText(), QStringLiteral("Default"));
 }
 
 TEST_F(ContactCardLoadTest, EditShowsTheRecordAndTheNextNewCardStartsClean) {
@@ -248,47 +265,48 @@ TEST_F(ContactCardLoadTest, EditShowsTheRecordAndTheNextNewCardStartsClean) {
     EXPECT_EQ(c.OriginalContact, QStringLiteral("Gil"));
     EXPECT_EQ(c.OriginalCallerNumber, QStringLiteral("555-0199"));
     EXPECT_EQ(c.ContactListIndex, 4);
-    EXPECT_EQ(c.txtCallerName->text(), QStringLiteral("Gil caller"));
-    EXPECT_TRUE(c.ptnAsDefault->isChecked());
-    EXPECT_FALSE(c.txtNumOfRing->isEnabled()); // the default answering, greyed
-    EXPECT_EQ(c.txtNumOfRing->currentText(), QStringLiteral("3"));
-    EXPECT_EQ(c.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
-    EXPECT_TRUE(c.ptnEventsAsDefault->isChecked());
-    EXPECT_FALSE(c.chkViewCD->isChecked()); // its own stored values, greyed
-    EXPECT_FALSE(c.chkViewCD->isEnabled());
-    EXPECT_EQ(c.cmbCallDisplayStyle->currentIndex(), 1);
-    EXPECT_EQ(c.txtTTS->toPlainText(), QStringLiteral("line one\nline two"));
-    EXPECT_TRUE(c.ptnSpecificActions->isChecked());
-    EXPECT_TRUE(c.txtMailTo->isEnabled());
-    EXPECT_EQ(c.cmbActMail->currentIndex(), 1);
-    EXPECT_TRUE(c.chkMrakAsErgancy->isChecked());
-    EXPECT_EQ(c.TabNotes->toPlainText(), QStringLiteral("Calls on Sundays"));
+    EXPECT_EQ(control<QLineEdit>(c, "txtCallerName")->text(), QStringLiteral("Gil caller"));
+    EXPECT_TRUE(control<QRadioButton>(c, "ptnAsDefault")->isChecked());
+    EXPECT_FALSE(control<QComboBox>(c, "txtNumOfRing")->isEnabled()); // the default answering, greyed
+    EXPECT_EQ(control<QComboBox>(c, "txtNumOfRing")->currentText(), QStringLiteral("3"));
+    EXPECT_EQ(control<QComboBox>(c, "CmbGreetsMessages")->currentText(), QStringLiteral("Default"));
+    EXPECT_TRUE(control<QRadioButton>(c, "ptnEventsAsDefault")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(c, "chkViewCD")->isChecked()); // its own stored values, greyed
+    EXPECT_FALSE(control<QCheckBox>(c, "chkViewCD")->isEnabled());
+    EXPECT_EQ(control<QComboBox>(c, "cmbCallDisplayStyle")->currentIndex(), 1);
+    EXPECT_EQ(control<QPlainTextEdit>(c, "txtTTS")->toPlainText(), QStringLiteral("line one\nline two"));
+    EXPECT_TRUE(control<QRadioButton>(c, "ptnSpecificActions")->isChecked());
+    EXPECT_TRUE(control<QLineEdit>(c, "txtMailTo")->isEnabled());
+    EXPECT_EQ(control<QComboBox>(c, "cmbActMail")->currentIndex(), 1);
+    EXPECT_TRUE(control<QCheckBox>(c, "chkMrakAsErgancy")->isChecked());
+    EXPECT_EQ(control<QPlainTextEdit>(c, "TabNotes")->toPlainText(), QStringLiteral("Calls on Sundays"));
 
     c.show();
     c.cmdCancel_Click();
     c.NewOrEdit = QStringLiteral("NEW");
     c.FillNew(contact(QString(), QStringLiteral("555-0200")));
-    EXPECT_TRUE(c.txtContactName->text().isEmpty());
-    EXPECT_EQ(c.txtCallerNumber->text(), QStringLiteral("555-0200"));
-    EXPECT_TRUE(c.ptnActionAsDefault->isChecked());
-    EXPECT_FALSE(c.chkMrakAsErgancy->isChecked());
-    EXPECT_TRUE(c.TabNotes->toPlainText().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(c, "txtContactName")->text().isEmpty());
+    EXPECT_EQ(control<QLineEdit>(c, "txtCallerNumber")->text(), QStringLiteral("555-0200"));
+    EXPECT_TRUE(control<QRadioButton>(c, "ptnActionAsDefault")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(c, "chkMrakAsErgancy")->isChecked());
+    EXPECT_TRUE(control<QPlainTextEdit>(c, "TabNotes")->toPlainText().isEmpty());
     EXPECT_TRUE(c.OriginalContact.isEmpty());
     EXPECT_EQ(c.ContactListIndex, 0);
-    EXPECT_EQ(c.TabControl1->SelectedTab(), int(frmContact::General));
+    EXPECT_EQ(control<TrellisTabControl>(c, "TabControl1")->SelectedTab(), int(frmContact::General));
 }
 
 TEST_F(ContactCardLoadTest, TabsOutsideTheFiveHideEveryPage) {
     frmContact& c = card();
     c.show();
     c.TabClick(3);
-    EXPECT_TRUE(c.TabEvents->isVisible());
+    EXPECT_TRUE(control<QWidget>(c, "TabEvents")->isVisible());
     c.TabClick(7);
-    for (QWidget* page :
-         {c.TabGeneral, c.TabAnsweringMode, c.TabEvents, c.TabActions, static_cast<QWidget*>(c.TabNotes)})
+    for (QWidget* page : {control<QWidget>(c, "TabGeneral"), control<QWidget>(c, "TabAnsweringMode"),
+                          control<QWidget>(c, "TabEvents"), control<QWidget>(c, "TabActions"),
+                          static_cast<QWidget*>(control<QPlainTextEdit>(c, "TabNotes"))})
         EXPECT_FALSE(page->isVisible());
     c.TabClick(5);
-    EXPECT_TRUE(c.TabNotes->isVisible());
+    EXPECT_TRUE(control<QPlainTextEdit>(c, "TabNotes")->isVisible());
     c.cmdCancel_Click();
 }
 

@@ -1,4 +1,5 @@
 #include "tests/desktop/contacts/ContactsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include "desktop/contacts/frmContactList.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -26,8 +27,8 @@ protected:
     }
     QStringList column(const frmContactList& list, int col) const {
         QStringList texts;
-        for (int row = 1; row <= list.GridContactList->Rows(); ++row)
-            texts << list.GridContactList->CellText(row, col);
+        for (int row = 1; row <= control<TrellisGrid>(list, "GridContactList")->Rows(); ++row)
+            texts << control<TrellisGrid>(list, "GridContactList")->CellText(row, col);
         return texts;
     }
     // Runs work on the card as soon as an opener shows it modal.
@@ -49,8 +50,8 @@ TEST_F(ContactListTest, AnEmptyStoreGivesAnEmptyListAndCommandsDoNothing) {
     frmContactList list;
     EXPECT_EQ(list.objectName(), QStringLiteral("frmContactList"));
     EXPECT_EQ(list.windowTitle(), gsTextTable(107));
-    EXPECT_EQ(list.GridContactList->Rows(), 0);
-    EXPECT_EQ(list.GridContactList->SelectedRow(), 0);
+    EXPECT_EQ(control<TrellisGrid>(list, "GridContactList")->Rows(), 0);
+    EXPECT_EQ(control<TrellisGrid>(list, "GridContactList")->SelectedRow(), 0);
     EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("Data/Contactes"))));
     list.cToolbar1_ButtonClick(frmContactList::Edit);
     list.cToolbar1_ButtonClick(frmContactList::Delete);
@@ -79,7 +80,7 @@ TEST_F(ContactListTest, RowsFollowTheFileWithTheirMarksAndModes) {
     storeContacts({a, b, c});
 
     frmContactList list;
-    const TrellisGrid& g = *list.GridContactList;
+    const TrellisGrid& g = *control<TrellisGrid>(list, "GridContactList");
     EXPECT_EQ(g.Columns(), 9);
     EXPECT_FALSE(g.ColumnShown(9));
     EXPECT_EQ(g.SelectedRow(), 1);
@@ -124,8 +125,8 @@ TEST_F(ContactListTest, DeleteRemovesTheSelectedRowsRecord) {
             list.GridContactList_ColumnClick(3);
             list.GridContactList_ColumnClick(3);
         }
-        list.GridContactList->setSelectedRow(k.row);
-        const QString name = list.GridContactList->CellText(k.row, 3);
+        control<TrellisGrid>(list, "GridContactList")->setSelectedRow(k.row);
+        const QString name = control<TrellisGrid>(list, "GridContactList")->CellText(k.row, 3);
         answers_.queueMessage(k.answer);
         list.cToolbar1_ButtonClick(frmContactList::Delete);
         ASSERT_FALSE(answers_.messages().isEmpty());
@@ -133,8 +134,9 @@ TEST_F(ContactListTest, DeleteRemovesTheSelectedRowsRecord) {
         EXPECT_TRUE(answers_.messages().last().yesNo);
         EXPECT_EQ(recordCount(), k.left.size());
         EXPECT_EQ(column(list, 3), k.left); // back in file order
-        const int selected = list.GridContactList->SelectedRow();
-        EXPECT_EQ(selected ? list.GridContactList->CellText(selected, 3) : QString(), k.selected);
+        const int selected = control<TrellisGrid>(list, "GridContactList")->SelectedRow();
+        EXPECT_EQ(selected ? control<TrellisGrid>(list, "GridContactList")->CellText(selected, 3) : QString(),
+                  k.selected);
     }
 }
 
@@ -143,7 +145,7 @@ TEST_F(ContactListTest, HeadersSortEachWithItsOwnDirection) {
                    contact(QStringLiteral("Al"), QStringLiteral("3")),
                    contact(QStringLiteral("Cy"), QStringLiteral("1"))});
     frmContactList list;
-    const TrellisGrid& g = *list.GridContactList;
+    const TrellisGrid& g = *control<TrellisGrid>(list, "GridContactList");
     struct Step {
         int column;
         QStringList names;
@@ -175,7 +177,7 @@ TEST_F(ContactListTest, MenuDialsAndSearchesTheSelectedCaller) {
     EXPECT_EQ(list.m_cMenu->KeyForIndex(5), QStringLiteral("Dialer"));
     EXPECT_EQ(list.m_cMenu->KeyForIndex(6), QStringLiteral("Search"));
     EXPECT_FALSE(list.m_cMenu->Visible(1));
-    list.GridContactList->setSelectedRow(2);
+    control<TrellisGrid>(list, "GridContactList")->setSelectedRow(2);
     list.m_cMenu_Click(5);
     list.m_cMenu_Click(6);
     list.m_cMenu_Click(4);
@@ -189,39 +191,41 @@ TEST_F(ContactListTest, TheCardSavedFromTheListRefreshesIt) {
     list.show();
 
     // Edit record 2 from the menu and save it under another name.
-    list.GridContactList->setSelectedRow(2);
+    control<TrellisGrid>(list, "GridContactList")->setSelectedRow(2);
     onCard([](frmContact& c) {
         EXPECT_EQ(c.NewOrEdit, QStringLiteral("EDIT"));
-        EXPECT_EQ(c.txtContactName->text(), QStringLiteral("C2"));
+        EXPECT_EQ(control<QLineEdit>(c, "txtContactName")->text(), QStringLiteral("C2"));
         EXPECT_EQ(c.ContactListIndex, 2);
-        c.txtContactName->setText(QStringLiteral("Second"));
+        control<QLineEdit>(c, "txtContactName")->setText(QStringLiteral("Second"));
         c.cmdOk_Click();
     });
     list.m_cMenu_Click(2);
     EXPECT_TRUE(cardSeen_);
     EXPECT_EQ(column(list, 3), (QStringList{"C1", "Second", "C3"}));
-    EXPECT_EQ(list.GridContactList->SelectedRow(), 2);
+    EXPECT_EQ(control<TrellisGrid>(list, "GridContactList")->SelectedRow(), 2);
 
     // A new contact lands last and the first row is selected.
     cardSeen_ = false;
     onCard([](frmContact& c) {
         EXPECT_EQ(c.NewOrEdit, QStringLiteral("NEW"));
-        EXPECT_TRUE(c.txtContactName->text().isEmpty());
-        c.txtContactName->setText(QStringLiteral("Dan"));
-        c.txtCallerNumber->setText(QStringLiteral("4"));
+        EXPECT_TRUE(control<QLineEdit>(c, "txtContactName")->text().isEmpty());
+        control<QLineEdit>(c, "txtContactName")->setText(QStringLiteral("Dan"));
+        control<QLineEdit>(c, "txtCallerNumber")->setText(QStringLiteral("4"));
         c.cmdOk_Click();
     });
     list.cToolbar1_ButtonClick(frmContactList::New);
     EXPECT_TRUE(cardSeen_);
     EXPECT_EQ(column(list, 3), (QStringList{"C1", "Second", "C3", "Dan"}));
-    EXPECT_EQ(list.GridContactList->SelectedRow(), 1);
+    EXPECT_EQ(control<TrellisGrid>(list, "GridContactList")->SelectedRow(), 1);
     EXPECT_EQ(views_.calls.count(QStringLiteral("RefreshCallDetailsContact()")), 2);
 
     // A double click edits the row's record; Cancel changes nothing.
     cardSeen_ = false;
     const QByteArray before = contactsFile();
-    list.GridContactList->setSelectedRow(4);
-    onCard([](frmContact& c) { EXPECT_EQ(c.txtContactName->text(), QStringLiteral("Dan")); });
+    control<TrellisGrid>(list, "GridContactList")->setSelectedRow(4);
+    onCard([](frmContact& c) {
+        EXPECT_EQ(control<QLineEdit>(c, "txtContactName")->text(), QStringLiteral("Dan"));
+    });
     list.GridContactList_DblClick();
     EXPECT_TRUE(cardSeen_);
     EXPECT_EQ(contactsFile(), before);
@@ -235,7 +239,7 @@ TEST_F(ContactListTest, TheContactListOpensModalThroughTheCardInterface) {
         if (!list)
             return;
         EXPECT_EQ(frmContactList::loaded(), list);
-        rows = list->GridContactList->Rows();
+        rows = control<TrellisGrid>(*list, "GridContactList")->Rows();
         list->reject();
     });
     neighbour<ContactCard>().ShowContactList();

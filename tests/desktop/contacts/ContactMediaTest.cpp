@@ -1,4 +1,5 @@
 #include "tests/desktop/contacts/ContactsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -219,7 +220,8 @@ TEST_F(ContactMediaTest, GreetingDeleteChecks) {
         storeContacts({ann});
         frmContact& c = card();
         c.ClearForm();
-        c.CmbGreetsMessages->setCurrentIndex(c.CmbGreetsMessages->findText(k.chosen));
+        control<QComboBox>(c, "CmbGreetsMessages")
+            ->setCurrentIndex(control<QComboBox>(c, "CmbGreetsMessages")->findText(k.chosen));
         const int before = int(answers_.messages().size());
         answers_.queueMessage(k.answer);
         c.tlbrCmbPlayerGRTN_ButtonClick(frmContact::Delete);
@@ -229,7 +231,7 @@ TEST_F(ContactMediaTest, GreetingDeleteChecks) {
         for (const QString& g : QDir(file(QStringLiteral("Greets"))).entryList(QDir::Files, QDir::Name))
             left << QFileInfo(g).completeBaseName();
         EXPECT_EQ(left, k.left);
-        EXPECT_EQ(entries(c.CmbGreetsMessages), k.left);
+        EXPECT_EQ(entries(control<QComboBox>(c, "CmbGreetsMessages")), k.left);
     }
 }
 
@@ -299,7 +301,8 @@ TEST_F(ContactMediaTest, SoundDeleteChecks) {
         storeContacts({ann});
         frmContact& c = card();
         c.ClearForm();
-        c.CmbPlayWhen->setCurrentIndex(c.CmbPlayWhen->findText(k.chosen));
+        control<QComboBox>(c, "CmbPlayWhen")
+            ->setCurrentIndex(control<QComboBox>(c, "CmbPlayWhen")->findText(k.chosen));
         const int before = int(answers_.messages().size());
         answers_.queueMessage(k.answer);
         c.tlbrCmbPlayerINC_ButtonClick(frmContact::Delete);
@@ -321,13 +324,13 @@ TEST_F(ContactMediaTest, AddingASoundListsItSelectedAndANewGreetingGoesToTheGree
     frmContact& c = card();
     answers_.queueFile(source);
     c.tlbrCmbPlayerINC_ButtonClick(frmContact::Add);
-    EXPECT_EQ(entries(c.CmbPlayWhen), (QStringList{"bell.wav", "tada.wav"}));
-    EXPECT_EQ(c.CmbPlayWhen->currentText(), QStringLiteral("tada.wav"));
+    EXPECT_EQ(entries(control<QComboBox>(c, "CmbPlayWhen")), (QStringList{"bell.wav", "tada.wav"}));
+    EXPECT_EQ(control<QComboBox>(c, "CmbPlayWhen")->currentText(), QStringLiteral("tada.wav"));
     EXPECT_EQ(read(QStringLiteral("Sound/tada.wav")), QByteArray("RIFF-tada"));
 
     answers_.queueFile(std::nullopt);
     c.tlbrCmbPlayerINC_ButtonClick(frmContact::Add);
-    EXPECT_EQ(c.CmbPlayWhen->count(), 2);
+    EXPECT_EQ(control<QComboBox>(c, "CmbPlayWhen")->count(), 2);
 
     c.tlbrCmbPlayerGRTN_ButtonClick(frmContact::Add);
     EXPECT_EQ(answering_.calls, QStringList{QStringLiteral("ShowGreetCreator(GREET|1)")});

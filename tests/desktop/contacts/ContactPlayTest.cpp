@@ -1,4 +1,5 @@
 #include "tests/desktop/contacts/ContactsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include "platform/wave/Wave.h"
 #include "tests/support/Programs.h"
@@ -38,7 +39,7 @@ TEST_F(ContactPlayTest, PlayTwicePlaysOnceAndStopEndsIt) {
         SCOPED_TRACE(k.name);
         frmContact& c = card();
         c.ClearForm();
-        ASSERT_EQ(c.CmbPlayWhen->currentText(), QStringLiteral("Ring.WAV"));
+        ASSERT_EQ(control<QComboBox>(c, "CmbPlayWhen")->currentText(), QStringLiteral("Ring.WAV"));
         wave::Wave& wave = *c.Wave1();
         QSignalSpy ended(&wave, &wave::Wave::PlayEnded);
         k.press(c, frmContact::Play);

@@ -1,4 +1,5 @@
 #include "tests/desktop/contacts/ContactsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/controlpack/TrellisTabControl.h"
@@ -24,9 +25,9 @@ protected:
     frmContact& newCard(const QString& name, const QString& number) {
         frmContact& c = card();
         c.NewOrEdit = QStringLiteral("NEW");
-        c.txtContactName->setText(name);
-        c.txtCallerName->setText(name + QStringLiteral(" Smith"));
-        c.txtCallerNumber->setText(number);
+        control<QLineEdit>(c, "txtContactName")->setText(name);
+        control<QLineEdit>(c, "txtCallerName")->setText(name + QStringLiteral(" Smith"));
+        control<QLineEdit>(c, "txtCallerNumber")->setText(number);
         c.show();
         return c;
     }
@@ -70,28 +71,26 @@ TEST_F(ContactSaveTest, ModesLeaveTheirUnsetFieldsAsZeroBytes) {
     makeFile(QStringLiteral("Sound/ring.wav"));
     struct Case {
         const char* name;
-        QRadioButton* frmContact::*answering;
-        QRadioButton* frmContact::*events;
+        const char* answering;
+        const char* events;
         QByteArray run, greeting, rings, record, sound;
     };
     const QByteArray nul1(1, '\0'), nul2(2, '\0'), nul64(64, '\0');
     const QByteArray greeting = QByteArray("Default") + QByteArray(57, ' ');
     const QByteArray sound = QByteArray("ring.wav") + QByteArray(56, ' ');
     const std::vector<Case> cases = {
-        {"default", &frmContact::ptnAsDefault, &frmContact::ptnEventsAsDefault, nul1, nul64, nul2, nul1,
-         nul64},
-        {"drop", &frmContact::ptnDrop, &frmContact::ptnNothingEvents, nul1, nul64, nul2, nul1, nul64},
-        {"nothing", &frmContact::ptnNothing, &frmContact::ptnEventsAsDefault, nul1, nul64, nul2, nul1, nul64},
-        {"specific", &frmContact::ptnSpecAnswer, &frmContact::ptnSpecificEvents, "1", greeting, "3 ", "1",
-         sound},
+        {"default", "ptnAsDefault", "ptnEventsAsDefault", nul1, nul64, nul2, nul1, nul64},
+        {"drop", "ptnDrop", "ptnNothingEvents", nul1, nul64, nul2, nul1, nul64},
+        {"nothing", "ptnNothing", "ptnEventsAsDefault", nul1, nul64, nul2, nul1, nul64},
+        {"specific", "ptnSpecAnswer", "ptnSpecificEvents", "1", greeting, "3 ", "1", sound},
     };
     int n = 0;
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         ++n;
         frmContact& c = newCard(QStringLiteral("C%1").arg(n), QStringLiteral("%1").arg(n));
-        (c.*k.answering)->setChecked(true);
-        (c.*k.events)->setChecked(true);
+        control<QRadioButton>(c, k.answering)->setChecked(true);
+        control<QRadioButton>(c, k.events)->setChecked(true);
         c.cmdOk_Click();
         const QByteArray r = recordBytes(n);
         ASSERT_EQ(r.size(), ContactRecord::kSize);
@@ -109,9 +108,9 @@ TEST_F(ContactSaveTest, SpecificModesWithEmptyListsWriteBlanks) {
     frmContact& c = card();
     c.ClearForm();
     c.NewOrEdit = QStringLiteral("NEW");
-    c.txtContactName->setText(QStringLiteral("Bob"));
-    c.ptnSpecAnswer->setChecked(true);
-    c.ptnSpecificEvents->setChecked(true);
+    control<QLineEdit>(c, "txtContactName")->setText(QStringLiteral("Bob"));
+    control<QRadioButton>(c, "ptnSpecAnswer")->setChecked(true);
+    control<QRadioButton>(c, "ptnSpecificEvents")->setChecked(true);
     c.cmdOk_Click();
     const QByteArray r = recordBytes(1);
     EXPECT_EQ(r.mid(179, 64), QByteArray(64, ' '));
@@ -120,19 +119,18 @@ TEST_F(ContactSaveTest, SpecificModesWithEmptyListsWriteBlanks) {
 
 TEST_F(ContactSaveTest, EventsOfTheirOwnMakeEventsWaitForTheCallerId) {
     struct Case {
-        QRadioButton* frmContact::*events;
+        const char* events;
         const char* expected;
     };
-    const std::vector<Case> cases = {{&frmContact::ptnEventsAsDefault, "0"},
-                                     {&frmContact::ptnNothingEvents, "1"},
-                                     {&frmContact::ptnSpecificEvents, "1"}};
+    const std::vector<Case> cases = {
+        {"ptnEventsAsDefault", "0"}, {"ptnNothingEvents", "1"}, {"ptnSpecificEvents", "1"}};
     int n = 0;
     for (const Case& k : cases) {
         RegistryRoutines reg = appSettings(QStringLiteral("Events\\TabInCommingCall"));
         reg.SetRegistryValue(QStringLiteral("chkWhenCallerID"), QStringLiteral("0"));
         ++n;
         frmContact& c = newCard(QStringLiteral("E%1").arg(n), QStringLiteral("%1").arg(n));
-        (c.*k.events)->setChecked(true);
+        control<QRadioButton>(c, k.events)->setChecked(true);
         c.cmdOk_Click();
         EXPECT_EQ(reg.text(QStringLiteral("chkWhenCallerID")), QLatin1String(k.expected));
     }
@@ -176,10 +174,10 @@ TEST_F(ContactSaveTest, FieldLengthLimits) {
         const int messagesBefore = int(answers_.messages().size());
         frmContact& c = card();
         c.NewOrEdit = QStringLiteral("NEW");
-        c.txtContactName->setText(k.contactName);
-        c.txtCallerName->setText(k.callerName);
-        c.txtCallerNumber->setText(k.callerNumber);
-        c.TabNotes->setPlainText(k.notes);
+        control<QLineEdit>(c, "txtContactName")->setText(k.contactName);
+        control<QLineEdit>(c, "txtCallerName")->setText(k.callerName);
+        control<QLineEdit>(c, "txtCallerNumber")->setText(k.callerNumber);
+        control<QPlainTextEdit>(c, "TabNotes")->setPlainText(k.notes);
         c.show();
         c.activateWindow();
         c.cmdOk_Click();
@@ -196,20 +194,22 @@ TEST_F(ContactSaveTest, FieldLengthLimits) {
         EXPECT_EQ(recordCount(), before);
         ASSERT_EQ(answers_.messages().size(), messagesBefore + 1);
         EXPECT_EQ(answers_.messages().last().text, gsTextTable(k.refusedWith));
-        EXPECT_EQ(c.TabControl1->TabKey(c.TabControl1->SelectedTab()), k.tab);
+        EXPECT_EQ(control<TrellisTabControl>(c, "TabControl1")
+                      ->TabKey(control<TrellisTabControl>(c, "TabControl1")->SelectedTab()),
+                  k.tab);
         ASSERT_NE(c.focusWidget(), nullptr);
         EXPECT_EQ(c.focusWidget()->objectName(), QLatin1String(k.focus));
         EXPECT_TRUE(c.isVisible());
-        EXPECT_EQ(c.txtContactName->text(), k.contactName); // kept as typed
+        EXPECT_EQ(control<QLineEdit>(c, "txtContactName")->text(), k.contactName); // kept as typed
         c.cmdCancel_Click();
     }
 }
 
 TEST_F(ContactSaveTest, TextsAreStoredInTheSingleByteCodePageAndCutAtTheirFields) {
     frmContact& c = newCard(QStringLiteral("Zoë ☎"), QStringLiteral("1"));
-    c.ptnSpecificActions->setChecked(true);
-    c.txtMailTo->setText(QString(70, u'm'));
-    c.TabNotes->setPlainText(QStringLiteral("first\nsecond €"));
+    control<QRadioButton>(c, "ptnSpecificActions")->setChecked(true);
+    control<QLineEdit>(c, "txtMailTo")->setText(QString(70, u'm'));
+    control<QPlainTextEdit>(c, "TabNotes")->setPlainText(QStringLiteral("first\nsecond €"));
     c.cmdOk_Click();
     const QByteArray r = recordBytes(1);
     EXPECT_EQ(r.mid(0, 32), QByteArray("Zo\xEB ?").leftJustified(32, ' '));
@@ -228,7 +228,7 @@ TEST_F(ContactSaveTest, EditRewritesItsOwnRecordOnly) {
     c.NewOrEdit = QStringLiteral("EDIT");
     c.FillEdit(ben, 2);
     c.show();
-    c.chkMrakAsErgancy->setChecked(true);
+    control<QCheckBox>(c, "chkMrakAsErgancy")->setChecked(true);
     c.cmdOk_Click();
     EXPECT_EQ(recordCount(), 3);
     EXPECT_EQ(recordBytes(1), first);
@@ -267,8 +267,8 @@ TEST_F(ContactSaveTest, DuplicatesAreRefused) {
         c.NewOrEdit = k.mode;
         if (k.mode == QLatin1String("EDIT"))
             c.FillEdit(contact(QStringLiteral("Ann"), QStringLiteral("111")), k.index);
-        c.txtContactName->setText(k.contactName);
-        c.txtCallerNumber->setText(k.number);
+        control<QLineEdit>(c, "txtContactName")->setText(k.contactName);
+        control<QLineEdit>(c, "txtCallerNumber")->setText(k.number);
         c.show();
         c.cmdOk_Click();
         if (k.refusal.isEmpty()) {
@@ -293,7 +293,7 @@ TEST_F(ContactSaveTest, AFailedSaveSaysSoAndKeepsTheCardOpen) {
     EXPECT_EQ(answers_.messages().last().text, gsTextTable(858));
     EXPECT_FALSE(gsTextTable(858).isEmpty());
     EXPECT_TRUE(c.isVisible());
-    EXPECT_EQ(c.txtContactName->text(), QStringLiteral("Dora"));
+    EXPECT_EQ(control<QLineEdit>(c, "txtContactName")->text(), QStringLiteral("Dora"));
     EXPECT_TRUE(views_.calls.isEmpty());
 
     // An edit of a record that is no longer there fails the same way.
@@ -310,37 +310,37 @@ TEST_F(ContactSaveTest, AFailedSaveSaysSoAndKeepsTheCardOpen) {
 
 TEST_F(ContactSaveTest, KeyFiltersStopTypingAtTheFieldLength) {
     frmContact& c = newCard(QString(32, u'n'), QStringLiteral("1"));
-    c.txtContactName->setFocus();
+    control<QLineEdit>(c, "txtContactName")->setFocus();
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(c.txtContactName, &letter);
-    EXPECT_EQ(c.txtContactName->text(), QString(32, u'n'));
-    ASSERT_NE(c.txtContactName->findChild<BalloonTip*>(), nullptr);
-    EXPECT_EQ(c.txtContactName->findChild<BalloonTip*>()->text(), gsTextTable(851));
-    EXPECT_EQ(c.txtContactName->findChild<BalloonTip*>()->title(), gsTextTable(15));
+    QApplication::sendEvent(control<QLineEdit>(c, "txtContactName"), &letter);
+    EXPECT_EQ(control<QLineEdit>(c, "txtContactName")->text(), QString(32, u'n'));
+    ASSERT_NE(control<QLineEdit>(c, "txtContactName")->findChild<BalloonTip*>(), nullptr);
+    EXPECT_EQ(control<QLineEdit>(c, "txtContactName")->findChild<BalloonTip*>()->text(), gsTextTable(851));
+    EXPECT_EQ(control<QLineEdit>(c, "txtContactName")->findChild<BalloonTip*>()->title(), gsTextTable(15));
 
     QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
-    c.txtContactName->end(false);
-    QApplication::sendEvent(c.txtContactName, &backspace);
-    EXPECT_EQ(c.txtContactName->text(), QString(31, u'n'));
+    control<QLineEdit>(c, "txtContactName")->end(false);
+    QApplication::sendEvent(control<QLineEdit>(c, "txtContactName"), &backspace);
+    EXPECT_EQ(control<QLineEdit>(c, "txtContactName")->text(), QString(31, u'n'));
     QKeyEvent again(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-    QApplication::sendEvent(c.txtContactName, &again);
-    EXPECT_EQ(c.txtContactName->text(), QString(31, u'n') + QLatin1Char('a'));
+    QApplication::sendEvent(control<QLineEdit>(c, "txtContactName"), &again);
+    EXPECT_EQ(control<QLineEdit>(c, "txtContactName")->text(), QString(31, u'n') + QLatin1Char('a'));
 
-    c.TabNotes->setPlainText(QString(1024, u'x'));
-    c.TabNotes->moveCursor(QTextCursor::End);
+    control<QPlainTextEdit>(c, "TabNotes")->setPlainText(QString(1024, u'x'));
+    control<QPlainTextEdit>(c, "TabNotes")->moveCursor(QTextCursor::End);
     QKeyEvent note(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
-    QApplication::sendEvent(c.TabNotes, &note);
-    EXPECT_EQ(c.TabNotes->toPlainText(), QString(1024, u'x'));
+    QApplication::sendEvent(control<QPlainTextEdit>(c, "TabNotes"), &note);
+    EXPECT_EQ(control<QPlainTextEdit>(c, "TabNotes")->toPlainText(), QString(1024, u'x'));
 }
 
 TEST_F(ContactSaveTest, CancelDropsTheEntriesAndClearsTheCard) {
     frmContact& c = newCard(QStringLiteral("Eve"), QStringLiteral("6"));
-    c.ptnSpecAnswer->setChecked(true);
+    control<QRadioButton>(c, "ptnSpecAnswer")->setChecked(true);
     c.cmdCancel_Click();
     EXPECT_FALSE(c.isVisible());
     EXPECT_TRUE(contactsFile().isEmpty());
-    EXPECT_TRUE(c.txtContactName->text().isEmpty());
-    EXPECT_TRUE(c.ptnAsDefault->isChecked());
+    EXPECT_TRUE(control<QLineEdit>(c, "txtContactName")->text().isEmpty());
+    EXPECT_TRUE(control<QRadioButton>(c, "ptnAsDefault")->isChecked());
     EXPECT_EQ(c.ContactListIndex, 0);
 }
 

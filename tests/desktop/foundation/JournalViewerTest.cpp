@@ -4,6 +4,7 @@
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlLog.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/desktop/support/DesktopFixture.h"
 
 #include <QComboBox>
@@ -69,14 +70,15 @@ TEST_F(JournalViewerTest, OpensOnEveryJournalNewestFirstShowingTheNewest) {
     frmLog viewer;
     EXPECT_EQ(viewer.objectName(), QStringLiteral("frmLog"));
     EXPECT_EQ(viewer.windowTitle(), gsTextTable(631));
-    EXPECT_EQ(viewer.cmbWhatToShow->count(), 4);
-    EXPECT_EQ(viewer.cmbWhatToShow->currentIndex(), 0);
+    EXPECT_EQ(control<QComboBox>(viewer, "cmbWhatToShow")->count(), 4);
+    EXPECT_EQ(control<QComboBox>(viewer, "cmbWhatToShow")->currentIndex(), 0);
     // By the day each name stands for, not by its letters; undated names last.
-    EXPECT_EQ(texts(viewer.List1), (QStringList{"3-12-2026_Sys.txt", "3-5-2026_Calls.txt", "3-4-2026_WWW.txt",
-                                                "3-3-2026_Sys.txt", "12-31-2025_Sys.txt", "notes.txt"}));
-    EXPECT_EQ(viewer.List1->currentRow(), 0);
-    viewer.List1->setCurrentRow(1);
-    EXPECT_EQ(texts(viewer.List2),
+    EXPECT_EQ(texts(control<QListWidget>(viewer, "List1")),
+              (QStringList{"3-12-2026_Sys.txt", "3-5-2026_Calls.txt", "3-4-2026_WWW.txt", "3-3-2026_Sys.txt",
+                           "12-31-2025_Sys.txt", "notes.txt"}));
+    EXPECT_EQ(control<QListWidget>(viewer, "List1")->currentRow(), 0);
+    control<QListWidget>(viewer, "List1")->setCurrentRow(1);
+    EXPECT_EQ(texts(control<QListWidget>(viewer, "List2")),
               (QStringList{"9:05:07 AM : Caller Name : Ann", "9:06:00 AM : Caller Name : Bob"}));
 }
 
@@ -100,8 +102,8 @@ TEST_F(JournalViewerTest, EachKindListsItsOwnFiles) {
     };
     for (const Case& c : cases) {
         // Set from outside, as the main window's web-server menu does.
-        viewer.cmbWhatToShow->setCurrentIndex(c.kind);
-        EXPECT_EQ(texts(viewer.List1), c.files) << c.kind;
+        control<QComboBox>(viewer, "cmbWhatToShow")->setCurrentIndex(c.kind);
+        EXPECT_EQ(texts(control<QListWidget>(viewer, "List1")), c.files) << c.kind;
     }
 }
 
@@ -146,22 +148,23 @@ TEST_F(JournalViewerTest, DeleteAsksWhenTheSettingSaysSo) {
     frmLog viewer;
 
     answers_.queueMessage(vbNo);
-    viewer.cmdDelete->click();
+    control<QPushButton>(viewer, "cmdDelete")->click();
     ASSERT_EQ(answers_.messages().size(), 1);
     EXPECT_EQ(answers_.messages().at(0).text, QStringLiteral("Delete 3-5-2026_Calls.txt ?"));
     EXPECT_TRUE(answers_.messages().at(0).yesNo);
-    EXPECT_EQ(texts(viewer.List1), (QStringList{"3-5-2026_Calls.txt", "3-3-2026_Sys.txt"}));
-    EXPECT_EQ(texts(viewer.List2), QStringList{"one"});
+    EXPECT_EQ(texts(control<QListWidget>(viewer, "List1")),
+              (QStringList{"3-5-2026_Calls.txt", "3-3-2026_Sys.txt"}));
+    EXPECT_EQ(texts(control<QListWidget>(viewer, "List2")), QStringList{"one"});
 
     answers_.queueMessage(vbYes);
-    viewer.cmdDelete->click();
+    control<QPushButton>(viewer, "cmdDelete")->click();
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("Journal/3-5-2026_Calls.txt"))));
-    EXPECT_EQ(texts(viewer.List1), QStringList{"3-3-2026_Sys.txt"});
-    EXPECT_EQ(viewer.List1->currentRow(), 0);
-    EXPECT_EQ(viewer.List2->count(), 0);
+    EXPECT_EQ(texts(control<QListWidget>(viewer, "List1")), QStringList{"3-3-2026_Sys.txt"});
+    EXPECT_EQ(control<QListWidget>(viewer, "List1")->currentRow(), 0);
+    EXPECT_EQ(control<QListWidget>(viewer, "List2")->count(), 0);
 
     setting(QStringLiteral("chkWornBeforeDelete"), QStringLiteral("0"));
-    viewer.cmdDelete->click();
+    control<QPushButton>(viewer, "cmdDelete")->click();
     EXPECT_EQ(answers_.messages().size(), 2);
     EXPECT_TRUE(journalFolder().isEmpty());
 }
@@ -172,7 +175,7 @@ TEST_F(JournalViewerTest, SaveAsCopiesTheSelectedFile) {
     frmLog viewer;
     const QString target = file(QStringLiteral("copy.txt"));
     answers_.queueFile(target);
-    viewer.cmdSaveAs->click();
+    control<QPushButton>(viewer, "cmdSaveAs")->click();
     ASSERT_EQ(answers_.files().size(), 1);
     EXPECT_EQ(answers_.files().at(0).kind, FileDialogKind::Save);
     EXPECT_EQ(read(QStringLiteral("copy.txt")), bytes);
@@ -184,10 +187,10 @@ TEST_F(JournalViewerTest, NothingToShowNothingToDo) {
             ASSERT_TRUE(QDir(file(QStringLiteral("Journal"))).removeRecursively());
         }
         frmLog viewer;
-        EXPECT_EQ(viewer.List1->count(), 0);
-        EXPECT_EQ(viewer.List2->count(), 0);
-        viewer.cmdDelete->click();
-        viewer.cmdSaveAs->click();
+        EXPECT_EQ(control<QListWidget>(viewer, "List1")->count(), 0);
+        EXPECT_EQ(control<QListWidget>(viewer, "List2")->count(), 0);
+        control<QPushButton>(viewer, "cmdDelete")->click();
+        control<QPushButton>(viewer, "cmdSaveAs")->click();
         EXPECT_TRUE(answers_.messages().isEmpty());
         EXPECT_TRUE(answers_.files().isEmpty());
     }

@@ -4,6 +4,7 @@
 #include "desktop/foundation/frmTransFile.h"
 #include "desktop/foundation/frmTranser.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/desktop/support/DesktopFixture.h"
 
 #include <QApplication>
@@ -80,7 +81,7 @@ protected:
     static QStringList row(const frmTranser& editor, int r) {
         QStringList cells;
         for (int c = 1; c <= 4; ++c)
-            cells << editor.trlGrid1->CellText(r, c);
+            cells << control<TrellisGrid>(editor, "trlGrid1")->CellText(r, c);
         return cells;
     }
     static void choose(QComboBox* list, const QString& name) { list->setCurrentIndex(list->findText(name)); }
@@ -103,11 +104,11 @@ TEST_F(TranslationEditorTest, RowsFollowTheSourceWithItsCategories) {
     frmTranser editor;
     EXPECT_EQ(editor.objectName(), QStringLiteral("frmTranser"));
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Translator"));
-    EXPECT_EQ(items(editor.cmbSource), (QStringList{"English", "Mine", "Src"}));
-    EXPECT_EQ(items(editor.cmbTrans), (QStringList{"English", "Mine", "Src"}));
+    EXPECT_EQ(items(control<QComboBox>(editor, "cmbSource")), (QStringList{"English", "Mine", "Src"}));
+    EXPECT_EQ(items(control<QComboBox>(editor, "cmbTrans")), (QStringList{"English", "Mine", "Src"}));
     // The source is the translation in use.
-    EXPECT_EQ(editor.cmbSource->currentText(), QStringLiteral("Src"));
-    choose(editor.cmbTrans, QStringLiteral("Mine"));
+    EXPECT_EQ(control<QComboBox>(editor, "cmbSource")->currentText(), QStringLiteral("Src"));
+    choose(control<QComboBox>(editor, "cmbTrans"), QStringLiteral("Mine"));
 
     const QStringList empty{"", "", "", ""};
     const std::vector<QStringList> expected = {
@@ -120,10 +121,10 @@ TEST_F(TranslationEditorTest, RowsFollowTheSourceWithItsCategories) {
         empty,
         {"122", "''Status", "Ready", "Bereit"},
     };
-    ASSERT_EQ(editor.trlGrid1->Rows(), int(expected.size()));
-    for (int r = 1; r <= editor.trlGrid1->Rows(); ++r)
+    ASSERT_EQ(control<TrellisGrid>(editor, "trlGrid1")->Rows(), int(expected.size()));
+    for (int r = 1; r <= control<TrellisGrid>(editor, "trlGrid1")->Rows(); ++r)
         EXPECT_EQ(row(editor, r), expected[size_t(r - 1)]) << "row " << r;
-    EXPECT_EQ(editor.trlGrid1->SelectedRow(), 1);
+    EXPECT_EQ(control<TrellisGrid>(editor, "trlGrid1")->SelectedRow(), 1);
     // The working copy is the whole target, lines 1 to 10 and category lines too.
     const QStringList& working = globals_->gsTransLines;
     EXPECT_EQ(working.value(1), QStringLiteral("1"));
@@ -134,34 +135,35 @@ TEST_F(TranslationEditorTest, RowsFollowTheSourceWithItsCategories) {
 
 TEST_F(TranslationEditorTest, AnEntrySavedChangesOnlyItsLine) {
     frmTranser editor;
-    choose(editor.cmbTrans, QStringLiteral("Mine"));
-    editor.trlGrid1->setSelectedRow(6);
+    choose(control<QComboBox>(editor, "cmbTrans"), QStringLiteral("Mine"));
+    control<TrellisGrid>(editor, "trlGrid1")->setSelectedRow(6);
     WhenModal<frmTrans> entry([](frmTrans& d) {
-        EXPECT_EQ(d.lblCode->text(), QStringLiteral("120"));
-        EXPECT_EQ(d.lblCat->text(), QStringLiteral("''Buttons"));
-        EXPECT_EQ(d.txtSrc->toPlainText(), QStringLiteral("Hello"));
-        EXPECT_TRUE(d.txtSrc->isReadOnly());
+        EXPECT_EQ(control<QLabel>(d, "lblCode")->text(), QStringLiteral("120"));
+        EXPECT_EQ(control<QLabel>(d, "lblCat")->text(), QStringLiteral("''Buttons"));
+        EXPECT_EQ(control<QPlainTextEdit>(d, "txtSrc")->toPlainText(), QStringLiteral("Hello"));
+        EXPECT_TRUE(control<QPlainTextEdit>(d, "txtSrc")->isReadOnly());
         EXPECT_EQ(d.lSelectedRowNum, 6);
         // A pasted line break stays out of the one-line text.
-        d.txtTrn->setPlainText(QStringLiteral("Hallo\nWelt"));
-        d.cmdOK->click();
+        control<QPlainTextEdit>(d, "txtTrn")->setPlainText(QStringLiteral("Hallo\nWelt"));
+        control<QPushButton>(d, "cmdOK")->click();
     });
-    editor.cmdEditValue->click();
+    control<QPushButton>(editor, "cmdEditValue")->click();
     ASSERT_TRUE(entry.seen);
     EXPECT_FALSE(entry.stayedOpen);
     EXPECT_EQ(
         trans(QStringLiteral("Mine")),
         translation(
             {{1, "1"}, {10, "RTL"}, {40, "''Knoepfe"}, {41, "Ja"}, {120, "Hallo Welt"}, {122, "Bereit"}}));
-    EXPECT_EQ(editor.trlGrid1->SelectedRow(), 6);
-    EXPECT_EQ(editor.trlGrid1->CellText(6, frmTranser::kTrans), QStringLiteral("Hallo Welt"));
+    EXPECT_EQ(control<TrellisGrid>(editor, "trlGrid1")->SelectedRow(), 6);
+    EXPECT_EQ(control<TrellisGrid>(editor, "trlGrid1")->CellText(6, frmTranser::kTrans),
+              QStringLiteral("Hallo Welt"));
 
     // Close changes nothing.
     WhenModal<frmTrans> closed([](frmTrans& d) {
-        d.txtTrn->setPlainText(QStringLiteral("discarded"));
-        d.cmdCancel->click();
+        control<QPlainTextEdit>(d, "txtTrn")->setPlainText(QStringLiteral("discarded"));
+        control<QPushButton>(d, "cmdCancel")->click();
     });
-    emit editor.trlGrid1->RowDoubleClick(3, 2);
+    emit control<TrellisGrid>(editor, "trlGrid1")->RowDoubleClick(3, 2);
     EXPECT_TRUE(closed.seen);
     EXPECT_EQ(globals_->gsTransLines.value(41), QStringLiteral("Ja"));
     EXPECT_EQ(trans(QStringLiteral("Mine")).count("discarded"), 0);
@@ -171,9 +173,9 @@ TEST_F(TranslationEditorTest, EmptyRowsOpenNothing) {
     frmTranser editor;
     for (const int r : {2, 4, 99}) {
         WhenModal<frmTrans> entry([](frmTrans&) {});
-        emit editor.trlGrid1->RowDoubleClick(r, 1);
-        editor.trlGrid1->setSelectedRow(r);
-        editor.cmdEditValue->click();
+        emit control<TrellisGrid>(editor, "trlGrid1")->RowDoubleClick(r, 1);
+        control<TrellisGrid>(editor, "trlGrid1")->setSelectedRow(r);
+        control<QPushButton>(editor, "cmdEditValue")->click();
         QApplication::processEvents();
         EXPECT_FALSE(entry.seen) << r;
     }
@@ -181,19 +183,19 @@ TEST_F(TranslationEditorTest, EmptyRowsOpenNothing) {
 
 TEST_F(TranslationEditorTest, ATargetThatFailedToLoadIsNeverSaved) {
     frmTranser editor;
-    choose(editor.cmbTrans, QStringLiteral("Mine"));
+    choose(control<QComboBox>(editor, "cmbTrans"), QStringLiteral("Mine"));
     // The target cannot be read while the grid is filled...
     ASSERT_TRUE(QFile::rename(file(QStringLiteral("Trans/Mine")), file(QStringLiteral("Trans/away"))));
-    editor.cmdLoad->click();
+    control<QPushButton>(editor, "cmdLoad")->click();
     ASSERT_TRUE(QFile::rename(file(QStringLiteral("Trans/away")), file(QStringLiteral("Trans/Mine"))));
     EXPECT_FALSE(editor.TargetLoaded());
-    EXPECT_EQ(editor.trlGrid1->CellText(3, frmTranser::kTrans), QString());
+    EXPECT_EQ(control<TrellisGrid>(editor, "trlGrid1")->CellText(3, frmTranser::kTrans), QString());
 
     // ...so its empty working copy must not go over it.
     answers_.queueMessage(vbOK);
     WhenModal<frmTrans> entry([](frmTrans& d) {
-        d.txtTrn->setPlainText(QStringLiteral("Ja!"));
-        d.cmdOK->click();
+        control<QPlainTextEdit>(d, "txtTrn")->setPlainText(QStringLiteral("Ja!"));
+        control<QPushButton>(d, "cmdOK")->click();
     });
     editor.OpenEntry(3);
     ASSERT_TRUE(entry.seen);
@@ -213,12 +215,12 @@ TEST_F(TranslationEditorTest, NewMakesAUserTranslation) {
         d.chkRTL->setChecked(true);
         d.cmdOK->click();
     });
-    editor.cmdNew->click();
+    control<QPushButton>(editor, "cmdNew")->click();
     ASSERT_TRUE(names.seen);
     EXPECT_FALSE(names.stayedOpen);
     EXPECT_EQ(trans(QStringLiteral("Hebrew")), translation({{1, "1"}, {10, "RTL"}}));
-    EXPECT_EQ(editor.cmbTrans->currentText(), QStringLiteral("Hebrew"));
-    EXPECT_EQ(editor.cmbSource->currentText(), QStringLiteral("English"));
+    EXPECT_EQ(control<QComboBox>(editor, "cmbTrans")->currentText(), QStringLiteral("Hebrew"));
+    EXPECT_EQ(control<QComboBox>(editor, "cmbSource")->currentText(), QStringLiteral("English"));
     EXPECT_TRUE(frmTranser::TransEditable(QStringLiteral("Hebrew")));
     EXPECT_TRUE(frmTranser::IsRTL(QStringLiteral("Hebrew")));
 }
@@ -231,7 +233,7 @@ TEST_F(TranslationEditorTest, NamesTakenOrUnfitAreRefused) {
         d.txtTransFileName->setText(QStringLiteral("mINE"));
         d.cmdOK->click();
     });
-    editor.cmdNew->click();
+    control<QPushButton>(editor, "cmdNew")->click();
     EXPECT_TRUE(taken.stayedOpen);
     ASSERT_EQ(answers_.messages().size(), 1);
     EXPECT_EQ(answers_.messages().at(0).text, QStringLiteral("Translation name already exist"));
@@ -264,7 +266,7 @@ TEST_F(TranslationEditorTest, NamesTakenOrUnfitAreRefused) {
 
 TEST_F(TranslationEditorTest, EditRenamesAndTurnsTheDirection) {
     frmTranser editor;
-    choose(editor.cmbTrans, QStringLiteral("Mine"));
+    choose(control<QComboBox>(editor, "cmbTrans"), QStringLiteral("Mine"));
     WhenModal<frmTransFile> directionOnly([](frmTransFile& d) {
         EXPECT_EQ(d.sNewOrEdit, QStringLiteral("EDIT"));
         EXPECT_EQ(d.sOriginalTransName, QStringLiteral("Mine"));
@@ -273,7 +275,7 @@ TEST_F(TranslationEditorTest, EditRenamesAndTurnsTheDirection) {
         d.chkRTL->setChecked(false);
         d.cmdOK->click();
     });
-    editor.cmdEdit->click();
+    control<QPushButton>(editor, "cmdEdit")->click();
     ASSERT_TRUE(directionOnly.seen);
     EXPECT_EQ(trans(QStringLiteral("Mine")),
               translation({{1, "1"}, {10, "LTR"}, {40, "''Knoepfe"}, {41, "Ja"}, {122, "Bereit"}}));
@@ -283,12 +285,12 @@ TEST_F(TranslationEditorTest, EditRenamesAndTurnsTheDirection) {
         d.txtTransFileName->setText(QStringLiteral("mine"));
         d.cmdOK->click();
     });
-    editor.cmdEdit->click();
+    control<QPushButton>(editor, "cmdEdit")->click();
     EXPECT_FALSE(renamed.stayedOpen);
     EXPECT_EQ(transFolder(), (QStringList{"English", "Src", "mine"}));
     EXPECT_EQ(trans(QStringLiteral("mine")),
               translation({{1, "1"}, {10, "LTR"}, {40, "''Knoepfe"}, {41, "Ja"}, {122, "Bereit"}}));
-    EXPECT_EQ(editor.cmbTrans->currentText(), QStringLiteral("mine"));
+    EXPECT_EQ(control<QComboBox>(editor, "cmbTrans")->currentText(), QStringLiteral("mine"));
 }
 
 TEST_F(TranslationEditorTest, RenamingAFileThatCannotBeReadKeepsIt) {
@@ -298,12 +300,12 @@ TEST_F(TranslationEditorTest, RenamingAFileThatCannotBeReadKeepsIt) {
 
 TEST_F(TranslationEditorTest, BuiltInTranslationsCannotBeEditedOrDeleted) {
     frmTranser editor;
-    choose(editor.cmbTrans, QStringLiteral("Src"));
+    choose(control<QComboBox>(editor, "cmbTrans"), QStringLiteral("Src"));
     answers_.queueMessage(vbOK);
     answers_.queueMessage(vbOK);
     WhenModal<frmTransFile> none([](frmTransFile&) {});
-    editor.cmdEdit->click();
-    editor.cmdDelete->click();
+    control<QPushButton>(editor, "cmdEdit")->click();
+    control<QPushButton>(editor, "cmdDelete")->click();
     QApplication::processEvents();
     EXPECT_FALSE(none.seen);
     ASSERT_EQ(answers_.messages().size(), 2);
@@ -314,12 +316,12 @@ TEST_F(TranslationEditorTest, BuiltInTranslationsCannotBeEditedOrDeleted) {
 
 TEST_F(TranslationEditorTest, DeleteRemovesAUserTranslationWithoutAQuestion) {
     frmTranser editor;
-    choose(editor.cmbTrans, QStringLiteral("Mine"));
-    editor.cmdDelete->click();
+    choose(control<QComboBox>(editor, "cmbTrans"), QStringLiteral("Mine"));
+    control<QPushButton>(editor, "cmdDelete")->click();
     EXPECT_TRUE(answers_.messages().isEmpty());
     EXPECT_EQ(transFolder(), (QStringList{"English", "Src"}));
-    EXPECT_EQ(editor.cmbSource->currentText(), QStringLiteral("Src"));
-    EXPECT_EQ(editor.cmbTrans->currentText(), QStringLiteral("English"));
+    EXPECT_EQ(control<QComboBox>(editor, "cmbSource")->currentText(), QStringLiteral("Src"));
+    EXPECT_EQ(control<QComboBox>(editor, "cmbTrans")->currentText(), QStringLiteral("English"));
 }
 
 // Renames never lose the file: the old one goes only when it is another file
@@ -361,9 +363,9 @@ TEST_F(TranslationEditorTest, TheTranslationInUseIsDeletedOnlyAfterAQuestion) {
     ASSERT_TRUE(appSettings(QStringLiteral("Language"))
                     .SetRegistryValue(QStringLiteral("Select"), QStringLiteral("Mine")));
     frmTranser editor;
-    choose(editor.cmbTrans, QStringLiteral("Mine"));
+    choose(control<QComboBox>(editor, "cmbTrans"), QStringLiteral("Mine"));
     answers_.queueMessage(vbNo);
-    editor.cmdDelete->click();
+    control<QPushButton>(editor, "cmdDelete")->click();
     ASSERT_EQ(answers_.messages().size(), 1);
     EXPECT_TRUE(answers_.messages().first().yesNo);
     EXPECT_TRUE(
@@ -371,7 +373,7 @@ TEST_F(TranslationEditorTest, TheTranslationInUseIsDeletedOnlyAfterAQuestion) {
     EXPECT_EQ(transFolder(), (QStringList{"English", "Mine", "Src"}));
 
     answers_.queueMessage(vbYes);
-    editor.cmdDelete->click();
+    control<QPushButton>(editor, "cmdDelete")->click();
     EXPECT_EQ(answers_.messages().size(), 2);
     EXPECT_EQ(transFolder(), (QStringList{"English", "Src"}));
     // The program shows its English texts from the next start on.
@@ -383,14 +385,14 @@ TEST_F(TranslationEditorTest, TheTranslationInUseIsRenamedOnlyAfterAQuestionAndS
     ASSERT_TRUE(appSettings(QStringLiteral("Language"))
                     .SetRegistryValue(QStringLiteral("Select"), QStringLiteral("Mine")));
     frmTranser editor;
-    choose(editor.cmbTrans, QStringLiteral("Mine"));
+    choose(control<QComboBox>(editor, "cmbTrans"), QStringLiteral("Mine"));
     const auto rename = [&](short answer) {
         answers_.queueMessage(answer);
         WhenModal<frmTransFile> dialog([](frmTransFile& d) {
             d.txtTransFileName->setText(QStringLiteral("Meine"));
             d.cmdOK->click();
         });
-        editor.cmdEdit->click();
+        control<QPushButton>(editor, "cmdEdit")->click();
         return dialog.stayedOpen;
     };
     // No: the dialog stays with its name, nothing changes.
@@ -409,7 +411,7 @@ TEST_F(TranslationEditorTest, TheTranslationInUseIsRenamedOnlyAfterAQuestionAndS
         d.chkRTL->setChecked(true);
         d.cmdOK->click();
     });
-    editor.cmdEdit->click();
+    control<QPushButton>(editor, "cmdEdit")->click();
     EXPECT_EQ(answers_.messages().size(), 2);
     EXPECT_TRUE(frmTranser::IsRTL(QStringLiteral("Meine")));
 }

@@ -3,6 +3,7 @@
 #include "desktop/settings/frmAnsweringMode.h"
 #include "desktop/settings/frmGreetCreator.h"
 #include "tests/desktop/gallery/Gallery.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,40 +20,41 @@ namespace {
 
 std::unique_ptr<QWidget> answeringMode(int tab, bool answering) {
     auto window = std::make_unique<frmAnsweringMode>();
-    window->TabControl1->setCurrentIndex(tab);
-    window->chkRunAnsIfNotAnswered->setChecked(answering);
+    test::control<QTabWidget>(*window, "TabControl1")->setCurrentIndex(tab);
+    test::control<QCheckBox>(*window, "chkRunAnsIfNotAnswered")->setChecked(answering);
     return window;
 }
 
 // The ending page with silence ending and trimming a recorded whole call.
 std::unique_ptr<QWidget> wholeCallSilence() {
     auto window = std::make_unique<frmAnsweringMode>();
-    window->TabControl1->setCurrentIndex(1);
-    window->txtListRecMoreThen->setText(QStringLiteral("15"));
-    window->chkDropIfSilnceRec->setChecked(true);
-    window->txtSilenceSecRec->setText(QStringLiteral("30"));
-    window->cSliderSilenceRec->setValue(35);
-    window->chkRecCutTheSilense->setChecked(true);
+    test::control<QTabWidget>(*window, "TabControl1")->setCurrentIndex(1);
+    test::control<QLineEdit>(*window, "txtListRecMoreThen")->setText(QStringLiteral("15"));
+    test::control<QCheckBox>(*window, "chkDropIfSilnceRec")->setChecked(true);
+    test::control<QLineEdit>(*window, "txtSilenceSecRec")->setText(QStringLiteral("30"));
+    test::control<cSlider>(*window, "cSliderSilenceRec")->setValue(35);
+    test::control<QCheckBox>(*window, "chkRecCutTheSilense")->setChecked(true);
     return window;
 }
 
 // A microphone take in progress, 42 seconds in.
 std::unique_ptr<QWidget> greetingFromTheMicrophone() {
     auto window = std::make_unique<frmGreetCreator>();
-    window->txtGreetingName->setText(QStringLiteral("Evening greeting"));
-    window->cmdRec->setEnabled(false);
-    window->lblRec->setEnabled(true);
-    window->ProgressBarRec->setValue(42);
+    test::control<QLineEdit>(*window, "txtGreetingName")->setText(QStringLiteral("Evening greeting"));
+    test::control<QPushButton>(*window, "cmdRec")->setEnabled(false);
+    test::control<QLabel>(*window, "lblRec")->setEnabled(true);
+    test::control<QProgressBar>(*window, "ProgressBarRec")->setValue(42);
     return window;
 }
 
 std::unique_ptr<QWidget> greetingFromAText() {
     auto window = std::make_unique<frmGreetCreator>();
-    window->txtGreetingName->setText(QStringLiteral("Holiday"));
-    window->ptnTTS->setChecked(true);
+    test::control<QLineEdit>(*window, "txtGreetingName")->setText(QStringLiteral("Holiday"));
+    test::control<QRadioButton>(*window, "ptnTTS")->setChecked(true);
     window->SetSourceControls();
-    window->txtTTS->setPlainText(QStringLiteral(
-        "Hello, you have reached the office. We are away until Monday; please leave a message."));
+    test::control<QPlainTextEdit>(*window, "txtTTS")
+        ->setPlainText(QStringLiteral(
+            "Hello, you have reached the office. We are away until Monday; please leave a message."));
     return window;
 }
 

@@ -12,6 +12,7 @@
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "tests/desktop/gallery/Gallery.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QDate>
 #include <QEventLoop>
@@ -76,8 +77,8 @@ std::unique_ptr<QWidget> saveTo() {
 // The search window after a search over the whole data folder.
 std::unique_ptr<QWidget> searchResults(const QString& name, const QString& number) {
     auto window = std::make_unique<frmSearch>();
-    window->txtCallerName->setText(name);
-    window->txtCallerNumber->setText(number);
+    test::control<QLineEdit>(*window, "txtCallerName")->setText(name);
+    test::control<QLineEdit>(*window, "txtCallerNumber")->setText(number);
     window->cmdSearch_Click();
     QEventLoop loop;
     QTimer poll;
@@ -88,7 +89,7 @@ std::unique_ptr<QWidget> searchResults(const QString& name, const QString& numbe
     poll.start(5);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
-    window->trlGrid1->setSelectedRow(1);
+    test::control<TrellisGrid>(*window, "trlGrid1")->setSelectedRow(1);
     return window;
 }
 

@@ -4,6 +4,7 @@
 #include "desktop/contacts/frmContactList.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "tests/desktop/gallery/Gallery.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/SampleContact.h"
 
 #include <QCheckBox>
@@ -100,8 +101,8 @@ std::unique_ptr<QWidget> newCard() {
     prepareContacts();
     auto card = std::make_unique<frmContact>();
     card->NewOrEdit = QStringLiteral("NEW");
-    card->txtCallerName->setText(QStringLiteral("Carol Test"));
-    card->txtCallerNumber->setText(QStringLiteral("5553344"));
+    test::control<QLineEdit>(*card, "txtCallerName")->setText(QStringLiteral("Carol Test"));
+    test::control<QLineEdit>(*card, "txtCallerNumber")->setText(QStringLiteral("5553344"));
     return card;
 }
 

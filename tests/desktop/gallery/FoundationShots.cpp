@@ -9,6 +9,7 @@
 #include "desktop/foundation/frmTransFile.h"
 #include "desktop/foundation/frmTranser.h"
 #include "tests/desktop/gallery/Gallery.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -70,7 +71,7 @@ std::unique_ptr<QWidget> textBox(bool withBalloon) {
 
 std::unique_ptr<QWidget> journalViewer(int kind) {
     auto viewer = std::make_unique<frmLog>();
-    viewer->cmbWhatToShow->setCurrentIndex(kind);
+    test::control<QComboBox>(*viewer, "cmbWhatToShow")->setCurrentIndex(kind);
     return viewer;
 }
 
@@ -85,13 +86,11 @@ std::unique_ptr<QWidget> translator(const QString& source, const QString& target
 std::unique_ptr<QWidget> entryEditor() {
     // The editor only lends its cells; it goes when the entry window is made.
     auto editor = translator(QStringLiteral("English"), QStringLiteral("Deutsch"), 1);
-    auto* grid = static_cast<frmTranser*>(editor.get())->trlGrid1;
+    auto* grid = test::control<TrellisGrid>(*editor, "trlGrid1");
     auto entry = std::make_unique<frmTrans>(nullptr);
     const int row = 4;
-    entry->lblCode->setText(grid->CellText(row, frmTranser::kCode));
-    entry->lblCat->setText(grid->CellText(row, frmTranser::kCategory));
-    entry->txtSrc->setPlainText(grid->CellText(row, frmTranser::kSource));
-    entry->txtTrn->setPlainText(grid->CellText(row, frmTranser::kTrans));
+    entry->ShowEntry(grid->CellText(row, frmTranser::kCode), grid->CellText(row, frmTranser::kCategory),
+                     grid->CellText(row, frmTranser::kSource), grid->CellText(row, frmTranser::kTrans));
     return entry;
 }
 

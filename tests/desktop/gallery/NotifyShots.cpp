@@ -8,6 +8,7 @@
 #include "desktop/notify/frmSmtp.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/gallery/Gallery.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -45,8 +46,8 @@ std::unique_ptr<QWidget> events(int tab, bool personal, bool missingSound = fals
     auto window = std::make_unique<frmEvents>();
     window->TabControl1->SelectTab(tab);
     if (tab == 1) {
-        window->chkPlayIn_IC->setChecked(true);
-        window->chkSayInCall_IC->setChecked(true);
+        test::control<QCheckBox>(*window, "chkPlayIn_IC")->setChecked(true);
+        test::control<QCheckBox>(*window, "chkSayInCall_IC")->setChecked(true);
     }
     return window;
 }
@@ -62,7 +63,7 @@ std::unique_ptr<QWidget> forward(int tab) {
         QStringLiteral("/usr/local/bin/log-call \"<CALLER_NAME>\" \"<CALLER_NUMBER>\" <DATE>"));
     auto window = std::make_unique<frmForward>();
     window->TabControl1->SelectTab(tab);
-    window->lblMailTester->setText(gsTextTable(981));
+    test::control<QLabel>(*window, "lblMailTester")->setText(gsTextTable(981));
     return window;
 }
 

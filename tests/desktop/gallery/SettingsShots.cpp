@@ -5,6 +5,7 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/telephony/Tapi.h"
 #include "tests/desktop/gallery/Gallery.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -78,9 +79,10 @@ std::vector<Shot> settingsShots() {
         {QStringLiteral("frmProperties-devices-missing"), [] { return settingsPage("2", true); }});
     shots.push_back({QStringLiteral("frmCallerID"), [] {
                          auto dialog = std::make_unique<frmCallerID>();
-                         dialog->cmbCallerIDMode->setCurrentIndex(1);
-                         dialog->txtScenario->setPlainText(
-                             QStringLiteral("'Reset the modem, then ask for caller ID\nATZ\nAT+VCID=1"));
+                         test::control<QComboBox>(*dialog, "cmbCallerIDMode")->setCurrentIndex(1);
+                         test::control<QPlainTextEdit>(*dialog, "txtScenario")
+                             ->setPlainText(
+                                 QStringLiteral("'Reset the modem, then ask for caller ID\nATZ\nAT+VCID=1"));
                          dialog->AppendReport(QStringLiteral("Results for - Device Name: Simulated Line 1\r\n"
                                                              "Port: 1\r\nATZ\r\r\nOK\r\nAT+VCID=1\r\r\nOK\r\n"
                                                              "\r\nRING\r\n\r\nNMBR = 5551234\r\n"));
@@ -88,7 +90,7 @@ std::vector<Shot> settingsShots() {
                      }});
     shots.push_back({QStringLiteral("frmCallerID-telephony"), [] {
                          auto dialog = std::make_unique<frmCallerID>();
-                         dialog->cmbCallerIDMode->setCurrentIndex(0);
+                         test::control<QComboBox>(*dialog, "cmbCallerIDMode")->setCurrentIndex(0);
                          return dialog;
                      }});
     return shots;

@@ -9,6 +9,7 @@
 #include "desktop/startup/frmProc.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/gallery/Gallery.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/FakeSystemctl.h"
 
 #include <QComboBox>
@@ -109,13 +110,13 @@ std::unique_ptr<QWidget> callController(const QString& status, bool recording, c
     setStatus(status, recording);
     auto window = std::make_unique<frmLineDisplay>(serviceLink());
     if (withCaller) {
-        window->lblCallerNameInf->setText(QStringLiteral("Ann Example"));
-        window->lblCallerNumberInf->setText(QStringLiteral("5551234"));
-        window->lblContactInf->setText(QStringLiteral("Ann"));
+        test::control<QLabel>(*window, "lblCallerNameInf")->setText(QStringLiteral("Ann Example"));
+        test::control<QLabel>(*window, "lblCallerNumberInf")->setText(QStringLiteral("5551234"));
+        test::control<QLabel>(*window, "lblContactInf")->setText(QStringLiteral("Ann"));
         if (const auto photo = loadContactPicture(samplePicture()))
-            window->imgContactPic->setPixmap(*photo);
+            test::control<QLabel>(*window, "imgContactPic")->setPixmap(*photo);
     }
-    window->trlStatusBar1->setPanelText(1, text);
+    test::control<TrellisStatusBar>(*window, "trlStatusBar1")->setPanelText(1, text);
     setStatus(QStringLiteral("NOTHING"), false);
     return window;
 }
@@ -127,9 +128,10 @@ std::unique_ptr<QWidget> dialler(bool dialling) {
     list.close();
     auto window = std::make_unique<frmDialer>(serviceLink());
     if (dialling) {
-        window->cndSend->setEnabled(false);
-        window->cmdRecCall->setEnabled(false);
-        window->trlStatusBar1->setPanelText(1, gsTextTable(366) + QStringLiteral(" 5551234"));
+        test::control<QPushButton>(*window, "cndSend")->setEnabled(false);
+        test::control<QPushButton>(*window, "cmdRecCall")->setEnabled(false);
+        test::control<TrellisStatusBar>(*window, "trlStatusBar1")
+            ->setPanelText(1, gsTextTable(366) + QStringLiteral(" 5551234"));
     }
     return window;
 }

@@ -12,6 +12,7 @@
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/pictures/SharedImages.h"
 #include "tests/desktop/mainwindow/CallsListFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
 #include "tests/support/StandInOpener.h"
 
@@ -413,7 +414,7 @@ TEST_F(MenuCommandsTest, AboutAndTheWebJournalOpenModal) {
     int shownKind = -1;
     whenModal([&shownKind](QWidget* modal) {
         if (auto* journal = qobject_cast<frmLog*>(modal))
-            shownKind = journal->cmbWhatToShow->currentIndex();
+            shownKind = control<QComboBox>(*journal, "cmbWhatToShow")->currentIndex();
         modal->close();
     });
     click(QStringLiteral("cpLogWeb-Server"));

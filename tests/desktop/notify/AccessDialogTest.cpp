@@ -6,6 +6,7 @@
 #include "desktop/notify/frmAccess.h"
 #include "platform/channel/uDi.h"
 #include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
 #include "tests/support/StandInOpener.h"
 
@@ -54,10 +55,10 @@ protected:
         return heard_;
     }
     void protectedWeb(frmAccess& dialog, const QString& port) {
-        dialog.chkAllowWWWRemoteAccess->setChecked(true);
-        dialog.txtWWWPort->setText(port);
-        dialog.chkWWWProtect->setChecked(true);
-        dialog.txtWWWUserName->setText("owner");
+        control<QCheckBox>(dialog, "chkAllowWWWRemoteAccess")->setChecked(true);
+        control<QLineEdit>(dialog, "txtWWWPort")->setText(port);
+        control<QCheckBox>(dialog, "chkWWWProtect")->setChecked(true);
+        control<QLineEdit>(dialog, "txtWWWUserName")->setText("owner");
         dialog.webPassword()->box()->setText("pw");
         emit dialog.webPassword()->box()->textEdited("pw");
     }
@@ -80,17 +81,17 @@ TEST_F(AccessDialogTest, TheElevenValuesAreShownAndWrittenBack) {
     for (const auto& [subkey, name, text] : rows)
         setValue(subkey, name, text);
     frmAccess dialog;
-    EXPECT_EQ(dialog.txtWWWPort->text(), "8088");
-    EXPECT_EQ(dialog.cmbConfirmDigit->currentText(), "*");
-    EXPECT_EQ(dialog.txtAccessCallerNumber->text(), "5551234");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtWWWPort")->text(), "8088");
+    EXPECT_EQ(control<QComboBox>(dialog, "cmbConfirmDigit")->currentText(), "*");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtAccessCallerNumber")->text(), "5551234");
     // Secrets are never put back into their boxes.
-    EXPECT_EQ(dialog.txtWWWPass->text(), "");
-    EXPECT_EQ(dialog.txtDigitsToEnter->text(), "");
-    EXPECT_EQ(dialog.txtWWWPass->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dialog.txtDigitsToEnter->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtWWWPass")->text(), "");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtDigitsToEnter")->text(), "");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtWWWPass")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtDigitsToEnter")->echoMode(), QLineEdit::Password);
     for (const auto& [subkey, name, text] : rows)
         setValue(subkey, name, "x");
-    dialog.cmdOk->click();
+    control<QPushButton>(dialog, "cmdOk")->click();
     for (const auto& [subkey, name, text] : rows)
         EXPECT_EQ(value(subkey, name), text) << qPrintable(name);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -108,7 +109,7 @@ TEST_F(AccessDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
     emptyKey(kWeb);
     emptyKey(kPhone);
     frmAccess dialog;
-    dialog.cmdOk->click();
+    control<QPushButton>(dialog, "cmdOk")->click();
     using Values = QMap<QString, QString>;
     EXPECT_EQ(storedValues(kWeb), (Values{{"chkAllowWWWRemoteAccess", "0"},
                                           {"txtWWWPort", "80"},
@@ -125,7 +126,7 @@ TEST_F(AccessDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
 
 TEST_F(AccessDialogTest, OkWithTheWebOffSendsCloseWebEvenWhenNothingChanged) {
     frmAccess dialog;
-    dialog.cmdOk->click();
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(heard(1), QStringList{"CLOSE_WEB"});
     EXPECT_EQ(panelImage(2), SharedImage::WebOff);
     EXPECT_EQ(panelImage(1), SharedImage::PhoneAccessOff);
@@ -137,12 +138,12 @@ TEST_F(AccessDialogTest, OkWithTheWebOffSendsCloseWebEvenWhenNothingChanged) {
 TEST_F(AccessDialogTest, OkWithAnEmptyPortStoresEightyAndAMissingPortLoadsEmpty) {
     deleteValue(kWeb, "txtWWWPort");
     frmAccess dialog;
-    EXPECT_EQ(dialog.txtWWWPort->text(), "");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtWWWPort")->text(), "");
     protectedWeb(dialog, "");
     answers_.queueMessage(vbYes); // port 80 needs the administrator's rights
-    dialog.cmdOk->click();
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(messageTexts(), QStringList{mdlFunctions::InsertParam(gsTextTable(986), "80")});
-    EXPECT_EQ(dialog.txtWWWPort->text(), "80");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtWWWPort")->text(), "80");
     EXPECT_EQ(value(kWeb, "txtWWWPort"), "80");
 }
 
@@ -177,15 +178,15 @@ TEST_F(AccessDialogTest, WebValuesAreCheckedBeforeTheyReachTheService) {
         for (short a : c.answers)
             answers_.queueMessage(a);
         frmAccess dialog;
-        dialog.chkAllowWWWRemoteAccess->setChecked(true);
-        dialog.txtWWWPort->setText(c.port);
-        dialog.chkWWWProtect->setChecked(c.protect);
-        dialog.txtWWWUserName->setText(c.user);
+        control<QCheckBox>(dialog, "chkAllowWWWRemoteAccess")->setChecked(true);
+        control<QLineEdit>(dialog, "txtWWWPort")->setText(c.port);
+        control<QCheckBox>(dialog, "chkWWWProtect")->setChecked(c.protect);
+        control<QLineEdit>(dialog, "txtWWWUserName")->setText(c.user);
         if (*c.password) {
-            dialog.txtWWWPass->setText(c.password);
-            emit dialog.txtWWWPass->textEdited(c.password);
+            control<QLineEdit>(dialog, "txtWWWPass")->setText(c.password);
+            emit control<QLineEdit>(dialog, "txtWWWPass")->textEdited(c.password);
         }
-        dialog.cmdOk->click();
+        control<QPushButton>(dialog, "cmdOk")->click();
         const QStringList texts = messageTexts();
         if (c.firstText) {
             ASSERT_FALSE(texts.isEmpty()) << c.name;
@@ -204,8 +205,8 @@ TEST_F(AccessDialogTest, WebValuesAreCheckedBeforeTheyReachTheService) {
 TEST_F(AccessDialogTest, TestStoresTheWebValuesRestartsTheServerAndOpensTheLoopbackAddress) {
     frmAccess dialog;
     protectedWeb(dialog, "8099");
-    dialog.chkAllowRemoteAccess->setChecked(true);
-    dialog.cmdTest->click();
+    control<QCheckBox>(dialog, "chkAllowRemoteAccess")->setChecked(true);
+    control<QPushButton>(dialog, "cmdTest")->click();
     EXPECT_EQ(heard(1), QStringList{"OPEN_WEB"});
     EXPECT_EQ(browsed_, QList<QUrl>{QUrl("http://127.0.0.1:8099/")});
     EXPECT_EQ(value(kWeb, "txtWWWPort"), "8099");
@@ -223,9 +224,9 @@ TEST_F(AccessDialogTest, ThePortRangeIsCheckedWithWebAccessOff) {
         setValue(kWeb, "txtWWWPort", "1234");
         answers_ = QueuedDialogAnswers();
         frmAccess dialog;
-        dialog.chkAllowWWWRemoteAccess->setChecked(false);
-        dialog.txtWWWPort->setText(port);
-        dialog.cmdOk->click();
+        control<QCheckBox>(dialog, "chkAllowWWWRemoteAccess")->setChecked(false);
+        control<QLineEdit>(dialog, "txtWWWPort")->setText(port);
+        control<QPushButton>(dialog, "cmdOk")->click();
         EXPECT_EQ(messageTexts(), QStringList{gsTextTable(985)}) << port;
         EXPECT_EQ(value(kWeb, "txtWWWPort"), "1234") << port;
         EXPECT_NE(dialog.result(), QDialog::Accepted) << port;
@@ -234,9 +235,9 @@ TEST_F(AccessDialogTest, ThePortRangeIsCheckedWithWebAccessOff) {
     // A low port asks nothing while the server stays off.
     answers_ = QueuedDialogAnswers();
     frmAccess dialog;
-    dialog.chkAllowWWWRemoteAccess->setChecked(false);
-    dialog.txtWWWPort->setText("80");
-    dialog.cmdOk->click();
+    control<QCheckBox>(dialog, "chkAllowWWWRemoteAccess")->setChecked(false);
+    control<QLineEdit>(dialog, "txtWWWPort")->setText("80");
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_TRUE(messageTexts().isEmpty());
     EXPECT_EQ(value(kWeb, "txtWWWPort"), "80");
 }
@@ -248,7 +249,7 @@ TEST_F(AccessDialogTest, TestSaysSoWhenNoBrowserCouldBeOpened) {
     });
     frmAccess dialog;
     protectedWeb(dialog, "8099");
-    dialog.cmdTest->click();
+    control<QPushButton>(dialog, "cmdTest")->click();
     EXPECT_EQ(browsed_, QList<QUrl>{QUrl("http://127.0.0.1:8099/")});
     EXPECT_EQ(messageTexts(),
               QStringList{mdlFunctions::InsertParam(gsTextTable(877), "http://127.0.0.1:8099/")});
@@ -266,7 +267,7 @@ TEST_F(AccessDialogTest, TestWaitsForTheOpenersAnswer) {
         opener.exitWith(status);
         frmAccess dialog;
         protectedWeb(dialog, "8099");
-        dialog.cmdTest->click();
+        control<QPushButton>(dialog, "cmdTest")->click();
         EXPECT_TRUE(messageTexts().isEmpty());
         ASSERT_TRUE(zolt::test::waitUntil([] { return qApp->findChildren<QProcess*>().isEmpty(); }));
         EXPECT_EQ(opener.links(), QStringList{pages});
@@ -286,7 +287,7 @@ TEST_F(AccessDialogTest, TestOpensNoBrowserWhenTheChannelCannotBeReached) {
     ScopedNeighbour<ServiceLink> scope(unreachable);
     frmAccess dialog;
     protectedWeb(dialog, "8099");
-    dialog.cmdTest->click();
+    control<QPushButton>(dialog, "cmdTest")->click();
     EXPECT_EQ(unreachable.calls.filter("SendProcess"), QStringList{"SendProcess(OPEN_WEB)"});
     EXPECT_TRUE(browsed_.isEmpty());
     EXPECT_EQ(value(kWeb, "txtWWWPort"), "8099");
@@ -294,14 +295,22 @@ TEST_F(AccessDialogTest, TestOpensNoBrowserWhenTheChannelCannotBeReached) {
 
 TEST_F(AccessDialogTest, EnablingRulesFollowTheirSwitchesAndTheSwitchesTheyDependOn) {
     frmAccess dialog;
-    const QList<QWidget*> phone = {
-        dialog.lblDigitToEnter,  dialog.txtDigitsToEnter, dialog.chkAllowCallerNameNumAccess,
-        dialog.cmdEditVoiceMenu, dialog.lblConfirmDigit,  dialog.cmbConfirmDigit};
-    const QList<QWidget*> caller = {dialog.lblAccessCallerName, dialog.txtAccessCallerName,
-                                    dialog.lblAccessCallerNumber, dialog.txtAccessCallerNumber};
-    const QList<QWidget*> web = {dialog.lblOpenPort, dialog.txtWWWPort, dialog.chkWWWProtect, dialog.cmdTest};
-    const QList<QWidget*> login = {dialog.lblUserName, dialog.txtWWWUserName, dialog.lblPass,
-                                   dialog.txtWWWPass};
+    const QList<QWidget*> phone = {control<QLabel>(dialog, "lblDigitToEnter"),
+                                   control<QLineEdit>(dialog, "txtDigitsToEnter"),
+                                   control<QCheckBox>(dialog, "chkAllowCallerNameNumAccess"),
+                                   control<QPushButton>(dialog, "cmdEditVoiceMenu"),
+                                   control<QLabel>(dialog, "lblConfirmDigit"),
+                                   control<QComboBox>(dialog, "cmbConfirmDigit")};
+    const QList<QWidget*> caller = {control<QLabel>(dialog, "lblAccessCallerName"),
+                                    control<QLineEdit>(dialog, "txtAccessCallerName"),
+                                    control<QLabel>(dialog, "lblAccessCallerNumber"),
+                                    control<QLineEdit>(dialog, "txtAccessCallerNumber")};
+    const QList<QWidget*> web = {
+        control<QLabel>(dialog, "lblOpenPort"), control<QLineEdit>(dialog, "txtWWWPort"),
+        control<QCheckBox>(dialog, "chkWWWProtect"), control<QPushButton>(dialog, "cmdTest")};
+    const QList<QWidget*> login = {
+        control<QLabel>(dialog, "lblUserName"), control<QLineEdit>(dialog, "txtWWWUserName"),
+        control<QLabel>(dialog, "lblPass"), control<QLineEdit>(dialog, "txtWWWPass")};
     struct Case {
         bool phoneOn, callerOn, webOn, protectOn;
     };
@@ -309,10 +318,10 @@ TEST_F(AccessDialogTest, EnablingRulesFollowTheirSwitchesAndTheSwitchesTheyDepen
                                      {false, true, false, true},
                                      {true, false, true, false},
                                      {false, false, false, false}}) {
-        dialog.chkAllowCallerNameNumAccess->setChecked(c.callerOn);
-        dialog.chkAllowRemoteAccess->setChecked(c.phoneOn);
-        dialog.chkWWWProtect->setChecked(c.protectOn);
-        dialog.chkAllowWWWRemoteAccess->setChecked(c.webOn);
+        control<QCheckBox>(dialog, "chkAllowCallerNameNumAccess")->setChecked(c.callerOn);
+        control<QCheckBox>(dialog, "chkAllowRemoteAccess")->setChecked(c.phoneOn);
+        control<QCheckBox>(dialog, "chkWWWProtect")->setChecked(c.protectOn);
+        control<QCheckBox>(dialog, "chkAllowWWWRemoteAccess")->setChecked(c.webOn);
         for (QWidget* w : phone)
             EXPECT_EQ(w->isEnabled(), c.phoneOn) << qPrintable(w->objectName());
         for (QWidget* w : caller)
@@ -327,42 +336,42 @@ TEST_F(AccessDialogTest, EnablingRulesFollowTheirSwitchesAndTheSwitchesTheyDepen
 TEST_F(AccessDialogTest, AnUnknownConfirmDigitIsStoredEmpty) {
     setValue(kPhone, "cmbConfirmDigit", "A");
     frmAccess dialog;
-    EXPECT_EQ(dialog.cmbConfirmDigit->currentIndex(), -1);
+    EXPECT_EQ(control<QComboBox>(dialog, "cmbConfirmDigit")->currentIndex(), -1);
     QStringList items;
-    for (int i = 0; i < dialog.cmbConfirmDigit->count(); ++i)
-        items << dialog.cmbConfirmDigit->itemText(i);
+    for (int i = 0; i < control<QComboBox>(dialog, "cmbConfirmDigit")->count(); ++i)
+        items << control<QComboBox>(dialog, "cmbConfirmDigit")->itemText(i);
     EXPECT_EQ(items, QString("0,1,2,3,4,5,6,7,8,9,*,#").split(','));
-    dialog.cmdOk->click();
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(value(kPhone, "cmbConfirmDigit"), "");
 }
 
 TEST_F(AccessDialogTest, ThePortBoxTakesDigitsOnly) {
     frmAccess dialog;
     dialog.show();
-    dialog.chkAllowWWWRemoteAccess->setChecked(true);
-    dialog.txtWWWPort->clear();
-    QTest::keyClicks(dialog.txtWWWPort, "8x");
+    control<QCheckBox>(dialog, "chkAllowWWWRemoteAccess")->setChecked(true);
+    control<QLineEdit>(dialog, "txtWWWPort")->clear();
+    QTest::keyClicks(control<QLineEdit>(dialog, "txtWWWPort"), "8x");
     ASSERT_NE(dialog.portBalloon()->balloon(), nullptr);
     EXPECT_EQ(dialog.portBalloon()->balloon()->title(), gsTextTable(15));
-    QTest::keyClicks(dialog.txtWWWPort, "0");
-    EXPECT_EQ(dialog.txtWWWPort->text(), "80");
+    QTest::keyClicks(control<QLineEdit>(dialog, "txtWWWPort"), "0");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtWWWPort")->text(), "80");
 }
 
 TEST_F(AccessDialogTest, HelpFollowsTheTabVoiceMenuAndCancelWriteNothing) {
     frmAccess dialog;
-    dialog.cmdHelp->click();
+    control<QPushButton>(dialog, "cmdHelp")->click();
     dialog.TabControl1->SelectTab(2);
-    dialog.cmdHelp->click();
+    control<QPushButton>(dialog, "cmdHelp")->click();
     ASSERT_EQ(helpPages_.size(), 2);
     EXPECT_TRUE(helpPages_[0].toLocalFile().endsWith("/Help/VoiceMailBox.htm"));
     EXPECT_TRUE(helpPages_[1].toLocalFile().endsWith("/Help/AccessFromInternet.htm"));
     RecordingAnsweringSettings answering;
     ScopedNeighbour<AnsweringSettings> scope(answering);
-    dialog.chkAllowRemoteAccess->setChecked(true);
-    dialog.cmdEditVoiceMenu->click();
+    control<QCheckBox>(dialog, "chkAllowRemoteAccess")->setChecked(true);
+    control<QPushButton>(dialog, "cmdEditVoiceMenu")->click();
     EXPECT_EQ(answering.calls, QStringList{"ShowVoiceMenu()"});
-    dialog.chkAllowRemoteAccess->setChecked(true);
-    dialog.cmdCancel->click();
+    control<QCheckBox>(dialog, "chkAllowRemoteAccess")->setChecked(true);
+    control<QPushButton>(dialog, "cmdCancel")->click();
     EXPECT_EQ(value(kPhone, "chkAllowRemoteAccess"), "0");
     QTest::qWait(50);
     EXPECT_TRUE(heard_.isEmpty());

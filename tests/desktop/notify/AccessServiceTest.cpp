@@ -6,6 +6,7 @@
 #include "desktop/notify/frmAccess.h"
 #include "platform/channel/uDi.h"
 #include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 
@@ -91,12 +92,12 @@ TEST_F(AccessServiceTest, OkRestartsAndStopsTheServicesWebServer) {
     const quint16 second = zolt::test::unusedPort();
     {
         frmAccess dialog;
-        dialog.txtWWWPort->setText(QString::number(second));
-        dialog.chkWWWProtect->setChecked(true);
-        dialog.txtWWWUserName->setText("owner");
-        dialog.txtWWWPass->setText("pw");
-        emit dialog.txtWWWPass->textEdited("pw");
-        dialog.cmdOk->click();
+        control<QLineEdit>(dialog, "txtWWWPort")->setText(QString::number(second));
+        control<QCheckBox>(dialog, "chkWWWProtect")->setChecked(true);
+        control<QLineEdit>(dialog, "txtWWWUserName")->setText("owner");
+        control<QLineEdit>(dialog, "txtWWWPass")->setText("pw");
+        emit control<QLineEdit>(dialog, "txtWWWPass")->textEdited("pw");
+        control<QPushButton>(dialog, "cmdOk")->click();
         ASSERT_EQ(dialog.result(), QDialog::Accepted);
     }
     EXPECT_TRUE(zolt::test::waitUntil([&] { return getStatus(second) == 401; }, 10s)) << journals();
@@ -106,8 +107,8 @@ TEST_F(AccessServiceTest, OkRestartsAndStopsTheServicesWebServer) {
     // Switched off, the server stops and the service notes it.
     {
         frmAccess dialog;
-        dialog.chkAllowWWWRemoteAccess->setChecked(false);
-        dialog.cmdOk->click();
+        control<QCheckBox>(dialog, "chkAllowWWWRemoteAccess")->setChecked(false);
+        control<QPushButton>(dialog, "cmdOk")->click();
     }
     EXPECT_TRUE(zolt::test::waitUntil([&] { return getStatus(second) == 0; }, 10s));
     EXPECT_TRUE(zolt::test::waitUntil([&] { return value(kWeb, "chkAllowWWWRemoteAccess") == "0"; }, 5s));

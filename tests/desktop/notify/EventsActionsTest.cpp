@@ -5,6 +5,7 @@
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/notify/frmEvents.h"
 #include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,15 +44,15 @@ protected:
 
 TEST_F(EventsActionsTest, DisplayTestShowsTheBalloonOrThePopupAsThePageSays) {
     frmEvents dialog;
-    dialog.chkViewCD_IC->setChecked(true);
-    dialog.cmbCallDisplayStyleIncomming->setCurrentIndex(1);
+    control<QCheckBox>(dialog, "chkViewCD_IC")->setChecked(true);
+    control<QComboBox>(dialog, "cmbCallDisplayStyleIncomming")->setCurrentIndex(1);
     dialog.lblTry_IC_Click();
     EXPECT_EQ(main_.calls.filter("DisplayBallon"),
               QStringList{"DisplayBallonCallSetails(" + gsTextTable(802) + "|" + gsTextTable(286) + ")"});
     EXPECT_TRUE(link_.calls.filter("ShowMessenger").isEmpty());
 
-    dialog.chkViewCD_DC->setChecked(true);
-    dialog.cmbCallDisplayStyleDiconnect->setCurrentIndex(0);
+    control<QCheckBox>(dialog, "chkViewCD_DC")->setChecked(true);
+    control<QComboBox>(dialog, "cmbCallDisplayStyleDiconnect")->setCurrentIndex(0);
     dialog.lblTry_DC_Click();
     EXPECT_EQ(link_.calls.filter("ShowMessenger"), QStringList{"ShowMessenger(" + gsTextTable(810) + ")"});
     EXPECT_TRUE(link_.calls.filter("UnloadMessenger").isEmpty());
@@ -65,10 +66,10 @@ TEST_F(EventsActionsTest, DisplayTestTakesTheSlideAndTheCloseFromThePageAsItStan
     setValue(kAdv, "chkClosePersonalAfrter", "0");
     setValue(kAdv, "txtCLosePersonalAfter", "9");
     frmEvents dialog;
-    dialog.chkViewCD_IC->setChecked(true);
-    dialog.cmbCallDisplayStyleIncomming->setCurrentIndex(0);
-    dialog.chkViewCD_DC->setChecked(true);
-    dialog.cmbCallDisplayStyleDiconnect->setCurrentIndex(0);
+    control<QCheckBox>(dialog, "chkViewCD_IC")->setChecked(true);
+    control<QComboBox>(dialog, "cmbCallDisplayStyleIncomming")->setCurrentIndex(0);
+    control<QCheckBox>(dialog, "chkViewCD_DC")->setChecked(true);
+    control<QComboBox>(dialog, "cmbCallDisplayStyleDiconnect")->setCurrentIndex(0);
 
     struct Case {
         const char* name;
@@ -88,10 +89,10 @@ TEST_F(EventsActionsTest, DisplayTestTakesTheSlideAndTheCloseFromThePageAsItStan
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (incoming ? ", incoming" : ", ended"));
             link_.messengers.clear();
-            dialog.chkAnimate->setChecked(c.animate);
-            dialog.sldAnimateVal->setValue(c.speed);
-            dialog.chkClosePersonalAfrter->setChecked(c.close);
-            dialog.txtCLosePersonalAfter->setText(QLatin1String(c.closeAfter));
+            control<QCheckBox>(dialog, "chkAnimate")->setChecked(c.animate);
+            control<cSlider>(dialog, "sldAnimateVal")->setValue(c.speed);
+            control<QCheckBox>(dialog, "chkClosePersonalAfrter")->setChecked(c.close);
+            control<QLineEdit>(dialog, "txtCLosePersonalAfter")->setText(QLatin1String(c.closeAfter));
             if (incoming)
                 dialog.lblTry_IC_Click();
             else
@@ -115,11 +116,11 @@ TEST_F(EventsActionsTest, DisplayTestTakesTheSlideAndTheCloseFromThePageAsItStan
 TEST_F(EventsActionsTest, AdvancedTestStoresTheLookAndShowsAFreshPopupThatCancelKeeps) {
     globals_->gbAnimatePersonal = true;
     frmEvents dialog;
-    dialog.ptnPersonal->setChecked(true);
+    control<QRadioButton>(dialog, "ptnPersonal")->setChecked(true);
     answers_.queueColor(QColor(255, 0, 0));
-    dialog.picTitle->click();
-    dialog.chkAnimate->setChecked(false);
-    dialog.cndTest->click();
+    control<QToolButton>(dialog, "picTitle")->click();
+    control<QCheckBox>(dialog, "chkAnimate")->setChecked(false);
+    control<QPushButton>(dialog, "cndTest")->click();
     EXPECT_EQ(value(kAdv, "Style"), "Personal");
     EXPECT_EQ(value(kAdv, "picTitle"), "255");
     EXPECT_EQ(value(kAdv, "chkAnimate"), "0");
@@ -129,22 +130,22 @@ TEST_F(EventsActionsTest, AdvancedTestStoresTheLookAndShowsAFreshPopupThatCancel
     EXPECT_FALSE(link_.messengers.first().bAnimate);
     EXPECT_TRUE(link_.messengers.first().bTest);
     // The live variables wait for OK; Cancel keeps what the test stored.
-    dialog.cmdCancel->click();
+    control<QPushButton>(dialog, "cmdCancel")->click();
     EXPECT_TRUE(globals_->gbAnimatePersonal);
-    EXPECT_TRUE(dialog.ptnPersonal->isChecked());
-    EXPECT_EQ(dialog.swatchColor(dialog.picTitle), 255);
+    EXPECT_TRUE(control<QRadioButton>(dialog, "ptnPersonal")->isChecked());
+    EXPECT_EQ(dialog.swatchColor(control<QToolButton>(dialog, "picTitle")), 255);
 }
 
 // Say goes out on the speech channel as "Say" and the page's text filled
 // with the sample call; Stop as "StopSay".
 TEST_F(EventsActionsTest, SayFillsTheSampleCallAndStopStops) {
     frmEvents dialog;
-    dialog.chkSayInCall_IC->setChecked(true);
+    control<QCheckBox>(dialog, "chkSayInCall_IC")->setChecked(true);
     // The desktop's own expansion: the number as it stands, the message's
     // call-type word, "<MARK>" left alone.
-    dialog.txtTTS_IC->setPlainText("Hello <CALLER_NAME>\n<CALLER_NUMBER> <MARK>");
-    dialog.cmdSay_IC->click();
-    dialog.cmdStopSay_IC->click();
+    control<QPlainTextEdit>(dialog, "txtTTS_IC")->setPlainText("Hello <CALLER_NAME>\n<CALLER_NUMBER> <MARK>");
+    control<QPushButton>(dialog, "cmdSay_IC")->click();
+    control<QPushButton>(dialog, "cmdStopSay_IC")->click();
     EXPECT_EQ(link_.calls.filter("SendSpeech"),
               (QStringList{"SendSpeech(Say\r\nHello Sample Caller Name\r\nSample Caller Number <MARK>)",
                            "SendSpeech(StopSay)"}));
@@ -161,24 +162,24 @@ TEST_F(EventsActionsTest, AddingASoundCopiesItSelectsItAndKeepsTheOtherList) {
     answers_.queueFile(source);
     dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kAdd);
     EXPECT_EQ(read("Sound/Whistle.wav"), QByteArray("RIFFdata"));
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Whistle.wav");
-    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentText(), "Chime.wav");
-    EXPECT_EQ(dialog.CmbPlayWhen_DC->count(), 4);
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_IC")->currentText(), "Whistle.wav");
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_DC")->currentText(), "Chime.wav");
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_DC")->count(), 4);
 
     answers_.queueFile(std::nullopt);
     dialog.tlbrCmbPlayerDIS_ButtonClick(frmEvents::kAdd);
     EXPECT_EQ(soundFiles().size(), 4);
-    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentText(), "Chime.wav");
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_DC")->currentText(), "Chime.wav");
 }
 
 TEST_F(EventsActionsTest, DeleteRefusesWhatIsInUseAndRemovesTheRestAfterAQuestion) {
     {
         frmEvents dialog;
         // The other page's sound.
-        dialog.CmbPlayWhen_IC->setCurrentText("Chime.wav");
+        control<QComboBox>(dialog, "CmbPlayWhen_IC")->setCurrentText("Chime.wav");
         dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
-        dialog.CmbPlayWhen_IC->setCurrentText("Bell.wav");
-        dialog.CmbPlayWhen_DC->setCurrentText("Bell.wav");
+        control<QComboBox>(dialog, "CmbPlayWhen_IC")->setCurrentText("Bell.wav");
+        control<QComboBox>(dialog, "CmbPlayWhen_DC")->setCurrentText("Bell.wav");
         dialog.tlbrCmbPlayerDIS_ButtonClick(frmEvents::kDelete);
         EXPECT_EQ(messageTexts(), (QStringList{gsTextTable(844), gsTextTable(841)}));
     }
@@ -189,7 +190,7 @@ TEST_F(EventsActionsTest, DeleteRefusesWhatIsInUseAndRemovesTheRestAfterAQuestio
     ASSERT_EQ(contacts::append(install_.path(), contact), 1);
     {
         frmEvents dialog;
-        dialog.CmbPlayWhen_IC->setCurrentText("Horn.wav");
+        control<QComboBox>(dialog, "CmbPlayWhen_IC")->setCurrentText("Horn.wav");
         dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
         EXPECT_EQ(messageTexts().last(), mdlFunctions::InsertParam(gsTextTable(842), "Alice"));
     }
@@ -204,8 +205,8 @@ TEST_F(EventsActionsTest, DeleteRefusesWhatIsInUseAndRemovesTheRestAfterAQuestio
     answers_.queueMessage(vbYes);
     dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
     EXPECT_EQ(soundFiles(), (QStringList{"Chime.wav", "Horn.wav"}));
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Chime.wav");
-    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentText(), "Chime.wav");
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_IC")->currentText(), "Chime.wav");
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_DC")->currentText(), "Chime.wav");
     EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "Chime.wav");
     EXPECT_EQ(value(kDis, "CmbPlayWhenDis"), "Chime.wav");
     EXPECT_EQ(messageTexts().last(), mdlFunctions::InsertParam(gsTextTable(843), "Bell.wav"));
@@ -218,7 +219,7 @@ TEST_F(EventsActionsTest, TheLastSoundIsNeverDeleted) {
     setValue(kIn, "CmbPlayWhenCall", "Gone.wav");
     frmEvents dialog;
     // The marked entry of a sound that is gone is no second sound.
-    ASSERT_EQ(dialog.CmbPlayWhen_IC->count(), 2);
+    ASSERT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_IC")->count(), 2);
     dialog.tlbrCmbPlayerDIS_ButtonClick(frmEvents::kDelete);
     EXPECT_EQ(messageTexts(), QStringList{gsTextTable(840)});
     EXPECT_EQ(soundFiles(), QStringList{"Bell.wav"});
@@ -228,11 +229,11 @@ TEST_F(EventsActionsTest, TheLastSoundIsNeverDeleted) {
 TEST_F(EventsActionsTest, AMarkedMissingSoundIsNotDeleted) {
     setValue(kIn, "CmbPlayWhenCall", "Gone.wav");
     frmEvents dialog;
-    ASSERT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Gone.wav (missing)");
+    ASSERT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_IC")->currentText(), "Gone.wav (missing)");
     dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kDelete);
     EXPECT_EQ(messageTexts(), QStringList());
     EXPECT_EQ(soundFiles().size(), 3);
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Gone.wav (missing)");
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_IC")->currentText(), "Gone.wav (missing)");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "desktop/notify/frmEvents.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,18 +77,19 @@ TEST_F(EventsDialogTest, EveryValueIsShownAndWrittenBackByOk) {
     for (const Row& row : rows)
         setValue(row.subkey, row.name, row.stored);
     frmEvents dialog;
-    EXPECT_TRUE(dialog.chkViewLineControl_IC->isChecked());
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Chime.wav");
-    EXPECT_EQ(dialog.txtTTS_IC->toPlainText(), "Call from <CALLER_NAME>\nsecond line");
-    EXPECT_EQ(dialog.sldAnimateVal->value(), 73);
-    EXPECT_EQ(dialog.lblAnimateVal->text(), "73");
-    EXPECT_TRUE(dialog.ptnPersonal->isChecked());
-    EXPECT_EQ(dialog.swatchColor(dialog.picBG), 65280);
+    EXPECT_TRUE(control<QCheckBox>(dialog, "chkViewLineControl_IC")->isChecked());
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_IC")->currentText(), "Chime.wav");
+    EXPECT_EQ(control<QPlainTextEdit>(dialog, "txtTTS_IC")->toPlainText(),
+              "Call from <CALLER_NAME>\nsecond line");
+    EXPECT_EQ(control<cSlider>(dialog, "sldAnimateVal")->value(), 73);
+    EXPECT_EQ(control<QLabel>(dialog, "lblAnimateVal")->text(), "73");
+    EXPECT_TRUE(control<QRadioButton>(dialog, "ptnPersonal")->isChecked());
+    EXPECT_EQ(dialog.swatchColor(control<QToolButton>(dialog, "picBG")), 65280);
 
     // Clear the stored values: OK must write every one from the controls.
     for (const Row& row : rows)
         setValue(row.subkey, row.name, QStringLiteral("x"));
-    dialog.cmdOk->click();
+    control<QPushButton>(dialog, "cmdOk")->click();
     for (const Row& row : rows)
         EXPECT_EQ(value(row.subkey, row.name), row.stored) << qPrintable(row.name);
     EXPECT_TRUE(card_.calls.contains("SetDefaultEvents()"));
@@ -99,7 +101,7 @@ TEST_F(EventsDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
     for (const QString& key : {kIn, kDis, kAdv})
         emptyKey(key);
     frmEvents dialog;
-    dialog.cmdOk->click();
+    control<QPushButton>(dialog, "cmdOk")->click();
     using Values = QMap<QString, QString>;
     EXPECT_EQ(storedValues(kIn), (Values{{"chkViewLineControl_IC", "0"},
                                          {"chkICViewCD", "0"},
@@ -130,19 +132,19 @@ TEST_F(EventsDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
 
 TEST_F(EventsDialogTest, OkSetsTheLiveCallDisplayVariables) {
     frmEvents dialog;
-    dialog.cmbCallDisplayStyleIncomming->setCurrentIndex(1);
-    dialog.chkViewLineControl_IC->setChecked(true);
-    dialog.chkViewCD_IC->setChecked(true);
-    dialog.chkWhenCallerID->setChecked(true);
-    dialog.chkOpenApplication_DC->setChecked(true);
-    dialog.chkOnlyIfGotMessage->setChecked(false);
-    dialog.chkViewCD_DC->setChecked(true);
-    dialog.cmbCallDisplayStyleDiconnect->setCurrentIndex(0);
-    dialog.sldAnimateVal->setValue(33);
-    dialog.chkAnimate->setChecked(true);
-    dialog.chkClosePersonalAfrter->setChecked(true);
-    dialog.txtCLosePersonalAfter->setText("12");
-    dialog.cmdOk->click();
+    control<QComboBox>(dialog, "cmbCallDisplayStyleIncomming")->setCurrentIndex(1);
+    control<QCheckBox>(dialog, "chkViewLineControl_IC")->setChecked(true);
+    control<QCheckBox>(dialog, "chkViewCD_IC")->setChecked(true);
+    control<QCheckBox>(dialog, "chkWhenCallerID")->setChecked(true);
+    control<QCheckBox>(dialog, "chkOpenApplication_DC")->setChecked(true);
+    control<QCheckBox>(dialog, "chkOnlyIfGotMessage")->setChecked(false);
+    control<QCheckBox>(dialog, "chkViewCD_DC")->setChecked(true);
+    control<QComboBox>(dialog, "cmbCallDisplayStyleDiconnect")->setCurrentIndex(0);
+    control<cSlider>(dialog, "sldAnimateVal")->setValue(33);
+    control<QCheckBox>(dialog, "chkAnimate")->setChecked(true);
+    control<QCheckBox>(dialog, "chkClosePersonalAfrter")->setChecked(true);
+    control<QLineEdit>(dialog, "txtCLosePersonalAfter")->setText("12");
+    control<QPushButton>(dialog, "cmdOk")->click();
     const DesktopGlobals& g = *globals_;
     EXPECT_EQ(g.glDisplayStyleIncoming, 1);
     EXPECT_TRUE(g.gbViewLineControl);
@@ -161,8 +163,8 @@ TEST_F(EventsDialogTest, OkSetsTheLiveCallDisplayVariables) {
 TEST_F(EventsDialogTest, AnEmptyCloseAfterBoxIsStoredEmptyAndLeavesItsVariable) {
     globals_->glClosePersonalAfter = 9;
     frmEvents dialog;
-    dialog.txtCLosePersonalAfter->clear();
-    dialog.cmdOk->click();
+    control<QLineEdit>(dialog, "txtCLosePersonalAfter")->clear();
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(value(kAdv, "txtCLosePersonalAfter"), "");
     EXPECT_EQ(globals_->glClosePersonalAfter, 9);
 }
@@ -173,17 +175,17 @@ TEST_F(EventsDialogTest, MissingValuesShowNoSoundBlackSwatchesAndTheDefaultStyle
                                                                           kSettingsRoot + "\\" + subkey))
             deleteValue(subkey, name);
     frmEvents dialog;
-    EXPECT_FALSE(dialog.chkViewCD_IC->isChecked());
-    EXPECT_EQ(dialog.cmbCallDisplayStyleIncomming->currentIndex(), 0);
+    EXPECT_FALSE(control<QCheckBox>(dialog, "chkViewCD_IC")->isChecked());
+    EXPECT_EQ(control<QComboBox>(dialog, "cmbCallDisplayStyleIncomming")->currentIndex(), 0);
     // No sound stored is no sound chosen, and OK keeps it so.
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentIndex(), -1);
-    EXPECT_EQ(dialog.CmbPlayWhen_DC->currentIndex(), -1);
-    EXPECT_EQ(dialog.sldAnimateVal->value(), 0);
-    EXPECT_EQ(dialog.swatchColor(dialog.picTitle), 0);
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_IC")->currentIndex(), -1);
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_DC")->currentIndex(), -1);
+    EXPECT_EQ(control<cSlider>(dialog, "sldAnimateVal")->value(), 0);
+    EXPECT_EQ(dialog.swatchColor(control<QToolButton>(dialog, "picTitle")), 0);
     // A missing style is the pop-up's picture skin, and the dialog says so:
     // OK then keeps the skin instead of storing black on black.
-    EXPECT_TRUE(dialog.ptnDefault->isChecked());
-    dialog.cmdOk->click();
+    EXPECT_TRUE(control<QRadioButton>(dialog, "ptnDefault")->isChecked());
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(value(kAdv, "Style"), "Default");
     EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "");
     EXPECT_EQ(value(kDis, "CmbPlayWhenDis"), "");
@@ -193,10 +195,10 @@ TEST_F(EventsDialogTest, MissingValuesShowNoSoundBlackSwatchesAndTheDefaultStyle
 TEST_F(EventsDialogTest, AStoredEmptySoundShowsNoSoundAfterCancel) {
     setValue(kIn, "CmbPlayWhenCall", "");
     frmEvents dialog;
-    dialog.CmbPlayWhen_IC->setCurrentIndex(1);
-    dialog.cmdCancel->click();
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentIndex(), -1);
-    dialog.cmdOk->click();
+    control<QComboBox>(dialog, "CmbPlayWhen_IC")->setCurrentIndex(1);
+    control<QPushButton>(dialog, "cmdCancel")->click();
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_IC")->currentIndex(), -1);
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "");
 }
 
@@ -205,8 +207,8 @@ TEST_F(EventsDialogTest, OnlyExactlyPersonalShowsThePersonalStyle) {
              {"Personal", true}, {"Default", false}, {"personal", false}, {"Other", false}, {"", false}}) {
         setValue(kAdv, "Style", stored);
         frmEvents dialog;
-        EXPECT_EQ(dialog.ptnPersonal->isChecked(), personal) << qPrintable(stored);
-        EXPECT_EQ(dialog.picTitle->isEnabled(), personal) << qPrintable(stored);
+        EXPECT_EQ(control<QRadioButton>(dialog, "ptnPersonal")->isChecked(), personal) << qPrintable(stored);
+        EXPECT_EQ(control<QToolButton>(dialog, "picTitle")->isEnabled(), personal) << qPrintable(stored);
     }
 }
 
@@ -217,21 +219,21 @@ TEST_F(EventsDialogTest, ValuesAControlCannotTakeLeaveIt) {
     setValue(kAdv, "picBG", "blue");
     setValue(kIn, "chkICViewCD", "yes");
     frmEvents dialog;
-    EXPECT_EQ(dialog.cmbCallDisplayStyleIncomming->currentIndex(), -1);
-    EXPECT_EQ(dialog.sldAnimateVal->value(), 50); // the slider's own start
-    EXPECT_EQ(dialog.swatchColor(dialog.picBG), 0);
-    EXPECT_FALSE(dialog.chkViewCD_IC->isChecked());
+    EXPECT_EQ(control<QComboBox>(dialog, "cmbCallDisplayStyleIncomming")->currentIndex(), -1);
+    EXPECT_EQ(control<cSlider>(dialog, "sldAnimateVal")->value(), 50); // the slider's own start
+    EXPECT_EQ(dialog.swatchColor(control<QToolButton>(dialog, "picBG")), 0);
+    EXPECT_FALSE(control<QCheckBox>(dialog, "chkViewCD_IC")->isChecked());
     // A sound file that is gone shows marked, and OK stores its name again.
-    EXPECT_EQ(dialog.CmbPlayWhen_IC->currentText(), "Missing.wav (missing)");
-    EXPECT_EQ(dialog.CmbPlayWhen_DC->findText("Missing.wav (missing)"), -1);
-    dialog.cmdOk->click();
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_IC")->currentText(), "Missing.wav (missing)");
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbPlayWhen_DC")->findText("Missing.wav (missing)"), -1);
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(value(kIn, "CmbPlayWhenCall"), "Missing.wav");
 }
 
 TEST_F(EventsDialogTest, NoDisplayStyleSelectedIsStoredAsMinusOne) {
     setValue(kDis, "cmbCallDisplayStyleDiconnect", "2");
     frmEvents dialog;
-    dialog.cmdOk->click();
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(value(kDis, "cmbCallDisplayStyleDiconnect"), "-1");
     EXPECT_EQ(globals_->glDisplayStyleDisconnect, -1);
 }
@@ -239,18 +241,20 @@ TEST_F(EventsDialogTest, NoDisplayStyleSelectedIsStoredAsMinusOne) {
 TEST_F(EventsDialogTest, CancelAndTheCloseBoxDropUnsavedEdits) {
     frmEvents dialog;
     dialog.show();
-    dialog.txtTTS_DC->setPlainText("not kept");
-    dialog.chkAnimate->setChecked(false);
-    dialog.cmdCancel->click();
+    control<QPlainTextEdit>(dialog, "txtTTS_DC")->setPlainText("not kept");
+    control<QCheckBox>(dialog, "chkAnimate")->setChecked(false);
+    control<QPushButton>(dialog, "cmdCancel")->click();
     EXPECT_TRUE(dialog.isHidden());
-    EXPECT_EQ(dialog.txtTTS_DC->toPlainText(), "<CALL_TYPE> from <CALLER_NAME> <CALLER_NUMBER>");
-    EXPECT_TRUE(dialog.chkAnimate->isChecked());
+    EXPECT_EQ(control<QPlainTextEdit>(dialog, "txtTTS_DC")->toPlainText(),
+              "<CALL_TYPE> from <CALLER_NAME> <CALLER_NUMBER>");
+    EXPECT_TRUE(control<QCheckBox>(dialog, "chkAnimate")->isChecked());
 
     dialog.show();
-    dialog.txtTTS_DC->setPlainText("not kept either");
+    control<QPlainTextEdit>(dialog, "txtTTS_DC")->setPlainText("not kept either");
     dialog.close();
     EXPECT_TRUE(dialog.isHidden());
-    EXPECT_EQ(dialog.txtTTS_DC->toPlainText(), "<CALL_TYPE> from <CALLER_NAME> <CALLER_NUMBER>");
+    EXPECT_EQ(control<QPlainTextEdit>(dialog, "txtTTS_DC")->toPlainText(),
+              "<CALL_TYPE> from <CALLER_NAME> <CALLER_NUMBER>");
     EXPECT_EQ(value(kDis, "DC_txtTTS"), "<CALL_TYPE> from <CALLER_NAME> <CALLER_NUMBER>");
 }
 
@@ -263,22 +267,40 @@ TEST_F(EventsDialogTest, EnablingRulesFollowTheirSwitches) {
         bool byVisibility;
     };
     const QList<Rule> rules = {
-        {dialog.chkViewCD_IC, {dialog.cmbCallDisplayStyleIncomming, dialog.lblTry_IC}, false},
-        {dialog.chkViewCD_DC, {dialog.cmbCallDisplayStyleDiconnect, dialog.lblTry_DC}, false},
-        {dialog.chkPlayIn_IC, {dialog.CmbPlayWhen_IC}, false},
-        {dialog.chkPlayIn_DC, {dialog.CmbPlayWhen_DC}, false},
-        {dialog.chkSayInCall_IC, {dialog.txtTTS_IC, dialog.cmdSay_IC, dialog.cmdStopSay_IC}, false},
-        {dialog.chkSayInCall_DC, {dialog.txtTTS_DC, dialog.cmdSay_DC, dialog.cmdStopSay_DC}, false},
-        {dialog.chkClosePersonalAfrter, {dialog.txtCLosePersonalAfter}, false},
-        {dialog.chkAnimate, {dialog.sldAnimateVal, dialog.lblAnimateVal}, true},
-        {dialog.ptnPersonal,
-         {dialog.lblTitle, dialog.lblBG, dialog.lblFontColor, dialog.picTitle, dialog.picBG, dialog.picFont},
+        {control<QCheckBox>(dialog, "chkViewCD_IC"),
+         {control<QComboBox>(dialog, "cmbCallDisplayStyleIncomming"), control<QLabel>(dialog, "lblTry_IC")},
+         false},
+        {control<QCheckBox>(dialog, "chkViewCD_DC"),
+         {control<QComboBox>(dialog, "cmbCallDisplayStyleDiconnect"), control<QLabel>(dialog, "lblTry_DC")},
+         false},
+        {control<QCheckBox>(dialog, "chkPlayIn_IC"), {control<QComboBox>(dialog, "CmbPlayWhen_IC")}, false},
+        {control<QCheckBox>(dialog, "chkPlayIn_DC"), {control<QComboBox>(dialog, "CmbPlayWhen_DC")}, false},
+        {control<QCheckBox>(dialog, "chkSayInCall_IC"),
+         {control<QPlainTextEdit>(dialog, "txtTTS_IC"), control<QPushButton>(dialog, "cmdSay_IC"),
+          control<QPushButton>(dialog, "cmdStopSay_IC")},
+         false},
+        {control<QCheckBox>(dialog, "chkSayInCall_DC"),
+         {control<QPlainTextEdit>(dialog, "txtTTS_DC"), control<QPushButton>(dialog, "cmdSay_DC"),
+          control<QPushButton>(dialog, "cmdStopSay_DC")},
+         false},
+        {control<QCheckBox>(dialog, "chkClosePersonalAfrter"),
+         {control<QLineEdit>(dialog, "txtCLosePersonalAfter")},
+         false},
+        {control<QCheckBox>(dialog, "chkAnimate"),
+         {control<cSlider>(dialog, "sldAnimateVal"), control<QLabel>(dialog, "lblAnimateVal")},
+         true},
+        {control<QRadioButton>(dialog, "ptnPersonal"),
+         {control<QLabel>(dialog, "lblTitle"), control<QLabel>(dialog, "lblBG"),
+          control<QLabel>(dialog, "lblFontColor"), control<QToolButton>(dialog, "picTitle"),
+          control<QToolButton>(dialog, "picBG"), control<QToolButton>(dialog, "picFont")},
          false},
     };
     for (const Rule& rule : rules) {
         for (bool on : {true, false, true}) {
-            if (rule.control == dialog.ptnPersonal)
-                (on ? dialog.ptnPersonal : dialog.ptnDefault)->setChecked(true);
+            if (rule.control == control<QRadioButton>(dialog, "ptnPersonal"))
+                (on ? control<QRadioButton>(dialog, "ptnPersonal")
+                    : control<QRadioButton>(dialog, "ptnDefault"))
+                    ->setChecked(true);
             else
                 rule.control->setChecked(on);
             for (QWidget* w : rule.governed) {
@@ -289,7 +311,7 @@ TEST_F(EventsDialogTest, EnablingRulesFollowTheirSwitches) {
     }
     // The sound toolbars follow their Play switch, all but the separator.
     for (bool on : {false, true}) {
-        dialog.chkPlayIn_DC->setChecked(on);
+        control<QCheckBox>(dialog, "chkPlayIn_DC")->setChecked(on);
         for (int button : {frmEvents::kPlay, frmEvents::kStop, frmEvents::kAdd, frmEvents::kDelete})
             EXPECT_EQ(dialog.tlbrCmbPlayerDIS->ButtonEnabled(button), on);
     }
@@ -297,31 +319,31 @@ TEST_F(EventsDialogTest, EnablingRulesFollowTheirSwitches) {
 
 TEST_F(EventsDialogTest, ASwatchTakesTheChosenColourAndKeepsItsOwnOnCancel) {
     frmEvents dialog;
-    dialog.ptnPersonal->setChecked(true);
+    control<QRadioButton>(dialog, "ptnPersonal")->setChecked(true);
     answers_.queueColor(QColor(0x10, 0x20, 0x30));
-    dialog.picFont->click();
-    EXPECT_EQ(dialog.swatchColor(dialog.picFont), 0x10 + 256 * 0x20 + 65536 * 0x30);
+    control<QToolButton>(dialog, "picFont")->click();
+    EXPECT_EQ(dialog.swatchColor(control<QToolButton>(dialog, "picFont")), 0x10 + 256 * 0x20 + 65536 * 0x30);
     answers_.queueColor(std::nullopt);
-    dialog.picFont->click();
-    EXPECT_EQ(dialog.swatchColor(dialog.picFont), 0x10 + 256 * 0x20 + 65536 * 0x30);
+    control<QToolButton>(dialog, "picFont")->click();
+    EXPECT_EQ(dialog.swatchColor(control<QToolButton>(dialog, "picFont")), 0x10 + 256 * 0x20 + 65536 * 0x30);
     ASSERT_EQ(answers_.colors().size(), 2);
     EXPECT_FALSE(answers_.colors().first().centreOnOwner);
-    dialog.cmdOk->click();
+    control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(value(kAdv, "picFont"), QString::number(0x10 + 256 * 0x20 + 65536 * 0x30));
 }
 
 TEST_F(EventsDialogTest, SecondsBoxesTakeDigitsOnlyAndSayWhy) {
     frmEvents dialog;
     dialog.show();
-    dialog.txtCLoseBallonAfter->clear();
-    QTest::keyClicks(dialog.txtCLoseBallonAfter, "1a");
+    control<QLineEdit>(dialog, "txtCLoseBallonAfter")->clear();
+    QTest::keyClicks(control<QLineEdit>(dialog, "txtCLoseBallonAfter"), "1a");
     ASSERT_NE(dialog.secondsBalloon()->balloon(), nullptr);
     EXPECT_EQ(dialog.secondsBalloon()->balloon()->title(), gsTextTable(15));
     EXPECT_EQ(dialog.secondsBalloon()->balloon()->text(), gsTextTable(16));
-    QTest::keyClicks(dialog.txtCLoseBallonAfter, "2");
-    EXPECT_EQ(dialog.txtCLoseBallonAfter->text(), "12");
-    QTest::keyClick(dialog.txtCLoseBallonAfter, Qt::Key_Backspace);
-    EXPECT_EQ(dialog.txtCLoseBallonAfter->text(), "1");
+    QTest::keyClicks(control<QLineEdit>(dialog, "txtCLoseBallonAfter"), "2");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtCLoseBallonAfter")->text(), "12");
+    QTest::keyClick(control<QLineEdit>(dialog, "txtCLoseBallonAfter"), Qt::Key_Backspace);
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtCLoseBallonAfter")->text(), "1");
 }
 
 TEST_F(EventsDialogTest, TabsShowTheirOwnPageAndHelpOpensTheEventsPage) {
@@ -331,10 +353,10 @@ TEST_F(EventsDialogTest, TabsShowTheirOwnPageAndHelpOpensTheEventsPage) {
     EXPECT_EQ(dialog.TabControl1->TabKey(2), "DisconectingCallEvents");
     EXPECT_EQ(dialog.TabControl1->TabKey(3), "Advanced");
     dialog.TabControl1->SelectTab(2);
-    EXPECT_TRUE(dialog.TabDisconnectCall->isVisible());
-    EXPECT_FALSE(dialog.TabInCommingCall->isVisible());
-    EXPECT_FALSE(dialog.TabAdvanced->isVisible());
-    dialog.Command1->click();
+    EXPECT_TRUE(control<QWidget>(dialog, "TabDisconnectCall")->isVisible());
+    EXPECT_FALSE(control<QWidget>(dialog, "TabInCommingCall")->isVisible());
+    EXPECT_FALSE(control<QWidget>(dialog, "TabAdvanced")->isVisible());
+    control<QPushButton>(dialog, "Command1")->click();
     ASSERT_EQ(helpPages_.size(), 1);
     EXPECT_TRUE(helpPages_.first().toLocalFile().endsWith("/Help/Events.htm"));
 }

@@ -4,6 +4,7 @@
 #include "desktop/notify/frmSmtp.h"
 #include "platform/mail/Mail.h"
 #include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SmtpServer.h"
 
@@ -43,12 +44,12 @@ TEST_F(ForwardDialogTest, TheSevenValuesAreShownAndWrittenBack) {
     for (const auto& [subkey, name, text] : rows)
         setValue(subkey, name, text);
     frmForward dialog;
-    EXPECT_TRUE(dialog.cmdTestMail->isEnabled());
-    EXPECT_EQ(dialog.cmbActApp->currentIndex(), 1);
-    EXPECT_EQ(dialog.txtAppTo->toPlainText(), "notify \"<CALLER_NAME>\"\n--x");
+    EXPECT_TRUE(control<QPushButton>(dialog, "cmdTestMail")->isEnabled());
+    EXPECT_EQ(control<QComboBox>(dialog, "cmbActApp")->currentIndex(), 1);
+    EXPECT_EQ(control<QPlainTextEdit>(dialog, "txtAppTo")->toPlainText(), "notify \"<CALLER_NAME>\"\n--x");
     for (const auto& [subkey, name, text] : rows)
         setValue(subkey, name, "x");
-    dialog.cmdOK->click();
+    control<QPushButton>(dialog, "cmdOK")->click();
     for (const auto& [subkey, name, text] : rows)
         EXPECT_EQ(value(subkey, name), text) << qPrintable(name);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
@@ -64,7 +65,7 @@ TEST_F(ForwardDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
     emptyKey(kMail);
     emptyKey(kApp);
     frmForward dialog;
-    dialog.cmdOK->click();
+    control<QPushButton>(dialog, "cmdOK")->click();
     using Values = QMap<QString, QString>;
     EXPECT_EQ(storedValues(kMail), (Values{{"chkSendToMail", "0"}, {"cmbActMail", "0"}, {"txtMailTo", ""}}));
     EXPECT_EQ(storedValues(kApp),
@@ -73,15 +74,18 @@ TEST_F(ForwardDialogTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
 
 TEST_F(ForwardDialogTest, FreshSettingsLeaveEverythingOffAndOkTurnsTheIndicatorOff) {
     frmForward dialog;
-    EXPECT_FALSE(dialog.chkSendToMail->isChecked());
-    EXPECT_EQ(dialog.cmbActMail->currentIndex(), 0);
-    for (QWidget* w : QList<QWidget*>{dialog.cmbActMail, dialog.txtMailTo, dialog.cmdSmtp,
-                                      dialog.cmdMailDetails, dialog.cmdTestMail, dialog.cmbActApp,
-                                      dialog.txtAppTo, dialog.chkBGAPP, dialog.cmdTestApp, dialog.lblAppParm})
+    EXPECT_FALSE(control<QCheckBox>(dialog, "chkSendToMail")->isChecked());
+    EXPECT_EQ(control<QComboBox>(dialog, "cmbActMail")->currentIndex(), 0);
+    for (QWidget* w : QList<QWidget*>{
+             control<QComboBox>(dialog, "cmbActMail"), control<QLineEdit>(dialog, "txtMailTo"),
+             control<QPushButton>(dialog, "cmdSmtp"), control<QPushButton>(dialog, "cmdMailDetails"),
+             control<QPushButton>(dialog, "cmdTestMail"), control<QComboBox>(dialog, "cmbActApp"),
+             control<QPlainTextEdit>(dialog, "txtAppTo"), control<QCheckBox>(dialog, "chkBGAPP"),
+             control<QPushButton>(dialog, "cmdTestApp"), control<QLabel>(dialog, "lblAppParm")})
         EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
     // Not forwarding by mail: the address is saved as typed, unchecked.
-    dialog.txtMailTo->setText("not an address");
-    dialog.cmdOK->click();
+    control<QLineEdit>(dialog, "txtMailTo")->setText("not an address");
+    control<QPushButton>(dialog, "cmdOK")->click();
     EXPECT_EQ(value(kMail, "txtMailTo"), "not an address");
     EXPECT_EQ(panelImage(3), SharedImage::MailOff);
     EXPECT_TRUE(menuChecked("cpCloseMailNotice"));
@@ -90,13 +94,17 @@ TEST_F(ForwardDialogTest, FreshSettingsLeaveEverythingOffAndOkTurnsTheIndicatorO
 TEST_F(ForwardDialogTest, EnablingRulesFollowTheirSwitches) {
     frmForward dialog;
     for (bool on : {true, false}) {
-        dialog.chkSendToMail->setChecked(on);
-        for (QWidget* w : QList<QWidget*>{dialog.cmbActMail, dialog.lblMailTo, dialog.txtMailTo,
-                                          dialog.cmdSmtp, dialog.cmdMailDetails, dialog.cmdTestMail})
+        control<QCheckBox>(dialog, "chkSendToMail")->setChecked(on);
+        for (QWidget* w : QList<QWidget*>{
+                 control<QComboBox>(dialog, "cmbActMail"), control<QLabel>(dialog, "lblMailTo"),
+                 control<QLineEdit>(dialog, "txtMailTo"), control<QPushButton>(dialog, "cmdSmtp"),
+                 control<QPushButton>(dialog, "cmdMailDetails"), control<QPushButton>(dialog, "cmdTestMail")})
             EXPECT_EQ(w->isEnabled(), on) << qPrintable(w->objectName());
-        dialog.chkApp->setChecked(on);
-        for (QWidget* w : QList<QWidget*>{dialog.cmbActApp, dialog.lblAppPath, dialog.txtAppTo,
-                                          dialog.lblAppParm, dialog.chkBGAPP, dialog.cmdTestApp})
+        control<QCheckBox>(dialog, "chkApp")->setChecked(on);
+        for (QWidget* w : QList<QWidget*>{
+                 control<QComboBox>(dialog, "cmbActApp"), control<QLabel>(dialog, "lblAppPath"),
+                 control<QPlainTextEdit>(dialog, "txtAppTo"), control<QLabel>(dialog, "lblAppParm"),
+                 control<QCheckBox>(dialog, "chkBGAPP"), control<QPushButton>(dialog, "cmdTestApp")})
             EXPECT_EQ(w->isEnabled(), on) << qPrintable(w->objectName());
     }
 }
@@ -124,9 +132,9 @@ TEST_F(ForwardDialogTest, OkRefusesABadAddressAndAMissingTransport) {
         modals_.clear();
         frmForward dialog;
         dialog.TabControl1->SelectTab(2);
-        dialog.chkSendToMail->setChecked(true);
-        dialog.txtMailTo->setText(c.address);
-        dialog.cmdOK->click();
+        control<QCheckBox>(dialog, "chkSendToMail")->setChecked(true);
+        control<QLineEdit>(dialog, "txtMailTo")->setText(c.address);
+        control<QPushButton>(dialog, "cmdOK")->click();
         if (c.text) {
             EXPECT_EQ(messageTexts(), QStringList{gsTextTable(c.text)}) << c.address;
             EXPECT_EQ(value(kMail, "txtMailTo"), "stored");
@@ -146,19 +154,19 @@ TEST_F(ForwardDialogTest, ATransportSetOnTheWayIsSavedButTheForwardingWaitsForTh
     setValue(kSmtp, "txtSMTP", "");
     modalAnswer_ = [](QDialog& shown) {
         auto& transport = static_cast<frmSmtp&>(shown);
-        transport.txtSMTP->setText("smtp.example.org");
+        control<QLineEdit>(transport, "txtSMTP")->setText("smtp.example.org");
         transport.cmdOK_Click();
         return transport.result();
     };
     frmForward dialog;
-    dialog.chkSendToMail->setChecked(true);
-    dialog.txtMailTo->setText("owner@example.org");
-    dialog.cmdOK->click();
+    control<QCheckBox>(dialog, "chkSendToMail")->setChecked(true);
+    control<QLineEdit>(dialog, "txtMailTo")->setText("owner@example.org");
+    control<QPushButton>(dialog, "cmdOK")->click();
     EXPECT_EQ(modals_, QStringList{"frmSmtp"});
     EXPECT_EQ(value(kSmtp, "txtSMTP"), "smtp.example.org");
     EXPECT_EQ(value(kMail, "chkSendToMail"), "0");
     EXPECT_NE(dialog.result(), QDialog::Accepted);
-    dialog.cmdOK->click();
+    control<QPushButton>(dialog, "cmdOK")->click();
     EXPECT_EQ(value(kMail, "chkSendToMail"), "1");
     EXPECT_EQ(value(kMail, "txtMailTo"), "owner@example.org");
     EXPECT_EQ(messageTexts(), QStringList{gsTextTable(381)});
@@ -167,13 +175,13 @@ TEST_F(ForwardDialogTest, ATransportSetOnTheWayIsSavedButTheForwardingWaitsForTh
 TEST_F(ForwardDialogTest, TestMailGoesThroughTheRelayWhenTheMailProgramIsChosen) {
     setValue(kSmtp, "MAPI", "1");
     frmForward dialog;
-    dialog.chkSendToMail->setChecked(true);
-    dialog.txtMailTo->setText("owner@example.org");
-    dialog.cmdTestMail->click();
+    control<QCheckBox>(dialog, "chkSendToMail")->setChecked(true);
+    control<QLineEdit>(dialog, "txtMailTo")->setText("owner@example.org");
+    control<QPushButton>(dialog, "cmdTestMail")->click();
     EXPECT_EQ(
         link_.calls.filter("SendByQ"),
         QStringList{"SendByQ(owner@example.org|Test Mail|Test Mail From " + globals_->gsAppTitle + "|)"});
-    EXPECT_EQ(dialog.lblMailTester->text(), "");
+    EXPECT_EQ(control<QLabel>(dialog, "lblMailTester")->text(), "");
 }
 
 TEST_F(ForwardDialogTest, TestMailReachesARealMailServerWithItsLogin) {
@@ -187,14 +195,15 @@ TEST_F(ForwardDialogTest, TestMailReachesARealMailServerWithItsLogin) {
     setValue(kSmtp, "txtSMTPUserName", "owner");
     setValue(kSmtp, "txtSMTPPass", "s3cret-pass");
     frmForward dialog;
-    dialog.chkSendToMail->setChecked(true);
-    dialog.txtMailTo->setText("owner@example.org");
+    control<QCheckBox>(dialog, "chkSendToMail")->setChecked(true);
+    control<QLineEdit>(dialog, "txtMailTo")->setText("owner@example.org");
     QSignalSpy done(&dialog, &frmForward::testMailDone);
-    dialog.cmdTestMail->click();
-    EXPECT_EQ(dialog.lblMailTester->text().left(gsTextTable(980).size()), gsTextTable(980));
+    control<QPushButton>(dialog, "cmdTestMail")->click();
+    EXPECT_EQ(control<QLabel>(dialog, "lblMailTester")->text().left(gsTextTable(980).size()),
+              gsTextTable(980));
     ASSERT_TRUE(done.wait(20000));
     EXPECT_TRUE(done.first().first().toBool());
-    EXPECT_EQ(dialog.lblMailTester->text(), gsTextTable(981));
+    EXPECT_EQ(control<QLabel>(dialog, "lblMailTester")->text(), gsTextTable(981));
     ASSERT_EQ(server.messages().size(), 1);
     const QByteArray mail = server.raw(0);
     EXPECT_TRUE(mail.contains("Subject: Test Mail From " + globals_->gsAppTitle.toUtf8()));
@@ -209,13 +218,13 @@ TEST_F(ForwardDialogTest, TestMailToAServerThatIsDownReportsTheFailureWithoutThe
     setValue(kSmtp, "txtSMTPPass", "s3cret-pass");
     frmForward dialog;
     dialog.Mail1()->setConnectTimeout(std::chrono::seconds(3));
-    dialog.chkSendToMail->setChecked(true);
-    dialog.txtMailTo->setText("owner@example.org");
+    control<QCheckBox>(dialog, "chkSendToMail")->setChecked(true);
+    control<QLineEdit>(dialog, "txtMailTo")->setText("owner@example.org");
     QSignalSpy done(&dialog, &frmForward::testMailDone);
-    dialog.cmdTestMail->click();
+    control<QPushButton>(dialog, "cmdTestMail")->click();
     ASSERT_TRUE(done.wait(20000));
     EXPECT_FALSE(done.first().first().toBool());
-    const QString shown = dialog.lblMailTester->text();
+    const QString shown = control<QLabel>(dialog, "lblMailTester")->text();
     EXPECT_TRUE(shown.startsWith(gsTextTable(982).section("<%S>", 0, 0))) << qPrintable(shown);
     EXPECT_NE(shown, gsTextTable(981));
     EXPECT_FALSE(shown.contains("s3cret-pass"));
@@ -250,10 +259,10 @@ TEST_F(ForwardDialogTest, TestMailSendsThePasswordOnlyToLogInAndNeverShowsIt) {
         setValue(kSmtp, "txtSMTPUserName", c.user);
         setValue(kSmtp, "txtSMTPPass", c.password);
         frmForward dialog;
-        dialog.chkSendToMail->setChecked(true);
-        dialog.txtMailTo->setText("owner@example.org");
+        control<QCheckBox>(dialog, "chkSendToMail")->setChecked(true);
+        control<QLineEdit>(dialog, "txtMailTo")->setText("owner@example.org");
         QSignalSpy done(&dialog, &frmForward::testMailDone);
-        dialog.cmdTestMail->click();
+        control<QPushButton>(dialog, "cmdTestMail")->click();
         ASSERT_TRUE(done.wait(20000));
         EXPECT_EQ(done.first().first().toBool(), c.sent);
         EXPECT_EQ(server.messages().size(), c.sent ? 1 : 0);
@@ -268,7 +277,7 @@ TEST_F(ForwardDialogTest, TestMailSendsThePasswordOnlyToLogInAndNeverShowsIt) {
         if (c.sent) {
             EXPECT_FALSE(server.raw(0).contains(c.password));
         }
-        const QString shown = dialog.lblMailTester->text();
+        const QString shown = control<QLabel>(dialog, "lblMailTester")->text();
         EXPECT_EQ(shown == gsTextTable(981), c.sent) << qPrintable(shown);
         EXPECT_FALSE(shown.contains(QLatin1String(c.password))) << qPrintable(shown);
     }
@@ -278,11 +287,11 @@ TEST_F(ForwardDialogTest, TestMailChecksTheAddressAndTheTransportFirst) {
     setValue(kSmtp, "MAPI", "0");
     setValue(kSmtp, "txtSMTP", "");
     frmForward dialog;
-    dialog.chkSendToMail->setChecked(true);
-    dialog.txtMailTo->setText("nobody");
-    dialog.cmdTestMail->click();
-    dialog.txtMailTo->setText("owner@example.org");
-    dialog.cmdTestMail->click();
+    control<QCheckBox>(dialog, "chkSendToMail")->setChecked(true);
+    control<QLineEdit>(dialog, "txtMailTo")->setText("nobody");
+    control<QPushButton>(dialog, "cmdTestMail")->click();
+    control<QLineEdit>(dialog, "txtMailTo")->setText("owner@example.org");
+    control<QPushButton>(dialog, "cmdTestMail")->click();
     EXPECT_EQ(messageTexts(), (QStringList{gsTextTable(380), gsTextTable(381)}));
     EXPECT_EQ(modals_, QStringList{"frmSmtp"});
     EXPECT_EQ(dialog.Mail1()->pending(), 0);
@@ -295,32 +304,32 @@ TEST_F(ForwardDialogTest, ProgramTestStartsTheCommandLineAsArguments) {
     QTemporaryDir dir;
     const QString target = dir.filePath("call <CALLER_NAME>; rm -rf x");
     frmForward dialog;
-    dialog.chkApp->setChecked(true);
-    dialog.txtAppTo->setPlainText("touch \"" + target + "\"");
-    dialog.cmdTestApp->click();
+    control<QCheckBox>(dialog, "chkApp")->setChecked(true);
+    control<QPlainTextEdit>(dialog, "txtAppTo")->setPlainText("touch \"" + target + "\"");
+    control<QPushButton>(dialog, "cmdTestApp")->click();
     EXPECT_TRUE(zolt::test::waitUntil([&] { return QFile::exists(target); }));
-    EXPECT_EQ(dialog.lblAppResults->text(), "");
+    EXPECT_EQ(control<QLabel>(dialog, "lblAppResults")->text(), "");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"call <CALLER_NAME>; rm -rf x"});
 
-    dialog.txtAppTo->setPlainText(dir.filePath("no-such-program") + " arg");
-    dialog.cmdTestApp->click();
-    EXPECT_TRUE(dialog.lblAppResults->text().endsWith(")"));
-    EXPECT_TRUE(dialog.lblAppResults->text().contains(" ("));
+    control<QPlainTextEdit>(dialog, "txtAppTo")->setPlainText(dir.filePath("no-such-program") + " arg");
+    control<QPushButton>(dialog, "cmdTestApp")->click();
+    EXPECT_TRUE(control<QLabel>(dialog, "lblAppResults")->text().endsWith(")"));
+    EXPECT_TRUE(control<QLabel>(dialog, "lblAppResults")->text().contains(" ("));
 }
 
 TEST_F(ForwardDialogTest, ButtonsOpenTheTransportAndTemplateDialogsAndTheHelpPages) {
     frmForward dialog;
-    dialog.chkSendToMail->setChecked(true);
-    dialog.chkApp->setChecked(true);
-    dialog.cmdSmtp->click();
-    dialog.cmdMailDetails->click();
+    control<QCheckBox>(dialog, "chkSendToMail")->setChecked(true);
+    control<QCheckBox>(dialog, "chkApp")->setChecked(true);
+    control<QPushButton>(dialog, "cmdSmtp")->click();
+    control<QPushButton>(dialog, "cmdMailDetails")->click();
     EXPECT_EQ(modals_, (QStringList{"frmSmtp", "frmMailDetails"}));
-    dialog.cmdHelp->click();
+    control<QPushButton>(dialog, "cmdHelp")->click();
     dialog.lblAppParm_Click();
     ASSERT_EQ(helpPages_.size(), 2);
     EXPECT_TRUE(helpPages_[0].toLocalFile().endsWith("/Help/SendCallToEmail.htm"));
     EXPECT_TRUE(helpPages_[1].toLocalFile().endsWith("/Help/Parameters.htm"));
-    dialog.cmdCancel->click();
+    control<QPushButton>(dialog, "cmdCancel")->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(value(kMail, "chkSendToMail"), "0");
 }
@@ -328,8 +337,8 @@ TEST_F(ForwardDialogTest, ButtonsOpenTheTransportAndTemplateDialogsAndTheHelpPag
 TEST_F(ForwardDialogTest, AStoredListPositionOutsideTheListIsWrittenAsMinusOne) {
     setValue(kMail, "cmbActMail", "5");
     frmForward dialog;
-    EXPECT_EQ(dialog.cmbActMail->currentIndex(), -1);
-    dialog.cmdOK->click();
+    EXPECT_EQ(control<QComboBox>(dialog, "cmbActMail")->currentIndex(), -1);
+    control<QPushButton>(dialog, "cmdOK")->click();
     EXPECT_EQ(value(kMail, "cmbActMail"), "-1");
 }
 

@@ -3,6 +3,7 @@
 #include "desktop/notify/frmMailDetails.h"
 #include "desktop/notify/frmSmtp.h"
 #include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -22,30 +23,33 @@ using MailDialogsTest = NotifyFixture;
 
 TEST_F(MailDialogsTest, TemplateShowsTheFirstStartBodyAndWritesLinesWithCrLf) {
     frmMailDetails dialog;
-    EXPECT_EQ(dialog.txtFromMail->text(), "");
-    EXPECT_EQ(dialog.txtSubject->text(), "");
-    EXPECT_EQ(mdlFunctions::StoredLines(dialog.txtMessage->toPlainText()), frmMailDetails::kDefaultBody);
-    dialog.txtFromMail->setText("bad sender");
-    dialog.txtSubject->setText("Call <CALLER_NAME>");
-    dialog.txtMessage->setPlainText("one\ntwo\n");
-    dialog.cmdOK->click();
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtFromMail")->text(), "");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtSubject")->text(), "");
+    EXPECT_EQ(mdlFunctions::StoredLines(control<QPlainTextEdit>(dialog, "txtMessage")->toPlainText()),
+              frmMailDetails::kDefaultBody);
+    control<QLineEdit>(dialog, "txtFromMail")->setText("bad sender");
+    control<QLineEdit>(dialog, "txtSubject")->setText("Call <CALLER_NAME>");
+    control<QPlainTextEdit>(dialog, "txtMessage")->setPlainText("one\ntwo\n");
+    control<QPushButton>(dialog, "cmdOK")->click();
     EXPECT_EQ(value(kDetails, "txtFromMail"), "bad sender");
     EXPECT_EQ(value(kDetails, "txtSubject"), "Call <CALLER_NAME>");
     EXPECT_EQ(value(kDetails, "txtMessage"), "one\r\ntwo\r\n");
     frmMailDetails again;
-    EXPECT_EQ(again.txtMessage->toPlainText(), "one\ntwo\n");
+    EXPECT_EQ(control<QPlainTextEdit>(again, "txtMessage")->toPlainText(), "one\ntwo\n");
 }
 
 TEST_F(MailDialogsTest, RestoringTheDefaultKeepsTheSenderAndCancelWritesNothing) {
     setValue(kDetails, "txtSubject", "mine");
     frmMailDetails dialog;
-    dialog.txtFromMail->setText("me@example.org");
+    control<QLineEdit>(dialog, "txtFromMail")->setText("me@example.org");
     dialog.cmdDefault_Click();
-    EXPECT_EQ(dialog.txtFromMail->text(), "me@example.org");
-    EXPECT_EQ(dialog.txtSubject->text(), frmMailDetails::kDefaultSubject);
-    EXPECT_EQ(dialog.txtSubject->text(), "<CALL_TYPE> from <CALLER_NAME> - <CALLER_NUMBER>");
-    EXPECT_EQ(mdlFunctions::StoredLines(dialog.txtMessage->toPlainText()), frmMailDetails::kDefaultBody);
-    dialog.cmdCancel->click();
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtFromMail")->text(), "me@example.org");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtSubject")->text(), frmMailDetails::kDefaultSubject);
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtSubject")->text(),
+              "<CALL_TYPE> from <CALLER_NAME> - <CALLER_NUMBER>");
+    EXPECT_EQ(mdlFunctions::StoredLines(control<QPlainTextEdit>(dialog, "txtMessage")->toPlainText()),
+              frmMailDetails::kDefaultBody);
+    control<QPushButton>(dialog, "cmdCancel")->click();
     EXPECT_EQ(value(kDetails, "txtSubject"), "mine");
     EXPECT_EQ(value(kDetails, "txtFromMail"), "");
     dialog.cmdParameters_Click();
@@ -59,18 +63,18 @@ TEST_F(MailDialogsTest, TransportIsShownAndWrittenBackWithThePasswordKeptOutOfIt
     setValue(kSmtp, "txtSMTPUserName", "owner");
     setValue(kSmtp, "txtSMTPPass", "s3cret-pass");
     frmSmtp dialog;
-    EXPECT_TRUE(dialog.ptnAppSMTP->isChecked());
-    EXPECT_EQ(dialog.txtSMTP->text(), "smtp.example.org:587");
-    EXPECT_EQ(dialog.txtSMTPUserName->text(), "owner");
+    EXPECT_TRUE(control<QRadioButton>(dialog, "ptnAppSMTP")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtSMTP")->text(), "smtp.example.org:587");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtSMTPUserName")->text(), "owner");
     // Never shown back: the box is empty and masked, its cue says a password is saved.
-    EXPECT_EQ(dialog.txtSMTPPass->text(), "");
-    EXPECT_EQ(dialog.txtSMTPPass->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(dialog.txtSMTPPass->placeholderText(), gsTextTable(987));
-    EXPECT_TRUE(dialog.chkUserNamePassServer->isChecked());
-    EXPECT_FALSE(dialog.chkUserNamePassServer->isEnabled());
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtSMTPPass")->text(), "");
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtSMTPPass")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(control<QLineEdit>(dialog, "txtSMTPPass")->placeholderText(), gsTextTable(987));
+    EXPECT_TRUE(control<QCheckBox>(dialog, "chkUserNamePassServer")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dialog, "chkUserNamePassServer")->isEnabled());
     // Untouched, OK keeps the saved password.
-    dialog.txtSMTPUserName->setText("other");
-    dialog.cmdOK->click();
+    control<QLineEdit>(dialog, "txtSMTPUserName")->setText("other");
+    control<QPushButton>(dialog, "cmdOK")->click();
     EXPECT_EQ(value(kSmtp, "txtSMTPPass"), "s3cret-pass");
     EXPECT_EQ(value(kSmtp, "txtSMTPUserName"), "other");
     EXPECT_EQ(value(kSmtp, "MAPI"), "0");
@@ -79,12 +83,12 @@ TEST_F(MailDialogsTest, TransportIsShownAndWrittenBackWithThePasswordKeptOutOfIt
     for (const QString& typed : {QStringLiteral("n3w"), QString()}) {
         frmSmtp next;
         next.show();
-        QTest::keyClicks(next.txtSMTPPass, "x");
-        next.txtSMTPPass->clear();
-        QTest::keyClicks(next.txtSMTPPass, typed);
+        QTest::keyClicks(control<QLineEdit>(next, "txtSMTPPass"), "x");
+        control<QLineEdit>(next, "txtSMTPPass")->clear();
+        QTest::keyClicks(control<QLineEdit>(next, "txtSMTPPass"), typed);
         if (typed.isEmpty())
-            QTest::keyClick(next.txtSMTPPass, Qt::Key_Backspace);
-        next.cmdOK->click();
+            QTest::keyClick(control<QLineEdit>(next, "txtSMTPPass"), Qt::Key_Backspace);
+        control<QPushButton>(next, "cmdOK")->click();
         EXPECT_EQ(value(kSmtp, "txtSMTPPass"), typed);
     }
 }
@@ -93,26 +97,28 @@ TEST_F(MailDialogsTest, OwnServerNeedsAServerNameTheMailProgramDoesNot) {
     setValue(kSmtp, "txtSMTP", "");
     setValue(kSmtp, "MAPI", "0");
     frmSmtp dialog;
-    dialog.cmdOK->click();
+    control<QPushButton>(dialog, "cmdOK")->click();
     EXPECT_EQ(messageTexts(), QStringList{gsTextTable(381)});
     EXPECT_EQ(value(kSmtp, "MAPI"), "0");
     EXPECT_NE(dialog.result(), QDialog::Accepted);
 
     // The mail program's choice keeps the server boxes' contents, disabled.
-    dialog.txtSMTPUserName->setText("kept");
-    dialog.ptnMapi->click();
-    for (QWidget* w : QList<QWidget*>{dialog.lblSMTP, dialog.txtSMTP, dialog.lblUserName,
-                                      dialog.txtSMTPUserName, dialog.lblPass, dialog.txtSMTPPass})
+    control<QLineEdit>(dialog, "txtSMTPUserName")->setText("kept");
+    control<QRadioButton>(dialog, "ptnMapi")->click();
+    for (QWidget* w : QList<QWidget*>{
+             control<QLabel>(dialog, "lblSMTP"), control<QLineEdit>(dialog, "txtSMTP"),
+             control<QLabel>(dialog, "lblUserName"), control<QLineEdit>(dialog, "txtSMTPUserName"),
+             control<QLabel>(dialog, "lblPass"), control<QLineEdit>(dialog, "txtSMTPPass")})
         EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
-    dialog.cmdOK->click();
+    control<QPushButton>(dialog, "cmdOK")->click();
     EXPECT_EQ(value(kSmtp, "MAPI"), "1");
     EXPECT_EQ(value(kSmtp, "txtSMTPUserName"), "kept");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 
     frmSmtp again;
-    EXPECT_TRUE(again.ptnMapi->isChecked());
-    again.ptnAppSMTP->click();
-    EXPECT_TRUE(again.txtSMTP->isEnabled());
+    EXPECT_TRUE(control<QRadioButton>(again, "ptnMapi")->isChecked());
+    control<QRadioButton>(again, "ptnAppSMTP")->click();
+    EXPECT_TRUE(control<QLineEdit>(again, "txtSMTP")->isEnabled());
 }
 
 // With their keys emptied, OK writes exactly these names and values: a
@@ -121,13 +127,13 @@ TEST_F(MailDialogsTest, OkOverEmptyKeysWritesExactlyTheirValues) {
     using Values = QMap<QString, QString>;
     emptyKey(kDetails);
     frmMailDetails details;
-    details.cmdOK->click();
+    control<QPushButton>(details, "cmdOK")->click();
     EXPECT_EQ(storedValues(kDetails), (Values{{"txtFromMail", ""}, {"txtSubject", ""}, {"txtMessage", ""}}));
 
     emptyKey(kSmtp);
     frmSmtp transport;
-    transport.ptnMapi->click();
-    transport.cmdOK->click();
+    control<QRadioButton>(transport, "ptnMapi")->click();
+    control<QPushButton>(transport, "cmdOK")->click();
     EXPECT_EQ(storedValues(kSmtp),
               (Values{{"MAPI", "1"}, {"txtSMTP", ""}, {"txtSMTPUserName", ""}, {"txtSMTPPass", ""}}));
 }
@@ -135,8 +141,8 @@ TEST_F(MailDialogsTest, OkOverEmptyKeysWritesExactlyTheirValues) {
 TEST_F(MailDialogsTest, AMissingTransportChoiceMeansTheOwnServer) {
     deleteValue(kSmtp, "MAPI");
     frmSmtp dialog;
-    EXPECT_TRUE(dialog.ptnAppSMTP->isChecked());
-    EXPECT_TRUE(dialog.txtSMTP->isEnabled());
+    EXPECT_TRUE(control<QRadioButton>(dialog, "ptnAppSMTP")->isChecked());
+    EXPECT_TRUE(control<QLineEdit>(dialog, "txtSMTP")->isEnabled());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "desktop/notify/frmForward.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -25,14 +26,15 @@ TEST_F(NotifySettingsTest, TheEventsDialogIsLoadedOnceAndShownOnItsFirstTab) {
     modalAnswer_ = [](QDialog& dialog) {
         auto& shown = static_cast<frmEvents&>(dialog);
         EXPECT_EQ(shown.TabControl1->SelectedTab(), 1);
-        shown.txtTTS_IC->setPlainText("edited");
+        control<QPlainTextEdit>(shown, "txtTTS_IC")->setPlainText("edited");
         shown.cmdCancel_Click();
         return int(QDialog::Rejected);
     };
     settings.ShowEvents();
     settings.Load();
     EXPECT_EQ(settings.events(), events);
-    EXPECT_EQ(events->txtTTS_IC->toPlainText(), "Incoming call from <CALLER_NAME> <CALLER_NUMBER>");
+    EXPECT_EQ(control<QPlainTextEdit>(*events, "txtTTS_IC")->toPlainText(),
+              "Incoming call from <CALLER_NAME> <CALLER_NUMBER>");
     settings.Unload();
     EXPECT_EQ(settings.events(), nullptr);
     EXPECT_FALSE(globals_->gbExiting);
@@ -65,9 +67,9 @@ TEST_F(NotifySettingsTest, ForwardingByMailComesUpTickedAndIsStoredByOk) {
     bool ticked = false;
     modalAnswer_ = [&](QDialog& dialog) {
         auto& forward = static_cast<frmForward&>(dialog);
-        ticked = forward.chkSendToMail->isChecked();
-        EXPECT_TRUE(forward.txtMailTo->isEnabled());
-        forward.txtMailTo->setText(QStringLiteral("owner@example.org"));
+        ticked = control<QCheckBox>(forward, "chkSendToMail")->isChecked();
+        EXPECT_TRUE(control<QLineEdit>(forward, "txtMailTo")->isEnabled());
+        control<QLineEdit>(forward, "txtMailTo")->setText(QStringLiteral("owner@example.org"));
         forward.cmdOK_Click();
         return forward.result();
     };

@@ -7,6 +7,7 @@
 #include "desktop/notify/frmEvents.h"
 #include "platform/wave/Wave.h"
 #include "tests/desktop/notify/NotifyFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SoundServer.h"
 
@@ -83,8 +84,8 @@ protected:
 TEST_F(SoundListPlay, PlayDoesNotRestartAPlayingSoundAndStopEndsIt) {
     frmEvents dialog;
     ASSERT_TRUE(zolt::test::waitUntil([&] { return dialog.Wave1()->DeviceCount() > 0; }, 10s));
-    dialog.chkPlayIn_IC->setChecked(true);
-    dialog.CmbPlayWhen_IC->setCurrentText(QStringLiteral("Tone.wav"));
+    control<QCheckBox>(dialog, "chkPlayIn_IC")->setChecked(true);
+    control<QComboBox>(dialog, "CmbPlayWhen_IC")->setCurrentText(QStringLiteral("Tone.wav"));
     QSignalSpy ended(dialog.Wave1(), &wave::Wave::PlayEnded);
     dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kPlay);
     ASSERT_TRUE(dialog.Wave1()->IsPlaying());
@@ -92,7 +93,7 @@ TEST_F(SoundListPlay, PlayDoesNotRestartAPlayingSoundAndStopEndsIt) {
     const int reached = dialog.Wave1()->Position();
 
     // A second Play, even of another sound, leaves the first one going.
-    dialog.CmbPlayWhen_IC->setCurrentText(QStringLiteral("Beep.wav"));
+    control<QComboBox>(dialog, "CmbPlayWhen_IC")->setCurrentText(QStringLiteral("Beep.wav"));
     dialog.tlbrCmbPlayerINC_ButtonClick(frmEvents::kPlay);
     EXPECT_TRUE(dialog.Wave1()->IsPlaying());
     EXPECT_GE(dialog.Wave1()->Position(), reached);

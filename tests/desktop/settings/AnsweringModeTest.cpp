@@ -6,6 +6,7 @@
 #include "desktop/foundation/mdlHelp.h"
 #include "desktop/settings/frmAnsweringMode.h"
 #include "tests/desktop/settings/AnsweringFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QFile>
 #include <QLabel>
@@ -59,12 +60,18 @@ struct Enabled {
 };
 
 Enabled enabledOf(frmAnsweringMode& dlg) {
-    const QList<QWidget*> answering{dlg.lblNumOfRings, dlg.txtNumOfRing, dlg.lblGreeting,
-                                    dlg.CmbGreetsMessages, dlg.cmdRecordMessage};
-    const QList<QWidget*> recording{dlg.lblRecAnsweringMachineFormat, dlg.cmbAnsweringFormatRec,
-                                    dlg.chkPreScreen, dlg.chkMaxRec, dlg.txtRecLong};
-    const QList<QWidget*> wholeCallSilence{dlg.txtSilenceSecRec, dlg.lblSilenceSensRec, dlg.cSliderSilenceRec,
-                                           dlg.lblSilenceValRec, dlg.chkRecCutTheSilense};
+    const QList<QWidget*> answering{
+        control<QLabel>(dlg, "lblNumOfRings"), control<QComboBox>(dlg, "txtNumOfRing"),
+        control<QLabel>(dlg, "lblGreeting"), control<QComboBox>(dlg, "CmbGreetsMessages"),
+        control<QCheckBox>(dlg, "cmdRecordMessage")};
+    const QList<QWidget*> recording{
+        control<QLabel>(dlg, "lblRecAnsweringMachineFormat"),
+        control<QComboBox>(dlg, "cmbAnsweringFormatRec"), control<QCheckBox>(dlg, "chkPreScreen"),
+        control<QCheckBox>(dlg, "chkMaxRec"), control<QLineEdit>(dlg, "txtRecLong")};
+    const QList<QWidget*> wholeCallSilence{
+        control<QLineEdit>(dlg, "txtSilenceSecRec"), control<QLabel>(dlg, "lblSilenceSensRec"),
+        control<cSlider>(dlg, "cSliderSilenceRec"), control<QLabel>(dlg, "lblSilenceValRec"),
+        control<QCheckBox>(dlg, "chkRecCutTheSilense")};
     const auto all = [](const QList<QWidget*>& ws, bool on) {
         return std::all_of(ws.begin(), ws.end(), [on](QWidget* w) { return w->isEnabled() == on; });
     };
@@ -80,13 +87,16 @@ Enabled enabledOf(frmAnsweringMode& dlg) {
     EXPECT_TRUE(all(recording, true) || all(recording, false)) << "the recording options are split";
     EXPECT_TRUE(all(wholeCallSilence, true) || all(wholeCallSilence, false))
         << "the whole-call silence controls are split";
-    e.answering = dlg.txtNumOfRing->isEnabled() && buttonsOn;
-    e.recording = dlg.cmbAnsweringFormatRec->isEnabled();
-    e.wholeCallSilence = dlg.cSliderSilenceRec->isEnabled();
+    e.answering = control<QComboBox>(dlg, "txtNumOfRing")->isEnabled() && buttonsOn;
+    e.recording = control<QComboBox>(dlg, "cmbAnsweringFormatRec")->isEnabled();
+    e.wholeCallSilence = control<cSlider>(dlg, "cSliderSilenceRec")->isEnabled();
     // The message's drop controls, the whole-call drop box and the keep-longer box never change.
-    EXPECT_TRUE(dlg.chkDropIfDigit->isEnabled() && dlg.txtSilenceSec->isEnabled() &&
-                dlg.cSliderSilence->isEnabled() && dlg.chkCutTheSilense->isEnabled());
-    EXPECT_TRUE(dlg.chkDropIfSilnceRec->isEnabled() && dlg.txtListRecMoreThen->isEnabled());
+    EXPECT_TRUE(control<QCheckBox>(dlg, "chkDropIfDigit")->isEnabled() &&
+                control<QLineEdit>(dlg, "txtSilenceSec")->isEnabled() &&
+                control<cSlider>(dlg, "cSliderSilence")->isEnabled() &&
+                control<QCheckBox>(dlg, "chkCutTheSilense")->isEnabled());
+    EXPECT_TRUE(control<QCheckBox>(dlg, "chkDropIfSilnceRec")->isEnabled() &&
+                control<QLineEdit>(dlg, "txtListRecMoreThen")->isEnabled());
     return e;
 }
 
@@ -131,20 +141,20 @@ TEST_F(AnsweringMode, EnablingRuleFollowsBothBoxesWhereverTheyAreSet) {
         dlg.show();
         if (c.source == Source::Clicked) {
             // The record box only takes a click while the answering box is on.
-            if (!dlg.chkRunAnsIfNotAnswered->isChecked())
-                dlg.chkRunAnsIfNotAnswered->click();
-            dlg.cmdRecordMessage->click();
+            if (!control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->isChecked())
+                control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->click();
+            control<QCheckBox>(dlg, "cmdRecordMessage")->click();
             if (!c.run)
-                dlg.chkRunAnsIfNotAnswered->click();
-            dlg.TabControl1->setCurrentIndex(1);
-            dlg.chkDropIfSilnceRec->click();
+                control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->click();
+            control<QTabWidget>(dlg, "TabControl1")->setCurrentIndex(1);
+            control<QCheckBox>(dlg, "chkDropIfSilnceRec")->click();
         } else if (c.source == Source::FromQuickBar) {
-            dlg.chkRunAnsIfNotAnswered->setChecked(c.run);
+            control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->setChecked(c.run);
             dlg.SetRecordMessage(c.record);
         }
-        ASSERT_EQ(dlg.chkRunAnsIfNotAnswered->isChecked(), c.run);
-        ASSERT_EQ(dlg.cmdRecordMessage->isChecked(), c.record);
-        ASSERT_EQ(dlg.chkDropIfSilnceRec->isChecked(), c.dropRec);
+        ASSERT_EQ(control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->isChecked(), c.run);
+        ASSERT_EQ(control<QCheckBox>(dlg, "cmdRecordMessage")->isChecked(), c.record);
+        ASSERT_EQ(control<QCheckBox>(dlg, "chkDropIfSilnceRec")->isChecked(), c.dropRec);
         const Enabled got = enabledOf(dlg);
         EXPECT_EQ(got.answering, c.expected.answering);
         EXPECT_EQ(got.recording, c.expected.recording);
@@ -174,44 +184,47 @@ TEST_F(AnsweringMode, LoadsTheStoredValuesOfBothPages) {
     frmAnsweringMode dlg;
     EXPECT_EQ(dlg.objectName(), QStringLiteral("frmAnsweringMode"));
     EXPECT_EQ(dlg.windowTitle(), gsTextTable(103));
-    EXPECT_EQ(entries(dlg.txtNumOfRing).size(), 20);
-    EXPECT_EQ(entries(dlg.CmbGreetsMessages), (QStringList{"Default", "Holiday", "Office"}));
-    EXPECT_EQ(entries(dlg.cmbAnsweringFormatRec),
+    EXPECT_EQ(entries(control<QComboBox>(dlg, "txtNumOfRing")).size(), 20);
+    EXPECT_EQ(entries(control<QComboBox>(dlg, "CmbGreetsMessages")),
+              (QStringList{"Default", "Holiday", "Office"}));
+    EXPECT_EQ(entries(control<QComboBox>(dlg, "cmbAnsweringFormatRec")),
               (QStringList{gsTextTable(236), gsTextTable(237), gsTextTable(238), gsTextTable(239)}));
-    EXPECT_TRUE(dlg.chkRunAnsIfNotAnswered->isChecked());
-    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("7"));
-    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Office"));
-    EXPECT_TRUE(dlg.cmdRecordMessage->isChecked());
-    EXPECT_EQ(dlg.cmbAnsweringFormatRec->currentIndex(), 2);
-    EXPECT_TRUE(dlg.chkPreScreen->isChecked());
-    EXPECT_FALSE(dlg.chkMaxRec->isChecked());
-    EXPECT_EQ(dlg.txtRecLong->text(), QStringLiteral("12"));
-    EXPECT_FALSE(dlg.chkDropIfSilnce->isChecked());
-    EXPECT_EQ(dlg.txtSilenceSec->text(), QStringLiteral("33"));
-    EXPECT_EQ(dlg.cSliderSilence->value(), 71);
-    EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("71"));
-    EXPECT_TRUE(dlg.chkCutTheSilense->isChecked());
-    EXPECT_TRUE(dlg.chkDropIfDigit->isChecked());
-    EXPECT_EQ(dlg.txtDropIfDigit->text(), QStringLiteral("9"));
-    EXPECT_TRUE(dlg.chkDropIfSilnceRec->isChecked());
-    EXPECT_EQ(dlg.txtSilenceSecRec->text(), QStringLiteral("45"));
-    EXPECT_EQ(dlg.cSliderSilenceRec->value(), 8);
-    EXPECT_EQ(dlg.lblSilenceValRec->text(), QStringLiteral("8"));
-    EXPECT_TRUE(dlg.chkRecCutTheSilense->isChecked());
-    EXPECT_EQ(dlg.txtListRecMoreThen->text(), QStringLiteral("30"));
+    EXPECT_TRUE(control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->isChecked());
+    EXPECT_EQ(control<QComboBox>(dlg, "txtNumOfRing")->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), QStringLiteral("Office"));
+    EXPECT_TRUE(control<QCheckBox>(dlg, "cmdRecordMessage")->isChecked());
+    EXPECT_EQ(control<QComboBox>(dlg, "cmbAnsweringFormatRec")->currentIndex(), 2);
+    EXPECT_TRUE(control<QCheckBox>(dlg, "chkPreScreen")->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(dlg, "chkMaxRec")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtRecLong")->text(), QStringLiteral("12"));
+    EXPECT_FALSE(control<QCheckBox>(dlg, "chkDropIfSilnce")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtSilenceSec")->text(), QStringLiteral("33"));
+    EXPECT_EQ(control<cSlider>(dlg, "cSliderSilence")->value(), 71);
+    EXPECT_EQ(control<QLabel>(dlg, "lblSilenceVal")->text(), QStringLiteral("71"));
+    EXPECT_TRUE(control<QCheckBox>(dlg, "chkCutTheSilense")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(dlg, "chkDropIfDigit")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtDropIfDigit")->text(), QStringLiteral("9"));
+    EXPECT_TRUE(control<QCheckBox>(dlg, "chkDropIfSilnceRec")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtSilenceSecRec")->text(), QStringLiteral("45"));
+    EXPECT_EQ(control<cSlider>(dlg, "cSliderSilenceRec")->value(), 8);
+    EXPECT_EQ(control<QLabel>(dlg, "lblSilenceValRec")->text(), QStringLiteral("8"));
+    EXPECT_TRUE(control<QCheckBox>(dlg, "chkRecCutTheSilense")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtListRecMoreThen")->text(), QStringLiteral("30"));
     // The message's slider and the whole call's are separate values.
-    EXPECT_EQ(dlg.cSliderSilence->value(), 71);
-    EXPECT_EQ(dlg.TabControl1->currentIndex(), 0);
-    EXPECT_EQ(dlg.TabControl1->tabText(0), gsTextTable(61));
-    EXPECT_EQ(dlg.TabControl1->tabText(1), gsTextTable(262));
+    EXPECT_EQ(control<cSlider>(dlg, "cSliderSilence")->value(), 71);
+    EXPECT_EQ(control<QTabWidget>(dlg, "TabControl1")->currentIndex(), 0);
+    EXPECT_EQ(control<QTabWidget>(dlg, "TabControl1")->tabText(0), gsTextTable(61));
+    EXPECT_EQ(control<QTabWidget>(dlg, "TabControl1")->tabText(1), gsTextTable(262));
     // The whole-call group's captions, read from the English table.
-    EXPECT_EQ(dlg.lblSetDisRec->text(), QStringLiteral("When a whole call is recorded"));
-    EXPECT_EQ(dlg.chkDropIfSilnceRec->text(),
+    EXPECT_EQ(control<QLabel>(dlg, "lblSetDisRec")->text(), QStringLiteral("When a whole call is recorded"));
+    EXPECT_EQ(control<QCheckBox>(dlg, "chkDropIfSilnceRec")->text(),
               QStringLiteral("End the call when the line is silent for (seconds):"));
-    EXPECT_EQ(dlg.lblListRecMoreThen->text(),
+    EXPECT_EQ(control<QLabel>(dlg, "lblListRecMoreThen")->text(),
               QStringLiteral("Keep a recorded call only when it is longer than (seconds):"));
-    EXPECT_EQ(dlg.lblSilenceSensRec->text(), dlg.lblSilenceSens->text());
-    EXPECT_EQ(dlg.chkRecCutTheSilense->text(), dlg.chkCutTheSilense->text());
+    EXPECT_EQ(control<QLabel>(dlg, "lblSilenceSensRec")->text(),
+              control<QLabel>(dlg, "lblSilenceSens")->text());
+    EXPECT_EQ(control<QCheckBox>(dlg, "chkRecCutTheSilense")->text(),
+              control<QCheckBox>(dlg, "chkCutTheSilense")->text());
 }
 
 TEST_F(AnsweringMode, ValuesThatNameNoEntryLeaveTheSelection) {
@@ -221,14 +234,14 @@ TEST_F(AnsweringMode, ValuesThatNameNoEntryLeaveTheSelection) {
     set(kDisconnect, QStringLiteral("cSliderSilence"), QStringLiteral("250"));
     set(kDisconnect, QStringLiteral("cSliderSilenceRec"), QStringLiteral("-5"));
     frmAnsweringMode dlg;
-    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
+    EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), QStringLiteral("Default"));
     // A ring count the list lacks shows no choice (not the first entry).
-    EXPECT_EQ(dlg.txtNumOfRing->currentIndex(), -1);
-    EXPECT_EQ(dlg.cmbAnsweringFormatRec->currentIndex(), 0);
-    EXPECT_EQ(dlg.cSliderSilence->value(), 100);
-    EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("100"));
-    EXPECT_EQ(dlg.cSliderSilenceRec->value(), 0);
-    EXPECT_EQ(dlg.lblSilenceValRec->text(), QStringLiteral("0"));
+    EXPECT_EQ(control<QComboBox>(dlg, "txtNumOfRing")->currentIndex(), -1);
+    EXPECT_EQ(control<QComboBox>(dlg, "cmbAnsweringFormatRec")->currentIndex(), 0);
+    EXPECT_EQ(control<cSlider>(dlg, "cSliderSilence")->value(), 100);
+    EXPECT_EQ(control<QLabel>(dlg, "lblSilenceVal")->text(), QStringLiteral("100"));
+    EXPECT_EQ(control<cSlider>(dlg, "cSliderSilenceRec")->value(), 0);
+    EXPECT_EQ(control<QLabel>(dlg, "lblSilenceValRec")->text(), QStringLiteral("0"));
     // OK then stores the first greeting as the default; the count stays as stored.
     dlg.cmdOK_Click();
     EXPECT_EQ(get(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Default"));
@@ -272,27 +285,27 @@ TEST_F(AnsweringMode, OkWritesEveryValueFillsEmptyBoxesAndKeepsTheQuickBarAndCar
     main_.greets.addItems({"Default", "Holiday", "Office"});
     frmAnsweringMode dlg;
     dlg.show();
-    dlg.chkRunAnsIfNotAnswered->setChecked(true);
-    dlg.txtNumOfRing->setCurrentText(QStringLiteral("11"));
-    dlg.CmbGreetsMessages->setCurrentText(QStringLiteral("Holiday"));
-    dlg.cmdRecordMessage->setChecked(true);
-    dlg.cmbAnsweringFormatRec->setCurrentIndex(3);
-    dlg.chkPreScreen->setChecked(true);
-    dlg.chkMaxRec->setChecked(true);
-    dlg.txtRecLong->clear();
-    dlg.chkDropIfSilnce->setChecked(true);
-    dlg.txtSilenceSec->clear();
-    dlg.cSliderSilence->setValue(42);
-    dlg.chkCutTheSilense->setChecked(true);
-    dlg.chkDropIfDigit->setChecked(true);
-    dlg.txtDropIfDigit->clear();
-    dlg.chkDropIfSilnceRec->setChecked(true);
-    dlg.txtSilenceSecRec->clear();
-    dlg.cSliderSilenceRec->setValue(63);
-    dlg.chkRecCutTheSilense->setChecked(true);
-    dlg.txtListRecMoreThen->clear();
+    control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->setChecked(true);
+    control<QComboBox>(dlg, "txtNumOfRing")->setCurrentText(QStringLiteral("11"));
+    control<QComboBox>(dlg, "CmbGreetsMessages")->setCurrentText(QStringLiteral("Holiday"));
+    control<QCheckBox>(dlg, "cmdRecordMessage")->setChecked(true);
+    control<QComboBox>(dlg, "cmbAnsweringFormatRec")->setCurrentIndex(3);
+    control<QCheckBox>(dlg, "chkPreScreen")->setChecked(true);
+    control<QCheckBox>(dlg, "chkMaxRec")->setChecked(true);
+    control<QLineEdit>(dlg, "txtRecLong")->clear();
+    control<QCheckBox>(dlg, "chkDropIfSilnce")->setChecked(true);
+    control<QLineEdit>(dlg, "txtSilenceSec")->clear();
+    control<cSlider>(dlg, "cSliderSilence")->setValue(42);
+    control<QCheckBox>(dlg, "chkCutTheSilense")->setChecked(true);
+    control<QCheckBox>(dlg, "chkDropIfDigit")->setChecked(true);
+    control<QLineEdit>(dlg, "txtDropIfDigit")->clear();
+    control<QCheckBox>(dlg, "chkDropIfSilnceRec")->setChecked(true);
+    control<QLineEdit>(dlg, "txtSilenceSecRec")->clear();
+    control<cSlider>(dlg, "cSliderSilenceRec")->setValue(63);
+    control<QCheckBox>(dlg, "chkRecCutTheSilense")->setChecked(true);
+    control<QLineEdit>(dlg, "txtListRecMoreThen")->clear();
 
-    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(dlg, "cmdOK"), Qt::LeftButton);
 
     EXPECT_FALSE(dlg.isVisible());
     const std::pair<QString, QString> stored[] = {
@@ -316,11 +329,11 @@ TEST_F(AnsweringMode, OkWritesEveryValueFillsEmptyBoxesAndKeepsTheQuickBarAndCar
     for (const auto& [name, value] : dropped)
         EXPECT_EQ(get(kDisconnect, name), value) << name.toStdString();
     // The boxes show what was saved.
-    EXPECT_EQ(dlg.txtRecLong->text(), QStringLiteral("5"));
-    EXPECT_EQ(dlg.txtSilenceSec->text(), QStringLiteral("10"));
-    EXPECT_EQ(dlg.txtDropIfDigit->text(), QStringLiteral("0"));
-    EXPECT_EQ(dlg.txtSilenceSecRec->text(), QStringLiteral("10"));
-    EXPECT_EQ(dlg.txtListRecMoreThen->text(), QStringLiteral("0"));
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtRecLong")->text(), QStringLiteral("5"));
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtSilenceSec")->text(), QStringLiteral("10"));
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtDropIfDigit")->text(), QStringLiteral("0"));
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtSilenceSecRec")->text(), QStringLiteral("10"));
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtListRecMoreThen")->text(), QStringLiteral("0"));
     EXPECT_EQ(main_.rings.currentText(), QStringLiteral("11"));
     EXPECT_EQ(main_.greets.currentText(), QStringLiteral("Holiday"));
     EXPECT_TRUE(main_.take.isChecked());
@@ -335,7 +348,7 @@ TEST_F(AnsweringMode, RecordFormatPositionsMapOntoTheWaveFormatTable) {
                                   mdlWaveFormats::kTagGSM610, mdlWaveFormats::kTagTrueSpeech};
     frmAnsweringMode dlg;
     for (int position = 0; position < 4; ++position) {
-        dlg.cmbAnsweringFormatRec->setCurrentIndex(position);
+        control<QComboBox>(dlg, "cmbAnsweringFormatRec")->setCurrentIndex(position);
         dlg.cmdOK_Click();
         const QString stored = get(kAnswering, QStringLiteral("cmbAnsweringFormatRec"));
         EXPECT_EQ(stored, QString::number(position));
@@ -346,35 +359,35 @@ TEST_F(AnsweringMode, RecordFormatPositionsMapOntoTheWaveFormatTable) {
 
 TEST_F(AnsweringMode, CancelAndTheCloseBoxRestoreTheStoredValues) {
     frmAnsweringMode dlg;
-    const QString rings = dlg.txtNumOfRing->currentText();
+    const QString rings = control<QComboBox>(dlg, "txtNumOfRing")->currentText();
     for (int how = 0; how < 3; ++how) {
         SCOPED_TRACE(how);
         dlg.show();
-        dlg.txtNumOfRing->setCurrentIndex(15);
-        dlg.chkRunAnsIfNotAnswered->setChecked(false);
-        dlg.cSliderSilence->setValue(99);
-        dlg.txtRecLong->setText(QStringLiteral("77"));
-        dlg.chkDropIfSilnceRec->setChecked(true);
-        dlg.cSliderSilenceRec->setValue(3);
-        dlg.txtListRecMoreThen->setText(QStringLiteral("90"));
+        control<QComboBox>(dlg, "txtNumOfRing")->setCurrentIndex(15);
+        control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->setChecked(false);
+        control<cSlider>(dlg, "cSliderSilence")->setValue(99);
+        control<QLineEdit>(dlg, "txtRecLong")->setText(QStringLiteral("77"));
+        control<QCheckBox>(dlg, "chkDropIfSilnceRec")->setChecked(true);
+        control<cSlider>(dlg, "cSliderSilenceRec")->setValue(3);
+        control<QLineEdit>(dlg, "txtListRecMoreThen")->setText(QStringLiteral("90"));
         if (how == 0)
-            QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(dlg, "cmdCancel"), Qt::LeftButton);
         else if (how == 1)
             QTest::keyClick(&dlg, Qt::Key_Escape);
         else
             dlg.close();
         EXPECT_FALSE(dlg.isVisible());
-        EXPECT_EQ(dlg.txtNumOfRing->currentText(), rings);
-        EXPECT_TRUE(dlg.chkRunAnsIfNotAnswered->isChecked());
-        EXPECT_TRUE(dlg.cmbAnsweringFormatRec->isEnabled());
-        EXPECT_EQ(dlg.cSliderSilence->value(), 20);
-        EXPECT_EQ(dlg.lblSilenceVal->text(), QStringLiteral("20"));
-        EXPECT_EQ(dlg.txtRecLong->text(), QStringLiteral("5"));
-        EXPECT_FALSE(dlg.chkDropIfSilnceRec->isChecked());
-        EXPECT_FALSE(dlg.cSliderSilenceRec->isEnabled());
-        EXPECT_EQ(dlg.cSliderSilenceRec->value(), 20);
-        EXPECT_EQ(dlg.lblSilenceValRec->text(), QStringLiteral("20"));
-        EXPECT_EQ(dlg.txtListRecMoreThen->text(), QStringLiteral("0"));
+        EXPECT_EQ(control<QComboBox>(dlg, "txtNumOfRing")->currentText(), rings);
+        EXPECT_TRUE(control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->isChecked());
+        EXPECT_TRUE(control<QComboBox>(dlg, "cmbAnsweringFormatRec")->isEnabled());
+        EXPECT_EQ(control<cSlider>(dlg, "cSliderSilence")->value(), 20);
+        EXPECT_EQ(control<QLabel>(dlg, "lblSilenceVal")->text(), QStringLiteral("20"));
+        EXPECT_EQ(control<QLineEdit>(dlg, "txtRecLong")->text(), QStringLiteral("5"));
+        EXPECT_FALSE(control<QCheckBox>(dlg, "chkDropIfSilnceRec")->isChecked());
+        EXPECT_FALSE(control<cSlider>(dlg, "cSliderSilenceRec")->isEnabled());
+        EXPECT_EQ(control<cSlider>(dlg, "cSliderSilenceRec")->value(), 20);
+        EXPECT_EQ(control<QLabel>(dlg, "lblSilenceValRec")->text(), QStringLiteral("20"));
+        EXPECT_EQ(control<QLineEdit>(dlg, "txtListRecMoreThen")->text(), QStringLiteral("0"));
     }
     EXPECT_EQ(get(kAnswering, QStringLiteral("chkRunAnsIfNotAnswered")), QStringLiteral("1"));
 }
@@ -382,14 +395,14 @@ TEST_F(AnsweringMode, CancelAndTheCloseBoxRestoreTheStoredValues) {
 TEST_F(AnsweringMode, GetOptionsReplacesUnsavedEditsWithWhatTheWebPageWrote) {
     frmAnsweringMode dlg;
     dlg.show();
-    dlg.txtNumOfRing->setCurrentText(QStringLiteral("2"));
+    control<QComboBox>(dlg, "txtNumOfRing")->setCurrentText(QStringLiteral("2"));
     set(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("9"));
     set(kAnswering, QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
     dlg.GetOptions();
     EXPECT_TRUE(dlg.isVisible());
-    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("9"));
-    EXPECT_FALSE(dlg.chkRunAnsIfNotAnswered->isChecked());
-    EXPECT_FALSE(dlg.txtNumOfRing->isEnabled());
+    EXPECT_EQ(control<QComboBox>(dlg, "txtNumOfRing")->currentText(), QStringLiteral("9"));
+    EXPECT_FALSE(control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->isChecked());
+    EXPECT_FALSE(control<QComboBox>(dlg, "txtNumOfRing")->isEnabled());
 }
 
 TEST_F(AnsweringMode, TheQuickBarSetsRingsGreetingAndTakeMessage) {
@@ -397,20 +410,22 @@ TEST_F(AnsweringMode, TheQuickBarSetsRingsGreetingAndTakeMessage) {
     dlg.SetNumOfRing(QStringLiteral("13"));
     dlg.SetGreetsMessage(QStringLiteral("Office"));
     dlg.SetRecordMessage(false);
-    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("13"));
-    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Office"));
-    EXPECT_FALSE(dlg.cmbAnsweringFormatRec->isEnabled());
+    EXPECT_EQ(control<QComboBox>(dlg, "txtNumOfRing")->currentText(), QStringLiteral("13"));
+    EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), QStringLiteral("Office"));
+    EXPECT_FALSE(control<QComboBox>(dlg, "cmbAnsweringFormatRec")->isEnabled());
     // A greeting that is not listed leaves the choice alone.
     dlg.SetGreetsMessage(QStringLiteral("Nowhere"));
-    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Office"));
+    EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), QStringLiteral("Office"));
 }
 
 TEST_F(AnsweringMode, OnlyDigitsAreTypedIntoTheNumberBoxes) {
     frmAnsweringMode dlg;
     dlg.show();
-    dlg.chkDropIfSilnceRec->setChecked(true);
-    for (QLineEdit* box : {dlg.txtRecLong, dlg.txtSilenceSec, dlg.txtDropIfDigit, dlg.txtSilenceSecRec,
-                           dlg.txtListRecMoreThen}) {
+    control<QCheckBox>(dlg, "chkDropIfSilnceRec")->setChecked(true);
+    for (QLineEdit* box :
+         {control<QLineEdit>(dlg, "txtRecLong"), control<QLineEdit>(dlg, "txtSilenceSec"),
+          control<QLineEdit>(dlg, "txtDropIfDigit"), control<QLineEdit>(dlg, "txtSilenceSecRec"),
+          control<QLineEdit>(dlg, "txtListRecMoreThen")}) {
         SCOPED_TRACE(box->objectName().toStdString());
         box->clear();
         box->setFocus();
@@ -471,7 +486,7 @@ TEST_F(AnsweringMode, DeletingAGreetingIsCheckedFirst) {
             answers_.queueMessage(c.answer);
 
         frmAnsweringMode dlg;
-        dlg.CmbGreetsMessages->setCurrentText(c.chosen);
+        control<QComboBox>(dlg, "CmbGreetsMessages")->setCurrentText(c.chosen);
         dlg.tlbrCmbPlayerGRTN_ButtonClick(frmAnsweringMode::kDelete);
 
         ASSERT_EQ(answers_.messages().size(), before + 1);
@@ -480,12 +495,12 @@ TEST_F(AnsweringMode, DeletingAGreetingIsCheckedFirst) {
         const QString path = file(QStringLiteral("Greets/") + c.chosen + QStringLiteral(".wav"));
         EXPECT_EQ(QFile::exists(path), !c.deleted);
         if (c.deleted) {
-            EXPECT_EQ(entries(dlg.CmbGreetsMessages), QStringList{"Default"});
-            EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Default"));
+            EXPECT_EQ(entries(control<QComboBox>(dlg, "CmbGreetsMessages")), QStringList{"Default"});
+            EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), QStringLiteral("Default"));
             EXPECT_EQ(entries(&main_.greets), QStringList{"Default"});
             EXPECT_EQ(main_.greets.currentText(), QStringLiteral("Default"));
         } else {
-            EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), c.chosen);
+            EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), c.chosen);
             EXPECT_EQ(main_.greets.currentText(), QStringLiteral("Office"));
         }
     }
@@ -505,7 +520,7 @@ TEST_F(AnsweringMode, TheToolbarHasItsFiveButtonsAndTheHelpPage) {
     EXPECT_TRUE(dlg.tlbrCmbPlayerGRTN->buttonAction(2)->isSeparator());
     EXPECT_EQ(dlg.tlbrCmbPlayerGRTN->buttonAction(3)->toolTip(), gsTextTable(179));
     EXPECT_EQ(dlg.tlbrCmbPlayerGRTN->buttonAction(4)->toolTip(), gsTextTable(640));
-    QTest::mouseClick(dlg.cmdHelp, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(dlg, "cmdHelp"), Qt::LeftButton);
     setHelpOpener({});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].path().endsWith(QStringLiteral("/Help/AnsweringMachine.htm")));

@@ -3,6 +3,7 @@
 #include "desktop/settings/frmAnsweringMode.h"
 #include "desktop/settings/frmProperties.h"
 #include "tests/desktop/settings/PropertiesFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -49,19 +50,19 @@ TEST_F(AnsweringSettingsAdapter, LoadKeepsBothDialogsHiddenUntilShown) {
 TEST_F(AnsweringSettingsAdapter, TheQuickBarsSettersReachTheLoadedDialog) {
     settings_.Load();
     frmAnsweringMode& dlg = *settings_.answeringMode();
-    ASSERT_TRUE(dlg.chkRunAnsIfNotAnswered->isChecked());
-    ASSERT_TRUE(dlg.cmdRecordMessage->isChecked());
+    ASSERT_TRUE(control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->isChecked());
+    ASSERT_TRUE(control<QCheckBox>(dlg, "cmdRecordMessage")->isChecked());
 
     settings_.SetNumOfRing(QStringLiteral("13"));
     settings_.SetGreetsMessage(QStringLiteral("Office"));
     settings_.SetRecordMessage(false);
-    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("13"));
-    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Office"));
-    EXPECT_FALSE(dlg.cmdRecordMessage->isChecked());
+    EXPECT_EQ(control<QComboBox>(dlg, "txtNumOfRing")->currentText(), QStringLiteral("13"));
+    EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), QStringLiteral("Office"));
+    EXPECT_FALSE(control<QCheckBox>(dlg, "cmdRecordMessage")->isChecked());
     // The dialog's own reaction ran: the recording options follow the box.
-    EXPECT_FALSE(dlg.cmbAnsweringFormatRec->isEnabled());
+    EXPECT_FALSE(control<QComboBox>(dlg, "cmbAnsweringFormatRec")->isEnabled());
     settings_.SetRecordMessage(true);
-    EXPECT_TRUE(dlg.cmbAnsweringFormatRec->isEnabled());
+    EXPECT_TRUE(control<QComboBox>(dlg, "cmbAnsweringFormatRec")->isEnabled());
     // Nothing is stored until the owner presses OK.
     EXPECT_EQ(setting(kAnswering, QStringLiteral("txtNumOfRing")), QStringLiteral("3"));
 }
@@ -90,7 +91,7 @@ TEST_F(AnsweringSettingsAdapter, TheOpenSettingsDialogListsTheVoicesTheServicePu
 TEST_F(AnsweringSettingsAdapter, GetOptionsReloadsWhatIsStored) {
     settings_.Load();
     frmAnsweringMode& dlg = *settings_.answeringMode();
-    dlg.txtNumOfRing->setCurrentText(QStringLiteral("4"));
+    control<QComboBox>(dlg, "txtNumOfRing")->setCurrentText(QStringLiteral("4"));
     setSetting(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("9"));
     setSetting(kAnswering, QStringLiteral("CmbGreetsMessages"), QStringLiteral("Office"));
     setSetting(kDisconnect, QStringLiteral("chkDropIfSilnceRec"), QStringLiteral("1"));
@@ -98,11 +99,11 @@ TEST_F(AnsweringSettingsAdapter, GetOptionsReloadsWhatIsStored) {
 
     settings_.GetOptions();
 
-    EXPECT_EQ(dlg.txtNumOfRing->currentText(), QStringLiteral("9"));
-    EXPECT_EQ(dlg.CmbGreetsMessages->currentText(), QStringLiteral("Office"));
-    EXPECT_TRUE(dlg.chkDropIfSilnceRec->isChecked());
-    EXPECT_TRUE(dlg.cSliderSilenceRec->isEnabled());
-    EXPECT_EQ(dlg.txtListRecMoreThen->text(), QStringLiteral("25"));
+    EXPECT_EQ(control<QComboBox>(dlg, "txtNumOfRing")->currentText(), QStringLiteral("9"));
+    EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), QStringLiteral("Office"));
+    EXPECT_TRUE(control<QCheckBox>(dlg, "chkDropIfSilnceRec")->isChecked());
+    EXPECT_TRUE(control<cSlider>(dlg, "cSliderSilenceRec")->isEnabled());
+    EXPECT_EQ(control<QLineEdit>(dlg, "txtListRecMoreThen")->text(), QStringLiteral("25"));
 }
 
 TEST_F(AnsweringSettingsAdapter, ShowAnsweringModeRunsItModalOnTheFirstTab) {
@@ -117,7 +118,7 @@ TEST_F(AnsweringSettingsAdapter, ShowAnsweringModeRunsItModalOnTheFirstTab) {
         SCOPED_TRACE(loadedFirst ? "loaded first" : "loaded by the show");
         if (loadedFirst) {
             settings_.Load();
-            settings_.answeringMode()->TabControl1->setCurrentIndex(1);
+            control<QTabWidget>(*settings_.answeringMode(), "TabControl1")->setCurrentIndex(1);
         } else {
             settings_.Unload();
         }
@@ -129,8 +130,8 @@ TEST_F(AnsweringSettingsAdapter, ShowAnsweringModeRunsItModalOnTheFirstTab) {
             seen.visible = dlg->isVisible();
             seen.modal = dlg->isModal();
             seen.activeModal = QApplication::activeModalWidget() == dlg;
-            seen.tab = dlg->TabControl1->currentIndex();
-            dlg->cmdCancel->click();
+            seen.tab = control<QTabWidget>(*dlg, "TabControl1")->currentIndex();
+            control<QPushButton>(*dlg, "cmdCancel")->click();
         });
         settings_.ShowAnsweringMode();
 

@@ -9,6 +9,7 @@
 #include "platform/serial/MSComm.h"
 #include "platform/telephony/SimulatedBackend.h"
 #include "tests/desktop/settings/PropertiesFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
 
 #include <QComboBox>
@@ -79,10 +80,10 @@ TEST_F(CallerIdServiceTest, TheTesterGetsTheModemOnlyAfterTheServiceLetItGo) {
     {
         frmCallerID early;
         early.lPortNum = 1;
-        early.cmbCallerIDMode->setCurrentIndex(1);
-        early.txtScenario->setPlainText(QStringLiteral("AT"));
-        early.cmdTestATCommand->click();
-        EXPECT_EQ(early.txtReport->toPlainText(),
+        control<QComboBox>(early, "cmbCallerIDMode")->setCurrentIndex(1);
+        control<QPlainTextEdit>(early, "txtScenario")->setPlainText(QStringLiteral("AT"));
+        control<QPushButton>(early, "cmdTestATCommand")->click();
+        EXPECT_EQ(control<QPlainTextEdit>(early, "txtReport")->toPlainText(),
                   QStringLiteral("\nUnable to connect to modem, port already open.\n"));
         EXPECT_FALSE(early.MSComm1().PortOpen());
     }
@@ -98,27 +99,28 @@ TEST_F(CallerIdServiceTest, TheTesterGetsTheModemOnlyAfterTheServiceLetItGo) {
     EXPECT_EQ(dialog->lPortNum, 1);
     EXPECT_TRUE(link_.calls.contains(
         QStringLiteral("SetLineMode(1|%1|%2)").arg(globals().gsTimeOn, globals().gsTimeOff)));
-    dialog->cmbCallerIDMode->setCurrentIndex(1);
-    dialog->txtScenario->setPlainText(QStringLiteral("AT\nATI"));
+    control<QComboBox>(*dialog, "cmbCallerIDMode")->setCurrentIndex(1);
+    control<QPlainTextEdit>(*dialog, "txtScenario")->setPlainText(QStringLiteral("AT\nATI"));
 
     // The service lets go of the port after "OFF"; until then the tester is refused.
     ASSERT_TRUE(zolt::test::waitUntil(
         [&] {
-            dialog->cmdTestATCommand->click();
+            control<QPushButton>(*dialog, "cmdTestATCommand")->click();
             zolt::test::spin(300ms);
             return dialog->MSComm1().PortOpen();
         },
         15s))
-        << qPrintable(dialog->txtReport->toPlainText());
+        << qPrintable(control<QPlainTextEdit>(*dialog, "txtReport")->toPlainText());
     ASSERT_TRUE(zolt::test::waitUntil([&] { return dialog->commandQueue().isEmpty(); }))
-        << qPrintable(dialog->txtReport->toPlainText());
-    EXPECT_TRUE(dialog->txtReport->toPlainText().contains(QStringLiteral("\nOK")));
+        << qPrintable(control<QPlainTextEdit>(*dialog, "txtReport")->toPlainText());
+    EXPECT_TRUE(
+        control<QPlainTextEdit>(*dialog, "txtReport")->toPlainText().contains(QStringLiteral("\nOK")));
 
     // Closing hands the port back and opens the line: the service takes the modem again.
     const int before = portOpenings();
     bool restored = false;
     QObject::connect(dialog.get(), &frmCallerID::restored, [&] { restored = true; });
-    dialog->cmdCancel->click();
+    control<QPushButton>(*dialog, "cmdCancel")->click();
     ASSERT_TRUE(zolt::test::waitUntil([&] { return restored; }));
     EXPECT_FALSE(dialog->MSComm1().PortOpen());
     EXPECT_EQ(link_.calls.last(),

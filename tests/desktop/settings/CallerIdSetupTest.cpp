@@ -4,6 +4,7 @@
 #include "platform/serial/MSComm.h"
 #include "platform/telephony/SimulatedBackend.h"
 #include "tests/desktop/settings/PropertiesFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
 #include "tests/support/PtyModem.h"
 
@@ -91,7 +92,9 @@ protected:
         dialog->lPortNum = port;
         return dialog;
     }
-    static QString report(const frmCallerID& dialog) { return dialog.txtReport->toPlainText(); }
+    static QString report(const frmCallerID& dialog) {
+        return control<QPlainTextEdit>(dialog, "txtReport")->toPlainText();
+    }
     // Closes with OK or Cancel and waits until the line was given back.
     static bool close(frmCallerID& dialog, QPushButton* button) {
         bool restored = false;
@@ -123,12 +126,14 @@ TEST_F(CallerIdSetupTest, LoadingReadsTheScriptAndTheMode) {
         auto dialog = open(1);
         EXPECT_EQ(dialog->objectName(), QStringLiteral("frmCallerID"));
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Caller ID Setup"));
-        EXPECT_EQ(dialog->txtScenario->toPlainText(), QStringLiteral("ATZ\nAT+VCID=1")) << c.name;
-        EXPECT_EQ(dialog->cmbCallerIDMode->currentIndex(), c.entry) << c.name;
-        EXPECT_EQ(dialog->txtScenario->isEnabled(), c.scriptEnabled) << c.name;
-        EXPECT_EQ(dialog->cmdTestATCommand->isEnabled(), c.scriptEnabled) << c.name;
-        EXPECT_EQ(dialog->Shape1->isVisibleTo(dialog.get()), c.scriptEnabled) << c.name;
-        EXPECT_FALSE(dialog->lblExplain->isVisibleTo(dialog.get()));
+        EXPECT_EQ(control<QPlainTextEdit>(*dialog, "txtScenario")->toPlainText(),
+                  QStringLiteral("ATZ\nAT+VCID=1"))
+            << c.name;
+        EXPECT_EQ(control<QComboBox>(*dialog, "cmbCallerIDMode")->currentIndex(), c.entry) << c.name;
+        EXPECT_EQ(control<QPlainTextEdit>(*dialog, "txtScenario")->isEnabled(), c.scriptEnabled) << c.name;
+        EXPECT_EQ(control<QPushButton>(*dialog, "cmdTestATCommand")->isEnabled(), c.scriptEnabled) << c.name;
+        EXPECT_EQ(control<QFrame>(*dialog, "Shape1")->isVisibleTo(dialog.get()), c.scriptEnabled) << c.name;
+        EXPECT_FALSE(control<QLabel>(*dialog, "lblExplain")->isVisibleTo(dialog.get()));
     }
 }
 
@@ -142,7 +147,7 @@ TEST_F(CallerIdSetupTest, AnUntouchedOkNeverSwitchesTheMode) {
     for (const auto& c : cases) {
         setSetting(kCallerIdKey, QStringLiteral("Tapi"), QLatin1String(c.stored));
         auto dialog = open(1);
-        ASSERT_TRUE(close(*dialog, dialog->cmdOK)) << c.stored;
+        ASSERT_TRUE(close(*dialog, control<QPushButton>(*dialog, "cmdOK"))) << c.stored;
         EXPECT_EQ(setting(kCallerIdKey, QStringLiteral("Tapi")), QLatin1String(c.written)) << c.stored;
     }
 }
@@ -151,7 +156,7 @@ TEST_F(CallerIdSetupTest, AnUntouchedOkNeverSwitchesTheMode) {
 TEST_F(CallerIdSetupTest, AnUntouchedOkOverAnEmptyKeyWritesExactlyTheMode) {
     emptyKey(kCallerIdKey);
     auto dialog = open(1);
-    ASSERT_TRUE(close(*dialog, dialog->cmdOK));
+    ASSERT_TRUE(close(*dialog, control<QPushButton>(*dialog, "cmdOK")));
     EXPECT_EQ(storedValues(kCallerIdKey), (QMap<QString, QString>{{"Tapi", "1"}}));
 }
 
@@ -159,10 +164,10 @@ TEST_F(CallerIdSetupTest, AMissingScriptIsCreatedAndOkWritesAtLeastAt) {
     QFile::remove(file(ATScenario::kFileName));
     auto dialog = open(1);
     EXPECT_TRUE(QFile::exists(file(ATScenario::kFileName)));
-    EXPECT_TRUE(dialog->txtScenario->toPlainText().isEmpty());
-    dialog->cmbCallerIDMode->setCurrentIndex(1);
-    ASSERT_TRUE(close(*dialog, dialog->cmdOK));
-    EXPECT_EQ(dialog->txtScenario->toPlainText(), QStringLiteral("AT"));
+    EXPECT_TRUE(control<QPlainTextEdit>(*dialog, "txtScenario")->toPlainText().isEmpty());
+    control<QComboBox>(*dialog, "cmbCallerIDMode")->setCurrentIndex(1);
+    ASSERT_TRUE(close(*dialog, control<QPushButton>(*dialog, "cmdOK")));
+    EXPECT_EQ(control<QPlainTextEdit>(*dialog, "txtScenario")->toPlainText(), QStringLiteral("AT"));
     EXPECT_EQ(read(ATScenario::kFileName), QByteArray("AT\r\n"));
     EXPECT_EQ(setting(kCallerIdKey, QStringLiteral("Tapi")), QStringLiteral("0"));
 }
@@ -170,12 +175,14 @@ TEST_F(CallerIdSetupTest, AMissingScriptIsCreatedAndOkWritesAtLeastAt) {
 TEST_F(CallerIdSetupTest, OkWritesTheScriptInCrLfLinesAndCancelWritesNothing) {
     write(ATScenario::kFileName, "AT\r\n");
     auto dialog = open(1);
-    dialog->txtScenario->setPlainText(QStringLiteral("ATZ\n'caller id on\nAT+VCID=1"));
-    ASSERT_TRUE(close(*dialog, dialog->cmdCancel));
+    control<QPlainTextEdit>(*dialog, "txtScenario")
+        ->setPlainText(QStringLiteral("ATZ\n'caller id on\nAT+VCID=1"));
+    ASSERT_TRUE(close(*dialog, control<QPushButton>(*dialog, "cmdCancel")));
     EXPECT_EQ(read(ATScenario::kFileName), QByteArray("AT\r\n"));
     auto again = open(1);
-    again->txtScenario->setPlainText(QStringLiteral("ATZ\n'caller id on\nAT+VCID=1"));
-    ASSERT_TRUE(close(*again, again->cmdOK));
+    control<QPlainTextEdit>(*again, "txtScenario")
+        ->setPlainText(QStringLiteral("ATZ\n'caller id on\nAT+VCID=1"));
+    ASSERT_TRUE(close(*again, control<QPushButton>(*again, "cmdOK")));
     EXPECT_EQ(read(ATScenario::kFileName), QByteArray("ATZ\r\n'caller id on\r\nAT+VCID=1\r\n"));
 }
 
@@ -183,9 +190,9 @@ TEST_F(CallerIdSetupTest, TheScriptIsFoundWhateverTheLetterCaseOfItsName) {
     QFile::remove(file(ATScenario::kFileName));
     write(QStringLiteral("at_commands_scenario.TXT"), "ATZ\r\n");
     auto dialog = open(1);
-    EXPECT_EQ(dialog->txtScenario->toPlainText(), QStringLiteral("ATZ"));
-    dialog->txtScenario->setPlainText(QStringLiteral("ATZ\nATI"));
-    ASSERT_TRUE(close(*dialog, dialog->cmdOK));
+    EXPECT_EQ(control<QPlainTextEdit>(*dialog, "txtScenario")->toPlainText(), QStringLiteral("ATZ"));
+    control<QPlainTextEdit>(*dialog, "txtScenario")->setPlainText(QStringLiteral("ATZ\nATI"));
+    ASSERT_TRUE(close(*dialog, control<QPushButton>(*dialog, "cmdOK")));
     EXPECT_EQ(read(QStringLiteral("at_commands_scenario.TXT")), QByteArray("ATZ\r\nATI\r\n"));
     EXPECT_FALSE(QFile::exists(file(ATScenario::kFileName)));
 }
@@ -195,9 +202,10 @@ TEST_F(CallerIdSetupTest, TheTesterRunsTheScriptAgainstAModem) {
     ASSERT_TRUE(modem.ok());
     ASSERT_TRUE(modem.linkAs(file(QStringLiteral("Ports/COM3"))));
     auto dialog = open(3);
-    dialog->cmbCallerIDMode->setCurrentIndex(1);
-    dialog->txtScenario->setPlainText(QStringLiteral("ATZ\n'comment\n\nAT+VCID=1\nATS0=0"));
-    dialog->cmdTestATCommand->click();
+    control<QComboBox>(*dialog, "cmbCallerIDMode")->setCurrentIndex(1);
+    control<QPlainTextEdit>(*dialog, "txtScenario")
+        ->setPlainText(QStringLiteral("ATZ\n'comment\n\nAT+VCID=1\nATS0=0"));
+    control<QPushButton>(*dialog, "cmdTestATCommand")->click();
     ASSERT_TRUE(modem.waitReceived("ATZ\r"));
     EXPECT_EQ(dialog->commandQueue().size(), 3);
 
@@ -220,13 +228,13 @@ TEST_F(CallerIdSetupTest, TheTesterRunsTheScriptAgainstAModem) {
     EXPECT_EQ(modem.received(), QByteArray("ATZ\rAT+VCID=1\rATS0=0\r"));
 
     // A new test starts from the first command of the editor's text.
-    dialog->txtScenario->setPlainText(QStringLiteral("ATI"));
-    dialog->cmdTestATCommand->click();
+    control<QPlainTextEdit>(*dialog, "txtScenario")->setPlainText(QStringLiteral("ATI"));
+    control<QPushButton>(*dialog, "cmdTestATCommand")->click();
     ASSERT_TRUE(modem.waitReceived("ATS0=0\rATI\r"));
 
-    dialog->cmdClearResults->click();
+    control<QPushButton>(*dialog, "cmdClearResults")->click();
     EXPECT_TRUE(report(*dialog).isEmpty());
-    ASSERT_TRUE(close(*dialog, dialog->cmdCancel));
+    ASSERT_TRUE(close(*dialog, control<QPushButton>(*dialog, "cmdCancel")));
     EXPECT_FALSE(dialog->MSComm1().PortOpen());
 }
 
@@ -237,17 +245,17 @@ TEST_F(CallerIdSetupTest, TheTesterReportsAPortItCannotHave) {
     ASSERT_EQ(holder.setCommPort(4), serial::CommError::Success);
     ASSERT_EQ(holder.setPortOpen(true), serial::CommError::Success);
     auto dialog = open(4);
-    dialog->cmbCallerIDMode->setCurrentIndex(1);
-    dialog->txtScenario->setPlainText(QStringLiteral("AT"));
-    dialog->cmdTestATCommand->click();
+    control<QComboBox>(*dialog, "cmbCallerIDMode")->setCurrentIndex(1);
+    control<QPlainTextEdit>(*dialog, "txtScenario")->setPlainText(QStringLiteral("AT"));
+    control<QPushButton>(*dialog, "cmdTestATCommand")->click();
     EXPECT_EQ(report(*dialog), QStringLiteral("\nUnable to connect to modem, port already open.\n"));
     EXPECT_FALSE(dialog->MSComm1().PortOpen());
 
     // A device without a port.
     auto none = open(-1);
-    none->cmbCallerIDMode->setCurrentIndex(1);
-    none->txtScenario->setPlainText(QStringLiteral("AT"));
-    none->cmdTestATCommand->click();
+    control<QComboBox>(*none, "cmbCallerIDMode")->setCurrentIndex(1);
+    control<QPlainTextEdit>(*none, "txtScenario")->setPlainText(QStringLiteral("AT"));
+    control<QPushButton>(*none, "cmdTestATCommand")->click();
     const QString expected = QStringLiteral("\n%1 %2\n")
                                  .arg(serial::CommError::InvalidPortNumber)
                                  .arg(serial::MSComm::ErrorText(serial::CommError::InvalidPortNumber));
@@ -259,9 +267,9 @@ TEST_F(CallerIdSetupTest, TheTesterLeavesTheModemAloneDuringACall) {
     ASSERT_TRUE(modem.linkAs(file(QStringLiteral("Ports/COM3"))));
     link_.sCallStatusAnswer = QStringLiteral("ANSWERED");
     auto dialog = open(3);
-    dialog->cmbCallerIDMode->setCurrentIndex(1);
-    dialog->txtScenario->setPlainText(QStringLiteral("AT"));
-    dialog->cmdTestATCommand->click();
+    control<QComboBox>(*dialog, "cmbCallerIDMode")->setCurrentIndex(1);
+    control<QPlainTextEdit>(*dialog, "txtScenario")->setPlainText(QStringLiteral("AT"));
+    control<QPushButton>(*dialog, "cmdTestATCommand")->click();
     EXPECT_FALSE(dialog->MSComm1().PortOpen());
     EXPECT_TRUE(report(*dialog).contains(QStringLiteral("A call is in progress")));
     zolt::test::spin(100ms);
@@ -290,10 +298,10 @@ TEST_F(CallerIdSetupTest, ClosingGivesTheLineBackWithTheButtonsDisabledMeanwhile
         link_.calls.clear();
         bool restored = false;
         QObject::connect(dialog.get(), &frmCallerID::restored, [&] { restored = true; });
-        dialog->cmdCancel->click();
+        control<QPushButton>(*dialog, "cmdCancel")->click();
         EXPECT_FALSE(ownerOK.isEnabled());
         EXPECT_FALSE(ownerCancel.isEnabled());
-        EXPECT_FALSE(dialog->cmdOK->isEnabled());
+        EXPECT_FALSE(control<QPushButton>(*dialog, "cmdOK")->isEnabled());
         EXPECT_TRUE(serviceCalls().isEmpty()); // the first wait comes first
         ASSERT_TRUE(zolt::test::waitUntil([&] { return restored; }));
         EXPECT_EQ(serviceCalls(), QStringList({c.call}));
@@ -309,7 +317,7 @@ TEST_F(CallerIdSetupTest, TheHelpButtonOpensTheCallerIdPage) {
         return true;
     });
     auto dialog = open(1);
-    dialog->cmdHelp->click();
+    control<QPushButton>(*dialog, "cmdHelp")->click();
     setHelpOpener({});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().toLocalFile().endsWith(QStringLiteral("/Help/CallerID.htm")));
@@ -335,7 +343,7 @@ TEST_F(CallerIdSetupTest, TheSettingsDialogProbesTheListedDevice) {
 
     // The closing restores what the line was before the setup, and the
     // settings dialog's buttons come back with it.
-    ASSERT_TRUE(close(*dialog, dialog->cmdCancel));
+    ASSERT_TRUE(close(*dialog, control<QPushButton>(*dialog, "cmdCancel")));
     EXPECT_TRUE(settings->cmdOK->isEnabled());
     EXPECT_EQ(serviceCalls().last().left(14), QStringLiteral("SetLineMode(2|"));
 }

@@ -6,6 +6,7 @@
 #include "platform/wave/Wave.h"
 #include "tests/desktop/settings/AnsweringFixture.h"
 #include "tests/desktop/settings/ChannelServiceLink.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SoundServer.h"
 
@@ -183,8 +184,8 @@ protected:
     }
     // A speech take asked for, which the "service" then writes.
     void speechTake(frmGreetCreator& dlg, const QByteArray& written) {
-        dlg.ptnTTS->click();
-        dlg.txtTTS->setPlainText(QStringLiteral("Hello"));
+        control<QRadioButton>(dlg, "ptnTTS")->click();
+        control<QPlainTextEdit>(dlg, "txtTTS")->setPlainText(QStringLiteral("Hello"));
         dlg.cmdCreateGreeting_Click();
         write(QStringLiteral("Greets/tmpTTSGreet.wav"), written);
     }
@@ -201,22 +202,22 @@ TEST_F(GreetCreator, LoadsWithTheMicrophoneChosen) {
     auto dlg = maker();
     EXPECT_EQ(dlg->objectName(), QStringLiteral("frmGreetCreator"));
     EXPECT_EQ(dlg->windowTitle(), gsTextTable(179));
-    EXPECT_TRUE(dlg->ptnSpeacker->isChecked());
-    EXPECT_TRUE(dlg->cmdRec->isEnabled());
-    EXPECT_TRUE(dlg->cmdStopRec->isEnabled());
-    EXPECT_FALSE(dlg->cmdPlay->isEnabled());
-    EXPECT_FALSE(dlg->cmdStopPlay->isEnabled());
-    EXPECT_FALSE(dlg->txtTTS->isEnabled());
-    EXPECT_FALSE(dlg->SpeakBtn->isEnabled());
-    EXPECT_FALSE(dlg->lblRec->isEnabled());
-    EXPECT_EQ(dlg->ProgressBarRec->maximum(), 180);
-    dlg->ptnTTS->click();
-    EXPECT_FALSE(dlg->cmdRec->isEnabled());
-    EXPECT_TRUE(dlg->txtTTS->isEnabled());
-    EXPECT_TRUE(dlg->SpeakBtn->isEnabled());
-    EXPECT_TRUE(dlg->StopBtn->isEnabled());
-    EXPECT_TRUE(dlg->cmdCreateGreeting->isEnabled());
-    dlg->txtGreetingName->setText(QStringLiteral("Front door"));
+    EXPECT_TRUE(control<QRadioButton>(*dlg, "ptnSpeacker")->isChecked());
+    EXPECT_TRUE(control<QPushButton>(*dlg, "cmdRec")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*dlg, "cmdStopRec")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*dlg, "cmdPlay")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*dlg, "cmdStopPlay")->isEnabled());
+    EXPECT_FALSE(control<QPlainTextEdit>(*dlg, "txtTTS")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*dlg, "SpeakBtn")->isEnabled());
+    EXPECT_FALSE(control<QLabel>(*dlg, "lblRec")->isEnabled());
+    EXPECT_EQ(control<QProgressBar>(*dlg, "ProgressBarRec")->maximum(), 180);
+    control<QRadioButton>(*dlg, "ptnTTS")->click();
+    EXPECT_FALSE(control<QPushButton>(*dlg, "cmdRec")->isEnabled());
+    EXPECT_TRUE(control<QPlainTextEdit>(*dlg, "txtTTS")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*dlg, "SpeakBtn")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*dlg, "StopBtn")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*dlg, "cmdCreateGreeting")->isEnabled());
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Front door"));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Front door"));
 }
 
@@ -247,13 +248,13 @@ TEST_F(GreetCreator, OkRefusesUntilATakeAndAGoodNameExist) {
         dlg->show();
         if (c.take)
             dlg->cmdRec_Click();
-        dlg->cmdStopRec->setFocus();
-        dlg->txtGreetingName->setText(c.typed);
+        control<QPushButton>(*dlg, "cmdStopRec")->setFocus();
+        control<QLineEdit>(*dlg, "txtGreetingName")->setText(c.typed);
         dlg->cmdOK_Click();
         EXPECT_EQ(lastMessage(), c.expected);
         EXPECT_TRUE(dlg->isVisible());
         if (c.focusName) {
-            EXPECT_EQ(dlg->focusWidget(), dlg->txtGreetingName);
+            EXPECT_EQ(dlg->focusWidget(), control<QLineEdit>(*dlg, "txtGreetingName"));
         }
     }
     EXPECT_EQ(list_.count(), 1);
@@ -262,42 +263,42 @@ TEST_F(GreetCreator, OkRefusesUntilATakeAndAGoodNameExist) {
 TEST_F(GreetCreator, TheNameBoxDropsForbiddenKeysAndKeysPastThirtyTwo) {
     auto dlg = maker();
     dlg->show();
-    dlg->txtGreetingName->setFocus();
-    QTest::keyClicks(dlg->txtGreetingName, QStringLiteral("a?"));
-    const auto* balloon = shownBalloon(dlg->txtGreetingName);
+    control<QLineEdit>(*dlg, "txtGreetingName")->setFocus();
+    QTest::keyClicks(control<QLineEdit>(*dlg, "txtGreetingName"), QStringLiteral("a?"));
+    const auto* balloon = shownBalloon(control<QLineEdit>(*dlg, "txtGreetingName"));
     ASSERT_NE(balloon, nullptr);
     EXPECT_EQ(balloon->title(), gsTextTable(15));
     EXPECT_EQ(balloon->text(), gsTextTable(863));
-    QTest::keyClicks(dlg->txtGreetingName, QStringLiteral("b"));
-    EXPECT_EQ(dlg->txtGreetingName->text(), QStringLiteral("ab"));
+    QTest::keyClicks(control<QLineEdit>(*dlg, "txtGreetingName"), QStringLiteral("b"));
+    EXPECT_EQ(control<QLineEdit>(*dlg, "txtGreetingName")->text(), QStringLiteral("ab"));
 
-    dlg->txtGreetingName->setText(QString(32, QLatin1Char('x')));
-    QTest::keyClicks(dlg->txtGreetingName, QStringLiteral("y"));
-    EXPECT_EQ(dlg->txtGreetingName->text().size(), 32);
-    balloon = shownBalloon(dlg->txtGreetingName);
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QString(32, QLatin1Char('x')));
+    QTest::keyClicks(control<QLineEdit>(*dlg, "txtGreetingName"), QStringLiteral("y"));
+    EXPECT_EQ(control<QLineEdit>(*dlg, "txtGreetingName")->text().size(), 32);
+    balloon = shownBalloon(control<QLineEdit>(*dlg, "txtGreetingName"));
     ASSERT_NE(balloon, nullptr);
     EXPECT_EQ(balloon->text(), gsTextTable(862));
     // Both apply: the length balloon is the one left.
-    QTest::keyClicks(dlg->txtGreetingName, QStringLiteral("*"));
-    ASSERT_NE(shownBalloon(dlg->txtGreetingName), nullptr);
-    EXPECT_EQ(shownBalloon(dlg->txtGreetingName)->text(), gsTextTable(862));
-    QTest::keyClick(dlg->txtGreetingName, Qt::Key_Backspace);
-    EXPECT_EQ(dlg->txtGreetingName->text().size(), 31);
+    QTest::keyClicks(control<QLineEdit>(*dlg, "txtGreetingName"), QStringLiteral("*"));
+    ASSERT_NE(shownBalloon(control<QLineEdit>(*dlg, "txtGreetingName")), nullptr);
+    EXPECT_EQ(shownBalloon(control<QLineEdit>(*dlg, "txtGreetingName"))->text(), gsTextTable(862));
+    QTest::keyClick(control<QLineEdit>(*dlg, "txtGreetingName"), Qt::Key_Backspace);
+    EXPECT_EQ(control<QLineEdit>(*dlg, "txtGreetingName")->text().size(), 31);
 }
 
 TEST_F(GreetCreator, AFailedMicrophoneTakeIsReportedAndNothingIsSaved) {
     auto dlg = maker();
     dlg->show();
-    dlg->ptnTTS->click();
-    dlg->txtTTS->setPlainText(QStringLiteral("old text"));
-    dlg->ptnSpeacker->click();
+    control<QRadioButton>(*dlg, "ptnTTS")->click();
+    control<QPlainTextEdit>(*dlg, "txtTTS")->setPlainText(QStringLiteral("old text"));
+    control<QRadioButton>(*dlg, "ptnSpeacker")->click();
     dlg->cmdRec_Click();
-    EXPECT_TRUE(dlg->txtTTS->toPlainText().isEmpty());
-    EXPECT_TRUE(dlg->lblRec->isEnabled());
-    EXPECT_FALSE(dlg->cmdRec->isEnabled());
+    EXPECT_TRUE(control<QPlainTextEdit>(*dlg, "txtTTS")->toPlainText().isEmpty());
+    EXPECT_TRUE(control<QLabel>(*dlg, "lblRec")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*dlg, "cmdRec")->isEnabled());
     dlg->cmdStopRec_Click();
-    EXPECT_TRUE(dlg->cmdPlay->isEnabled());
-    dlg->txtGreetingName->setText(QStringLiteral("Nothing"));
+    EXPECT_TRUE(control<QPushButton>(*dlg, "cmdPlay")->isEnabled());
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Nothing"));
     dlg->cmdOK_Click();
     EXPECT_EQ(lastMessage(), gsTextTable(871));
     EXPECT_TRUE(dlg->isVisible());
@@ -311,24 +312,24 @@ TEST_F(GreetCreator, ARecordingStopsByItselfAfter180Seconds) {
     for (int tick = 0; tick < 179; ++tick)
         dlg->TimerRec_Timer();
     EXPECT_TRUE(dlg->TimerRec->isActive());
-    EXPECT_FALSE(dlg->cmdRec->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*dlg, "cmdRec")->isEnabled());
     dlg->TimerRec_Timer();
-    EXPECT_EQ(dlg->ProgressBarRec->value(), 180);
+    EXPECT_EQ(control<QProgressBar>(*dlg, "ProgressBarRec")->value(), 180);
     EXPECT_FALSE(dlg->TimerRec->isActive());
-    EXPECT_TRUE(dlg->cmdRec->isEnabled());
-    EXPECT_FALSE(dlg->lblRec->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*dlg, "cmdRec")->isEnabled());
+    EXPECT_FALSE(control<QLabel>(*dlg, "lblRec")->isEnabled());
 }
 
 TEST_F(GreetCreator, SpeakAloneIsNoTakeToKeep) {
     auto dlg = maker();
     dlg->show();
-    dlg->ptnTTS->click();
-    dlg->txtTTS->setPlainText(QStringLiteral("Hello\nworld"));
-    QTest::mouseClick(dlg->SpeakBtn, Qt::LeftButton);
-    QTest::mouseClick(dlg->StopBtn, Qt::LeftButton);
+    control<QRadioButton>(*dlg, "ptnTTS")->click();
+    control<QPlainTextEdit>(*dlg, "txtTTS")->setPlainText(QStringLiteral("Hello\nworld"));
+    QTest::mouseClick(control<QPushButton>(*dlg, "SpeakBtn"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*dlg, "StopBtn"), Qt::LeftButton);
     EXPECT_EQ(link_.calls, (QStringList{"SendSpeech(Say\r\nHello world)", "SendSpeech(StopSay)"}));
     write(QStringLiteral("Greets/tmpTTSGreet.wav"), toneWave(0.2));
-    dlg->txtGreetingName->setText(QStringLiteral("Stale"));
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Stale"));
     dlg->cmdOK_Click();
     EXPECT_EQ(lastMessage(), gsTextTable(872));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/Stale.wav"))));
@@ -339,27 +340,27 @@ TEST_F(GreetCreator, ASpeechTakeThatNeverComesIsReportedAfterABoundedWait) {
     auto dlg = maker();
     dlg->show();
     dlg->setTakeWaitMs(300);
-    dlg->ptnTTS->click();
-    dlg->txtTTS->setPlainText(QStringLiteral("Nobody renders this"));
+    control<QRadioButton>(*dlg, "ptnTTS")->click();
+    control<QPlainTextEdit>(*dlg, "txtTTS")->setPlainText(QStringLiteral("Nobody renders this"));
     dlg->cmdCreateGreeting_Click();
-    dlg->txtGreetingName->setText(QStringLiteral("Never"));
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Never"));
     dlg->cmdOK_Click();
     EXPECT_TRUE(dlg->waitingForTake());
-    EXPECT_FALSE(dlg->cmdOK->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*dlg, "cmdOK")->isEnabled());
     ASSERT_TRUE(zolt::test::waitUntil([&] { return !dlg->waitingForTake(); }, 5s));
     EXPECT_EQ(lastMessage(), gsTextTable(872));
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_TRUE(dlg->cmdOK->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*dlg, "cmdOK")->isEnabled());
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/Never.wav"))));
 }
 
 TEST_F(GreetCreator, AnEmptyTextRendersNothingToKeep) {
     auto dlg = maker();
-    dlg->ptnTTS->click();
+    control<QRadioButton>(*dlg, "ptnTTS")->click();
     dlg->cmdCreateGreeting_Click();
     EXPECT_EQ(link_.calls.value(0), QStringLiteral("SendSpeech(MakeWave\r\n\r\n") + install_.path() +
                                         QStringLiteral("\\Greets\\tmpTTSGreet.wav)"));
-    dlg->txtGreetingName->setText(QStringLiteral("Empty"));
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Empty"));
     dlg->cmdOK_Click();
     EXPECT_EQ(lastMessage(), gsTextTable(872));
     EXPECT_FALSE(dlg->waitingForTake());
@@ -372,7 +373,7 @@ TEST_F(GreetCreator, AKeptTakeIsTrimmedReplacesItsNamesakeAndIsChosenInTheList) 
     auto dlg = maker();
     dlg->show();
     speechTake(*dlg, take);
-    dlg->txtGreetingName->setText(QStringLiteral("  Office "));
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("  Office "));
     dlg->cmdOK_Click();
     ASSERT_TRUE(zolt::test::waitUntil([&] { return !dlg->isVisible(); }, 5s));
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
@@ -385,7 +386,7 @@ TEST_F(GreetCreator, AKeptTakeIsTrimmedReplacesItsNamesakeAndIsChosenInTheList) 
 TEST_F(GreetCreator, ANewNameIsAddedToTheCallersListAndChosen) {
     auto dlg = maker();
     speechTake(*dlg, toneWave(0.3));
-    dlg->txtGreetingName->setText(QStringLiteral("Evening"));
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Evening"));
     dlg->cmdOK_Click();
     ASSERT_TRUE(zolt::test::waitUntil([&] { return dlg->result() == QDialog::Accepted; }, 5s));
     EXPECT_EQ(list_.count(), 2);
@@ -400,8 +401,8 @@ TEST_F(GreetCreator, CancelKeepsNothing) {
     write(QStringLiteral("Greets/tmpMicGreet.wav"), toneWave(0.3));
     auto dlg = maker();
     speechTake(*dlg, toneWave(0.3));
-    dlg->txtGreetingName->setText(QStringLiteral("Dropped"));
-    QTest::mouseClick(dlg->cmdCancel, Qt::LeftButton);
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Dropped"));
+    QTest::mouseClick(control<QPushButton>(*dlg, "cmdCancel"), Qt::LeftButton);
     EXPECT_EQ(dlg->result(), QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Greets/Dropped.wav"))));
     EXPECT_EQ(list_.count(), 1);
@@ -413,20 +414,20 @@ TEST_F(GreetCreator, CancelKeepsNothing) {
 // goes too, and only until the next use of the maker begins.
 TEST_F(GreetCreator, ASpeechTakeWrittenAfterCancelIsRemoved) {
     auto dlg = maker();
-    dlg->ptnTTS->click();
-    dlg->txtTTS->setPlainText(QStringLiteral("Hello"));
+    control<QRadioButton>(*dlg, "ptnTTS")->click();
+    control<QPlainTextEdit>(*dlg, "txtTTS")->setPlainText(QStringLiteral("Hello"));
     dlg->cmdCreateGreeting_Click();
-    QTest::mouseClick(dlg->cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*dlg, "cmdCancel"), Qt::LeftButton);
     dlg.reset();
     write(QStringLiteral("Greets/tmpTTSGreet.wav"), toneWave(0.3));
     EXPECT_TRUE(zolt::test::waitUntil(
         [&] { return !QFile::exists(file(QStringLiteral("Greets/tmpTTSGreet.wav"))); }, 5s));
 
     auto first = maker();
-    first->ptnTTS->click();
-    first->txtTTS->setPlainText(QStringLiteral("Hello"));
+    control<QRadioButton>(*first, "ptnTTS")->click();
+    control<QPlainTextEdit>(*first, "txtTTS")->setPlainText(QStringLiteral("Hello"));
     first->cmdCreateGreeting_Click();
-    QTest::mouseClick(first->cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*first, "cmdCancel"), Qt::LeftButton);
     auto next = maker();
     write(QStringLiteral("Greets/tmpTTSGreet.wav"), toneWave(0.3));
     zolt::test::spin(500ms);
@@ -459,7 +460,7 @@ TEST_F(GreetCreator, AFailedSaveKeepsTheOldGreeting) {
         const qsizetype shown = answers_.messages().size();
         auto dlg = maker();
         speechTake(*dlg, toneWave(0.5));
-        dlg->txtGreetingName->setText(QStringLiteral("Office"));
+        control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Office"));
         if (!c.spoil()) {
             ADD_FAILURE() << "cannot make the failure";
             continue;
@@ -554,15 +555,15 @@ TEST_F(ComputerSound, TheMicrophoneTakeIsRecordedAndKept) {
     auto dlg = maker();
     dlg->show();
     zolt::test::spin(300ms);
-    QTest::mouseClick(dlg->cmdRec, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*dlg, "cmdRec"), Qt::LeftButton);
     ASSERT_TRUE(dlg->Wave1().IsRecording());
     zolt::test::spin(3000ms);
-    QTest::mouseClick(dlg->cmdStopRec, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*dlg, "cmdStopRec"), Qt::LeftButton);
     speaker.StopPlay();
 
-    dlg->txtGreetingName->setText(QStringLiteral("From the microphone"));
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("From the microphone"));
     const QByteArray take = read(QStringLiteral("Greets/tmpMicGreet.wav"));
-    QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*dlg, "cmdOK"), Qt::LeftButton);
     EXPECT_TRUE(answers_.messages().isEmpty()) << lastMessage().toStdString();
     EXPECT_EQ(dlg->result(), QDialog::Accepted);
     const QByteArray kept = read(QStringLiteral("Greets/From the microphone.wav"));
@@ -583,7 +584,7 @@ TEST_F(ComputerSound, PlayingAGreetingTwiceDoesNotRestartIt) {
     write(QStringLiteral("Greets/Long.wav"), toneWave(4.0));
     globals().gnSoundDevice = output_;
     frmAnsweringMode answering;
-    answering.CmbGreetsMessages->setCurrentText(QStringLiteral("Long"));
+    control<QComboBox>(answering, "CmbGreetsMessages")->setCurrentText(QStringLiteral("Long"));
     answering.tlbrCmbPlayerGRTN_ButtonClick(frmAnsweringMode::kPlay);
     ASSERT_TRUE(answering.Wave1().IsPlaying());
     ASSERT_TRUE(zolt::test::waitUntil([&] { return answering.Wave1().Position() >= 25; }, 5s));
@@ -623,11 +624,11 @@ TEST_F(SpeechTake, TheServiceRendersTheTextAndOkKeepsIt) {
     ScopedNeighbour<ServiceLink> scope(channels);
     auto dlg = maker();
     dlg->show();
-    dlg->ptnTTS->click();
-    dlg->txtTTS->setPlainText(
-        QStringLiteral("You have reached the answering machine.\nPlease leave a message."));
+    control<QRadioButton>(*dlg, "ptnTTS")->click();
+    control<QPlainTextEdit>(*dlg, "txtTTS")
+        ->setPlainText(QStringLiteral("You have reached the answering machine.\nPlease leave a message."));
     const QByteArray earlier = read(QStringLiteral("Greets/tmpTTSGreet.wav"));
-    QTest::mouseClick(dlg->cmdCreateGreeting, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(*dlg, "cmdCreateGreeting"), Qt::LeftButton);
     // Judged on the bytes read: the file read again may have been finished
     // after the read caught it half-written.
     QByteArray take;
@@ -637,8 +638,8 @@ TEST_F(SpeechTake, TheServiceRendersTheTextAndOkKeepsIt) {
             return take != earlier && isWholeWave(take);
         },
         25s));
-    dlg->txtGreetingName->setText(QStringLiteral("Spoken"));
-    QTest::mouseClick(dlg->cmdOK, Qt::LeftButton);
+    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("Spoken"));
+    QTest::mouseClick(control<QPushButton>(*dlg, "cmdOK"), Qt::LeftButton);
     ASSERT_TRUE(zolt::test::waitUntil([&] { return !dlg->isVisible(); }, 25s));
     EXPECT_TRUE(answers_.messages().isEmpty()) << lastMessage().toStdString();
     EXPECT_EQ(dlg->result(), QDialog::Accepted);

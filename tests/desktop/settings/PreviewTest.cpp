@@ -2,6 +2,7 @@
 #include "desktop/foundation/mdlPhoeTTS.h"
 #include "desktop/settings/frmAccessPhoneProp.h"
 #include "tests/desktop/settings/AnsweringFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QLineEdit>
 
@@ -57,7 +58,7 @@ TEST_F(Preview, CallTemplatesWithTheSampleCall) {
 }
 
 TEST_F(Preview, PlaceholdersAreReplacedInTheirFixedOrder) {
-    mdlPhoeTTS::CallInfo call = mdlPhoeTTS::SampleCall();
+    calldata::CallInfo call = mdlPhoeTTS::SampleCall();
     // The number comes first: a number holding "<CALLER_NAME>" gets the name.
     call.CallerNumber = QStringLiteral("#<CALLER_NAME>#");
     // The name comes second: a name holding "<CALLER_NUMBER>" keeps it.
@@ -73,21 +74,21 @@ TEST_F(Preview, PlaceholdersAreReplacedInTheirFixedOrder) {
 
 TEST_F(Preview, CallTypeAndReadWords) {
     const struct {
-        qint16 type;
+        const char* type;
         qint16 read;
         QString expected;
     } cases[] = {
-        {0, 0, "In Coming Call unread call"},
-        {1, 1, "Out Going Call read call"},
-        {2, 0, "Voice Message unread voice message"},
-        {3, 1, "In Coming Recorded Call read voice message"},
-        {4, 0, "Out Going Recorded Call unread voice message"},
-        {9, 0, " unread call"},
+        {"0", 0, "In Coming Call unread call"},
+        {"1", 1, "Out Going Call read call"},
+        {"2", 0, "Voice Message unread voice message"},
+        {"3", 1, "In Coming Recorded Call read voice message"},
+        {"4", 0, "Out Going Recorded Call unread voice message"},
+        {"9", 0, " unread call"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        mdlPhoeTTS::CallInfo call = mdlPhoeTTS::SampleCall();
-        call.CallType = c.type;
+        calldata::CallInfo call = mdlPhoeTTS::SampleCall();
+        call.CallType = QString::fromLatin1(c.type);
         call.ReadFlag = c.read;
         EXPECT_EQ(mdlPhoeTTS::FillCallTemplate(QStringLiteral("<CALL_TYPE> <READ> <MESSAGEORCALL>"), call),
                   c.expected);
@@ -107,8 +108,8 @@ TEST_F(Preview, KeysComeFromTheOpenVoiceMenuWhileItIsLoaded) {
     EXPECT_EQ(mdlPhoeTTS::FillCallTemplate(keys, mdlPhoeTTS::SampleCall()), QStringLiteral("123456"));
     {
         frmAccessPhoneProp dlg;
-        dlg.cmbNextMessageDigit->setText(QStringLiteral("9"));
-        dlg.cmbCloseRCDigit->clear();
+        control<QLineEdit>(dlg, "cmbNextMessageDigit")->setText(QStringLiteral("9"));
+        control<QLineEdit>(dlg, "cmbCloseRCDigit")->clear();
         EXPECT_EQ(mdlPhoeTTS::FillCallTemplate(keys, mdlPhoeTTS::SampleCall()), QStringLiteral("19345"));
         // Cancelled: the edits are gone, the stored keys count again.
         dlg.cmdCancel_Click();

@@ -4,6 +4,7 @@
 #include "desktop/settings/frmAnsweringMode.h"
 #include "desktop/settings/frmGreetCreator.h"
 #include "tests/desktop/mainwindow/MainWindowFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/platform/telephony/LineTestSupport.h"
 #include "tests/support/Programs.h"
 
@@ -44,13 +45,13 @@ protected:
             auto* maker = qobject_cast<frmGreetCreator*>(QApplication::activeModalWidget());
             if (maker == nullptr)
                 return;
-            maker->ptnTTS->click();
-            maker->txtTTS->setPlainText(QStringLiteral("Good evening"));
+            control<QRadioButton>(*maker, "ptnTTS")->click();
+            control<QPlainTextEdit>(*maker, "txtTTS")->setPlainText(QStringLiteral("Good evening"));
             maker->cmdCreateGreeting_Click();
             QFile::copy(take.isEmpty() ? file(QStringLiteral("Greets/Default.wav")) : take,
                         frmGreetCreator::speechTakePath());
-            maker->txtGreetingName->setText(name);
-            maker->cmdOK->click();
+            control<QLineEdit>(*maker, "txtGreetingName")->setText(name);
+            control<QPushButton>(*maker, "cmdOK")->click();
         });
     }
 
@@ -68,7 +69,8 @@ TEST_F(QuickBarGreeting, AGreetingMadeFromTheBarIsStoredAndChosenInTheAnsweringD
     EXPECT_EQ(bar->currentText(), QStringLiteral("Evening"));
     // Callers hear it from the next call: the service reads this name then.
     EXPECT_EQ(setting(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Evening"));
-    EXPECT_EQ(settings_.answeringMode()->CmbGreetsMessages->currentText(), QStringLiteral("Evening"));
+    EXPECT_EQ(control<QComboBox>(*settings_.answeringMode(), "CmbGreetsMessages")->currentText(),
+              QStringLiteral("Evening"));
 }
 
 // Through a real answering service and the simulated line: the caller of the
@@ -76,7 +78,8 @@ TEST_F(QuickBarGreeting, AGreetingMadeFromTheBarIsStoredAndChosenInTheAnsweringD
 TEST_F(QuickBarGreeting, TheNextCallPlaysAGreetingMadeFromTheBar) {
     setSetting(kAnswering, QStringLiteral("txtNumOfRing"), QStringLiteral("1"));
     setSetting(kAnswering, QStringLiteral("cmdRecordMessage"), QStringLiteral("0"));
-    setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"), QStringLiteral("0"));
+    setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"),
+               QStringLiteral("0"));
     const QVector<qint16> greeting = zolt::test::sweep(8000);
     const QString take = file(QStringLiteral("take.wav"));
     ASSERT_TRUE(zolt::test::writeWave(take, greeting));
@@ -105,7 +108,7 @@ TEST_F(QuickBarGreeting, AGreetingMadeInTheAnsweringDialogIsListedInTheBarAtOnce
     QComboBox* bar = window().cmbGreets();
     EXPECT_GE(bar->findText(QStringLiteral("Holiday")), 0);
     EXPECT_EQ(bar->currentText(), QStringLiteral("Default"));
-    EXPECT_EQ(dialog.CmbGreetsMessages->currentText(), QStringLiteral("Holiday"));
+    EXPECT_EQ(control<QComboBox>(dialog, "CmbGreetsMessages")->currentText(), QStringLiteral("Holiday"));
     EXPECT_EQ(setting(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Default"));
 
     dialog.cmdOK_Click();

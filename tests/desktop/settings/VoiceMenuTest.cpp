@@ -5,6 +5,7 @@
 #include "desktop/settings/frmAccessPhoneProp.h"
 #include "tests/desktop/settings/AnsweringFixture.h"
 #include "tests/desktop/settings/ChannelServiceLink.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
 
 #include <QLabel>
@@ -48,12 +49,15 @@ TEST_F(VoiceMenu, LoadsThePromptsAndKeys) {
     frmAccessPhoneProp dlg;
     EXPECT_EQ(dlg.objectName(), QStringLiteral("frmAccessPhoneProp"));
     EXPECT_EQ(dlg.windowTitle(), gsTextTable(349));
-    EXPECT_EQ(dlg.txtRCTTSWllcome->toPlainText(), frmAccessPhoneProp::kDefaultWelcome);
-    EXPECT_EQ(dlg.txtRCTTSBefore->toPlainText(), QStringLiteral("line one\nline two"));
-    EXPECT_EQ(dlg.txtRCTTSAfter->toPlainText(), frmAccessPhoneProp::kDefaultAfter);
+    EXPECT_EQ(control<QPlainTextEdit>(dlg, "txtRCTTSWllcome")->toPlainText(),
+              frmAccessPhoneProp::kDefaultWelcome);
+    EXPECT_EQ(control<QPlainTextEdit>(dlg, "txtRCTTSBefore")->toPlainText(),
+              QStringLiteral("line one\nline two"));
+    EXPECT_EQ(control<QPlainTextEdit>(dlg, "txtRCTTSAfter")->toPlainText(),
+              frmAccessPhoneProp::kDefaultAfter);
     for (int n = 0; n < 6; ++n)
         EXPECT_EQ(key(dlg, n)->text(), QString::number(n + 1)) << kKeyNames[n].toStdString();
-    EXPECT_EQ(dlg.lblDel->text(), gsTextTable(403));
+    EXPECT_EQ(control<QLabel>(dlg, "lblDel")->text(), gsTextTable(403));
     // Line breaks are stored as they were.
     dlg.cmdOK_Click();
     EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSBefore")), QStringLiteral("line one\r\nline two"));
@@ -83,7 +87,7 @@ TEST_F(VoiceMenu, AnEmptyKeyBoxResetsAllSixKeys) {
     for (int n = 0; n < 6; ++n)
         key(dlg, n)->setText(QString::number(9 - n));
     key(dlg, 4)->clear();
-    QTest::mouseClick(dlg.cmdOK, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(dlg, "cmdOK"), Qt::LeftButton);
     for (int n = 0; n < 6; ++n)
         EXPECT_EQ(get(kDigits, kKeyNames[n]), QString::number(n + 1)) << kKeyNames[n].toStdString();
 }
@@ -104,7 +108,7 @@ TEST_F(VoiceMenu, AnEmptyPromptGetsItsDefaultAndTheOthersStay) {
     set(kMessages, QStringLiteral("txtRCTTSWllcome"), QStringLiteral("Hi"));
     set(kMessages, QStringLiteral("txtRCTTSAfter"), QStringLiteral("Bye"));
     frmAccessPhoneProp dlg;
-    dlg.txtRCTTSBefore->clear();
+    control<QPlainTextEdit>(dlg, "txtRCTTSBefore")->clear();
     dlg.cmdOK_Click();
     EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSWllcome")), QStringLiteral("Hi"));
     EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSBefore")), frmAccessPhoneProp::kDefaultBefore);
@@ -113,9 +117,9 @@ TEST_F(VoiceMenu, AnEmptyPromptGetsItsDefaultAndTheOthersStay) {
 
 TEST_F(VoiceMenu, CancelWritesNothing) {
     frmAccessPhoneProp dlg;
-    dlg.txtRCTTSWllcome->setPlainText(QStringLiteral("changed"));
+    control<QPlainTextEdit>(dlg, "txtRCTTSWllcome")->setPlainText(QStringLiteral("changed"));
     key(dlg, 0)->setText(QStringLiteral("8"));
-    QTest::mouseClick(dlg.cmdCancel, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(dlg, "cmdCancel"), Qt::LeftButton);
     EXPECT_EQ(get(kMessages, QStringLiteral("txtRCTTSWllcome")), frmAccessPhoneProp::kDefaultWelcome);
     EXPECT_EQ(get(kDigits, QStringLiteral("cmbFirstMessageDigit")), QStringLiteral("1"));
 }
@@ -123,12 +127,15 @@ TEST_F(VoiceMenu, CancelWritesNothing) {
 TEST_F(VoiceMenu, TestButtonsSpeakTheExpandedPromptsAndStopStops) {
     frmAccessPhoneProp dlg;
     key(dlg, 3)->setText(QStringLiteral("0"));
-    QTest::mouseClick(dlg.cmdSay_Wellcome, Qt::LeftButton);
-    QTest::mouseClick(dlg.cmdSay_Before, Qt::LeftButton);
-    QTest::mouseClick(dlg.cmdSay_After, Qt::LeftButton);
-    dlg.txtRCTTSBefore->setPlainText(QStringLiteral("<READ> first\nsecond <READ>"));
-    QTest::mouseClick(dlg.cmdSay_Before, Qt::LeftButton);
-    for (QPushButton* stop : {dlg.cmdStopSay_Wellcome, dlg.cmdStopSay_Before, dlg.cmdStopSay_After})
+    QTest::mouseClick(control<QPushButton>(dlg, "cmdSay_Wellcome"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(dlg, "cmdSay_Before"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(dlg, "cmdSay_After"), Qt::LeftButton);
+    control<QPlainTextEdit>(dlg, "txtRCTTSBefore")
+        ->setPlainText(QStringLiteral("<READ> first\nsecond <READ>"));
+    QTest::mouseClick(control<QPushButton>(dlg, "cmdSay_Before"), Qt::LeftButton);
+    for (QPushButton* stop :
+         {control<QPushButton>(dlg, "cmdStopSay_Wellcome"), control<QPushButton>(dlg, "cmdStopSay_Before"),
+          control<QPushButton>(dlg, "cmdStopSay_After")})
         QTest::mouseClick(stop, Qt::LeftButton);
     dlg.cmdCancel_Click();
 
@@ -188,7 +195,7 @@ TEST_F(VoiceMenu, TheParametersLinkOpensItsHelpPage) {
         return true;
     });
     frmAccessPhoneProp dlg;
-    emit dlg.lblParameters->linkActivated(QStringLiteral("Parameters.htm"));
+    emit control<QLabel>(dlg, "lblParameters")->linkActivated(QStringLiteral("Parameters.htm"));
     setHelpOpener({});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].path().endsWith(QStringLiteral("/Help/Parameters.htm")));
@@ -203,7 +210,8 @@ TEST_F(VoiceMenu, TheSpeechRequestTravelsOnTheSpeechChannel) {
     QObject::connect(&listener, &uDi::MessageArrived, [&](const QString& text) { heard << text; });
     {
         frmAccessPhoneProp dlg;
-        dlg.txtRCTTSWllcome->setPlainText(QStringLiteral("You have <NUM_NEW_MSG> new messages"));
+        control<QPlainTextEdit>(dlg, "txtRCTTSWllcome")
+            ->setPlainText(QStringLiteral("You have <NUM_NEW_MSG> new messages"));
         dlg.cmdSay_Wellcome_Click();
         dlg.cmdStopSay_Click();
     }

@@ -6,6 +6,7 @@
 #include "desktop/startup/frmMessenger.h"
 #include "desktop/startup/frmProc.h"
 #include "tests/desktop/startup/ReactionsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -271,9 +272,9 @@ TEST_F(CallActionsTest, ThePopUpShowsTheCallerAndTheContactsPicture) {
     EXPECT_EQ(popup->imgContact->pixmap().toImage().pixelColor(8, 8), QColor(Qt::red));
     frmLineDisplay* controller = reactions_->lineDisplay();
     ASSERT_NE(controller, nullptr);
-    EXPECT_EQ(controller->lblCallerNameInf->text(), QStringLiteral("Ann"));
-    EXPECT_EQ(controller->lblContactInf->text(), QStringLiteral("Ann Example"));
-    EXPECT_FALSE(controller->imgContactPic->pixmap().isNull());
+    EXPECT_EQ(control<QLabel>(*controller, "lblCallerNameInf")->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(control<QLabel>(*controller, "lblContactInf")->text(), QStringLiteral("Ann Example"));
+    EXPECT_FALSE(control<QLabel>(*controller, "imgContactPic")->pixmap().isNull());
 
     idle(QStringLiteral("2"));
     ASSERT_EQ(reactions_->messenger(), popup);
@@ -290,16 +291,17 @@ TEST_F(CallActionsTest, APictureNameThatLeavesThePicsFolderShowsNothing) {
                                 QStringLiteral(".."), QStringLiteral("missing.png")}) {
         SCOPED_TRACE(name.toStdString());
         callerId(QStringLiteral("Eve"), QStringLiteral("666"), QStringLiteral("Eve"), name);
-        EXPECT_TRUE(reactions_->lineDisplay()->imgContactPic->pixmap().isNull());
+        EXPECT_TRUE(control<QLabel>(*reactions_->lineDisplay(), "imgContactPic")->pixmap().isNull());
     }
     callerId(QStringLiteral("Ok"), QStringLiteral("1"), QStringLiteral("Ok"), QStringLiteral("OK.png"));
-    EXPECT_EQ(reactions_->lineDisplay()->imgContactPic->pixmap().toImage().pixelColor(8, 8),
-              QColor(Qt::green));
+    EXPECT_EQ(
+        control<QLabel>(*reactions_->lineDisplay(), "imgContactPic")->pixmap().toImage().pixelColor(8, 8),
+        QColor(Qt::green));
     // The next call starts without the last caller's picture.
     idle(QStringLiteral("0"));
     ring(1);
-    EXPECT_TRUE(reactions_->lineDisplay()->imgContactPic->pixmap().isNull());
-    EXPECT_TRUE(reactions_->lineDisplay()->lblCallerNameInf->text().isEmpty());
+    EXPECT_TRUE(control<QLabel>(*reactions_->lineDisplay(), "imgContactPic")->pixmap().isNull());
+    EXPECT_TRUE(control<QLabel>(*reactions_->lineDisplay(), "lblCallerNameInf")->text().isEmpty());
 }
 
 TEST_F(CallActionsTest, APopUpThatClosedBeforeTheCallerIDIsNotOpenedAgain) {
@@ -310,7 +312,7 @@ TEST_F(CallActionsTest, APopUpThatClosedBeforeTheCallerIDIsNotOpenedAgain) {
     EXPECT_EQ(reactions_->messenger(), nullptr);
     callerId(QStringLiteral("Ann"), QStringLiteral("555"));
     EXPECT_EQ(reactions_->messenger(), nullptr);
-    EXPECT_EQ(reactions_->lineDisplay()->lblCallerNameInf->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(control<QLabel>(*reactions_->lineDisplay(), "lblCallerNameInf")->text(), QStringLiteral("Ann"));
     EXPECT_EQ(mainPanel(), QStringLiteral("Ann 555"));
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/startup/frmDialer.h"
 #include "desktop/startup/frmProc.h"
 #include "tests/desktop/startup/ReactionsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -47,11 +48,11 @@ protected:
     // Places a call with the number in the box and waits for its command.
     void dial(const QString& number, bool recorded = false) {
         const int before = static_cast<int>(lineCommands().size());
-        dialer().cmbCallNumber->setEditText(number);
+        control<QComboBox>(dialer(), "cmbCallNumber")->setEditText(number);
         if (recorded)
             QTest::mouseClick(dialer().Picture1, Qt::LeftButton);
         else
-            QTest::mouseClick(dialer().cndSend, Qt::LeftButton);
+            QTest::mouseClick(control<QPushButton>(dialer(), "cndSend"), Qt::LeftButton);
         ASSERT_TRUE(waitForCommands(before + 1));
     }
 };
@@ -89,23 +90,23 @@ TEST_F(DialerTest, TheRedialListPutsTheNumberDialledFirst) {
 
 TEST_F(DialerTest, LoadingFillsTheBoxAndCreatesAMissingList) {
     EXPECT_FALSE(QFile::exists(file(kList)));
-    EXPECT_TRUE(dialer().cmbCallNumber->currentText().isEmpty());
+    EXPECT_TRUE(control<QComboBox>(dialer(), "cmbCallNumber")->currentText().isEmpty());
     EXPECT_TRUE(QFile::exists(file(kList)));
     EXPECT_EQ(read(kList), QByteArray());
     EXPECT_EQ(dialer().windowTitle(), QStringLiteral("Dial"));
-    EXPECT_EQ(dialer().trlStatusBar1->PanelText(1), QStringLiteral("Ready"));
+    EXPECT_EQ(control<TrellisStatusBar>(dialer(), "trlStatusBar1")->PanelText(1), QStringLiteral("Ready"));
 
     write(kList, lines({"555", "666"}));
     frmDialer second(*host_);
-    EXPECT_EQ(entries(second.cmbCallNumber), (QStringList{"555", "666"}));
-    EXPECT_EQ(second.cmbCallNumber->currentText(), QStringLiteral("555"));
+    EXPECT_EQ(entries(control<QComboBox>(second, "cmbCallNumber")), (QStringList{"555", "666"}));
+    EXPECT_EQ(control<QComboBox>(second, "cmbCallNumber")->currentText(), QStringLiteral("555"));
 }
 
 TEST_F(DialerTest, TheKeypadAppendsItsKeys) {
-    dialer().cmbCallNumber->setEditText(QStringLiteral("12"));
+    control<QComboBox>(dialer(), "cmbCallNumber")->setEditText(QStringLiteral("12"));
     for (const char* key : {"cmd3", "cmdLadder", "cmd0", "cmdAsterisk"})
         QTest::mouseClick(dialer().findChild<QPushButton*>(QString::fromLatin1(key)), Qt::LeftButton);
-    EXPECT_EQ(dialer().cmbCallNumber->currentText(), QStringLiteral("123#0*"));
+    EXPECT_EQ(control<QComboBox>(dialer(), "cmbCallNumber")->currentText(), QStringLiteral("123#0*"));
 }
 
 TEST_F(DialerTest, CallsGoToTheServiceAndHeadTheList) {
@@ -117,16 +118,16 @@ TEST_F(DialerTest, CallsGoToTheServiceAndHeadTheList) {
     EXPECT_FALSE(globals().gbDialOutRec);
     EXPECT_EQ(globals().glDialSeconds, 0);
     EXPECT_EQ(read(kList), lines({"222", "111"}));
-    EXPECT_EQ(dialer().cmbCallNumber->currentText(), QStringLiteral("222"));
+    EXPECT_EQ(control<QComboBox>(dialer(), "cmbCallNumber")->currentText(), QStringLiteral("222"));
 
     // The green square places a recorded call.
     dial(QStringLiteral("333"), true);
     EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOutRec\r\n333"));
     EXPECT_FALSE(globals().gbDialOut);
     EXPECT_TRUE(globals().gbDialOutRec);
-    EXPECT_EQ(entries(dialer().cmbCallNumber), (QStringList{"333", "222", "111"}));
+    EXPECT_EQ(entries(control<QComboBox>(dialer(), "cmbCallNumber")), (QStringList{"333", "222", "111"}));
 
-    QTest::mouseClick(dialer().cmdEnd, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(dialer(), "cmdEnd"), Qt::LeftButton);
     ASSERT_TRUE(waitForCommands(3));
     EXPECT_EQ(lineCommands().last(), QStringLiteral("DropCall"));
 }
@@ -139,15 +140,15 @@ TEST_F(DialerTest, ANumberCannotCarryASecondCommand) {
     dial(QStringLiteral("45\n6\r7"), true);
     EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOutRec\r\n45 6 7"));
     EXPECT_EQ(read(kList), lines({"45 6 7", "123 DropCall", "111"}));
-    EXPECT_EQ(dialer().cmbCallNumber->currentText(), QStringLiteral("45 6 7"));
+    EXPECT_EQ(control<QComboBox>(dialer(), "cmbCallNumber")->currentText(), QStringLiteral("45 6 7"));
 }
 
 TEST_F(DialerTest, AnEmptyBoxPlacesNoCall) {
     write(kList, lines({"111"}));
     frmDialer& d = dialer();
-    d.cmbCallNumber->setEditText(QString());
+    control<QComboBox>(d, "cmbCallNumber")->setEditText(QString());
     QTest::mouseClick(d.Picture1, Qt::LeftButton);
-    QTest::mouseClick(d.cndSend, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(d, "cndSend"), Qt::LeftButton);
     form().udiOut->Send(QStringLiteral("marker"));
     ASSERT_TRUE(waitForCommands(1));
     EXPECT_EQ(lineCommands(), QStringList{QStringLiteral("marker")});
@@ -181,8 +182,8 @@ TEST_F(DialerTest, DigitsOfEveryScriptAreDialledAsDigitsAndANumberWithoutOneIsRe
         const int before = static_cast<int>(lineCommands().size());
         const qsizetype told = scripted_.messages().size();
         frmDialer d(*host_);
-        d.cmbCallNumber->setEditText(c.typed);
-        QTest::mouseClick(d.cndSend, Qt::LeftButton);
+        control<QComboBox>(d, "cmbCallNumber")->setEditText(c.typed);
+        QTest::mouseClick(control<QPushButton>(d, "cndSend"), Qt::LeftButton);
         form().udiOut->Send(QStringLiteral("marker"));
         ASSERT_TRUE(waitForCommands(before + 1));
         if (c.dialled.isEmpty()) {
@@ -193,12 +194,12 @@ TEST_F(DialerTest, DigitsOfEveryScriptAreDialledAsDigitsAndANumberWithoutOneIsRe
             EXPECT_EQ(lineCommands().mid(before),
                       (QStringList{QStringLiteral("CallOut\r\n") + c.dialled, QStringLiteral("marker")}));
             EXPECT_EQ(read(kList), lines({c.dialled, "111"}));
-            EXPECT_EQ(d.cmbCallNumber->currentText(), c.dialled);
+            EXPECT_EQ(control<QComboBox>(d, "cmbCallNumber")->currentText(), c.dialled);
         }
         ASSERT_EQ(scripted_.messages().size(), told + (c.refused ? 1 : 0));
         if (c.refused) {
             EXPECT_EQ(scripted_.messages().last().text, mdlFunctions::InsertParam(gsTextTable(890), c.typed));
-            EXPECT_EQ(d.cmbCallNumber->currentText(), c.typed);
+            EXPECT_EQ(control<QComboBox>(d, "cmbCallNumber")->currentText(), c.typed);
         }
     }
 }
@@ -207,7 +208,7 @@ TEST_F(DialerTest, WithoutTheServiceLinkNothingIsSentAndTheListStays) {
     write(kList, lines({"111"}));
     frmDialer& d = dialer();
     host_->Unload();
-    d.cmbCallNumber->setEditText(QStringLiteral("222"));
+    control<QComboBox>(d, "cmbCallNumber")->setEditText(QStringLiteral("222"));
     d.cndSend_Click();
     EXPECT_FALSE(globals().gbDialOut);
     EXPECT_EQ(read(kList), lines({"111"}));
@@ -217,13 +218,14 @@ TEST_F(DialerTest, AListThatCannotBeWrittenDoesNotStopTheCall) {
     ASSERT_TRUE(QDir(file(QStringLiteral("Data"))).removeRecursively());
     dial(QStringLiteral("777"));
     EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOut\r\n777"));
-    EXPECT_EQ(dialer().cmbCallNumber->currentText(), QStringLiteral("777"));
+    EXPECT_EQ(control<QComboBox>(dialer(), "cmbCallNumber")->currentText(), QStringLiteral("777"));
 }
 
 TEST_F(DialerTest, TheCallTimerCountsInHoursMinutesAndSeconds) {
     globals().glDialSeconds = 64;
     dialer().Timer1_Timer();
-    EXPECT_EQ(dialer().trlStatusBar1->PanelText(1), QStringLiteral("Call time: 0:01:05"));
+    EXPECT_EQ(control<TrellisStatusBar>(dialer(), "trlStatusBar1")->PanelText(1),
+              QStringLiteral("Call time: 0:01:05"));
     EXPECT_EQ(dialer().Timer1->interval(), 1000);
 }
 
@@ -233,12 +235,12 @@ TEST_F(DialerTest, ShownFromTheServiceLinkWithANumberAndUnloadedWhenClosed) {
     QTimer::singleShot(0, [&] {
         frmDialer* d = reactions_->dialer();
         ASSERT_NE(d, nullptr);
-        shownNumber = d->cmbCallNumber->currentText();
+        shownNumber = control<QComboBox>(*d, "cmbCallNumber")->currentText();
         EXPECT_TRUE(d->isModal());
         // A second dial command while it is open hands it the number.
         neighbour<ServiceLink>().ShowDialer(QStringLiteral("5550100"));
         EXPECT_EQ(reactions_->dialer(), d);
-        EXPECT_EQ(d->cmbCallNumber->currentText(), QStringLiteral("5550100"));
+        EXPECT_EQ(control<QComboBox>(*d, "cmbCallNumber")->currentText(), QStringLiteral("5550100"));
         d->reject();
     });
     neighbour<ServiceLink>().ShowDialer(QStringLiteral("5550199"));

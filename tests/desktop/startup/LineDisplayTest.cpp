@@ -5,6 +5,7 @@
 #include "desktop/startup/frmLineDisplay.h"
 #include "desktop/startup/frmProc.h"
 #include "tests/desktop/startup/ReactionsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QLabel>
 #include <QTest>
@@ -24,8 +25,9 @@ QString buttons(const frmLineDisplay& w) {
                                             {frmLineDisplay::DoNothing, 'N'},
                                             {frmLineDisplay::StopProc, 'S'}};
     for (const auto& [index, name] : names) {
-        out += w.cToolbar1->ButtonEnabled(index) ? name : QChar('-');
-        if (index == frmLineDisplay::RecordCall && w.cToolbar1->ButtonPressed(index))
+        out += control<TrellisToolBar>(w, "cToolbar1")->ButtonEnabled(index) ? name : QChar('-');
+        if (index == frmLineDisplay::RecordCall &&
+            control<TrellisToolBar>(w, "cToolbar1")->ButtonPressed(index))
             out += QLatin1Char('*');
     }
     return out;
@@ -55,7 +57,9 @@ TEST_F(LineDisplayTest, EachButtonSendsItsCommand) {
     frmLineDisplay& w = reactions_->LoadLineDisplay();
     w.show();
     const auto press = [&](int index) {
-        QTest::mouseClick(w.cToolbar1->widgetForAction(w.cToolbar1->buttonAction(index)), Qt::LeftButton);
+        QTest::mouseClick(control<TrellisToolBar>(w, "cToolbar1")
+                              ->widgetForAction(control<TrellisToolBar>(w, "cToolbar1")->buttonAction(index)),
+                          Qt::LeftButton);
     };
     press(frmLineDisplay::RecordCall);
     ASSERT_TRUE(waitForCommands(1));
@@ -69,8 +73,8 @@ TEST_F(LineDisplayTest, EachButtonSendsItsCommand) {
     EXPECT_EQ(lineCommands(), (QStringList{"RecCall\r\nTrue", "RecCall\r\nFalse", "AnswerMachine",
                                            "DropTheCall", "DoNothing", "StopProc"}));
     EXPECT_FALSE(form().bRecCall);
-    EXPECT_EQ(w.cToolbar1->ButtonCount(), 6);
-    EXPECT_TRUE(w.cToolbar1->buttonAction(4)->isSeparator());
+    EXPECT_EQ(control<TrellisToolBar>(w, "cToolbar1")->ButtonCount(), 6);
+    EXPECT_TRUE(control<TrellisToolBar>(w, "cToolbar1")->buttonAction(4)->isSeparator());
 }
 
 TEST_F(LineDisplayTest, WithoutTheServiceLinkAPressChangesNothingButTheButton) {
@@ -78,11 +82,11 @@ TEST_F(LineDisplayTest, WithoutTheServiceLinkAPressChangesNothingButTheButton) {
     frmProc* old = host_->form();
     host_->Unload();
     ASSERT_NE(old, nullptr);
-    w.cToolbar1->buttonAction(frmLineDisplay::RecordCall)->trigger();
-    EXPECT_TRUE(w.cToolbar1->ButtonPressed(frmLineDisplay::RecordCall));
+    control<TrellisToolBar>(w, "cToolbar1")->buttonAction(frmLineDisplay::RecordCall)->trigger();
+    EXPECT_TRUE(control<TrellisToolBar>(w, "cToolbar1")->ButtonPressed(frmLineDisplay::RecordCall));
     // The next refresh puts the button back from the flag.
     w.RangButtons();
-    EXPECT_FALSE(w.cToolbar1->ButtonPressed(frmLineDisplay::RecordCall));
+    EXPECT_FALSE(control<TrellisToolBar>(w, "cToolbar1")->ButtonPressed(frmLineDisplay::RecordCall));
 }
 
 TEST_F(LineDisplayTest, ItsPlaceIsKeptBetweenShowings) {
@@ -104,17 +108,19 @@ TEST_F(LineDisplayTest, ItsPlaceIsKeptBetweenShowings) {
 TEST_F(LineDisplayTest, ItsTextsComeFromTheTextTable) {
     frmLineDisplay& w = reactions_->LoadLineDisplay();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Call Controller"));
-    EXPECT_EQ(w.lblCallerName->text(), QStringLiteral("Caller Name"));
-    EXPECT_EQ(w.lblContact->text(), QStringLiteral("Contact"));
-    EXPECT_EQ(w.cToolbar1->ButtonCaption(frmLineDisplay::StopProc), QStringLiteral("Hang Up"));
-    EXPECT_EQ(w.trlStatusBar1->PanelText(1), QStringLiteral("Ready"));
+    EXPECT_EQ(control<QLabel>(w, "lblCallerName")->text(), QStringLiteral("Caller Name"));
+    EXPECT_EQ(control<QLabel>(w, "lblContact")->text(), QStringLiteral("Contact"));
+    EXPECT_EQ(control<TrellisToolBar>(w, "cToolbar1")->ButtonCaption(frmLineDisplay::StopProc),
+              QStringLiteral("Hang Up"));
+    EXPECT_EQ(control<TrellisStatusBar>(w, "trlStatusBar1")->PanelText(1), QStringLiteral("Ready"));
 }
 
 TEST_F(LineDisplayTest, RightToLeftTheValuesStandLeftOfTheirTitles) {
     globals().gbRTL = true;
     frmLineDisplay& w = reactions_->LoadLineDisplay();
     w.show();
-    EXPECT_LT(w.TabDetails->geometry().left(), w.tabTitle->geometry().left());
+    EXPECT_LT(control<QWidget>(w, "TabDetails")->geometry().left(),
+              control<QWidget>(w, "tabTitle")->geometry().left());
     globals().gbRTL = false;
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/startup/frmLineDisplay.h"
 #include "desktop/startup/frmProc.h"
 #include "tests/desktop/startup/ReactionsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -125,11 +126,12 @@ TEST_F(LineStatusTest, ConnectedAnswersTheCallAndRefreshesTheControllerButtons) 
     deliver(kChannelCallProgress, {"Tapi_Ring", "0", "1", "False"});
     frmLineDisplay* controller = reactions_->lineDisplay();
     ASSERT_NE(controller, nullptr);
-    EXPECT_FALSE(controller->cToolbar1->ButtonEnabled(frmLineDisplay::StopProc));
+    EXPECT_FALSE(control<TrellisToolBar>(*controller, "cToolbar1")->ButtonEnabled(frmLineDisplay::StopProc));
     deliver(kChannelCallProgress, {"Tapi_Connected", "0"});
     EXPECT_EQ(form().sCallStatus, QStringLiteral("ANSWERED"));
-    EXPECT_TRUE(controller->cToolbar1->ButtonEnabled(frmLineDisplay::StopProc));
-    EXPECT_FALSE(controller->cToolbar1->ButtonEnabled(frmLineDisplay::AnswerMachine));
+    EXPECT_TRUE(control<TrellisToolBar>(*controller, "cToolbar1")->ButtonEnabled(frmLineDisplay::StopProc));
+    EXPECT_FALSE(
+        control<TrellisToolBar>(*controller, "cToolbar1")->ButtonEnabled(frmLineDisplay::AnswerMachine));
     EXPECT_TRUE(scripted_.messages().isEmpty());
 }
 
@@ -149,12 +151,13 @@ TEST_F(LineStatusTest, TheVoiceMailboxChangingCallsReloadsTheListWithoutTouching
 
 TEST_F(LineStatusTest, AnOutgoingCallFromTheDiallerIsFollowedInTheDialler) {
     frmDialer& dialer = reactions_->LoadDialer();
-    dialer.cmbCallNumber->setEditText(QStringLiteral("5551234"));
+    control<QComboBox>(dialer, "cmbCallNumber")->setEditText(QStringLiteral("5551234"));
     globals().gbDialOutRec = true;
     deliver(kChannelCallProgress, {"Tapi_Dialing", "0"});
-    EXPECT_FALSE(dialer.cndSend->isEnabled());
-    EXPECT_FALSE(dialer.cmdRecCall->isEnabled());
-    EXPECT_EQ(dialer.trlStatusBar1->PanelText(1), QStringLiteral("Dialing 5551234"));
+    EXPECT_FALSE(control<QPushButton>(dialer, "cndSend")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(dialer, "cmdRecCall")->isEnabled());
+    EXPECT_EQ(control<TrellisStatusBar>(dialer, "trlStatusBar1")->PanelText(1),
+              QStringLiteral("Dialing 5551234"));
 
     // The recorded call answered: the owner is told, the call timer runs.
     scripted_.queueMessage(vbOK);
@@ -164,7 +167,8 @@ TEST_F(LineStatusTest, AnOutgoingCallFromTheDiallerIsFollowedInTheDialler) {
     EXPECT_TRUE(dialer.Timer1->isActive());
     EXPECT_EQ(form().sCallStatus, QStringLiteral("ANSWERED"));
     dialer.Timer1_Timer();
-    EXPECT_EQ(dialer.trlStatusBar1->PanelText(1), QStringLiteral("Call time: 0:00:01"));
+    EXPECT_EQ(control<TrellisStatusBar>(dialer, "trlStatusBar1")->PanelText(1),
+              QStringLiteral("Call time: 0:00:01"));
 
     // Its end: not announced, the dialler ready for the next call.
     globals().gbViewCDDisconnect = true;
@@ -172,9 +176,9 @@ TEST_F(LineStatusTest, AnOutgoingCallFromTheDiallerIsFollowedInTheDialler) {
     globals().gbOnlyIfGotMessage = false;
     deliver(kChannelEndOfCall, {"Tapi_Idle", "0", "4"});
     EXPECT_FALSE(dialer.Timer1->isActive());
-    EXPECT_TRUE(dialer.cndSend->isEnabled());
-    EXPECT_TRUE(dialer.cmdRecCall->isEnabled());
-    EXPECT_EQ(dialer.trlStatusBar1->PanelText(1), QStringLiteral("Ready"));
+    EXPECT_TRUE(control<QPushButton>(dialer, "cndSend")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(dialer, "cmdRecCall")->isEnabled());
+    EXPECT_EQ(control<TrellisStatusBar>(dialer, "trlStatusBar1")->PanelText(1), QStringLiteral("Ready"));
     EXPECT_FALSE(globals().gbDialOut || globals().gbDialOutRec);
     EXPECT_EQ(globals().glDialSeconds, 0);
     EXPECT_TRUE(shownCalls().filter(QStringLiteral("Ballon")).isEmpty());
@@ -189,7 +193,7 @@ TEST_F(LineStatusTest, AnAnswerNoticedAfterTheCallEndedDoesNotBringTheCallBack) 
     deliver(kChannelCallProgress, {"Tapi_Connected", "0"});
     EXPECT_EQ(scripted_.messages().size(), 1);
     EXPECT_EQ(form().sCallStatus, QStringLiteral("NOTHING"));
-    EXPECT_EQ(dialer.trlStatusBar1->PanelText(1), QStringLiteral("Ready"));
+    EXPECT_EQ(control<TrellisStatusBar>(dialer, "trlStatusBar1")->PanelText(1), QStringLiteral("Ready"));
     EXPECT_EQ(mainPanel(), QStringLiteral("Ready"));
     EXPECT_FALSE(dialer.Timer1->isActive());
 }

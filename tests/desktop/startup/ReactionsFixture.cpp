@@ -1,4 +1,5 @@
 #include "tests/desktop/startup/ReactionsFixture.h"
+#include "tests/desktop/support/Controls.h"
 
 #include "common/ChannelMessage.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -104,7 +105,8 @@ bool ReactionsFixture::waitForCommands(int n) {
 
 QString ReactionsFixture::controllerPanel() const {
     frmLineDisplay* controller = reactions_->lineDisplay();
-    return controller ? controller->trlStatusBar1->PanelText(1) : QStringLiteral("(not loaded)");
+    return controller ? control<TrellisStatusBar>(*controller, "trlStatusBar1")->PanelText(1)
+                      : QStringLiteral("(not loaded)");
 }
 
 QStringList ReactionsFixture::shownCalls() const {

@@ -1,6 +1,7 @@
 #include "desktop/startup/NTServiceControl.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "tests/desktop/startup/StartupFixture.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/support/Programs.h"
 
 #include <QCheckBox>
@@ -74,16 +75,18 @@ TEST_F(ServiceWindowTest, TheButtonsFollowTheServiceState) {
         if (c.installed) {
             EXPECT_EQ(form_->lServiceState, c.state);
         }
-        EXPECT_EQ(form_->cmdInstall->text(), QString::fromLatin1(c.install));
-        EXPECT_EQ(form_->cmdInstall->isEnabled(), c.installEnabled);
-        EXPECT_EQ(form_->cmdStart->text(), QString::fromLatin1(c.start));
-        EXPECT_EQ(form_->cmdStart->isEnabled(), c.startEnabled);
+        EXPECT_EQ(control<QPushButton>(*form_, "cmdInstall")->text(), QString::fromLatin1(c.install));
+        EXPECT_EQ(control<QPushButton>(*form_, "cmdInstall")->isEnabled(), c.installEnabled);
+        EXPECT_EQ(control<QPushButton>(*form_, "cmdStart")->text(), QString::fromLatin1(c.start));
+        EXPECT_EQ(control<QPushButton>(*form_, "cmdStart")->isEnabled(), c.startEnabled);
         // The account is always the installing user; nothing takes a password.
-        EXPECT_EQ(form_->txtAccount->text(), QString::fromLocal8Bit(getpwuid(getuid())->pw_name));
-        for (QWidget* w :
-             {static_cast<QWidget*>(form_->txtAccount), static_cast<QWidget*>(form_->txtPassword),
-              static_cast<QWidget*>(form_->lblAccount), static_cast<QWidget*>(form_->lblPassword),
-              static_cast<QWidget*>(form_->chkSystem)})
+        EXPECT_EQ(control<QLineEdit>(*form_, "txtAccount")->text(),
+                  QString::fromLocal8Bit(getpwuid(getuid())->pw_name));
+        for (QWidget* w : {static_cast<QWidget*>(control<QLineEdit>(*form_, "txtAccount")),
+                           static_cast<QWidget*>(control<QLineEdit>(*form_, "txtPassword")),
+                           static_cast<QWidget*>(control<QLabel>(*form_, "lblAccount")),
+                           static_cast<QWidget*>(control<QLabel>(*form_, "lblPassword")),
+                           static_cast<QWidget*>(control<QCheckBox>(*form_, "chkSystem"))})
             EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
     }
 }
@@ -92,30 +95,30 @@ TEST_F(ServiceWindowTest, TheButtonsInstallStartStopAndRemove) {
     form_->RefreshServiceButtons();
     systemctl_.clearCalls();
 
-    form_->cmdInstall->click();
+    control<QPushButton>(*form_, "cmdInstall")->click();
     EXPECT_EQ(changes(systemctl_), QStringList({QStringLiteral("--user daemon-reload"),
                                                 QStringLiteral("--user enable zoltsvc.service")}));
     EXPECT_TRUE(QFile::exists(unitFile()));
-    EXPECT_EQ(form_->cmdInstall->text(), QStringLiteral("Uninstall Service"));
-    EXPECT_EQ(form_->cmdStart->text(), QStringLiteral("Start Service"));
-    EXPECT_TRUE(form_->cmdStart->isEnabled());
+    EXPECT_EQ(control<QPushButton>(*form_, "cmdInstall")->text(), QStringLiteral("Uninstall Service"));
+    EXPECT_EQ(control<QPushButton>(*form_, "cmdStart")->text(), QStringLiteral("Start Service"));
+    EXPECT_TRUE(control<QPushButton>(*form_, "cmdStart")->isEnabled());
 
-    form_->cmdStart->click();
+    control<QPushButton>(*form_, "cmdStart")->click();
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
-    EXPECT_EQ(form_->cmdStart->text(), QStringLiteral("Stop Service"));
-    EXPECT_FALSE(form_->cmdInstall->isEnabled());
+    EXPECT_EQ(control<QPushButton>(*form_, "cmdStart")->text(), QStringLiteral("Stop Service"));
+    EXPECT_FALSE(control<QPushButton>(*form_, "cmdInstall")->isEnabled());
 
     // A click on the disabled remove button of a running service does nothing.
     systemctl_.clearCalls();
     form_->cmdInstall_Click();
     EXPECT_EQ(changes(systemctl_), QStringList());
 
-    form_->cmdStart->click();
+    control<QPushButton>(*form_, "cmdStart")->click();
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("inactive"));
-    form_->cmdInstall->click();
+    control<QPushButton>(*form_, "cmdInstall")->click();
     EXPECT_FALSE(QFile::exists(unitFile()));
-    EXPECT_EQ(form_->cmdInstall->text(), QStringLiteral("Install Service"));
-    EXPECT_FALSE(form_->cmdStart->isEnabled());
+    EXPECT_EQ(control<QPushButton>(*form_, "cmdInstall")->text(), QStringLiteral("Install Service"));
+    EXPECT_FALSE(control<QPushButton>(*form_, "cmdStart")->isEnabled());
     // Neither button touches the run mode.
     EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
               QStringLiteral("0"));
@@ -130,13 +133,13 @@ TEST_F(ServiceWindowTest, InstallingOverAnotherInstallationSaysSoAndChangesNothi
     const QByteArray before = unit.readAll();
     unit.close();
 
-    form_->cmdInstall->click();
+    control<QPushButton>(*form_, "cmdInstall")->click();
     ASSERT_EQ(answers_.messages().size(), 1);
     EXPECT_TRUE(answers_.messages().first().text.contains(QStringLiteral("/srv/first zolt")));
     ASSERT_TRUE(unit.open(QIODevice::ReadOnly));
     EXPECT_EQ(unit.readAll(), before);
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
-    EXPECT_EQ(form_->cmdInstall->text(), QStringLiteral("Install Service"));
+    EXPECT_EQ(control<QPushButton>(*form_, "cmdInstall")->text(), QStringLiteral("Install Service"));
 }
 
 TEST_F(ServiceWindowTest, TheCheckTimerFollowsChangesMadeElsewhere) {
@@ -144,7 +147,9 @@ TEST_F(ServiceWindowTest, TheCheckTimerFollowsChangesMadeElsewhere) {
     EXPECT_EQ(form_->tmrCheck->interval(), 1000);
     systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
     // The next check, however busy the machine.
-    EXPECT_TRUE(waitFor([&] { return form_->cmdStart->text() == QStringLiteral("Stop Service"); }, 30000));
+    EXPECT_TRUE(waitFor(
+        [&] { return control<QPushButton>(*form_, "cmdStart")->text() == QStringLiteral("Stop Service"); },
+        30000));
     EXPECT_EQ(form_->lServiceState, 4);
 }
 
@@ -161,10 +166,10 @@ TEST_F(ServiceWindowTest, InstallRunServInstallsWaitsAndStarts) {
 
 TEST_F(ServiceWindowTest, InstallRunServOverAStoppedServiceStartsIt) {
     systemctl_.installUnitFor(install_.path(), QStringLiteral("inactive"));
-    form_->txtPassword->setText(QStringLiteral("typed"));
+    control<QLineEdit>(*form_, "txtPassword")->setText(QStringLiteral("typed"));
     bool done = false;
     form_->InstallRunServ([&] { done = true; });
-    EXPECT_TRUE(form_->txtPassword->text().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(*form_, "txtPassword")->text().isEmpty());
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
     EXPECT_TRUE(globals().gbServiceMode);
@@ -282,15 +287,15 @@ TEST_F(ServiceWindowTest, WhereNoUnitCanRunInstallRunServFallsBackToAProcess) {
 TEST_F(ServiceWindowTest, ARefusedLingeringKeepsTheUnitAndTheWindowSaysWhatThatMeans) {
     systemctl_.setLingerRefused(true);
     form_->RefreshServiceButtons();
-    EXPECT_TRUE(form_->lblLinger->isHidden());
-    form_->cmdInstall->click();
+    EXPECT_TRUE(control<QLabel>(*form_, "lblLinger")->isHidden());
+    control<QPushButton>(*form_, "cmdInstall")->click();
     EXPECT_EQ(systemctl_.lingerCalls().filter(QStringLiteral("enable-linger")).size(), 1);
     EXPECT_FALSE(systemctl_.linger());
     // The unit stays.
     EXPECT_TRUE(QFile::exists(unitFile()));
-    EXPECT_EQ(form_->cmdInstall->text(), QStringLiteral("Uninstall Service"));
-    EXPECT_FALSE(form_->lblLinger->isHidden());
-    const QString said = form_->lblLinger->text();
+    EXPECT_EQ(control<QPushButton>(*form_, "cmdInstall")->text(), QStringLiteral("Uninstall Service"));
+    EXPECT_FALSE(control<QLabel>(*form_, "lblLinger")->isHidden());
+    const QString said = control<QLabel>(*form_, "lblLinger")->text();
     const QString user = QString::fromLocal8Bit(getpwuid(getuid())->pw_name);
     for (const QString& part : {QStringLiteral("Access denied"), QStringLiteral("log out"),
                                 QStringLiteral("restart"), QStringLiteral("loginctl enable-linger ") + user})
@@ -298,12 +303,12 @@ TEST_F(ServiceWindowTest, ARefusedLingeringKeepsTheUnitAndTheWindowSaysWhatThatM
     // The background check keeps saying it.
     form_->tmrCheck_Timer();
     ASSERT_TRUE(waitFor([&] { return !form_->CheckRunning(); }));
-    EXPECT_FALSE(form_->lblLinger->isHidden());
+    EXPECT_FALSE(control<QLabel>(*form_, "lblLinger")->isHidden());
 
     // Removed, there is nothing left to say and lingering is as it was.
-    form_->cmdInstall->click();
+    control<QPushButton>(*form_, "cmdInstall")->click();
     EXPECT_FALSE(QFile::exists(unitFile()));
-    EXPECT_TRUE(form_->lblLinger->isHidden());
+    EXPECT_TRUE(control<QLabel>(*form_, "lblLinger")->isHidden());
     EXPECT_FALSE(systemctl_.linger());
     EXPECT_EQ(systemctl_.lingerCalls().filter(QStringLiteral("disable-linger")).size(), 0);
 }
@@ -321,10 +326,12 @@ TEST_F(ServiceWindowTest, TheWindowSaysWhileLingeringIsOffForAUnitInstalledEarli
         SCOPED_TRACE(c.name);
         systemctl_.setLinger(c.linger);
         form_->RefreshServiceButtons();
-        EXPECT_EQ(form_->lblLinger->isHidden(), !c.said);
+        EXPECT_EQ(control<QLabel>(*form_, "lblLinger")->isHidden(), !c.said);
         if (c.said) {
-            EXPECT_TRUE(form_->lblLinger->text().contains(QStringLiteral("loginctl enable-linger ")))
-                << qPrintable(form_->lblLinger->text());
+            EXPECT_TRUE(control<QLabel>(*form_, "lblLinger")
+                            ->text()
+                            .contains(QStringLiteral("loginctl enable-linger ")))
+                << qPrintable(control<QLabel>(*form_, "lblLinger")->text());
         }
     }
 }
@@ -337,7 +344,7 @@ TEST_F(ServiceWindowTest, InstallingSwitchesLingeringOnAndRemovingRestoresIt) {
     EXPECT_TRUE(systemctl_.linger());
     EXPECT_TRUE(systemctl_.lingerCalls().contains(QStringLiteral("enable-linger ") + user));
     form_->RefreshServiceButtons();
-    EXPECT_TRUE(form_->lblLinger->isHidden());
+    EXPECT_TRUE(control<QLabel>(*form_, "lblLinger")->isHidden());
     done = false;
     form_->UnInstallRunServ([&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
