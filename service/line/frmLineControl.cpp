@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "common/ChannelMessage.h"
 #include "common/SettingNames.h"
@@ -36,7 +36,6 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     setObjectName(QStringLiteral("Line Control"));
     tmrAutoMode.setInterval(1000);
     tmrIDLE.setInterval(1000);
-    tmrPassRC.setInterval(1000);
     tmrRecLong.setInterval(1000);
     tmrSilence.setInterval(100);
     tmrRecFreqCounter.setInterval(100);

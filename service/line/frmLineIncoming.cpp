@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
@@ -55,7 +55,7 @@ void frmLine::Tapi1_Ring(long count) {
     }
     if (MSComm1.PortOpen())
         return;
-    if (bRemoteAccess) {
+    if (Mailbox.bRemoteAccess) {
         AnswerCall();
         mdlLog::WriteSysLog(QStringLiteral("Tapi_Ring(%1) Admin Answering").arg(lOpenDevice), 0, QString());
         return;
@@ -147,7 +147,7 @@ void frmLine::PlayComputerSound(bool incoming) {
 
 void frmLine::SpeakCallText(const QString& text) {
     if (frmTTS* speech = hub_.speech())
-        speech->SpeakIt(calldata::FillCallTemplate(text, CallInfo, RCKeys), globals().gnSoundDevice);
+        speech->SpeakIt(calldata::FillCallTemplate(text, CallInfo, Mailbox.RCKeys), globals().gnSoundDevice);
 }
 
 void frmLine::WavePlayer_PlayEnded() {

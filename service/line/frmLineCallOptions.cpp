@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "common/Clock.h"
 #include "common/DateFormats.h"
@@ -122,11 +122,7 @@ void frmLine::SetDefaultCallOption() {
 
     const ServiceGlobals& g = globals();
     sResponse = g.gsServiceTexts.value(1);
-    bRemoteAccess = false;
-    sPassDigits.clear();
-    nPassTries = 0;
-    nPassTimerTicks = 0;
-    nAfterCallRepeats = 0;
+    Mailbox.Reset();
     nRecRingTicks = 0;
     nRecFreqTicks = 0;
     nRecSeconds = 0;
@@ -137,18 +133,6 @@ void frmLine::SetDefaultCallOption() {
     bAnswerMode = false;
     nRecordedSeconds = -1;
     ResetCallRequests();
-    bRCSpeaking = false;
-    bRCKeyPending = false;
-    sPendingAdminPlay.clear();
-    // Nothing of the last mailbox call reaches this one: an entry number or
-    // counts left from it would end the next mailbox call before its welcome.
-    sRCStep.clear();
-    RCCallInfo = {};
-    lCurCallRC = 0;
-    RCCounts = {};
-    sRCEntry.clear();
-    // Each call's opening is journalled afresh.
-    bRCOpenJournalled = false;
 
     // A value that fails to convert keeps the previous call's value for these.
     ::zolt::calldata::CallOptions cleared;
@@ -178,7 +162,6 @@ void frmLine::SetDefaultCallOption() {
     tmrSilence.stop();
     tmrRecFreqCounter.stop();
     tmrRecLong.stop();
-    tmrPassRC.stop();
     // A record-call wait belongs to the call that asked for it.
     StopRecordCallWait();
 
@@ -314,25 +297,25 @@ void frmLine::GetOptions() {
     const settings::SettingsStore::ReadBatch batch(Reg.store());
     OptionReader r(Reg, QStringLiteral("ErrGetOptions"));
     r.key(settings::TabPhoneAccess::key);
-    r.text(txtDigitsToEnter, settings::TabPhoneAccess::txtDigitsToEnter);
-    r.text(cmbConfirmDigit, settings::TabPhoneAccess::cmbConfirmDigit);
-    r.flag(chkAllowRemoteAccess, settings::TabPhoneAccess::chkAllowRemoteAccess);
-    r.flag(chkAllowCallerNameNumAccess, settings::TabPhoneAccess::chkAllowCallerNameNumAccess);
-    r.text(txtAccessCallerNumber, settings::TabPhoneAccess::txtAccessCallerNumber);
+    r.text(Mailbox.txtDigitsToEnter, settings::TabPhoneAccess::txtDigitsToEnter);
+    r.text(Mailbox.cmbConfirmDigit, settings::TabPhoneAccess::cmbConfirmDigit);
+    r.flag(Mailbox.chkAllowRemoteAccess, settings::TabPhoneAccess::chkAllowRemoteAccess);
+    r.flag(Mailbox.chkAllowCallerNameNumAccess, settings::TabPhoneAccess::chkAllowCallerNameNumAccess);
+    r.text(Mailbox.txtAccessCallerNumber, settings::TabPhoneAccess::txtAccessCallerNumber);
 
     r.key(settings::PhoneMessages::key);
-    r.text(RCMSGWellcome, settings::PhoneMessages::txtRCTTSWllcome);
-    r.text(RCMSGBeforeCall, settings::PhoneMessages::txtRCTTSBefore);
-    r.text(RCMSGAfterCall, settings::PhoneMessages::txtRCTTSAfter);
+    r.text(Mailbox.RCMSGWellcome, settings::PhoneMessages::txtRCTTSWllcome);
+    r.text(Mailbox.RCMSGBeforeCall, settings::PhoneMessages::txtRCTTSBefore);
+    r.text(Mailbox.RCMSGAfterCall, settings::PhoneMessages::txtRCTTSAfter);
 
     r.key(settings::PhoneDigits::key);
-    r.text(RCKeys.RCFirstDigit, settings::PhoneDigits::cmbFirstMessageDigit);
-    r.text(RCKeys.RCNextDigit, settings::PhoneDigits::cmbNextMessageDigit);
-    r.text(RCKeys.RCPrevDigit, settings::PhoneDigits::cmbPrevMessageDigit);
-    r.text(RCKeys.RCCloseRC, settings::PhoneDigits::cmbCloseRCDigit);
-    r.text(RCKeys.RCPlay, settings::PhoneDigits::cmbPlayMessageDigit);
-    r.text(RCKeys.RCDelete, settings::PhoneDigits::cmbDelRCDigit);
-    RCKeys.RCMarkUsUnRead.clear();
+    r.text(Mailbox.RCKeys.RCFirstDigit, settings::PhoneDigits::cmbFirstMessageDigit);
+    r.text(Mailbox.RCKeys.RCNextDigit, settings::PhoneDigits::cmbNextMessageDigit);
+    r.text(Mailbox.RCKeys.RCPrevDigit, settings::PhoneDigits::cmbPrevMessageDigit);
+    r.text(Mailbox.RCKeys.RCCloseRC, settings::PhoneDigits::cmbCloseRCDigit);
+    r.text(Mailbox.RCKeys.RCPlay, settings::PhoneDigits::cmbPlayMessageDigit);
+    r.text(Mailbox.RCKeys.RCDelete, settings::PhoneDigits::cmbDelRCDigit);
+    Mailbox.RCKeys.RCMarkUsUnRead.clear();
 
     GetTTSProp();
 }
@@ -350,11 +333,11 @@ void frmLine::GetTTSProp() {
 }
 
 void frmLine::SetLineTTSVoice(long n) {
-    Voice.SetVoice(int(n));
+    Mailbox.Voice.SetVoice(int(n));
 }
 
 void frmLine::SetLineTTSRate(int n) {
-    Voice.SetRate(n);
+    Mailbox.Voice.SetRate(n);
 }
 
 } // namespace zolt::service

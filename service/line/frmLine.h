@@ -10,7 +10,7 @@
 #include "platform/speech/SpeechEngine.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
-#include "service/AccessCodeGuard.h"
+#include "service/line/PhoneMailbox.h"
 #include "service/mdlGlobal.h"
 
 #include <QHash>
@@ -25,10 +25,13 @@ class frmMain;
 
 // The service's line engine: the telephone line, its daily schedule, the
 // options and state of the call on it, and the desktop's channels 207 to 211.
-// Its members are split over files by call stage: frmLineControl.cpp (load,
-// open, close), frmLineSchedule.cpp, frmLineCallOptions.cpp,
-// frmLineIncoming.cpp, frmLineCallerId.cpp, frmLineCommands.cpp and
-// frmLineCallEnd.cpp.
+// Its members are split over files in service/line/ by call stage:
+// frmLineControl.cpp (load, open, close), frmLineSchedule.cpp,
+// frmLineCallOptions.cpp, frmLineIncoming.cpp, frmLineCallerId.cpp,
+// frmLineGreeting.cpp (greeting and recording), frmLineCommands.cpp,
+// frmLineCallEnd.cpp and frmLineModem.cpp (caller ID from the modem). The
+// mailbox by telephone is its own class, PhoneMailbox (PhoneMailbox.cpp,
+// PhoneMailboxSpeech.cpp, guarded by AccessCodeGuard).
 class frmLine : public QObject {
     Q_OBJECT
 public:
@@ -93,15 +96,12 @@ public:
     uDi udiMail;
     QTimer tmrAutoMode;
     QTimer tmrIDLE;
-    QTimer tmrPassRC;
     QTimer tmrRecLong;
     QTimer tmrSilence;
     QTimer tmrRecFreqCounter;
     QTimer tmrRecRingCounter;
     // Opens a lost line again.
     QTimer tmrReopen;
-    // The line's speech voice, for the voice mailbox.
-    speech::SpeechEngine Voice;
 
     RegistryRoutines Reg;
 
@@ -142,17 +142,6 @@ public:
     bool chkListMessagesOnly = false;
     double dRecCallLimit = 0;
 
-    // Telephone access (voice mailbox).
-    QString txtDigitsToEnter;
-    QString cmbConfirmDigit;
-    bool chkAllowRemoteAccess = false;
-    bool chkAllowCallerNameNumAccess = false;
-    QString txtAccessCallerNumber;
-    QString RCMSGWellcome;
-    QString RCMSGBeforeCall;
-    QString RCMSGAfterCall;
-    calldata::MailboxKeys RCKeys;
-
     // The live call.
     ::zolt::calldata::CallInfo CallInfo;
     int nEmergency = 0;
@@ -161,11 +150,6 @@ public:
     QString sMsgFile;
     QString sLineStep;
     QString sPCPlay;
-    bool bRemoteAccess = false;
-    QString sPassDigits;
-    long nPassTries = 0;
-    long nPassTimerTicks = 0;
-    long nAfterCallRepeats = 0;
     long nRecRingTicks = 0;
     long nRecFreqTicks = 0;
     long nRecSeconds = 0;
@@ -178,7 +162,6 @@ public:
     bool bDropRequest = false;
     bool bIgnoreCall = false;
     bool bCallOutRec = false;
-    bool bRCSpeaking = false;
     // Rings counted by the modem path before it handed the call over.
     long lNumOfRing = 0;
 
@@ -312,50 +295,13 @@ private:
 
     // --- voice mailbox ---
 public:
-    // Routes the line voice to a wave-out device (the line's: Tapi.GetID(2)).
-    void SetTTSLineOutput(long deviceIndex);
-    // Speaks the prompt named by sRCStep for entry lCurCallRC.
-    void SpeakRCMessage();
-    // Plays a stored message into the line; 0 when it started or nothing was started.
-    long PlayToAdminWave(const QString& sFileName);
-    void SayToLine(const QString& text);
-
-    // NumOfCalls, NumOfMessages, NumOfNewCalls and NumOfNewMessages.
-    calldata::MailboxCounts RCCounts;
-    long lCurCallRC = 0;
-    QString sRCStep;
-    ::zolt::calldata::CallInfo RCCallInfo;
+    // The mailbox by telephone; constructed after the controls it listens to.
+    PhoneMailbox Mailbox{*this};
 
 private:
-    void Tapi1_DigitReceived(const QString& digit);
-    void tmrPassRC_Timer();
-    void Voice_EndStream(long StreamNumber, speech::EndReason reason);
-    void MailboxKey(const QString& key);
-    void PasswordKey(const QString& key);
-    // A wrong code started a refusal of codes: journalled, and the owner told.
-    void AccessCodesRefused(const AccessCodeGuard::Refusal& refusal);
+    friend class PhoneMailbox;
+    // Ends the greeting or the message being recorded, for the mailbox.
     void StopAnsweringSequence();
-    // The mailbox's first prompt, in the line voice.
-    void WelcomeToMailbox();
-    void DeletePresentedEntry();
-
-    // The "\Data\Last" line of the entry presented, so a delete removes that
-    // entry even when the list changed meanwhile.
-    QString sRCEntry;
-    // The opening of the mailbox in this call is in the calls journal.
-    bool bRCOpenJournalled = false;
-    // The line voice's latest text; the end of an older one moves nothing.
-    long nRCStream = 0;
-    // A key stopped a message: its prompt starts when the playback has ended.
-    bool bRCKeyPending = false;
-    // A stored message to play once the playback being stopped has ended.
-    QString sPendingAdminPlay;
-    // Wrong access codes across calls; outlives every call, not the service.
-    AccessCodeGuard accessGuard_{AccessCodeGuard::baseWaitFromEnvironment()};
-    struct MailboxLinks {
-        explicit MailboxLinks(frmLine& line);
-    };
-    MailboxLinks mailboxLinks_{*this};
     // --- end voice mailbox ---
 
     // --- modem caller ID ---

@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "common/ChannelMessage.h"
 #include "common/Cp1252.h"
