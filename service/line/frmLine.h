@@ -5,11 +5,11 @@
 #include "common/CallRecord.h"
 #include "platform/channel/uDi.h"
 #include "platform/mail/Mail.h"
-#include "platform/serial/MSComm.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/speech/SpeechEngine.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
+#include "service/line/ModemCallerId.h"
 #include "service/line/PhoneMailbox.h"
 #include "service/mdlGlobal.h"
 
@@ -28,10 +28,11 @@ class frmMain;
 // Its members are split over files in service/line/ by call stage:
 // frmLineControl.cpp (load, open, close), frmLineSchedule.cpp,
 // frmLineCallOptions.cpp, frmLineIncoming.cpp, frmLineCallerId.cpp,
-// frmLineGreeting.cpp (greeting and recording), frmLineCommands.cpp,
-// frmLineCallEnd.cpp and frmLineModem.cpp (caller ID from the modem). The
-// mailbox by telephone is its own class, PhoneMailbox (PhoneMailbox.cpp,
-// PhoneMailboxSpeech.cpp, guarded by AccessCodeGuard).
+// frmLineGreeting.cpp (greeting and recording), frmLineCommands.cpp and
+// frmLineCallEnd.cpp. Two stages are classes of their own, owned by it and
+// reset with the call: the mailbox by telephone, PhoneMailbox
+// (PhoneMailbox.cpp, PhoneMailboxSpeech.cpp, guarded by AccessCodeGuard), and
+// caller ID from a modem, ModemCallerId (ModemCallerId.cpp).
 class frmLine : public QObject {
     Q_OBJECT
 public:
@@ -78,24 +79,17 @@ public:
     // Hand-over points to the later stages.
     void StartAnsweringSequence();
     void EndOfCall();
-    void InitVals();
-    void CommConnect(long lPort, const QString& sCommand);
-    void CommDisconnect();
-    void GetTapiFromComm(bool bDrop);
-    void CommCloseTapi();
 
     // Controls.
     telephony::Tapi Tapi1;
     wave::Wave Wave1;
     wave::Wave WavePlayer;
-    serial::MSComm MSComm1;
     uDi udiOut;
     uDi udiIn;
     uDi udiCallerID;
     uDi udiIdle;
     uDi udiMail;
     QTimer tmrAutoMode;
-    QTimer tmrIDLE;
     QTimer tmrRecLong;
     QTimer tmrSilence;
     QTimer tmrRecFreqCounter;
@@ -111,7 +105,6 @@ public:
     bool bLineLost = false;
     bool bOpenBeep = false;
     bool bInCall = false;
-    QString gsATCommands;
 
     // The options of the call; a matched contact overrides some of them
     // until the next reset.
@@ -162,8 +155,6 @@ public:
     bool bDropRequest = false;
     bool bIgnoreCall = false;
     bool bCallOutRec = false;
-    // Rings counted by the modem path before it handed the call over.
-    long lNumOfRing = 0;
 
     // Longest wait for the telephony line to report itself closed.
     static constexpr int kLineCloseWaitTenths = 50;
@@ -306,40 +297,12 @@ private:
 
     // --- modem caller ID ---
 public:
-    // Refills colATCommands from the installation's scenario file.
-    void FillATCommands();
-    // One line the modem wrote (without its CR).
-    void ProcessEvent(const QString& sLine);
+    // The modem's events, as the modem path reports them.
     void Comm_InComeCall();
     void Comm_Idle();
 
-    // Scenario commands not yet answered; the first waits for the modem's reply.
-    QStringList colATCommands;
-    QString sCallerName = QStringLiteral("UNKNOWN");
-    QString sCallerNumber = QStringLiteral("UNKNOWN");
-
-private:
-    void MSComm1_OnComm();
-    void tmrIDLE_Timer();
-    void CommRingSteps();
-    void CommSend(const QString& command);
-
-    // Characters received since the last CR.
-    QString sModemLine;
-    bool bDleSeen = false;
-    bool bNameReceived = false;
-    bool bNumberReceived = false;
-    bool bIncomingDone = false;
-    bool bCallerIDDone = false;
-    // The fourth-ring hand-over ran for this call.
-    bool bLateHandOverDone = false;
-    long lIdleSeconds = 0;
-    long lConnectTries = 0;
-    long lHandOverTries = 0;
-    struct ModemLinks {
-        explicit ModemLinks(frmLine& line);
-    };
-    ModemLinks modemLinks_{*this};
+    // Caller ID from a modem; constructed after the controls it hands the call to.
+    ModemCallerId Modem{*this};
     // --- end modem caller ID ---
 };
 

@@ -109,7 +109,7 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
         PlayDisconnectSound();
 
     if (giveModemBack)
-        CommCloseTapi();
+        Modem.CommCloseTapi();
 
     send(udiIdle, kChannelEndOfCall, idleKeyword, {line(), type});
     send(udiOut, kChannelCallProgress, idleKeyword, {line(), type});
@@ -231,6 +231,16 @@ void frmLine::SendToApp() {
         mdlLog::WriteSysLog(QStringLiteral("Error Send To APP ->") + QString::number(result.number()) +
                                 QLatin1Char(' ') + result.description,
                             0, QString());
+}
+
+void frmLine::Comm_Idle() {
+    mdlLog::WriteSysLog(QStringLiteral("Comm_Idle(") + QString::number(lOpenDevice) + QLatin1Char(')'), 0,
+                        QString());
+    bInCall = false;
+    mdlLog::WriteSysLog(QStringLiteral("Comm_Idle"), 0,
+                        QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
+    FinishCall(QStringLiteral("Comm_Idle"), QStringLiteral("ErrComm_Idle"), false);
+    SetDefaultCallOption();
 }
 
 } // namespace zolt::service

@@ -123,7 +123,7 @@ void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool
                           number);
 
     if (fromModem)
-        GetTapiFromComm(false);
+        Modem.GetTapiFromComm(false);
 }
 
 } // namespace zolt::service

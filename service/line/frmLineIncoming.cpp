@@ -22,7 +22,7 @@ constexpr long kRecCallWaitTicks = 70;
 void frmLine::Tapi1_IncomingCall() {
     if (!globals().gbTapiCallerID) {
         // The modem path started this call already.
-        tmrIDLE.stop();
+        Modem.tmrIDLE.stop();
         return;
     }
     bInCall = true;
@@ -38,8 +38,8 @@ void frmLine::Tapi1_IncomingCall() {
 void frmLine::Tapi1_Ring(long count) {
     const bool modemPath = !globals().gbTapiCallerID;
     long rings = count;
-    if (!MSComm1.PortOpen() && modemPath)
-        rings += lNumOfRing;
+    if (!Modem.MSComm1.PortOpen() && modemPath)
+        rings += Modem.lNumOfRing;
     send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Ring"),
          {line(), QString::number(rings), boolText(bRecCallRequest)});
     mdlLog::WriteSysLog(
@@ -53,7 +53,7 @@ void frmLine::Tapi1_Ring(long count) {
         tmrRecRingCounter.stop();
         return;
     }
-    if (MSComm1.PortOpen())
+    if (Modem.MSComm1.PortOpen())
         return;
     if (Mailbox.bRemoteAccess) {
         AnswerCall();
@@ -159,6 +159,17 @@ void frmLine::WavePlayer_PlayEnded() {
         SpeakCallText(CallOptions.IC_txtTTS);
     else if (sPCPlay == kPlayDisconnect && CallOptions.chkSayInDisCall)
         SpeakCallText(CallOptions.DC_txtTTS);
+}
+
+void frmLine::Comm_InComeCall() {
+    bInCall = true;
+    mdlLog::WriteSysLog(QStringLiteral("Comm_InComeCall"), 0,
+                        QStringLiteral("Comm_InComeCall(") + line() + QLatin1Char(')'));
+    SetDefaultCallOption();
+    SetCallInfo();
+    if (!chkWhenCallerID)
+        PlayIncomingSound();
+    send(udiOut, kChannelCallProgress, QStringLiteral("Comm_Incomming"), {line(), boolText(bRecCallRequest)});
 }
 
 } // namespace zolt::service
