@@ -5,6 +5,7 @@
 #include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
+#include "common/SettingNames.h"
 #include "service/ServiceGlobals.h"
 #include "service/mdlLog.h"
 
@@ -40,6 +41,25 @@ PhoneMailbox::PhoneMailbox(frmLine& line) : line_(line) {
             Qt::QueuedConnection);
 }
 
+void PhoneMailbox::ReadOptions(calldata::StoredOptions& stored,
+                               const std::function<void(const calldata::OptionError&)>& failed) {
+    namespace s = settings;
+    static const calldata::OptionSetting<PhoneMailbox> table[] = {
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::txtDigitsToEnter, &PhoneMailbox::txtDigitsToEnter},
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::cmbConfirmDigit, &PhoneMailbox::cmbConfirmDigit},
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::chkAllowRemoteAccess,
+         &PhoneMailbox::chkAllowRemoteAccess},
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::chkAllowCallerNameNumAccess,
+         &PhoneMailbox::chkAllowCallerNameNumAccess},
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::txtAccessCallerNumber,
+         &PhoneMailbox::txtAccessCallerNumber},
+        {s::PhoneMessages::key, s::PhoneMessages::txtRCTTSWllcome, &PhoneMailbox::RCMSGWellcome},
+        {s::PhoneMessages::key, s::PhoneMessages::txtRCTTSBefore, &PhoneMailbox::RCMSGBeforeCall},
+        {s::PhoneMessages::key, s::PhoneMessages::txtRCTTSAfter, &PhoneMailbox::RCMSGAfterCall},
+    };
+    calldata::readOptions(stored, table, *this, failed);
+}
+
 void PhoneMailbox::Reset() {
     bRemoteAccess = false;
     sPassDigits.clear();
@@ -72,12 +92,14 @@ void PhoneMailbox::OpenIfOwnersNumber(const QString& number) {
 void PhoneMailbox::DigitReceived(const QString& digit) {
     // While the mailbox is closed and the code may be typed, keys stay private.
     if (bRemoteAccess || !chkAllowRemoteAccess) {
-        mdlLog::WriteSysLog(QStringLiteral("Tapi_MonitorDigit(%1):").arg(line_.lOpenDevice) + digit, 0, QString());
+        mdlLog::WriteSysLog(QStringLiteral("Tapi_MonitorDigit(%1):").arg(line_.lOpenDevice) + digit, 0,
+                            QString());
         line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit, {line_.line(), digit});
     }
     if (bRemoteAccess) {
         MailboxKey(digit);
-        line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit, {line_.line(), QStringLiteral("DoRefresh")});
+        line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit,
+                   {line_.line(), QStringLiteral("DoRefresh")});
         return;
     }
     PasswordKey(digit);
@@ -192,7 +214,8 @@ void PhoneMailbox::PasswordKey(const QString& key) {
     bRemoteAccess = true;
     line_.StopAnsweringSequence();
     tmrPassRC.stop();
-    line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit, {line_.line(), QStringLiteral("OpenRemotAccess")});
+    line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit,
+               {line_.line(), QStringLiteral("OpenRemotAccess")});
     // A caller ID can be made up and a code overheard: every opening is on record.
     mdlLog::WriteCallsLog(QStringLiteral("Voice mailbox opened by access code     Caller Number : ") +
                           line_.CallInfo.CallerNumber);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calldata/CallOptionDefaults.h"
 #include "calldata/CallOptions.h"
 #include "calldata/CallTemplates.h"
 #include "platform/speech/SpeechEngine.h"
@@ -8,6 +9,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 namespace zolt::service {
 
@@ -21,6 +24,10 @@ class PhoneMailbox : public QObject {
 public:
     explicit PhoneMailbox(frmLine& line);
 
+    // Reads the telephone access settings and prompts; failed hears of each
+    // value that did not convert.
+    void ReadOptions(calldata::StoredOptions& stored,
+                     const std::function<void(const calldata::OptionError&)>& failed);
     // Forgets everything of the last call; the wrong-code guard stays.
     void Reset();
     // Opens the mailbox when the caller's number is the owner's access number.

@@ -154,8 +154,9 @@ long PhoneMailbox::PlayToAdminWave(const QString& sFileName) {
     mdlGlobal::WaitTenths(20);
     line_.Tapi1.LineMonitorDigits(true);
 
-    const int code = line_.Wave1.StartPlayACM(sFileName, mdlWaveFormats::table().gwfPCM,
-                                        int(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut)), bufferSize);
+    const int code =
+        line_.Wave1.StartPlayACM(sFileName, mdlWaveFormats::table().gwfPCM,
+                                 int(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut)), bufferSize);
     if (code != 0)
         mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code,
                             QStringLiteral("PlayToLine:Wave1.StartPlayACM"));
