@@ -13,6 +13,7 @@ namespace zolt::settings {
 
 // Values of the product root itself (an empty Subkey).
 namespace Root {
+inline constexpr QLatin1StringView key{""};
 inline constexpr QLatin1StringView First{"First"};
 inline constexpr QLatin1StringView bRun{"bRun"};
 inline constexpr QLatin1StringView TreeWidth{"TreeWidth"};

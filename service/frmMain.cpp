@@ -8,7 +8,7 @@
 #include "service/PendingMessages.h"
 #include "service/PrivateData.h"
 #include "service/ServiceGlobals.h"
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 #include "service/frmTTS.h"
 #include "service/mdlGlobal.h"
 #include "service/mdlLog.h"

@@ -6,7 +6,7 @@
 #include "common/Clock.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "service/ServiceGlobals.h"
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 #include "service/frmMain.h"
 #include "service/mdlLog.h"
 #include "tests/support/Programs.h"
@@ -182,12 +182,12 @@ const std::vector<ValueCase>& valueCases() {
         {"Properties\\TabGeneral", "chkListMessagesOnly", "1",
          [](const frmLine& l) { return b(l.chkListMessagesOnly); }, "on"},
         {"RemoteAccess\\TabPhoneAccess", "chkAllowCallerNameNumAccess", "1",
-         [](const frmLine& l) { return b(l.chkAllowCallerNameNumAccess); }, "on"},
+         [](const frmLine& l) { return b(l.Mailbox.chkAllowCallerNameNumAccess); }, "on"},
         {"RemoteAccess\\TabPhoneAccess", "txtAccessCallerNumber", "5550000",
-         [](const frmLine& l) { return l.txtAccessCallerNumber; }, "5550000"},
+         [](const frmLine& l) { return l.Mailbox.txtAccessCallerNumber; }, "5550000"},
         {"RemoteAccess\\TabPhoneAccess", "chkAllowRemoteAccess", "1",
-         [](const frmLine& l) { return b(l.chkAllowRemoteAccess); }, "on"},
-        {"Access\\Phone\\Digits", "cmbCloseRCDigit", "9", [](const frmLine& l) { return l.RCKeys.RCCloseRC; },
+         [](const frmLine& l) { return b(l.Mailbox.chkAllowRemoteAccess); }, "on"},
+        {"Access\\Phone\\Digits", "cmbCloseRCDigit", "9", [](const frmLine& l) { return l.Mailbox.RCKeys.RCCloseRC; },
          "9"},
     };
     return cases;
@@ -278,52 +278,52 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     line->CallOptions.txtNumOfRing = 9;
     line->CallOptions.chkApp = true;
     line->sResponse = QStringLiteral("Bob");
-    for (bool* flag : {&line->bRemoteAccess, &line->bRecCallMode, &line->bAnswerMode, &line->bRecCallRequest,
-                       &line->bDropRequest, &line->bIgnoreCall, &line->bCallOutRec, &line->bRCSpeaking})
+    for (bool* flag : {&line->Mailbox.bRemoteAccess, &line->bRecCallMode, &line->bAnswerMode, &line->bRecCallRequest,
+                       &line->bDropRequest, &line->bIgnoreCall, &line->bCallOutRec, &line->Mailbox.bRCSpeaking})
         *flag = true;
     for (long* count :
-         {&line->nPassTries, &line->nPassTimerTicks, &line->nAfterCallRepeats, &line->nRecRingTicks,
+         {&line->Mailbox.nPassTries, &line->Mailbox.nPassTimerTicks, &line->Mailbox.nAfterCallRepeats, &line->nRecRingTicks,
           &line->nRecFreqTicks, &line->nRecSeconds, &line->nLastLevel, &line->nSilenceTicks})
         *count = 5;
-    line->sPassDigits = QStringLiteral("12");
+    line->Mailbox.sPassDigits = QStringLiteral("12");
     line->dRecLimit = 3;
     line->bInCall = true;
     line->sLineStep = QStringLiteral("BEEP");
-    for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong, &line->tmrPassRC,
+    for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong, &line->Mailbox.tmrPassRC,
                           &line->tmrRecRingCounter})
         timer->start();
     line->Wave1.setToneDetect(true);
     line->Wave1.setSilenceDetect(true);
     line->Wave1.setCutSilence(true);
     // What a mailbox call leaves behind.
-    line->lCurCallRC = 1;
-    line->RCCounts.NumOfCalls = 0;
-    line->RCCounts.NumOfMessages = 4;
-    line->sRCStep = QStringLiteral("AfterCall");
-    line->RCCallInfo.CallerName = QStringLiteral("Margaret");
+    line->Mailbox.lCurCallRC = 1;
+    line->Mailbox.RCCounts.NumOfCalls = 0;
+    line->Mailbox.RCCounts.NumOfMessages = 4;
+    line->Mailbox.sRCStep = QStringLiteral("AfterCall");
+    line->Mailbox.RCCallInfo.CallerName = QStringLiteral("Margaret");
 
     line->SetDefaultCallOption();
     EXPECT_EQ(line->CallOptions, fromSettings);
     EXPECT_EQ(line->sResponse, QStringLiteral("Default"));
-    for (bool flag : {line->bRemoteAccess, line->bRecCallMode, line->bAnswerMode, line->bRecCallRequest,
-                      line->bDropRequest, line->bIgnoreCall, line->bCallOutRec, line->bRCSpeaking})
+    for (bool flag : {line->Mailbox.bRemoteAccess, line->bRecCallMode, line->bAnswerMode, line->bRecCallRequest,
+                      line->bDropRequest, line->bIgnoreCall, line->bCallOutRec, line->Mailbox.bRCSpeaking})
         EXPECT_FALSE(flag);
-    for (long count : {line->nPassTries, line->nPassTimerTicks, line->nAfterCallRepeats, line->nRecRingTicks,
+    for (long count : {line->Mailbox.nPassTries, line->Mailbox.nPassTimerTicks, line->Mailbox.nAfterCallRepeats, line->nRecRingTicks,
                        line->nRecFreqTicks, line->nRecSeconds, line->nLastLevel, line->nSilenceTicks})
         EXPECT_EQ(count, 0);
-    EXPECT_TRUE(line->sPassDigits.isEmpty());
+    EXPECT_TRUE(line->Mailbox.sPassDigits.isEmpty());
     EXPECT_EQ(line->dRecLimit, 0);
     // The record-call wait too: it belongs to the call that asked for it.
-    for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong, &line->tmrPassRC,
+    for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong, &line->Mailbox.tmrPassRC,
                           &line->tmrRecRingCounter})
         EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(line->Wave1.ToneDetect());
     EXPECT_FALSE(line->Wave1.SilenceDetect());
     EXPECT_FALSE(line->Wave1.CutSilence());
-    EXPECT_EQ(line->lCurCallRC, 0);
-    EXPECT_EQ(line->RCCounts.NumOfMessages, 0);
-    EXPECT_TRUE(line->sRCStep.isEmpty());
-    EXPECT_EQ(line->RCCallInfo, calldata::CallInfo{});
+    EXPECT_EQ(line->Mailbox.lCurCallRC, 0);
+    EXPECT_EQ(line->Mailbox.RCCounts.NumOfMessages, 0);
+    EXPECT_TRUE(line->Mailbox.sRCStep.isEmpty());
+    EXPECT_EQ(line->Mailbox.RCCallInfo, calldata::CallInfo{});
     // Not per-call state of the reset.
     EXPECT_TRUE(line->bInCall);
     EXPECT_EQ(line->sLineStep, QStringLiteral("BEEP"));

@@ -1,7 +1,7 @@
 #include "LineSystem.h"
 
 #include "common/ChannelMessage.h"
-#include "service/frmLineSchedule.h"
+#include "service/line/frmLineSchedule.h"
 #include "tests/support/Programs.h"
 
 using namespace std::chrono_literals;

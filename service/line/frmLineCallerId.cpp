@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "calldata/mdlContacts.h"
 #include "common/ChannelMessage.h"
@@ -103,11 +103,8 @@ void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool
         }
     }
 
-    // Access by telephone off closes the mailbox to every caller; an empty
-    // access number lets nobody in. The desktop hears of every caller.
-    if (chkAllowRemoteAccess && chkAllowCallerNameNumAccess && !txtAccessCallerNumber.isEmpty() &&
-        txtAccessCallerNumber == number)
-        bRemoteAccess = true;
+    Mailbox.OpenIfOwnersNumber(number);
+    // The desktop hears of every caller.
 
     send(udiCallerID, kChannelCallerId, fromModem ? QStringLiteral("Comm_CID") : QStringLiteral("Tapi_CID"),
          {line(), name, number, contact, picture, boolText(CallOptions.chkICViewCD),
@@ -126,7 +123,7 @@ void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool
                           number);
 
     if (fromModem)
-        GetTapiFromComm(false);
+        Modem.GetTapiFromComm(false);
 }
 
 } // namespace zolt::service

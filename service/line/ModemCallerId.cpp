@@ -1,4 +1,6 @@
-#include "service/frmLine.h"
+#include "service/line/ModemCallerId.h"
+
+#include "service/line/frmLine.h"
 
 #include "common/ChannelMessage.h"
 #include "common/Cp1252.h"
@@ -82,12 +84,13 @@ QStringList textLines(const QByteArray& bytes) {
 
 } // namespace
 
-frmLine::ModemLinks::ModemLinks(frmLine& line) {
-    QObject::connect(&line.MSComm1, &serial::MSComm::OnComm, &line, &frmLine::MSComm1_OnComm);
-    QObject::connect(&line.tmrIDLE, &QTimer::timeout, &line, &frmLine::tmrIDLE_Timer);
+ModemCallerId::ModemCallerId(frmLine& line) : line_(line) {
+    tmrIDLE.setInterval(1000);
+    connect(&MSComm1, &serial::MSComm::OnComm, this, &ModemCallerId::MSComm1_OnComm);
+    connect(&tmrIDLE, &QTimer::timeout, this, &ModemCallerId::tmrIDLE_Timer);
 }
 
-void frmLine::InitVals() {
+void ModemCallerId::InitVals() {
     sCallerName = kUnknown;
     sCallerNumber = kUnknown;
     bCallerIDDone = false;
@@ -99,7 +102,7 @@ void frmLine::InitVals() {
     lHandOverTries = 0;
 }
 
-void frmLine::FillATCommands() {
+void ModemCallerId::FillATCommands() {
     colATCommands.clear();
     const QString folder = globals().gsAppFolder;
     QString path = findFileNoCase(folder, kScenarioFile).value_or(folder + QLatin1Char('/') + kScenarioFile);
@@ -119,11 +122,11 @@ void frmLine::FillATCommands() {
     }
 }
 
-void frmLine::CommSend(const QString& command) {
+void ModemCallerId::CommSend(const QString& command) {
     MSComm1.Output(command + kCr);
 }
 
-void frmLine::CommConnect(long lPort, const QString& sCommand) {
+void ModemCallerId::CommConnect(long lPort, const QString& sCommand) {
     Q_UNUSED(sCommand);
     const QString source = QStringLiteral("CommConnect");
     const QString port = QString::number(lPort);
@@ -185,7 +188,7 @@ void frmLine::CommConnect(long lPort, const QString& sCommand) {
     }
 }
 
-void frmLine::CommDisconnect() {
+void ModemCallerId::CommDisconnect() {
     if (!MSComm1.PortOpen())
         return;
     if (const long code = MSComm1.setPortOpen(false); code != serial::CommError::Success)
@@ -193,7 +196,7 @@ void frmLine::CommDisconnect() {
                             QStringLiteral("CommDisconnect"));
 }
 
-void frmLine::MSComm1_OnComm() {
+void ModemCallerId::MSComm1_OnComm() {
     if (MSComm1.CommEvent() == serial::CommEvent::Receive) {
         while (MSComm1.InBufferCount() != 0) {
             const QString got = MSComm1.Input();
@@ -218,7 +221,7 @@ void frmLine::MSComm1_OnComm() {
     CommRingSteps();
 }
 
-void frmLine::ProcessEvent(const QString& sLine) {
+void ModemCallerId::ProcessEvent(const QString& sLine) {
     if (sLine.isEmpty())
         return;
     // Every line but the first begins with the LF of the line before.
@@ -271,16 +274,16 @@ void frmLine::ProcessEvent(const QString& sLine) {
     // "DATE" and "TIME" are not used: the call's time is the computer's.
 }
 
-void frmLine::CommRingSteps() {
+void ModemCallerId::CommRingSteps() {
     if (lNumOfRing == 1 && !bIncomingDone) {
         lIdleSeconds = 0;
         tmrIDLE.start();
-        Comm_InComeCall();
+        line_.Comm_InComeCall();
         bIncomingDone = true;
     }
     if (lNumOfRing == 2 && !bCallerIDDone) {
         lIdleSeconds = 0;
-        Comm_CallerID(sCallerName, sCallerNumber);
+        line_.Comm_CallerID(sCallerName, sCallerNumber);
         bCallerIDDone = true;
     }
     // The caller-ID step did not run (two rings came in one batch) and so
@@ -291,21 +294,10 @@ void frmLine::CommRingSteps() {
     }
 }
 
-void frmLine::Comm_InComeCall() {
-    bInCall = true;
-    mdlLog::WriteSysLog(QStringLiteral("Comm_InComeCall"), 0,
-                        QStringLiteral("Comm_InComeCall(") + line() + QLatin1Char(')'));
-    SetDefaultCallOption();
-    SetCallInfo();
-    if (!chkWhenCallerID)
-        PlayIncomingSound();
-    send(udiOut, kChannelCallProgress, QStringLiteral("Comm_Incomming"), {line(), boolText(bRecCallRequest)});
-}
-
-void frmLine::GetTapiFromComm(bool bDrop) {
+void ModemCallerId::GetTapiFromComm(bool bDrop) {
     Q_UNUSED(bDrop);
     // The telephony control has the modem already.
-    if (Tapi1.IsLineOpen())
+    if (line_.Tapi1.IsLineOpen())
         return;
     const QString source = QStringLiteral("GetTapiFromComm:Tapi1.LineOpen");
     long result = 0;
@@ -315,7 +307,7 @@ void frmLine::GetTapiFromComm(bool bDrop) {
             mdlLog::WriteSysLog(QStringLiteral("The comm port did not close"), 0,
                                 QStringLiteral("ErretTapiFromComm"));
         mdlGlobal::WaitTenths(5);
-        result = Tapi1.LineOpen(kHandOverPrivileges, kHandOverMediaModes);
+        result = line_.Tapi1.LineOpen(kHandOverPrivileges, kHandOverMediaModes);
         if (result == 0)
             break;
         mdlLog::WriteSysLog(telephony::Tapi::ErrorText(result), result, source);
@@ -330,35 +322,25 @@ void frmLine::GetTapiFromComm(bool bDrop) {
     }
 }
 
-void frmLine::CommCloseTapi() {
-    Tapi1.LineClose();
-    Tapi1.LineShutdown();
-    waitWhile([this] { return Tapi1.IsLineOpen(); }, kLineCloseWaitTenths);
+void ModemCallerId::CommCloseTapi() {
+    line_.Tapi1.LineClose();
+    line_.Tapi1.LineShutdown();
+    waitWhile([this] { return line_.Tapi1.IsLineOpen(); }, frmLine::kLineCloseWaitTenths);
     mdlGlobal::WaitTenths(15);
     InitVals();
     CommConnect(globals().gnCommPort, gsATCommands);
 }
 
-void frmLine::tmrIDLE_Timer() {
+void ModemCallerId::tmrIDLE_Timer() {
     ++lIdleSeconds;
     if (lIdleSeconds <= kIdleTicks)
         return;
     tmrIDLE.stop();
     // Handed over, but the telephony control never reported the call.
-    if (Tapi1.IsLineOpen())
+    if (line_.Tapi1.IsLineOpen())
         CommCloseTapi();
-    Comm_Idle();
+    line_.Comm_Idle();
     InitVals();
-}
-
-void frmLine::Comm_Idle() {
-    mdlLog::WriteSysLog(QStringLiteral("Comm_Idle(") + QString::number(lOpenDevice) + QLatin1Char(')'), 0,
-                        QString());
-    bInCall = false;
-    mdlLog::WriteSysLog(QStringLiteral("Comm_Idle"), 0,
-                        QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
-    FinishCall(QStringLiteral("Comm_Idle"), QStringLiteral("ErrComm_Idle"), false);
-    SetDefaultCallOption();
 }
 
 } // namespace zolt::service

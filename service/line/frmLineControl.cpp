@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "common/ChannelMessage.h"
 #include "common/SettingNames.h"
@@ -35,8 +35,6 @@ QString boolText(bool value) {
 frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     setObjectName(QStringLiteral("Line Control"));
     tmrAutoMode.setInterval(1000);
-    tmrIDLE.setInterval(1000);
-    tmrPassRC.setInterval(1000);
     tmrRecLong.setInterval(1000);
     tmrSilence.setInterval(100);
     tmrRecFreqCounter.setInterval(100);
@@ -88,8 +86,8 @@ void frmLine::Form_Unload() {
     CloseLine();
     Wave1.Close();
     WavePlayer.Close();
-    if (MSComm1.PortOpen())
-        MSComm1.setPortOpen(false);
+    if (Modem.MSComm1.PortOpen())
+        Modem.MSComm1.setPortOpen(false);
 }
 
 void frmLine::send(uDi& control, long channel, const QString& keyword, const QStringList& fields) {
@@ -151,7 +149,7 @@ void frmLine::OpenLine() {
     Reg.Subkey = settings::CallerID::key;
     const QString tapi = Reg.text(settings::CallerID::Tapi);
     g.gbTapiCallerID = tapi == QStringLiteral("1") || tapi.isEmpty();
-    gsATCommands = Reg.text(settings::CallerID::cmbATCommands);
+    Modem.gsATCommands = Reg.text(settings::CallerID::cmbATCommands);
 
     StopReopening();
     if (!Tapi1.IsLineOpen())
@@ -195,8 +193,8 @@ void frmLine::OpenTheLine(long& lineIndex) {
             if (Tapi1.IsLineOpen())
                 mdlLog::WriteSysLog(QStringLiteral("Timed out waiting for the line to close"), 0, errSource);
             mdlGlobal::WaitTenths(15);
-            InitVals();
-            CommConnect(g.gnCommPort, gsATCommands);
+            Modem.InitVals();
+            Modem.CommConnect(g.gnCommPort, Modem.gsATCommands);
         } else {
             mdlLog::WriteSysLog(QStringLiteral("Can't open comm without TAPI"), 0,
                                 QStringLiteral("LineOpen:CommConnect"));
@@ -218,7 +216,7 @@ void frmLine::OpenTheLine(long& lineIndex) {
 void frmLine::CloseTheLine() {
     ServiceGlobals& g = globals();
     if (!g.gbTapiCallerID) {
-        CommDisconnect();
+        Modem.CommDisconnect();
         g.gnLineState = 1;
         mdlLog::WriteSysLog(QStringLiteral("CommDisconnect"), 0, QStringLiteral("CloseLine"));
     }
@@ -298,7 +296,7 @@ void frmLine::SetLine(long LineNum) {
 }
 
 bool frmLine::IsLineOpenNow() const {
-    return globals().gbTapiCallerID ? Tapi1.IsLineOpen() : MSComm1.PortOpen();
+    return globals().gbTapiCallerID ? Tapi1.IsLineOpen() : Modem.MSComm1.PortOpen();
 }
 
 } // namespace zolt::service

@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
@@ -57,7 +57,7 @@ void frmLine::Tapi1_Connected() {
     send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Connected"), {line()});
     // From the answer on the call outlives a service that dies before its
     // end; the owner's mailbox calls are written at their end only.
-    if (!bRemoteAccess)
+    if (!Mailbox.bRemoteAccess)
         KeepCallPending(CallInfo.CallType);
     // An incoming-call text still being spoken ends here.
     if (frmTTS* speech = hub_.speech())
@@ -71,13 +71,13 @@ void frmLine::Tapi1_Connected() {
 }
 
 void frmLine::StartAnsweringSequence() {
-    if (bRemoteAccess) {
+    if (Mailbox.bRemoteAccess) {
         sLineStep.clear();
         tmrSilence.stop();
         tmrRecLong.stop();
         StopRecordCallWait();
         tmrRecFreqCounter.stop();
-        WelcomeToMailbox();
+        Mailbox.WelcomeToMailbox();
         return;
     }
     if (bRecCallMode) {
@@ -85,7 +85,7 @@ void frmLine::StartAnsweringSequence() {
         return;
     }
     if (bAnswerMode) {
-        if (chkAllowRemoteAccess) {
+        if (Mailbox.chkAllowRemoteAccess) {
             const long code = Tapi1.LineMonitorDigits(true);
             mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
                                 QStringLiteral("Tapi.LineMonitorDigits(") + line() + QLatin1Char(')'));
@@ -175,19 +175,8 @@ int frmLine::startLinePlay(const QString& sFile) {
 void frmLine::Wave1_PlayEnded() {
     // The voice mailbox goes on with what was asked while the playback ran,
     // whether it was stopped for it or had just reached its end.
-    if (bRemoteAccess && (bRCKeyPending || !sPendingAdminPlay.isEmpty())) {
-        const bool keyPending = std::exchange(bRCKeyPending, false);
-        const QString admin = std::exchange(sPendingAdminPlay, QString());
-        if (!Tapi1.IsCallConnected()) {
-            DropCall();
-            return;
-        }
-        if (keyPending)
-            SpeakRCMessage();
-        else if (!Wave1.IsPlaying())
-            PlayToAdminWave(admin);
+    if (Mailbox.ResumeAfterPlayback())
         return;
-    }
     // A playback stopped on purpose moves nothing on: whoever stopped it
     // decided what comes next.
     if (Wave1.LastPlayError() == wave::result::kOk && Wave1.PlayProgress() < 100) {
@@ -208,11 +197,8 @@ void frmLine::Wave1_PlayEnded() {
         DropCall();
         return;
     }
-    if (bRemoteAccess) {
-        if (sRCStep != QLatin1String("Wellcome") && bRCSpeaking) {
-            sRCStep = QStringLiteral("AfterCall");
-            SpeakRCMessage();
-        }
+    if (Mailbox.bRemoteAccess) {
+        Mailbox.MessagePlayed();
         return;
     }
     if (!bAnswerMode)
@@ -237,7 +223,7 @@ void frmLine::RecordCall() {
 }
 
 void frmLine::StartRecMessage() {
-    if (bRemoteAccess)
+    if (Mailbox.bRemoteAccess)
         return;
     const ServiceGlobals& g = globals();
     sMsgFile =
@@ -393,7 +379,25 @@ void frmLine::DropCall() {
 void frmLine::StopSpeaking() {
     if (Wave1.IsPlaying())
         Wave1.StopPlay();
-    Voice.Speak(QString());
+    Mailbox.Voice.Speak(QString());
 }
+
+// The greeting or the message being recorded ends here; the call keeps the
+// type its recording gave it.
+void frmLine::StopAnsweringSequence() {
+    sLineStep.clear();
+    if (Wave1.IsPlaying())
+        Wave1.StopPlay();
+    if (Wave1.IsRecording())
+        Wave1.StopRecord();
+    if (bRecording)
+        nRecordedSeconds = Wave1.LastRecordSeconds();
+    bRecording = false;
+    tmrSilence.stop();
+    tmrRecLong.stop();
+    StopRecordCallWait();
+    tmrRecFreqCounter.stop();
+}
+
 
 } // namespace zolt::service

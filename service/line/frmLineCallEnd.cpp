@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
@@ -94,7 +94,7 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     const bool listed = !(chkListMessagesOnly && (type == QLatin1String("0") || type == QLatin1String("1")));
     if (listed) {
         if (const auto day = parseShortDate(CallInfo.CallDate))
-            mdlCalls::AddCallRecord(rec, dayFolderKey(*day), bRemoteAccess, txtlNumOfItemsInLast);
+            mdlCalls::AddCallRecord(rec, dayFolderKey(*day), Mailbox.bRemoteAccess, txtlNumOfItemsInLast);
         else
             mdlLog::WriteSysLog(QStringLiteral("The call's date \"") + CallInfo.CallDate +
                                     QStringLiteral("\" names no day folder"),
@@ -109,7 +109,7 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
         PlayDisconnectSound();
 
     if (giveModemBack)
-        CommCloseTapi();
+        Modem.CommCloseTapi();
 
     send(udiIdle, kChannelEndOfCall, idleKeyword, {line(), type});
     send(udiOut, kChannelCallProgress, idleKeyword, {line(), type});
@@ -162,7 +162,7 @@ void frmLine::SendMail() {
     // Caller texts fill the subject: it must stay one header line. A mail is
     // read, not spoken: the number stays as it is.
     const auto fill = [this](const QString& text) {
-        return calldata::FillCallTemplate(text, CallInfo, RCKeys, calldata::NumberForm::Plain);
+        return calldata::FillCallTemplate(text, CallInfo, Mailbox.RCKeys, calldata::NumberForm::Plain);
     };
     const QString subject = mail::cleanHeaderText(fill(txtSubject));
     const QString body = fill(txtMessage);
@@ -224,13 +224,23 @@ void frmLine::SendToApp() {
     // whatever blanks or quotes it holds, and the number is the plain number.
     const QStringList args =
         shell::fillArguments(shell::splitCommandLine(CallOptions.txtAppTo), [this](const QString& word) {
-            return calldata::FillCallTemplate(word, CallInfo, RCKeys, calldata::NumberForm::Plain);
+            return calldata::FillCallTemplate(word, CallInfo, Mailbox.RCKeys, calldata::NumberForm::Plain);
         });
     const shell::Result result = shell::startProgram(args, chkBGAPP);
     if (!result.ok())
         mdlLog::WriteSysLog(QStringLiteral("Error Send To APP ->") + QString::number(result.number()) +
                                 QLatin1Char(' ') + result.description,
                             0, QString());
+}
+
+void frmLine::Comm_Idle() {
+    mdlLog::WriteSysLog(QStringLiteral("Comm_Idle(") + QString::number(lOpenDevice) + QLatin1Char(')'), 0,
+                        QString());
+    bInCall = false;
+    mdlLog::WriteSysLog(QStringLiteral("Comm_Idle"), 0,
+                        QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
+    FinishCall(QStringLiteral("Comm_Idle"), QStringLiteral("ErrComm_Idle"), false);
+    SetDefaultCallOption();
 }
 
 } // namespace zolt::service

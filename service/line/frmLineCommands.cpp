@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "common/ChannelMessage.h"
 #include "service/ServiceGlobals.h"
@@ -38,10 +38,10 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
         if (const auto request = truthField(parts[1]))
             bRecCallRequest = *request;
     } else if (is("AnswerMachine")) {
-        if (!MSComm1.PortOpen())
+        if (!Modem.MSComm1.PortOpen())
             AnswerCall();
     } else if (is("DropTheCall")) {
-        if (MSComm1.PortOpen())
+        if (Modem.MSComm1.PortOpen())
             return;
         stopRecordTimers();
         bDropRequest = true;
@@ -68,7 +68,7 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
 
 void frmLine::CallOut(const QString& number, bool record) {
     if (!globals().gbTapiCallerID)
-        GetTapiFromComm(false);
+        Modem.GetTapiFromComm(false);
     // A call already on the line keeps its details when the dial fails.
     const bool wasInCall = bInCall;
     const CallDetails before = callDetails();

@@ -1,4 +1,4 @@
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
@@ -22,7 +22,7 @@ constexpr long kRecCallWaitTicks = 70;
 void frmLine::Tapi1_IncomingCall() {
     if (!globals().gbTapiCallerID) {
         // The modem path started this call already.
-        tmrIDLE.stop();
+        Modem.tmrIDLE.stop();
         return;
     }
     bInCall = true;
@@ -38,8 +38,8 @@ void frmLine::Tapi1_IncomingCall() {
 void frmLine::Tapi1_Ring(long count) {
     const bool modemPath = !globals().gbTapiCallerID;
     long rings = count;
-    if (!MSComm1.PortOpen() && modemPath)
-        rings += lNumOfRing;
+    if (!Modem.MSComm1.PortOpen() && modemPath)
+        rings += Modem.lNumOfRing;
     send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Ring"),
          {line(), QString::number(rings), boolText(bRecCallRequest)});
     mdlLog::WriteSysLog(
@@ -53,9 +53,9 @@ void frmLine::Tapi1_Ring(long count) {
         tmrRecRingCounter.stop();
         return;
     }
-    if (MSComm1.PortOpen())
+    if (Modem.MSComm1.PortOpen())
         return;
-    if (bRemoteAccess) {
+    if (Mailbox.bRemoteAccess) {
         AnswerCall();
         mdlLog::WriteSysLog(QStringLiteral("Tapi_Ring(%1) Admin Answering").arg(lOpenDevice), 0, QString());
         return;
@@ -147,7 +147,7 @@ void frmLine::PlayComputerSound(bool incoming) {
 
 void frmLine::SpeakCallText(const QString& text) {
     if (frmTTS* speech = hub_.speech())
-        speech->SpeakIt(calldata::FillCallTemplate(text, CallInfo, RCKeys), globals().gnSoundDevice);
+        speech->SpeakIt(calldata::FillCallTemplate(text, CallInfo, Mailbox.RCKeys), globals().gnSoundDevice);
 }
 
 void frmLine::WavePlayer_PlayEnded() {
@@ -159,6 +159,17 @@ void frmLine::WavePlayer_PlayEnded() {
         SpeakCallText(CallOptions.IC_txtTTS);
     else if (sPCPlay == kPlayDisconnect && CallOptions.chkSayInDisCall)
         SpeakCallText(CallOptions.DC_txtTTS);
+}
+
+void frmLine::Comm_InComeCall() {
+    bInCall = true;
+    mdlLog::WriteSysLog(QStringLiteral("Comm_InComeCall"), 0,
+                        QStringLiteral("Comm_InComeCall(") + line() + QLatin1Char(')'));
+    SetDefaultCallOption();
+    SetCallInfo();
+    if (!chkWhenCallerID)
+        PlayIncomingSound();
+    send(udiOut, kChannelCallProgress, QStringLiteral("Comm_Incomming"), {line(), boolText(bRecCallRequest)});
 }
 
 } // namespace zolt::service

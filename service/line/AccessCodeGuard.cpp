@@ -1,4 +1,4 @@
-#include "service/AccessCodeGuard.h"
+#include "service/line/AccessCodeGuard.h"
 
 #include <QtGlobal>
 

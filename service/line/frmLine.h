@@ -5,12 +5,12 @@
 #include "common/CallRecord.h"
 #include "platform/channel/uDi.h"
 #include "platform/mail/Mail.h"
-#include "platform/serial/MSComm.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/speech/SpeechEngine.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
-#include "service/AccessCodeGuard.h"
+#include "service/line/ModemCallerId.h"
+#include "service/line/PhoneMailbox.h"
 #include "service/mdlGlobal.h"
 
 #include <QHash>
@@ -25,10 +25,14 @@ class frmMain;
 
 // The service's line engine: the telephone line, its daily schedule, the
 // options and state of the call on it, and the desktop's channels 207 to 211.
-// Its members are split over files by call stage: frmLineControl.cpp (load,
-// open, close), frmLineSchedule.cpp, frmLineCallOptions.cpp,
-// frmLineIncoming.cpp, frmLineCallerId.cpp, frmLineCommands.cpp and
-// frmLineCallEnd.cpp.
+// Its members are split over files in service/line/ by call stage:
+// frmLineControl.cpp (load, open, close), frmLineSchedule.cpp,
+// frmLineCallOptions.cpp, frmLineIncoming.cpp, frmLineCallerId.cpp,
+// frmLineGreeting.cpp (greeting and recording), frmLineCommands.cpp and
+// frmLineCallEnd.cpp. Two stages are classes of their own, owned by it and
+// reset with the call: the mailbox by telephone, PhoneMailbox
+// (PhoneMailbox.cpp, PhoneMailboxSpeech.cpp, guarded by AccessCodeGuard), and
+// caller ID from a modem, ModemCallerId (ModemCallerId.cpp).
 class frmLine : public QObject {
     Q_OBJECT
 public:
@@ -75,33 +79,23 @@ public:
     // Hand-over points to the later stages.
     void StartAnsweringSequence();
     void EndOfCall();
-    void InitVals();
-    void CommConnect(long lPort, const QString& sCommand);
-    void CommDisconnect();
-    void GetTapiFromComm(bool bDrop);
-    void CommCloseTapi();
 
     // Controls.
     telephony::Tapi Tapi1;
     wave::Wave Wave1;
     wave::Wave WavePlayer;
-    serial::MSComm MSComm1;
     uDi udiOut;
     uDi udiIn;
     uDi udiCallerID;
     uDi udiIdle;
     uDi udiMail;
     QTimer tmrAutoMode;
-    QTimer tmrIDLE;
-    QTimer tmrPassRC;
     QTimer tmrRecLong;
     QTimer tmrSilence;
     QTimer tmrRecFreqCounter;
     QTimer tmrRecRingCounter;
     // Opens a lost line again.
     QTimer tmrReopen;
-    // The line's speech voice, for the voice mailbox.
-    speech::SpeechEngine Voice;
 
     RegistryRoutines Reg;
 
@@ -111,7 +105,6 @@ public:
     bool bLineLost = false;
     bool bOpenBeep = false;
     bool bInCall = false;
-    QString gsATCommands;
 
     // The options of the call; a matched contact overrides some of them
     // until the next reset.
@@ -142,17 +135,6 @@ public:
     bool chkListMessagesOnly = false;
     double dRecCallLimit = 0;
 
-    // Telephone access (voice mailbox).
-    QString txtDigitsToEnter;
-    QString cmbConfirmDigit;
-    bool chkAllowRemoteAccess = false;
-    bool chkAllowCallerNameNumAccess = false;
-    QString txtAccessCallerNumber;
-    QString RCMSGWellcome;
-    QString RCMSGBeforeCall;
-    QString RCMSGAfterCall;
-    calldata::MailboxKeys RCKeys;
-
     // The live call.
     ::zolt::calldata::CallInfo CallInfo;
     int nEmergency = 0;
@@ -161,11 +143,6 @@ public:
     QString sMsgFile;
     QString sLineStep;
     QString sPCPlay;
-    bool bRemoteAccess = false;
-    QString sPassDigits;
-    long nPassTries = 0;
-    long nPassTimerTicks = 0;
-    long nAfterCallRepeats = 0;
     long nRecRingTicks = 0;
     long nRecFreqTicks = 0;
     long nRecSeconds = 0;
@@ -178,9 +155,6 @@ public:
     bool bDropRequest = false;
     bool bIgnoreCall = false;
     bool bCallOutRec = false;
-    bool bRCSpeaking = false;
-    // Rings counted by the modem path before it handed the call over.
-    long lNumOfRing = 0;
 
     // Longest wait for the telephony line to report itself closed.
     static constexpr int kLineCloseWaitTenths = 50;
@@ -312,88 +286,23 @@ private:
 
     // --- voice mailbox ---
 public:
-    // Routes the line voice to a wave-out device (the line's: Tapi.GetID(2)).
-    void SetTTSLineOutput(long deviceIndex);
-    // Speaks the prompt named by sRCStep for entry lCurCallRC.
-    void SpeakRCMessage();
-    // Plays a stored message into the line; 0 when it started or nothing was started.
-    long PlayToAdminWave(const QString& sFileName);
-    void SayToLine(const QString& text);
-
-    // NumOfCalls, NumOfMessages, NumOfNewCalls and NumOfNewMessages.
-    calldata::MailboxCounts RCCounts;
-    long lCurCallRC = 0;
-    QString sRCStep;
-    ::zolt::calldata::CallInfo RCCallInfo;
+    // The mailbox by telephone; constructed after the controls it listens to.
+    PhoneMailbox Mailbox{*this};
 
 private:
-    void Tapi1_DigitReceived(const QString& digit);
-    void tmrPassRC_Timer();
-    void Voice_EndStream(long StreamNumber, speech::EndReason reason);
-    void MailboxKey(const QString& key);
-    void PasswordKey(const QString& key);
-    // A wrong code started a refusal of codes: journalled, and the owner told.
-    void AccessCodesRefused(const AccessCodeGuard::Refusal& refusal);
+    friend class PhoneMailbox;
+    // Ends the greeting or the message being recorded, for the mailbox.
     void StopAnsweringSequence();
-    // The mailbox's first prompt, in the line voice.
-    void WelcomeToMailbox();
-    void DeletePresentedEntry();
-
-    // The "\Data\Last" line of the entry presented, so a delete removes that
-    // entry even when the list changed meanwhile.
-    QString sRCEntry;
-    // The opening of the mailbox in this call is in the calls journal.
-    bool bRCOpenJournalled = false;
-    // The line voice's latest text; the end of an older one moves nothing.
-    long nRCStream = 0;
-    // A key stopped a message: its prompt starts when the playback has ended.
-    bool bRCKeyPending = false;
-    // A stored message to play once the playback being stopped has ended.
-    QString sPendingAdminPlay;
-    // Wrong access codes across calls; outlives every call, not the service.
-    AccessCodeGuard accessGuard_{AccessCodeGuard::baseWaitFromEnvironment()};
-    struct MailboxLinks {
-        explicit MailboxLinks(frmLine& line);
-    };
-    MailboxLinks mailboxLinks_{*this};
     // --- end voice mailbox ---
 
     // --- modem caller ID ---
 public:
-    // Refills colATCommands from the installation's scenario file.
-    void FillATCommands();
-    // One line the modem wrote (without its CR).
-    void ProcessEvent(const QString& sLine);
+    // The modem's events, as the modem path reports them.
     void Comm_InComeCall();
     void Comm_Idle();
 
-    // Scenario commands not yet answered; the first waits for the modem's reply.
-    QStringList colATCommands;
-    QString sCallerName = QStringLiteral("UNKNOWN");
-    QString sCallerNumber = QStringLiteral("UNKNOWN");
-
-private:
-    void MSComm1_OnComm();
-    void tmrIDLE_Timer();
-    void CommRingSteps();
-    void CommSend(const QString& command);
-
-    // Characters received since the last CR.
-    QString sModemLine;
-    bool bDleSeen = false;
-    bool bNameReceived = false;
-    bool bNumberReceived = false;
-    bool bIncomingDone = false;
-    bool bCallerIDDone = false;
-    // The fourth-ring hand-over ran for this call.
-    bool bLateHandOverDone = false;
-    long lIdleSeconds = 0;
-    long lConnectTries = 0;
-    long lHandOverTries = 0;
-    struct ModemLinks {
-        explicit ModemLinks(frmLine& line);
-    };
-    ModemLinks modemLinks_{*this};
+    // Caller ID from a modem; constructed after the controls it hands the call to.
+    ModemCallerId Modem{*this};
     // --- end modem caller ID ---
 };
 

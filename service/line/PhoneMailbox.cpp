@@ -1,12 +1,16 @@
-#include "service/frmLine.h"
+#include "service/line/PhoneMailbox.h"
+
+#include "service/line/frmLine.h"
 
 #include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
+#include "common/SettingNames.h"
 #include "service/ServiceGlobals.h"
 #include "service/mdlLog.h"
 
 #include <chrono>
+#include <utility>
 
 namespace zolt::service {
 
@@ -27,38 +31,89 @@ qint64 steadyMs() {
 
 } // namespace
 
-frmLine::MailboxLinks::MailboxLinks(frmLine& line) {
-    connect(&line.Tapi1, &telephony::Tapi::DigitReceived, &line, &frmLine::Tapi1_DigitReceived);
-    connect(&line.tmrPassRC, &QTimer::timeout, &line, &frmLine::tmrPassRC_Timer);
+PhoneMailbox::PhoneMailbox(frmLine& line) : line_(line) {
+    tmrPassRC.setInterval(1000);
+    connect(&line.Tapi1, &telephony::Tapi::DigitReceived, this, &PhoneMailbox::DigitReceived);
+    connect(&tmrPassRC, &QTimer::timeout, this, &PhoneMailbox::tmrPassRC_Timer);
     // From the event loop: a text ends while the line is sending its audio,
     // and the dialogue may drop the call.
-    connect(&line.Voice, &speech::SpeechEngine::EndStream, &line, &frmLine::Voice_EndStream,
+    connect(&Voice, &speech::SpeechEngine::EndStream, this, &PhoneMailbox::Voice_EndStream,
             Qt::QueuedConnection);
 }
 
-void frmLine::Tapi1_DigitReceived(const QString& digit) {
+void PhoneMailbox::ReadOptions(calldata::StoredOptions& stored,
+                               const std::function<void(const calldata::OptionError&)>& failed) {
+    namespace s = settings;
+    static const calldata::OptionSetting<PhoneMailbox> table[] = {
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::txtDigitsToEnter, &PhoneMailbox::txtDigitsToEnter},
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::cmbConfirmDigit, &PhoneMailbox::cmbConfirmDigit},
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::chkAllowRemoteAccess,
+         &PhoneMailbox::chkAllowRemoteAccess},
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::chkAllowCallerNameNumAccess,
+         &PhoneMailbox::chkAllowCallerNameNumAccess},
+        {s::TabPhoneAccess::key, s::TabPhoneAccess::txtAccessCallerNumber,
+         &PhoneMailbox::txtAccessCallerNumber},
+        {s::PhoneMessages::key, s::PhoneMessages::txtRCTTSWllcome, &PhoneMailbox::RCMSGWellcome},
+        {s::PhoneMessages::key, s::PhoneMessages::txtRCTTSBefore, &PhoneMailbox::RCMSGBeforeCall},
+        {s::PhoneMessages::key, s::PhoneMessages::txtRCTTSAfter, &PhoneMailbox::RCMSGAfterCall},
+    };
+    calldata::readOptions(stored, table, *this, failed);
+}
+
+void PhoneMailbox::Reset() {
+    bRemoteAccess = false;
+    sPassDigits.clear();
+    nPassTries = 0;
+    nPassTimerTicks = 0;
+    nAfterCallRepeats = 0;
+    bRCSpeaking = false;
+    bRCKeyPending = false;
+    sPendingAdminPlay.clear();
+    // Nothing of the last mailbox call reaches this one: an entry number or
+    // counts left from it would end the next mailbox call before its welcome.
+    sRCStep.clear();
+    RCCallInfo = {};
+    lCurCallRC = 0;
+    RCCounts = {};
+    sRCEntry.clear();
+    // Each call's opening is journalled afresh.
+    bRCOpenJournalled = false;
+    tmrPassRC.stop();
+}
+
+void PhoneMailbox::OpenIfOwnersNumber(const QString& number) {
+    // Access by telephone off closes the mailbox to every caller; an empty
+    // access number lets nobody in.
+    if (chkAllowRemoteAccess && chkAllowCallerNameNumAccess && !txtAccessCallerNumber.isEmpty() &&
+        txtAccessCallerNumber == number)
+        bRemoteAccess = true;
+}
+
+void PhoneMailbox::DigitReceived(const QString& digit) {
     // While the mailbox is closed and the code may be typed, keys stay private.
     if (bRemoteAccess || !chkAllowRemoteAccess) {
-        mdlLog::WriteSysLog(QStringLiteral("Tapi_MonitorDigit(%1):").arg(lOpenDevice) + digit, 0, QString());
-        send(udiOut, kChannelCallProgress, kMonitorDigit, {line(), digit});
+        mdlLog::WriteSysLog(QStringLiteral("Tapi_MonitorDigit(%1):").arg(line_.lOpenDevice) + digit, 0,
+                            QString());
+        line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit, {line_.line(), digit});
     }
     if (bRemoteAccess) {
         MailboxKey(digit);
-        send(udiOut, kChannelCallProgress, kMonitorDigit, {line(), QStringLiteral("DoRefresh")});
+        line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit,
+                   {line_.line(), QStringLiteral("DoRefresh")});
         return;
     }
     PasswordKey(digit);
 }
 
-void frmLine::MailboxKey(const QString& key) {
+void PhoneMailbox::MailboxKey(const QString& key) {
     const auto is = [&](const QString& setting) { return !setting.isEmpty() && key == setting; };
     // A message playing into the line is stopped; what the key asks for then
     // starts from the playback's end (Wave1_PlayEnded), never over it.
     bool stoppedPlayback = false;
     const auto interrupt = [&] {
         bRCSpeaking = false;
-        stoppedPlayback = Wave1.IsPlaying();
-        StopSpeaking();
+        stoppedPlayback = line_.Wave1.IsPlaying();
+        line_.StopSpeaking();
     };
     const auto present = [&] {
         if (stoppedPlayback)
@@ -70,7 +125,7 @@ void frmLine::MailboxKey(const QString& key) {
     if (is(RCKeys.RCCloseRC)) {
         interrupt();
         bRCKeyPending = false;
-        DropCall();
+        line_.DropCall();
     } else if (is(RCKeys.RCDelete)) {
         // A second delete before the next entry is presented finds none and
         // does nothing: one entry gone lowers the count once.
@@ -115,9 +170,9 @@ void frmLine::MailboxKey(const QString& key) {
     }
 }
 
-void frmLine::PasswordKey(const QString& key) {
-    if (key == txtDropIfDigit && Wave1.IsRecording() && bAnswerMode && chkDropIfDigit)
-        DropCall();
+void PhoneMailbox::PasswordKey(const QString& key) {
+    if (key == line_.txtDropIfDigit && line_.Wave1.IsRecording() && line_.bAnswerMode && line_.chkDropIfDigit)
+        line_.DropCall();
     if (!chkAllowRemoteAccess)
         return;
     if (key != cmbConfirmDigit) {
@@ -125,7 +180,7 @@ void frmLine::PasswordKey(const QString& key) {
         return;
     }
 
-    const QString caller = CallInfo.CallerNumber;
+    const QString caller = line_.CallInfo.CallerNumber;
     const qint64 nowMs = steadyMs();
     if (accessGuard_.refusedFor(caller, nowMs) > 0) {
         // Not taken, right or wrong alike, and nothing tells the caller:
@@ -143,89 +198,96 @@ void frmLine::PasswordKey(const QString& key) {
         ++nPassTries;
         if (nPassTries > kPassTries) {
             bRCSpeaking = false;
-            StopSpeaking();
-            DropCall();
+            line_.StopSpeaking();
+            line_.DropCall();
             return;
         }
         sPassDigits.clear();
-        StopAnsweringSequence();
+        line_.StopAnsweringSequence();
         mdlGlobal::WaitTenths(10);
-        SetTTSLineOutput(Tapi1.GetID(telephony::LineIdClass::WaveOut));
+        SetTTSLineOutput(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut));
         SayToLine(QStringLiteral("Error password, please try again."));
         return;
     }
 
     accessGuard_.right(caller);
     bRemoteAccess = true;
-    StopAnsweringSequence();
+    line_.StopAnsweringSequence();
     tmrPassRC.stop();
-    send(udiOut, kChannelCallProgress, kMonitorDigit, {line(), QStringLiteral("OpenRemotAccess")});
+    line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit,
+               {line_.line(), QStringLiteral("OpenRemotAccess")});
     // A caller ID can be made up and a code overheard: every opening is on record.
     mdlLog::WriteCallsLog(QStringLiteral("Voice mailbox opened by access code     Caller Number : ") +
-                          CallInfo.CallerNumber);
+                          line_.CallInfo.CallerNumber);
     bRCOpenJournalled = true;
     WelcomeToMailbox();
 }
 
-void frmLine::AccessCodesRefused(const AccessCodeGuard::Refusal& refusal) {
+void PhoneMailbox::AccessCodesRefused(const AccessCodeGuard::Refusal& refusal) {
     const qint64 minutes = (refusal.waitMs + 59'999) / 60'000;
     const QString whose = refusal.scope == AccessCodeGuard::Scope::Everyone
                               ? QStringLiteral("every caller after %1 wrong codes within an hour")
                                     .arg(AccessCodeGuard::kWrongInTotal)
                               : QStringLiteral("caller number %1 after %2 wrong codes within an hour")
-                                    .arg(CallInfo.CallerNumber)
+                                    .arg(line_.CallInfo.CallerNumber)
                                     .arg(AccessCodeGuard::kWrongPerCaller);
     const QString text =
         QStringLiteral("The access code by telephone is refused for %1 minute(s) to ").arg(minutes) + whose +
         QLatin1Char('.');
     mdlLog::WriteSysLog(text, 0, QStringLiteral("PasswordKey"));
-    NotifyOwner(text);
+    line_.NotifyOwner(text);
 }
 
-void frmLine::WelcomeToMailbox() {
+void PhoneMailbox::WelcomeToMailbox() {
     // The owner's mailbox call is written at its end and never listed, so it
     // is not kept pending; a message that the opening cut off is.
-    if (!bPendingMessage)
-        ForgetPendingCall();
+    if (!line_.bPendingMessage)
+        line_.ForgetPendingCall();
     mdlGlobal::WaitTenths(10);
-    sResponse = globals().gsServiceTexts.value(9);
-    SetTTSLineOutput(Tapi1.GetID(telephony::LineIdClass::WaveOut));
+    line_.sResponse = globals().gsServiceTexts.value(9);
+    SetTTSLineOutput(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut));
     bRCSpeaking = false;
     sRCStep = QStringLiteral("Wellcome");
     SpeakRCMessage();
 }
 
-// The greeting or the message being recorded ends here; the call keeps the
-// type its recording gave it.
-void frmLine::StopAnsweringSequence() {
-    sLineStep.clear();
-    if (Wave1.IsPlaying())
-        Wave1.StopPlay();
-    if (Wave1.IsRecording())
-        Wave1.StopRecord();
-    if (bRecording)
-        nRecordedSeconds = Wave1.LastRecordSeconds();
-    bRecording = false;
-    tmrSilence.stop();
-    tmrRecLong.stop();
-    StopRecordCallWait();
-    tmrRecFreqCounter.stop();
+bool PhoneMailbox::ResumeAfterPlayback() {
+    if (!bRemoteAccess || (!bRCKeyPending && sPendingAdminPlay.isEmpty()))
+        return false;
+    const bool keyPending = std::exchange(bRCKeyPending, false);
+    const QString admin = std::exchange(sPendingAdminPlay, QString());
+    if (!line_.Tapi1.IsCallConnected()) {
+        line_.DropCall();
+        return true;
+    }
+    if (keyPending)
+        SpeakRCMessage();
+    else if (!line_.Wave1.IsPlaying())
+        PlayToAdminWave(admin);
+    return true;
 }
 
-void frmLine::tmrPassRC_Timer() {
+void PhoneMailbox::MessagePlayed() {
+    if (sRCStep != QLatin1String("Wellcome") && bRCSpeaking) {
+        sRCStep = QStringLiteral("AfterCall");
+        SpeakRCMessage();
+    }
+}
+
+void PhoneMailbox::tmrPassRC_Timer() {
     if (nPassTimerTicks <= kPassTimerTicks) {
         ++nPassTimerTicks;
         return;
     }
     tmrPassRC.stop();
     bRCSpeaking = false;
-    StopSpeaking();
-    DropCall();
+    line_.StopSpeaking();
+    line_.DropCall();
 }
 
 // Removes only the presented entry's own line: the desktop or the web pages
 // may have changed the list since it was read.
-void frmLine::DeletePresentedEntry() {
+void PhoneMailbox::DeletePresentedEntry() {
     mdlCalls::DeleteLastEntry(int(lCurCallRC), sRCEntry);
     sRCEntry.clear();
 }

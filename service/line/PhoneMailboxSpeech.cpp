@@ -1,4 +1,6 @@
-#include "service/frmLine.h"
+#include "service/line/PhoneMailbox.h"
+
+#include "service/line/frmLine.h"
 
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
@@ -33,7 +35,7 @@ QString lastListLine(long lineNumber) {
 
 } // namespace
 
-void frmLine::SetTTSLineOutput(long deviceIndex) {
+void PhoneMailbox::SetTTSLineOutput(long deviceIndex) {
     speech::Result result = Voice.SetOutputFormat(speech::kFormat8kHz16BitMono);
     if (result.ok())
         result = Voice.SetAudioOutput(int(deviceIndex));
@@ -45,18 +47,18 @@ void frmLine::SetTTSLineOutput(long deviceIndex) {
             QString());
 }
 
-void frmLine::SayToLine(const QString& text) {
+void PhoneMailbox::SayToLine(const QString& text) {
     Voice.SetVolume(100);
     const auto flags =
         speech::SpeakFlag::Async | speech::SpeakFlag::PurgeBeforeSpeak | speech::SpeakFlag::IsXML;
     nRCStream = Voice.Speak(text, flags).streamNumber;
 }
 
-void frmLine::SpeakRCMessage() {
+void PhoneMailbox::SpeakRCMessage() {
     bRCSpeaking = false;
     if (lCurCallRC > RCCounts.NumOfCalls) {
-        StopSpeaking();
-        DropCall();
+        line_.StopSpeaking();
+        line_.DropCall();
         return;
     }
 
@@ -66,18 +68,18 @@ void frmLine::SpeakRCMessage() {
             // Opened by the caller's number: nothing but that number vouched for the caller.
             mdlLog::WriteCallsLog(
                 QStringLiteral("Voice mailbox opened by caller number     Caller Number : ") +
-                CallInfo.CallerNumber);
+                line_.CallInfo.CallerNumber);
             bRCOpenJournalled = true;
         }
         RCCounts = mdlCalls::CountLastCalls();
         // Keys during the welcome are not heard.
-        Tapi1.LineMonitorDigits(false);
+        line_.Tapi1.LineMonitorDigits(false);
         lCurCallRC = 1;
         sRCEntry.clear();
         text = calldata::FillCountsTemplate(RCMSGWellcome, RCCounts);
     } else if (sRCStep == QStringLiteral("BeforeCall") || sRCStep == QStringLiteral("AfterCall")) {
         const bool before = sRCStep == QStringLiteral("BeforeCall");
-        Tapi1.LineMonitorDigits(true);
+        line_.Tapi1.LineMonitorDigits(true);
         if (before) {
             nAfterCallRepeats = 0;
             sRCEntry = lastListLine(lCurCallRC);
@@ -92,11 +94,11 @@ void frmLine::SpeakRCMessage() {
     bRCSpeaking = true;
 }
 
-void frmLine::Voice_EndStream(long StreamNumber, speech::EndReason reason) {
+void PhoneMailbox::Voice_EndStream(long StreamNumber, speech::EndReason reason) {
     // A text cut off by a later one.
     if (StreamNumber != nRCStream)
         return;
-    Tapi1.LineMonitorDigits(true);
+    line_.Tapi1.LineMonitorDigits(true);
     // Stopped by a key, or the line went away: whoever stopped it goes on.
     if (reason != speech::EndReason::Completed)
         return;
@@ -105,13 +107,13 @@ void frmLine::Voice_EndStream(long StreamNumber, speech::EndReason reason) {
 
     if (sRCStep == QStringLiteral("Wellcome")) {
         if (RCCounts.NumOfCalls > 0) {
-            Tapi1.LineMonitorDigits(true);
+            line_.Tapi1.LineMonitorDigits(true);
             lCurCallRC = 1;
             sRCStep = QStringLiteral("BeforeCall");
             SpeakRCMessage();
         } else {
-            StopSpeaking();
-            DropCall();
+            line_.StopSpeaking();
+            line_.DropCall();
         }
     } else if (sRCStep == QStringLiteral("BeforeCall")) {
         nAfterCallRepeats = 0;
@@ -126,8 +128,8 @@ void frmLine::Voice_EndStream(long StreamNumber, speech::EndReason reason) {
         ++nAfterCallRepeats;
         if (nAfterCallRepeats >= 3) {
             bRCSpeaking = false;
-            StopSpeaking();
-            DropCall();
+            line_.StopSpeaking();
+            line_.DropCall();
             return;
         }
         sRCStep = QStringLiteral("AfterCall");
@@ -135,25 +137,26 @@ void frmLine::Voice_EndStream(long StreamNumber, speech::EndReason reason) {
     }
 }
 
-long frmLine::PlayToAdminWave(const QString& sFileName) {
-    if (Wave1.IsPlaying()) {
+long PhoneMailbox::PlayToAdminWave(const QString& sFileName) {
+    if (line_.Wave1.IsPlaying()) {
         // Nothing starts over a playback: the file starts from its end
         // (Wave1_PlayEnded), without a wait that lets other events in.
         sPendingAdminPlay = sFileName;
-        Wave1.StopPlay();
+        line_.Wave1.StopPlay();
         return 0;
     }
     wave::WaveFileInfo info;
-    if (const int code = Wave1.FileInfo(sFileName, info); code != 0)
+    if (const int code = line_.Wave1.FileInfo(sFileName, info); code != 0)
         mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, QString());
     const int bufferSize = mdlWaveFormats::playToAdminWaveBufferSize(info.FormatTag);
 
-    Tapi1.LineMonitorDigits(false);
+    line_.Tapi1.LineMonitorDigits(false);
     mdlGlobal::WaitTenths(20);
-    Tapi1.LineMonitorDigits(true);
+    line_.Tapi1.LineMonitorDigits(true);
 
-    const int code = Wave1.StartPlayACM(sFileName, mdlWaveFormats::table().gwfPCM,
-                                        int(Tapi1.GetID(telephony::LineIdClass::WaveOut)), bufferSize);
+    const int code =
+        line_.Wave1.StartPlayACM(sFileName, mdlWaveFormats::table().gwfPCM,
+                                 int(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut)), bufferSize);
     if (code != 0)
         mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code,
                             QStringLiteral("PlayToLine:Wave1.StartPlayACM"));

@@ -1,9 +1,9 @@
-#include "service/frmLineSchedule.h"
+#include "service/line/frmLineSchedule.h"
 
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 #include "service/ServiceGlobals.h"
-#include "service/frmLine.h"
+#include "service/line/frmLine.h"
 
 namespace zolt {
 

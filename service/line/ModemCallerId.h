@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/serial/MSComm.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+namespace zolt::service {
+
+class frmLine;
+
+// Caller ID from a modem on a serial port: the installation's AT command
+// scenario sent to it, its RING, NAME and NMBR lines read, the line engine
+// told of the call and the caller, and the modem handed over to the
+// telephony line to answer. Owned by the line engine; its per-call state is
+// reset with the call's (InitVals).
+class ModemCallerId : public QObject {
+public:
+    explicit ModemCallerId(frmLine& line);
+
+    // Forgets the last call's caller, rings and hand-over.
+    void InitVals();
+    // Refills colATCommands from the installation's scenario file.
+    void FillATCommands();
+    // Opens the port and sends the scenario's first command.
+    void CommConnect(long lPort, const QString& sCommand);
+    void CommDisconnect();
+    // Gives the modem to the telephony line; without it the modem listens again.
+    void GetTapiFromComm(bool bDrop);
+    // Takes the modem back from the telephony line.
+    void CommCloseTapi();
+    // One line the modem wrote (without its CR).
+    void ProcessEvent(const QString& sLine);
+
+    serial::MSComm MSComm1;
+    // Ends a call the telephony line never reported.
+    QTimer tmrIDLE;
+    // The AT commands setting, read with the line's options.
+    QString gsATCommands;
+    // Scenario commands not yet answered; the first waits for the modem's reply.
+    QStringList colATCommands;
+    QString sCallerName = QStringLiteral("UNKNOWN");
+    QString sCallerNumber = QStringLiteral("UNKNOWN");
+    // Rings counted by the modem before it handed the call over.
+    long lNumOfRing = 0;
+
+private:
+    void MSComm1_OnComm();
+    void tmrIDLE_Timer();
+    void CommRingSteps();
+    void CommSend(const QString& command);
+
+    frmLine& line_;
+    // Characters received since the last CR.
+    QString sModemLine;
+    bool bDleSeen = false;
+    bool bNameReceived = false;
+    bool bNumberReceived = false;
+    bool bIncomingDone = false;
+    bool bCallerIDDone = false;
+    // The fourth-ring hand-over ran for this call.
+    bool bLateHandOverDone = false;
+    long lIdleSeconds = 0;
+    long lConnectTries = 0;
+    long lHandOverTries = 0;
+};
+
+} // namespace zolt::service

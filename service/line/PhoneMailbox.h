@@ -1,0 +1,105 @@
+#pragma once
+
+#include "calldata/CallOptionDefaults.h"
+#include "calldata/CallOptions.h"
+#include "calldata/CallTemplates.h"
+#include "platform/speech/SpeechEngine.h"
+#include "service/line/AccessCodeGuard.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace zolt::service {
+
+class frmLine;
+
+// The voice mailbox by telephone: the access code typed on the keypad (or the
+// caller's number), then the recent calls spoken into the line in the line
+// voice and played on the keys the owner chose. Owned by the line engine; its
+// per-call state is reset with the call's (Reset).
+class PhoneMailbox : public QObject {
+public:
+    explicit PhoneMailbox(frmLine& line);
+
+    // Reads the telephone access settings and prompts; failed hears of each
+    // value that did not convert.
+    void ReadOptions(calldata::StoredOptions& stored,
+                     const std::function<void(const calldata::OptionError&)>& failed);
+    // Forgets everything of the last call; the wrong-code guard stays.
+    void Reset();
+    // Opens the mailbox when the caller's number is the owner's access number.
+    void OpenIfOwnersNumber(const QString& number);
+    // The mailbox's first prompt, in the line voice.
+    void WelcomeToMailbox();
+    // A playback into the line ended while a key or a stored message waited
+    // for it: what waited goes on. False when nothing of the mailbox waited.
+    bool ResumeAfterPlayback();
+    // A stored message has played to its end: the after-prompt follows.
+    void MessagePlayed();
+
+    // Routes the line voice to a wave-out device (the line's: Tapi.GetID(2)).
+    void SetTTSLineOutput(long deviceIndex);
+    // Speaks the prompt named by sRCStep for entry lCurCallRC.
+    void SpeakRCMessage();
+    // Plays a stored message into the line; 0 when it started or nothing was started.
+    long PlayToAdminWave(const QString& sFileName);
+    void SayToLine(const QString& text);
+
+    // Telephone access, read with the call options.
+    QString txtDigitsToEnter;
+    QString cmbConfirmDigit;
+    bool chkAllowRemoteAccess = false;
+    bool chkAllowCallerNameNumAccess = false;
+    QString txtAccessCallerNumber;
+    QString RCMSGWellcome;
+    QString RCMSGBeforeCall;
+    QString RCMSGAfterCall;
+    calldata::MailboxKeys RCKeys;
+
+    // The line's speech voice.
+    speech::SpeechEngine Voice;
+    QTimer tmrPassRC;
+
+    // The call's state.
+    bool bRemoteAccess = false;
+    QString sPassDigits;
+    long nPassTries = 0;
+    long nPassTimerTicks = 0;
+    long nAfterCallRepeats = 0;
+    bool bRCSpeaking = false;
+    // NumOfCalls, NumOfMessages, NumOfNewCalls and NumOfNewMessages.
+    calldata::MailboxCounts RCCounts;
+    long lCurCallRC = 0;
+    QString sRCStep;
+    ::zolt::calldata::CallInfo RCCallInfo;
+
+private:
+    void DigitReceived(const QString& digit);
+    void tmrPassRC_Timer();
+    void Voice_EndStream(long StreamNumber, speech::EndReason reason);
+    void MailboxKey(const QString& key);
+    void PasswordKey(const QString& key);
+    // A wrong code started a refusal of codes: journalled, and the owner told.
+    void AccessCodesRefused(const AccessCodeGuard::Refusal& refusal);
+    void DeletePresentedEntry();
+
+    frmLine& line_;
+    // The "\Data\Last" line of the entry presented, so a delete removes that
+    // entry even when the list changed meanwhile.
+    QString sRCEntry;
+    // The opening of the mailbox in this call is in the calls journal.
+    bool bRCOpenJournalled = false;
+    // The line voice's latest text; the end of an older one moves nothing.
+    long nRCStream = 0;
+    // A key stopped a message: its prompt starts when the playback has ended.
+    bool bRCKeyPending = false;
+    // A stored message to play once the playback being stopped has ended.
+    QString sPendingAdminPlay;
+    // Wrong access codes across calls; outlives every call, not the service.
+    AccessCodeGuard accessGuard_{AccessCodeGuard::baseWaitFromEnvironment()};
+};
+
+} // namespace zolt::service

@@ -1,0 +1,194 @@
+#include "service/line/frmLine.h"
+
+#include "calldata/CallOptionDefaults.h"
+#include "common/Clock.h"
+#include "common/DateFormats.h"
+#include "common/SettingNames.h"
+#include "service/ServiceGlobals.h"
+#include "service/frmMain.h"
+#include "service/frmTTS.h"
+#include "service/mdlLog.h"
+
+#include <QDir>
+
+#include <functional>
+
+namespace zolt::service {
+
+namespace {
+
+// The settings of the call that are the line engine's own, in the order they
+// are read after the call options.
+const calldata::OptionSetting<frmLine> kLineSettings[] = {
+    {settings::Root::key, settings::Root::bRun, &frmLine::bRun},
+    {settings::TabGeneral::key, settings::TabGeneral::chkDoEventsWhenGUI, &frmLine::chkDoEventsWhenGUI},
+    {settings::TabAnsweringMachine::key, settings::TabAnsweringMachine::txtRecLong, &frmLine::txtRecLong},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::chkDropIfSilnce,
+     &frmLine::chkDropIfSilnce},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::txtSilenceSec, &frmLine::txtSilenceSec},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::cSliderSilence, &frmLine::cSliderSilence},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::chkDropIfSilnceRec,
+     &frmLine::chkDropIfSilnceRec},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::txtSilenceSecRec,
+     &frmLine::txtSilenceSecRec},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::cSliderSilenceRec,
+     &frmLine::cSliderSilenceRec},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::chkCutTheSilense,
+     &frmLine::chkCutTheSilense},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::chkRecCutTheSilense,
+     &frmLine::chkRecCutTheSilense},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::chkDropIfDigit, &frmLine::chkDropIfDigit},
+    {settings::TabDisconnectMode::key, settings::TabDisconnectMode::txtDropIfDigit, &frmLine::txtDropIfDigit},
+    {settings::TabInCommingCall::key, settings::TabInCommingCall::chkWhenCallerID, &frmLine::chkWhenCallerID},
+    {settings::MailDetails::key, settings::MailDetails::txtFromMail, &frmLine::txtFromMail},
+    {settings::MailDetails::key, settings::MailDetails::txtSubject, &frmLine::txtSubject},
+    {settings::MailDetails::key, settings::MailDetails::txtMessage, &frmLine::txtMessage},
+    {settings::MailSmtp::key, settings::MailSmtp::txtSMTP, &frmLine::txtSMTP},
+    {settings::MailSmtp::key, settings::MailSmtp::txtSMTPUserName, &frmLine::txtSMTPUserName},
+    {settings::MailSmtp::key, settings::MailSmtp::txtSMTPPass, &frmLine::txtSMTPPass},
+    {settings::ForwardApp::key, settings::ForwardApp::chkBGAPP, &frmLine::chkBGAPP},
+    {settings::TabGeneral::key, settings::TabGeneral::txtlNumOfItemsInLast, &frmLine::txtlNumOfItemsInLast},
+    {settings::TabGeneral::key, settings::TabGeneral::chkListMessagesOnly, &frmLine::chkListMessagesOnly},
+};
+
+// Journals a value that did not convert under source.
+std::function<void(const calldata::OptionError&)> journalUnder(const QString& source) {
+    return [source](const calldata::OptionError& error) {
+        mdlLog::WriteSysLog(error.description, error.code, source);
+    };
+}
+
+} // namespace
+
+void frmLine::SetDefaultCallOption() {
+    // A hundred and more values, read as one snapshot.
+    const settings::SettingsStore::ReadBatch batch(Reg.store());
+    GetOptions();
+
+    const ServiceGlobals& g = globals();
+    sResponse = g.gsServiceTexts.value(1);
+    Mailbox.Reset();
+    nRecRingTicks = 0;
+    nRecFreqTicks = 0;
+    nRecSeconds = 0;
+    dRecLimit = 0;
+    nLastLevel = 0;
+    nSilenceTicks = 0;
+    bRecCallMode = false;
+    bAnswerMode = false;
+    nRecordedSeconds = -1;
+    ResetCallRequests();
+
+    // A value that fails to convert keeps the previous call's value for these.
+    ::zolt::calldata::CallOptions cleared;
+    cleared.txtListRecMoreThen = CallOptions.txtListRecMoreThen;
+    cleared.chkViewLineControl_IC = CallOptions.chkViewLineControl_IC;
+    cleared.chkSendToMail = CallOptions.chkSendToMail;
+    CallOptions = cleared;
+    txtSilenceSec = 0;
+    cSliderSilence = 0;
+    chkDropIfSilnce = false;
+    chkDropIfSilnceRec = false;
+    txtSilenceSecRec = 0;
+    cSliderSilenceRec = 0;
+    txtDropIfDigit.clear();
+    txtFromMail.clear();
+    txtSubject.clear();
+    txtMessage.clear();
+    txtSMTP.clear();
+    txtSMTPUserName.clear();
+    txtSMTPPass.clear();
+    MAPI = false;
+
+    // The wave control keeps its options from call to call.
+    SetRecordOptions(false, false, false);
+    // A greeting waiting for a stopped playback belongs to its own call.
+    sPendingPlay.clear();
+    tmrSilence.stop();
+    tmrRecFreqCounter.stop();
+    tmrRecLong.stop();
+    // A record-call wait belongs to the call that asked for it.
+    StopRecordCallWait();
+
+    // A missing value makes an option off, 0 or empty; a value that does
+    // not convert is journalled and leaves the option as it was.
+    calldata::StoredOptions stored(Reg);
+    const auto failed = journalUnder(QStringLiteral("ErrSetDefaultCallOption"));
+    calldata::readOptions(stored, calldata::callOptionSettings(), CallOptions, failed);
+    calldata::readOptions(stored, kLineSettings, *this, failed);
+    CallOptions.CmbGreetsMessages += QStringLiteral(".wav");
+
+    CallOptions.bRecordCalls = false;
+    CallOptions.nRecCallFormat = 1;
+    CallOptions.bRecCallLimit = true;
+    dRecCallLimit = 10;
+
+    Reg.Subkey = settings::MailSmtp::key;
+    MAPI = Reg.text(settings::MailSmtp::MAPI) == QStringLiteral("1");
+}
+
+void frmLine::ResetCallRequests() {
+    bRecCallRequest = false;
+    bDropRequest = false;
+    bIgnoreCall = false;
+    bCallOutRec = false;
+}
+
+void frmLine::SetCallInfo() {
+    const QString logFolder = globals().gsAppFolder + QStringLiteral("/Data/Log");
+    if (!mdlGlobal::MakeDateFolders(logFolder))
+        mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder below ") + logFolder, 0,
+                            QStringLiteral("ErrSetCallInfo"));
+    const QDateTime at = now();
+    CallInfo.CallerName = QStringLiteral("UNKNOWN");
+    CallInfo.CallerNumber = QStringLiteral("UNKNOWN");
+    CallInfo.CallDate = shortDate(at.date());
+    CallInfo.CallTime = systemTime(at.time());
+    CallInfo.Contact.clear();
+    nEmergency = 0;
+    CallInfo.Length = QStringLiteral("0:00:00");
+    CallInfo.MessagePath.clear();
+    CallInfo.CallType = QStringLiteral("0");
+    const QDate day = parseShortDate(CallInfo.CallDate).value_or(at.date());
+    sDayFolder = logFolder + QStringLiteral("/%1/%2/%3/")
+                                 .arg(day.year(), 4, 10, QLatin1Char('0'))
+                                 .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                 .arg(day.day(), 2, 10, QLatin1Char('0'));
+    // Midnight fell between making the folders and reading the date.
+    if (!QDir(sDayFolder).exists() && !mdlGlobal::MakeDateFolders(logFolder))
+        mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder ") + sDayFolder, 0,
+                            QStringLiteral("ErrSetCallInfo"));
+}
+
+void frmLine::GetOptions() {
+    const settings::SettingsStore::ReadBatch batch(Reg.store());
+    calldata::StoredOptions stored(Reg);
+    const auto failed = journalUnder(QStringLiteral("ErrGetOptions"));
+    Mailbox.ReadOptions(stored, failed);
+    calldata::readOptions(stored, calldata::mailboxKeySettings(), Mailbox.RCKeys, failed);
+    Mailbox.RCKeys.RCMarkUsUnRead.clear();
+
+    GetTTSProp();
+}
+
+void frmLine::GetTTSProp() {
+    Reg.Subkey = settings::TabTTS::key;
+    const long voice = Reg.number(settings::TabTTS::TTSVoices);
+    const long rate = Reg.number(settings::TabTTS::sldrTTS);
+    SetLineTTSVoice(voice);
+    SetLineTTSRate(int(rate));
+    if (frmTTS* speech = hub_.speech()) {
+        speech->TTSSetVoice(voice);
+        speech->SetRate(int(rate));
+    }
+}
+
+void frmLine::SetLineTTSVoice(long n) {
+    Mailbox.Voice.SetVoice(int(n));
+}
+
+void frmLine::SetLineTTSRate(int n) {
+    Mailbox.Voice.SetRate(n);
+}
+
+} // namespace zolt::service
