@@ -1,5 +1,6 @@
 # Run by the `format` and `check-format` targets: clang-format over the C++
 # sources git tracks (so build folders and generated files stay out).
+cmake_minimum_required(VERSION 3.25)
 execute_process(
   COMMAND git ls-files -- "*.cpp" "*.h"
   WORKING_DIRECTORY ${SOURCE_DIR}

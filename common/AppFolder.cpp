@@ -13,8 +13,12 @@ QString appFolder() {
     return QFileInfo(self.symLinkTarget()).absolutePath();
 }
 
-QString settingsDatabasePath(const QString& folder) { return folder + QStringLiteral("/Settings.db"); }
+QString settingsDatabasePath(const QString& folder) {
+    return folder + QStringLiteral("/Settings.db");
+}
 
-QString initialSettingsPath(const QString& folder) { return folder + QStringLiteral("/InitialSettings.json"); }
+QString initialSettingsPath(const QString& folder) {
+    return folder + QStringLiteral("/InitialSettings.json");
+}
 
 } // namespace zolt

@@ -52,9 +52,9 @@ QString checkedPath(const QString& appFolder, const QString& key) {
 
 static_assert(CallRecord::kCallTypeOffset ==
               decltype(CallRecord::Emergency)::kWidth + decltype(CallRecord::Flag)::kWidth);
-static_assert(CallRecord::kCallDateOffset == CallRecord::kCallTypeOffset + decltype(CallRecord::CallType)::kWidth +
-                                                 decltype(CallRecord::CallerName)::kWidth +
-                                                 decltype(CallRecord::CallerNumber)::kWidth);
+static_assert(CallRecord::kCallDateOffset ==
+              CallRecord::kCallTypeOffset + decltype(CallRecord::CallType)::kWidth +
+                  decltype(CallRecord::CallerName)::kWidth + decltype(CallRecord::CallerNumber)::kWidth);
 static_assert(CallRecord::kReadMarkOffset ==
               decltype(CallRecord::Emergency)::kWidth + decltype(CallRecord::Flag)::kWidth +
                   decltype(CallRecord::CallType)::kWidth + decltype(CallRecord::CallerName)::kWidth +

@@ -7,8 +7,12 @@ ServiceGlobals gFallback;
 ServiceGlobals* gCurrent = nullptr;
 } // namespace
 
-ServiceGlobals& globals() { return gCurrent ? *gCurrent : gFallback; }
+ServiceGlobals& globals() {
+    return gCurrent ? *gCurrent : gFallback;
+}
 
-void setGlobals(ServiceGlobals* current) { gCurrent = current; }
+void setGlobals(ServiceGlobals* current) {
+    gCurrent = current;
+}
 
 } // namespace zolt::service

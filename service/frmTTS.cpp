@@ -54,8 +54,9 @@ bool frmTTS::SetTTSOutput(long DeviceIndex) {
         result = voice_.SetAudioOutput(int(DeviceIndex));
     if (result.ok())
         return true;
-    mdlLog::WriteSysLog(QStringLiteral("ErrSetTTSLineOutput:%1-%2").arg(result.number()).arg(result.description), 0,
-                        QString());
+    mdlLog::WriteSysLog(
+        QStringLiteral("ErrSetTTSLineOutput:%1-%2").arg(result.number()).arg(result.description), 0,
+        QString());
     return false;
 }
 
@@ -64,11 +65,17 @@ void frmTTS::SayText(const QString& sToSay) {
     voice_.Speak(sToSay, SpeakFlag::Async | SpeakFlag::PurgeBeforeSpeak | SpeakFlag::IsXML);
 }
 
-void frmTTS::StopSpeak() { voice_.Stop(); }
+void frmTTS::StopSpeak() {
+    voice_.Stop();
+}
 
-void frmTTS::SetRate(int nVal) { voice_.SetRate(nVal); }
+void frmTTS::SetRate(int nVal) {
+    voice_.SetRate(nVal);
+}
 
-void frmTTS::TTSSetVoice(long lVoice) { voice_.SetVoice(int(lVoice)); }
+void frmTTS::TTSSetVoice(long lVoice) {
+    voice_.SetVoice(int(lVoice));
+}
 
 bool frmTTS::SaveTextToWav(const QString& sText, const QString& sFileToSave, long lDeviceIndex) {
     if (sText.isEmpty())

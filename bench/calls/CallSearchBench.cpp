@@ -34,7 +34,8 @@ const QString kName = QStringLiteral("Garden");
 QString gHome;
 
 CallRecord record(int i, const QDate& day) {
-    CallRecord r = bench::sampleCall(i, QStringLiteral("%1/%2/%3").arg(day.month()).arg(day.day()).arg(day.year()));
+    CallRecord r =
+        bench::sampleCall(i, QStringLiteral("%1/%2/%3").arg(day.month()).arg(day.day()).arg(day.year()));
     if (i % kEvery == 0)
         r.CallerName = QStringLiteral("Garden Shop");
     return r;

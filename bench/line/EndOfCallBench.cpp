@@ -26,8 +26,8 @@
 #include "platform/telephony/LineTypes.h"
 #include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
-#include "service/line/frmLine.h"
 #include "service/frmMain.h"
+#include "service/line/frmLine.h"
 #include "service/mdlLog.h"
 
 #include <QCoreApplication>

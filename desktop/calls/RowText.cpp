@@ -145,7 +145,8 @@ CellText& CellText::operator<<(const QString& part) {
     if (latin1 && !wide_) {
         const qsizetype at = bytes_.size();
         bytes_.resize(at + part.size());
-        std::transform(part.begin(), part.end(), bytes_.begin() + at, [](QChar c) { return char(c.unicode()); });
+        std::transform(part.begin(), part.end(), bytes_.begin() + at,
+                       [](QChar c) { return char(c.unicode()); });
         return *this;
     }
     widen();
@@ -163,8 +164,8 @@ CellText messageFileName(const FieldText& name, const FieldText& number, const F
                          const FieldText& time) {
     CellText out;
     if (name.isLatin1() && number.isLatin1() && date.isLatin1() && time.isLatin1()) {
-        QVarLengthArray<char, 160> bytes(name.latin1().size() + number.latin1().size() + date.latin1().size() +
-                                         time.latin1().size() + 7);
+        QVarLengthArray<char, 160> bytes(name.latin1().size() + number.latin1().size() +
+                                         date.latin1().size() + time.latin1().size() + 7);
         const qsizetype length = MessageFileNameOfFields(name.latin1(), number.latin1(), date.latin1(),
                                                          time.latin1(), bytes.data());
         out << QLatin1StringView(bytes.data(), length);
@@ -185,10 +186,10 @@ CellText sortDateKey(const FieldText& date, const FieldText& time) {
         CellText key;
     };
     static thread_local LastDate last;
-    const bool same = last.known && last.latin1 == date.isLatin1() &&
-                      (date.isLatin1() ? QLatin1StringView(last.bytes.data(), qsizetype(last.bytes.size())) ==
-                                             date.latin1()
-                                       : last.text == date.toString());
+    const bool same =
+        last.known && last.latin1 == date.isLatin1() &&
+        (date.isLatin1() ? QLatin1StringView(last.bytes.data(), qsizetype(last.bytes.size())) == date.latin1()
+                         : last.text == date.toString());
     if (!same) {
         const QString text = date.toString();
         const std::optional<QDate> day = parseShortDate(text);

@@ -44,7 +44,9 @@ private:
 class RepeatedText {
 public:
     explicit RepeatedText(const QString& text);
-    QAnyStringView view() const { return latin1_ ? QAnyStringView(QLatin1StringView(bytes_)) : QAnyStringView(text_); }
+    QAnyStringView view() const {
+        return latin1_ ? QAnyStringView(QLatin1StringView(bytes_)) : QAnyStringView(text_);
+    }
 
 private:
     bool latin1_ = false;
@@ -60,7 +62,8 @@ public:
     CellText& operator<<(const QString& part);
     CellText& operator<<(const CellText& part);
     QAnyStringView view() const {
-        return wide_ ? QAnyStringView(text_) : QAnyStringView(QLatin1StringView(bytes_.data(), bytes_.size()));
+        return wide_ ? QAnyStringView(text_)
+                     : QAnyStringView(QLatin1StringView(bytes_.data(), bytes_.size()));
     }
     QString toString() const { return view().toString(); }
 

@@ -106,8 +106,12 @@ SettingsStore::~SettingsStore() {
         gInstance = nullptr;
 }
 
-SettingsStore* SettingsStore::instance() { return gInstance; }
-void SettingsStore::setInstance(SettingsStore* store) { gInstance = store; }
+SettingsStore* SettingsStore::instance() {
+    return gInstance;
+}
+void SettingsStore::setInstance(SettingsStore* store) {
+    gInstance = store;
+}
 
 SettingsStore::ReadBatch::ReadBatch(SettingsStore* store) : store_(store) {
     if (!store_ || !store_->db_ || store_->batch_ || !sqlite3_get_autocommit(store_->db_) ||
@@ -268,7 +272,8 @@ bool SettingsStore::createSeeded(const QString& dbPath, const QString& seedPath)
 bool SettingsStore::seedFrom(const QString& seedPath) {
     QFile file(seedPath);
     if (!file.open(QIODevice::ReadOnly)) {
-        error_ = QStringLiteral("The initial settings %1 cannot be read: %2").arg(seedPath, file.errorString());
+        error_ =
+            QStringLiteral("The initial settings %1 cannot be read: %2").arg(seedPath, file.errorString());
         return false;
     }
     QJsonParseError parseError;
@@ -369,7 +374,9 @@ bool SettingsStore::insertKeyChain(long hive, const QString& path) {
     return true;
 }
 
-bool SettingsStore::keyExists(long hive, const QString& path) { return keyId(hive, path).has_value(); }
+bool SettingsStore::keyExists(long hive, const QString& path) {
+    return keyId(hive, path).has_value();
+}
 
 bool SettingsStore::createKey(long hive, const QString& path) {
     endReadBatch();
@@ -393,7 +400,8 @@ bool SettingsStore::deleteKey(long hive, const QString& path) {
         return false;
     bool deleted = false;
     if (const auto id = keyId(hive, key)) {
-        sqlite3_stmt* children = prepare("SELECT 1 FROM keys WHERE hive=?1 AND parent=?2 AND path<>'' LIMIT 1");
+        sqlite3_stmt* children =
+            prepare("SELECT 1 FROM keys WHERE hive=?1 AND parent=?2 AND path<>'' LIMIT 1");
         bool hasChildren = true;
         if (children) {
             StatementUse use(children);
@@ -512,9 +520,10 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
     if (!knownHive(hive))
         return false;
     // One statement: the key must exist, and a value that exists keeps its place in the order.
-    sqlite3_stmt* st = prepare("INSERT INTO vals(key_id, name, type, data) "
-                               "SELECT id, ?3, ?4, ?5 FROM keys WHERE hive=?1 AND path=?2 "
-                               "ON CONFLICT(key_id, name) DO UPDATE SET type=excluded.type, data=excluded.data");
+    sqlite3_stmt* st =
+        prepare("INSERT INTO vals(key_id, name, type, data) "
+                "SELECT id, ?3, ?4, ?5 FROM keys WHERE hive=?1 AND path=?2 "
+                "ON CONFLICT(key_id, name) DO UPDATE SET type=excluded.type, data=excluded.data");
     if (!st)
         return false;
     StatementUse use(st);

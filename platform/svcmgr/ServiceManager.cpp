@@ -30,8 +30,12 @@ void notifyReady(const QString& status) {
     notify(status.isEmpty() ? QStringLiteral("READY=1") : QStringLiteral("READY=1\n") + statusLine(status));
 }
 
-void notifyStatus(const QString& status) { notify(statusLine(status)); }
+void notifyStatus(const QString& status) {
+    notify(statusLine(status));
+}
 
-void notifyStopping() { notify(QStringLiteral("STOPPING=1")); }
+void notifyStopping() {
+    notify(QStringLiteral("STOPPING=1"));
+}
 
 } // namespace zolt::svcmgr

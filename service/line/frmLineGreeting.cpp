@@ -399,5 +399,4 @@ void frmLine::StopAnsweringSequence() {
     tmrRecFreqCounter.stop();
 }
 
-
 } // namespace zolt::service

@@ -131,8 +131,9 @@ TEST(CallRecordTest, Latin1TextsGiveTheSameNames) {
     QString all;
     for (int c = 0; c <= 0xFF; ++c)
         all += QChar(c);
-    const QStringList names{all, QStringLiteral(".."), QStringLiteral(".a.b"), QStringLiteral("..\\x"),
-                            QString(), QStringLiteral("\u00a0.")};
+    const QStringList names{
+        all,       QStringLiteral(".."),     QStringLiteral(".a.b"), QStringLiteral("..\\x"),
+        QString(), QStringLiteral("\u00a0.")};
     for (const QString& name : names) {
         for (const QString& time : {QStringLiteral("10:15:30 PM"), QString()}) {
             const QByteArray n = name.toLatin1();
@@ -140,11 +141,12 @@ TEST(CallRecordTest, Latin1TextsGiveTheSameNames) {
             const QByteArray date = QByteArrayLiteral("12/13/2026");
             const QByteArray t = time.toLatin1();
             QByteArray out(n.size() + number.size() + date.size() + t.size() + 7, '\0');
-            const qsizetype length = MessageFileNameOfFields(QLatin1StringView(n), QLatin1StringView(number),
-                                                             QLatin1StringView(date), QLatin1StringView(t),
-                                                             out.data());
-            EXPECT_EQ(QString::fromLatin1(out.left(length)),
-                      MessageFileNameOfFields(name, QString::fromLatin1(number), QString::fromLatin1(date), time))
+            const qsizetype length =
+                MessageFileNameOfFields(QLatin1StringView(n), QLatin1StringView(number),
+                                        QLatin1StringView(date), QLatin1StringView(t), out.data());
+            EXPECT_EQ(
+                QString::fromLatin1(out.left(length)),
+                MessageFileNameOfFields(name, QString::fromLatin1(number), QString::fromLatin1(date), time))
                 << qPrintable(name.toHtmlEscaped());
         }
     }

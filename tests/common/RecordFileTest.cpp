@@ -282,7 +282,8 @@ TEST_F(RecordFileTest, BlocksHoldTheLockOnlyWhileTheyRead) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(QByteArray(last, kSize), record('C'));
     write(record('x'), "Other");
-    ASSERT_EQ(::rename(QFile::encodeName(path("Other")).constData(), QFile::encodeName(path()).constData()), 0);
+    ASSERT_EQ(::rename(QFile::encodeName(path("Other")).constData(), QFile::encodeName(path()).constData()),
+              0);
     last = blocks.read(3, 1);
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(QByteArray(last, kSize), record('C'));

@@ -5,8 +5,8 @@
 #include "platform/svcmgr/SingleInstance.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 namespace zolt::test {

@@ -388,7 +388,8 @@ QPalette::ColorGroup NotesDelegate::colorGroup(const QStyleOptionViewItem& opt) 
 // On a marked row the highlight's own text colour; otherwise the notes
 // cell's colour where it reads against the background; on a dark theme a
 // dark colour is lightened until it does.
-QColor NotesDelegate::notesColor(const QStyleOptionViewItem& opt, bool rowSelected, const GridCellView& notes) {
+QColor NotesDelegate::notesColor(const QStyleOptionViewItem& opt, bool rowSelected,
+                                 const GridCellView& notes) {
     const QPalette::ColorGroup group = colorGroup(opt);
     if (rowSelected)
         return opt.palette.color(group, QPalette::HighlightedText);

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QImage>
-#include <QPalette>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QStringList>
 #include <QTest>
 
@@ -245,7 +245,8 @@ TEST(Slider, SwitchedOffLooksSwitchedOffOnLightAndDark) {
         QWidget host;
         QPalette pal = host.palette();
         pal.setColor(QPalette::Window, background);
-        pal.setColor(QPalette::Button, background.lightness() > 128 ? QColor(225, 225, 225) : QColor(80, 80, 80));
+        pal.setColor(QPalette::Button,
+                     background.lightness() > 128 ? QColor(225, 225, 225) : QColor(80, 80, 80));
         pal.setColor(QPalette::Shadow, background.lightness() > 128 ? Qt::black : QColor(10, 10, 10));
         pal.setColor(QPalette::Light, background.lightness() > 128 ? Qt::white : QColor(120, 120, 120));
         host.setPalette(pal);
@@ -261,7 +262,8 @@ TEST(Slider, SwitchedOffLooksSwitchedOffOnLightAndDark) {
         const QImage off = slider.grab().toImage();
 
         const auto distance = [](QColor a, QColor b) {
-            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
         };
         EXPECT_LT(distance(off.pixelColor(thumb), background), distance(on.pixelColor(thumb), background))
             << "thumb on " << background.name().toStdString();

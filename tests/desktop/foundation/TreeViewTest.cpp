@@ -284,7 +284,9 @@ const TreeCase kTreeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(TreeView, TreeOperations, testing::ValuesIn(kTreeCases),
-                         [](const testing::TestParamInfo<TreeCase>& testCase) { return testCase.param.name; });
+                         [](const testing::TestParamInfo<TreeCase>& testCase) {
+                             return testCase.param.name;
+                         });
 
 // The one caption editor on show, if any.
 QLineEdit* shownEditor(const TrellisTreeView& tree) {
@@ -356,7 +358,9 @@ const EditCase kEditCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(TreeView, LabelEditing, testing::ValuesIn(kEditCases),
-                         [](const testing::TestParamInfo<EditCase>& testCase) { return testCase.param.name; });
+                         [](const testing::TestParamInfo<EditCase>& testCase) {
+                             return testCase.param.name;
+                         });
 
 TEST(TreeViewEditing, TheSwitchGovernsTheOwnersKeyButNotStartLabelEdit) {
     FolderTree t;

@@ -135,7 +135,8 @@ void fillSampleInstall(const QString& appFolder) {
         {"2", "Ann Example", "5551234", 1, QTime(9, 12, 40), "0:00:42", true, ""},
         {"0", "UNKNOWN", "UNKNOWN", 1, QTime(17, 3, 5), "0:00:00", true, ""},
         {"1", "Garden Shop", "5550199", 0, QTime(8, 30, 0), "0:02:10", true, ""},
-        {"2", "Bob Sample", "5557788", 0, QTime(10, 45, 12), "0:00:18", false, "Call back about the invoice\r\nBefore Friday"},
+        {"2", "Bob Sample", "5557788", 0, QTime(10, 45, 12), "0:00:18", false,
+         "Call back about the invoice\r\nBefore Friday"},
         {"3", "Carol Test", "5553344", 0, QTime(11, 2, 55), "0:03:31", false, ""},
         {"2", "Ann Example", "5551234", 0, QTime(12, 20, 1), "0:00:09", false, ""},
     };

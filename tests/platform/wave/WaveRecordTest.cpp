@@ -144,7 +144,9 @@ std::vector<LengthCase> lengthCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RecordedLength, testing::ValuesIn(lengthCases()),
-                         [](const testing::TestParamInfo<LengthCase>& testCase) { return testCase.param.name; });
+                         [](const testing::TestParamInfo<LengthCase>& testCase) {
+                             return testCase.param.name;
+                         });
 
 TEST_F(LineFixture, ARecordingCutOffByTheHangUpKnowsItsLength) {
     ASSERT_EQ(wave.StartRecord(kInId, file("cut.wav"), pcm(), mdlWaveFormats::table().gwfMuLaw, 8000, true),

@@ -291,7 +291,8 @@ TEST(HubStart, VoicesListedInAnotherOrderAreListedAgainAndTheChoiceKept) {
     for (const QString& name : earlier)
         setSetting(home, QStringLiteral("TTS51"), name, QString());
     const QString tts = QStringLiteral("Properties\\TabTTS");
-    setSetting(home, tts, QStringLiteral("TTSVoices"), QString::number(earlier.indexOf(QStringLiteral("German"))));
+    setSetting(home, tts, QStringLiteral("TTSVoices"),
+               QString::number(earlier.indexOf(QStringLiteral("German"))));
 
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
     ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));

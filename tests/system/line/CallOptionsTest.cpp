@@ -6,8 +6,8 @@
 #include "common/Clock.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "service/ServiceGlobals.h"
-#include "service/line/frmLine.h"
 #include "service/frmMain.h"
+#include "service/line/frmLine.h"
 #include "service/mdlLog.h"
 #include "tests/support/Programs.h"
 
@@ -187,8 +187,8 @@ const std::vector<ValueCase>& valueCases() {
          [](const frmLine& l) { return l.Mailbox.txtAccessCallerNumber; }, "5550000"},
         {"RemoteAccess\\TabPhoneAccess", "chkAllowRemoteAccess", "1",
          [](const frmLine& l) { return b(l.Mailbox.chkAllowRemoteAccess); }, "on"},
-        {"Access\\Phone\\Digits", "cmbCloseRCDigit", "9", [](const frmLine& l) { return l.Mailbox.RCKeys.RCCloseRC; },
-         "9"},
+        {"Access\\Phone\\Digits", "cmbCloseRCDigit", "9",
+         [](const frmLine& l) { return l.Mailbox.RCKeys.RCCloseRC; }, "9"},
     };
     return cases;
 }
@@ -278,19 +278,20 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     line->CallOptions.txtNumOfRing = 9;
     line->CallOptions.chkApp = true;
     line->sResponse = QStringLiteral("Bob");
-    for (bool* flag : {&line->Mailbox.bRemoteAccess, &line->bRecCallMode, &line->bAnswerMode, &line->bRecCallRequest,
-                       &line->bDropRequest, &line->bIgnoreCall, &line->bCallOutRec, &line->Mailbox.bRCSpeaking})
+    for (bool* flag :
+         {&line->Mailbox.bRemoteAccess, &line->bRecCallMode, &line->bAnswerMode, &line->bRecCallRequest,
+          &line->bDropRequest, &line->bIgnoreCall, &line->bCallOutRec, &line->Mailbox.bRCSpeaking})
         *flag = true;
-    for (long* count :
-         {&line->Mailbox.nPassTries, &line->Mailbox.nPassTimerTicks, &line->Mailbox.nAfterCallRepeats, &line->nRecRingTicks,
-          &line->nRecFreqTicks, &line->nRecSeconds, &line->nLastLevel, &line->nSilenceTicks})
+    for (long* count : {&line->Mailbox.nPassTries, &line->Mailbox.nPassTimerTicks,
+                        &line->Mailbox.nAfterCallRepeats, &line->nRecRingTicks, &line->nRecFreqTicks,
+                        &line->nRecSeconds, &line->nLastLevel, &line->nSilenceTicks})
         *count = 5;
     line->Mailbox.sPassDigits = QStringLiteral("12");
     line->dRecLimit = 3;
     line->bInCall = true;
     line->sLineStep = QStringLiteral("BEEP");
-    for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong, &line->Mailbox.tmrPassRC,
-                          &line->tmrRecRingCounter})
+    for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong,
+                          &line->Mailbox.tmrPassRC, &line->tmrRecRingCounter})
         timer->start();
     line->Wave1.setToneDetect(true);
     line->Wave1.setSilenceDetect(true);
@@ -305,17 +306,19 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     line->SetDefaultCallOption();
     EXPECT_EQ(line->CallOptions, fromSettings);
     EXPECT_EQ(line->sResponse, QStringLiteral("Default"));
-    for (bool flag : {line->Mailbox.bRemoteAccess, line->bRecCallMode, line->bAnswerMode, line->bRecCallRequest,
-                      line->bDropRequest, line->bIgnoreCall, line->bCallOutRec, line->Mailbox.bRCSpeaking})
+    for (bool flag :
+         {line->Mailbox.bRemoteAccess, line->bRecCallMode, line->bAnswerMode, line->bRecCallRequest,
+          line->bDropRequest, line->bIgnoreCall, line->bCallOutRec, line->Mailbox.bRCSpeaking})
         EXPECT_FALSE(flag);
-    for (long count : {line->Mailbox.nPassTries, line->Mailbox.nPassTimerTicks, line->Mailbox.nAfterCallRepeats, line->nRecRingTicks,
-                       line->nRecFreqTicks, line->nRecSeconds, line->nLastLevel, line->nSilenceTicks})
+    for (long count :
+         {line->Mailbox.nPassTries, line->Mailbox.nPassTimerTicks, line->Mailbox.nAfterCallRepeats,
+          line->nRecRingTicks, line->nRecFreqTicks, line->nRecSeconds, line->nLastLevel, line->nSilenceTicks})
         EXPECT_EQ(count, 0);
     EXPECT_TRUE(line->Mailbox.sPassDigits.isEmpty());
     EXPECT_EQ(line->dRecLimit, 0);
     // The record-call wait too: it belongs to the call that asked for it.
-    for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong, &line->Mailbox.tmrPassRC,
-                          &line->tmrRecRingCounter})
+    for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong,
+                          &line->Mailbox.tmrPassRC, &line->tmrRecRingCounter})
         EXPECT_FALSE(timer->isActive());
     EXPECT_FALSE(line->Wave1.ToneDetect());
     EXPECT_FALSE(line->Wave1.SilenceDetect());
