@@ -187,6 +187,11 @@ TEST_F(EndOfCall, TheEndIsAnnouncedOn210Before207) {
                            "-o",   trace};
     QProcessEnvironment env;
     env.insert(QStringLiteral("ZOLT_FAKE_TIME"), kFakeNow);
+    // A leak check cannot run in a traced process (it would only report that).
+    const QString sanitizer = qEnvironmentVariable("ASAN_OPTIONS");
+    env.insert(QStringLiteral("ASAN_OPTIONS"), sanitizer.isEmpty()
+                                                   ? QStringLiteral("detect_leaks=0")
+                                                   : sanitizer + QStringLiteral(":detect_leaks=0"));
     startReady(env, 30s);
 
     auto caller = linesim(
