@@ -29,6 +29,7 @@
 #include "service/frmMain.h"
 #include "service/line/frmLine.h"
 #include "service/mdlLog.h"
+#include "tests/support/CallerAudio.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,27 +54,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The far end of a connected call, as the line's audio: the caller's voice
-// arrives in 20 ms frames; what the line plays goes nowhere.
-class CallerAudio : public telephony::LineAudio {
-public:
-    void write(const QVector<qint16>&) override {}
-    qsizetype pendingSamples() const override { return 0; }
-    void clearPlayback() override {}
-    bool isActive() const override { return true; }
-
-    void talk(double seconds) {
-        QVector<qint16> frame(telephony::kLineFrameSamples);
-        const int frames = int(seconds * telephony::kLineSampleRate) / telephony::kLineFrameSamples;
-        for (int f = 0; f < frames; ++f) {
-            for (int i = 0; i < frame.size(); ++i) {
-                const int n = f * int(frame.size()) + i;
-                frame[i] = qint16(std::lround(8000 * std::sin(2 * std::numbers::pi * 440 * n / 8000.0)));
-            }
-            emit received(frame);
-        }
-    }
-};
+using test::CallerAudio;
 
 struct Installation {
     QTemporaryDir dir;

@@ -15,6 +15,7 @@
 #include "service/frmMain.h"
 #include "service/line/frmLine.h"
 #include "service/mdlLog.h"
+#include "tests/support/CallerAudio.h"
 #include "tests/support/TempInstall.h"
 
 #include <QDir>
@@ -28,25 +29,6 @@
 
 namespace zolt::test {
 namespace {
-
-// The caller's voice, arriving as the line's audio in 20 ms frames.
-class CallerAudio : public telephony::LineAudio {
-public:
-    void write(const QVector<qint16>&) override {}
-    qsizetype pendingSamples() const override { return 0; }
-    void clearPlayback() override {}
-    bool isActive() const override { return true; }
-
-    void talk(double seconds) {
-        QVector<qint16> frame(telephony::kLineFrameSamples);
-        const int frames = int(seconds * telephony::kLineSampleRate) / telephony::kLineFrameSamples;
-        for (int f = 0, n = 0; f < frames; ++f) {
-            for (qint16& sample : frame)
-                sample = qint16(std::lround(8000 * std::sin(2 * std::numbers::pi * 440 * n++ / 8000.0)));
-            emit received(frame);
-        }
-    }
-};
 
 class EndOfCallSync : public testing::Test {
 protected:
