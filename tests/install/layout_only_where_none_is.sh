@@ -11,8 +11,11 @@ top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+# A build without the desktop program lays out none.
+programs=(zoltsvc)
+[ -e "$build/stage/zoltdesk" ] && programs+=(zoltdesk)
 installed() {
-  for f in zoltsvc zoltdesk InitialSettings.json Trans/English Greets/Default.wav; do
+  for f in "${programs[@]}" InitialSettings.json Trans/English Greets/Default.wav; do
     [ -e "$1/$f" ] || fail "$2: $f is laid out"
   done
 }
