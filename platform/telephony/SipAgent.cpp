@@ -439,6 +439,9 @@ void teardown(Core* core) {
     }
     tmr_cancel(&core->quitTimer);
     stopRegistration(core);
+    // Sessions libre still keeps after we let go of them (an answer waiting
+    // up to 64*T1 for its ACK) hold the stack and its socket: end them now.
+    sipsess_close_all(core->sock);
     core->lsnr = static_cast<sip_lsnr*>(mem_deref(core->lsnr));
     core->sock = static_cast<sipsess_sock*>(mem_deref(core->sock));
     if (core->stack)

@@ -3,6 +3,7 @@
 #include "RegistrarStandIn.h"
 #include "SipPeers.h"
 #include "SipScenarios.h"
+#include "UdpCaller.h"
 
 #include "common/TonePower.h"
 #include "platform/telephony/LineAudio.h"
@@ -243,6 +244,19 @@ TEST_F(SipLine, OneProcessHoldsTheLine) {
     EXPECT_EQ(tapi->LineClose(), LineResult::Success);
     // Closed, the line can be opened again at once, on the same port.
     EXPECT_EQ(second.LineOpen(6, 6), LineResult::Success);
+}
+
+TEST_F(SipLine, ClosedWhileItsAnswerAwaitsTheAckTheLineLetsGoOfItsPort) {
+    open();
+    zolt::test::UdpCaller caller;
+    ASSERT_TRUE(caller.bind());
+    QObject::connect(tapi.get(), &Tapi::Ring, tapi.get(), [&](long) { tapi->LineAnswer(); });
+    caller.send(caller.invite(config.listenPort, caller.offer()));
+    // Answered, and never acknowledged: the session still resends its 200.
+    ASSERT_FALSE(caller.waitResponse(200, 20s).isEmpty()) << trace().toStdString();
+    EXPECT_EQ(tapi->LineClose(), LineResult::Success);
+    QUdpSocket next;
+    EXPECT_TRUE(next.bind(QHostAddress::LocalHost, config.listenPort)) << next.errorString().toStdString();
 }
 
 TEST_F(SipLine, APortInUseFailsTheOpenAndReleasesTheLock) {
