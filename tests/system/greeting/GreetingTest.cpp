@@ -12,7 +12,21 @@ using namespace std::chrono_literals;
 namespace zolt::test {
 namespace {
 
-using Greeting = GreetingSystemTest;
+class Greeting : public GreetingSystemTest {
+protected:
+    // One call in which the caller talks a 4-second tone from the answer on;
+    // what the line played is captured into capture. The caller's run and
+    // the system journal's lines of the call go into caller and journal.
+    void talkingCall(const QString& capture, std::unique_ptr<LinesimRun>& caller, QByteArray& journal) {
+        forget();
+        const QByteArray before = sysJournal();
+        caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(4.0),
+                          "--hangup-ms", "4000", "--capture", capture});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle());
+        journal = sysJournal().mid(before.size());
+    }
+};
 
 TEST_F(Greeting, TheCallerHearsTheDefaultGreetingThenTheBeep) {
     setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("1"));
@@ -69,15 +83,11 @@ TEST_F(Greeting, WhatTheGreetingSettingsPlay) {
         SCOPED_TRACE(c.name);
         setAnswering(QStringLiteral("CmbGreetsMessages"), QString::fromLatin1(c.greeting));
         setAnswering(QStringLiteral("cmdRecordMessage"), QString::fromLatin1(c.recordMessage));
-        forget();
-        const QByteArray before = sysJournal();
         const QString capture = home.file(QStringLiteral("heard-%1.wav").arg(calls));
-        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(4.0),
-                               "--hangup-ms", "4000", "--capture", capture});
-        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
-        ASSERT_TRUE(waitIdle());
+        std::unique_ptr<LinesimRun> caller;
+        QByteArray journal;
+        ASSERT_NO_FATAL_FAILURE(talkingCall(capture, caller, journal));
         ++calls;
-        const QByteArray journal = sysJournal().mid(before.size());
         EXPECT_TRUE(journal.contains("PlayToLine:Wave1.StartPlayACM:" + home.file(c.playedPath).toUtf8() +
                                      "->" + c.playResult))
             << journal.constData();
@@ -147,17 +157,13 @@ TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
                 ASSERT_TRUE(QDir().mkpath(path));
         }
         setAnswering(QStringLiteral("CmbGreetsMessages"), QString::fromLatin1(f.greeting));
-        forget();
-        const QByteArray before = sysJournal();
         const QString capture = home.file(QStringLiteral("fault-%1.wav").arg(calls));
-        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(4.0),
-                               "--hangup-ms", "4000", "--capture", capture});
-        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
-        ASSERT_TRUE(waitIdle());
+        std::unique_ptr<LinesimRun> caller;
+        QByteArray journal;
+        ASSERT_NO_FATAL_FAILURE(talkingCall(capture, caller, journal));
         ++calls;
 
         // The failure stays in the journal, and the owner is told of it.
-        const QByteArray journal = sysJournal().mid(before.size());
         const QString failed = home.file(QString::fromLatin1(f.failedAt));
         EXPECT_TRUE(journal.contains("PlayToLine:Wave1.StartPlayACM:" + failed.toUtf8() + "->"))
             << journal.constData();
