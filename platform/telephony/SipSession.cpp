@@ -92,7 +92,8 @@ long SipSession::dial(const QString& number) {
         return LineResult::InvalidArgument;
     call_ = nextDial_++;
     state_ = State::Dialing;
-    agent_->dial(call_, uri);
+    // Queued before the SIP thread gets the dial: a refusal it reports at
+    // once then still arrives after the line has said it dials.
     QMetaObject::invokeMethod(
         this,
         [this, call = call_] {
@@ -100,6 +101,7 @@ long SipSession::dial(const QString& number) {
                 emit dialing();
         },
         Qt::QueuedConnection);
+    agent_->dial(call_, uri);
     return LineResult::Success;
 }
 
