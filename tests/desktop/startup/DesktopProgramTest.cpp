@@ -266,6 +266,10 @@ TEST_F(DesktopProgramTest, UnloadAppDuringTheStartIsTakenOrSaysItWasNot) {
         ASSERT_TRUE(quit.waitForFinished(60000));
         taken = quit.exitCode() == 0;
         refused += taken ? 0 : 1;
+        // Asked again in steps, so that the askers, each a desktop program
+        // of their own, do not starve the one that starts.
+        if (!taken)
+            zolt::test::spin(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(taken) << "refused " << refused << " times; the starting desktop "
                        << (starting.state() == QProcess::Running ? "runs" : "ended") << ": "
