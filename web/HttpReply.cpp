@@ -92,9 +92,10 @@ HttpReply tooManySignInsReply(qint64 waitMs, bool overall, const QString& appTit
     reply.status = 429;
     const QString seconds = QString::number((waitMs + 999) / 1000);
     reply.extraHeaders = "Retry-After: " + seconds.toLatin1() + "\r\n";
-    const QString why = overall ? QStringLiteral("Too many failed sign-ins from many addresses: an address "
-                                                 "not signed in from before must wait")
-                                : QStringLiteral("Too many failed sign-ins from this address");
+    const QString why = overall
+                            ? QStringLiteral("Too many failed sign-ins from many addresses, so an address "
+                                             "not signed in from before must wait")
+                            : QStringLiteral("Too many failed sign-ins from this address");
     const QString page =
         TopPage() + titleBar(QStringLiteral("Sign-in"), QString(), escapeHtml(nowText())) +
         QStringLiteral("<p><font face=\"Arial\">") + why + QStringLiteral(": try again in ") + seconds +
