@@ -1,6 +1,7 @@
 #include "web/HttpReply.h"
 
 #include "web/HttpAuth.h"
+#include "web/PageFrame.h"
 
 #include <QFileInfo>
 
@@ -86,11 +87,22 @@ HttpReply foreignHostReply() {
     return reply;
 }
 
-HttpReply tooManySignInsReply(qint64 waitMs) {
-    HttpReply reply = errorReply(429);
-    const QByteArray seconds = QByteArray::number((waitMs + 999) / 1000);
-    reply.extraHeaders = "Retry-After: " + seconds + "\r\n";
-    reply.body.append("Too many failed sign-ins from this address: try again in " + seconds + " s.\r\n");
+HttpReply tooManySignInsReply(qint64 waitMs, bool overall, const QString& appTitle) {
+    HttpReply reply;
+    reply.status = 429;
+    const QString seconds = QString::number((waitMs + 999) / 1000);
+    reply.extraHeaders = "Retry-After: " + seconds.toLatin1() + "\r\n";
+    const QString why = overall
+                            ? QStringLiteral("Too many failed sign-ins from many addresses, so an address "
+                                             "not signed in from before must wait")
+                            : QStringLiteral("Too many failed sign-ins from this address");
+    const QString page =
+        TopPage() + titleBar(QStringLiteral("Sign-in"), QString(), escapeHtml(nowText())) +
+        QStringLiteral("<p><font face=\"Arial\">") + why + QStringLiteral(": try again in ") + seconds +
+        QStringLiteral(" s.</font></p>\r\n<p><font face=\"Arial\"><a href=\"/\">Back to the start "
+                       "page</a></font></p>") +
+        BottomPage(appTitle);
+    reply.body = {page.toUtf8()};
     return reply;
 }
 

@@ -37,8 +37,7 @@ QByteArray headerBlock(const HttpReply& reply, qint64 length);
 // The 401 reply of Basic authentication (its body is 118 bytes).
 HttpReply AccessDenied();
 
-// Short replies for refused requests: 400, 403, 404, 408, 413, 429, 500, 501,
-// 503.
+// Short replies for refused requests: 400, 403, 404, 408, 413, 500, 501, 503.
 HttpReply errorReply(int status);
 
 // The refusal of a request whose Host header names another machine, while no
@@ -46,8 +45,10 @@ HttpReply errorReply(int status);
 HttpReply foreignHostReply();
 
 // The 429 reply to an address that must wait waitMs before it may try to
-// sign in again, with Retry-After in whole seconds.
-HttpReply tooManySignInsReply(qint64 waitMs);
+// sign in again: a short page in the pages' frame that tells the wait (its
+// own, or the one shared by addresses not signed in from before when
+// overall) and links to the start page, with Retry-After in whole seconds.
+HttpReply tooManySignInsReply(qint64 waitMs, bool overall, const QString& appTitle);
 
 // The Content-Type of a file by its extension.
 QByteArray contentTypeFor(const QString& fileName);

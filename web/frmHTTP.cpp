@@ -129,6 +129,8 @@ frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
                               "taken"),
                mdlLog::WriteWWWLog),
       throttled_(QStringLiteral("asked to wait: too many failed sign-ins from it"), mdlLog::WriteWWWLog),
+      throttledAll_(QStringLiteral("asked to wait: too many failed sign-ins from all addresses together"),
+                    mdlLog::WriteWWWLog),
       router_(hub), idleMs_(idleTimeFromEnvironment()) {
     Form_Load();
 }
@@ -502,12 +504,17 @@ void frmHTTP::route(int index) {
     }
     if (hub_.RCWWWProtect == 1) {
         // An address that guessed wrong too often is not even checked until
-        // its wait is over, whatever it sends.
+        // its wait is over, whatever it sends. Its requests meanwhile are
+        // counted in the notice's minute line, not journalled one by one.
         const qint64 now = clock_.elapsed();
-        if (const qint64 wait = signIns_.waitFor(slot.peer, now); wait > 0) {
-            throttled_.note(slot.peerText, now);
+        if (const auto wait = signIns_.waitFor(slot.peer, now); wait.ms > 0) {
+            if (wait.overall)
+                throttledAll_.note(QStringLiteral("Addresses not signed in from before"), now);
+            else
+                throttled_.note(slot.peerText, now);
             startSweep();
-            startReply(index, tooManySignInsReply(wait));
+            startReply(index, tooManySignInsReply(wait.ms, wait.overall, service::globals().gsAppTitle),
+                       false);
             return;
         }
     }
@@ -520,6 +527,8 @@ void frmHTTP::route(int index) {
         startReply(index, AccessDenied());
         return;
     }
+    if (hub_.RCWWWProtect == 1)
+        signIns_.signedIn(slot.peer, clock_.elapsed());
     slot.phase = Phase::Waiting;
     slot.deadline = clock_.elapsed() + idleMs_;
     router_.handle(*request, [this, index, generation = slot.generation](HttpReply reply) {
@@ -569,7 +578,7 @@ void frmHTTP::journalResult(const Slot& slot, const QString& result) {
                         QLatin1String("\" ") % result);
 }
 
-void frmHTTP::startReply(int index, HttpReply reply) {
+void frmHTTP::startReply(int index, HttpReply reply, bool journal) {
     Slot& slot = sender[size_t(index)];
     if (slot.requestLine.isEmpty())
         slot.requestLine = journalRequestLine(slot.request);
@@ -578,7 +587,7 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     if (!reply.filePath.isEmpty()) {
         auto file = ServedFile::open(reply.filePath, appFolder_);
         if (!file) {
-            startReply(index, errorReply(404));
+            startReply(index, errorReply(404), journal);
             return;
         }
         length = file->size();
@@ -590,7 +599,8 @@ void frmHTTP::startReply(int index, HttpReply reply) {
         slot.sendSize = reply.keptLength;
         slot.kept = std::move(reply.kept);
     }
-    journalResult(slot, QString::number(reply.status));
+    if (journal)
+        journalResult(slot, QString::number(reply.status));
     slot.request = QByteArray();
     slot.pieces = std::move(reply.body);
     slot.pieces.prepend(header(reply, length));
@@ -743,8 +753,10 @@ void frmHTTP::sweep_Timeout() {
     refused_.flush(now);
     gaveWay_.flush(now);
     throttled_.flush(now);
+    throttledAll_.flush(now);
     signIns_.forgetQuiet(now);
-    bool busy = refused_.holding() || gaveWay_.holding() || throttled_.holding() || signIns_.holding();
+    bool busy = refused_.holding() || gaveWay_.holding() || throttled_.holding() || throttledAll_.holding() ||
+                signIns_.holding();
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = sender[size_t(i)];
         if (slot.SlotFree)

@@ -47,9 +47,11 @@ namespace zolt::web {
 // has made least progress for the time it has held its slot. So slow clients
 // cannot shut an ordinary request out, whatever their addresses, nor cut off
 // a download in progress. With a password, an address that fails to sign in
-// too often must wait before its next try (SignInThrottle), answered 429.
-// Refusals, connections that gave way and addresses made to wait are
-// journalled once per address and then counted (PeerNotices).
+// too often must wait before its next try, and so do all addresses the owner
+// has not signed in from while many fail together (SignInThrottle), answered
+// 429. Refusals, connections that gave way and addresses made to wait are
+// journalled once per address (or once for all held together) and then
+// counted (PeerNotices); the 429s are in that count, not lines of their own.
 class frmHTTP : public QObject {
     Q_OBJECT
 public:
@@ -121,7 +123,8 @@ private:
     // its side, or the socket failed (errno tells).
     enum class Incoming { Waiting, Ended, Failed };
     Incoming dropIncoming(int index);
-    void startReply(int index, HttpReply reply);
+    // journal: false for a reply that a notice counts instead of a line.
+    void startReply(int index, HttpReply reply, bool journal = true);
     QByteArray header(const HttpReply& reply, qint64 length);
     void pump(int index);
     void endReply(int index);
@@ -148,6 +151,7 @@ private:
     PeerNotices refused_;
     PeerNotices gaveWay_;
     PeerNotices throttled_;
+    PeerNotices throttledAll_;
     SignInThrottle signIns_;
     RequestHandler router_;
     OwnHostNames ownNames_;

@@ -155,8 +155,15 @@ TEST(WebAuth, GuessingThePasswordMakesThatAddressWaitLongerAndLonger) {
         EXPECT_EQ(r.statusLine, "HTTP/1.0 429 Too Many Requests");
         EXPECT_GE(retryAfter(r), 1) << i;
         EXPECT_LE(retryAfter(r), 60) << i;
-        EXPECT_TRUE(r.body.contains("try again in")) << r.body.constData();
         EXPECT_FALSE(r.body.contains("Calls List"));
+        // A short page of the pages' own, with the wait and the way back.
+        EXPECT_TRUE(r.headers.value("content-type").startsWith("text/html"));
+        EXPECT_TRUE(r.body.startsWith("<html>")) << r.body.constData();
+        EXPECT_TRUE(r.body.endsWith("</html>"));
+        EXPECT_TRUE(r.body.contains("Too many failed sign-ins from this address: try again in " +
+                                    r.headers.value("retry-after") + " s."))
+            << r.body.constData();
+        EXPECT_TRUE(r.body.contains("<a href=\"/\">")) << r.body.constData();
     }
     // Each check past the fifth took a whole wait, which doubles: a handful
     // at most went in during those hundred quick tries.
