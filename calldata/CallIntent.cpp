@@ -116,6 +116,10 @@ QString refusal(const CallChange& change, const QString& folder) {
         return QStringLiteral("names a destination outside the installation folder: ") + change.dest;
     if (oneFolder(*source, *dest))
         return QStringLiteral("moves calls into the folder they are in");
+    // The program writes one down only once the destination is open; the
+    // folder went since, so nothing can be completed there.
+    if (!QFileInfo(*dest).isDir())
+        return QStringLiteral("names a destination folder that does not exist: ") + change.dest;
     return QString();
 }
 
@@ -156,7 +160,17 @@ bool recover(const QString& path, const QString& folder) {
         setAside(path, QStringLiteral("is ") + whatItIs(named.st_mode) + QStringLiteral(", not an intent"));
         return false;
     }
-    const UniqueFd fd(::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    UniqueFd fd(::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    // One the program may only read (restored by another user, say) is
+    // completed all the same: its lock and its removal need no more.
+    if (!fd.valid() && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))
+        fd = UniqueFd(::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (const int code = errno; !fd.valid() && (code == EACCES || code == EPERM)) {
+        // Skipped, it would block every later change of the folder.
+        setAside(path, QStringLiteral("cannot be read (") + QString::fromLocal8Bit(std::strerror(code)) +
+                           QLatin1Char(')'));
+        return false;
+    }
     struct stat open {};
     if (!fd.valid() || ::fstat(fd.get(), &open) != 0 || !S_ISREG(open.st_mode) || !tryLock(fd.get()) ||
         ::lstat(native.constData(), &named) != 0 || open.st_ino != named.st_ino ||

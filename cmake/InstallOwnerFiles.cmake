@@ -3,7 +3,9 @@
 # ever replacing the owner's own. A file is installed where none is there yet,
 # or where the one there is still the very file installed last time; the file
 # as shipped is also kept under Shipped/, which is how the next install tells
-# the two apart, and where the programs find the shipped original.
+# the two apart, and where the programs find the shipped original. A file
+# shipped before (its copy is under Shipped/) that is gone was removed by the
+# owner: it stays removed.
 #
 # In: ZOLT_OWNER_SOURCES and ZOLT_OWNER_NAMES, lists of the same length: each
 # shipped file and its path below the installation folder.
@@ -28,7 +30,9 @@ if(_count GREATER 0)
     set(_shipped "${_root}/Shipped/${_name}")
     set(_take FALSE)
     if(NOT EXISTS "${_target}")
-      set(_take TRUE)
+      if(NOT EXISTS "${_shipped}")
+        set(_take TRUE)
+      endif()
     elseif(EXISTS "${_shipped}")
       file(SHA256 "${_target}" _now)
       file(SHA256 "${_shipped}" _before)
@@ -42,6 +46,8 @@ if(_count GREATER 0)
     if(_take)
       message(STATUS "Installing: ${_target}")
       file(COPY_FILE "${_source}" "${_target}" ONLY_IF_DIFFERENT)
+    elseif(NOT EXISTS "${_target}")
+      message(STATUS "Left out (removed by the owner): ${_target}")
     else()
       message(STATUS "Kept (the owner's): ${_target}")
     endif()

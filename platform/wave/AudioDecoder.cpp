@@ -38,6 +38,10 @@ int AudioDecoder::open(const QString& path, int outRate, int outChannels,
         sf_close(file);
         return result::kBadFile;
     }
+    if (info.samplerate < kLowestRate || info.samplerate > kHighestRate) {
+        sf_close(file);
+        return result::kRateOutOfRange;
+    }
     if (outRate <= 0)
         outRate = info.samplerate;
     if (outChannels <= 0)

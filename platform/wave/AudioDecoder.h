@@ -20,7 +20,7 @@ public:
     // outRate and outChannels of 0 keep the file's own.
     // A result code of WaveResult.h: kFileNotFound, kBadFile,
     // kUnsupportedFormat (a wave file without a decoder here),
-    // kResampleFailed.
+    // kRateOutOfRange, kResampleFailed.
     static int open(const QString& path, int outRate, int outChannels,
                     std::unique_ptr<AudioDecoder>& decoder);
     ~AudioDecoder();

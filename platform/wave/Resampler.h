@@ -8,6 +8,10 @@ struct soxr;
 
 namespace zolt::wave {
 
+// The sample rates a file may have to be played: what the converter takes.
+inline constexpr int kLowestRate = 4000;
+inline constexpr int kHighestRate = 192000;
+
 // A streaming rate converter for interleaved float samples (libsoxr). Equal
 // rates pass the samples through untouched.
 class Resampler {

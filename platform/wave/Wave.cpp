@@ -64,13 +64,14 @@ int Wave::Play(const QString& file, int device, int /*bufferSize*/) {
     return startPlayback(file, device);
 }
 
-int Wave::StartPlayACM(const QString& file, const WaveFormatRecord& format, int device, int /*bufferSize*/) {
+int Wave::StartPlayACM(const QString& file, const WaveFormatRecord& format, int device, int /*bufferSize*/,
+                       long longestSeconds) {
     if (isLineDevice(device) && !isLinePcm(format))
         return result::kBadFormat;
-    return startPlayback(file, device);
+    return startPlayback(file, device, longestSeconds);
 }
 
-int Wave::startPlayback(const QString& file, int device) {
+int Wave::startPlayback(const QString& file, int device, long longestSeconds) {
     if (output_)
         return result::kBusy;
     const bool line = isLineDevice(device);
@@ -78,6 +79,9 @@ int Wave::startPlayback(const QString& file, int device) {
     int code = AudioDecoder::open(file, line ? telephony::kLineSampleRate : 0, line ? 1 : 0, decoder);
     if (code != result::kOk)
         return code;
+    // What the file's header says it holds, as it would play.
+    if (longestSeconds > 0 && decoder->sourceFrames() > qint64(longestSeconds) * decoder->sourceRate())
+        return result::kTooLong;
 
     std::unique_ptr<PlaybackOutput> output;
     if (line) {

@@ -45,8 +45,11 @@ public:
     // accepted for the callers' sake: pacing belongs to the line and device.
     int Play(const QString& file, int device, int bufferSize = 0);
     // Plays a file converted to format (8 kHz mono 16-bit PCM for a line;
-    // a sound device takes the file in the device's own format).
-    int StartPlayACM(const QString& file, const WaveFormatRecord& format, int device, int bufferSize);
+    // a sound device takes the file in the device's own format). A file
+    // that plays longer than longestSeconds (0: no bound) is refused with
+    // kTooLong.
+    int StartPlayACM(const QString& file, const WaveFormatRecord& format, int device, int bufferSize,
+                     long longestSeconds = 0);
     bool IsPlaying() const;
     void StopPlay();
     void Pause();
@@ -132,7 +135,7 @@ signals:
     void RecordEnded(int code);
 
 private:
-    int startPlayback(const QString& file, int device);
+    int startPlayback(const QString& file, int device, long longestSeconds = 0);
     void playbackFinished(int code);
     void deliverPlayEnded();
     int startRecording(int device, const QString& file, const WaveFormatRecord& destination, bool overwrite);

@@ -42,6 +42,10 @@ QString ErrorText(int code) {
         return QStringLiteral("The audio cannot be converted to the device's rate.");
     case result::kClosed:
         return QStringLiteral("The wave device was closed.");
+    case result::kRateOutOfRange:
+        return QStringLiteral("The wave file's sample rate is outside 4 to 192 kHz.");
+    case result::kTooLong:
+        return QStringLiteral("The wave file plays longer than allowed here.");
     default:
         return QStringLiteral("Unknown wave error %1.").arg(code);
     }

@@ -39,6 +39,11 @@ inline constexpr int kRecordedAsPcm = 14;
 inline constexpr int kResampleFailed = 15;
 // The control was closed (Close) while it played or recorded.
 inline constexpr int kClosed = 16;
+// The file's sample rate is outside what a converter takes (kLowestRate to
+// kHighestRate of Resampler.h): a header claiming 1 Hz would play for hours.
+inline constexpr int kRateOutOfRange = 17;
+// The file plays longer than the caller allows.
+inline constexpr int kTooLong = 18;
 } // namespace result
 
 // True for a result after which the recording runs (kOk and kRecordedAsPcm).

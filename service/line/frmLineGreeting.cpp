@@ -27,6 +27,9 @@ const QString kShippedGreeting = QStringLiteral("/Shipped/Greets/Default.wav");
 
 // Tenths of a second in which a whole-call recording listens for touch tones.
 constexpr long kToneWindowTicks = 30;
+// A greeting (or beep) that would play longer keeps callers from the beep
+// for good: it counts as one that cannot be played.
+constexpr long kLongestGreetingSeconds = 10 * 60;
 
 // The greeting named in the settings or by a contact. Letter case does not
 // matter, and a name that would leave the Greets folder names nothing there,
@@ -166,7 +169,7 @@ int frmLine::PlayToLine(const QString& sFile) {
 int frmLine::startLinePlay(const QString& sFile) {
     const int code = Wave1.StartPlayACM(sFile, mdlWaveFormats::table().gwfPCM,
                                         int(Tapi1.GetID(telephony::LineIdClass::WaveOut)),
-                                        mdlWaveFormats::playToLineBufferSize());
+                                        mdlWaveFormats::playToLineBufferSize(), kLongestGreetingSeconds);
     mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code,
                         QStringLiteral("PlayToLine:Wave1.StartPlayACM:") + sFile);
     return code;

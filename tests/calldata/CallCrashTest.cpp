@@ -15,7 +15,10 @@
 
 #include <functional>
 
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace zolt;
@@ -266,8 +269,60 @@ std::vector<Planted> planted() {
              home.write(folderOf(kDay) + QStringLiteral("/.Data.intent/inside"), "x");
          },
          kStore, lastBefore, "is a folder, not an intent", kDay},
+        {"a move into a folder removed since",
+         [](const TempInstall& home) {
+             plantIntent(home, kDay,
+                         changeOf(home, Kind::Move, kDay, {2}, {kBob}, QStringLiteral("\\Data\\Gone\\")));
+         },
+         kStore, lastBefore, "names a destination folder that does not exist: \\Data\\Gone\\", kDay},
     };
 }
+
+// The program as it runs when the intent belongs to another user: root
+// loses what lets it open any file (this thread only, until the end of
+// the scope).
+class WithoutFileOverride {
+public:
+    WithoutFileOverride() {
+        if (::geteuid() != 0)
+            return;
+        if (::syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        dropped_ = ::syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~WithoutFileOverride() {
+        if (dropped_)
+            ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+    // Whether a file's mode now keeps this program out of it.
+    static bool modesHold(const QString& folder) {
+        const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/mode-probe"));
+        const int made = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0);
+        if (made < 0)
+            return false;
+        ::close(made);
+        const int opened = ::open(probe.constData(), O_RDONLY);
+        if (opened >= 0)
+            ::close(opened);
+        ::unlink(probe.constData());
+        return opened < 0;
+    }
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool dropped_ = false;
+};
+
+struct ForeignIntent {
+    Planted planted;
+    mode_t mode; // of the intent the plant leaves
+};
 
 void CallCrashTest::expectRecovered(const Planted& c) {
     EXPECT_EQ(mdlCalls::RecoverCallChanges(), c.refused ? 0 : 1);
@@ -314,6 +369,48 @@ TEST_F(CallCrashTest, AnIntentTheProgramCouldNeverHaveWrittenIsRefusedOnce) {
         writeStore(*home_);
         c.plant(*home_);
         expectRecovered(c);
+    }
+}
+
+// An intent the program may read but not write (a restore made by another
+// user) is completed; one it may not even read is refused once and set
+// aside, so that later changes of its folder are written down again.
+TEST_F(CallCrashTest, AnIntentTheProgramMayNotWriteIsCompletedOrSetAside) {
+    using Kind = mdlCalls::CallChange::Kind;
+    const ForeignIntent cases[] = {
+        {{"read-only, the move cut short after the calls reached the destination",
+          [](const TempInstall& home) {
+              ASSERT_TRUE(runCallMover(home.path(),
+                                       {QStringLiteral("move"), kDay, QStringLiteral("1,3"), kSaved},
+                                       QStringLiteral("dest-appended")));
+          },
+          {{kDay, {{"Bob"}, 1}}, {kSaved, {{"Old", "Cid", "Ann", "Cid"}, 3}}, *kStore.find(kRecycle)},
+          {QStringLiteral("1:") + kSaved, QStringLiteral("1:") + kDay},
+          nullptr,
+          QString()},
+         0444},
+        {{"unreadable",
+          [](const TempInstall& home) {
+              plantIntent(home, kDay, changeOf(home, Kind::Delete, kDay, {2}, {kBob}, QString()));
+          },
+          kStore,
+          {QStringLiteral("3:") + kDay, QStringLiteral("1:") + kSaved, QStringLiteral("2:") + kDay,
+           QStringLiteral("1:") + kDay},
+          "cannot be read (Permission denied): refused",
+          kDay},
+         0000},
+    };
+    for (const ForeignIntent& c : cases) {
+        SCOPED_TRACE(c.planted.name);
+        home_.reset();
+        home_ = std::make_unique<TempInstall>();
+        writeStore(*home_);
+        c.planted.plant(*home_);
+        ASSERT_EQ(::chmod(QFile::encodeName(intentFile(*home_, kDay)).constData(), c.mode), 0);
+        const WithoutFileOverride asAnotherUser;
+        if (!WithoutFileOverride::modesHold(home_->path()))
+            GTEST_SKIP() << "file modes do not keep this program out here";
+        expectRecovered(c.planted);
     }
 }
 

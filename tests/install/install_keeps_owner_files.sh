@@ -32,6 +32,8 @@ printf 'my page marker' >"$dir/WWW/.keep"
 printf '<html>mine</html>' >"$dir/WWW/index.htm"
 printf 'ATZ\r\n' >"$dir/AT_Commands_Scenario.txt"
 printf 'a call' >"$dir/Data/Log/.keep"
+# A shipped event sound the owner did without.
+rm "$dir/Sound/Ring.wav"
 # A file the owner never touched, as an older version shipped it.
 printf 'older chime' >"$dir/Sound/Chime.wav"
 mkdir -p "$dir/Shipped/Sound"
@@ -58,6 +60,14 @@ same "$dir/Help/index.htm" "$source/resources/Help/index.htm" "a help page is re
 same "$dir/InitialSettings.json" "$source/resources/InitialSettings.json" "the initial settings are replaced"
 same "$dir/Shipped/Greets/Default.wav" "$source/resources/Greets/Default.wav" \
   "the shipped greeting stays where the programs find it"
+[ ! -e "$dir/Sound/Ring.wav" ] || fail "a shipped file the owner removed stays removed"
+same "$dir/Shipped/Sound/Ring.wav" "$stage/Sound/Ring.wav" "the removed file's shipped copy is kept"
+
+# A file the installation before did not ship (no copy under Shipped/) arrives.
+rm "$dir/Shipped/Sound/Ring.wav"
+cmake --install "$build" --prefix "$dir" >/dev/null
+same "$dir/Sound/Ring.wav" "$stage/Sound/Ring.wav" "a newly shipped file is installed"
+holds "$dir/Sound/Bell.wav" 'my bell' "an own event sound is still kept"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok"

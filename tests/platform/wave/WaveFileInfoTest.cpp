@@ -136,7 +136,7 @@ TEST(SecondsToText, HoursMinutesSeconds) {
 
 TEST(ErrorText, EveryCodeHasItsOwnText) {
     QStringList seen;
-    for (int code = result::kOk; code <= result::kClosed; ++code) {
+    for (int code = result::kOk; code <= result::kTooLong; ++code) {
         const QString text = Wave::ErrorText(code);
         EXPECT_FALSE(seen.contains(text)) << code;
         seen << text;

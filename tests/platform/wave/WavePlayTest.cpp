@@ -184,9 +184,30 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedPlay{"text", QByteArray("RING\r\nNMBR = 5551234\r\n"), kOutId, true, result::kBadFile},
         RefusedPlay{"truespeech", rawWave(34, 1, 8000, 1067, 32, 1, QByteArray(2134, '\x11')), kOutId, true,
                     result::kUnsupportedFormat},
+        // 2.4 KB that would play for 20 minutes.
+        RefusedPlay{"one_hertz", rawWave(1, 1, 1, 2, 2, 16, QByteArray(2400, '\0')), kOutId, true,
+                    result::kRateOutOfRange},
+        RefusedPlay{"above_192_kHz", rawWave(1, 1, 192001, 384002, 2, 16, QByteArray(2400, '\0')), kOutId,
+                    true, result::kRateOutOfRange},
         RefusedPlay{"no_line", QByteArray(), telephony::kLineWaveDeviceBase + 9, true, result::kNoLine},
         RefusedPlay{"line_takes_pcm_only", QByteArray(), kOutId, false, result::kBadFormat}),
     [](const testing::TestParamInfo<RefusedPlay>& testCase) { return std::string(testCase.param.name); });
+
+// The rates at the ends of the range play; a bound on the length refuses
+// only what plays longer.
+TEST_F(LinePlay, TheLengthBoundRefusesOnlyALongerFile) {
+    const QString lowest = makeFile("low.wav", 4000, 1, 2.0);
+    const QString highest = makeFile("high.wav", 192000, 1, 0.1);
+    EXPECT_EQ(wave.StartPlayACM(lowest, mdlWaveFormats::table().gwfPCM, kOutId, 800, 1), result::kTooLong);
+    EXPECT_FALSE(wave.IsPlaying());
+    QSignalSpy ended(&wave, &Wave::PlayEnded);
+    for (const QString& path : {lowest, highest}) {
+        ASSERT_EQ(wave.StartPlayACM(path, mdlWaveFormats::table().gwfPCM, kOutId, 800, 2), result::kOk);
+        ASSERT_TRUE(waitForEnd(ended));
+        ended.clear();
+    }
+    EXPECT_NEAR(static_cast<double>(line.played.size()), 16800.0, 4.0);
+}
 
 TEST_F(LinePlay, TornFilePlaysWhatIsThereAndEndsOnce) {
     const QString path = dir.filePath(QStringLiteral("torn.wav"));

@@ -116,23 +116,64 @@ struct GreetingFault {
     const char* failedAt; // the greeting journalled as failing, below the installation folder
     bool defaultHeard;    // else the beep alone
     bool shippedCopy;     // the installation keeps the greeting it shipped with under Shipped/
+    // Makes the file instead of contents, when set.
+    void (*make)(const QString& path);
 };
+
+// A 16-bit mono wave file whose header claims rate and dataBytes; the data
+// is silence, and only as much of it is written as written says.
+void writeClaimingWave(const QString& path, quint32 rate, quint32 dataBytes, qint64 written) {
+    QByteArray header;
+    const auto le32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header.append(char((v >> (8 * i)) & 0xff));
+    };
+    const auto le16 = [&](quint16 v) {
+        header.append(char(v & 0xff));
+        header.append(char(v >> 8));
+    };
+    header += "RIFF";
+    le32(36 + dataBytes);
+    header += "WAVEfmt ";
+    le32(16);
+    le16(1);
+    le16(1);
+    le32(rate);
+    le32(rate * 2);
+    le16(2);
+    le16(16);
+    header += "data";
+    le32(dataBytes);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(header), header.size());
+    // The rest without writing it: a sparse file.
+    ASSERT_TRUE(file.resize(header.size() + written));
+}
 
 // A greeting that cannot be played costs no message: the shipped default
 // greeting stands in, else the beep alone, and the owner hears of it.
 TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
     const GreetingFault faults[] = {
-        {"missing", "Nothing", "", "", "Greets/Nothing.wav", true, false},
-        {"empty name", "", "", "", "Greets/.wav", true, false},
+        {"missing", "Nothing", "", "", "Greets/Nothing.wav", true, false, nullptr},
+        {"empty name", "", "", "", "Greets/.wav", true, false, nullptr},
         {"not a wave", "Notes", "Notes.wav", "Call me back, the greeting is on its way.", "Greets/Notes.wav",
-         true, false},
-        {"unreadable", "Folder", "Folder.wav", nullptr, "Greets/Folder.wav", true, false},
+         true, false, nullptr},
+        {"unreadable", "Folder", "Folder.wav", nullptr, "Greets/Folder.wav", true, false, nullptr},
         // "../Beep" would name the beep beside the Greets folder.
-        {"a name that leaves the Greets folder", "../Beep", "", "", "Greets/", true, false},
+        {"a name that leaves the Greets folder", "../Beep", "", "", "Greets/", true, false, nullptr},
         {"the default greeting itself damaged", "Default", "Default.wav", "RIFF, then no wave at all",
-         "Greets/Default.wav", false, false},
+         "Greets/Default.wav", false, false, nullptr},
         {"missing, the default damaged too, its shipped copy kept", "Gone", "Default.wav",
-         "RIFF, then no wave at all", "Greets/Gone.wav", true, true},
+         "RIFF, then no wave at all", "Greets/Gone.wav", true, true, nullptr},
+        // 2.4 KB played for 20 minutes.
+        {"a rate of 1 Hz", "Slow", "Slow.wav", "", "Greets/Slow.wav", true, false,
+         [](const QString& path) { writeClaimingWave(path, 1, 2400, 2400); }},
+        {"a rate above what the line takes", "Fast", "Fast.wav", "", "Greets/Fast.wav", true, false,
+         [](const QString& path) { writeClaimingWave(path, 400000, 2400, 2400); }},
+        // 2 GB at 8 kHz: 37 hours.
+        {"a greeting of 37 hours", "Long", "Long.wav", "", "Greets/Long.wav", true, false,
+         [](const QString& path) { writeClaimingWave(path, 8000, 0x80000000u, 0x80000000LL); }},
     };
     quickAnswering();
     // A short default greeting, told apart from the chosen one.
@@ -151,7 +192,9 @@ TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
         }
         if (*f.file) {
             const QString path = home.file(QStringLiteral("Greets/") + QString::fromLatin1(f.file));
-            if (f.contents)
+            if (f.make)
+                ASSERT_NO_FATAL_FAILURE(f.make(path));
+            else if (f.contents)
                 home.write(QStringLiteral("Greets/") + QString::fromLatin1(f.file), QByteArray(f.contents));
             else
                 ASSERT_TRUE(QDir().mkpath(path));
