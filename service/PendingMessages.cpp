@@ -269,10 +269,12 @@ bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRe
     QByteArray bytes = call.encode();
     if (!listed)
         bytes.append('U');
-    const QString app = appFolder();
     const QByteArray path = QFile::encodeName(dayFolder + pendingCallName(messageFile));
     int code = writeKept(path, bytes);
-    if (code != 0 && !noRoom(code)) {
+    if (code == 0)
+        return true;
+    const QString app = appFolder();
+    if (!noRoom(code)) {
         // The day folder takes no file (read-only, not there): the store's
         // own folder keeps the call.
         const QByteArray store =

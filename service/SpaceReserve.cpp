@@ -24,7 +24,8 @@ QByteArray reservePath(const QString& appFolder) {
 } // namespace
 
 bool keep(const QString& appFolder) {
-    const UniqueFd fd(::open(reservePath(appFolder).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const UniqueFd fd(
+        ::open(reservePath(appFolder).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;

@@ -40,12 +40,12 @@ void UnwrittenCalls::retry() {
                 continue;
             }
             PendingMessages::forget(call.dayFolder, call.messageFile);
-            mdlLog::WriteSysLog(QStringLiteral("Entered the call of ") + call.record.CallerName.text() +
-                                    QStringLiteral(" (") + call.record.CallerNumber.text() +
-                                    QStringLiteral(") on ") + call.record.CallDate.text() +
-                                    QStringLiteral(" at ") + call.record.CallTime.text() + QStringLiteral(" in ") +
-                                    call.folderKey + QStringLiteral(" now that the disk takes it"),
-                                0, QStringLiteral("UnwrittenCalls"));
+            mdlLog::WriteSysLog(
+                QStringLiteral("Entered the call of ") + call.record.CallerName.text() +
+                    QStringLiteral(" (") + call.record.CallerNumber.text() + QStringLiteral(") on ") +
+                    call.record.CallDate.text() + QStringLiteral(" at ") + call.record.CallTime.text() +
+                    QStringLiteral(" in ") + call.folderKey + QStringLiteral(" now that the disk takes it"),
+                0, QStringLiteral("UnwrittenCalls"));
         }
         calls_ = std::move(waiting);
     }

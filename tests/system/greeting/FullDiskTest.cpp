@@ -43,8 +43,8 @@ protected:
 
     // A caller who leaves a message of about two seconds.
     std::unique_ptr<LinesimRun> call(int n, int hangupMs = 3500) {
-        return linesim({"call", "--ring-ms", "300", "--from", QString::number(5550300 + n), "--name", "Ann Lee",
-                        "--say-at-answer", "--say", toneFile(hangupMs / 1000.0), "--hangup-ms",
+        return linesim({"call", "--ring-ms", "300", "--from", QString::number(5550300 + n), "--name",
+                        "Ann Lee", "--say-at-answer", "--say", toneFile(hangupMs / 1000.0), "--hangup-ms",
                         QString::number(hangupMs)});
     }
     void wholeCall(int n, int calls) {
@@ -123,7 +123,8 @@ TEST_F(FullDiskTest, CallsEndedWhileTheDiskIsFullAreEnteredOnceItHasRoom) {
 
     disk().free();
     // Tried again while the service runs: entered without a new call.
-    EXPECT_TRUE(waitUntil([&] { return listed() == firstRecords(9); }, 30s)) << lastList().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return listed() == firstRecords(9); }, 30s))
+        << lastList().join(' ').toStdString();
     wholeCall(10, 10);
     stopService();
     startCalls();
@@ -180,8 +181,7 @@ TEST_F(FullDiskTest, ACallTheDiskDidNotTakeIsEnteredAtTheNextStart) {
     disk().fill();
     ASSERT_TRUE(waitForJournal("Wave1_Record->The recording into ", 10s)) << sysJournal().constData();
     EXPECT_TRUE(withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() == 1);
-    EXPECT_TRUE(sysJournal().contains("failed: No space left on device(6)"))
-        << sysJournal().constData();
+    EXPECT_TRUE(sysJournal().contains("failed: No space left on device(6)")) << sysJournal().constData();
     ASSERT_EQ(caller->waitExit(30s), 0);
     ASSERT_TRUE(waitIdle(2, 30s));
     EXPECT_TRUE(sysJournal().contains("ErrTapi1_Idle->The call of Ann Lee (5550302) on 12/13/2026 at "))
