@@ -34,6 +34,7 @@ void UnwrittenCalls::retry() {
     if (!calls_.empty()) {
         const long limit = mdlCalls::LastListLimit();
         std::vector<Call> waiting;
+        const size_t before = calls_.size();
         for (Call& call : calls_) {
             if (!PendingMessages::enterKept(call.record, call.folderKey, call.listed, limit)) {
                 waiting.push_back(std::move(call));
@@ -48,8 +49,11 @@ void UnwrittenCalls::retry() {
                 0, QStringLiteral("UnwrittenCalls"));
         }
         calls_ = std::move(waiting);
+        if (calls_.size() < before)
+            emit entered();
     }
-    // Calls still waiting need every block the disk frees.
+    // The reserve is set aside again only once no call waits: those need
+    // every block the disk frees.
     if (calls_.empty() && SpaceReserve::isShort())
         SpaceReserve::keep(app);
 }

@@ -42,6 +42,10 @@ public:
     // Tried again at this rate while calls wait or the reserve is short.
     QTimer tmrRetry;
 
+signals:
+    // Calls were entered: lists of the recent calls are out of date.
+    void entered();
+
 private:
     void tmrRetry_Timer();
 

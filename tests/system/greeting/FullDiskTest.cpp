@@ -86,13 +86,14 @@ protected:
             found << it.next();
         return found;
     }
+    // Empty wave files in the day folder.
     QStringList emptyFiles() const {
         QStringList found;
-        QDirIterator it(home.file(kDayFolder), QDir::Files | QDir::Hidden);
+        QDirIterator it(home.file(kDayFolder), {QStringLiteral("*.wav"), QStringLiteral("*.part")},
+                        QDir::Files | QDir::Hidden);
         while (it.hasNext()) {
             it.next();
-            // Lock files are empty by nature.
-            if (it.fileInfo().size() == 0 && !it.fileName().endsWith(QStringLiteral(".lock")))
+            if (it.fileInfo().size() == 0)
                 found << it.fileName();
         }
         return found;
@@ -125,6 +126,8 @@ TEST_F(FullDiskTest, CallsEndedWhileTheDiskIsFullAreEnteredOnceItHasRoom) {
     // Tried again while the service runs: entered without a new call.
     EXPECT_TRUE(waitUntil([&] { return listed() == firstRecords(9); }, 30s))
         << lastList().join(' ').toStdString();
+    // The desktop is told to read its list again.
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_MonitorDigit", "0", "DoRefresh"}), 10s));
     wholeCall(10, 10);
     stopService();
     startCalls();
@@ -200,6 +203,34 @@ TEST_F(FullDiskTest, ACallTheDiskDidNotTakeIsEnteredAtTheNextStart) {
     EXPECT_EQ(pendingFiles(), QStringList());
     EXPECT_EQ(emptyFiles(), QStringList());
     EXPECT_EQ(sysJournal().count("RecoverMessages->Recovered the call of Ann Lee (5550302)"), 1)
+        << sysJournal().constData();
+}
+
+// A call answered when the disk is already full, the day's first: the
+// space set aside at the start keeps it pending, so it survives a crash
+// before the disk has room, and the next start enters it.
+TEST_F(FullDiskTest, ACallAnsweredOnAFullDiskIsKeptInTheSpaceSetAside) {
+    mountDisk(QStringLiteral("Data"));
+    quickAnswering();
+    toneFile(3.5);
+    startCalls();
+    disk().fill();
+    wholeCall(1, 1);
+    EXPECT_TRUE(sysJournal().contains("it is kept and entered once the disk takes it(0)"))
+        << sysJournal().constData();
+    EXPECT_EQ(pendingFiles().size(), 1);
+    EXPECT_EQ(emptyFiles(), QStringList());
+
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    disk().free();
+    forget();
+    startCalls();
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0].CallerNumber.text(), QStringLiteral("5550301"));
+    EXPECT_EQ(lastList(), QStringList{QStringLiteral("1:") + kDayKey});
+    EXPECT_EQ(pendingFiles(), QStringList());
+    EXPECT_EQ(sysJournal().count("RecoverMessages->Recovered the call of Ann Lee (5550301)"), 1)
         << sysJournal().constData();
 }
 
