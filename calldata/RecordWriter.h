@@ -16,7 +16,9 @@ struct RecordWriter {
     records::LockedFile queue;
     records::LockedFile file;
 
-    static std::optional<RecordWriter> open(const QString& path, records::LockedFile::Open how);
+    // error, when given, says why it could not be opened.
+    static std::optional<RecordWriter> open(const QString& path, records::LockedFile::Open how,
+                                            QString* error = nullptr);
 };
 
 } // namespace zolt::mdlCalls

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace zolt::mdlCalls {
 
@@ -50,27 +52,31 @@ void syncFoldersAbove(const QString& app, const QString& folder) {
 
 } // namespace
 
-std::optional<RecordWriter> RecordWriter::open(const QString& path, LockedFile::Open how) {
+std::optional<RecordWriter> RecordWriter::open(const QString& path, LockedFile::Open how, QString* error) {
     // Only a writer that may create the file leaves a lock file behind
     // in a folder that has no record file.
     if (how == LockedFile::Open::Existing && !QFileInfo(path).isFile())
         return std::nullopt;
     auto queue = LockedFile::open(records::rewriteLockPath(path), LockedFile::Open::Create,
-                                  LockedFile::Lock::Exclusive);
+                                  LockedFile::Lock::Exclusive, error);
     if (!queue)
         return std::nullopt;
-    auto file = LockedFile::open(path, how, LockedFile::Lock::Exclusive);
+    auto file = LockedFile::open(path, how, LockedFile::Lock::Exclusive, error);
     if (!file)
         return std::nullopt;
     return RecordWriter{std::move(*queue), std::move(*file)};
 }
 
-int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent, long txtlNumOfItemsInLast) {
+CallEntry EnterCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent,
+                          long txtlNumOfItemsInLast) {
+    CallEntry entry;
     const QString app = appFolder();
     const auto folder = nativePath(app, folderKey);
     const auto path = recordFilePath(app, folderKey);
-    if (!folder || !path)
-        return 0;
+    if (!folder || !path) {
+        entry.error = QStringLiteral("no call folder ") + folderKey;
+        return entry;
+    }
     // What the list names reaches the disk before the list does, whatever
     // order the file system keeps: the message, then the record, then the
     // folder entries that lead to them. A power cut can then take the end
@@ -78,37 +84,77 @@ int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent
     const bool message = hasMessageFile(rec.CallType.text());
     if (message)
         durable::syncPath(*folder + QLatin1Char('/') + MessageFileName(rec), durable::Sync::Data);
-    const auto writer = RecordWriter::open(*path, LockedFile::Open::Create);
+    const auto writer = RecordWriter::open(*path, LockedFile::Open::Create, &entry.error);
     if (!writer)
-        return 0;
+        return entry;
     const int number = records::appendRecord(writer->file, CallRecord::kSize, rec.encode());
-    // A record that may not be on disk is not listed.
-    const bool synced = number > 0 && durable::sync(writer->file.fd(), durable::Sync::Data) == 0;
-    if (synced) {
-        // The message's name in its folder; a new record file's, and the
-        // day folder's own in the folders above it, made today.
-        if (message || number == 1)
-            durable::syncPath(*folder, durable::Sync::Folder);
-        if (number == 1)
-            syncFoldersAbove(app, *folder);
+    if (number == 0) {
+        entry.error = QStringLiteral("Cannot write ") + *path + QStringLiteral(": ") +
+                      QString::fromLocal8Bit(std::strerror(errno));
+        return entry;
     }
+    entry.number = number;
+    // A record that may not be on disk is not listed.
+    if (durable::sync(writer->file.fd(), durable::Sync::Data) != 0) {
+        entry.error = QStringLiteral("Cannot sync ") + *path + QStringLiteral(": ") +
+                      QString::fromLocal8Bit(std::strerror(errno));
+        return entry;
+    }
+    // The message's name in its folder; a new record file's, and the day
+    // folder's own in the folders above it, made today.
+    if (message || number == 1)
+        durable::syncPath(*folder, durable::Sync::Folder);
+    if (number == 1)
+        syncFoldersAbove(app, *folder);
     // The record file stays locked until the list names the new record: a
     // delete in this folder, which renumbers the list under the same lock,
     // then finds the line and never lowers a number it did not count.
     // Locks are always taken record file first, then the list.
-    if (synced && !noRecent)
-        AddToLastList(number, folderKey, txtlNumOfItemsInLast);
-    return number;
+    entry.listed = noRecent || AddToLastList(number, folderKey, txtlNumOfItemsInLast, &entry.error);
+    return entry;
 }
 
-void AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast) {
+int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent, long txtlNumOfItemsInLast) {
+    return EnterCallRecord(rec, folderKey, noRecent, txtlNumOfItemsInLast).number;
+}
+
+bool AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast, QString* error) {
     const auto path = lastListPath(appFolder());
-    if (!path)
-        return;
+    if (!path) {
+        if (error)
+            *error = QStringLiteral("no recent-calls list");
+        return false;
+    }
     // The lines kept stay bytes: this runs at the end of every call.
-    records::updateTextFile(*path, [&](const QByteArray& current) {
-        return prependLastLine(current, lastLine(recordNumber, folderKey), txtlNumOfItemsInLast);
-    });
+    return records::updateTextFile(
+        *path,
+        [&](const QByteArray& current) {
+            return prependLastLine(current, lastLine(recordNumber, folderKey), txtlNumOfItemsInLast);
+        },
+        error);
+}
+
+bool LastListNames(int recordNumber, const QString& folderKey) {
+    return readLastLines().contains(lastLine(recordNumber, folderKey));
+}
+
+int FindCallRecord(const QString& folderKey, const CallRecord& call) {
+    const auto path = recordFilePath(appFolder(), folderKey);
+    if (!path)
+        return 0;
+    const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
+    const auto records = file ? records::readRecords(*file, CallRecord::kSize) : std::nullopt;
+    if (!records)
+        return 0;
+    const int count = int(records->size() / CallRecord::kSize);
+    for (int n = count; n >= 1; --n) {
+        const auto r =
+            CallRecord::decode(records->mid(qsizetype(n - 1) * CallRecord::kSize, CallRecord::kSize));
+        if (r && r->CallerName == call.CallerName && r->CallerNumber == call.CallerNumber &&
+            r->CallDate == call.CallDate && r->CallTime == call.CallTime)
+            return n;
+    }
+    return 0;
 }
 
 void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& value) {

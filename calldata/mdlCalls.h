@@ -19,15 +19,38 @@ namespace zolt::mdlCalls {
 
 using zolt::MessageFileName;
 
+// What the end of a call could write of its call.
+struct CallEntry {
+    // The new record's number; 0 when the record was not written (a failed
+    // append leaves the file as it was, cut back to its last whole record).
+    int number = 0;
+    // Its line is first in the recent-calls list, or was not to be listed.
+    bool listed = false;
+    // Why not, when something could not be written.
+    QString error;
+    bool done() const { return number > 0 && listed; }
+};
+
 // Appends rec to the folder's "Data" (the folder must exist) and, unless
 // noRecent, puts it first in the recent-calls list. txtlNumOfItemsInLast is
-// the list's limit as the last call reset read it. Returns the new record's
-// number, 0 when nothing was written.
+// the list's limit as the last call reset read it.
+CallEntry EnterCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent,
+                          long txtlNumOfItemsInLast);
+// EnterCallRecord's record number: 0 when nothing was written.
 int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent, long txtlNumOfItemsInLast);
 
 // Puts "recordNumber:folderKey" first in "\Data\Last" and keeps at most
 // txtlNumOfItemsInLast lines; a limit of 0 or less leaves the list empty.
-void AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast);
+// False, with error saying why when given, when the list could not be rewritten.
+bool AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast,
+                   QString* error = nullptr);
+
+// Whether the recent-calls list has the line naming record recordNumber of the folder.
+bool LastListNames(int recordNumber, const QString& folderKey);
+
+// The number of the folder's record that is this call (same caller, date
+// and time), 0 when the folder has none.
+int FindCallRecord(const QString& folderKey, const CallRecord& call);
 
 // Sets the read mark of an existing record; nothing else changes.
 void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& value);

@@ -22,8 +22,8 @@ void lock(int fd, int op) {
 }
 
 // The whole of bytes at the end of the file, in one write unless the system
-// takes less at a time.
-void appendAll(int fd, const QByteArray& bytes) {
+// takes less at a time; false when not all of it could be written.
+bool appendAll(int fd, const QByteArray& bytes) {
     const char* from = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -31,10 +31,15 @@ void appendAll(int fd, const QByteArray& bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
+            return false;
         from += n;
         left -= n;
     }
+    return true;
+}
+
+qsizetype lineCount(const QByteArray& lines) {
+    return lines.count('\n');
 }
 
 } // namespace
@@ -88,12 +93,40 @@ void Appender::put(Kind kind, const QDate& day, const QByteArray& line) {
 }
 
 void Appender::write(Kind kind, const QDate& day, const QByteArray& lines) {
+    qsizetype& lost = lost_[size_t(kind)];
     const int fd = fileFor(kind, day);
-    if (fd < 0)
+    if (fd < 0) {
+        lost += lineCount(lines);
         return;
+    }
     lock(fd, LOCK_EX);
-    appendAll(fd, lines);
+    // Lines that could not be written are told of before the first line that can be.
+    const QByteArray bytes = lost > 0 ? lostLine(kind, lost) + lines : lines;
+    struct stat before {};
+    const bool sized = ::fstat(fd, &before) == 0;
+    if (appendAll(fd, bytes)) {
+        lost = 0;
+    } else {
+        // A full disk takes part of a line: cut it off, so the next line
+        // starts a line of its own.
+        if (sized)
+            (void)::ftruncate(fd, before.st_size);
+        lost += lineCount(lines);
+    }
     lock(fd, LOCK_UN);
+}
+
+QByteArray Appender::lostLine(Kind kind, qsizetype lost) {
+    const QString text = lost == 1
+                             ? QStringLiteral("1 journal line could not be written")
+                             : QString::number(lost) + QStringLiteral(" journal lines could not be written");
+    const QByteArray& time = timeText(nowToTheSecond().time);
+    return kind == Kind::Sys ? sysLine(time, text, 0, QStringLiteral("Journal")) : textLine(time, text);
+}
+
+qsizetype Appender::linesLost(Kind kind) const {
+    std::lock_guard guard(mutex_);
+    return lost_[size_t(kind)];
 }
 
 const QByteArray& Appender::timeText(const QTime& time) {

@@ -22,7 +22,9 @@ namespace zolt::journal {
 // abruptly). The day's file of each kind stays open between lines; it is
 // opened afresh for a new day, and when the file its name names is no longer
 // the one held (removed, or moved aside and replaced). The journal folder is
-// never created, and a line that cannot be written is lost without a word.
+// never created. A line is written whole or not at all (a full disk's part
+// of a line is cut off again); lines that could not be written are counted,
+// and the next line that can be written follows a line saying how many.
 //
 // A writer with bursts of lines (the web server, a line per request) holds
 // them for a moment: while a hold lasts, lines are kept in order, and when
@@ -48,6 +50,8 @@ public:
     void release();
 
     const QString& appFolder() const { return appFolder_; }
+    // Lines of that kind lost since the last one written.
+    qsizetype linesLost(Kind kind) const;
 
 private:
     // The file of one kind and day as it was opened.
@@ -72,10 +76,13 @@ private:
     void write(Kind kind, const QDate& day, const QByteArray& lines);
     // The stamp of lines in that second, made once.
     const QByteArray& timeText(const QTime& time);
+    // "N journal lines could not be written", as a line of that kind.
+    QByteArray lostLine(Kind kind, qsizetype lost);
 
     QString appFolder_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::array<OpenFile, 3> open_;
+    std::array<qsizetype, 3> lost_{};
     int holds_ = 0;
     std::vector<Kept> kept_;
     QTime stampTime_;

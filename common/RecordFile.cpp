@@ -2,9 +2,11 @@
 
 #include "common/Durable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <cerrno>
@@ -100,8 +102,11 @@ bool writeFull(int fd, const char* from, qint64 size, qint64 offset) {
         const ssize_t n = ::pwrite(fd, from, size_t(size), off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
             return false;
+        }
         from += n;
         size -= n;
         offset += n;
@@ -273,7 +278,16 @@ int appendRecords(const LockedFile& file, int recordSize, const QByteArray& reco
     if (!length || recordSize <= 0 || records.isEmpty() || records.size() % recordSize != 0)
         return 0;
     const int n = recordCount(*length, recordSize) + 1;
-    return writeFull(file.fd(), records.constData(), records.size(), qint64(n - 1) * recordSize) ? n : 0;
+    const qint64 whole = qint64(n - 1) * recordSize;
+    if (writeFull(file.fd(), records.constData(), records.size(), whole))
+        return n;
+    // A full disk takes part of a record: cut back to the last whole one, so
+    // no reader meets the torn piece and the next append starts clean.
+    const int code = errno;
+    if (file.size().value_or(whole) > whole)
+        (void)::ftruncate(file.fd(), off_t(whole));
+    errno = code;
+    return 0;
 }
 
 bool readRecordBlock(const LockedFile& file, int recordSize, int first, int count, char* to) {
@@ -405,6 +419,35 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
     setError(error, QStringLiteral("Cannot replace ") + path, ok ? errno : code);
     ::unlink(temporary.constData());
     return false;
+}
+
+int removeLeftTemporaries(const QString& path) {
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    // ".NAME." and the eight hex digits createTemporary adds.
+    const QString prefix = QStringLiteral(".") + info.fileName() + QLatin1Char('.');
+    const QStringList found =
+        folder.entryList({prefix + QStringLiteral("????????")}, QDir::Files | QDir::Hidden | QDir::System);
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8}$"));
+    QStringList left;
+    for (const QString& name : found) {
+        if (hex.match(name.mid(prefix.size())).hasMatch())
+            left.append(name);
+    }
+    if (left.isEmpty())
+        return 0;
+    // Every rewrite holds this lock from before it makes its temporary until
+    // it has renamed or removed it.
+    const auto queue =
+        LockedFile::open(rewriteLockPath(path), LockedFile::Open::Create, LockedFile::Lock::Exclusive);
+    if (!queue)
+        return 0;
+    int removed = 0;
+    for (const QString& name : left) {
+        if (::unlink(QFile::encodeName(folder.filePath(name)).constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 bool renameNoReplace(const QString& from, const QString& to) {

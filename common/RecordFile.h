@@ -108,11 +108,12 @@ int recordCount(const LockedFile& file, int recordSize);
 std::optional<QByteArray> readRecord(const LockedFile& file, int recordSize, int n);
 bool writeRecord(const LockedFile& file, int recordSize, int n, const QByteArray& record);
 // Writes at count + 1, over a torn tail if there is one; the new record's
-// number, 0 when the write failed.
+// number, 0 when the write failed (errno says why). A failed append leaves
+// the file cut back to its last whole record.
 int appendRecord(const LockedFile& file, int recordSize, const QByteArray& record);
 // Writes whole records (a multiple of recordSize bytes) at count + 1 in one
 // write, over a torn tail if there is one; the first new record's number, 0
-// when the write failed.
+// when the write failed, which cuts the file back to its last whole record.
 int appendRecords(const LockedFile& file, int recordSize, const QByteArray& records);
 // size bytes from `from` to fd at offset, however the writes are cut.
 bool writeFull(int fd, const char* from, qint64 size, qint64 offset);
@@ -167,6 +168,12 @@ std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qi
 QString rewriteLockPath(const QString& path);
 bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
                     QString* error = nullptr, const std::function<void()>& afterReplace = {});
+
+// Removes the temporary files that rewrites of path left behind, killed
+// before they could rename or remove them. Taken under the rewriters' lock
+// file, so a temporary that a running rewrite is still writing is never
+// touched. The number removed.
+int removeLeftTemporaries(const QString& path);
 
 // Renames from to to, never over an entry that to already names (false then,
 // and from stays).

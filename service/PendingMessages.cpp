@@ -1,9 +1,14 @@
 #include "service/PendingMessages.h"
 
 #include "calldata/mdlCalls.h"
+#include "common/AppFolder.h"
+#include "common/DateFormats.h"
+#include "common/FolderKeys.h"
+#include "common/RecordFile.h"
 #include "platform/wave/WaveFileInfo.h"
 #include "platform/wave/WaveRepair.h"
 #include "platform/wave/WaveResult.h"
+#include "service/SpaceReserve.h"
 #include "service/mdlLog.h"
 
 #include <QDir>
@@ -30,25 +35,51 @@ QString errnoText(int code) {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-std::optional<CallRecord> readCall(const QString& path) {
+// What a pending call file holds: the record, then "U" for a call that is
+// not to be listed.
+struct KeptCall {
+    CallRecord record;
+    bool listed = true;
+};
+
+std::optional<KeptCall> readCall(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const auto call = CallRecord::decode(file.read(CallRecord::kSize + 1));
+    const QByteArray bytes = file.read(CallRecord::kSize + 2);
+    const bool unlisted = bytes.size() == CallRecord::kSize + 1 && bytes.back() == 'U';
+    if (bytes.size() != CallRecord::kSize && !unlisted)
+        return std::nullopt;
+    const auto call = CallRecord::decode(bytes.left(CallRecord::kSize));
     if (!call || !call->isValid())
         return std::nullopt;
-    return call;
+    return KeptCall{*call, !unlisted};
 }
 
-bool alreadyRecorded(const QString& dayKey, const CallRecord& call) {
-    mdlCalls::CallRecordReader reader;
-    CallRecord r;
-    for (int n = 1; reader.read(r, dayKey, n); ++n) {
-        if (r.CallerName == call.CallerName && r.CallerNumber == call.CallerNumber &&
-            r.CallDate == call.CallDate && r.CallTime == call.CallTime)
-            return true;
-    }
-    return false;
+// Writes the kept call over path in place; 0 or an errno.
+int writeKept(const QByteArray& path, const QByteArray& bytes) {
+    // Written over in place, never emptied first: a service that dies in the
+    // middle finds the call as it was kept before, or as it is kept now.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
+    int code = 0;
+    const ssize_t n = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0);
+    if (n != bytes.size())
+        code = n < 0 ? errno : ENOSPC;
+    else if (known && st.st_size > bytes.size() && ::ftruncate(fd, bytes.size()) != 0)
+        code = errno;
+    ::close(fd);
+    // A file that never held a whole call goes; one that held one keeps it.
+    if (code != 0 && (!known || st.st_size < bytes.size() - 1))
+        ::unlink(path.constData());
+    return code;
+}
+
+bool noRoom(int code) {
+    return code == ENOSPC || code == EDQUOT;
 }
 
 // Moves an unreadable recording into the Recycle folder under a free name;
@@ -77,6 +108,14 @@ public:
     explicit Recovery(const RecoveryOptions& options) : options_(options) {}
 
     int run() {
+        // A rewrite of the list killed before its rename left its temporary.
+        if (const auto last = lastListPath(options_.appFolder)) {
+            if (const int removed = records::removeLeftTemporaries(*last); removed > 0)
+                mdlLog::WriteSysLog(
+                    QString::number(removed) +
+                        QStringLiteral(" unfinished rewrites of the recent-calls list were removed"),
+                    0, kSource);
+        }
         const QString log = options_.appFolder + QStringLiteral("/Data/Log");
         static const QRegularExpression year(QStringLiteral("^\\d{4}$"));
         static const QRegularExpression twoDigits(QStringLiteral("^\\d{2}$"));
@@ -95,6 +134,22 @@ public:
                 }
             }
         }
+        // Calls kept in the store's own folder, whose day folder took no file.
+        const QString store = options_.appFolder + QStringLiteral("/Data/");
+        for (const QString& name :
+             QDir(store).entryList({QLatin1Char('*') + kPendingCall}, QDir::Files | QDir::Hidden)) {
+            if (!name.startsWith(QLatin1Char('.')) || name.size() <= 6)
+                continue;
+            const QString message = name.mid(1, name.size() - 6);
+            const auto call = readCall(store + name);
+            const QString key = call ? dayFolderKey(call->record.CallDate.text()) : QString();
+            const auto folder = key.isEmpty() ? std::nullopt : nativePath(options_.appFolder, key);
+            if (!folder) {
+                QFile::remove(store + name);
+                continue;
+            }
+            one(*folder + QLatin1Char('/'), key, message, store + name);
+        }
         return recovered_;
     }
 
@@ -109,14 +164,13 @@ private:
                 messages.insert(name.mid(1, name.size() - 6));
         }
         for (const QString& message : messages)
-            one(folder, key, message);
+            one(folder, key, message, folder + pendingCallName(message));
     }
 
-    void one(const QString& folder, const QString& key, const QString& message) {
+    void one(const QString& folder, const QString& key, const QString& message, const QString& pending) {
         const QString working = folder + workingName(message);
-        const QString pending = folder + pendingCallName(message);
         const QString final = folder + message;
-        const auto call = readCall(pending);
+        const auto kept = readCall(pending);
 
         bool unreadable = false;
         if (QFileInfo::exists(working)) {
@@ -139,7 +193,7 @@ private:
             }
         }
 
-        if (!call) {
+        if (!kept) {
             if (QFileInfo::exists(final))
                 mdlLog::WriteSysLog(QStringLiteral("A message was recovered without its call's details: ") +
                                         key + message,
@@ -148,12 +202,12 @@ private:
             return;
         }
 
-        CallRecord record = *call;
+        CallRecord record = kept->record;
         const QString type = record.CallType.text();
         // A call kept from its answer on may have ended before any recording.
-        QString kept = unreadable             ? QStringLiteral("without its message, which could not be read")
-                       : hasMessageFile(type) ? QStringLiteral("with no message long enough to keep")
-                                              : QStringLiteral("without a message");
+        QString how = unreadable             ? QStringLiteral("without its message, which could not be read")
+                      : hasMessageFile(type) ? QStringLiteral("with no message long enough to keep")
+                                             : QStringLiteral("without a message");
         if (hasMessageFile(type)) {
             wave::WaveFileInfo info;
             const long long seconds =
@@ -161,7 +215,7 @@ private:
             const long long keepAbove = type == QLatin1String("2") ? 1 : options_.keepRecordingsAbove;
             if (seconds > keepAbove) {
                 record.MsgLength = wave::SecondsToText(seconds);
-                kept = QStringLiteral("with its message of ") + record.MsgLength.text();
+                how = QStringLiteral("with its message of ") + record.MsgLength.text();
             } else {
                 record.CallType = QStringLiteral("0");
             }
@@ -176,18 +230,21 @@ private:
             QFile::remove(pending);
             return;
         }
-        // The service may have ended after the record was written.
-        if (!alreadyRecorded(key, record)) {
-            if (mdlCalls::AddCallRecord(record, key, false, options_.listLimit) == 0) {
-                mdlLog::WriteSysLog(
-                    QStringLiteral("The call of ") + describe(record) +
-                        QStringLiteral(" cut off when the service ended cannot be entered in ") + key,
-                    0, kSource);
-                return; // tried again at the next start
-            }
+        // The service may have ended, or the disk filled, after the record
+        // was written: what is there already is not written again.
+        QString error;
+        if (!enterKept(record, key, kept->listed, options_.listLimit, &error)) {
+            mdlLog::WriteSysLog(QStringLiteral("The call of ") + describe(record) +
+                                    QStringLiteral(" cut off when the service ended cannot be entered in ") +
+                                    key + QStringLiteral(" (") + error + QLatin1Char(')'),
+                                0, kSource);
+            // Tried again while the service runs, and at the next start.
+            if (options_.unwritten)
+                options_.unwritten->add({record, key, kept->listed, folder, message});
+            return;
         }
         mdlLog::WriteSysLog(QStringLiteral("Recovered the call of ") + describe(record) +
-                                QStringLiteral(", cut off when the service ended, ") + kept,
+                                QStringLiteral(", cut off when the service ended, ") + how,
                             0, kSource);
         QFile::remove(pending);
         ++recovered_;
@@ -207,23 +264,30 @@ QString pendingCallName(const QString& messageFile) {
     return QLatin1Char('.') + messageFile + kPendingCall;
 }
 
-bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRecord& call) {
+bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRecord& call, bool listed,
+              QString* error) {
+    QByteArray bytes = call.encode();
+    if (!listed)
+        bytes.append('U');
     const QByteArray path = QFile::encodeName(dayFolder + pendingCallName(messageFile));
-    // Written over in place, never emptied first: a service that dies in the
-    // middle finds the call as it was kept before, or as it is kept now.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const QByteArray bytes = call.encode();
-    struct stat st {};
-    bool written =
-        ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size() && ::fstat(fd, &st) == 0;
-    if (written && st.st_size > bytes.size())
-        written = ::ftruncate(fd, bytes.size()) == 0;
-    ::close(fd);
-    if (!written)
-        ::unlink(path.constData());
-    return written;
+    int code = writeKept(path, bytes);
+    if (code == 0)
+        return true;
+    const QString app = appFolder();
+    if (!noRoom(code)) {
+        // The day folder takes no file (read-only, not there): the store's
+        // own folder keeps the call.
+        const QByteArray store =
+            QFile::encodeName(app + QStringLiteral("/Data/") + pendingCallName(messageFile));
+        if (writeKept(store, bytes) == 0)
+            return true;
+    }
+    // A full disk: the reserve makes room, a block at a time.
+    for (int given = 0; noRoom(code) && given < 8 && SpaceReserve::release(app); ++given)
+        code = writeKept(path, bytes);
+    if (code != 0 && error)
+        *error = errnoText(code);
+    return code == 0;
 }
 
 bool finish(const QString& dayFolder, const QString& messageFile) {
@@ -232,7 +296,37 @@ bool finish(const QString& dayFolder, const QString& messageFile) {
 }
 
 void forget(const QString& dayFolder, const QString& messageFile) {
-    QFile::remove(dayFolder + pendingCallName(messageFile));
+    // Only a call its day folder could not take was kept in the store's folder.
+    if (::unlink(QFile::encodeName(dayFolder + pendingCallName(messageFile)).constData()) != 0)
+        ::unlink(QFile::encodeName(appFolder() + QStringLiteral("/Data/") + pendingCallName(messageFile))
+                     .constData());
+}
+
+bool enterKept(const CallRecord& call, const QString& folderKey, bool listed, long listLimit,
+               QString* error) {
+    // A day folder that could not be made when the call came is made now.
+    if (const auto folder = nativePath(appFolder(), folderKey); folder && !QFileInfo(*folder).isDir())
+        QDir().mkpath(*folder);
+    const int number = mdlCalls::FindCallRecord(folderKey, call);
+    if (number == 0) {
+        const mdlCalls::CallEntry entry = mdlCalls::EnterCallRecord(call, folderKey, !listed, listLimit);
+        if (!entry.done() && error)
+            *error = entry.error;
+        return entry.done();
+    }
+    if (!listed || mdlCalls::LastListNames(number, folderKey))
+        return true;
+    return mdlCalls::AddToLastList(number, folderKey, listLimit, error);
+}
+
+QString dayFolderKey(const QString& callDate) {
+    const auto day = parseShortDate(callDate);
+    if (!day)
+        return QString();
+    return QStringLiteral("\\Data\\Log\\%1\\%2\\%3\\")
+        .arg(day->year(), 4, 10, QLatin1Char('0'))
+        .arg(day->month(), 2, 10, QLatin1Char('0'))
+        .arg(day->day(), 2, 10, QLatin1Char('0'));
 }
 
 int Recover(const RecoveryOptions& options) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CallRecord.h"
+#include "service/UnwrittenCalls.h"
 
 #include <QString>
 
@@ -18,13 +19,30 @@ QString workingName(const QString& messageFile);
 // or when its recording began.
 QString pendingCallName(const QString& messageFile);
 
-// Writes the call kept beside the working file (owner-only); false when it
-// could not be written.
-bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRecord& call);
+// Writes the call kept beside the working file (owner-only); false, with
+// error saying why when given, when it could not be written. On a full disk
+// the space reserve gives back a block at a time until it can; a day folder
+// that takes no file has the call kept in "\Data\" instead, where the call's
+// date names its day. listed false keeps a call that is not to go into the
+// recent-calls list (the owner's mailbox call).
+bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRecord& call,
+              bool listed = true, QString* error = nullptr);
 // The working file becomes the message file; false when it could not.
 bool finish(const QString& dayFolder, const QString& messageFile);
 // The call is in its record file: the record kept beside goes.
 void forget(const QString& dayFolder, const QString& messageFile);
+
+// Enters a kept call in its day folder folderKey: its record, unless the
+// folder's record file has it already, then its recent-calls line (when
+// listed) unless the list names it already. A call that reached the disk
+// only in part is so finished without being doubled. False, with error
+// saying why, while the disk does not take it.
+bool enterKept(const CallRecord& call, const QString& folderKey, bool listed, long listLimit,
+               QString* error = nullptr);
+
+// The day folder key of a call's date, "\Data\Log\yyyy\MM\dd\"; empty
+// when the date names no day.
+QString dayFolderKey(const QString& callDate);
 
 // What recovery needs from the settings.
 struct RecoveryOptions {
@@ -32,12 +50,17 @@ struct RecoveryOptions {
     long listLimit = 0;           // txtlNumOfItemsInLast
     long keepRecordingsAbove = 0; // txtListRecMoreThen, in seconds
     bool messagesOnly = false;    // chkListMessagesOnly: calls without a recording are not kept
+    // Takes the calls the disk does not take yet, to try them again.
+    UnwrittenCalls* unwritten = nullptr;
 };
 
-// At start: every call a crashed service left pending in the day folders is
-// entered, its message repaired, with a system-journal line each; a working
-// file that cannot be read goes to "\Data\Recycle\" and its call is entered
-// without a message. Returns the number of calls recovered.
+// At start: every call a crashed service left pending in the day folders
+// (or in "\Data\"), or that a full disk kept out of its record file or the
+// recent-calls list, is entered, its message repaired, with a system-journal
+// line each; a working file that cannot be read goes to "\Data\Recycle\" and
+// its call is entered without a message. Temporary files that rewrites of
+// the recent-calls list left behind are removed. Returns the number of
+// calls recovered.
 int Recover(const RecoveryOptions& options);
 
 } // namespace PendingMessages

@@ -8,6 +8,7 @@
 #include "service/PendingMessages.h"
 #include "service/PrivateData.h"
 #include "service/ServiceGlobals.h"
+#include "service/SpaceReserve.h"
 #include "service/frmTTS.h"
 #include "service/line/frmLine.h"
 #include "service/mdlGlobal.h"
@@ -110,7 +111,11 @@ void frmMain::RecoverMessages() {
     options.messagesOnly = Reg.flag(settings::TabGeneral::chkListMessagesOnly);
     Reg.Subkey = settings::TabDisconnectMode::key;
     options.keepRecordingsAbove = Reg.number(settings::TabDisconnectMode::txtListRecMoreThen);
+    options.unwritten = &Unwritten;
     PendingMessages::Recover(options);
+    // Room to keep calls pending on a full disk; set aside later when the disk has none now.
+    if (!SpaceReserve::keep(globals().gsAppFolder))
+        Unwritten.watch();
 }
 
 void frmMain::readSoundDevice(bool replaceZero) {

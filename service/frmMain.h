@@ -4,6 +4,7 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
+#include "service/UnwrittenCalls.h"
 
 #include <QObject>
 
@@ -45,6 +46,8 @@ public:
     uDi& processChannel() { return udiProc; }
 
     RegistryRoutines Reg;
+    // Calls the disk did not take at their end (or at the start), entered once it does.
+    UnwrittenCalls Unwritten;
     long RCWWWPort = 0;
     long RCWWWAllow = 0;
     long RCWWWProtect = 0;

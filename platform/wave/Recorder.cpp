@@ -23,6 +23,10 @@ Recorder::~Recorder() {
     }
 }
 
+QString Recorder::failure() const {
+    return writer_->failure();
+}
+
 int Recorder::start() {
     const int code = source_->start();
     running_ = code == result::kOk;

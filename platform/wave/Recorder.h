@@ -31,6 +31,8 @@ public:
     // could not be written whole, or when its format keeps the writer from
     // knowing.
     qint64 framesWritten() const { return framesWritten_; }
+    // Why the file could not take the recording; empty while it could.
+    QString failure() const;
 
     void setSilenceDetect(bool on) { silenceDetect_ = on; }
     void setSilenceLevel(int level) { silenceLevel_ = level; }

@@ -219,9 +219,13 @@ int Wave::startRecording(int device, const QString& file, const WaveFormatRecord
         return result::kWriteFailed;
 
     std::unique_ptr<WaveWriter> writer;
-    const int created = WaveWriter::create(file, destination, writer);
-    if (!recordingStarted(created))
+    QString cause;
+    const int created = WaveWriter::create(file, destination, writer, &cause);
+    if (!recordingStarted(created)) {
+        if (created == result::kWriteFailed)
+            emit RecordFailed(file, created, cause);
         return created;
+    }
     const int tag = writer->formatTag();
 
     auto recorder = std::make_unique<Recorder>(std::move(source), std::move(writer));
@@ -239,6 +243,7 @@ int Wave::startRecording(int device, const QString& file, const WaveFormatRecord
     if (started != result::kOk)
         return started;
     recorder_ = std::move(recorder);
+    recordFile_ = file;
     recordTag_ = tag;
     lastRecordError_ = result::kOk;
     applyRecordSettings();
@@ -255,7 +260,10 @@ int Wave::StopRecord() {
     StopMonitor();
     const int code = recorder_->stop();
     lastRecordFrames_ = recorder_->framesWritten();
+    const QString cause = recorder_->failure();
     recorder_.reset();
+    if (code == result::kWriteFailed)
+        emit RecordFailed(recordFile_, code, cause);
     return code;
 }
 
@@ -266,9 +274,14 @@ long long Wave::LastRecordSeconds() const {
 
 void Wave::recordingEnded(int code) {
     lastRecordError_ = code;
-    if (recorder_)
+    QString cause;
+    if (recorder_) {
         lastRecordFrames_ = recorder_->framesWritten();
+        cause = recorder_->failure();
+    }
     StopMonitor();
+    if (code == result::kWriteFailed)
+        emit RecordFailed(recordFile_, code, cause);
     // The recorder may be the sender still on the stack.
     if (recorder_)
         recorder_.release()->deleteLater();

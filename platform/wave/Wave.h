@@ -133,6 +133,10 @@ signals:
     void ToneDetected(QChar digit);
     // A recording ended by itself; the file is closed and valid.
     void RecordEnded(int code);
+    // A recording could not be written, when that happens: at its start (the
+    // file could not be begun, and is not left behind), in its middle or at
+    // its close; cause says why (a full disk, say).
+    void RecordFailed(const QString& file, int code, const QString& cause);
 
 private:
     int startPlayback(const QString& file, int device, long longestSeconds = 0);
@@ -153,6 +157,7 @@ private:
     int lastRecordError_ = 0;
     int recordTag_ = 0;
     qint64 lastRecordFrames_ = -1;
+    QString recordFile_;
 
     bool toneDetect_ = false;
     bool silenceDetect_ = false;

@@ -6,8 +6,11 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace zolt::wave {
 
@@ -34,7 +37,7 @@ int subtypeFor(const WaveFormatRecord& format) {
 } // namespace
 
 int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
-                       std::unique_ptr<WaveWriter>& writer) {
+                       std::unique_ptr<WaveWriter>& writer, QString* cause) {
     writer.reset();
     const int subtype = subtypeFor(format);
     // Line and microphone audio reach the writer as 8 kHz mono.
@@ -49,14 +52,27 @@ int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
     info.channels = 1;
     info.format = SF_FORMAT_WAV | subtype;
     // Messages are private: the file is the owner's alone, also when it replaces one.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (cause)
+            *cause = QString::fromLocal8Bit(std::strerror(errno));
         return result::kWriteFailed;
+    }
     ::fchmod(fd, 0600);
+    // The header goes out at once: on a full disk that fails here.
+    errno = 0;
     // On failure the library has closed the descriptor itself.
     SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
-    if (!file)
+    if (!file) {
+        const int code = errno;
+        if (cause)
+            *cause = code != 0 ? QString::fromLocal8Bit(std::strerror(code))
+                               : QString::fromLocal8Bit(sf_strerror(nullptr));
+        // An empty file named like a message would stand for a call that has none.
+        ::unlink(native.constData());
         return result::kWriteFailed;
+    }
     writer.reset(new WaveWriter(file, asPcm ? mdlWaveFormats::kTagPCM : format.wFormatTag()));
     return asPcm ? result::kRecordedAsPcm : result::kOk;
 }
@@ -69,8 +85,12 @@ bool WaveWriter::write(const qint16* samples, std::size_t count) {
     if (!file_ || failed_)
         return false;
     const auto n = static_cast<sf_count_t>(count);
+    errno = 0;
     if (sf_write_short(file_, samples, n) != n) {
+        const int code = errno;
         failed_ = true;
+        failure_ = code != 0 ? QString::fromLocal8Bit(std::strerror(code))
+                             : QString::fromLocal8Bit(sf_strerror(file_));
         return false;
     }
     written_ += n;
@@ -100,10 +120,15 @@ qint64 WaveWriter::framesInFile() const {
 int WaveWriter::close() {
     if (!file_)
         return failed_ ? result::kWriteFailed : result::kOk;
+    errno = 0;
     const int closed = sf_close(file_);
+    const int code = errno;
     file_ = nullptr;
-    if (closed != 0)
+    if (closed != 0 && !failed_) {
         failed_ = true;
+        failure_ = code != 0 ? QString::fromLocal8Bit(std::strerror(code))
+                             : QString::fromLocal8Bit(sf_error_number(closed));
+    }
     return failed_ ? result::kWriteFailed : result::kOk;
 }
 

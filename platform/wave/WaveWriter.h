@@ -23,9 +23,10 @@ public:
     static constexpr int kSampleRate = 8000;
 
     // A result code of WaveResult.h: kOk, kRecordedAsPcm (TrueSpeech asked),
-    // kBadFormat, kWriteFailed.
+    // kBadFormat, kWriteFailed. A file that could not be begun is not left
+    // behind; cause, when given, says why it failed.
     static int create(const QString& path, const WaveFormatRecord& format,
-                      std::unique_ptr<WaveWriter>& writer);
+                      std::unique_ptr<WaveWriter>& writer, QString* cause = nullptr);
     ~WaveWriter();
     WaveWriter(const WaveWriter&) = delete;
     WaveWriter& operator=(const WaveWriter&) = delete;
@@ -35,6 +36,8 @@ public:
     int close();
 
     std::uint16_t formatTag() const { return tag_; }
+    // Why the first write or the close failed (a full disk, say); empty before.
+    const QString& failure() const { return failure_; }
     qint64 samplesWritten() const { return written_; }
     // The sample frames the closed file's header counts, -1 when the writer
     // cannot tell without reading it back (a codec that fills its last block).
@@ -48,6 +51,7 @@ private:
     qint64 written_ = 0;
     qint64 sinceHeader_ = 0;
     bool failed_ = false;
+    QString failure_;
 };
 
 } // namespace zolt::wave

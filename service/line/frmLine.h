@@ -240,6 +240,8 @@ public:
     // Whole seconds of this call's recording as its writer counted them once
     // it stopped; -1 when unknown, and the end of the call reads the file.
     long long nRecordedSeconds = -1;
+    // This call's recording could not be written (a full disk).
+    bool bRecordFailed = false;
     mail::Mail Mail1;
 
 private:
@@ -259,6 +261,12 @@ private:
     // what was kept under another name.
     void KeepCallPending(const QString& type);
     void ForgetPendingCall();
+    // The ended call as rec could not be entered in folderKey (error says
+    // why): kept pending as it ended, tried again until the disk takes it.
+    void KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey, const QString& error,
+                           const QString& errSource);
+    // The journal line of a recording that could not be written, when it fails.
+    void Wave1_RecordFailed(const QString& file, int code, const QString& cause);
     // The wave control's options of the recording about to start.
     void SetRecordOptions(bool tones, bool silence, bool cut);
     void Wave1_PlayEnded();

@@ -9,7 +9,11 @@
 #include "platform/shell/Program.h"
 #include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
+#include "service/SpaceReserve.h"
+#include "service/frmMain.h"
 #include "service/mdlLog.h"
+
+#include <QFile>
 
 #include <cmath>
 
@@ -25,11 +29,9 @@ bool forwards(int when, const QString& callType) {
            (when == 2 && callType == QLatin1String("3"));
 }
 
-QString dayFolderKey(const QDate& day) {
-    return QStringLiteral("\\Data\\Log\\%1\\%2\\%3\\")
-        .arg(day.year(), 4, 10, QLatin1Char('0'))
-        .arg(day.month(), 2, 10, QLatin1Char('0'))
-        .arg(day.day(), 2, 10, QLatin1Char('0'));
+QString describe(const CallRecord& rec) {
+    return rec.CallerName.text() + QStringLiteral(" (") + rec.CallerNumber.text() + QStringLiteral(") on ") +
+           rec.CallDate.text() + QStringLiteral(" at ") + rec.CallTime.text();
 }
 
 } // namespace
@@ -88,22 +90,40 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
         else
             CallInfo.CallType = QStringLiteral("0");
     }
+    // A message the disk took nothing of is no message: no empty file stays
+    // behind under its name.
+    if (bRecordFailed && CallInfo.CallType == QLatin1String("0") && !sMsgFile.isEmpty()) {
+        wave::WaveFileInfo info;
+        const QString file = sDayFolder + sMsgFile;
+        if (wave::readWaveFileInfo(file, info) != wave::result::kOk || info.Frames == 0)
+            QFile::remove(file);
+    }
+    bRecordFailed = false;
     const QString type = CallInfo.CallType;
     const CallRecord rec = MakeCallRecord(type);
 
     const bool listed = !(chkListMessagesOnly && (type == QLatin1String("0") || type == QLatin1String("1")));
     if (listed) {
-        if (const auto day = parseShortDate(CallInfo.CallDate))
-            mdlCalls::AddCallRecord(rec, dayFolderKey(*day), Mailbox.bRemoteAccess, txtlNumOfItemsInLast);
-        else
+        const QString key = PendingMessages::dayFolderKey(CallInfo.CallDate);
+        if (key.isEmpty()) {
             mdlLog::WriteSysLog(QStringLiteral("The call's date \"") + CallInfo.CallDate +
                                     QStringLiteral("\" names no day folder"),
                                 0, errSource);
+        } else if (const auto entry =
+                       mdlCalls::EnterCallRecord(rec, key, Mailbox.bRemoteAccess, txtlNumOfItemsInLast);
+                   !entry.done()) {
+            KeepUnwrittenCall(rec, key, entry.error, errSource);
+        }
     }
 
-    // The call is in its record file (or was not to be kept): nothing to recover.
+    // The call is in its record file (or was not to be kept, or waits for
+    // the disk under its own pending file): nothing to recover.
     ForgetPendingCall();
     bPendingMessage = false;
+    // The reserve gave room to keep a call pending: it is set aside again
+    // once the disk has room.
+    if (SpaceReserve::isShort())
+        hub_.Unwritten.watch();
 
     if (!CallOptions.chkOnlyIfGotMessage || type == QLatin1String("2") || type == QLatin1String("3"))
         PlayDisconnectSound();
@@ -130,6 +150,35 @@ void frmLine::KeepCallPending(const QString& type) {
     if (!sPendingCall.isEmpty() && sPendingCall != name)
         PendingMessages::forget(sDayFolder, sPendingCall);
     sPendingCall = kept ? name : QString();
+}
+
+void frmLine::KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey, const QString& error,
+                                const QString& errSource) {
+    const bool listed = !Mailbox.bRemoteAccess;
+    const QString name = MessageFileName(rec);
+    // The pending file now holds the call as it ended, for the next start
+    // should the service end before the disk takes it.
+    QString keepError;
+    const bool kept = PendingMessages::keepCall(sDayFolder, name, rec, listed, &keepError);
+    if (!sPendingCall.isEmpty() && sPendingCall != name)
+        PendingMessages::forget(sDayFolder, sPendingCall);
+    sPendingCall.clear();
+    mdlLog::WriteSysLog(QStringLiteral("The call of ") + describe(rec) +
+                            QStringLiteral(" cannot be entered in ") + folderKey + QStringLiteral(" (") +
+                            error + QStringLiteral("): ") +
+                            (kept ? QStringLiteral("it is kept and entered once the disk takes it")
+                                  : QStringLiteral("it cannot be kept on disk either (") + keepError +
+                                        QStringLiteral(") and is entered once the disk takes it, unless the "
+                                                       "service ends first")),
+                        0, errSource);
+    hub_.Unwritten.add({rec, folderKey, listed, sDayFolder, name});
+}
+
+void frmLine::Wave1_RecordFailed(const QString& file, int code, const QString& cause) {
+    bRecordFailed = true;
+    mdlLog::WriteSysLog(QStringLiteral("The recording into ") + file + QStringLiteral(" failed: ") +
+                            (cause.isEmpty() ? wave::Wave::ErrorText(code) : cause),
+                        code, QStringLiteral("Wave1_Record"));
 }
 
 void frmLine::ForgetPendingCall() {

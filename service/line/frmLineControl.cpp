@@ -55,6 +55,12 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     connect(&tmrAutoMode, &QTimer::timeout, this, &frmLine::tmrAutoMode_Timer);
     connect(&tmrRecRingCounter, &QTimer::timeout, this, &frmLine::tmrRecRingCounter_Timer);
     connect(&udiIn, &uDi::MessageArrived, this, &frmLine::udiIn_MessageArrived);
+    connect(&Wave1, &wave::Wave::RecordFailed, this, &frmLine::Wave1_RecordFailed);
+    // A call entered late: the desktop reads its list of recent calls again.
+    connect(&hub_.Unwritten, &UnwrittenCalls::entered, this, [this] {
+        send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_MonitorDigit"),
+             {line(), QStringLiteral("DoRefresh")});
+    });
 }
 
 frmLine::~frmLine() = default;
