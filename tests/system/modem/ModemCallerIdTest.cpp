@@ -38,9 +38,13 @@ TEST_P(ModemFormats, CallerFromTheModemReachesTheDesktopAndTheContacts) {
                         msg({"Comm_CID", "0", "Alice Smith", "5551234", "Alice", "", "True", "0", "True"})))
         << texts(kChannelCallerId).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(texts(kChannelCallProgress).value(0), msg({"Comm_Incomming", "0", "False"}));
-    EXPECT_TRUE(journalEntries().contains(
-        QStringLiteral("->Comm_CallerID:(Index:0):Alice Smith:5551234,Contact(Alice)(0)")));
-    EXPECT_TRUE(callsJournal().contains(" : Caller Name : Alice Smith     Caller Number : 5551234\r\n"));
+    // The journals are written just after the desktop is told.
+    EXPECT_TRUE(waitUntil([&] {
+        return journalEntries().contains(
+            QStringLiteral("->Comm_CallerID:(Index:0):Alice Smith:5551234,Contact(Alice)(0)"));
+    }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return callsJournal().contains(" : Caller Name : Alice Smith     Caller Number : 5551234\r\n"); }));
 
     // The caller gives up on the telephony line; the modem goes back to its port.
     EXPECT_EQ(caller->waitExit(), 0);
