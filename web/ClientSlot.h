@@ -2,6 +2,7 @@
 
 #include "web/KeptBytes.h"
 #include "web/PeerKey.h"
+#include "web/RecentProgress.h"
 #include "web/ServedFile.h"
 
 #include <QByteArray>
@@ -39,6 +40,9 @@ struct ClientSlot {
     // many bytes moved either way since: what its progress is measured by.
     qint64 begun = 0;
     qint64 moved = 0;
+    // A newcomer whose first second to send its request is kept for it
+    // (SlotAdmission).
+    bool sheltered = false;
     // The reply in progress: its pieces, then a file (a served file or a
     // kept page's file) from sendFd, sendSize bytes of it.
     QList<QByteArray> pieces;
@@ -51,6 +55,8 @@ struct ClientSlot {
     qint64 fileOffset = 0;
     // The client's progress when the deadline was last moved.
     qint64 progressMark = 0;
+    // The reply's progress over the last few seconds.
+    RecentProgress recent;
 };
 
 } // namespace zolt::web

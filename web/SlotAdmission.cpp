@@ -15,6 +15,11 @@ using Phase = ClientSlot::Phase;
 // client would give way before its request, sent at once, could be read.
 constexpr qint64 kNewcomerNs = 1'000'000'000;
 
+bool isNewcomer(const ClientSlot& slot, qint64 now) {
+    return slot.phase == Phase::Reading && slot.sheltered && slot.moved == 0 &&
+           now - slot.begun < kNewcomerNs;
+}
+
 } // namespace
 
 int firstFreeSlot(const std::vector<ClientSlot>& table) {
@@ -41,7 +46,7 @@ int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now) {
         case Phase::Lingering:
             return 0;
         case Phase::Reading:
-            return slot.moved == 0 && now - slot.begun < kNewcomerNs ? kNewcomer : 1;
+            return isNewcomer(slot, now) ? kNewcomer : 1;
         case Phase::Replying:
             return 2;
         case Phase::Waiting:
@@ -61,22 +66,46 @@ int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now) {
     }
     if (first >= kNewcomer || (first == 2 && newcomers))
         return -1;
-    // Within the group, the least progress for the time the slot has been
-    // held (the oldest of equals): the time of the last byte would favour a
-    // trickle of single bytes over a steady stream that waits on a window.
+    // Within the group, the least progress (the oldest of equals): for a
+    // request, for the time the slot has been held, as the time of the last
+    // byte would favour a trickle of single bytes over a steady stream that
+    // waits on a window; for a reply, over the last few seconds, as a
+    // client's buffers take much of a reply at once, so that one opened a
+    // moment ago that took that and stopped would look faster for long than
+    // a download read steadily for minutes.
     int least = -1;
-    double leastRate = 0;
+    double leastProgress = 0;
     for (size_t i = 0; i < table.size(); ++i) {
         const ClientSlot& slot = table[i];
         if (slot.SlotFree || group(slot) != first)
             continue;
-        const double rate = double(takenBytes(slot)) / double(std::max<qint64>(1, now - slot.begun));
-        if (least < 0 || rate < leastRate || (rate == leastRate && slot.begun < table[size_t(least)].begun)) {
+        const qint64 taken = takenBytes(slot);
+        const double progress = slot.phase == Phase::Replying
+                                    ? double(slot.recent.over(now, taken).value_or(0))
+                                    : double(taken) / double(std::max<qint64>(1, now - slot.begun));
+        if (least < 0 || progress < leastProgress ||
+            (progress == leastProgress && slot.begun < table[size_t(least)].begun)) {
             least = int(i);
-            leastRate = rate;
+            leastProgress = progress;
         }
     }
     return least;
+}
+
+bool mayShelter(const std::vector<ClientSlot>& table, const PeerKey& peer, qint64 now) {
+    int sheltered = 0;
+    for (const ClientSlot& slot : table) {
+        if (!slot.SlotFree && slot.peer == peer && isNewcomer(slot, now))
+            ++sheltered;
+    }
+    return sheltered < kShelteredPerPeer;
+}
+
+void sampleProgress(std::vector<ClientSlot>& table, qint64 now) {
+    for (ClientSlot& slot : table) {
+        if (!slot.SlotFree && slot.phase == Phase::Replying)
+            slot.recent.sample(now, takenBytes(slot));
+    }
 }
 
 qint64 takenBytes(const ClientSlot& slot) {

@@ -331,6 +331,7 @@ void frmHTTP::listener_ConnectionRequest() {
         slot.deadline = clock_.elapsed() + idleMs_;
         slot.begun = clock_.nsecsElapsed();
         slot.moved = 0;
+        slot.sheltered = mayShelter(sender, slot.peer, slot.begun);
         slot.events = EPOLLIN;
         epoll_event event{};
         event.events = slot.events;
@@ -520,6 +521,7 @@ void frmHTTP::startReply(int index, HttpReply reply) {
     slot.piece = 0;
     slot.offset = 0;
     slot.progressMark = slot.moved;
+    slot.recent.start(clock_.nsecsElapsed());
     slot.phase = Phase::Replying;
     slot.deadline = clock_.elapsed() + idleMs_;
     if (inRound_)
@@ -668,6 +670,7 @@ void frmHTTP::sweep_Timeout() {
     throttled_.flush(now);
     signIns_.forgetQuiet(now);
     bool busy = refused_.holding() || gaveWay_.holding() || throttled_.holding() || signIns_.holding();
+    sampleProgress(sender, clock_.nsecsElapsed());
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = sender[size_t(i)];
         if (slot.SlotFree)
@@ -734,6 +737,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
     dropReply(slot);
     slot.begun = 0;
     slot.moved = 0;
+    slot.sheltered = false;
     if (poll_)
         setAccepting(true);
 }
