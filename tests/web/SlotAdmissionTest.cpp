@@ -238,9 +238,9 @@ TEST(WebGivingWay, SilentConnectionsFromAFewAddressesKeepNoPageWaiting) {
         },
         60s));
 
-    // Each page is answered within the time a reader waits for a page; the
-    // server itself needs a few milliseconds to take the connections queued
-    // before it.
+    // Each page is answered within two seconds, whatever the flood does. The
+    // server needs only milliseconds to take the connections queued before
+    // the page's, so the bound leaves a wide margin for a busy machine.
     const int before = flood.renewed();
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer timer;
