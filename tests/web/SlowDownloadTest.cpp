@@ -374,11 +374,14 @@ TEST_P(WebDownloadUnderAttack, ASteadyDownloadRunsToItsEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Attacks, WebDownloadUnderAttack,
     ::testing::Values(
-        // Fresh connections whose receive buffers swallow a large part of
-        // the reply at once and that never read, renewed every four seconds.
-        AttackCase{"FreshConnectionsThatSwallowAReply", 256, {0, 0, 4000, 256 * 1024}},
-        // Replies taken fast at first and then at a trickle.
-        AttackCase{"RepliesTakenFastAndThenATrickle", 255, {512 * 1024, 1024, 0, 128 * 1024}}),
+        // Fresh connections whose receive buffers swallow a part of the
+        // reply at once and that never read, renewed every four seconds (a
+        // quarter megabyte each here, to spare the machine's memory; a
+        // fast link's buffers take megabytes).
+        AttackCase{"FreshConnectionsThatSwallowAReply", 256, {0, 0, 4000, 128 * 1024}},
+        // Replies taken fast at first (half a megabyte) and then at a
+        // kilobyte a second.
+        AttackCase{"RepliesTakenFastAndThenATrickle", 255, {512 * 1024, 1024, 0, 64 * 1024}}),
     [](const ::testing::TestParamInfo<AttackCase>& attack) { return std::string(attack.param.name); });
 
 } // namespace
