@@ -3,6 +3,7 @@
 #include "service/ServiceGlobals.h"
 #include "service/mdlLog.h"
 #include "web/HttpAuth.h"
+#include "web/SlotAdmission.h"
 
 #include <QStringBuilder>
 #include <QtEndian>
@@ -11,7 +12,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
@@ -37,10 +37,6 @@ constexpr qint64 kFileChunk = 1024 * 1024;
 // What one event may send before others get their turn: a long page to one
 // client never holds up a small one to another.
 constexpr qint64 kSendPerEvent = kFileChunk;
-// How long a new connection has to send the start of its request before it
-// may give way to a newer one: without it, under a flood of connections, a
-// client would give way before its request, sent at once, could be read.
-constexpr qint64 kNewcomerNs = 1'000'000'000;
 // While every slot is held and newcomers may still send their requests,
 // accepting waits this long at a time.
 constexpr int kNewcomerWaitMs = 20;
@@ -281,85 +277,12 @@ void frmHTTP::handleEvents(const epoll_event* events, int count) {
     }
 }
 
-int frmHTTP::firstFreeSlot() const {
-    for (int i = 0; i < kSlots; ++i) {
-        if (sender[size_t(i)].SlotFree)
-            return i;
-    }
-    return -1;
-}
-
-int frmHTTP::leastProgressSlot() const {
-    // A finished reply waiting for the client to close gives way first, then
-    // a client still sending its request, and a reply still being taken only
-    // when there is neither: a download held up by its reader's window must
-    // not give way to clients that trickle a header byte a second. A request
-    // waiting for its page is ours to answer, not the client's delay, and a
-    // connection just accepted that has sent nothing yet may not have had
-    // the time to: neither gives way, and while such a newcomer may yet prove
-    // to be a client that sends little, no reply gives way either.
-    const qint64 now = clock_.nsecsElapsed();
-    constexpr int kNewcomer = 3;
-    constexpr int kNever = 4;
-    auto group = [now](const Slot& slot) {
-        switch (slot.phase) {
-        case Phase::Lingering:
-            return 0;
-        case Phase::Reading:
-            return slot.moved == 0 && now - slot.begun < kNewcomerNs ? kNewcomer : 1;
-        case Phase::Replying:
-            return 2;
-        case Phase::Waiting:
-        case Phase::Free:
-            break;
-        }
-        return kNever;
-    };
-    int first = kNever;
-    bool newcomers = false;
-    for (const Slot& slot : sender) {
-        if (slot.SlotFree)
-            continue;
-        const int g = group(slot);
-        first = std::min(first, g);
-        newcomers = newcomers || g == kNewcomer;
-    }
-    if (first >= kNewcomer || (first == 2 && newcomers))
-        return -1;
-    // Within the group, the least progress for the time the slot has been
-    // held (the oldest of equals): the time of the last byte would favour a
-    // trickle of single bytes over a steady stream that waits on a window.
-    int least = -1;
-    double leastRate = 0;
-    for (int i = 0; i < kSlots; ++i) {
-        const Slot& slot = sender[size_t(i)];
-        if (slot.SlotFree || group(slot) != first)
-            continue;
-        const double rate = double(progress(slot)) / double(std::max<qint64>(1, now - slot.begun));
-        if (least < 0 || rate < leastRate ||
-            (rate == leastRate && slot.begun < sender[size_t(least)].begun)) {
-            least = i;
-            leastRate = rate;
-        }
-    }
-    return least;
-}
-
-qint64 frmHTTP::progress(const Slot& slot) const {
-    // The bytes the client has taken: its request, and of what we sent it,
-    // what its side has acknowledged (the send queue still holds the rest).
-    int queued = 0;
-    if (slot.phase != Phase::Replying || ::ioctl(slot.fd, SIOCOUTQ, &queued) != 0 || queued < 0)
-        queued = 0;
-    return slot.moved - queued;
-}
-
 void frmHTTP::listener_ConnectionRequest() {
     // A batch at a time, so a flood of connections cannot hold up the rest.
     for (int accepted = 0; accepted < kEventsPerRound; ++accepted) {
-        int index = firstFreeSlot();
+        int index = firstFreeSlot(sender);
         if (index < 0)
-            index = leastProgressSlot(); // it gives way once the new one is accepted
+            index = slotToGiveWay(sender, clock_.nsecsElapsed()); // it gives way once the new one is accepted
         if (index < 0) {
             // The rest wait in the system's queue until a slot is free or a
             // newcomer's has had its time.
@@ -378,7 +301,7 @@ void frmHTTP::listener_ConnectionRequest() {
                 // Out of descriptors or memory: try again a little later.
                 setAccepting(false);
                 QTimer::singleShot(kAcceptRetryMs, this, [this] {
-                    if (firstFreeSlot() >= 0)
+                    if (firstFreeSlot(sender) >= 0)
                         setAccepting(true);
                 });
             }
@@ -410,6 +333,7 @@ void frmHTTP::listener_ConnectionRequest() {
         slot.deadline = clock_.elapsed() + idleMs_;
         slot.begun = clock_.nsecsElapsed();
         slot.moved = 0;
+        slot.sheltered = mayShelter(sender, slot.peer, slot.begun);
         slot.events = EPOLLIN;
         epoll_event event{};
         event.events = slot.events;
@@ -607,6 +531,7 @@ void frmHTTP::startReply(int index, HttpReply reply, bool journal) {
     slot.piece = 0;
     slot.offset = 0;
     slot.progressMark = slot.moved;
+    slot.recent.start(clock_.nsecsElapsed());
     slot.phase = Phase::Replying;
     slot.deadline = clock_.elapsed() + idleMs_;
     if (inRound_)
@@ -757,6 +682,7 @@ void frmHTTP::sweep_Timeout() {
     signIns_.forgetQuiet(now);
     bool busy = refused_.holding() || gaveWay_.holding() || throttled_.holding() || throttledAll_.holding() ||
                 signIns_.holding();
+    sampleProgress(sender, clock_.nsecsElapsed());
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = sender[size_t(i)];
         if (slot.SlotFree)
@@ -774,7 +700,7 @@ void frmHTTP::sweep_Timeout() {
         case Phase::Replying:
             // A client that took enough since the last look gets another
             // idle time, however little we could write to it meanwhile.
-            if (const qint64 taken = progress(slot); taken - slot.progressMark >= kProgressBytes) {
+            if (const qint64 taken = takenBytes(slot); taken - slot.progressMark >= kProgressBytes) {
                 slot.progressMark = taken;
                 slot.deadline = now + idleMs_;
                 break;
@@ -823,6 +749,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
     dropReply(slot);
     slot.begun = 0;
     slot.moved = 0;
+    slot.sheltered = false;
     if (poll_)
         setAccepting(true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/frmMain.h"
+#include "web/ClientSlot.h"
 #include "web/HttpReply.h"
 #include "web/KeptBytes.h"
 #include "web/OwnHostNames.h"
@@ -42,11 +43,13 @@ namespace zolt::web {
 // (an IPv6 /64 network counting as one) holds at most kSlotsPerPeer slots,
 // further connections from it being closed at once; and when every slot is
 // taken, a new connection takes the slot of a finished reply, else of a
-// client still sending its request (given a second to start it), and only
-// when there is none of a reply still being taken: of those, the one that
-// has made least progress for the time it has held its slot. So slow clients
-// cannot shut an ordinary request out, whatever their addresses, nor cut off
-// a download in progress. With a password, an address that fails to sign in
+// client still sending its request (a few newcomers per address given a
+// second to start it), and only when there is none of a reply still being
+// taken (SlotAdmission): of requests, the one that has made least progress
+// for the time it has held its slot; of replies, the one whose client took
+// least over the last few seconds (RecentProgress). So slow clients cannot
+// shut an ordinary request out, whatever their addresses, nor cut off a
+// download in progress. With a password, an address that fails to sign in
 // too often must wait before its next try, and so do all addresses the owner
 // has not signed in from while many fail together (SignInThrottle), answered
 // 429. Refusals, connections that gave way and addresses made to wait are
@@ -68,43 +71,8 @@ public:
     bool isListening() const { return listenFd_ >= 0; }
 
 private:
-    // Waiting: the request is read and its reply is being made (the
-    // recent-calls page while it is rebuilt).
-    enum class Phase { Free, Reading, Waiting, Replying, Lingering };
-
-    struct Slot {
-        int fd = -1;
-        // Told apart from an earlier connection of the same slot in events
-        // that were already waiting.
-        quint32 generation = 0;
-        quint32 events = 0; // what the epoll set watches for
-        bool SlotFree = true;
-        bool SlotError = false;
-        // The request was read whole and nothing came after it.
-        bool saidAll = false;
-        Phase phase = Phase::Free;
-        PeerKey peer;
-        QString peerText;
-        QByteArray request;
-        QByteArray requestLine; // as the journal keeps it
-        qint64 deadline = 0;    // on clock_, in ms
-        // When the connection was accepted, in ns on clock_, and how many
-        // bytes moved either way since: what its progress is measured by.
-        qint64 begun = 0;
-        qint64 moved = 0;
-        // The reply in progress: its pieces, then a file (a served file or a
-        // kept page's file) from sendFd, sendSize bytes of it.
-        QList<QByteArray> pieces;
-        qsizetype piece = 0;
-        qsizetype offset = 0;
-        std::optional<ServedFile> file;
-        std::shared_ptr<const KeptBytes> kept;
-        int sendFd = -1;
-        qint64 sendSize = 0;
-        qint64 fileOffset = 0;
-        // The client's progress when the deadline was last moved.
-        qint64 progressMark = 0;
-    };
+    using Slot = ClientSlot;
+    using Phase = ClientSlot::Phase;
 
     void Form_Load();
     bool listen(quint16 port, QString& description, long& number);
@@ -131,9 +99,6 @@ private:
     void dropReply(Slot& slot);
     void drain(int index);
     void freeSlot(int index, bool reset = false);
-    int firstFreeSlot() const;
-    int leastProgressSlot() const;
-    qint64 progress(const Slot& slot) const;
     void watch(int index, quint32 events);
     void setAccepting(bool on);
     void startSweep();

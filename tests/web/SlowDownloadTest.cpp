@@ -1,6 +1,7 @@
 // A message downloaded slowly but steadily, as over a poor mobile link: it is
 // never cut, also while hundreds of clients trickle requests a byte a second
-// from other addresses to take the slots. Each test reads for a minute.
+// from other addresses to take the slots, or hold every other slot with
+// replies they take little of. Each test reads for up to a minute.
 #include "tests/web/WebFixture.h"
 
 #include "tests/support/Programs.h"
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -95,12 +97,17 @@ public:
     }
     ~SteadyReader() { ::close(fd_); }
 
+    // From now on the reader takes all it gets.
+    void hurry() { hurry_ = true; }
+
     // Takes what the pace allows by now; false once the connection ended.
     bool read() {
         if (error_ != 0 || ended_)
             return false;
         char buffer[64 * 1024];
-        for (qint64 allowed = kBytesPerSecond * clock_.elapsed() / 1000 - received_.size(); allowed > 0;) {
+        for (qint64 allowed = hurry_ ? kFileBytes * 2
+                                     : kBytesPerSecond * clock_.elapsed() / 1000 - received_.size();
+             allowed > 0;) {
             const ssize_t n =
                 ::recv(fd_, buffer, size_t(std::min<qint64>(allowed, sizeof buffer)), MSG_DONTWAIT);
             if (n > 0) {
@@ -119,23 +126,112 @@ public:
     const QByteArray& received() const { return received_; }
     qint64 elapsed() const { return clock_.elapsed(); }
     int error() const { return error_; }
+    bool ended() const { return ended_; }
 
 private:
     int fd_ = -1;
     int error_ = 0;
     bool ended_ = false;
+    bool hurry_ = false;
     QByteArray received_;
     QElapsedTimer clock_;
 };
 
-void downloadSteadily(int tricklerCount) {
-    WebService svc;
+// Many clients from two addresses, each asking for the same reply and
+// taking it at the given pace: first fastBytes at once, then bytesPerSecond.
+// Each comes back at once when the server closes it and, with renewMs, also
+// when it has held its connection that long.
+struct Pace {
+    qint64 fastBytes = 0;
+    qint64 bytesPerSecond = 0;
+    qint64 renewMs = 0;
+    int receiveBuffer = 0;
+};
+
+class Holders {
+public:
+    Holders(quint16 port, QByteArray request, int count, const Pace& pace)
+        : port_(port), request_(std::move(request)), pace_(pace) {
+        const QString peers[] = {kOtherPeer, kThirdPeer};
+        for (int i = 0; i < count; ++i) {
+            clients_.push_back(Client{peers[i % 2], -1, 0, {}});
+            connect(clients_.back());
+        }
+    }
+    ~Holders() {
+        for (Client& c : clients_)
+            ::close(c.fd);
+    }
+
+    void tick() {
+        std::vector<pollfd> fds;
+        for (const Client& c : clients_)
+            fds.push_back({c.fd, POLLRDHUP, 0});
+        ::poll(fds.data(), fds.size(), 0);
+        char buffer[64 * 1024];
+        for (size_t i = 0; i < clients_.size(); ++i) {
+            Client& c = clients_[i];
+            const qint64 age = c.clock.elapsed();
+            for (qint64 allowed = pace_.fastBytes + pace_.bytesPerSecond * age / 1000 - c.taken;
+                 allowed > 0;) {
+                const ssize_t n = ::recv(c.fd, buffer, size_t(std::min<qint64>(allowed, sizeof buffer)), 0);
+                if (n <= 0)
+                    break;
+                c.taken += n;
+                allowed -= n;
+            }
+            if ((fds[i].revents & (POLLHUP | POLLERR | POLLRDHUP)) != 0 || c.fd < 0 ||
+                (pace_.renewMs > 0 && age >= pace_.renewMs)) {
+                ::close(c.fd);
+                connect(c);
+            }
+        }
+    }
+    int connections() const { return connections_; }
+
+private:
+    struct Client {
+        QString from;
+        int fd = -1;
+        qint64 taken = 0;
+        QElapsedTimer clock;
+    };
+    void connect(Client& c) {
+        ++connections_;
+        // Segments as on a real network, and so a send buffer of the server's
+        // no larger than such a client needs.
+        c.fd = rawConnect(port_, c.from, pace_.receiveBuffer, 1400);
+        c.taken = 0;
+        c.clock.start();
+        if (c.fd >= 0)
+            ::send(c.fd, request_.constData(), size_t(request_.size()), MSG_NOSIGNAL);
+    }
+
+    quint16 port_;
+    QByteArray request_;
+    Pace pace_;
+    std::vector<Client> clients_;
+    int connections_ = 0;
+};
+
+QByteArray waveRequest(const WebService& svc) {
+    return "GET /messages/Data/Log/2026/12/13/Ann_555_12-13-2026_10-15-30%20PM.wav HTTP/1.1\r\nHost: " +
+           svc.hostHeader().toLatin1() + "\r\n\r\n";
+}
+
+QByteArray addWave(WebService& svc) {
     const zolt::CallRecord call = makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("555"));
     addCall(svc.home(), call);
     QByteArray wave(kFileBytes, Qt::Uninitialized);
     for (qsizetype i = 0; i < wave.size(); ++i)
         wave[i] = char(i * 31 + i / 4099);
     writeMessageFile(svc.home(), call, wave);
+    return wave;
+}
+
+void downloadSteadily(int tricklerCount) {
+    WebService svc;
+    const QByteArray wave = addWave(svc);
     ASSERT_TRUE(svc.start());
 
     std::unique_ptr<Tricklers> tricklers;
@@ -143,9 +239,7 @@ void downloadSteadily(int tricklerCount) {
         tricklers = std::make_unique<Tricklers>(svc.port(), tricklerCount);
         spin(1s);
     }
-    SteadyReader reader(svc.port(), "GET /messages/Data/Log/2026/12/13/Ann_555_12-13-2026_10-15-30%20PM.wav "
-                                    "HTTP/1.1\r\nHost: " +
-                                        svc.hostHeader().toLatin1() + "\r\n\r\n");
+    SteadyReader reader(svc.port(), waveRequest(svc));
     // Meanwhile an ordinary page now and then, each awaited in turn.
     std::unique_ptr<PendingGet> page;
     QElapsedTimer pageClock;
@@ -192,5 +286,102 @@ TEST(WebSlowDownload, ASteadyReaderIsNeverCut) {
 TEST(WebSlowDownload, ASteadyReaderIsNeverCutWhileHundredsTrickleRequests) {
     downloadSteadily(300);
 }
+
+// The system takes megabytes of a reply at once, and gives the server room
+// for more only after the client has read a good part of that: meanwhile a
+// reader is judged by what it takes, not by what the server could write.
+TEST(WebSlowDownload, AReaderDrainingWhatTheSystemHoldsIsNotCut) {
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "5000"}});
+    const QByteArray wave = addWave(svc);
+    ASSERT_TRUE(svc.start());
+    SteadyReader reader(svc.port(), waveRequest(svc));
+    // Four idle times.
+    while (reader.elapsed() < 20'000) {
+        ASSERT_TRUE(reader.read()) << "cut after " << reader.received().size() << " bytes, "
+                                   << reader.elapsed() << " ms: " << std::strerror(reader.error());
+        spin(20ms);
+    }
+    EXPECT_LT(reader.received().size(), kFileBytes / 2);
+    reader.hurry();
+    EXPECT_TRUE(waitUntil([&] { return !reader.read(); }, 60s));
+    EXPECT_TRUE(reader.ended()) << std::strerror(reader.error());
+    EXPECT_TRUE(parseHttp(reader.received()).body == wave);
+    EXPECT_FALSE(svc.journal(QStringLiteral("_WWW.txt")).contains("cut:"));
+}
+
+struct AttackCase {
+    const char* name;
+    int holders;
+    Pace pace;
+};
+
+void PrintTo(const AttackCase& attack, std::ostream* out) {
+    *out << attack.name;
+}
+
+class WebDownloadUnderAttack : public ::testing::TestWithParam<AttackCase> {};
+
+// While every other slot is held by a reply that took much at first and
+// little or nothing since, the steady download is never the one to give way.
+TEST_P(WebDownloadUnderAttack, ASteadyDownloadRunsToItsEnd) {
+    raiseDescriptorLimit();
+    WebService svc;
+    const QByteArray wave = addWave(svc);
+    ASSERT_TRUE(svc.start());
+
+    // The download has been read steadily for a few seconds when the attack starts.
+    SteadyReader reader(svc.port(), waveRequest(svc));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            EXPECT_TRUE(reader.read());
+            return reader.received().size() >= 4 * kBytesPerSecond;
+        },
+        60s));
+    Holders holders(svc.port(), waveRequest(svc), GetParam().holders, GetParam().pace);
+    // New connections now and then besides, as ordinary pages.
+    std::unique_ptr<PendingGet> page;
+    const QString pagesFrom = QStringLiteral("127.0.0.5");
+    constexpr qint64 kAttackMs = 20'000;
+    QElapsedTimer attack;
+    attack.start();
+    while (attack.elapsed() < kAttackMs) {
+        ASSERT_TRUE(reader.read()) << "cut after " << reader.received().size() << " bytes, "
+                                   << attack.elapsed()
+                                   << " ms into the attack: " << std::strerror(reader.error());
+        holders.tick();
+        if (!page || page->received.contains("</html>") ||
+            page->socket.state() == QAbstractSocket::UnconnectedState)
+            page = std::make_unique<PendingGet>(svc, "/calls", QByteArray(), pagesFrom);
+        spin(20ms);
+    }
+    // The download is still being served from the file, not from what the
+    // system holds of it: the server could still have let it go.
+    EXPECT_LT(reader.received().size(), kFileBytes / 2);
+    EXPECT_GT(holders.connections(), 256);
+    reader.hurry();
+    EXPECT_TRUE(waitUntil([&] { return !reader.read(); }, 60s));
+    EXPECT_TRUE(reader.ended()) << std::strerror(reader.error());
+    const HttpResult reply = parseHttp(reader.received());
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body.size(), wave.size());
+    EXPECT_TRUE(reply.body == wave);
+    const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
+    EXPECT_FALSE(journal.contains("127.0.0.1 gave way"));
+    // The attack took slots from its own connections all along.
+    EXPECT_TRUE(journal.contains("127.0.0.2 gave way") || journal.contains("127.0.0.3 gave way"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, WebDownloadUnderAttack,
+    ::testing::Values(
+        // Fresh connections whose receive buffers swallow a part of the
+        // reply at once and that never read, renewed every four seconds (a
+        // quarter megabyte each here, to spare the machine's memory; a
+        // fast link's buffers take megabytes).
+        AttackCase{"FreshConnectionsThatSwallowAReply", 256, {0, 0, 4000, 128 * 1024}},
+        // Replies taken fast at first (half a megabyte) and then at a
+        // kilobyte a second.
+        AttackCase{"RepliesTakenFastAndThenATrickle", 255, {512 * 1024, 1024, 0, 64 * 1024}}),
+    [](const ::testing::TestParamInfo<AttackCase>& attack) { return std::string(attack.param.name); });
 
 } // namespace

@@ -74,6 +74,17 @@ inline const QString kThirdPeer = QStringLiteral("127.0.0.3");
 // from (127.0.0.1 when empty).
 bool connectFrom(QTcpSocket& socket, quint16 port, const QString& from = {});
 
+// A plain non-blocking socket connected to the server's port from the
+// loopback address from, with the receive buffer and the largest segment
+// (0: the system's) set before the connection is made; -1 when it failed.
+// A small segment, as on a real network, keeps the server's send buffer for
+// the connection small.
+int rawConnect(quint16 port, const QString& from, int receiveBuffer = 0, int segmentSize = 0);
+
+// Lets this process hold as many descriptors as the system allows, for
+// tests with thousands of connections.
+void raiseDescriptorLimit();
+
 // Sends raw bytes on a new connection and reads until the server closes it
 // or timeoutMs pass (a bound for a busy machine, not a wait).
 HttpResult sendRaw(quint16 port, const QByteArray& raw, int timeoutMs = 30000, const QString& from = {});

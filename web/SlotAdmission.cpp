@@ -1,0 +1,119 @@
+#include "web/SlotAdmission.h"
+
+#include <algorithm>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+namespace zolt::web {
+
+namespace {
+
+using Phase = ClientSlot::Phase;
+
+// How long a new connection has to send the start of its request before it
+// may give way to a newer one: without it, under a flood of connections, a
+// client would give way before its request, sent at once, could be read.
+constexpr qint64 kNewcomerNs = 1'000'000'000;
+
+bool isNewcomer(const ClientSlot& slot, qint64 now) {
+    return slot.phase == Phase::Reading && slot.sheltered && slot.moved == 0 &&
+           now - slot.begun < kNewcomerNs;
+}
+
+} // namespace
+
+int firstFreeSlot(const std::vector<ClientSlot>& table) {
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].SlotFree)
+            return int(i);
+    }
+    return -1;
+}
+
+int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now) {
+    // A finished reply waiting for the client to close gives way first, then
+    // a client still sending its request, and a reply still being taken only
+    // when there is neither: a download held up by its reader's window must
+    // not give way to clients that trickle a header byte a second. A request
+    // waiting for its page is ours to answer, not the client's delay, and a
+    // connection just accepted that has sent nothing yet may not have had
+    // the time to: neither gives way, and while such a newcomer may yet prove
+    // to be a client that sends little, no reply gives way either.
+    constexpr int kNewcomer = 3;
+    constexpr int kNever = 4;
+    auto group = [now](const ClientSlot& slot) {
+        switch (slot.phase) {
+        case Phase::Lingering:
+            return 0;
+        case Phase::Reading:
+            return isNewcomer(slot, now) ? kNewcomer : 1;
+        case Phase::Replying:
+            return 2;
+        case Phase::Waiting:
+        case Phase::Free:
+            break;
+        }
+        return kNever;
+    };
+    int first = kNever;
+    bool newcomers = false;
+    for (const ClientSlot& slot : table) {
+        if (slot.SlotFree)
+            continue;
+        const int g = group(slot);
+        first = std::min(first, g);
+        newcomers = newcomers || g == kNewcomer;
+    }
+    if (first >= kNewcomer || (first == 2 && newcomers))
+        return -1;
+    // Within the group, the least progress (the oldest of equals): for a
+    // request, for the time the slot has been held, as the time of the last
+    // byte would favour a trickle of single bytes over a steady stream that
+    // waits on a window; for a reply, over the last few seconds, as a
+    // client's buffers take much of a reply at once, so that one opened a
+    // moment ago that took that and stopped would look faster for long than
+    // a download read steadily for minutes.
+    int least = -1;
+    double leastProgress = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const ClientSlot& slot = table[i];
+        if (slot.SlotFree || group(slot) != first)
+            continue;
+        const qint64 taken = takenBytes(slot);
+        const double progress = slot.phase == Phase::Replying
+                                    ? double(slot.recent.over(now, taken).value_or(0))
+                                    : double(taken) / double(std::max<qint64>(1, now - slot.begun));
+        if (least < 0 || progress < leastProgress ||
+            (progress == leastProgress && slot.begun < table[size_t(least)].begun)) {
+            least = int(i);
+            leastProgress = progress;
+        }
+    }
+    return least;
+}
+
+bool mayShelter(const std::vector<ClientSlot>& table, const PeerKey& peer, qint64 now) {
+    int sheltered = 0;
+    for (const ClientSlot& slot : table) {
+        if (!slot.SlotFree && slot.peer == peer && isNewcomer(slot, now))
+            ++sheltered;
+    }
+    return sheltered < kShelteredPerPeer;
+}
+
+void sampleProgress(std::vector<ClientSlot>& table, qint64 now) {
+    for (ClientSlot& slot : table) {
+        if (!slot.SlotFree && slot.phase == Phase::Replying)
+            slot.recent.sample(now, takenBytes(slot));
+    }
+}
+
+qint64 takenBytes(const ClientSlot& slot) {
+    // The send queue still holds what the client's side has not acknowledged.
+    int queued = 0;
+    if (slot.phase != Phase::Replying || ::ioctl(slot.fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        queued = 0;
+    return slot.moved - queued;
+}
+
+} // namespace zolt::web
