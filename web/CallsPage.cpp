@@ -14,14 +14,16 @@ namespace zolt::web {
 std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArray& footer, long limit,
                                        const std::atomic_bool* cancel) {
     // Each file is stamped before it is read: a change made during the build
-    // shows as a changed stamp afterwards.
+    // shows as a changed stamp afterwards. A file changed a moment ago is
+    // read once its stamp has settled, so the page is trusted as it is built.
+    constexpr auto settle = Stamps::Settle::Wait;
     Stamps stamps;
     if (const auto listPath = lastListPath(appFolder))
-        stamps.add(*listPath);
+        stamps.add(*listPath, settle);
     if (const auto contactsPath = contacts::contactsFilePath(appFolder))
-        stamps.add(*contactsPath);
+        stamps.add(*contactsPath, settle);
     const auto calls = mdlCalls::RecentCalls::readNow(
-        limit, [&stamps](const QString& recordFile) { stamps.add(recordFile); });
+        limit, [&stamps](const QString& recordFile) { stamps.add(recordFile, settle); });
     QStringList dropped;
     auto page = writeKeptPage(
         appFolder,

@@ -4,7 +4,9 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <sys/stat.h>
+#include <thread>
 #include <time.h>
 
 namespace zolt::web {
@@ -12,15 +14,28 @@ namespace zolt::web {
 namespace {
 
 constexpr qint64 kSecondNs = 1'000'000'000;
-// Past the clock tick that stamps a write, on file systems that keep
-// nanoseconds; those that keep whole seconds get two.
-constexpr qint64 kSettleNs = 100'000'000;
+// File systems that keep whole seconds (or two) settle that much later.
 constexpr qint64 kSettleCoarseNs = 2 * kSecondNs;
+// How long a stamp waits for its tick to pass before it is left unsettled
+// (a file stamped with a time ahead of this machine's clock).
+constexpr auto kSettleWaitLimit = std::chrono::milliseconds(50);
 
-qint64 realtimeNs() {
+// The clock the kernel stamps file writes with: a later write bears this
+// time or a later one.
+qint64 tickNs() {
     timespec ts{};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &ts);
     return qint64(ts.tv_sec) * kSecondNs + ts.tv_nsec;
+}
+
+// Whether a change after tick (read before stamp was taken) must change
+// the stamp. Every change sets the change time, whatever the modification
+// time is set to.
+bool settled(const FileStamp& stamp, qint64 tick) {
+    if (!stamp.exists)
+        return true;
+    const bool coarse = stamp.modifiedNs % kSecondNs == 0 && stamp.changedNs % kSecondNs == 0;
+    return coarse ? tick - stamp.changedNs >= kSettleCoarseNs : tick > stamp.changedNs;
 }
 
 } // namespace
@@ -102,21 +117,23 @@ FileStamp FileStamp::of(const QString& path) {
     return stamp;
 }
 
-Stamps::Stamps() : startNs_(realtimeNs()) {}
-
-void Stamps::add(const QString& path) {
-    files_.append({path, FileStamp::of(path)});
+void Stamps::add(const QString& path, Settle settle) {
+    const auto giveUp = std::chrono::steady_clock::now() + kSettleWaitLimit;
+    for (;;) {
+        const qint64 tick = tickNs();
+        Entry entry{path, FileStamp::of(path), false};
+        entry.settled = settled(entry.stamp, tick);
+        if (entry.settled || settle == Settle::Now || std::chrono::steady_clock::now() >= giveUp) {
+            files_.append(std::move(entry));
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool Stamps::unchanged() const {
-    for (const auto& [path, stamp] : files_) {
-        if (stamp.exists) {
-            const qint64 latest = std::max(stamp.modifiedNs, stamp.changedNs);
-            const bool coarse = stamp.modifiedNs % kSecondNs == 0 && stamp.changedNs % kSecondNs == 0;
-            if (startNs_ - latest < (coarse ? kSettleCoarseNs : kSettleNs))
-                return false;
-        }
-        if (!(FileStamp::of(path) == stamp))
+    for (const Entry& entry : files_) {
+        if (!entry.settled || !(FileStamp::of(entry.path) == entry.stamp))
             return false;
     }
     return true;

@@ -27,14 +27,17 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
-// The files a page was built from, each stamped before it was read. A file
-// written twice within the file system's timestamp granularity can keep its
-// stamp, so a page read from a file that had changed only just before is
-// not trusted: it is built again until one was built well after the change.
+// The files a page was built from, each stamped before it was read. The
+// kernel stamps a write with the time of its clock tick, so a file written
+// again within the tick of its stamp may keep it: a stamp taken within that
+// tick is unsettled, and a page with one is built again. Stamping with
+// Settle::Wait waits out the tick first (a few milliseconds at most), so the
+// page built from the file is trusted at once.
 class Stamps {
 public:
-    Stamps();
-    void add(const QString& path);
+    enum class Settle { Now, Wait };
+
+    void add(const QString& path, Settle settle = Settle::Now);
     bool unchanged() const;
     // The same, looked at once per round of the server's events (round 0:
     // every time). A round serves requests that arrived before it began, so
@@ -42,8 +45,12 @@ public:
     bool unchanged(quint64 round) const;
 
 private:
-    qint64 startNs_ = 0;
-    QList<QPair<QString, FileStamp>> files_;
+    struct Entry {
+        QString path;
+        FileStamp stamp;
+        bool settled = false;
+    };
+    QList<Entry> files_;
     mutable quint64 unchangedInRound_ = 0;
 };
 

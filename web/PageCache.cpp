@@ -30,6 +30,13 @@ void PageCache::removeCall(const DeleteLink& link, std::function<void(bool remov
 }
 
 HttpReply PageCache::journal(const QString& name, const JournalPlace& place) {
+    // The page asked for last, looked up without making its key.
+    if (!journals_.isEmpty()) {
+        const KeptJournal& last = journals_.first();
+        if (last.key.place == (name.isEmpty() ? JournalPlace() : place) &&
+            last.key.name.compare(name, Qt::CaseInsensitive) == 0 && last.page.stamps.unchanged(round_))
+            return withTime(last.page);
+    }
     const JournalKey key{name.toLower(), name.isEmpty() ? JournalPlace() : place};
     for (qsizetype i = 0; i < journals_.size(); ++i) {
         if (!(journals_[i].key == key))

@@ -171,7 +171,11 @@ HttpReply RequestHandler::file(const std::optional<QString>& path) const {
 }
 
 HttpReply RequestHandler::journal(const QString& argument) {
-    const JournalQuery query = parseJournalQuery(argument);
+    if (journalArgument_ != argument) {
+        journalQuery_ = parseJournalQuery(argument);
+        journalArgument_ = argument;
+    }
+    const JournalQuery& query = journalQuery_;
     if (!query.whole)
         return pages_.journal(query.name, query.place);
     // The whole file goes out from the file itself, as the journal wrote it.

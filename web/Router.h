@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace zolt::service {
 class frmMain;
@@ -73,6 +74,10 @@ private:
     QString appFolder_;
     RegistryRoutines reg_;
     PageCache pages_;
+    // The journal query asked last, parsed: a page is mostly asked for
+    // again and again.
+    std::optional<QString> journalArgument_;
+    JournalQuery journalQuery_;
 };
 
 } // namespace zolt::web

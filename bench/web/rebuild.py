@@ -7,8 +7,9 @@ HOME is the service's installation folder, its recent-calls list already
 long. Each round takes the first line off "Data/Last" (as a delete elsewhere
 would), then one client asks for the calls page until it shows the shorter
 list while another asks for the options page, one request after the other.
-Prints per round how long the rebuild took to show and the options page's
-latencies meanwhile. Loopback only.
+Prints per round how long the rebuild took to show, the options page's
+latencies meanwhile, and how long the calls page took to come once more
+right after (a page built once per change comes at once). Loopback only.
 """
 import argparse
 import os
@@ -90,12 +91,16 @@ def main():
         rebuilt = time.monotonic() - changed
         done.set()
         helper.join()
+        t = time.monotonic()
+        again = calls_shown(args.port)
+        again_s = time.monotonic() - t
         shown = want
         ms = sorted(x * 1000 for x in latencies)
         p99 = ms[min(len(ms) - 1, int(len(ms) * 0.99))] if ms else float("nan")
         print(f"round {round_}: rebuilt page shown after {rebuilt:.2f} s; options page meanwhile: "
               f"{len(ms)} requests, median {statistics.median(ms) if ms else float('nan'):.1f} ms, "
-              f"p99 {p99:.1f} ms, worst {ms[-1] if ms else float('nan'):.1f} ms")
+              f"p99 {p99:.1f} ms, worst {ms[-1] if ms else float('nan'):.1f} ms; "
+              f"calls page once more: {again_s * 1000:.1f} ms ({again} calls)")
 
 
 if __name__ == "__main__":

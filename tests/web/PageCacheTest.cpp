@@ -5,14 +5,20 @@
 #include "tests/web/WebFixture.h"
 
 #include "calldata/mdlCalls.h"
+#include "common/AppFolder.h"
 #include "common/ContactRecord.h"
 #include "common/RecordFile.h"
+#include "platform/settings/SettingsStore.h"
 #include "tests/support/Programs.h"
+#include "web/CallsPage.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace zolt::test;
 using zolt::records::LockedFile;
@@ -214,6 +220,46 @@ TEST(WebPageCache, WhileTheCallsPageIsRebuiltThePreviousCompletePageIsServed) {
     EXPECT_TRUE(now.contains(">Dee<"));
     EXPECT_FALSE(now.contains(">Cy<"));
     EXPECT_TRUE(now.endsWith("</html>"));
+}
+
+// A change is built into the page once: the page built for the first
+// request after it shows it, and the requests after that get that very page
+// at once, until the next change.
+TEST(WebPageCache, CallsPageIsBuiltOncePerChange) {
+    TempInstall home;
+    zolt::settings::SettingsStore store;
+    ASSERT_TRUE(store.open(zolt::settingsDatabasePath(home.path()), zolt::initialSettingsPath(home.path())));
+    zolt::settings::SettingsStore* const previous = zolt::settings::SettingsStore::instance();
+    zolt::settings::SettingsStore::setInstance(&store);
+    const auto restore = qScopeGuard([previous] { zolt::settings::SettingsStore::setInstance(previous); });
+    addCall(home, makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("111")));
+    zolt::web::CallsPage calls(home.path(), "</html>");
+    using Page = zolt::web::CallsPage::Page;
+    const auto ask = [&calls] {
+        auto got = std::make_shared<Page>();
+        calls.get([got](const Page& page) { *got = page; });
+        return got;
+    };
+    const auto tail = [](const Page& page) {
+        const zolt::web::KeptBytes& kept = *page->tail;
+        if (kept.fd() < 0)
+            return kept.bytes();
+        QByteArray bytes(kept.size(), '\0');
+        return ::pread(kept.fd(), bytes.data(), size_t(bytes.size()), 0) == bytes.size() ? bytes
+                                                                                         : QByteArray();
+    };
+
+    for (const char* name : {"Bob", "Cy", "Dee", "Eve"}) {
+        SCOPED_TRACE(name);
+        addCall(home, makeCall(QStringLiteral("2"), QLatin1String(name), QStringLiteral("222")));
+        const auto first = ask();
+        ASSERT_TRUE(waitUntil([&] { return *first != nullptr; }, std::chrono::seconds(30)));
+        EXPECT_TRUE(tail(*first).contains(">" + QByteArray(name) + "<"));
+        for (int again = 0; again < 3; ++again) {
+            const auto next = ask();
+            EXPECT_EQ(*next, *first) << "asked again: " << again;
+        }
+    }
 }
 
 } // namespace
