@@ -50,6 +50,9 @@ public:
         calls << QStringLiteral("DisplayBallonCallSetails(") + title + QLatin1Char('|') + text +
                      QLatin1Char(')');
     }
+    void ShowGreetingFault(const QString& file, const QString& notice) override {
+        calls << QStringLiteral("ShowGreetingFault(") + file + QLatin1Char('|') + notice + QLatin1Char(')');
+    }
     void DisplayCallControl(bool close) override {
         calls << QStringLiteral("DisplayCallControl(") + QString::number(int(close)) + QLatin1Char(')');
     }
