@@ -306,7 +306,8 @@ TEST(StatusBar, ALongTextShowsShortenedWithTheWholeTextInTheTooltip) {
         const int width = window.width();
 
         bar->setPanelText(c.panel, note);
-        QApplication::sendPostedEvents();
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         EXPECT_EQ(window.width(), width);
         EXPECT_LE(window.minimumSizeHint().width(), width);
         EXPECT_LE(bar->PanelRect(c.panel).right(), bar->width());
@@ -335,7 +336,8 @@ TEST(StatusBar, ALongMessageAcrossTheBarKeepsItsWidthAndShowsWholeInTheTooltip) 
     const QString notice =
         QStringLiteral("The answering service keeps stopping ") + QString(200, QLatin1Char('y'));
     bar->showMessage(notice, 60000);
-    QApplication::sendPostedEvents();
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     EXPECT_EQ(window.width(), width);
     EXPECT_LE(window.minimumSizeHint().width(), width);
     EXPECT_EQ(bar->toolTip(), notice);
