@@ -6,6 +6,7 @@
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
+#include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/pictures/StatusImages.h"
 #include "desktop/mainwindow/frmMain.h"
 
@@ -37,6 +38,8 @@ QByteArray fileState(const QString& file) {
 void frmMain::ShowGreetingFault(const QString& file, const QString& notice) {
     Q_UNUSED(notice);
     clearGreetingFault();
+    if (file.isEmpty())
+        return;
     const QFileInfo info(file);
     greetingFault_ = {info.absoluteFilePath(), info.completeBaseName(), fileState(file)};
     // The file itself, and its folder for a file that is gone or is
@@ -59,6 +62,7 @@ void frmMain::markGreetingFault() {
         list->setItemData(i, faulty ? QVariant(text) : QVariant(), Qt::ToolTipRole);
     }
     list->setToolTip(text);
+    neighbour<AnsweringSettings>().MarkGreeting(greetingFault_.name, text);
     if (tray_)
         tray_->setStandingNotice(kGreetingNotice, text);
 }
@@ -76,6 +80,7 @@ void frmMain::clearGreetingFault() {
         list->setItemData(i, QVariant(), Qt::ToolTipRole);
     }
     list->setToolTip(QString());
+    neighbour<AnsweringSettings>().MarkGreeting(QString(), QString());
     if (tray_)
         tray_->setStandingNotice(kGreetingNotice, QString());
 }

@@ -358,6 +358,9 @@ public:
     void SetRecordMessage(bool on) override {
         calls << QStringLiteral("SetRecordMessage(") + QString::number(int(on)) + QLatin1Char(')');
     }
+    void MarkGreeting(const QString& name, const QString& text) override {
+        calls << QStringLiteral("MarkGreeting(") + name + QLatin1Char('|') + text + QLatin1Char(')');
+    }
     void ShowVoiceMenu() override { calls << QStringLiteral("ShowVoiceMenu()"); }
     void ShowGreetCreator(const QString& sGREET_OR_LEGAL, QComboBox* list) override {
         calls << QStringLiteral("ShowGreetCreator(") + sGREET_OR_LEGAL + QLatin1Char('|') +
