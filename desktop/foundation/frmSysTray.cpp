@@ -1,6 +1,7 @@
 #include "desktop/foundation/frmSysTray.h"
 
 #include "desktop/foundation/ProgramIcon.h"
+#include "desktop/foundation/pictures/StatusImages.h"
 #include "platform/settings/RegistryRoutines.h"
 
 #include <QCursor>
@@ -73,9 +74,37 @@ void frmSysTray::Unload() {
 }
 
 void frmSysTray::setToolTip(const QString& sTip) {
-    tip_ = sTip.left(kToolTipChars);
+    base_ = sTip;
+    showToolTip();
+}
+
+void frmSysTray::showToolTip() {
+    QString tip = base_;
+    for (const Notice& notice : notices_)
+        tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + notice.text;
+    tip_ = tip.left(kToolTipChars);
     if (tray_)
         tray_->setToolTip(tip_);
+}
+
+void frmSysTray::setStandingNotice(const QString& key, const QString& text, bool markIcon) {
+    const QIcon before = Icon();
+    const bool ownShown = shown_.cacheKey() == before.cacheKey();
+    notices_.removeIf([&key](const Notice& n) { return n.key == key; });
+    if (!text.isEmpty())
+        notices_.append({key, text, markIcon});
+    showToolTip();
+    // A blink's empty place or a new-calls picture stays until it is over.
+    if (ownShown)
+        setIconHandle(Icon());
+}
+
+QString frmSysTray::StandingNotice(const QString& key) const {
+    for (const Notice& notice : notices_) {
+        if (notice.key == key)
+            return notice.text;
+    }
+    return QString();
 }
 
 void frmSysTray::setIconHandle(const QIcon& hIcon) {
@@ -87,6 +116,10 @@ void frmSysTray::setIconHandle(const QIcon& hIcon) {
 }
 
 QIcon frmSysTray::Icon() const {
+    for (const Notice& notice : notices_) {
+        if (notice.markIcon)
+            return trayPicture(TrayPicture::Warning);
+    }
     return programIcon();
 }
 

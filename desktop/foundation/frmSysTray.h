@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
@@ -30,14 +31,21 @@ public:
     explicit frmSysTray(QObject* parent = nullptr);
     ~frmSysTray() override;
 
-    // The tooltip, cut to 127 characters.
+    // The tooltip, cut to 127 characters, with the standing notices under it.
     void setToolTip(const QString& sTip);
     QString ToolTip() const { return tip_; }
+    // A notice that stays in the tooltip, under whatever is set there, until
+    // an empty text takes it away: what the owner must learn even when away
+    // from the screen while a balloon shows. markIcon also shows the icon's
+    // warning picture as the program's own (Icon()) while it stands.
+    void setStandingNotice(const QString& key, const QString& text, bool markIcon = false);
+    QString StandingNotice(const QString& key) const;
     // The picture shown; a null icon leaves an empty place. Writing the
     // picture already shown changes nothing.
     void setIconHandle(const QIcon& hIcon);
     QIcon IconHandle() const { return shown_; }
-    // The program's own tray picture; writing it back restores the icon.
+    // The program's own tray picture (the warning one while a marking
+    // notice stands); writing it back restores the icon.
     QIcon Icon() const;
 
     // How long a balloon waits for the tray to place a new icon, and how
@@ -97,9 +105,18 @@ private:
     void tray_activated(QSystemTrayIcon::ActivationReason reason);
     void showNow(const Balloon& balloon);
     void showWaitingWhenPlaced();
+    void showToolTip();
+
+    struct Notice {
+        QString key;
+        QString text;
+        bool markIcon = false;
+    };
 
     std::unique_ptr<QSystemTrayIcon> tray_;
+    QString base_;
     QString tip_;
+    QList<Notice> notices_;
     QIcon shown_;
     std::optional<Balloon> lastBalloon_;
     // Since the icon was put up; a balloon waiting for its place; the look.

@@ -17,6 +17,7 @@
 #include "ui_frmMain.h"
 
 #include <QCloseEvent>
+#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -100,6 +101,13 @@ frmMain::frmMain(QWidget* parent)
     // the bar's change handlers store it either way.
     connect(ui_->chkGetMessages, &QCheckBox::toggled, this, &frmMain::chkGetMessages_Click);
     connect(ui_->cmbGreets, &QComboBox::currentIndexChanged, this, &frmMain::cmbGreets_Click);
+    // Chosen again, the same greeting too: the owner has seen its mark.
+    connect(ui_->cmbGreets, &QComboBox::activated, this, &frmMain::clearGreetingFault);
+    // A list filled afresh (the greeting maker adds its file) keeps the mark.
+    connect(ui_->cmbGreets->model(), &QAbstractItemModel::rowsInserted, this, &frmMain::markGreetingFault);
+    greetingWatch_ = new QFileSystemWatcher(this);
+    connect(greetingWatch_, &QFileSystemWatcher::fileChanged, this, &frmMain::greetingFileTouched);
+    connect(greetingWatch_, &QFileSystemWatcher::directoryChanged, this, &frmMain::greetingFileTouched);
     connect(ui_->cmbRings, &QComboBox::currentIndexChanged, this, &frmMain::cmbRings_Click);
     wireTree();
     reportFirstPaint(this);

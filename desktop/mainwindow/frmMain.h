@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QFileSystemWatcher;
 class QMenuBar;
 class QMimeData;
 class QTimer;
@@ -52,6 +53,9 @@ public:
     frmSysTray* m_frmSysTray() override { return tray_.get(); }
     void SetBlink(bool on) override;
     void DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) override;
+    void ShowGreetingFault(const QString& file, const QString& notice) override;
+    // The quick bar's greeting that is marked as not playable ("" when none).
+    QString FaultyGreeting() const { return greetingFault_.name; }
     void DisplayCallControl(bool bClose) override;
 
     // Quick answering bar.
@@ -164,6 +168,11 @@ private:
     int firstClientWidth() const;
     void readGlobals();
     void fillQuickAnsweringBar();
+    // The greeting the service cannot play, marked in the quick bar and the
+    // tray until its file changes or a greeting is chosen.
+    void markGreetingFault();
+    void clearGreetingFault();
+    void greetingFileTouched();
     // The bars of the load (construction steps 1 to 7), then the status bar (step 8).
     void buildBars();
     void buildStatusBar();
@@ -184,6 +193,14 @@ private:
     DesktopGlobals& globals_;
     RegistryRoutines m_cRegistry;
     std::unique_ptr<frmSysTray> tray_;
+    struct GreetingFault {
+        QString file;
+        QString name;
+        // The file as it was when the service failed to play it.
+        QByteArray seen;
+    };
+    GreetingFault greetingFault_;
+    QFileSystemWatcher* greetingWatch_ = nullptr;
     TrellisPopupMenu* m_cMenu_ = nullptr;
     TrellisToolBar* cToolbar1_ = nullptr;
     QProgressBar* trlProgressBar1_ = nullptr;

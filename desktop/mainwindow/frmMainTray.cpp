@@ -159,6 +159,7 @@ void frmMain::chkGetMessages_Click() {
 void frmMain::cmbGreets_Click() {
     if (ui_->cmbGreets->currentIndex() < 0)
         return;
+    clearGreetingFault();
     const QString greeting = ui_->cmbGreets->currentText();
     m_cRegistry.Subkey = settings::TabAnsweringMachine::key;
     m_cRegistry.SetRegistryValue(settings::TabAnsweringMachine::CmbGreetsMessages, greeting);

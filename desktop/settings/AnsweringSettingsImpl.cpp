@@ -71,6 +71,11 @@ void AnsweringSettingsImpl::SetGreetsMessage(const QString& text) {
         answering_->SetGreetsMessage(text);
 }
 
+void AnsweringSettingsImpl::MarkGreeting(const QString& name, const QString& text) {
+    if (answering_)
+        answering_->MarkGreeting(name, text);
+}
+
 void AnsweringSettingsImpl::SetRecordMessage(bool on) {
     if (answering_)
         answering_->SetRecordMessage(on);

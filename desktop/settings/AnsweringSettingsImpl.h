@@ -31,6 +31,7 @@ public:
     void SetNumOfRing(const QString& text) override;
     void SetGreetsMessage(const QString& text) override;
     void SetRecordMessage(bool on) override;
+    void MarkGreeting(const QString& name, const QString& text) override;
     void ShowVoiceMenu() override;
     void ShowGreetCreator(const QString& sGREET_OR_LEGAL, QComboBox* list) override;
 

@@ -15,6 +15,7 @@
 #include "desktop/foundation/neighbours/ContactCard.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/foundation/pictures/PlayerImages.h"
+#include "desktop/foundation/pictures/StatusImages.h"
 #include "desktop/settings/KeyFilters.h"
 #include "desktop/settings/frmGreetCreator.h"
 #include "platform/wave/Wave.h"
@@ -165,6 +166,10 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
     connect(tlbrCmbPlayerGRTN, &TrellisToolBar::ButtonClick, this,
             &frmAnsweringMode::tlbrCmbPlayerGRTN_ButtonClick);
     connect(ui_->cmdOK, &QPushButton::clicked, this, &frmAnsweringMode::cmdOK_Click);
+    connect(ui_->CmbGreetsMessages, &QComboBox::activated, this, [this] { greetingChosen_ = true; });
+    // Listed afresh (a greeting made or deleted), the list keeps its mark.
+    connect(ui_->CmbGreetsMessages->model(), &QAbstractItemModel::rowsInserted, this,
+            &frmAnsweringMode::showGreetingMark);
     connect(ui_->cmdCancel, &QPushButton::clicked, this, &frmAnsweringMode::cmdCancel_Click);
     connect(ui_->cmdHelp, &QPushButton::clicked, this, &frmAnsweringMode::cmdHelp_Click);
 
@@ -220,6 +225,7 @@ void frmAnsweringMode::GetOptions() {
 
 int frmAnsweringMode::ShowModal() {
     ui_->TabControl1->setCurrentIndex(0);
+    greetingChosen_ = false;
     return exec();
 }
 
@@ -235,6 +241,23 @@ void frmAnsweringMode::SetGreetsMessage(const QString& text) {
         selectText(ui_->CmbGreetsMessages, shown);
     }
     selectText(ui_->CmbGreetsMessages, text);
+}
+
+void frmAnsweringMode::MarkGreeting(const QString& name, const QString& text) {
+    markedGreeting_ = name;
+    markText_ = text;
+    showGreetingMark();
+}
+
+void frmAnsweringMode::showGreetingMark() {
+    QComboBox* list = ui_->CmbGreetsMessages;
+    for (int i = 0; i < list->count(); ++i) {
+        const bool marked = !markedGreeting_.isEmpty() &&
+                            list->itemText(i).compare(markedGreeting_, Qt::CaseInsensitive) == 0;
+        list->setItemIcon(i, marked ? faultMark() : QIcon());
+        list->setItemData(i, marked ? QVariant(markText_) : QVariant(), Qt::ToolTipRole);
+    }
+    list->setToolTip(markText_);
 }
 
 void frmAnsweringMode::SetRecordMessage(bool on) {
@@ -367,6 +390,10 @@ void frmAnsweringMode::cmdOK_Click() {
                           ui_->CmbGreetsMessages->currentText());
     if (QComboBox* greets = main.cmbGreets())
         selectText(greets, ui_->CmbGreetsMessages->currentText());
+    // The owner chose a greeting here: the mark has been seen.
+    if (greetingChosen_ && !markedGreeting_.isEmpty())
+        main.ShowGreetingFault(QString(), QString());
+    greetingChosen_ = false;
     reg_.SetRegistryValue(settings::TabAnsweringMachine::cmdRecordMessage, flagText(ui_->cmdRecordMessage));
     if (QCheckBox* take = main.chkGetMessages())
         take->setChecked(ui_->cmdRecordMessage->isChecked());

@@ -47,6 +47,10 @@ public:
     void SetNumOfRing(const QString& text);
     void SetGreetsMessage(const QString& text);
     void SetRecordMessage(bool on);
+    // The greeting the service cannot play, marked in the list until an
+    // empty name takes the mark away. Chosen in the list and kept with OK, it
+    // counts as the owner's answer to the mark.
+    void MarkGreeting(const QString& name, const QString& text);
 
     // The greeting's sound toolbar, built beside the form.
     TrellisToolBar* tlbrCmbPlayerGRTN = nullptr;
@@ -75,12 +79,16 @@ private:
     QString greetingFile(const QString& name) const;
     void stopPlaying();
     void deleteGreeting();
+    void showGreetingMark();
 
     std::unique_ptr<Ui::frmAnsweringMode> ui_;
     std::unique_ptr<wave::Wave> wave_;
     cTextBoxXP* balloon_;
     DigitKeyFilter* digits_;
     RegistryRoutines reg_;
+    QString markedGreeting_;
+    QString markText_;
+    bool greetingChosen_ = false;
 };
 
 } // namespace zolt::desktop

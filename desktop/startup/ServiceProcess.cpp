@@ -53,6 +53,8 @@ bool ServiceProcess::start(const QString& program, const QStringList& args, cons
     args_ = args;
     folder_ = folder;
     asked_ = false;
+    // Started on purpose: the restarts allowed count afresh.
+    restartTimes_.clear();
     if (pendingRestart_)
         pendingRestart_->stop();
     return spawn(error);

@@ -38,8 +38,9 @@ public:
     void setLimits(const Limits& limits) { limits_ = limits; }
     const Limits& limits() const { return limits_; }
 
-    // Starts program with args in folder and watches it; false (with the
-    // reason in error) when it could not be started.
+    // Starts program with args in folder and watches it, with the whole
+    // allowance of restarts; false (with the reason in error) when it could
+    // not be started.
     bool start(const QString& program, const QStringList& args, const QString& folder,
                QString* error = nullptr);
     // 0 when none was started.

@@ -4,6 +4,7 @@
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/foundation/mdlLog.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -273,10 +274,44 @@ void frmProc::serviceGivenUp(const QString& why) {
         QStringLiteral("The answering service process ended unexpectedly: %1. It is not started again")
             .arg(why),
         1, QStringLiteral("frmProc:RestartService"));
+    showNoService(true);
     tellOwner(QStringLiteral("The answering service keeps stopping and is not started again: calls are not "
                              "answered. The system journal says why; start %1 again to try once more.")
                   .arg(globals().gsAppTitle),
               3);
+}
+
+bool frmProc::StartServiceAgain() {
+    if (!noService_ || globals().gbServiceMode || serviceProcess_->runs())
+        return false;
+    mdlLog::WriteSysLog(QStringLiteral("The answering service process is started again, as the owner asked"),
+                        0, QStringLiteral("frmProc:RestartService"));
+    startServiceProcess();
+    if (!serviceProcess_->runs())
+        return false;
+    // No service is said until the new one reports its line state.
+    if (TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1())
+        bar->clearMessage();
+    lHelloCount = 0;
+    tmrHello->start();
+    return true;
+}
+
+void frmProc::showNoService(bool none) {
+    if (noService_ == none)
+        return;
+    noService_ = none;
+    MainWindow& main = neighbour<MainWindow>();
+    if (frmSysTray* tray = main.m_frmSysTray())
+        tray->setStandingNotice(QStringLiteral("NoService"), none ? gsTextTable(995) : QString(), true);
+    if (!none)
+        return;
+    if (TrellisStatusBar* bar = main.trlStatusBar1(); bar && bar->PanelCount() >= 6)
+        bar->setPanelText(6, gsTextTable(995));
+    if (TrellisToolBar* toolbar = main.cToolbar1()) {
+        toolbar->setButtonCaption(0, gsTextTable(996));
+        toolbar->setButtonImage(0, 1);
+    }
 }
 
 void frmProc::tellOwner(const QString& text, long icon) {

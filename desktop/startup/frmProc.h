@@ -124,6 +124,13 @@ public:
 
     // The service process started in process mode (0 when none was).
     qint64 serviceProcessId() const;
+    // The process service was given up and no service has reported a line
+    // state since: nothing answers calls.
+    bool NoServiceRuns() const { return noService_; }
+    // After the process service was given up, starts it again with a fresh
+    // allowance of restarts (a second start of the desktop asks for it).
+    // False when it was not given up or cannot be started.
+    bool StartServiceAgain();
 
     // Timers and channels.
     QTimer* tmrCheck = nullptr;
@@ -171,6 +178,9 @@ private:
     // The process service failed and runs again, or is given up.
     void serviceRestarted(const QString& how, int count);
     void serviceGivenUp(const QString& why);
+    // Shows in the status line, the line button and the tray that no service
+    // runs, or takes that away once a service reports its line state.
+    void showNoService(bool none);
     // Reads lingering from the session manager (linger_).
     void readLinger();
     // A notice in the main window's status line and a tray balloon.
@@ -183,6 +193,7 @@ private:
     ServiceProcess* serviceProcess_ = nullptr;
     svcmgr::Linger linger_ = svcmgr::Linger::Unknown;
     bool lingerTold_ = false;
+    bool noService_ = false;
     svcmgr::UnitStatusQuery* checkQuery_ = nullptr;
     // Counts the immediate refreshes, so a background answer asked before
     // one of them is dropped as stale.

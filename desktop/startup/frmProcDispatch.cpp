@@ -149,6 +149,8 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
     } else if (keyword == QStringLiteral("RecCall")) {
         handlers.HandleRecCall(line);
     } else if (keyword == QStringLiteral("LineStatus")) {
+        // A service answers again.
+        showNoService(false);
         const auto state = whole<qint16>(part(parts, 2));
         const auto autoMode = truth(part(parts, 3));
         if (state && autoMode)
@@ -177,9 +179,16 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         if (const auto notice = part(parts, 2)) {
             neighbour<MainWindow>().DisplayBallonCallSetails(globals().gsAppTitle, *notice);
             showInStatusLine(*notice);
+            // A greeting that cannot be played names its file: it stays marked.
+            if (const auto greeting = part(parts, 3); greeting && !greeting->isEmpty())
+                neighbour<MainWindow>().ShowGreetingFault(*greeting, *notice);
         }
     } else if (keyword == kQuitRequest) {
         neighbour<MainWindow>().ExitApp();
+    } else if (keyword == kShowRequest) {
+        // A second start: where the service was given up, it is the owner's
+        // try once more.
+        StartServiceAgain();
     }
 }
 

@@ -203,7 +203,8 @@ private:
     // drops the message.
     void send(uDi& control, long channel, const QString& keyword, const QStringList& fields = {});
     // Tells the owner text on the desktop; false when no desktop heard it.
-    bool NotifyOwner(const QString& text);
+    // greeting names the greeting file the notice is about, if any.
+    bool NotifyOwner(const QString& text, const QString& greeting = QString());
 
     frmMain& hub_;
 

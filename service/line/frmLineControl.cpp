@@ -102,10 +102,13 @@ void frmLine::send(uDi& control, long channel, const QString& keyword, const QSt
     control.Send(buildMessage(channel, keyword, fields));
 }
 
-bool frmLine::NotifyOwner(const QString& text) {
+bool frmLine::NotifyOwner(const QString& text, const QString& greeting) {
     if (!udiOut.Connect(kChannelCallProgress))
         return false;
-    return udiOut.Send(buildMessage(kChannelCallProgress, kServiceNotice, {line(), text})) &&
+    QStringList fields{line(), text};
+    if (!greeting.isEmpty())
+        fields << greeting;
+    return udiOut.Send(buildMessage(kChannelCallProgress, kServiceNotice, fields)) &&
            udiOut.lastReceivers() > 0;
 }
 

@@ -122,7 +122,7 @@ void frmLine::GreetingFailed(const QString& file, int code) {
         if (known == greetingFaults_.end())
             mdlLog::WriteSysLog(text, code, QStringLiteral("PlayGreeting"));
         // A desktop that is not running is told at a later call.
-        greetingFaults_.insert(file, NotifyOwner(text));
+        greetingFaults_.insert(file, NotifyOwner(text, file));
     }
     const QString standIns[] = {greetingFile(kDefaultGreeting), globals().gsAppFolder + kShippedGreeting};
     for (const QString& standIn : standIns) {

@@ -14,6 +14,7 @@ public:
     void ShowAnsweringMode() override {}
     void SetNumOfRing(const QString&) override {}
     void SetGreetsMessage(const QString&) override {}
+    void MarkGreeting(const QString&, const QString&) override {}
     void SetRecordMessage(bool) override {}
     void ShowVoiceMenu() override {}
     void ShowGreetCreator(const QString&, QComboBox*) override {}

@@ -35,6 +35,9 @@ public:
     virtual void SetNumOfRing(const QString& text) = 0;
     virtual void SetGreetsMessage(const QString& text) = 0;
     virtual void SetRecordMessage(bool on) = 0;
+    // The greeting name the service cannot play, marked in the dialog's list
+    // with text as its tooltip; an empty name takes the mark away.
+    virtual void MarkGreeting(const QString& name, const QString& text) = 0;
 
     // frmAccessPhoneProp shown modal.
     virtual void ShowVoiceMenu() = 0;

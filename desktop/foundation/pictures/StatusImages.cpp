@@ -51,12 +51,25 @@ QIcon trayPicture(TrayPicture which) {
         });
         return icon;
     }
+    case TrayPicture::Warning: {
+        static const QIcon icon = paintedIcon([](QPainter& p) {
+            const int side = qRound(16 * std::hypot(p.transform().m11(), p.transform().m12()));
+            p.drawPixmap(QRectF(0, 0, 16, 16), programIcon().pixmap(side, side), QRectF());
+            glyph::badge(p, Badge::Cross);
+        });
+        return icon;
+    }
     case TrayPicture::Blank: {
         static const QIcon icon = paintedIcon([](QPainter&) {});
         return icon;
     }
     }
     return QIcon();
+}
+
+QIcon faultMark() {
+    static const QIcon icon = paintedIcon([](QPainter& p) { glyph::exclamation(p, tone::red()); });
+    return icon;
 }
 
 } // namespace zolt::desktop

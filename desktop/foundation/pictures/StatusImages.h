@@ -15,9 +15,13 @@ struct LineImage {
 QList<QIcon> lineStatusImages();
 
 // The tray's pictures. Normal is the program's own icon; Blank is the empty
-// picture a blink alternates with; NewCalls marks calls not seen yet.
-enum class TrayPicture { Normal, NewCalls, Blank };
+// picture a blink alternates with; NewCalls marks calls not seen yet;
+// Warning says that calls are not answered as the owner expects.
+enum class TrayPicture { Normal, NewCalls, Blank, Warning };
 
 QIcon trayPicture(TrayPicture which);
+
+// Marks an entry the service cannot use as chosen (a greeting it cannot play).
+QIcon faultMark();
 
 } // namespace zolt::desktop

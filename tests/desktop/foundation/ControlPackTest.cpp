@@ -4,12 +4,14 @@
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -274,6 +276,73 @@ TEST(StatusBar, PanelsAreNumberedFromOneAndReportClicks) {
     ASSERT_NE(under, nullptr);
     QTest::mouseClick(under, Qt::RightButton, Qt::NoModifier, under->mapFrom(&bar, centre));
     EXPECT_EQ(clicks, (QList<QPair<int, int>>{{2, 2}}));
+}
+
+// A text longer than its panel's room shows shortened, never widening the
+// bar's window; the whole text is read in the tooltip, after the panel's own.
+TEST(StatusBar, ALongTextShowsShortenedWithTheWholeTextInTheTooltip) {
+    struct Case {
+        const char* name;
+        int panel;
+        QString toolTip;
+    };
+    const Case cases[] = {
+        {"the stretching panel", 3, QString()},
+        {"a fixed panel with a tooltip", 2, QStringLiteral("Clock")},
+    };
+    const QString note = QStringLiteral("Registration refused: ") + QString(300, QLatin1Char('x'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* bar = new TrellisStatusBar(&window);
+        column->addWidget(bar);
+        bar->AddPanel(QStringLiteral("Line open"), QString(), -1, 40);
+        bar->AddPanel(QStringLiteral("1:58 PM"), QStringLiteral("Clock"), -1, 80);
+        bar->AddPanel(QString(), QString(), -1, 0, 1);
+        window.resize(500, 40);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const int width = window.width();
+
+        bar->setPanelText(c.panel, note);
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_EQ(window.width(), width);
+        EXPECT_LE(window.minimumSizeHint().width(), width);
+        EXPECT_LE(bar->PanelRect(c.panel).right(), bar->width());
+        EXPECT_EQ(bar->PanelText(c.panel), note);
+        EXPECT_TRUE(bar->PanelElided(c.panel));
+        EXPECT_TRUE(bar->PanelToolTip(c.panel).endsWith(note)) << qPrintable(bar->PanelToolTip(c.panel));
+        EXPECT_TRUE(bar->PanelToolTip(c.panel).startsWith(c.toolTip));
+
+        // A short text again shows whole, and the panel's own tooltip is back.
+        bar->setPanelText(c.panel, QStringLiteral("Line Open"));
+        EXPECT_FALSE(bar->PanelElided(c.panel));
+        EXPECT_EQ(bar->PanelToolTip(c.panel), c.toolTip);
+    }
+}
+
+TEST(StatusBar, ALongMessageAcrossTheBarKeepsItsWidthAndShowsWholeInTheTooltip) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* bar = new TrellisStatusBar(&window);
+    column->addWidget(bar);
+    bar->AddPanel(QString(), QString(), -1, 0, 1);
+    window.resize(500, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int width = window.width();
+    const QString notice =
+        QStringLiteral("The answering service keeps stopping ") + QString(200, QLatin1Char('y'));
+    bar->showMessage(notice, 60000);
+    for (int pass = 0; pass < 3; ++pass)
+        QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(window.width(), width);
+    EXPECT_LE(window.minimumSizeHint().width(), width);
+    EXPECT_EQ(bar->toolTip(), notice);
+    bar->clearMessage();
+    EXPECT_EQ(bar->toolTip(), QString());
 }
 
 // The extent of a panel's dark text and of its red picture, inside its frame.

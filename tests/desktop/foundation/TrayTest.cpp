@@ -87,6 +87,36 @@ TEST(Tray, BlinkingAndCloseBallooneRestoreTheOwnPictureAndTip) {
     EXPECT_EQ(clicked, 1);
 }
 
+// A standing notice stays in the tooltip under whatever is set there, also
+// when the icon is put up afresh, until it is taken away; a marking one
+// shows the warning picture as the program's own meanwhile.
+TEST(Tray, AStandingNoticeStaysInTheTooltipUntilTakenAway) {
+    frmSysTray tray;
+    const QIcon own = tray.Icon();
+    const QString notice = QStringLiteral("No answering service runs: calls are not answered");
+    tray.setStandingNotice(QStringLiteral("NoService"), notice, true);
+    EXPECT_EQ(tray.ToolTip(), kAppTitle + QLatin1Char('\n') + notice);
+    EXPECT_EQ(tray.trayIcon()->toolTip(), tray.ToolTip());
+    EXPECT_NE(tray.Icon().cacheKey(), own.cacheKey());
+    EXPECT_EQ(tray.IconHandle().cacheKey(), tray.Icon().cacheKey());
+
+    tray.setToolTip(QStringLiteral("Connecting"));
+    tray.CloseBalloone();
+    EXPECT_EQ(tray.ToolTip(), kAppTitle + QLatin1Char('\n') + notice);
+    EXPECT_EQ(tray.IconHandle().cacheKey(), tray.Icon().cacheKey());
+    EXPECT_EQ(tray.StandingNotice(QStringLiteral("NoService")), notice);
+
+    tray.setStandingNotice(QStringLiteral("Greeting"),
+                           QStringLiteral("The greeting \"Day\" cannot be played"));
+    EXPECT_TRUE(tray.ToolTip().endsWith(QStringLiteral("\nThe greeting \"Day\" cannot be played")));
+    tray.setStandingNotice(QStringLiteral("NoService"), QString());
+    EXPECT_EQ(tray.ToolTip(), kAppTitle + QStringLiteral("\nThe greeting \"Day\" cannot be played"));
+    EXPECT_EQ(tray.Icon().cacheKey(), own.cacheKey());
+    EXPECT_EQ(tray.IconHandle().cacheKey(), own.cacheKey());
+    tray.setStandingNotice(QStringLiteral("Greeting"), QString());
+    EXPECT_EQ(tray.ToolTip(), kAppTitle);
+}
+
 TEST(Tray, ABalloonShowsItsFirst255CharactersUnderA63CharacterTitle) {
     frmSysTray::setTrayAvailableForTesting(true);
     frmSysTray tray;

@@ -58,6 +58,16 @@ std::unique_ptr<QWidget> greetingFromAText() {
     return window;
 }
 
+// The greeting the service cannot play, marked in the list; the list's
+// tooltip says why.
+std::unique_ptr<QWidget> greetingMarked() {
+    auto window = std::make_unique<frmAnsweringMode>();
+    window->MarkGreeting(QStringLiteral("Default"),
+                         QStringLiteral("The greeting \"Default\" cannot be played: callers hear the default "
+                                        "greeting"));
+    return window;
+}
+
 } // namespace
 
 std::vector<Shot> answeringShots() {
@@ -66,6 +76,7 @@ std::vector<Shot> answeringShots() {
         {QStringLiteral("frmAnsweringMode-off"), [] { return answeringMode(0, false); }},
         {QStringLiteral("frmAnsweringMode-drop"), [] { return answeringMode(1, true); }},
         {QStringLiteral("frmAnsweringMode-drop-wholecall"), [] { return wholeCallSilence(); }},
+        {QStringLiteral("frmAnsweringMode-greetingfault"), [] { return greetingMarked(); }},
         {QStringLiteral("frmGreetCreator"), [] { return greetingFromTheMicrophone(); }},
         {QStringLiteral("frmGreetCreator-text"), [] { return greetingFromAText(); }},
         {QStringLiteral("frmAccessPhoneProp"), [] { return std::make_unique<frmAccessPhoneProp>(); }},

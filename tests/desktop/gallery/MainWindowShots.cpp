@@ -2,11 +2,17 @@
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/mdlTrans.h"
 #include "desktop/mainwindow/frmMain.h"
 #include "tests/desktop/gallery/Gallery.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QMenu>
 
 namespace zolt::desktop::gallery {
@@ -66,6 +72,68 @@ std::unique_ptr<QWidget> preparing() {
     return window;
 }
 
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// A registration note far longer than the status line: shortened there, the
+// window as wide as before.
+std::unique_ptr<QWidget> longNote() {
+    std::unique_ptr<frmMain> window = loadedWindow();
+    window->show();
+    settle();
+    window->trlStatusBar1()->setPanelText(
+        6,
+        gsTextTable(814) +
+            QStringLiteral(" - Registration at sip:192.0.2.1 as sip:100@192.0.2.1: the registrar refused the "
+                           "account or its password (401 Unauthorized); calls cannot reach this line until "
+                           "the account in the settings is corrected and the line is opened again."));
+    settle();
+    return window;
+}
+
+// The service was given up: the status line and the line button say that
+// nothing answers calls, as the service link shows it.
+std::unique_ptr<QWidget> noService() {
+    std::unique_ptr<frmMain> window = loadedWindow();
+    window->show();
+    window->trlStatusBar1()->setPanelText(6, gsTextTable(995));
+    if (TrellisToolBar* toolbar = window->cToolbar1()) {
+        toolbar->setButtonCaption(0, gsTextTable(996));
+        toolbar->setButtonImage(0, 1);
+    }
+    settle();
+    return window;
+}
+
+// A greeting the service cannot play, marked in the quick bar's list, drawn
+// open below it.
+std::unique_ptr<QWidget> greetingFault() {
+    const QString file = globals().gsAppFolder + QStringLiteral("/Greets/Evening.wav");
+    QFile damaged(file);
+    if (damaged.open(QIODevice::WriteOnly))
+        damaged.write("RIFF, then no wave at all");
+    damaged.close();
+    std::unique_ptr<frmMain> window = loadedWindow();
+    window->show();
+    const QString notice = QStringLiteral("The greeting \"") + file +
+                           QStringLiteral("\" cannot be played (not a wave file): callers hear the default "
+                                          "greeting or the beep instead until it is replaced.");
+    window->trlStatusBar1()->setPanelText(6, notice);
+    window->ShowGreetingFault(file, notice);
+    settle();
+    QComboBox* list = window->cmbGreets();
+    if (!list)
+        return window;
+    list->showPopup();
+    settle();
+    QWidget* popup = list->view()->window();
+    auto picture = pictureWith(*window, *popup, list->mapTo(window.get(), QPoint(0, list->height())));
+    list->hidePopup();
+    return picture;
+}
+
 } // namespace
 
 std::vector<Shot> mainWindowShots() {
@@ -74,6 +142,9 @@ std::vector<Shot> mainWindowShots() {
         {QStringLiteral("frmMain-narrow"), [] { return narrowWindow(); }},
         {QStringLiteral("frmMain-selectednotes"), [] { return selectedNotes(); }},
         {QStringLiteral("frmMain-preparing"), [] { return preparing(); }},
+        {QStringLiteral("frmMain-longnote"), [] { return longNote(); }},
+        {QStringLiteral("frmMain-noservice"), [] { return noService(); }},
+        {QStringLiteral("frmMain-greetingfault"), [] { return greetingFault(); }},
     };
 }
 

@@ -5,6 +5,8 @@
 #include "common/ChannelMessage.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/frmSysTray.h"
+#include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/mdlTrans.h"
 #include "desktop/mainwindow/frmMain.h"
 #include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/ServiceLinkHost.h"
@@ -16,8 +18,11 @@
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/Programs.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <optional>
 
@@ -54,6 +59,22 @@ protected:
         seams.waitDivisor = waitDivisor;
         routine.setSeams(seams);
         routine.Main(commandLine);
+    }
+
+    // Starts the program and waits for the service's first line state.
+    void startWithService(StartRoutine& routine, RecordingLinkReactions& reactions) {
+        start(routine, QString());
+        ASSERT_TRUE(routine.hasFinished());
+        ASSERT_TRUE(
+            zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
+                                  std::chrono::seconds(20)));
+        QApplication::sendPostedEvents();
+    }
+    // Sends on channel 207 as the service does.
+    static void sendAsService(const QStringList& fields) {
+        static uDi service;
+        ASSERT_TRUE(service.Connect(kChannelCallProgress));
+        ASSERT_TRUE(service.Send(fields.join(QStringLiteral("\r\n"))));
     }
 
     zolt::test::FakeSystemctl systemctl_;
@@ -167,6 +188,93 @@ TEST_F(MainWindowProgramTest, AStartInServiceModeSaysWhileLingeringIsOff) {
         EXPECT_EQ(said.contains(command), c.said) << qPrintable(said);
         window.ExitApp();
     }
+}
+
+// What the service reports is shortened in the status line, however long:
+// the window keeps its width, and the whole text is in the panel's tooltip.
+TEST_F(MainWindowProgramTest, LongTextsFromTheServiceNeverWidenTheWindow) {
+    RecordingLinkReactions reactions;
+    ServiceLinkHost link(&reactions);
+    frmMain window;
+    StartRoutine routine(link);
+    startWithService(routine, reactions);
+    const int width = window.width();
+    TrellisStatusBar* bar = window.trlStatusBar1();
+    QString words;
+    while (words.size() < 300)
+        words += QStringLiteral("the registrar at sip:192.0.2.1 refused the account ");
+    const struct {
+        const char* name;
+        QStringList message;
+    } cases[] = {
+        {"line note", {QStringLiteral("LineNote"), QStringLiteral("0"), words}},
+        {"service notice", {kServiceNotice, QStringLiteral("0"), QStringLiteral("The greeting ") + words}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString text = c.message.at(2);
+        sendAsService(c.message);
+        ASSERT_TRUE(zolt::test::waitUntil([&] { return bar->PanelText(6).endsWith(text); }));
+        QApplication::sendPostedEvents();
+        EXPECT_EQ(window.width(), width);
+        EXPECT_LE(window.minimumSizeHint().width(), width);
+        EXPECT_TRUE(bar->PanelElided(6));
+        EXPECT_TRUE(bar->PanelToolTip(6).endsWith(text)) << qPrintable(bar->PanelToolTip(6));
+    }
+    window.ExitApp();
+}
+
+// A greeting the service cannot play stays marked in the quick bar and in
+// the tray's tooltip until the owner chooses a greeting or replaces the file.
+TEST_F(MainWindowProgramTest, AGreetingThatCannotBePlayedStaysMarkedUntilChosenOrReplaced) {
+    write(QStringLiteral("Greets/Day.wav"), QByteArrayLiteral("RIFF, then no wave at all"));
+    const QString day = file(QStringLiteral("Greets/Day.wav"));
+    RecordingLinkReactions reactions;
+    ServiceLinkHost link(&reactions);
+    frmMain window;
+    StartRoutine routine(link);
+    startWithService(routine, reactions);
+    QComboBox* list = window.cmbGreets();
+    ASSERT_NE(list, nullptr);
+    const int entry = list->findText(QStringLiteral("Day"));
+    ASSERT_GE(entry, 0);
+    const int other = list->findText(QStringLiteral("Default"));
+    ASSERT_GE(other, 0);
+    const QString mark = mdlFunctions::InsertParam(gsTextTable(997), QStringLiteral("Day"));
+    ASSERT_FALSE(mark.isEmpty());
+    const auto marked = [&] { return !list->itemIcon(entry).isNull(); };
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"chosen in the quick bar",
+         [&] {
+             // The arrow keys choose the next greeting in the list.
+             QTest::keyClick(list, list->currentIndex() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+         }},
+        {"replaced", [&] { write(QStringLiteral("Greets/Day.wav"), QByteArrayLiteral("RIFF, a new try")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(marked());
+        sendAsService({kServiceNotice, QStringLiteral("0"),
+                       QStringLiteral("The greeting \"") + day + QStringLiteral("\" cannot be played"), day});
+        ASSERT_TRUE(zolt::test::waitUntil(marked));
+        EXPECT_EQ(list->itemData(entry, Qt::ToolTipRole).toString(), mark);
+        EXPECT_TRUE(list->itemIcon(other).isNull());
+        EXPECT_TRUE(window.m_frmSysTray()->ToolTip().contains(mark))
+            << qPrintable(window.m_frmSysTray()->ToolTip());
+        // The balloon has come and gone: the mark stays.
+        window.m_frmSysTray()->CloseBalloone();
+        EXPECT_TRUE(window.m_frmSysTray()->ToolTip().contains(mark));
+
+        c.act();
+        EXPECT_TRUE(zolt::test::waitUntil([&] { return !marked(); }));
+        EXPECT_FALSE(list->itemData(entry, Qt::ToolTipRole).isValid());
+        EXPECT_FALSE(window.m_frmSysTray()->ToolTip().contains(mark));
+    }
+    window.ExitApp();
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include "desktop/calls/CallViewsImpl.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "tests/desktop/mainwindow/MainWindowFixture.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -101,6 +103,31 @@ TEST_F(WindowPlacementTest, AMaximisedWindowKeepsAFittedNormalSize) {
     window().Show();
     EXPECT_TRUE(window().windowState().testFlag(Qt::WindowMaximized));
     window().showNormal();
+    EXPECT_TRUE(laptop_.contains(frame()));
+}
+
+// Stored as wide as a long status text once made it (2,340 pixels, its middle
+// on the laptop), it opens within the laptop's screen, and the texts of the
+// status line keep it there.
+TEST_F(WindowPlacementTest, AWindowStoredWiderThanTheScreenOpensWithinItAndLongTextsKeepItThere) {
+    storePlacement(-500 * 15, 40 * 15, 2340 * 15, 600 * 15);
+    window().Show();
+    ASSERT_EQ(window().screen()->availableGeometry(), laptop_);
+    EXPECT_TRUE(laptop_.contains(frame())) << frame().x() << "," << frame().width();
+    const QRect opened = frame();
+    QString note;
+    while (note.size() < 300)
+        note += QStringLiteral("the registrar refused the account or its password ");
+    const auto settled = [] {
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    window().trlStatusBar1()->setPanelText(6, QStringLiteral("Line Open - ") + note);
+    settled();
+    EXPECT_EQ(frame(), opened);
+    window().trlStatusBar1()->showMessage(note, 60000);
+    settled();
+    EXPECT_EQ(frame(), opened);
     EXPECT_TRUE(laptop_.contains(frame()));
 }
 

@@ -1,5 +1,7 @@
 // The greeting maker between the real main window and the real answering
 // dialogs: what the owner makes is what is stored and what both lists show.
+#include "desktop/foundation/frmSysTray.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/settings/AnsweringSettingsImpl.h"
 #include "desktop/settings/frmAnsweringMode.h"
 #include "desktop/settings/frmGreetCreator.h"
@@ -15,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 namespace zolt::desktop::test {
@@ -114,6 +117,35 @@ TEST_F(QuickBarGreeting, AGreetingMadeInTheAnsweringDialogIsListedInTheBarAtOnce
     dialog.cmdOK_Click();
     EXPECT_EQ(setting(kAnswering, QStringLiteral("CmbGreetsMessages")), QStringLiteral("Holiday"));
     EXPECT_EQ(bar->currentText(), QStringLiteral("Holiday"));
+}
+
+// A greeting the service cannot play is marked in both lists where the owner
+// chooses greetings; chosen in the answering dialog and kept with OK, the
+// marks and the tray's notice go.
+TEST_F(QuickBarGreeting, AGreetingThatCannotBePlayedIsMarkedInBothListsUntilChosenInTheDialog) {
+    QComboBox* bar = window().cmbGreets();
+    QComboBox* dialogList = control<QComboBox>(*settings_.answeringMode(), "CmbGreetsMessages");
+    const int barEntry = bar->findText(QStringLiteral("Default"));
+    const int dialogEntry = dialogList->findText(QStringLiteral("Default"));
+    ASSERT_GE(barEntry, 0);
+    ASSERT_GE(dialogEntry, 0);
+    const QString mark = mdlFunctions::InsertParam(gsTextTable(997), QStringLiteral("Default"));
+
+    window().ShowGreetingFault(file(QStringLiteral("Greets/Default.wav")),
+                               QStringLiteral("The greeting cannot be played"));
+    EXPECT_FALSE(bar->itemIcon(barEntry).isNull());
+    EXPECT_FALSE(dialogList->itemIcon(dialogEntry).isNull());
+    EXPECT_EQ(dialogList->itemData(dialogEntry, Qt::ToolTipRole).toString(), mark);
+    EXPECT_TRUE(window().m_frmSysTray()->ToolTip().contains(mark));
+
+    // Chosen again in the dialog, the same greeting, and kept.
+    dialogList->setCurrentIndex(dialogEntry);
+    emit dialogList->activated(dialogEntry);
+    control<QPushButton>(*settings_.answeringMode(), "cmdOK")->click();
+    EXPECT_TRUE(bar->itemIcon(barEntry).isNull());
+    EXPECT_TRUE(dialogList->itemIcon(dialogEntry).isNull());
+    EXPECT_FALSE(dialogList->itemData(dialogEntry, Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(window().m_frmSysTray()->ToolTip().contains(mark));
 }
 
 } // namespace

@@ -327,6 +327,20 @@ TEST_F(DispatchTest, AServiceNoticeShowsABalloonAndTheStatusLine) {
     EXPECT_TRUE(mainWindow_.calls.filter(QStringLiteral("DisplayBallon")).isEmpty());
 }
 
+// A notice about a greeting names its file last: that greeting is marked.
+TEST_F(DispatchTest, AServiceNoticeNamingAGreetingMarksIt) {
+    const QString text = QStringLiteral("The greeting \"/x/Greets/Gone.wav\" cannot be played");
+    deliver(kChannelCallProgress,
+            msg({kServiceNotice, QStringLiteral("0"), text, QStringLiteral("/x/Greets/Gone.wav")}));
+    EXPECT_TRUE(
+        mainWindow_.calls.contains(QStringLiteral("ShowGreetingFault(/x/Greets/Gone.wav|") + text + ")"))
+        << mainWindow_.calls.join(QLatin1Char(' ')).toStdString();
+    // A notice about anything else marks nothing.
+    deliver(kChannelCallProgress,
+            msg({kServiceNotice, QStringLiteral("0"), QStringLiteral("Access refused")}));
+    EXPECT_TRUE(mainWindow_.calls.filter(QStringLiteral("ShowGreetingFault")).isEmpty());
+}
+
 TEST_F(DispatchTest, TheEndOfACallOnBothChannelsInEitherOrderGivesOneType) {
     for (const long first : {kChannelEndOfCall, kChannelCallProgress}) {
         const long second = first == kChannelEndOfCall ? kChannelCallProgress : kChannelEndOfCall;

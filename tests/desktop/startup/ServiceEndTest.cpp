@@ -4,7 +4,12 @@
 // that fails without being asked to end is started again, a few times.
 
 #include "common/ChannelMessage.h"
+#include "desktop/foundation/ProgramIcon.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/frmSysTray.h"
+#include "desktop/foundation/mdlTrans.h"
+#include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/StartedProcess.h"
 #include "platform/channel/uDi.h"
@@ -302,6 +307,74 @@ TEST_F(ServiceEndTest, AServiceAskedToEndIsNotStartedAgain) {
         EXPECT_FALSE(systemJournal().contains("RestartService")) << systemJournal().constData();
         EXPECT_EQ(bar.currentMessage(), QString());
     }
+}
+
+// Once the restarts are used up, nothing answers calls: the status line, the
+// line button and the tray say so instead of the last line state, until a
+// second start of the desktop (its "Show_Me") starts the service again with
+// the whole allowance of restarts, and that service reports its line state.
+TEST_F(ServiceEndTest, AGivenUpServiceIsShownAsNoneUntilASecondStartBringsItBack) {
+    const auto english = mdlTrans::TranslationPath(QStringLiteral("English"));
+    ASSERT_TRUE(english && mdlTrans::LoadTranslation(*english) == 0);
+    const QString none = gsTextTable(995);
+    ASSERT_FALSE(none.isEmpty());
+    ASSERT_TRUE(linkServiceProgram());
+    TrellisStatusBar bar;
+    for (int i = 0; i < 6; ++i)
+        bar.AddPanel(QString());
+    mainWindow_.trlStatusBar1Answer = &bar;
+    TrellisToolBar toolbar;
+    toolbar.AddButton(QString(), 0, QStringLiteral("Line Open"));
+    mainWindow_.cToolbar1Answer = &toolbar;
+    frmSysTray tray;
+    mainWindow_.m_frmSysTrayAnswer = &tray;
+    ServiceLinkHost host(&reactions_);
+    frmProc::Timing timing = shortTiming();
+    timing.restartLimit = 2;
+    timing.restartPauseMs = 20;
+    host.setTiming(timing);
+    host.Load();
+    const auto killService = [&](qint64 previous) {
+        qint64 pid = 0;
+        ASSERT_TRUE(waitFor([&] {
+            pid = host.form()->serviceProcessId();
+            return pid != 0 && pid != previous;
+        }));
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_TRUE(waitFor([&] { return zolt::test::processGone(pid); }));
+    };
+    qint64 last = 0;
+    for (int kill = 0; kill < 3; ++kill) {
+        killService(last);
+        last = host.form()->serviceProcessId();
+    }
+    ASSERT_TRUE(waitFor([&] { return systemJournal().contains("It is not started again"); }))
+        << systemJournal().constData();
+    EXPECT_TRUE(host.form()->NoServiceRuns());
+    EXPECT_EQ(bar.PanelText(6), none);
+    EXPECT_EQ(toolbar.ButtonCaption(0), gsTextTable(996));
+    EXPECT_TRUE(tray.ToolTip().contains(none)) << qPrintable(tray.ToolTip());
+    EXPECT_NE(tray.IconHandle().cacheKey(), programIcon().cacheKey());
+    EXPECT_FALSE(serviceRuns());
+
+    // The second start's request, as another zoltdesk sends it.
+    const int statesBefore = reactions_.count(QStringLiteral("HandleLineStatus"));
+    uDi secondStart;
+    ASSERT_TRUE(secondStart.Connect(kChannelCallProgress));
+    ASSERT_TRUE(secondStart.Send(kShowRequest));
+    ASSERT_TRUE(
+        waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) > statesBefore; }, 30000))
+        << systemJournal().constData();
+    EXPECT_TRUE(serviceRuns());
+    EXPECT_FALSE(host.form()->NoServiceRuns());
+    EXPECT_FALSE(tray.ToolTip().contains(none)) << qPrintable(tray.ToolTip());
+    EXPECT_EQ(tray.IconHandle().cacheKey(), programIcon().cacheKey());
+
+    // A fresh allowance: it fails again and is started again.
+    killService(0);
+    EXPECT_TRUE(waitFor([&] { return systemJournal().count("It was started again (restart 1 of 2") == 2; }))
+        << systemJournal().constData();
+    EXPECT_TRUE(waitFor([] { return serviceRuns(); }));
 }
 
 } // namespace

@@ -50,6 +50,9 @@ public:
         calls << QStringLiteral("DisplayBallonCallSetails(") + title + QLatin1Char('|') + text +
                      QLatin1Char(')');
     }
+    void ShowGreetingFault(const QString& file, const QString& notice) override {
+        calls << QStringLiteral("ShowGreetingFault(") + file + QLatin1Char('|') + notice + QLatin1Char(')');
+    }
     void DisplayCallControl(bool close) override {
         calls << QStringLiteral("DisplayCallControl(") + QString::number(int(close)) + QLatin1Char(')');
     }
@@ -354,6 +357,9 @@ public:
     }
     void SetRecordMessage(bool on) override {
         calls << QStringLiteral("SetRecordMessage(") + QString::number(int(on)) + QLatin1Char(')');
+    }
+    void MarkGreeting(const QString& name, const QString& text) override {
+        calls << QStringLiteral("MarkGreeting(") + name + QLatin1Char('|') + text + QLatin1Char(')');
     }
     void ShowVoiceMenu() override { calls << QStringLiteral("ShowVoiceMenu()"); }
     void ShowGreetCreator(const QString& sGREET_OR_LEGAL, QComboBox* list) override {

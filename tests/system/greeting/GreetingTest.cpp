@@ -214,6 +214,8 @@ TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].startsWith(msg({kServiceNotice, "0", "The greeting \"" + failed + "\""})))
             << notices[0].toStdString();
+        // Its last field names the file, so the desktop can mark that greeting.
+        EXPECT_TRUE(notices[0].endsWith(QStringLiteral("\r\n") + failed)) << notices[0].toStdString();
 
         // The caller heard the stand-in and the beep, and the caller's words are kept.
         const QVector<qint16> heard = readWave(capture).samples;
