@@ -2,6 +2,7 @@
 
 #include "common/DateFormats.h"
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/StoredChoice.h"
@@ -143,31 +144,14 @@ void frmProperties::Form_Load() {
 }
 
 void frmProperties::setCaptions() {
-    setWindowTitle(gsTextTable(108));
-    ui_->cmdOK->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
+    ApplyTextTable(this);
     ui_->cmdHelp->setText(QStringLiteral("Help"));
     ui_->lblPleaseWait->setText(QStringLiteral("Please Wait ..."));
     ui_->lblPleaseWait->hide();
-    ui_->lblGeberal->setText(gsTextTable(541));
-    ui_->chkQuickToolBar->setText(gsTextTable(542));
-    ui_->chkListMessagesOnly->setText(gsTextTable(543));
-    ui_->chkViewDiaryDir->setText(gsTextTable(545));
-    ui_->chkMarkAsReadInPlay->setText(gsTextTable(547));
-    ui_->chkMoveNextMessageInPlay->setText(gsTextTable(548));
-    ui_->chkDelFromDiaryWhenDelLast->setText(gsTextTable(544));
-    ui_->ClearRecycleOnExit->setText(gsTextTable(546));
     ui_->Check1->setText(QStringLiteral("Open the 'Call Details' when double click on a call"));
-    ui_->lblNumOfItemsInLast->setText(gsTextTable(550));
 
-    ui_->lblDevices->setText(gsTextTable(561));
-    ui_->lblModemDevice->setText(gsTextTable(562));
-    ui_->lblSoundDevice->setText(gsTextTable(564));
-    ui_->lblCallerIDFeature->setText(gsTextTable(566));
     ui_->lblCallerIDFeature->hide();
-    ui_->chkDisplayRecomendedDevices->setText(gsTextTable(567));
     ui_->lblModemDeviceDetails->setText(QStringLiteral("Device capabilities"));
-    ui_->cmdCallerIDfeature->setText(gsTextTable(616));
     ui_->grpSip->setTitle(QStringLiteral("SIP line"));
     ui_->chkSipEnabled->setText(QStringLiteral("List the SIP line among the line devices"));
     ui_->lblSipListenAddress->setText(QStringLiteral("Listen address:"));
@@ -181,34 +165,11 @@ void frmProperties::setCaptions() {
     ui_->lblSipDialTimeout->setText(QStringLiteral("Dial time-out (ms):"));
     ui_->txtSipListenAddress->setPlaceholderText(QStringLiteral("any"));
 
-    ui_->lblAuto->setText(gsTextTable(571));
-    ui_->ptnOn->setText(gsTextTable(575));
-    ui_->ptnOff->setText(gsTextTable(576));
-    ui_->ptnAuto->setText(gsTextTable(574));
-    ui_->lblAutoOn->setText(gsTextTable(572));
-    ui_->lblAutoOff->setText(gsTextTable(573));
-
-    ui_->lblTTS->setText(gsTextTable(581));
-    ui_->lblVoice->setText(gsTextTable(582));
-    ui_->lblTTSFaster->setText(gsTextTable(583));
-    ui_->lblTTSTest->setText(gsTextTable(584));
     ui_->cmdSay_DC->setText(QStringLiteral("Say"));
     ui_->cmdStopSay_DC->setText(QStringLiteral("Stop"));
 
-    ui_->chkLogSys->setText(gsTextTable(601));
-    ui_->chkLogCalls->setText(gsTextTable(602));
-    ui_->chkLogWWW->setText(gsTextTable(603));
-    ui_->chkWornBeforeDelete->setText(gsTextTable(604));
-    ui_->lblLogFor->setText(gsTextTable(605));
     ui_->cmbLogFor->clear();
     ui_->cmbLogFor->addItems({gsTextTable(606), gsTextTable(607), gsTextTable(608), gsTextTable(609)});
-    ui_->cmdDisplayLog->setText(gsTextTable(610));
-
-    ui_->chkModemSoundControl->setText(gsTextTable(591));
-    ui_->chkReloadDev->setText(gsTextTable(592));
-    ui_->chkRunOnStart->setText(gsTextTable(594));
-    ui_->ChkRunAsProc->setText(gsTextTable(593));
-    ui_->chkDoEventsWhenGUI->setText(gsTextTable(596));
 }
 
 void frmProperties::FillTree() {
