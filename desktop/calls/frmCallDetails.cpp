@@ -3,6 +3,7 @@
 #include "desktop/calls/frmSaveTo.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/calls/mdlLog.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/Twips.h"
 #include "desktop/foundation/cSlider.h"
@@ -88,12 +89,7 @@ void frmCallDetails::setupFields() {
     for (QLabel* l : {ui_->lblFromInf, ui_->lblReceiveInf, ui_->lblResponseInf})
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    setWindowTitle(gsTextTable(650));
-    ui_->lblFrom->setText(gsTextTable(136));
-    ui_->lblReceive->setText(gsTextTable(137));
-    ui_->lblResponse->setText(gsTextTable(138));
-    ui_->lblNotes->setText(gsTextTable(511));
-    ui_->lblContact->setText(gsTextTable(679));
+    ApplyTextTable(this);
     ui_->lblContact->hide();
     ui_->lblContactInf->hide();
     ui_->lblNotes->setBuddy(ui_->txtNote);

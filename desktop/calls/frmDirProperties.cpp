@@ -3,6 +3,7 @@
 #include "desktop/calls/mdlLog.h"
 #include "desktop/calls/mdlTree.h"
 
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/Twips.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
@@ -33,12 +34,7 @@ frmDirProperties::frmDirProperties(QWidget* parent)
         ui_->txtFolderName->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
-    setWindowTitle(gsTextTable(91));
-    ui_->lblFolderName->setText(gsTextTable(92));
-    ui_->lblThisFolderContain->setText(gsTextTable(93));
-    ui_->lblPath->setText(gsTextTable(96));
-    ui_->cmdOk->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
+    ApplyTextTable(this);
     ui_->TabControl1->setTabText(0, gsTextTable(121));
     ui_->lblFolderName->setBuddy(ui_->txtFolderName);
 

@@ -6,6 +6,7 @@
 
 #include "common/Clock.h"
 
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/Twips.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -71,16 +72,7 @@ frmSearch::frmSearch(QWidget* parent)
 }
 
 void frmSearch::setupTexts() {
-    setWindowTitle(gsTextTable(151));
-    ui_->lblSearchIn->setText(gsTextTable(152));
-    ui_->lblCallerName->setText(gsTextTable(153));
-    ui_->lblCallerNumber->setText(gsTextTable(154));
-    ui_->lblCallNotes->setText(gsTextTable(155));
-    ui_->chkWithFlag->setText(gsTextTable(156));
-    ui_->chkWithVoiceMessage->setText(gsTextTable(157));
-    ui_->cmdSearch->setText(gsTextTable(158));
-    ui_->cmdStop->setText(gsTextTable(159));
-    ui_->cmdNew->setText(gsTextTable(160));
+    ApplyTextTable(this);
 }
 
 void frmSearch::connectControls() {

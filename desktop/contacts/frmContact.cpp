@@ -2,6 +2,7 @@
 
 #include "common/SettingNames.h"
 #include "desktop/contacts/ContactFields.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/cTextBoxXP.h"
@@ -96,11 +97,7 @@ void frmContact::alignRightToLeft() {
 
 void frmContact::setTexts() {
     setWindowTitle(QStringLiteral("Contact"));
-    ui_->lblSetContact->setText(gsTextTable(452));
-    ui_->lblContactName->setText(gsTextTable(453));
-    ui_->lblCallerName->setText(gsTextTable(457));
-    ui_->lblCallerNumber->setText(gsTextTable(458));
-    ui_->chkMrakAsErgancy->setText(gsTextTable(454));
+    ApplyTextTable(this);
     ui_->lblAddPic->setText(link(gsTextTable(455)));
     ui_->cmdRemove->setText(link(gsTextTable(456)));
     for (QLabel* label : {ui_->lblAddPic, ui_->cmdRemove}) {
@@ -114,39 +111,11 @@ void frmContact::setTexts() {
     ui_->lblCallerName->setBuddy(ui_->txtCallerName);
     ui_->lblCallerNumber->setBuddy(ui_->txtCallerNumber);
 
-    ui_->lblAnweringMode->setText(gsTextTable(467));
-    ui_->ptnAsDefault->setText(gsTextTable(468));
-    ui_->ptnDrop->setText(gsTextTable(469));
-    ui_->ptnNothing->setText(gsTextTable(470));
-    ui_->ptnSpecAnswer->setText(gsTextTable(471));
-    ui_->lblNumOfRings->setText(gsTextTable(254));
-    ui_->lblGreeting->setText(gsTextTable(474));
-    ui_->cmdRecordMessage->setText(gsTextTable(475));
     ui_->lblNumOfRings->setBuddy(ui_->txtNumOfRing);
     ui_->lblGreeting->setBuddy(ui_->CmbGreetsMessages);
 
-    ui_->lblSetEvents->setText(gsTextTable(482));
-    ui_->ptnEventsAsDefault->setText(gsTextTable(483));
-    ui_->ptnNothingEvents->setText(gsTextTable(485));
-    ui_->ptnSpecificEvents->setText(gsTextTable(484));
-    ui_->chkViewCD->setText(gsTextTable(273));
-    ui_->chkViewLineControl->setText(gsTextTable(280));
-    ui_->chkPlayIn->setText(gsTextTable(274));
-    ui_->chkSayInCall->setText(gsTextTable(275));
-
-    ui_->lblSetForward->setText(gsTextTable(492));
-    ui_->ptnActionAsDefault->setText(gsTextTable(493));
-    ui_->ptnNothingActions->setText(gsTextTable(495));
-    ui_->ptnSpecificActions->setText(gsTextTable(494));
-    ui_->chkSendToMail->setText(gsTextTable(303));
-    ui_->lblMailTo->setText(gsTextTable(323));
-    ui_->chkApp->setText(gsTextTable(311));
-    ui_->lblAppPath->setText(gsTextTable(312));
     ui_->lblMailTo->setBuddy(ui_->txtMailTo);
     ui_->lblAppPath->setBuddy(ui_->txtAppTo);
-
-    ui_->cmdOk->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
 
     for (QComboBox* list : {ui_->cmbActMail, ui_->cmbApp}) {
         list->clear();

@@ -1,6 +1,7 @@
 #include "desktop/contacts/frmContactList.h"
 
 #include "common/ContactsFile.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
@@ -69,7 +70,7 @@ frmContactList::frmContactList(QWidget* parent)
     ui_->setupUi(this);
     ApplyRTL(this);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle(gsTextTable(107));
+    ApplyTextTable(this);
 
     cToolbar1 = new TrellisToolBar(nullptr, QSize(24, 24), contactToolbarImages());
     cToolbar1->setObjectName(QStringLiteral("cToolbar1"));

@@ -1,6 +1,7 @@
 #include "desktop/foundation/frmLog.h"
 
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/Twips.h"
@@ -58,12 +59,7 @@ frmLog::frmLog(QWidget* parent)
             ui_->cmbWhatToShow->addItem(gsTextTable(n));
         ui_->cmbWhatToShow->setCurrentIndex(-1);
     }
-    ui_->lblDisplay->setText(gsTextTable(636));
-    ui_->lblCat->setText(gsTextTable(637));
-    ui_->lblDetails->setText(gsTextTable(638));
-    ui_->cmdDelete->setText(gsTextTable(640));
-    ui_->cmdSaveAs->setText(gsTextTable(639));
-    setWindowTitle(gsTextTable(631));
+    ApplyTextTable(this);
 
     settings_ = appSettings();
     RangeForLog();

@@ -9,6 +9,7 @@
 #include "common/FolderKeys.h"
 #include "common/SettingNames.h"
 #include "common/WaveFormats.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/Twips.h"
@@ -104,7 +105,7 @@ void frmMain::Form_Load() {
 
     if (g.gbRTL)
         ui_->lblNoItems->setLayoutDirection(Qt::RightToLeft);
-    ui_->lblNoItems->setText(gsTextTable(140));
+    ApplyTextTable(this);
 
     tray_ = std::make_unique<frmSysTray>();
     tray_->setToolTip(g.gsAppTitle);

@@ -1,6 +1,7 @@
 #include "desktop/notify/frmAccess.h"
 
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/cTextBoxXP.h"
@@ -73,24 +74,7 @@ frmAccess::frmAccess(QWidget* parent)
                         ui_->chkAllowWWWRemoteAccess,
                         ui_->chkWWWProtect});
 
-    setWindowTitle(gsTextTable(106));
-    ui_->lblPhone->setText(gsTextTable(339));
-    ui_->chkAllowRemoteAccess->setText(gsTextTable(340));
-    ui_->lblDigitToEnter->setText(gsTextTable(341));
-    ui_->lblConfirmDigit->setText(gsTextTable(358));
-    ui_->cmdEditVoiceMenu->setText(gsTextTable(349));
-    ui_->chkAllowCallerNameNumAccess->setText(gsTextTable(355));
-    ui_->lblAccessCallerName->setText(gsTextTable(356));
-    ui_->lblAccessCallerNumber->setText(gsTextTable(357));
-    ui_->lblWeb->setText(gsTextTable(331));
-    ui_->chkAllowWWWRemoteAccess->setText(gsTextTable(332));
-    ui_->lblOpenPort->setText(gsTextTable(333));
-    ui_->chkWWWProtect->setText(gsTextTable(334));
-    ui_->lblUserName->setText(gsTextTable(335));
-    ui_->lblPass->setText(gsTextTable(336));
-    ui_->cmdTest->setText(gsTextTable(337));
-    ui_->cmdOk->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
+    ApplyTextTable(this);
     ui_->cmdHelp->setText(QStringLiteral("Help"));
     ui_->lblDigitToEnter->setBuddy(ui_->txtDigitsToEnter);
     ui_->lblConfirmDigit->setBuddy(ui_->cmbConfirmDigit);

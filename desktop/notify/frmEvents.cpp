@@ -1,6 +1,7 @@
 #include "desktop/notify/frmEvents.h"
 
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/StoredChoice.h"
@@ -123,36 +124,9 @@ frmEvents::frmEvents(QWidget* parent)
 }
 
 void frmEvents::setupTexts() {
-    setWindowTitle(gsTextTable(270));
-    ui_->lblInCom->setText(gsTextTable(272));
-    ui_->lblDis->setText(gsTextTable(278));
-    for (QCheckBox* box : {ui_->chkViewCD_IC, ui_->chkViewCD_DC})
-        box->setText(gsTextTable(273));
-    for (QCheckBox* box : {ui_->chkPlayIn_IC, ui_->chkPlayIn_DC})
-        box->setText(gsTextTable(274));
-    for (QCheckBox* box : {ui_->chkSayInCall_IC, ui_->chkSayInCall_DC})
-        box->setText(gsTextTable(275));
-    for (QPushButton* b : {ui_->cmdSay_IC, ui_->cmdSay_DC})
-        b->setText(gsTextTable(188));
-    for (QPushButton* b : {ui_->cmdStopSay_IC, ui_->cmdStopSay_DC})
-        b->setText(gsTextTable(189));
+    ApplyTextTable(this);
     notify::makeLink(ui_->lblTry_IC, gsTextTable(283));
     notify::makeLink(ui_->lblTry_DC, gsTextTable(283));
-    ui_->chkViewLineControl_IC->setText(gsTextTable(280));
-    ui_->chkWhenCallerID->setText(gsTextTable(276));
-    ui_->chkOnlyIfGotMessage->setText(gsTextTable(279));
-    ui_->chkOpenApplication_DC->setText(gsTextTable(285));
-    ui_->chkClosePersonalAfrter->setText(gsTextTable(288));
-    ui_->chkAnimate->setText(gsTextTable(287));
-    ui_->ptnDefault->setText(gsTextTable(290));
-    ui_->ptnPersonal->setText(gsTextTable(291));
-    ui_->lblTitle->setText(gsTextTable(292));
-    ui_->lblBG->setText(gsTextTable(293));
-    ui_->lblFontColor->setText(gsTextTable(294));
-    ui_->cndTest->setText(gsTextTable(321));
-    ui_->lblCLoseBallonAfter->setText(gsTextTable(289));
-    ui_->cmdOk->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
     ui_->Command1->setText(QStringLiteral("Help"));
     ui_->cmdOk->setDefault(true);
     ui_->lblCLoseBallonAfter->setBuddy(ui_->txtCLoseBallonAfter);

@@ -1,6 +1,7 @@
 #include "desktop/notify/frmForward.h"
 
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisTabControl.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -50,24 +51,11 @@ frmForward::frmForward(QWidget* parent)
     ui_->txtMailTo->setLayoutDirection(Qt::LeftToRight);
     ui_->txtAppTo->setLayoutDirection(Qt::LeftToRight);
 
-    setWindowTitle(gsTextTable(105));
-    ui_->lblMail->setText(gsTextTable(302));
-    ui_->chkSendToMail->setText(gsTextTable(303));
-    ui_->lblMailTo->setText(gsTextTable(323));
-    ui_->cmdSmtp->setText(gsTextTable(320));
+    ApplyTextTable(this);
     QFont bold = ui_->cmdSmtp->font();
     bold.setBold(true);
     ui_->cmdSmtp->setFont(bold);
-    ui_->cmdMailDetails->setText(gsTextTable(319));
-    ui_->cmdTestMail->setText(gsTextTable(321));
-    ui_->lblApp->setText(gsTextTable(310));
-    ui_->chkApp->setText(gsTextTable(311));
-    ui_->lblAppPath->setText(gsTextTable(312));
     notify::makeLink(ui_->lblAppParm, gsTextTable(318));
-    ui_->chkBGAPP->setText(gsTextTable(313));
-    ui_->cmdTestApp->setText(gsTextTable(321));
-    ui_->cmdOK->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
     ui_->cmdHelp->setText(QStringLiteral("Help"));
     ui_->lblMailTo->setBuddy(ui_->txtMailTo);
     ui_->lblAppPath->setBuddy(ui_->txtAppTo);

@@ -2,6 +2,7 @@
 
 #include "calldata/CallTemplates.h"
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlHelp.h"
@@ -31,14 +32,9 @@ frmMailDetails::frmMailDetails(QWidget* parent)
         ui_->txtFromMail->setLayoutDirection(Qt::LeftToRight);
     }
 
-    setWindowTitle(gsTextTable(319));
-    ui_->lblFromMail->setText(gsTextTable(314));
-    ui_->lblSubject->setText(gsTextTable(315));
-    ui_->lblMailMessage->setText(gsTextTable(316));
+    ApplyTextTable(this);
     notify::makeLink(ui_->cmdParameters, gsTextTable(318));
     notify::makeLink(ui_->cmdDefault, gsTextTable(317));
-    ui_->cmdOK->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
     ui_->lblFromMail->setBuddy(ui_->txtFromMail);
     ui_->lblSubject->setBuddy(ui_->txtSubject);
     ui_->lblMailMessage->setBuddy(ui_->txtMessage);

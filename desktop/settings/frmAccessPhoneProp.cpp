@@ -1,6 +1,7 @@
 #include "desktop/settings/frmAccessPhoneProp.h"
 
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -84,23 +85,7 @@ frmAccessPhoneProp::frmAccessPhoneProp(QWidget* parent)
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
-    setWindowTitle(gsTextTable(349));
-    ui_->lblWellcomeMessage->setText(gsTextTable(352));
-    ui_->lblBeforeCallMessage->setText(gsTextTable(353));
-    ui_->lblAfterCallMessages->setText(gsTextTable(354));
-    for (QPushButton* test : {ui_->cmdSay_Wellcome, ui_->cmdSay_Before, ui_->cmdSay_After})
-        test->setText(gsTextTable(321));
-    for (QPushButton* stop : {ui_->cmdStopSay_Wellcome, ui_->cmdStopSay_Before, ui_->cmdStopSay_After})
-        stop->setText(gsTextTable(159));
-    ui_->lblNevigationDigits->setText(gsTextTable(342));
-    ui_->lblFirst->setText(gsTextTable(343));
-    ui_->lblNext->setText(gsTextTable(345));
-    ui_->lblPrev->setText(gsTextTable(344));
-    ui_->lblPlay->setText(gsTextTable(346));
-    ui_->lblDel->setText(gsTextTable(403));
-    ui_->lblExit->setText(gsTextTable(347));
-    ui_->cmdOK->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
+    ApplyTextTable(this);
     ui_->lblParameters->setText(QStringLiteral("<a href=\"Parameters.htm\">Learn about parameters</a>"));
     ui_->lblParameters->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     ui_->lblParameters->setCursor(Qt::PointingHandCursor);

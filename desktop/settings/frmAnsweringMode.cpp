@@ -1,6 +1,7 @@
 #include "desktop/settings/frmAnsweringMode.h"
 
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/DialogAnswers.h"
@@ -75,27 +76,7 @@ frmAnsweringMode::frmAnsweringMode(QWidget* parent)
             label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
-    setWindowTitle(gsTextTable(103));
-    ui_->cmdOK->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
-    ui_->lblSetAnswering->setText(gsTextTable(252));
-    ui_->chkRunAnsIfNotAnswered->setText(gsTextTable(253));
-    ui_->lblNumOfRings->setText(gsTextTable(254));
-    ui_->lblGreeting->setText(gsTextTable(255));
-    ui_->cmdRecordMessage->setText(gsTextTable(256));
-    ui_->lblRecAnsweringMachineFormat->setText(gsTextTable(257));
-    ui_->chkPreScreen->setText(gsTextTable(258));
-    ui_->chkCutTheSilense->setText(gsTextTable(259));
-    ui_->lblSetDis->setText(gsTextTable(263));
-    ui_->chkMaxRec->setText(gsTextTable(264));
-    ui_->chkDropIfDigit->setText(gsTextTable(265));
-    ui_->chkDropIfSilnce->setText(gsTextTable(266));
-    ui_->lblSilenceSens->setText(gsTextTable(267));
-    ui_->lblSetDisRec->setText(gsTextTable(260));
-    ui_->lblListRecMoreThen->setText(gsTextTable(268));
-    ui_->chkDropIfSilnceRec->setText(gsTextTable(261));
-    ui_->lblSilenceSensRec->setText(gsTextTable(267));
-    ui_->chkRecCutTheSilense->setText(gsTextTable(259));
+    ApplyTextTable(this);
     ui_->cmbAnsweringFormatRec->clear();
     for (long n : {236, 237, 238, 239})
         ui_->cmbAnsweringFormatRec->addItem(gsTextTable(n));

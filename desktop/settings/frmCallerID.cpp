@@ -1,6 +1,7 @@
 #include "desktop/settings/frmCallerID.h"
 
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/mdlHelp.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -41,12 +42,9 @@ frmCallerID::frmCallerID(QWidget* parent)
     if (const auto text = ATScenario::LoadScenario(ATScenario::scenarioPath()))
         ui_->txtScenario->setPlainText(*text);
 
-    setWindowTitle(gsTextTable(616));
+    ApplyTextTable(this);
     ui_->Label1->setText(QStringLiteral("Set the Caller ID detection mode : TAPI / AT Commands."));
-    ui_->lblExplain->setText(gsTextTable(619));
     ui_->lblExplain->hide();
-    ui_->lblATCommands->setText(gsTextTable(620));
-    ui_->cmdTestATCommand->setText(gsTextTable(621));
     QFont bold = ui_->cmdTestATCommand->font();
     bold.setBold(true);
     ui_->cmdTestATCommand->setFont(bold);
@@ -59,8 +57,6 @@ frmCallerID::frmCallerID(QWidget* parent)
         QStringLiteral("QFrame#Shape1 { background: #fff8c4; border: 1px solid #d8c860; "
                        "border-radius: 8px; } QLabel { color: #2a2a2a; }"));
     ui_->cmdHelp->setText(QStringLiteral("Help"));
-    ui_->cmdOK->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
     ui_->cmbCallerIDMode->clear();
     ui_->cmbCallerIDMode->addItem(gsTextTable(617));
     ui_->cmbCallerIDMode->addItem(gsTextTable(618));

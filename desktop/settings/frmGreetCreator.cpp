@@ -1,6 +1,7 @@
 #include "desktop/settings/frmGreetCreator.h"
 
 #include "common/WaveFormats.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -120,21 +121,7 @@ frmGreetCreator::frmGreetCreator(QWidget* parent)
         ui_->txtGreetingName->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
-    setWindowTitle(gsTextTable(179));
-    ui_->lblGreetingName->setText(gsTextTable(191));
-    ui_->ptnSpeacker->setText(gsTextTable(181));
-    ui_->cmdRec->setText(gsTextTable(182));
-    ui_->cmdStopRec->setText(gsTextTable(183));
-    ui_->lblRec->setText(gsTextTable(193));
-    ui_->cmdPlay->setText(gsTextTable(184));
-    ui_->cmdStopPlay->setText(gsTextTable(185));
-    ui_->lblPlay->setText(gsTextTable(192));
-    ui_->ptnTTS->setText(gsTextTable(186));
-    ui_->SpeakBtn->setText(gsTextTable(188));
-    ui_->StopBtn->setText(gsTextTable(189));
-    ui_->cmdCreateGreeting->setText(gsTextTable(190));
-    ui_->cmdOK->setText(gsTextTable(11));
-    ui_->cmdCancel->setText(gsTextTable(12));
+    ApplyTextTable(this);
     ui_->lblGreetingName->setBuddy(ui_->txtGreetingName);
 
     // Red and blue that read on light and dark backgrounds alike; greyed

@@ -2,6 +2,7 @@
 
 #include "common/DateFormats.h"
 #include "common/SettingNames.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/StoredChoice.h"
@@ -56,101 +57,46 @@ frmProperties::frmProperties(telephony::Tapi* tapi, std::shared_ptr<const SoundD
       steps_(new StepSequence(this)), tapi_(tapi), sounds_(std::move(sounds)) {
     ui_->setupUi(this);
     setObjectName(QStringLiteral("frmProperties"));
-    bindControls();
     Form_Load();
 }
 
 frmProperties::~frmProperties() = default;
 
-void frmProperties::bindControls() {
-    Ui::frmProperties& u = *ui_;
-    trlTreeView1 = u.trlTreeView1;
-    lblPleaseWait = u.lblPleaseWait;
-    cmdOK = u.cmdOK;
-    cmdCancel = u.cmdCancel;
-    cmdHelp = u.cmdHelp;
-    chkQuickToolBar = u.chkQuickToolBar;
-    chkListMessagesOnly = u.chkListMessagesOnly;
-    chkViewDiaryDir = u.chkViewDiaryDir;
-    chkMarkAsReadInPlay = u.chkMarkAsReadInPlay;
-    chkMoveNextMessageInPlay = u.chkMoveNextMessageInPlay;
-    chkDelFromDiaryWhenDelLast = u.chkDelFromDiaryWhenDelLast;
-    ClearRecycleOnExit = u.ClearRecycleOnExit;
-    Check1 = u.Check1;
-    txtlNumOfItemsInLast = u.txtlNumOfItemsInLast;
-    cmbModemDev = u.cmbModemDev;
-    cmbSoundDev = u.cmbSoundDev;
-    chkDisplayRecomendedDevices = u.chkDisplayRecomendedDevices;
-    lblModemDeviceDetails = u.lblModemDeviceDetails;
-    cmdCallerIDfeature = u.cmdCallerIDfeature;
-    grpSip = u.grpSip;
-    chkSipEnabled = u.chkSipEnabled;
-    txtSipListenAddress = u.txtSipListenAddress;
-    txtSipListenPort = u.txtSipListenPort;
-    txtSipAccount = u.txtSipAccount;
-    txtSipRegistrar = u.txtSipRegistrar;
-    txtSipPassword = u.txtSipPassword;
-    txtSipDisplayName = u.txtSipDisplayName;
-    txtSipRingPeriod = u.txtSipRingPeriod;
-    txtSipRtpTimeout = u.txtSipRtpTimeout;
-    txtSipDialTimeout = u.txtSipDialTimeout;
-    ptnOn = u.ptnOn;
-    ptnOff = u.ptnOff;
-    ptnAuto = u.ptnAuto;
-    txtTimeOn = u.txtTimeOn;
-    txtTimeOff = u.txtTimeOff;
-    TTSVoices = u.TTSVoices;
-    sldrTTS = u.sldrTTS;
-    txtTTS = u.txtTTS;
-    cmdSay_DC = u.cmdSay_DC;
-    cmdStopSay_DC = u.cmdStopSay_DC;
-    chkLogSys = u.chkLogSys;
-    chkLogCalls = u.chkLogCalls;
-    chkLogWWW = u.chkLogWWW;
-    chkWornBeforeDelete = u.chkWornBeforeDelete;
-    cmbLogFor = u.cmbLogFor;
-    cmdDisplayLog = u.cmdDisplayLog;
-    chkModemSoundControl = u.chkModemSoundControl;
-    chkReloadDev = u.chkReloadDev;
-    chkRunOnStart = u.chkRunOnStart;
-    ChkRunAsProc = u.ChkRunAsProc;
-    chkDoEventsWhenGUI = u.chkDoEventsWhenGUI;
-}
-
 void frmProperties::Form_Load() {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    textBoxXP_->setTextBox(txtlNumOfItemsInLast);
+    textBoxXP_->setTextBox(ui_->txtlNumOfItemsInLast);
     ApplyRTL(this);
     if (gbRTL()) {
         // Labels and boxes follow the window; the wait label and the fixed
         // English box keep their reading order.
-        lblPleaseWait->setLayoutDirection(Qt::LeftToRight);
-        Check1->setLayoutDirection(Qt::LeftToRight);
+        ui_->lblPleaseWait->setLayoutDirection(Qt::LeftToRight);
+        ui_->Check1->setLayoutDirection(Qt::LeftToRight);
         for (QLabel* label : findChildren<QLabel*>())
-            if (label != lblPleaseWait)
+            if (label != ui_->lblPleaseWait)
                 label->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
-    ChkRunAsProc->setVisible(mdlFunctions::IsWinNT());
+    ui_->ChkRunAsProc->setVisible(mdlFunctions::IsWinNT());
     setCaptions();
 
-    for (QComboBox* times : {txtTimeOn, txtTimeOff}) {
+    for (QComboBox* times : {ui_->txtTimeOn, ui_->txtTimeOff}) {
         times->clear();
         for (int hour = 0; hour < 24; ++hour)
             times->addItem(systemTime(QTime(hour, 0)));
     }
     settings_ = appSettings();
 
-    sldrTTS->setMin(-5);
-    sldrTTS->setMax(5);
-    sldrTTS->setValue(0);
-    txtTTS->setText(QStringLiteral("This is test of text to speech"));
-    txtlNumOfItemsInLast->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), txtlNumOfItemsInLast));
-    txtlNumOfItemsInLast->installEventFilter(this);
-    ChkRunAsProc->installEventFilter(this);
-    txtSipPassword->setEchoMode(QLineEdit::Password);
-    for (QLineEdit* box : {txtSipListenPort, txtSipRingPeriod, txtSipRtpTimeout, txtSipDialTimeout})
+    ui_->sldrTTS->setMin(-5);
+    ui_->sldrTTS->setMax(5);
+    ui_->sldrTTS->setValue(0);
+    ui_->txtTTS->setText(QStringLiteral("This is test of text to speech"));
+    ui_->txtlNumOfItemsInLast->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]*")), ui_->txtlNumOfItemsInLast));
+    ui_->txtlNumOfItemsInLast->installEventFilter(this);
+    ui_->ChkRunAsProc->installEventFilter(this);
+    ui_->txtSipPassword->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* box :
+         {ui_->txtSipListenPort, ui_->txtSipRingPeriod, ui_->txtSipRtpTimeout, ui_->txtSipDialTimeout})
         box->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), box));
 
@@ -164,32 +110,33 @@ void frmProperties::Form_Load() {
     for (QWidget* page : pages)
         page->setVisible(page == ui_->TabGeneral);
 
-    TTSVoices->addItems(publishedVoices());
+    ui_->TTSVoices->addItems(publishedVoices());
 
     FillTree();
     FillDeviceLists();
 
-    connect(trlTreeView1, &TrellisTreeView::NodeClick, this,
+    connect(ui_->trlTreeView1, &TrellisTreeView::NodeClick, this,
             [this](TrellisTreeNode* node) { trlTreeView1_NodeClick(node); });
     // Arrow keys move through the pages as clicks do.
-    connect(trlTreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    connect(ui_->trlTreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (auto* node = dynamic_cast<TrellisTreeNode*>(item))
             trlTreeView1_NodeClick(node);
     });
-    for (QRadioButton* option : {ptnOn, ptnOff, ptnAuto})
+    for (QRadioButton* option : {ui_->ptnOn, ui_->ptnOff, ui_->ptnAuto})
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 lineStateChosen();
         });
-    connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
-    connect(cmdHelp, &QPushButton::clicked, this, [] { openHelp(QStringLiteral("Settings.htm")); });
-    connect(cmdSay_DC, &QPushButton::clicked, this, [this] { cmdSay_DC_Click(); });
-    connect(cmdStopSay_DC, &QPushButton::clicked, this, [this] { cmdStopSay_DC_Click(); });
-    connect(cmdDisplayLog, &QPushButton::clicked, this, [this] { cmdDisplayLog_Click(); });
-    connect(lblModemDeviceDetails, &QPushButton::clicked, this, [this] { lblModemDeviceDetails_Click(); });
-    connect(cmdCallerIDfeature, &QPushButton::clicked, this, [this] { cmdCallerIDfeature_Click(); });
-    connect(chkDisplayRecomendedDevices, &QCheckBox::toggled, this,
+    connect(ui_->cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+    connect(ui_->cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(ui_->cmdHelp, &QPushButton::clicked, this, [] { openHelp(QStringLiteral("Settings.htm")); });
+    connect(ui_->cmdSay_DC, &QPushButton::clicked, this, [this] { cmdSay_DC_Click(); });
+    connect(ui_->cmdStopSay_DC, &QPushButton::clicked, this, [this] { cmdStopSay_DC_Click(); });
+    connect(ui_->cmdDisplayLog, &QPushButton::clicked, this, [this] { cmdDisplayLog_Click(); });
+    connect(ui_->lblModemDeviceDetails, &QPushButton::clicked, this,
+            [this] { lblModemDeviceDetails_Click(); });
+    connect(ui_->cmdCallerIDfeature, &QPushButton::clicked, this, [this] { cmdCallerIDfeature_Click(); });
+    connect(ui_->chkDisplayRecomendedDevices, &QCheckBox::toggled, this,
             [this] { chkDisplayRecomendedDevices_Click(); });
 
     GetOptions();
@@ -197,90 +144,48 @@ void frmProperties::Form_Load() {
 }
 
 void frmProperties::setCaptions() {
-    setWindowTitle(gsTextTable(108));
-    cmdOK->setText(gsTextTable(11));
-    cmdCancel->setText(gsTextTable(12));
-    cmdHelp->setText(QStringLiteral("Help"));
-    lblPleaseWait->setText(QStringLiteral("Please Wait ..."));
-    lblPleaseWait->hide();
+    ApplyTextTable(this);
+    ui_->cmdHelp->setText(QStringLiteral("Help"));
+    ui_->lblPleaseWait->setText(QStringLiteral("Please Wait ..."));
+    ui_->lblPleaseWait->hide();
+    ui_->Check1->setText(QStringLiteral("Open the 'Call Details' when double click on a call"));
 
-    Ui::frmProperties& u = *ui_;
-    u.lblGeberal->setText(gsTextTable(541));
-    chkQuickToolBar->setText(gsTextTable(542));
-    chkListMessagesOnly->setText(gsTextTable(543));
-    chkViewDiaryDir->setText(gsTextTable(545));
-    chkMarkAsReadInPlay->setText(gsTextTable(547));
-    chkMoveNextMessageInPlay->setText(gsTextTable(548));
-    chkDelFromDiaryWhenDelLast->setText(gsTextTable(544));
-    ClearRecycleOnExit->setText(gsTextTable(546));
-    Check1->setText(QStringLiteral("Open the 'Call Details' when double click on a call"));
-    u.lblNumOfItemsInLast->setText(gsTextTable(550));
+    ui_->lblCallerIDFeature->hide();
+    ui_->lblModemDeviceDetails->setText(QStringLiteral("Device capabilities"));
+    ui_->grpSip->setTitle(QStringLiteral("SIP line"));
+    ui_->chkSipEnabled->setText(QStringLiteral("List the SIP line among the line devices"));
+    ui_->lblSipListenAddress->setText(QStringLiteral("Listen address:"));
+    ui_->lblSipListenPort->setText(QStringLiteral("Port:"));
+    ui_->lblSipAccount->setText(QStringLiteral("Account:"));
+    ui_->lblSipRegistrar->setText(QStringLiteral("Registrar:"));
+    ui_->lblSipPassword->setText(QStringLiteral("Password:"));
+    ui_->lblSipDisplayName->setText(QStringLiteral("Display name:"));
+    ui_->lblSipRingPeriod->setText(QStringLiteral("Ring period (ms):"));
+    ui_->lblSipRtpTimeout->setText(QStringLiteral("Silence ends call (ms):"));
+    ui_->lblSipDialTimeout->setText(QStringLiteral("Dial time-out (ms):"));
+    ui_->txtSipListenAddress->setPlaceholderText(QStringLiteral("any"));
 
-    u.lblDevices->setText(gsTextTable(561));
-    u.lblModemDevice->setText(gsTextTable(562));
-    u.lblSoundDevice->setText(gsTextTable(564));
-    u.lblCallerIDFeature->setText(gsTextTable(566));
-    u.lblCallerIDFeature->hide();
-    chkDisplayRecomendedDevices->setText(gsTextTable(567));
-    lblModemDeviceDetails->setText(QStringLiteral("Device capabilities"));
-    cmdCallerIDfeature->setText(gsTextTable(616));
-    grpSip->setTitle(QStringLiteral("SIP line"));
-    chkSipEnabled->setText(QStringLiteral("List the SIP line among the line devices"));
-    u.lblSipListenAddress->setText(QStringLiteral("Listen address:"));
-    u.lblSipListenPort->setText(QStringLiteral("Port:"));
-    u.lblSipAccount->setText(QStringLiteral("Account:"));
-    u.lblSipRegistrar->setText(QStringLiteral("Registrar:"));
-    u.lblSipPassword->setText(QStringLiteral("Password:"));
-    u.lblSipDisplayName->setText(QStringLiteral("Display name:"));
-    u.lblSipRingPeriod->setText(QStringLiteral("Ring period (ms):"));
-    u.lblSipRtpTimeout->setText(QStringLiteral("Silence ends call (ms):"));
-    u.lblSipDialTimeout->setText(QStringLiteral("Dial time-out (ms):"));
-    txtSipListenAddress->setPlaceholderText(QStringLiteral("any"));
+    ui_->cmdSay_DC->setText(QStringLiteral("Say"));
+    ui_->cmdStopSay_DC->setText(QStringLiteral("Stop"));
 
-    u.lblAuto->setText(gsTextTable(571));
-    ptnOn->setText(gsTextTable(575));
-    ptnOff->setText(gsTextTable(576));
-    ptnAuto->setText(gsTextTable(574));
-    u.lblAutoOn->setText(gsTextTable(572));
-    u.lblAutoOff->setText(gsTextTable(573));
-
-    u.lblTTS->setText(gsTextTable(581));
-    u.lblVoice->setText(gsTextTable(582));
-    u.lblTTSFaster->setText(gsTextTable(583));
-    u.lblTTSTest->setText(gsTextTable(584));
-    cmdSay_DC->setText(QStringLiteral("Say"));
-    cmdStopSay_DC->setText(QStringLiteral("Stop"));
-
-    chkLogSys->setText(gsTextTable(601));
-    chkLogCalls->setText(gsTextTable(602));
-    chkLogWWW->setText(gsTextTable(603));
-    chkWornBeforeDelete->setText(gsTextTable(604));
-    u.lblLogFor->setText(gsTextTable(605));
-    cmbLogFor->clear();
-    cmbLogFor->addItems({gsTextTable(606), gsTextTable(607), gsTextTable(608), gsTextTable(609)});
-    cmdDisplayLog->setText(gsTextTable(610));
-
-    chkModemSoundControl->setText(gsTextTable(591));
-    chkReloadDev->setText(gsTextTable(592));
-    chkRunOnStart->setText(gsTextTable(594));
-    ChkRunAsProc->setText(gsTextTable(593));
-    chkDoEventsWhenGUI->setText(gsTextTable(596));
+    ui_->cmbLogFor->clear();
+    ui_->cmbLogFor->addItems({gsTextTable(606), gsTextTable(607), gsTextTable(608), gsTextTable(609)});
 }
 
 void frmProperties::FillTree() {
-    trlTreeView1->setImageList(settingsPageImages());
+    ui_->trlTreeView1->setImageList(settingsPageImages());
     const struct {
         const char* key;
         long text;
         int image;
     } nodes[] = {{"1", 541, 0}, {"2", 560, 1}, {"3", 570, 2}, {"4", 580, 3}, {"5", 600, 4}, {"6", 590, 5}};
     for (const auto& n : nodes)
-        trlTreeView1->Add(nullptr, TrellisTreeView::kTopLevel, QString::fromLatin1(n.key),
-                          gsTextTable(n.text), n.image, -1);
+        ui_->trlTreeView1->Add(nullptr, TrellisTreeView::kTopLevel, QString::fromLatin1(n.key),
+                               gsTextTable(n.text), n.image, -1);
 }
 
 TrellisTreeNode* frmProperties::pageNode(const QString& key) const {
-    return trlTreeView1->Item(key);
+    return ui_->trlTreeView1->Item(key);
 }
 
 void frmProperties::trlTreeView1_NodeClick(TrellisTreeNode* node) {
@@ -297,14 +202,17 @@ void frmProperties::trlTreeView1_NodeClick(TrellisTreeNode* node) {
         pages[n - 1]->show();
     if (key == QLatin1String("3"))
         bModemStateClicked = true;
-    if (trlTreeView1->SelectedNode() != node) {
-        const QSignalBlocker quiet(trlTreeView1);
-        trlTreeView1->setSelectedNode(node);
+    if (ui_->trlTreeView1->SelectedNode() != node) {
+        const QSignalBlocker quiet(ui_->trlTreeView1);
+        ui_->trlTreeView1->setSelectedNode(node);
     }
 }
 
 void frmProperties::SelectLineState(int state) {
-    QRadioButton* option = state == 0 ? ptnOn : state == 1 ? ptnOff : state == 2 ? ptnAuto : nullptr;
+    QRadioButton* option = state == 0   ? ui_->ptnOn
+                           : state == 1 ? ui_->ptnOff
+                           : state == 2 ? ui_->ptnAuto
+                                        : nullptr;
     if (!option)
         return;
     if (option->isChecked())
@@ -319,9 +227,9 @@ void frmProperties::lineStateChosen() {
 }
 
 void frmProperties::SetAutoControls() {
-    const bool autoMode = ptnAuto->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(ui_->lblAutoOn), static_cast<QWidget*>(txtTimeOn),
-                       static_cast<QWidget*>(ui_->lblAutoOff), static_cast<QWidget*>(txtTimeOff)})
+    const bool autoMode = ui_->ptnAuto->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(ui_->lblAutoOn), static_cast<QWidget*>(ui_->txtTimeOn),
+                       static_cast<QWidget*>(ui_->lblAutoOff), static_cast<QWidget*>(ui_->txtTimeOff)})
         w->setEnabled(autoMode);
 }
 
@@ -333,37 +241,37 @@ void frmProperties::GetOptions() {
     RegistryRoutines& reg = settings_;
 
     reg.Subkey = settings::TabDevices::key;
-    chkDisplayRecomendedDevices->setChecked(reg.number(settings::TabDevices::chkDisplayRecomendedDevices) !=
-                                            0);
+    ui_->chkDisplayRecomendedDevices->setChecked(
+        reg.number(settings::TabDevices::chkDisplayRecomendedDevices) != 0);
     showLineDevice(reg.text(settings::TabDevices::cmbModemDev));
-    sOriginalModemDeviceName = storedChoice::value(cmbModemDev);
+    sOriginalModemDeviceName = storedChoice::value(ui_->cmbModemDev);
     showSoundDevice(reg.text(settings::TabDevices::cmbSoundDev));
-    sOriginalSoundDeviceName = storedChoice::value(cmbSoundDev);
+    sOriginalSoundDeviceName = storedChoice::value(ui_->cmbSoundDev);
     GetSipOptions();
 
     reg.Subkey = settings::TabGeneral::key;
-    setFromNumber(ClearRecycleOnExit, reg, settings::TabGeneral::ClearRecycleOnExit);
-    setFromNumber(chkQuickToolBar, reg, settings::TabGeneral::chkQuickToolBar);
-    setFromNumber(chkListMessagesOnly, reg, settings::TabGeneral::chkListMessagesOnly);
-    setFromNumber(chkDelFromDiaryWhenDelLast, reg, settings::TabGeneral::chkDelFromDiaryWhenDelLast);
-    setFromNumber(chkViewDiaryDir, reg, settings::TabGeneral::chkViewDiaryDir);
-    setFromNumber(chkModemSoundControl, reg, settings::TabGeneral::chkModemSoundControl);
-    setFromNumber(chkReloadDev, reg, settings::TabGeneral::chkReloadDev);
-    setFromNumber(chkRunOnStart, reg, settings::TabGeneral::chkRunOnStart);
-    setFromNumber(chkMarkAsReadInPlay, reg, settings::TabGeneral::chkMarkAsReadInPlay);
-    setFromNumber(chkMoveNextMessageInPlay, reg, settings::TabGeneral::chkMoveNextMessageInPlay);
-    txtlNumOfItemsInLast->setText(reg.text(settings::TabGeneral::txtlNumOfItemsInLast));
-    setFromNumber(chkDoEventsWhenGUI, reg, settings::TabGeneral::chkDoEventsWhenGUI);
-    setFromNumber(ChkRunAsProc, reg, settings::TabGeneral::ChkRunAsProc);
-    setFromNumber(Check1, reg, settings::TabGeneral::bDblClickOnCallOpenCallDetails);
+    setFromNumber(ui_->ClearRecycleOnExit, reg, settings::TabGeneral::ClearRecycleOnExit);
+    setFromNumber(ui_->chkQuickToolBar, reg, settings::TabGeneral::chkQuickToolBar);
+    setFromNumber(ui_->chkListMessagesOnly, reg, settings::TabGeneral::chkListMessagesOnly);
+    setFromNumber(ui_->chkDelFromDiaryWhenDelLast, reg, settings::TabGeneral::chkDelFromDiaryWhenDelLast);
+    setFromNumber(ui_->chkViewDiaryDir, reg, settings::TabGeneral::chkViewDiaryDir);
+    setFromNumber(ui_->chkModemSoundControl, reg, settings::TabGeneral::chkModemSoundControl);
+    setFromNumber(ui_->chkReloadDev, reg, settings::TabGeneral::chkReloadDev);
+    setFromNumber(ui_->chkRunOnStart, reg, settings::TabGeneral::chkRunOnStart);
+    setFromNumber(ui_->chkMarkAsReadInPlay, reg, settings::TabGeneral::chkMarkAsReadInPlay);
+    setFromNumber(ui_->chkMoveNextMessageInPlay, reg, settings::TabGeneral::chkMoveNextMessageInPlay);
+    ui_->txtlNumOfItemsInLast->setText(reg.text(settings::TabGeneral::txtlNumOfItemsInLast));
+    setFromNumber(ui_->chkDoEventsWhenGUI, reg, settings::TabGeneral::chkDoEventsWhenGUI);
+    setFromNumber(ui_->ChkRunAsProc, reg, settings::TabGeneral::ChkRunAsProc);
+    setFromNumber(ui_->Check1, reg, settings::TabGeneral::bDblClickOnCallOpenCallDetails);
 
     reg.Subkey = settings::TabLog::key;
-    setFromNumber(chkLogSys, reg, settings::TabLog::chkLogSys);
-    setFromNumber(chkLogCalls, reg, settings::TabLog::chkLogCalls);
-    setFromNumber(chkLogWWW, reg, settings::TabLog::chkLogWWW);
-    setFromNumber(chkWornBeforeDelete, reg, settings::TabLog::chkWornBeforeDelete);
-    if (const long at = reg.number(settings::TabLog::cmbLogFor); at >= 0 && at < cmbLogFor->count())
-        cmbLogFor->setCurrentIndex(int(at));
+    setFromNumber(ui_->chkLogSys, reg, settings::TabLog::chkLogSys);
+    setFromNumber(ui_->chkLogCalls, reg, settings::TabLog::chkLogCalls);
+    setFromNumber(ui_->chkLogWWW, reg, settings::TabLog::chkLogWWW);
+    setFromNumber(ui_->chkWornBeforeDelete, reg, settings::TabLog::chkWornBeforeDelete);
+    if (const long at = reg.number(settings::TabLog::cmbLogFor); at >= 0 && at < ui_->cmbLogFor->count())
+        ui_->cmbLogFor->setCurrentIndex(int(at));
 
     reg.Subkey = settings::TabLineStat::key;
     const QString lineState = reg.text(settings::TabLineStat::cmbLineStat);
@@ -374,8 +282,8 @@ void frmProperties::GetOptions() {
     else if (lineState == QLatin1String("2"))
         SelectLineState(2);
     SetAutoControls();
-    for (auto [box, name] : {std::pair{txtTimeOn, settings::TabLineStat::txtTimeOn},
-                             std::pair{txtTimeOff, settings::TabLineStat::txtTimeOff}}) {
+    for (auto [box, name] : {std::pair{ui_->txtTimeOn, settings::TabLineStat::txtTimeOn},
+                             std::pair{ui_->txtTimeOff, settings::TabLineStat::txtTimeOff}}) {
         const QString stored = reg.text(name);
         if (stored.isEmpty())
             box->setCurrentIndex(-1);
@@ -385,10 +293,10 @@ void frmProperties::GetOptions() {
 
     showStoredVoice();
     reg.Subkey = settings::TabTTS::key;
-    sldrTTS->setValue(reg.number(settings::TabTTS::sldrTTS));
+    ui_->sldrTTS->setValue(reg.number(settings::TabTTS::sldrTTS));
 
     const auto command = shell::autostartCommand();
-    chkRunOnStart->setChecked(command && *command == AutorunCommand());
+    ui_->chkRunOnStart->setChecked(command && *command == AutorunCommand());
 
     bModemStateClicked = false;
 }
@@ -398,12 +306,12 @@ void frmProperties::showStoredVoice() {
     const QString voice = reg.text(settings::TabTTS::TTSVoices);
     // None stored: the first voice, as the list first filled shows it.
     if (voice.isEmpty()) {
-        if (TTSVoices->currentIndex() < 0 && TTSVoices->count() > 0)
-            TTSVoices->setCurrentIndex(0);
+        if (ui_->TTSVoices->currentIndex() < 0 && ui_->TTSVoices->count() > 0)
+            ui_->TTSVoices->setCurrentIndex(0);
         return;
     }
-    if (const long at = settingNumber(voice); at >= -1 && at < TTSVoices->count())
-        TTSVoices->setCurrentIndex(int(at));
+    if (const long at = settingNumber(voice); at >= -1 && at < ui_->TTSVoices->count())
+        ui_->TTSVoices->setCurrentIndex(int(at));
 }
 
 void frmProperties::showEvent(QShowEvent* event) {
@@ -429,7 +337,7 @@ void frmProperties::closeEvent(QCloseEvent* event) {
 }
 
 bool frmProperties::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == txtlNumOfItemsInLast && event->type() == QEvent::KeyPress) {
+    if (watched == ui_->txtlNumOfItemsInLast && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         const bool typed = !text.isEmpty() && text.front().isPrint();
@@ -439,7 +347,7 @@ bool frmProperties::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (watched == ChkRunAsProc && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == ui_->ChkRunAsProc && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && mouse->modifiers() == Qt::ShiftModifier) {
             neighbour<ServiceLink>().ShowServiceManager();
@@ -451,9 +359,9 @@ bool frmProperties::eventFilter(QObject* watched, QEvent* event) {
 
 void frmProperties::cmdSay_DC_Click() {
     const QString crlf = QStringLiteral("\r\n");
-    neighbour<ServiceLink>().SendSpeech(QStringLiteral("TestTTSSay") + crlf + txtTTS->text() + crlf +
-                                        QString::number(TTSVoices->currentIndex()) + crlf +
-                                        QString::number(sldrTTS->value()));
+    neighbour<ServiceLink>().SendSpeech(QStringLiteral("TestTTSSay") + crlf + ui_->txtTTS->text() + crlf +
+                                        QString::number(ui_->TTSVoices->currentIndex()) + crlf +
+                                        QString::number(ui_->sldrTTS->value()));
 }
 
 void frmProperties::cmdStopSay_DC_Click() {

@@ -7,13 +7,6 @@
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QRadioButton;
 class QWidget;
 
 namespace Ui {
@@ -28,8 +21,6 @@ namespace zolt::desktop {
 class SoundDeviceSource;
 class StepSequence;
 class TrellisTreeNode;
-class TrellisTreeView;
-class cSlider;
 class cTextBoxXP;
 class frmCallerID;
 
@@ -90,64 +81,6 @@ public:
     void setTenthMs(int ms);
     int tenthMs() const { return tenthMs_; }
 
-    TrellisTreeView* trlTreeView1;
-    QLabel* lblPleaseWait;
-    QPushButton* cmdOK;
-    QPushButton* cmdCancel;
-    QPushButton* cmdHelp;
-    // General
-    QCheckBox* chkQuickToolBar;
-    QCheckBox* chkListMessagesOnly;
-    QCheckBox* chkViewDiaryDir;
-    QCheckBox* chkMarkAsReadInPlay;
-    QCheckBox* chkMoveNextMessageInPlay;
-    QCheckBox* chkDelFromDiaryWhenDelLast;
-    QCheckBox* ClearRecycleOnExit;
-    QCheckBox* Check1;
-    QLineEdit* txtlNumOfItemsInLast;
-    // Devices
-    QComboBox* cmbModemDev;
-    QComboBox* cmbSoundDev;
-    QCheckBox* chkDisplayRecomendedDevices;
-    QPushButton* lblModemDeviceDetails;
-    QPushButton* cmdCallerIDfeature;
-    QGroupBox* grpSip;
-    QCheckBox* chkSipEnabled;
-    QLineEdit* txtSipListenAddress;
-    QLineEdit* txtSipListenPort;
-    QLineEdit* txtSipAccount;
-    QLineEdit* txtSipRegistrar;
-    QLineEdit* txtSipPassword;
-    QLineEdit* txtSipDisplayName;
-    QLineEdit* txtSipRingPeriod;
-    QLineEdit* txtSipRtpTimeout;
-    QLineEdit* txtSipDialTimeout;
-    // Line state schedule
-    QRadioButton* ptnOn;
-    QRadioButton* ptnOff;
-    QRadioButton* ptnAuto;
-    QComboBox* txtTimeOn;
-    QComboBox* txtTimeOff;
-    // Speech
-    QComboBox* TTSVoices;
-    cSlider* sldrTTS;
-    QLineEdit* txtTTS;
-    QPushButton* cmdSay_DC;
-    QPushButton* cmdStopSay_DC;
-    // Journal
-    QCheckBox* chkLogSys;
-    QCheckBox* chkLogCalls;
-    QCheckBox* chkLogWWW;
-    QCheckBox* chkWornBeforeDelete;
-    QComboBox* cmbLogFor;
-    QPushButton* cmdDisplayLog;
-    // Advanced
-    QCheckBox* chkModemSoundControl;
-    QCheckBox* chkReloadDev;
-    QCheckBox* chkRunOnStart;
-    QCheckBox* ChkRunAsProc;
-    QCheckBox* chkDoEventsWhenGUI;
-
 signals:
     // OK's steps are done and the dialog is hidden.
     void applied();
@@ -162,7 +95,6 @@ public:
 
 private:
     void Form_Load();
-    void bindControls();
     void setCaptions();
     void FillTree();
     void SetAutoControls();

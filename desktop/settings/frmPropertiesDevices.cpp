@@ -10,6 +10,8 @@
 #include "platform/telephony/SipConfig.h"
 #include "platform/telephony/Tapi.h"
 
+#include "ui_frmProperties.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -34,32 +36,32 @@ QStringList frmProperties::publishedVoices() {
 void frmProperties::RefreshLists(bool shown) {
     RegistryRoutines devices = appSettings(settings::TabDevices::key);
 
-    const QString chosenLine = storedChoice::value(cmbModemDev);
+    const QString chosenLine = storedChoice::value(ui_->cmbModemDev);
     if (tapi_)
-        mdlFunctions::FillCombWithLines(*tapi_, cmbModemDev, recommendedShown_);
+        mdlFunctions::FillCombWithLines(*tapi_, ui_->cmbModemDev, recommendedShown_);
     showLineDevice(shown || chosenLine.isEmpty() ? devices.text(settings::TabDevices::cmbModemDev)
                                                  : chosenLine);
     // The service wrote the device it opened: that is no change of the owner's.
     if (chosenLine.isEmpty())
-        sOriginalModemDeviceName = storedChoice::value(cmbModemDev);
+        sOriginalModemDeviceName = storedChoice::value(ui_->cmbModemDev);
 
-    const QString chosenSound = storedChoice::value(cmbSoundDev);
+    const QString chosenSound = storedChoice::value(ui_->cmbSoundDev);
     if (sounds_)
-        mdlFunctions::FillCombWithSoundDevices(*sounds_, cmbSoundDev);
+        mdlFunctions::FillCombWithSoundDevices(*sounds_, ui_->cmbSoundDev);
     showSoundDevice(shown || chosenSound.isEmpty() ? devices.text(settings::TabDevices::cmbSoundDev)
                                                    : chosenSound);
     if (chosenSound.isEmpty())
-        sOriginalSoundDeviceName = storedChoice::value(cmbSoundDev);
+        sOriginalSoundDeviceName = storedChoice::value(ui_->cmbSoundDev);
 
     const QStringList voices = publishedVoices();
     QStringList listed;
-    for (int i = 0; i < TTSVoices->count(); ++i)
-        listed << TTSVoices->itemText(i);
-    const int chosenVoice = TTSVoices->currentIndex();
+    for (int i = 0; i < ui_->TTSVoices->count(); ++i)
+        listed << ui_->TTSVoices->itemText(i);
+    const int chosenVoice = ui_->TTSVoices->currentIndex();
     if (voices != listed) {
-        TTSVoices->clear();
-        TTSVoices->addItems(voices);
-        TTSVoices->setCurrentIndex(!shown && chosenVoice < TTSVoices->count() ? chosenVoice : -1);
+        ui_->TTSVoices->clear();
+        ui_->TTSVoices->addItems(voices);
+        ui_->TTSVoices->setCurrentIndex(!shown && chosenVoice < ui_->TTSVoices->count() ? chosenVoice : -1);
     }
     if (shown || chosenVoice < 0)
         showStoredVoice();
@@ -68,9 +70,9 @@ void frmProperties::RefreshLists(bool shown) {
 void frmProperties::showLineDevice(const QString& name) {
     // Not in the list but among the devices: the recommended filter hides it.
     const bool hidden = tapi_ && !name.isEmpty() &&
-                        cmbModemDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 &&
+                        ui_->cmbModemDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0 &&
                         mdlFunctions::GetLineDeviceIndex(*tapi_, name) >= 0;
-    storedChoice::show(cmbModemDev, name,
+    storedChoice::show(ui_->cmbModemDev, name,
                        hidden ? QStringLiteral("not recommended") : storedChoice::notConnected());
 }
 
@@ -78,33 +80,33 @@ void frmProperties::showSoundDevice(const QString& name) {
     // "" and "0" are the first device to the service.
     const bool first =
         name.isEmpty() || (name == QLatin1String("0") &&
-                           cmbSoundDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0);
-    storedChoice::show(cmbSoundDev, first ? QString() : name, storedChoice::notConnected());
-    if (first && cmbSoundDev->count() > 0)
-        cmbSoundDev->setCurrentIndex(0);
+                           ui_->cmbSoundDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0);
+    storedChoice::show(ui_->cmbSoundDev, first ? QString() : name, storedChoice::notConnected());
+    if (first && ui_->cmbSoundDev->count() > 0)
+        ui_->cmbSoundDev->setCurrentIndex(0);
 }
 
 void frmProperties::FillDeviceLists() {
     if (tapi_)
-        mdlFunctions::FillCombWithLines(*tapi_, cmbModemDev, false);
+        mdlFunctions::FillCombWithLines(*tapi_, ui_->cmbModemDev, false);
     if (sounds_)
-        mdlFunctions::FillCombWithSoundDevices(*sounds_, cmbSoundDev);
+        mdlFunctions::FillCombWithSoundDevices(*sounds_, ui_->cmbSoundDev);
     recommendedShown_ = false;
 }
 
 void frmProperties::chkDisplayRecomendedDevices_Click() {
-    const bool recommended = chkDisplayRecomendedDevices->isChecked();
+    const bool recommended = ui_->chkDisplayRecomendedDevices->isChecked();
     if (recommended == recommendedShown_)
         return;
     recommendedShown_ = recommended;
     if (tapi_)
-        mdlFunctions::FillCombWithLines(*tapi_, cmbModemDev, recommended);
+        mdlFunctions::FillCombWithLines(*tapi_, ui_->cmbModemDev, recommended);
 }
 
 QString frmProperties::DeviceDetails() {
     if (!tapi_)
         return QString();
-    const long index = mdlFunctions::GetLineDeviceIndex(*tapi_, storedChoice::value(cmbModemDev));
+    const long index = mdlFunctions::GetLineDeviceIndex(*tapi_, storedChoice::value(ui_->cmbModemDev));
     telephony::LineDevCaps caps;
     tapi_->GetDevCaps(caps);
     tapi_->setLineIndex(index);
@@ -130,14 +132,14 @@ QString frmProperties::DeviceDetails() {
 void frmProperties::lblModemDeviceDetails_Click() {
     const QString details = DeviceDetails();
     frmInfo info(this);
-    info.lblTitle->setText(cmbModemDev->currentText());
+    info.lblTitle->setText(ui_->cmbModemDev->currentText());
     info.txtDetails->setPlainText(details);
     info.exec();
 }
 
 std::unique_ptr<frmCallerID> frmProperties::PrepareCallerID() {
     auto dialog = std::make_unique<frmCallerID>(this);
-    dialog->setOwnerButtons(cmdOK, cmdCancel);
+    dialog->setOwnerButtons(ui_->cmdOK, ui_->cmdCancel);
     dialog->setTapi(tapi_);
     dialog->setTenthMs(tenthMs_);
     const DesktopGlobals& g = globals();
@@ -148,7 +150,7 @@ std::unique_ptr<frmCallerID> frmProperties::PrepareCallerID() {
     dialog->lPortNum = -1;
     if (!tapi_)
         return dialog;
-    const QString name = storedChoice::value(cmbModemDev);
+    const QString name = storedChoice::value(ui_->cmbModemDev);
     const QString crlf = QStringLiteral("\r\n");
     const long count = tapi_->DeviceCount();
     for (long index = 0; index < count; ++index) {
@@ -177,41 +179,41 @@ void frmProperties::cmdCallerIDfeature_Click() {
 
 void frmProperties::GetSipOptions() {
     RegistryRoutines reg = appSettings(settings::Sip::key);
-    chkSipEnabled->setChecked(reg.text(settings::Sip::Enabled).trimmed() == QLatin1String("1"));
-    txtSipListenAddress->setText(reg.text(settings::Sip::ListenAddress));
-    txtSipListenPort->setText(reg.text(settings::Sip::ListenPort));
-    txtSipAccount->setText(reg.text(settings::Sip::Account));
-    txtSipRegistrar->setText(reg.text(settings::Sip::Registrar));
-    txtSipDisplayName->setText(reg.text(settings::Sip::DisplayName));
-    txtSipRingPeriod->setText(reg.text(settings::Sip::RingPeriod));
-    txtSipRtpTimeout->setText(reg.text(settings::Sip::RtpTimeout));
-    txtSipDialTimeout->setText(reg.text(settings::Sip::DialTimeout));
+    ui_->chkSipEnabled->setChecked(reg.text(settings::Sip::Enabled).trimmed() == QLatin1String("1"));
+    ui_->txtSipListenAddress->setText(reg.text(settings::Sip::ListenAddress));
+    ui_->txtSipListenPort->setText(reg.text(settings::Sip::ListenPort));
+    ui_->txtSipAccount->setText(reg.text(settings::Sip::Account));
+    ui_->txtSipRegistrar->setText(reg.text(settings::Sip::Registrar));
+    ui_->txtSipDisplayName->setText(reg.text(settings::Sip::DisplayName));
+    ui_->txtSipRingPeriod->setText(reg.text(settings::Sip::RingPeriod));
+    ui_->txtSipRtpTimeout->setText(reg.text(settings::Sip::RtpTimeout));
+    ui_->txtSipDialTimeout->setText(reg.text(settings::Sip::DialTimeout));
     // The password never comes back into the box: it stays empty, and
     // typing into it replaces the stored one.
     sipPasswordStored_ = !reg.text(settings::Sip::Password).isEmpty();
-    txtSipPassword->clear();
-    txtSipPassword->setPlaceholderText(sipPasswordStored_ ? QStringLiteral("(stored; type to replace)")
-                                                          : QString());
+    ui_->txtSipPassword->clear();
+    ui_->txtSipPassword->setPlaceholderText(sipPasswordStored_ ? QStringLiteral("(stored; type to replace)")
+                                                               : QString());
 }
 
 void frmProperties::writeSipOptions() {
     telephony::sip::ensureSipSettings();
     RegistryRoutines reg = appSettings(settings::Sip::key);
     const auto put = [&reg](const QString& name, const QString& value) { reg.SetRegistryValue(name, value); };
-    put(settings::Sip::Enabled, chkSipEnabled->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    put(settings::Sip::ListenAddress, txtSipListenAddress->text().trimmed());
-    put(settings::Sip::ListenPort, txtSipListenPort->text().trimmed());
-    put(settings::Sip::Account, txtSipAccount->text().trimmed());
-    put(settings::Sip::Registrar, txtSipRegistrar->text().trimmed());
-    put(settings::Sip::DisplayName, txtSipDisplayName->text().trimmed());
-    put(settings::Sip::RingPeriod, txtSipRingPeriod->text().trimmed());
-    put(settings::Sip::RtpTimeout, txtSipRtpTimeout->text().trimmed());
-    put(settings::Sip::DialTimeout, txtSipDialTimeout->text().trimmed());
-    if (!txtSipPassword->text().isEmpty()) {
-        put(settings::Sip::Password, txtSipPassword->text());
+    put(settings::Sip::Enabled, ui_->chkSipEnabled->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    put(settings::Sip::ListenAddress, ui_->txtSipListenAddress->text().trimmed());
+    put(settings::Sip::ListenPort, ui_->txtSipListenPort->text().trimmed());
+    put(settings::Sip::Account, ui_->txtSipAccount->text().trimmed());
+    put(settings::Sip::Registrar, ui_->txtSipRegistrar->text().trimmed());
+    put(settings::Sip::DisplayName, ui_->txtSipDisplayName->text().trimmed());
+    put(settings::Sip::RingPeriod, ui_->txtSipRingPeriod->text().trimmed());
+    put(settings::Sip::RtpTimeout, ui_->txtSipRtpTimeout->text().trimmed());
+    put(settings::Sip::DialTimeout, ui_->txtSipDialTimeout->text().trimmed());
+    if (!ui_->txtSipPassword->text().isEmpty()) {
+        put(settings::Sip::Password, ui_->txtSipPassword->text());
         sipPasswordStored_ = true;
-        txtSipPassword->clear();
-        txtSipPassword->setPlaceholderText(QStringLiteral("(stored; type to replace)"));
+        ui_->txtSipPassword->clear();
+        ui_->txtSipPassword->setPlaceholderText(QStringLiteral("(stored; type to replace)"));
     }
 }
 

@@ -12,6 +12,8 @@
 #include "desktop/settings/frmProperties.h"
 #include "platform/shell/Autostart.h"
 
+#include "ui_frmProperties.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -34,17 +36,17 @@ QString checkValue(const QCheckBox* box) {
 void frmProperties::cmdOK_Click() {
     if (steps_->isRunning())
         return;
-    if (txtlNumOfItemsInLast->text().isEmpty())
-        txtlNumOfItemsInLast->setText(QStringLiteral("30"));
-    lblPleaseWait->show();
-    cmdOK->setEnabled(false);
-    cmdCancel->setEnabled(false);
+    if (ui_->txtlNumOfItemsInLast->text().isEmpty())
+        ui_->txtlNumOfItemsInLast->setText(QStringLiteral("30"));
+    ui_->lblPleaseWait->show();
+    ui_->cmdOK->setEnabled(false);
+    ui_->cmdCancel->setEnabled(false);
     writeOptions();
     queueServiceSteps();
     steps_->start([this] {
-        lblPleaseWait->hide();
-        cmdOK->setEnabled(true);
-        cmdCancel->setEnabled(true);
+        ui_->lblPleaseWait->hide();
+        ui_->cmdOK->setEnabled(true);
+        ui_->cmdCancel->setEnabled(true);
         hide();
         QDialog::accept();
         emit applied();
@@ -59,21 +61,21 @@ void frmProperties::writeOptions() {
 
     reg.Subkey = settings::TabDevices::key;
     // A marked entry (a device not connected now) stands for its stored name.
-    put(settings::TabDevices::cmbModemDev, storedChoice::value(cmbModemDev));
-    put(settings::TabDevices::cmbSoundDev, storedChoice::value(cmbSoundDev));
-    putBox(settings::TabDevices::chkDisplayRecomendedDevices, chkDisplayRecomendedDevices);
+    put(settings::TabDevices::cmbModemDev, storedChoice::value(ui_->cmbModemDev));
+    put(settings::TabDevices::cmbSoundDev, storedChoice::value(ui_->cmbSoundDev));
+    putBox(settings::TabDevices::chkDisplayRecomendedDevices, ui_->chkDisplayRecomendedDevices);
     writeSipOptions();
 
     reg.Subkey = settings::TabGeneral::key;
-    putBox(settings::TabGeneral::chkQuickToolBar, chkQuickToolBar);
+    putBox(settings::TabGeneral::chkQuickToolBar, ui_->chkQuickToolBar);
     MainWindow& main = neighbour<MainWindow>();
-    main.SetDefaultAnsweringHeight(chkQuickToolBar->isChecked() ? 495 : 0);
+    main.SetDefaultAnsweringHeight(ui_->chkQuickToolBar->isChecked() ? 495 : 0);
     main.Form_Resize();
-    putBox(settings::TabGeneral::chkListMessagesOnly, chkListMessagesOnly);
-    putBox(settings::TabGeneral::chkDelFromDiaryWhenDelLast, chkDelFromDiaryWhenDelLast);
-    const bool viewDiary = chkViewDiaryDir->isChecked();
+    putBox(settings::TabGeneral::chkListMessagesOnly, ui_->chkListMessagesOnly);
+    putBox(settings::TabGeneral::chkDelFromDiaryWhenDelLast, ui_->chkDelFromDiaryWhenDelLast);
+    const bool viewDiary = ui_->chkViewDiaryDir->isChecked();
     if ((reg.number(settings::TabGeneral::chkViewDiaryDir) != 0) != viewDiary) {
-        putBox(settings::TabGeneral::chkViewDiaryDir, chkViewDiaryDir);
+        putBox(settings::TabGeneral::chkViewDiaryDir, ui_->chkViewDiaryDir);
         if (TrellisTreeNode* logNode = g.goLogNode) {
             if (viewDiary) {
                 neighbour<CallViews>().AddFolderNodes(logNode, QStringLiteral("\\Data\\Log"),
@@ -86,40 +88,40 @@ void frmProperties::writeOptions() {
             }
         }
     }
-    putBox(settings::TabGeneral::chkModemSoundControl, chkModemSoundControl);
-    putBox(settings::TabGeneral::chkReloadDev, chkReloadDev);
-    putBox(settings::TabGeneral::chkRunOnStart, chkRunOnStart);
-    putBox(settings::TabGeneral::chkMarkAsReadInPlay, chkMarkAsReadInPlay);
-    g.gbMarkAsReadInPlay = chkMarkAsReadInPlay->isChecked();
-    putBox(settings::TabGeneral::chkMoveNextMessageInPlay, chkMoveNextMessageInPlay);
-    g.gbMoveNextMessageInPlay = chkMoveNextMessageInPlay->isChecked();
-    put(settings::TabGeneral::txtlNumOfItemsInLast, txtlNumOfItemsInLast->text());
-    g.gbDelFromDiaryWhenDelLast = chkDelFromDiaryWhenDelLast->isChecked();
-    putBox(settings::TabGeneral::ChkRunAsProc, ChkRunAsProc);
-    putBox(settings::TabGeneral::chkDoEventsWhenGUI, chkDoEventsWhenGUI);
-    putBox(settings::TabGeneral::ClearRecycleOnExit, ClearRecycleOnExit);
-    putBox(settings::TabGeneral::bDblClickOnCallOpenCallDetails, Check1);
-    g.gbDblClickOnCallOpenCallDetails = Check1->isChecked();
+    putBox(settings::TabGeneral::chkModemSoundControl, ui_->chkModemSoundControl);
+    putBox(settings::TabGeneral::chkReloadDev, ui_->chkReloadDev);
+    putBox(settings::TabGeneral::chkRunOnStart, ui_->chkRunOnStart);
+    putBox(settings::TabGeneral::chkMarkAsReadInPlay, ui_->chkMarkAsReadInPlay);
+    g.gbMarkAsReadInPlay = ui_->chkMarkAsReadInPlay->isChecked();
+    putBox(settings::TabGeneral::chkMoveNextMessageInPlay, ui_->chkMoveNextMessageInPlay);
+    g.gbMoveNextMessageInPlay = ui_->chkMoveNextMessageInPlay->isChecked();
+    put(settings::TabGeneral::txtlNumOfItemsInLast, ui_->txtlNumOfItemsInLast->text());
+    g.gbDelFromDiaryWhenDelLast = ui_->chkDelFromDiaryWhenDelLast->isChecked();
+    putBox(settings::TabGeneral::ChkRunAsProc, ui_->ChkRunAsProc);
+    putBox(settings::TabGeneral::chkDoEventsWhenGUI, ui_->chkDoEventsWhenGUI);
+    putBox(settings::TabGeneral::ClearRecycleOnExit, ui_->ClearRecycleOnExit);
+    putBox(settings::TabGeneral::bDblClickOnCallOpenCallDetails, ui_->Check1);
+    g.gbDblClickOnCallOpenCallDetails = ui_->Check1->isChecked();
 
     const QStringList autorun = AutorunCommand();
-    shell::setAutostart(chkRunOnStart->isChecked(), autorun.first(), autorun.mid(1));
+    shell::setAutostart(ui_->chkRunOnStart->isChecked(), autorun.first(), autorun.mid(1));
 
     reg.Subkey = settings::TabLog::key;
-    putBox(settings::TabLog::chkLogSys, chkLogSys);
-    putBox(settings::TabLog::chkLogCalls, chkLogCalls);
-    putBox(settings::TabLog::chkLogWWW, chkLogWWW);
-    putBox(settings::TabLog::chkWornBeforeDelete, chkWornBeforeDelete);
-    put(settings::TabLog::cmbLogFor, QString::number(cmbLogFor->currentIndex()));
+    putBox(settings::TabLog::chkLogSys, ui_->chkLogSys);
+    putBox(settings::TabLog::chkLogCalls, ui_->chkLogCalls);
+    putBox(settings::TabLog::chkLogWWW, ui_->chkLogWWW);
+    putBox(settings::TabLog::chkWornBeforeDelete, ui_->chkWornBeforeDelete);
+    put(settings::TabLog::cmbLogFor, QString::number(ui_->cmbLogFor->currentIndex()));
 
     reg.Subkey = settings::TabTTS::key;
-    put(settings::TabTTS::TTSVoices, QString::number(TTSVoices->currentIndex()));
-    put(settings::TabTTS::sldrTTS, QString::number(sldrTTS->value()));
+    put(settings::TabTTS::TTSVoices, QString::number(ui_->TTSVoices->currentIndex()));
+    put(settings::TabTTS::sldrTTS, QString::number(ui_->sldrTTS->value()));
 
     reg.Subkey = settings::TabLineStat::key;
-    put(settings::TabLineStat::txtTimeOn, txtTimeOn->currentText());
-    put(settings::TabLineStat::txtTimeOff, txtTimeOff->currentText());
-    g.gsTimeOn = txtTimeOn->currentText();
-    g.gsTimeOff = txtTimeOff->currentText();
+    put(settings::TabLineStat::txtTimeOn, ui_->txtTimeOn->currentText());
+    put(settings::TabLineStat::txtTimeOff, ui_->txtTimeOff->currentText());
+    g.gsTimeOn = ui_->txtTimeOn->currentText();
+    g.gsTimeOff = ui_->txtTimeOff->currentText();
 }
 
 void frmProperties::queueServiceSteps() {
@@ -135,14 +137,14 @@ void frmProperties::queueServiceSteps() {
     };
 
     // A new line device: the service closes the old one and opens the new.
-    const QString lineDevice = storedChoice::value(cmbModemDev);
+    const QString lineDevice = storedChoice::value(ui_->cmbModemDev);
     if (lineDevice != sOriginalModemDeviceName) {
         s.then([=] { lineMode(1); }).wait(10).then([=] { lineMode(0); }).wait(10);
         sOriginalModemDeviceName = lineDevice;
     }
 
     // After the line's restart, as the service expects it.
-    if (const QString sound = storedChoice::value(cmbSoundDev); sound != sOriginalSoundDeviceName) {
+    if (const QString sound = storedChoice::value(ui_->cmbSoundDev); sound != sOriginalSoundDeviceName) {
         s.then([this, sound] {
             if (sounds_)
                 globals().gnSoundDevice = mdlFunctions::GetSoundDeviceIndex(*sounds_, sound);
@@ -151,27 +153,27 @@ void frmProperties::queueServiceSteps() {
     }
 
     if (bModemStateClicked) {
-        if (ptnOn->isChecked()) {
+        if (ui_->ptnOn->isChecked()) {
             s.then([=] { lineMode(1); }).wait(10).then([=] {
                 writeLineState(QStringLiteral("0"));
                 lineMode(0);
             });
             s.wait(5);
-        } else if (ptnOff->isChecked()) {
+        } else if (ui_->ptnOff->isChecked()) {
             s.wait(5)
                 .then([=] {
                     writeLineState(QStringLiteral("1"));
                     lineMode(1);
                 })
                 .wait(5);
-        } else if (ptnAuto->isChecked()) {
+        } else if (ui_->ptnAuto->isChecked()) {
             s.then([=] { lineMode(1); }).wait(8).then([=] { writeLineState(QStringLiteral("2")); }).wait(5);
             s.then([=] { lineMode(2); }).wait(5);
         }
         bModemStateClicked = false;
     }
 
-    const bool wantService = ChkRunAsProc->isChecked();
+    const bool wantService = ui_->ChkRunAsProc->isChecked();
     if (wantService && !g.gbServiceMode) {
         // The process service ends before the system service takes the line:
         // one started moments ago does not hear "UNLOAD" yet, and

@@ -1,6 +1,7 @@
 #include "desktop/startup/frmDialer.h"
 
 #include "common/ChannelMessage.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -71,10 +72,7 @@ frmDialer::frmDialer(ServiceLinkHost& link, QWidget* parent)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
 
-    setWindowTitle(gsTextTable(363));
-    ui_->cndSend->setText(gsTextTable(364));
-    ui_->cmdRecCall->setText(gsTextTable(365));
-    ui_->cmdEnd->setText(gsTextTable(369));
+    ApplyTextTable(this);
     ui_->cndSend->setDefault(true);
     ui_->cmdEnd->setAutoDefault(false);
     // Numbers read left to right in every language (the keypad keeps the

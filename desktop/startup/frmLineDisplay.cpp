@@ -1,6 +1,7 @@
 #include "desktop/startup/frmLineDisplay.h"
 
 #include "common/ChannelMessage.h"
+#include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/ProgramIcon.h"
 #include "desktop/foundation/Twips.h"
@@ -53,10 +54,7 @@ frmLineDisplay::frmLineDisplay(ServiceLinkHost& link, QWidget* parent)
     // Values stand on the reading side of their titles: the layout mirrors.
     ApplyRTL(this);
 
-    setWindowTitle(gsTextTable(671));
-    ui_->lblCallerName->setText(gsTextTable(677));
-    ui_->lblCallerNumber->setText(gsTextTable(678));
-    ui_->lblContact->setText(gsTextTable(679));
+    ApplyTextTable(this);
     QFont bold = font();
     bold.setBold(true);
     for (QLabel* label : {ui_->lblCallerName, ui_->lblCallerNumber, ui_->lblContact, ui_->lblCallerNameInf,

@@ -73,18 +73,18 @@ TEST_F(AnsweringSettingsAdapter, TheOpenSettingsDialogListsTheVoicesTheServicePu
     settings_.Load();
     frmProperties& dlg = *settings_.properties();
     dlg.show();
-    ASSERT_EQ(dlg.TTSVoices->count(), 0);
+    ASSERT_EQ(control<QComboBox>(dlg, "TTSVoices")->count(), 0);
     publishVoices({QStringLiteral("English"), QStringLiteral("German")}, QStringLiteral("1"));
 
     settings_.SelectLineState(0);
-    EXPECT_EQ(dlg.TTSVoices->count(), 2);
-    EXPECT_EQ(dlg.TTSVoices->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(control<QComboBox>(dlg, "TTSVoices")->count(), 2);
+    EXPECT_EQ(control<QComboBox>(dlg, "TTSVoices")->currentText(), QStringLiteral("German"));
 
-    dlg.TTSVoices->setCurrentIndex(0);
+    control<QComboBox>(dlg, "TTSVoices")->setCurrentIndex(0);
     publishVoices({QStringLiteral("French")}, QStringLiteral("1"));
     settings_.SelectLineState(0);
-    EXPECT_EQ(dlg.TTSVoices->count(), 3);
-    EXPECT_EQ(dlg.TTSVoices->currentText(), QStringLiteral("English"));
+    EXPECT_EQ(control<QComboBox>(dlg, "TTSVoices")->count(), 3);
+    EXPECT_EQ(control<QComboBox>(dlg, "TTSVoices")->currentText(), QStringLiteral("English"));
     dlg.hide();
 }
 

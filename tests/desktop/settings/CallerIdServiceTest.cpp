@@ -89,7 +89,8 @@ TEST_F(CallerIdServiceTest, TheTesterGetsTheModemOnlyAfterTheServiceLetItGo) {
     }
 
     auto settings = load();
-    ASSERT_EQ(settings->cmbModemDev->currentText(), telephony::SimulatedBackend::deviceName(0));
+    ASSERT_EQ(control<QComboBox>(*settings, "cmbModemDev")->currentText(),
+              telephony::SimulatedBackend::deviceName(0));
     globals().gbAutoMode = false;
     globals().gnLineState = 0;
 

@@ -344,13 +344,13 @@ TEST_F(CallerIdSetupTest, TheSettingsDialogProbesTheListedDevice) {
     // The closing restores what the line was before the setup, and the
     // settings dialog's buttons come back with it.
     ASSERT_TRUE(close(*dialog, control<QPushButton>(*dialog, "cmdCancel")));
-    EXPECT_TRUE(settings->cmdOK->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*settings, "cmdOK")->isEnabled());
     EXPECT_EQ(serviceCalls().last().left(14), QStringLiteral("SetLineMode(2|"));
 }
 
 TEST_F(CallerIdSetupTest, AProbeThatFindsNoDeviceLeavesNoPort) {
     auto settings = load();
-    settings->cmbModemDev->setCurrentIndex(-1);
+    control<QComboBox>(*settings, "cmbModemDev")->setCurrentIndex(-1);
     globals().gbAutoMode = false;
     globals().gnLineState = 1;
     auto first = settings->PrepareCallerID();

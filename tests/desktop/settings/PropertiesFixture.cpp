@@ -55,7 +55,7 @@ std::unique_ptr<frmProperties> PropertiesFixture::load() {
 bool PropertiesFixture::pressOK(frmProperties& dialog) {
     bool applied = false;
     const auto c = QObject::connect(&dialog, &frmProperties::applied, [&] { applied = true; });
-    dialog.cmdOK->click();
+    control<QPushButton>(dialog, "cmdOK")->click();
     const bool done = zolt::test::waitUntil([&] { return applied; });
     QObject::disconnect(c);
     return done;

@@ -3,6 +3,7 @@
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/settings/frmProperties.h"
 #include "platform/telephony/Tapi.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/desktop/support/DesktopFixture.h"
 #include "tests/desktop/support/RecordingNeighbours.h"
 

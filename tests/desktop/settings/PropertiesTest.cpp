@@ -38,21 +38,22 @@ TEST_F(PropertiesTest, LoadingShowsTheStoredValuesOnTheFirstPage) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Settings"));
     EXPECT_TRUE(dialog->findChild<QWidget*>(QStringLiteral("TabGeneral"))->isVisibleTo(dialog.get()));
     EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("TabAuto"))->isVisibleTo(dialog.get()));
-    EXPECT_EQ(dialog->trlTreeView1->topLevelItemCount(), 6);
-    EXPECT_TRUE(dialog->chkQuickToolBar->isChecked());
-    EXPECT_TRUE(dialog->chkViewDiaryDir->isChecked());
-    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("45"));
-    EXPECT_TRUE(dialog->ptnAuto->isChecked());
-    EXPECT_TRUE(dialog->txtTimeOn->isEnabled());
-    EXPECT_EQ(dialog->txtTimeOn->currentText(), QStringLiteral("4:00:00 PM"));
-    EXPECT_EQ(dialog->txtTimeOff->currentText(), QStringLiteral("8:00:00 AM"));
-    EXPECT_EQ(dialog->txtTimeOn->count(), 24);
-    EXPECT_EQ(dialog->txtTimeOn->itemText(0), QStringLiteral("12:00:00 AM"));
-    EXPECT_EQ(dialog->cmbLogFor->currentIndex(), 3);
-    EXPECT_EQ(dialog->cmbModemDev->itemText(0), telephony::SimulatedBackend::deviceName(0));
-    EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Speakers"));
-    EXPECT_EQ(dialog->sldrTTS->Min(), -5);
-    EXPECT_EQ(dialog->sldrTTS->Max(), 5);
+    EXPECT_EQ(control<TrellisTreeView>(*dialog, "trlTreeView1")->topLevelItemCount(), 6);
+    EXPECT_TRUE(control<QCheckBox>(*dialog, "chkQuickToolBar")->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(*dialog, "chkViewDiaryDir")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(*dialog, "txtlNumOfItemsInLast")->text(), QStringLiteral("45"));
+    EXPECT_TRUE(control<QRadioButton>(*dialog, "ptnAuto")->isChecked());
+    EXPECT_TRUE(control<QComboBox>(*dialog, "txtTimeOn")->isEnabled());
+    EXPECT_EQ(control<QComboBox>(*dialog, "txtTimeOn")->currentText(), QStringLiteral("4:00:00 PM"));
+    EXPECT_EQ(control<QComboBox>(*dialog, "txtTimeOff")->currentText(), QStringLiteral("8:00:00 AM"));
+    EXPECT_EQ(control<QComboBox>(*dialog, "txtTimeOn")->count(), 24);
+    EXPECT_EQ(control<QComboBox>(*dialog, "txtTimeOn")->itemText(0), QStringLiteral("12:00:00 AM"));
+    EXPECT_EQ(control<QComboBox>(*dialog, "cmbLogFor")->currentIndex(), 3);
+    EXPECT_EQ(control<QComboBox>(*dialog, "cmbModemDev")->itemText(0),
+              telephony::SimulatedBackend::deviceName(0));
+    EXPECT_EQ(control<QComboBox>(*dialog, "cmbSoundDev")->currentText(), QStringLiteral("Speakers"));
+    EXPECT_EQ(control<cSlider>(*dialog, "sldrTTS")->Min(), -5);
+    EXPECT_EQ(control<cSlider>(*dialog, "sldrTTS")->Max(), 5);
     // Choosing an option while loading is not a touch of the page.
     EXPECT_FALSE(dialog->bModemStateClicked);
 }
@@ -66,7 +67,8 @@ TEST_F(PropertiesTest, ThePageTreeShowsOnePageAndMarksTheLineStatePage) {
             EXPECT_EQ(dialog->findChild<QWidget*>(QLatin1String(pages[page - 1]))->isVisibleTo(dialog.get()),
                       page == key)
                 << key << " " << page;
-        EXPECT_EQ(dialog->trlTreeView1->SelectedNode(), dialog->pageNode(QString::number(key)));
+        EXPECT_EQ(control<TrellisTreeView>(*dialog, "trlTreeView1")->SelectedNode(),
+                  dialog->pageNode(QString::number(key)));
         EXPECT_EQ(dialog->bModemStateClicked, key >= 3) << key;
     }
 }
@@ -92,7 +94,9 @@ TEST_F(PropertiesTest, OkAppliesTheChosenLineState) {
         auto dialog = load();
         link_.calls.clear();
         dialog->trlTreeView1_NodeClick(dialog->pageNode(QStringLiteral("3")));
-        QRadioButton* options[] = {dialog->ptnOn, dialog->ptnOff, dialog->ptnAuto};
+        QRadioButton* options[] = {control<QRadioButton>(*dialog, "ptnOn"),
+                                   control<QRadioButton>(*dialog, "ptnOff"),
+                                   control<QRadioButton>(*dialog, "ptnAuto")};
         options[c.option]->click();
         ASSERT_TRUE(pressOK(*dialog)) << c.name;
         QStringList expected = c.calls;
@@ -101,7 +105,7 @@ TEST_F(PropertiesTest, OkAppliesTheChosenLineState) {
         EXPECT_EQ(setting(kLineStat, QStringLiteral("cmbLineStat")), c.stored) << c.name;
         EXPECT_FALSE(dialog->bModemStateClicked) << c.name;
         EXPECT_FALSE(dialog->isVisible()) << c.name;
-        EXPECT_TRUE(dialog->cmdOK->isEnabled()) << c.name;
+        EXPECT_TRUE(control<QPushButton>(*dialog, "cmdOK")->isEnabled()) << c.name;
     }
 }
 
@@ -118,18 +122,18 @@ TEST_F(PropertiesTest, OkKeepsItsButtonsDisabledWhileItsStepsWait) {
     auto dialog = load();
     dialog->setTenthMs(20);
     dialog->SelectLineState(0);
-    dialog->cmdOK->click();
-    EXPECT_FALSE(dialog->cmdOK->isEnabled());
-    EXPECT_FALSE(dialog->cmdCancel->isEnabled());
-    EXPECT_FALSE(dialog->lblPleaseWait->isHidden());
+    control<QPushButton>(*dialog, "cmdOK")->click();
+    EXPECT_FALSE(control<QPushButton>(*dialog, "cmdOK")->isEnabled());
+    EXPECT_FALSE(control<QPushButton>(*dialog, "cmdCancel")->isEnabled());
+    EXPECT_FALSE(control<QLabel>(*dialog, "lblPleaseWait")->isHidden());
     EXPECT_TRUE(dialog->isApplying());
     // Only "OFF" has gone: "ON" waits for its timer.
     EXPECT_EQ(serviceCalls().filter(QStringLiteral("SetLineMode")).size(), 1);
     dialog->reject(); // Escape does nothing meanwhile
     ASSERT_TRUE(zolt::test::waitUntil([&] { return !dialog->isApplying(); }));
-    EXPECT_TRUE(dialog->cmdOK->isEnabled());
-    EXPECT_TRUE(dialog->cmdCancel->isEnabled());
-    EXPECT_TRUE(dialog->lblPleaseWait->isHidden());
+    EXPECT_TRUE(control<QPushButton>(*dialog, "cmdOK")->isEnabled());
+    EXPECT_TRUE(control<QPushButton>(*dialog, "cmdCancel")->isEnabled());
+    EXPECT_TRUE(control<QLabel>(*dialog, "lblPleaseWait")->isHidden());
     EXPECT_EQ(serviceCalls().filter(QStringLiteral("SetLineMode")).size(), 2);
 }
 
@@ -140,10 +144,10 @@ TEST_F(PropertiesTest, ANewLineDeviceRestartsTheLineBeforeTheChosenState) {
     qunsetenv("ZOLT_SIM_LINES");
     setSetting(kDevices, QStringLiteral("cmbModemDev"), telephony::SimulatedBackend::deviceName(0));
     auto dialog = load();
-    ASSERT_EQ(dialog->cmbModemDev->count(), 2);
+    ASSERT_EQ(control<QComboBox>(*dialog, "cmbModemDev")->count(), 2);
     EXPECT_EQ(dialog->sOriginalModemDeviceName, telephony::SimulatedBackend::deviceName(0));
     link_.calls.clear();
-    dialog->cmbModemDev->setCurrentIndex(1);
+    control<QComboBox>(*dialog, "cmbModemDev")->setCurrentIndex(1);
     dialog->SelectLineState(1);
     ASSERT_TRUE(pressOK(*dialog));
     const QString on = globals().gsTimeOn;
@@ -160,8 +164,10 @@ TEST_F(PropertiesTest, AMissingDeviceShowsMarkedAndIsKeptInTheSettings) {
     setSetting(kDevices, QStringLiteral("cmbModemDev"), QStringLiteral("USB Modem"));
     setSetting(kDevices, QStringLiteral("cmbSoundDev"), QStringLiteral("Docking Speakers"));
     auto dialog = load();
-    EXPECT_EQ(dialog->cmbModemDev->currentText(), QStringLiteral("USB Modem (not connected)"));
-    EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Docking Speakers (not connected)"));
+    EXPECT_EQ(control<QComboBox>(*dialog, "cmbModemDev")->currentText(),
+              QStringLiteral("USB Modem (not connected)"));
+    EXPECT_EQ(control<QComboBox>(*dialog, "cmbSoundDev")->currentText(),
+              QStringLiteral("Docking Speakers (not connected)"));
     EXPECT_EQ(dialog->sOriginalModemDeviceName, QStringLiteral("USB Modem"));
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
@@ -170,11 +176,14 @@ TEST_F(PropertiesTest, AMissingDeviceShowsMarkedAndIsKeptInTheSettings) {
     EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(GetTTSProp)")}));
 
     // A listed device chosen instead replaces it, and the mark goes when shown again.
-    dialog->cmbSoundDev->setCurrentIndex(dialog->cmbSoundDev->findText(QStringLiteral("Headset")));
+    control<QComboBox>(*dialog, "cmbSoundDev")
+        ->setCurrentIndex(control<QComboBox>(*dialog, "cmbSoundDev")->findText(QStringLiteral("Headset")));
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(setting(kDevices, QStringLiteral("cmbSoundDev")), QStringLiteral("Headset"));
     dialog->RefreshLists(true);
-    EXPECT_EQ(dialog->cmbSoundDev->findText(QStringLiteral("Docking Speakers (not connected)")), -1);
+    EXPECT_EQ(control<QComboBox>(*dialog, "cmbSoundDev")
+                  ->findText(QStringLiteral("Docking Speakers (not connected)")),
+              -1);
 }
 
 // "" and "0" are the first sound device to the service, and so to the list.
@@ -182,7 +191,8 @@ TEST_F(PropertiesTest, AnEmptyOrZeroSoundDeviceShowsTheFirstDevice) {
     for (const char* stored : {"", "0"}) {
         setSetting(kDevices, QStringLiteral("cmbSoundDev"), QLatin1String(stored));
         auto dialog = load();
-        EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Speakers")) << stored;
+        EXPECT_EQ(control<QComboBox>(*dialog, "cmbSoundDev")->currentText(), QStringLiteral("Speakers"))
+            << stored;
     }
 }
 
@@ -197,8 +207,8 @@ TEST_F(PropertiesTest, TheSoundDeviceIsAnnouncedAfterTheLineRestart) {
     setSetting(kDevices, QStringLiteral("cmbSoundDev"), QStringLiteral("Speakers"));
     auto dialog = load();
     link_.calls.clear();
-    dialog->cmbModemDev->setCurrentIndex(1);
-    dialog->cmbSoundDev->setCurrentIndex(1);
+    control<QComboBox>(*dialog, "cmbModemDev")->setCurrentIndex(1);
+    control<QComboBox>(*dialog, "cmbSoundDev")->setCurrentIndex(1);
     ASSERT_TRUE(pressOK(*dialog));
     const QString on = globals().gsTimeOn;
     const QString off = globals().gsTimeOff;
@@ -214,9 +224,9 @@ TEST_F(PropertiesTest, ShowingTheDialogListsWhatTheServicePublishedSinceItWasBui
     setSetting(kDevices, QStringLiteral("cmbModemDev"), QString());
     sounds_->names.clear();
     auto dialog = load();
-    ASSERT_EQ(dialog->TTSVoices->count(), 0);
-    ASSERT_EQ(dialog->cmbModemDev->currentIndex(), -1);
-    ASSERT_EQ(dialog->cmbSoundDev->count(), 0);
+    ASSERT_EQ(control<QComboBox>(*dialog, "TTSVoices")->count(), 0);
+    ASSERT_EQ(control<QComboBox>(*dialog, "cmbModemDev")->currentIndex(), -1);
+    ASSERT_EQ(control<QComboBox>(*dialog, "cmbSoundDev")->count(), 0);
 
     // The service starts: it publishes its voices and stores the line it opened.
     publishVoices({QStringLiteral("English"), QStringLiteral("German")}, QStringLiteral("1"));
@@ -224,10 +234,11 @@ TEST_F(PropertiesTest, ShowingTheDialogListsWhatTheServicePublishedSinceItWasBui
     sounds_->names = {QStringLiteral("Speakers"), QStringLiteral("Headset")};
 
     dialog->show();
-    EXPECT_EQ(dialog->TTSVoices->count(), 2);
-    EXPECT_EQ(dialog->TTSVoices->currentText(), QStringLiteral("German"));
-    EXPECT_EQ(dialog->cmbModemDev->currentText(), telephony::SimulatedBackend::deviceName(0));
-    EXPECT_EQ(dialog->cmbSoundDev->currentText(), QStringLiteral("Speakers"));
+    EXPECT_EQ(control<QComboBox>(*dialog, "TTSVoices")->count(), 2);
+    EXPECT_EQ(control<QComboBox>(*dialog, "TTSVoices")->currentText(), QStringLiteral("German"));
+    EXPECT_EQ(control<QComboBox>(*dialog, "cmbModemDev")->currentText(),
+              telephony::SimulatedBackend::deviceName(0));
+    EXPECT_EQ(control<QComboBox>(*dialog, "cmbSoundDev")->currentText(), QStringLiteral("Speakers"));
     // The device the service took is no change of the owner's: no restart.
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
@@ -240,7 +251,7 @@ TEST_F(PropertiesTest, ShowingTheDialogListsWhatTheServicePublishedSinceItWasBui
 TEST_F(PropertiesTest, ANewSoundDeviceIsAnnouncedAtEveryOkUntilTheOptionsAreLoaded) {
     setSetting(kDevices, QStringLiteral("cmbSoundDev"), QStringLiteral("Speakers"));
     auto dialog = load();
-    dialog->cmbSoundDev->setCurrentIndex(1);
+    control<QComboBox>(*dialog, "cmbSoundDev")->setCurrentIndex(1);
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(globals().gnSoundDevice, 1);
@@ -308,18 +319,18 @@ TEST_F(PropertiesTest, AnUntouchedOkOverEmptyKeysWritesExactlyItsValues) {
 
 TEST_F(PropertiesTest, OkStoresEveryValueAndTheSharedFlags) {
     auto dialog = load();
-    dialog->txtlNumOfItemsInLast->clear();
-    dialog->chkQuickToolBar->setChecked(false);
-    dialog->chkMarkAsReadInPlay->setChecked(false);
-    dialog->chkMoveNextMessageInPlay->setChecked(true);
-    dialog->chkDelFromDiaryWhenDelLast->setChecked(true);
-    dialog->Check1->setChecked(true);
-    dialog->chkLogWWW->setChecked(false);
-    dialog->cmbLogFor->setCurrentIndex(0);
-    dialog->sldrTTS->setValue(-3);
-    dialog->txtTimeOn->setCurrentIndex(9);
+    control<QLineEdit>(*dialog, "txtlNumOfItemsInLast")->clear();
+    control<QCheckBox>(*dialog, "chkQuickToolBar")->setChecked(false);
+    control<QCheckBox>(*dialog, "chkMarkAsReadInPlay")->setChecked(false);
+    control<QCheckBox>(*dialog, "chkMoveNextMessageInPlay")->setChecked(true);
+    control<QCheckBox>(*dialog, "chkDelFromDiaryWhenDelLast")->setChecked(true);
+    control<QCheckBox>(*dialog, "Check1")->setChecked(true);
+    control<QCheckBox>(*dialog, "chkLogWWW")->setChecked(false);
+    control<QComboBox>(*dialog, "cmbLogFor")->setCurrentIndex(0);
+    control<cSlider>(*dialog, "sldrTTS")->setValue(-3);
+    control<QComboBox>(*dialog, "txtTimeOn")->setCurrentIndex(9);
     ASSERT_TRUE(pressOK(*dialog));
-    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("30"));
+    EXPECT_EQ(control<QLineEdit>(*dialog, "txtlNumOfItemsInLast")->text(), QStringLiteral("30"));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("txtlNumOfItemsInLast")), QStringLiteral("30"));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("chkQuickToolBar")), QStringLiteral("0"));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("chkMarkAsReadInPlay")), QStringLiteral("0"));
@@ -352,18 +363,18 @@ TEST_F(PropertiesTest, TheDayFoldersOfTheCallLogFollowTheBoxAtOnce) {
              8);
     globals().goLogNode = log;
     auto dialog = load();
-    ASSERT_TRUE(dialog->chkViewDiaryDir->isChecked());
+    ASSERT_TRUE(control<QCheckBox>(*dialog, "chkViewDiaryDir")->isChecked());
 
     // Unchanged: the tree stays as it is.
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(log->Children().size(), 1);
 
-    dialog->chkViewDiaryDir->setChecked(false);
+    control<QCheckBox>(*dialog, "chkViewDiaryDir")->setChecked(false);
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_TRUE(log->Children().isEmpty());
     EXPECT_EQ(setting(kGeneral, QStringLiteral("chkViewDiaryDir")), QStringLiteral("0"));
 
-    dialog->chkViewDiaryDir->setChecked(true);
+    control<QCheckBox>(*dialog, "chkViewDiaryDir")->setChecked(true);
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(views_.calls, QStringList({QStringLiteral("AddFolderNodes(1|\\Data\\Log|8)")}));
     EXPECT_EQ(tree.SelectedNode(), log);
@@ -372,11 +383,11 @@ TEST_F(PropertiesTest, TheDayFoldersOfTheCallLogFollowTheBoxAtOnce) {
 
 TEST_F(PropertiesTest, CancelDropsTheChangesSinceTheLastOk) {
     auto dialog = load();
-    dialog->chkLogSys->setChecked(false);
-    dialog->txtlNumOfItemsInLast->setText(QStringLiteral("99"));
-    dialog->cmdCancel->click();
-    EXPECT_TRUE(dialog->chkLogSys->isChecked());
-    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("30"));
+    control<QCheckBox>(*dialog, "chkLogSys")->setChecked(false);
+    control<QLineEdit>(*dialog, "txtlNumOfItemsInLast")->setText(QStringLiteral("99"));
+    control<QPushButton>(*dialog, "cmdCancel")->click();
+    EXPECT_TRUE(control<QCheckBox>(*dialog, "chkLogSys")->isChecked());
+    EXPECT_EQ(control<QLineEdit>(*dialog, "txtlNumOfItemsInLast")->text(), QStringLiteral("30"));
     EXPECT_EQ(setting(QStringLiteral("Properties\\TabLog"), QStringLiteral("chkLogSys")),
               QStringLiteral("1"));
     EXPECT_TRUE(serviceCalls().isEmpty());
@@ -385,10 +396,10 @@ TEST_F(PropertiesTest, CancelDropsTheChangesSinceTheLastOk) {
 TEST_F(PropertiesTest, TheSpeechTestSendsTheUnsavedChoices) {
     setSetting(QStringLiteral("TTS51"), QStringLiteral("x"), QString()); // no such key: writes nothing
     auto dialog = load();
-    dialog->txtTTS->setText(QStringLiteral("Hello there"));
-    dialog->sldrTTS->setValue(4);
-    dialog->cmdSay_DC->click();
-    dialog->cmdStopSay_DC->click();
+    control<QLineEdit>(*dialog, "txtTTS")->setText(QStringLiteral("Hello there"));
+    control<cSlider>(*dialog, "sldrTTS")->setValue(4);
+    control<QPushButton>(*dialog, "cmdSay_DC")->click();
+    control<QPushButton>(*dialog, "cmdStopSay_DC")->click();
     EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendSpeech(TestTTSSay\r\nHello there\r\n-1\r\n4)"),
                                            QStringLiteral("SendSpeech(StopSay)")}));
 }
@@ -396,17 +407,18 @@ TEST_F(PropertiesTest, TheSpeechTestSendsTheUnsavedChoices) {
 TEST_F(PropertiesTest, TheVoicesAreThoseTheServicePublished) {
     publishVoices({QStringLiteral("English (Great Britain)"), QStringLiteral("German")}, QStringLiteral("1"));
     auto dialog = load();
-    ASSERT_EQ(dialog->TTSVoices->count(), 2);
-    EXPECT_EQ(dialog->TTSVoices->itemText(0), QStringLiteral("English (Great Britain)"));
-    EXPECT_EQ(dialog->TTSVoices->currentIndex(), 1);
-    dialog->cmdSay_DC->click();
+    ASSERT_EQ(control<QComboBox>(*dialog, "TTSVoices")->count(), 2);
+    EXPECT_EQ(control<QComboBox>(*dialog, "TTSVoices")->itemText(0),
+              QStringLiteral("English (Great Britain)"));
+    EXPECT_EQ(control<QComboBox>(*dialog, "TTSVoices")->currentIndex(), 1);
+    control<QPushButton>(*dialog, "cmdSay_DC")->click();
     EXPECT_TRUE(link_.calls.last().contains(QStringLiteral("\r\n1\r\n0)")));
 }
 
 TEST_F(PropertiesTest, TheAutorunEntryIsWrittenAndRemoved) {
     auto dialog = load();
-    EXPECT_FALSE(dialog->chkRunOnStart->isChecked());
-    dialog->chkRunOnStart->setChecked(true);
+    EXPECT_FALSE(control<QCheckBox>(*dialog, "chkRunOnStart")->isChecked());
+    control<QCheckBox>(*dialog, "chkRunOnStart")->setChecked(true);
     ASSERT_TRUE(pressOK(*dialog));
     const QString entry = config_.path() + QStringLiteral("/autostart/zoltp.desktop");
     ASSERT_TRUE(QFile::exists(entry));
@@ -416,9 +428,9 @@ TEST_F(PropertiesTest, TheAutorunEntryIsWrittenAndRemoved) {
     // A later load ticks the box from the entry, whatever the settings say.
     setSetting(kGeneral, QStringLiteral("chkRunOnStart"), QStringLiteral("0"));
     dialog->GetOptions();
-    EXPECT_TRUE(dialog->chkRunOnStart->isChecked());
+    EXPECT_TRUE(control<QCheckBox>(*dialog, "chkRunOnStart")->isChecked());
 
-    dialog->chkRunOnStart->setChecked(false);
+    control<QCheckBox>(*dialog, "chkRunOnStart")->setChecked(false);
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_FALSE(QFile::exists(entry));
 }
@@ -434,7 +446,7 @@ TEST_F(PropertiesTest, AnAutorunEntryForAnotherCommandShowsUntickedAndOkRemovesI
     for (const auto& c : cases) {
         ASSERT_TRUE(shell::setAutostart(true, c.command.first(), c.command.mid(1)).ok()) << c.name;
         auto dialog = load();
-        EXPECT_FALSE(dialog->chkRunOnStart->isChecked()) << c.name;
+        EXPECT_FALSE(control<QCheckBox>(*dialog, "chkRunOnStart")->isChecked()) << c.name;
         ASSERT_TRUE(pressOK(*dialog));
         EXPECT_FALSE(shell::isAutostart()) << c.name;
     }
@@ -443,27 +455,27 @@ TEST_F(PropertiesTest, AnAutorunEntryForAnotherCommandShowsUntickedAndOkRemovesI
 TEST_F(PropertiesTest, TheNumberBoxTakesDigitsOnlyAndShowsABalloonForOtherKeys) {
     auto dialog = load();
     dialog->show();
-    dialog->txtlNumOfItemsInLast->clear();
-    QTest::keyClicks(dialog->txtlNumOfItemsInLast, QStringLiteral("4a2"));
-    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("42"));
+    control<QLineEdit>(*dialog, "txtlNumOfItemsInLast")->clear();
+    QTest::keyClicks(control<QLineEdit>(*dialog, "txtlNumOfItemsInLast"), QStringLiteral("4a2"));
+    EXPECT_EQ(control<QLineEdit>(*dialog, "txtlNumOfItemsInLast")->text(), QStringLiteral("42"));
     auto* balloon = dialog->findChild<BalloonTip*>();
     if (!balloon)
-        balloon = dialog->txtlNumOfItemsInLast->window()->findChild<BalloonTip*>();
+        balloon = control<QLineEdit>(*dialog, "txtlNumOfItemsInLast")->window()->findChild<BalloonTip*>();
     ASSERT_NE(balloon, nullptr);
     EXPECT_EQ(balloon->title(), QStringLiteral("Invalid Entry"));
-    QTest::keyClick(dialog->txtlNumOfItemsInLast, Qt::Key_Backspace);
-    EXPECT_EQ(dialog->txtlNumOfItemsInLast->text(), QStringLiteral("4"));
+    QTest::keyClick(control<QLineEdit>(*dialog, "txtlNumOfItemsInLast"), Qt::Key_Backspace);
+    EXPECT_EQ(control<QLineEdit>(*dialog, "txtlNumOfItemsInLast")->text(), QStringLiteral("4"));
 }
 
 TEST_F(PropertiesTest, TheLineStateFollowsTheServiceReports) {
     auto dialog = load();
     dialog->SelectLineState(2);
-    EXPECT_TRUE(dialog->ptnAuto->isChecked());
-    EXPECT_TRUE(dialog->txtTimeOff->isEnabled());
+    EXPECT_TRUE(control<QRadioButton>(*dialog, "ptnAuto")->isChecked());
+    EXPECT_TRUE(control<QComboBox>(*dialog, "txtTimeOff")->isEnabled());
     EXPECT_TRUE(dialog->bModemStateClicked);
     dialog->SelectLineState(1);
-    EXPECT_TRUE(dialog->ptnOff->isChecked());
-    EXPECT_FALSE(dialog->txtTimeOff->isEnabled());
+    EXPECT_TRUE(control<QRadioButton>(*dialog, "ptnOff")->isChecked());
+    EXPECT_FALSE(control<QComboBox>(*dialog, "txtTimeOff")->isEnabled());
 }
 
 TEST_F(PropertiesTest, TheHelpButtonOpensTheSettingsPage) {
@@ -473,7 +485,7 @@ TEST_F(PropertiesTest, TheHelpButtonOpensTheSettingsPage) {
         return true;
     });
     auto dialog = load();
-    dialog->cmdHelp->click();
+    control<QPushButton>(*dialog, "cmdHelp")->click();
     setHelpOpener({});
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened.first().toLocalFile().endsWith(QStringLiteral("/Help/Settings.htm")));
@@ -485,21 +497,21 @@ TEST_F(PropertiesTest, TheSipLineIsEditedWithoutShowingItsPassword) {
     setSetting(QStringLiteral("Properties\\TabDevices\\SIP"), QStringLiteral("Account"),
                QStringLiteral("1001"));
     auto dialog = load();
-    EXPECT_EQ(dialog->txtSipAccount->text(), QStringLiteral("1001"));
-    EXPECT_TRUE(dialog->txtSipPassword->text().isEmpty());
-    EXPECT_EQ(dialog->txtSipPassword->echoMode(), QLineEdit::Password);
-    dialog->chkSipEnabled->setChecked(true);
-    dialog->txtSipRegistrar->setText(QStringLiteral("sip.example.org"));
+    EXPECT_EQ(control<QLineEdit>(*dialog, "txtSipAccount")->text(), QStringLiteral("1001"));
+    EXPECT_TRUE(control<QLineEdit>(*dialog, "txtSipPassword")->text().isEmpty());
+    EXPECT_EQ(control<QLineEdit>(*dialog, "txtSipPassword")->echoMode(), QLineEdit::Password);
+    control<QCheckBox>(*dialog, "chkSipEnabled")->setChecked(true);
+    control<QLineEdit>(*dialog, "txtSipRegistrar")->setText(QStringLiteral("sip.example.org"));
     ASSERT_TRUE(pressOK(*dialog));
     const QString sip = QStringLiteral("Properties\\TabDevices\\SIP");
     EXPECT_EQ(setting(sip, QStringLiteral("Enabled")), QStringLiteral("1"));
     EXPECT_EQ(setting(sip, QStringLiteral("Registrar")), QStringLiteral("sip.example.org"));
     // Left empty, the stored password stays.
     EXPECT_EQ(setting(sip, QStringLiteral("Password")), QStringLiteral("s3cret"));
-    dialog->txtSipPassword->setText(QStringLiteral("n3w"));
+    control<QLineEdit>(*dialog, "txtSipPassword")->setText(QStringLiteral("n3w"));
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(setting(sip, QStringLiteral("Password")), QStringLiteral("n3w"));
-    EXPECT_TRUE(dialog->txtSipPassword->text().isEmpty());
+    EXPECT_TRUE(control<QLineEdit>(*dialog, "txtSipPassword")->text().isEmpty());
 }
 
 // Switching between service and process mode, in the order the service
@@ -509,7 +521,7 @@ TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
     const QString off = QStringLiteral("8:00:00 AM");
     auto dialog = load();
     globals().gbServiceMode = false;
-    dialog->ChkRunAsProc->setChecked(true);
+    control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(true);
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(serviceCalls(),
@@ -519,7 +531,7 @@ TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
 
     globals().gbServiceMode = true;
-    dialog->ChkRunAsProc->setChecked(false);
+    control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(false);
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(serviceCalls(),
@@ -559,7 +571,7 @@ TEST_F(PropertiesTest, TheProcessServiceEndsBeforeTheSystemServiceIsInstalled) {
         globals().gbServiceMode = false;
         link_.EndServiceProcessAnswer = c.ended;
         link_.SendProcessAnswer = c.attached;
-        dialog->ChkRunAsProc->setChecked(true);
+        control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(true);
         link_.calls.clear();
         ASSERT_TRUE(pressOK(*dialog));
         EXPECT_EQ(serviceCalls(), c.calls);

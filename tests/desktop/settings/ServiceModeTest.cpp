@@ -74,7 +74,7 @@ TEST_F(ServiceModeTest, OkMovesTheServiceIntoTheServiceManagerAndBackToAProcess)
     globals().gbServiceMode = false;
     auto dialog = load();
 
-    dialog->ChkRunAsProc->setChecked(true);
+    control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(true);
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_TRUE(globals().gbServiceMode);
     EXPECT_EQ(systemctl_.loadState(), QStringLiteral("loaded"));
@@ -86,7 +86,7 @@ TEST_F(ServiceModeTest, OkMovesTheServiceIntoTheServiceManagerAndBackToAProcess)
                                             QStringLiteral("208 GetTTSProp")}));
 
     seen_.clear();
-    dialog->ChkRunAsProc->setChecked(false);
+    control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(false);
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_FALSE(globals().gbServiceMode);
     EXPECT_EQ(systemctl_.loadState(), QStringLiteral("not-found"));
@@ -103,7 +103,7 @@ TEST_F(ServiceModeTest, OkMovesTheServiceIntoTheServiceManagerAndBackToAProcess)
     ASSERT_NE(process, 0);
     // Only the service listens on the process channel, as in the program.
     process_.Disconnect();
-    dialog->ChkRunAsProc->setChecked(true);
+    control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(true);
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
     EXPECT_TRUE(zolt::test::waitUntil([&] { return zolt::test::processGone(process); }));
