@@ -194,7 +194,8 @@ void frmProperties::GetSipOptions() {
                                                           : QString());
 }
 
-void frmProperties::writeSipOptions() {
+bool frmProperties::writeSipOptions() {
+    const auto before = telephony::sip::readSipConfig();
     telephony::sip::ensureSipSettings();
     RegistryRoutines reg = appSettings(settings::Sip::key);
     const auto put = [&reg](const QString& name, const QString& value) { reg.SetRegistryValue(name, value); };
@@ -213,6 +214,8 @@ void frmProperties::writeSipOptions() {
         txtSipPassword->clear();
         txtSipPassword->setPlaceholderText(QStringLiteral("(stored; type to replace)"));
     }
+    // What the line would be opened with now.
+    return telephony::sip::readSipConfig() != before;
 }
 
 } // namespace zolt::desktop

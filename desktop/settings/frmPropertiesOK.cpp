@@ -1,3 +1,4 @@
+#include "common/ChannelMessage.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
@@ -10,6 +11,7 @@
 #include "desktop/foundation/pictures/FolderImages.h"
 #include "desktop/settings/StepSequence.h"
 #include "desktop/settings/frmProperties.h"
+
 #include "platform/shell/Autostart.h"
 
 #include <QCheckBox>
@@ -62,7 +64,7 @@ void frmProperties::writeOptions() {
     put(settings::TabDevices::cmbModemDev, storedChoice::value(cmbModemDev));
     put(settings::TabDevices::cmbSoundDev, storedChoice::value(cmbSoundDev));
     putBox(settings::TabDevices::chkDisplayRecomendedDevices, chkDisplayRecomendedDevices);
-    writeSipOptions();
+    sipChanged_ = writeSipOptions();
 
     reg.Subkey = settings::TabGeneral::key;
     putBox(settings::TabGeneral::chkQuickToolBar, chkQuickToolBar);
@@ -212,6 +214,8 @@ void frmProperties::queueServiceSteps() {
     }
 
     s.then([] { neighbour<ServiceLink>().SendLine(QStringLiteral("GetTTSProp")); });
+    if (sipChanged_)
+        s.then([] { neighbour<ServiceLink>().SendLine(kReopenLine); });
 }
 
 } // namespace zolt::desktop

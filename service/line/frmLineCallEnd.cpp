@@ -46,6 +46,8 @@ void frmLine::EndCallAsIdle() {
     // The next call starts from the settings again; this also ends a
     // record-call wait that outlived its call.
     SetDefaultCallOption();
+    if (bReopenLine)
+        ReopenLine();
 }
 
 void frmLine::EndOfCall() {

@@ -291,6 +291,20 @@ void frmLine::StopReopening() {
     tmrReopen.stop();
 }
 
+void frmLine::ReopenLine() {
+    if (bInCall) {
+        bReopenLine = true;
+        return;
+    }
+    bReopenLine = false;
+    // A closed line, or a lost one being opened again, reads the settings
+    // when it opens.
+    if (globals().gnLineState != 0)
+        return;
+    CloseTheLine();
+    OpenLine();
+}
+
 void frmLine::SetLine(long LineNum) {
     Q_UNUSED(LineNum);
 }
