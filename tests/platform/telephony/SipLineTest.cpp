@@ -559,6 +559,26 @@ TEST_F(SipLine, ARefusalWhileRegisteredSendsTheCredentialsOnce) {
         EXPECT_FALSE(r.unregisters) << r.text.constData();
 }
 
+// Closed while registered, the line takes its binding back, with the
+// credentials the registrar took.
+TEST_F(SipLine, ClosingARegisteredLineUnregistersIt) {
+    zolt::test::RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    config.account = QStringLiteral("100");
+    config.password = QStringLiteral("the right one");
+    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
+    open();
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 1; }, 20s))
+        << trace().toStdString();
+    EXPECT_EQ(tapi->LineClose(), LineResult::Success);
+    ASSERT_TRUE(registrar.flush());
+    const auto& got = registrar.registers();
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(got.back().unregisters) << got.back().text.constData();
+    EXPECT_TRUE(got.back().accepted) << got.back().text.constData();
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& r) { return r.unregisters; }), 1);
+}
+
 // Told to come back later, the line waits at least that long, whatever the
 // answer; the owner hears of the wait.
 TEST_F(SipLine, ARetryAfterIsWaitedOut) {
