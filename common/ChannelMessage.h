@@ -23,8 +23,9 @@ constexpr long kChannelSpeechHelper = 7;
 // line, the text to show.
 inline const QString kServiceNotice = QStringLiteral("ServiceNotice");
 
-// On the line-command channel (208): the line's settings changed; an open
-// line is opened again with them. No fields.
+// On the line-command channel (208): the line's settings changed; the
+// service lists its devices again and opens an open line again with them.
+// No fields.
 inline const QString kReopenLine = QStringLiteral("ReopenLine");
 
 // The character 20 that separates the parts of a mail message.

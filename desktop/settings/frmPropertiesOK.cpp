@@ -11,7 +11,6 @@
 #include "desktop/foundation/pictures/FolderImages.h"
 #include "desktop/settings/StepSequence.h"
 #include "desktop/settings/frmProperties.h"
-
 #include "platform/shell/Autostart.h"
 
 #include <QCheckBox>

@@ -48,8 +48,8 @@ public:
     void CloseTheLine();
     void CloseLine();
     void SetLine(long LineNum);
-    // The line's settings changed: an open line is closed and opened again
-    // with them, once no call is in progress.
+    // The line's settings changed: the devices are listed again, and an open
+    // line is closed and opened again with them, once no call is in progress.
     void ReopenLine();
     // The line as the schedule sees it: the telephony line, or the modem's
     // serial port while the modem path holds the line.

@@ -243,6 +243,8 @@ void frmLine::Comm_Idle() {
                         QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
     FinishCall(QStringLiteral("Comm_Idle"), QStringLiteral("ErrComm_Idle"), false);
     SetDefaultCallOption();
+    if (bReopenLine)
+        ReopenLine();
 }
 
 } // namespace zolt::service

@@ -299,10 +299,13 @@ void frmLine::ReopenLine() {
     bReopenLine = false;
     // A closed line, or a lost one being opened again, reads the settings
     // when it opens.
-    if (globals().gnLineState != 0)
-        return;
-    CloseTheLine();
-    OpenLine();
+    const bool open = globals().gnLineState == 0;
+    if (open)
+        CloseTheLine();
+    // The devices as the settings now list them: a SIP line switched on or off.
+    Tapi1.Init();
+    if (open)
+        OpenLine();
 }
 
 void frmLine::SetLine(long LineNum) {

@@ -194,10 +194,14 @@ TEST_F(LineCommands, ReopenLineOpensTheOpenLineAgainOnceNoCallIsOn) {
     ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
     EXPECT_EQ(opens(), atStart + 1);
     EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return opens() == atStart + 2; }));
-    const QStringList after = texts(kChannelCallProgress);
-    EXPECT_TRUE(after.contains(msg({"Tapi_Ring", "0", "4", "False"})));
-    EXPECT_GT(after.lastIndexOf(kOpenStatus), after.indexOf(msg({"Tapi_Idle", "0", "0"})));
+    // Opened again after the call's end.
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList after = texts(kChannelCallProgress);
+        const qsizetype idle = after.indexOf(msg({"Tapi_Idle", "0", "0"}));
+        return idle >= 0 && after.lastIndexOf(kOpenStatus) > idle;
+    })) << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(opens(), atStart + 2);
+    EXPECT_TRUE(seen(kChannelCallProgress, msg({"Tapi_Ring", "0", "4", "False"})));
 
     forget();
     command({QStringLiteral("OFF")});

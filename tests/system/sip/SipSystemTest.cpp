@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "platform/wave/WaveFileInfo.h"
 #include "tests/platform/telephony/RegistrarStandIn.h"
+#include "tests/platform/telephony/UdpCaller.h"
 #include "tests/support/Programs.h"
 
 #include <QTcpSocket>
@@ -156,6 +157,30 @@ TEST_F(SipCalls, ARefusedRegistrationIsJournalledWithEachNewWaitAndShownWithTheL
     EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("LineNote")).isEmpty())
         << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString() << sysJournal().constData();
     EXPECT_EQ(sysJournal().count("Registration(1)->"), 3) << sysJournal().constData();
+}
+
+// The SIP line switched on and chosen in the settings is the line once the
+// desktop applies them.
+TEST_F(SipCalls, ASipLineSwitchedOnIsOpenedWhenTheDesktopAppliesTheSettings) {
+    useSipLine();
+    setSipSetting(QStringLiteral("Enabled"), QStringLiteral("0"));
+    startCalls();
+    command({QStringLiteral("HELLO")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "0", "0", "False"})));
+
+    setSipSetting(QStringLiteral("Enabled"), QStringLiteral("1"));
+    setSetting(QStringLiteral("Properties\\TabDevices"), QStringLiteral("cmbModemDev"),
+               QStringLiteral("SIP Line 1"));
+    forget();
+    command({kReopenLine});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "1", "0", "False"})))
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString() << sysJournal().constData();
+    EXPECT_TRUE(sysJournal().contains("OpenLine:Tapi1.LineOpen(1)->Success(0)")) << sysJournal().constData();
+    // A caller reaches it.
+    UdpCaller caller;
+    ASSERT_TRUE(caller.bind());
+    caller.send(caller.invite(sipPort, caller.offer()));
+    EXPECT_FALSE(caller.waitResponse(180).isEmpty()) << sysJournal().constData();
 }
 
 // A password corrected in the settings is the one the registrar gets next:
