@@ -23,6 +23,11 @@ constexpr long kChannelSpeechHelper = 7;
 // line, the text to show.
 inline const QString kServiceNotice = QStringLiteral("ServiceNotice");
 
+// On the line-command channel (208): the line's settings changed; the
+// service lists its devices again and opens an open line again with them.
+// No fields.
+inline const QString kReopenLine = QStringLiteral("ReopenLine");
+
 // The character 20 that separates the parts of a mail message.
 constexpr char16_t kMailSeparator = 0x14;
 

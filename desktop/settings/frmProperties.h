@@ -108,7 +108,8 @@ private:
     void writeOptions();
     void queueServiceSteps();
     void GetSipOptions();
-    void writeSipOptions();
+    // True when the SIP line would now open with other settings.
+    bool writeSipOptions();
     // A stored device the list lacks shows as a marked entry.
     void showLineDevice(const QString& name);
     void showSoundDevice(const QString& name);
@@ -125,6 +126,8 @@ private:
     int tenthMs_ = 100;
     bool recommendedShown_ = false;
     bool sipPasswordStored_ = false;
+    // The last OK changed the SIP line's settings: the service reopens the line.
+    bool sipChanged_ = false;
 };
 
 } // namespace zolt::desktop

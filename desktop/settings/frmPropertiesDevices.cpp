@@ -196,7 +196,8 @@ void frmProperties::GetSipOptions() {
                                                                : QString());
 }
 
-void frmProperties::writeSipOptions() {
+bool frmProperties::writeSipOptions() {
+    const auto before = telephony::sip::readSipConfig();
     telephony::sip::ensureSipSettings();
     RegistryRoutines reg = appSettings(settings::Sip::key);
     const auto put = [&reg](const QString& name, const QString& value) { reg.SetRegistryValue(name, value); };
@@ -215,6 +216,8 @@ void frmProperties::writeSipOptions() {
         ui_->txtSipPassword->clear();
         ui_->txtSipPassword->setPlaceholderText(QStringLiteral("(stored; type to replace)"));
     }
+    // What the line would be opened with now.
+    return telephony::sip::readSipConfig() != before;
 }
 
 } // namespace zolt::desktop

@@ -1,3 +1,4 @@
+#include "common/ChannelMessage.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
@@ -64,7 +65,7 @@ void frmProperties::writeOptions() {
     put(settings::TabDevices::cmbModemDev, storedChoice::value(ui_->cmbModemDev));
     put(settings::TabDevices::cmbSoundDev, storedChoice::value(ui_->cmbSoundDev));
     putBox(settings::TabDevices::chkDisplayRecomendedDevices, ui_->chkDisplayRecomendedDevices);
-    writeSipOptions();
+    sipChanged_ = writeSipOptions();
 
     reg.Subkey = settings::TabGeneral::key;
     putBox(settings::TabGeneral::chkQuickToolBar, ui_->chkQuickToolBar);
@@ -214,6 +215,8 @@ void frmProperties::queueServiceSteps() {
     }
 
     s.then([] { neighbour<ServiceLink>().SendLine(QStringLiteral("GetTTSProp")); });
+    if (sipChanged_)
+        s.then([] { neighbour<ServiceLink>().SendLine(kReopenLine); });
 }
 
 } // namespace zolt::desktop

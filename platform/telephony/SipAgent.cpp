@@ -8,11 +8,12 @@ namespace zolt::telephony::sip {
 
 namespace {
 
-enum Command { CmdAnswer = 1, CmdHangup, CmdDial, CmdQuit };
+enum Command { CmdAnswer = 1, CmdHangup, CmdDial, CmdRegister, CmdQuit };
 
 struct CallCommand {
     quint32 call = 0;
     std::string uri;
+    SipCredentials credentials;
 };
 
 // Once the loop is told to quit, pending transactions (a BYE, an
@@ -247,9 +248,45 @@ QString inviteFault(const sip_msg* msg) {
     return fault;
 }
 
+// libre's transaction layer takes a CANCEL that matches a ringing call
+// before any listener sees it: its length is checked as it arrives.
+bool onDatagram(sa* src, mbuf* mb, void* arg) {
+    auto* core = static_cast<Core*>(arg);
+    static constexpr char kCancel[] = "CANCEL ";
+    constexpr size_t kCancelSize = sizeof kCancel - 1;
+    if (mbuf_get_left(mb) < kCancelSize || memcmp(mbuf_buf(mb), kCancel, kCancelSize) != 0)
+        return false;
+    const size_t start = mb->pos;
+    sip_msg* msg = nullptr;
+    if (sip_msg_decode(&msg, mb) != 0) {
+        mb->pos = start;
+        return false; // libre drops what it cannot read
+    }
+    const bool malformed = !lengthFault(headerValues(msg, SIP_HDR_CONTENT_LENGTH), body(msg)).isEmpty();
+    mb->pos = start;
+    if (malformed) {
+        msg->sock = mem_ref(core->arrivalSocket);
+        msg->src = *src;
+        msg->tp = SIP_TRANSP_UDP;
+        sip_reply(core->stack, msg, 400, "Bad Request");
+    }
+    mem_deref(msg);
+    return malformed;
+}
+
+bool sendAsItIs(int* /*err*/, sa* /*dst*/, mbuf* /*mb*/, void* /*arg*/) {
+    return false;
+}
+
 // Sees every request before the sessions do.
 bool onRequest(const sip_msg* msg, void* arg) {
     auto* core = static_cast<Core*>(arg);
+    // libre keeps its UDP socket to itself; a request names it.
+    if (!core->arrivals && msg->tp == SIP_TRANSP_UDP && msg->sock) {
+        core->arrivalSocket = msg->sock;
+        udp_register_helper(&core->arrivals, static_cast<udp_sock*>(msg->sock), 0, sendAsItIs, onDatagram,
+                            core);
+    }
     const bool invite = !pl_strcmp(&msg->met, "INVITE");
     const QString fault =
         invite ? inviteFault(msg) : lengthFault(headerValues(msg, SIP_HDR_CONTENT_LENGTH), body(msg));
@@ -369,6 +406,9 @@ void onCommand(int id, void* data, void* arg) {
     case CmdDial:
         dial(core, *command);
         break;
+    case CmdRegister:
+        renewRegistration(core, command->credentials);
+        break;
     case CmdQuit:
         quit(core);
         break;
@@ -438,10 +478,12 @@ void teardown(Core* core) {
         core->call = nullptr;
     }
     tmr_cancel(&core->quitTimer);
-    stopRegistration(core);
+    dropRegistration(core);
     // Sessions libre still keeps after we let go of them (an answer waiting
     // up to 64*T1 for its ACK) hold the stack and its socket: end them now.
     sipsess_close_all(core->sock);
+    // Before the socket it sits on goes with the stack.
+    core->arrivals = static_cast<udp_helper*>(mem_deref(core->arrivals));
     core->lsnr = static_cast<sip_lsnr*>(mem_deref(core->lsnr));
     core->sock = static_cast<sipsess_sock*>(mem_deref(core->sock));
     if (core->stack)
@@ -519,15 +561,19 @@ void SipAgent::push(int id, void* data) {
 }
 
 void SipAgent::answer(quint32 call) {
-    push(CmdAnswer, new CallCommand{call, {}});
+    push(CmdAnswer, new CallCommand{call, {}, {}});
 }
 
 void SipAgent::hangup(quint32 call) {
-    push(CmdHangup, new CallCommand{call, {}});
+    push(CmdHangup, new CallCommand{call, {}, {}});
 }
 
 void SipAgent::dial(quint32 call, const QString& uri) {
-    push(CmdDial, new CallCommand{call, uri.toStdString()});
+    push(CmdDial, new CallCommand{call, uri.toStdString(), {}});
+}
+
+void SipAgent::renewRegistration(const SipCredentials& credentials) {
+    push(CmdRegister, new CallCommand{0, {}, credentials});
 }
 
 } // namespace zolt::telephony::sip

@@ -18,14 +18,15 @@ class PlaybackQueue;
 // report of a call the holder no longer follows is stale and ignored.
 struct AgentEvent {
     enum class Kind {
-        Incoming,     // an INVITE rings: name and number hold the caller ID
-        Ringback,     // the far end of a dialled call rings
-        Connected,    // the far end answered, or acknowledged the answer: the call is on
-        Ended,        // the far end hung up, cancelled, refused or vanished; status is the SIP code if any
-        Digit,        // digit holds a touch-tone key
-        Audio,        // samples holds a frame from the far end
-        Drained,      // the playback queue ran empty; generation says which writes
-        Registration, // the standing with the registrar changed: text says how and why
+        Incoming,        // an INVITE rings: name and number hold the caller ID
+        Ringback,        // the far end of a dialled call rings
+        Connected,       // the far end answered, or acknowledged the answer: the call is on
+        Ended,           // the far end hung up, cancelled, refused or vanished; status is the SIP code if any
+        Digit,           // digit holds a touch-tone key
+        Audio,           // samples holds a frame from the far end
+        Drained,         // the playback queue ran empty; generation says which writes
+        Registration,    // the standing with the registrar changed: text says how and why
+        RegistrationDue, // a registration try is due: the holder answers with renewRegistration
     };
     Kind kind = Kind::Ended;
     quint32 call = 0;
@@ -38,6 +39,15 @@ struct AgentEvent {
     QString text;
     // Registration: calls through the registrar cannot come now.
     bool trouble = false;
+};
+
+// Who the line is at its provider; the settings may change them while the
+// line is open.
+struct SipCredentials {
+    QString account;
+    QString registrar;
+    QString password;
+    QString displayName;
 };
 
 // The SIP user agent of one line: libre's loop on its own thread, which
@@ -62,6 +72,8 @@ public:
     void hangup(quint32 call);
     // Dials uri as call; the uri was checked by the caller.
     void dial(quint32 call, const QString& uri);
+    // Sends the registration try that RegistrationDue asked for, with these.
+    void renewRegistration(const SipCredentials& credentials);
 
     struct Core;
 

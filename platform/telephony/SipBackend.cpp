@@ -43,6 +43,10 @@ long SipBackend::serialPort(int device) const {
 
 long SipBackend::open(int device, long /*privileges*/, long /*mediaModes*/,
                       std::unique_ptr<LineSession>* session) {
+    // The settings as they are now: a password corrected since the last
+    // open counts, and a line switched off is gone.
+    if (!fixed_)
+        config_ = sip::readSipConfig();
     if (device < 0 || device >= deviceCount())
         return LineResult::BadDeviceId;
     // The lock is taken before the socket is bound: a second process gets
@@ -59,7 +63,8 @@ long SipBackend::open(int device, long /*privileges*/, long /*mediaModes*/,
         ::close(lockFd);
         return code;
     }
-    auto opened = std::make_unique<sip::SipSession>(*config_, lockFd);
+    auto opened = std::make_unique<sip::SipSession>(*config_, lockFd,
+                                                    fixed_ ? sip::SipSession::Reread() : &sip::readSipConfig);
     const long result = opened->start();
     if (result != LineResult::Success)
         return result;

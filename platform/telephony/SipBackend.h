@@ -13,7 +13,7 @@ namespace zolt::telephony {
 // One process holds it at a time (a lock file in the Ports folder).
 class SipBackend : public LineBackend {
 public:
-    // Reads the line's settings.
+    // Reads the line's settings now and again at every open.
     SipBackend();
     // A line with these settings, whatever the settings say (tests).
     explicit SipBackend(const sip::SipConfig& config);

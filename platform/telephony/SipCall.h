@@ -67,12 +67,21 @@ struct SipAgent::Core {
     struct ::sip* stack = nullptr;
     sipsess_sock* sock = nullptr;
     sip_lsnr* lsnr = nullptr;
+    // Sees each datagram on the SIP socket before libre does (SipAgent.cpp).
+    udp_helper* arrivals = nullptr;
+    void* arrivalSocket = nullptr;
     // The registration, and what the registrar made of it (SipRegistration.cpp).
-    sipreg* reg = nullptr;
-    tmr registerRetry{};
-    bool credentialsGiven = false; // in the attempt under way
-    int refusals = 0;              // in a row
-    int registration = 0;          // the last state reported
+    sip_dialog* regDialog = nullptr; // Call-ID, tag and CSeq of every REGISTER
+    sip_auth* regAuth = nullptr;
+    struct ::sip_request* regRequest = nullptr;
+    tmr registerTimer{};     // the next try: a refresh or a retry
+    uint32_t regExpires = 0; // asked for in the try under way; 0 unregisters
+    bool registered = false; // the registrar holds the binding
+    bool unregistering = false;
+    bool credentialsGiven = false; // in the try under way
+    bool resent = false;           // the try under way went out again once
+    int failures = 0;              // tries in a row that did not register
+    QString registration;          // the last standing reported
     tmr quitTimer{};
     sa laddr{};
     std::string user;
@@ -118,8 +127,13 @@ QString cleanCallerText(QString s, int limit);
 
 // Registers as the settings say, when they name an account and a registrar.
 void startRegistration(SipAgent::Core* core);
+// The holder's answer to RegistrationDue: the account, registrar and
+// password as the settings now say; the next try goes out with them.
+void renewRegistration(SipAgent::Core* core, const SipCredentials& credentials);
 // Unregisters (when registered) and stops trying.
 void stopRegistration(SipAgent::Core* core);
+// Lets go of everything the registration holds, sending nothing more.
+void dropRegistration(SipAgent::Core* core);
 
 // The far end or the network ended the call: media stops, Ended goes out.
 void endByFarEnd(Call* call, int status);

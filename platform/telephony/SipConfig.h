@@ -36,6 +36,7 @@ struct SipConfig {
     int ackTimeoutMs = 32000;
 
     bool registers() const { return !account.isEmpty() && !registrar.isEmpty(); }
+    bool operator==(const SipConfig&) const = default;
 };
 
 inline constexpr int kMaxRegisterRetryMs = 30 * 60 * 1000;

@@ -1,5 +1,6 @@
 // The SIP line's registration with its provider: kept up, told when its
-// standing changes, and never hammered when the registrar refuses it.
+// standing changes, never hammered when the registrar refuses it or asks for
+// time, and each try made with the credentials the settings hold by then.
 
 #include "platform/telephony/SipCall.h"
 
@@ -12,41 +13,40 @@ namespace {
 using Core = SipAgent::Core;
 
 constexpr uint32_t kRegisterExpires = 3600;
+// A Retry-After beyond this is taken as this (about 136 years).
+constexpr uint64_t kMaxRetryAfterSeconds = 0xffffffffu;
 
-// The standing with the registrar; a report goes out when it changes.
-enum Standing { Unknown, Registered, Refused, Unreachable, RegistrarError };
-
-// Each refusal in a row doubles the wait, from the configured one up to the
-// bound.
+// Each failed try in a row doubles the wait, from the configured one up to
+// the bound.
 uint64_t retryWaitMs(const Core* core) {
-    const int doublings = std::clamp(core->refusals - 1, 0, 16);
+    const int doublings = std::clamp(core->failures - 1, 0, 16);
     return std::min<uint64_t>(uint64_t(core->config.registerRetryMs) << doublings, kMaxRegisterRetryMs);
 }
 
 QString waitText(uint64_t ms) {
     if (ms >= 60000)
-        return QStringLiteral("%1 min").arg(ms / 60000.0, 0, 'g', 3);
-    return QStringLiteral("%1 s").arg(ms / 1000.0, 0, 'g', 3);
+        return QStringLiteral("%1 min").arg(double(ms) / 60000.0, 0, 'g', 3);
+    return QStringLiteral("%1 s").arg(double(ms) / 1000.0, 0, 'g', 3);
 }
 
-// standing and its detail (a status code, an error) decide whether this is
-// news; text says it for the journal and the owner.
-void report(Core* core, Standing standing, int detail, const QString& text) {
-    const int key = standing * 1000 + detail;
-    if (core->registration == key)
+// Tells the holder when the standing, or what is done about it, changed.
+void report(Core* core, bool trouble, const QString& text) {
+    const QString full =
+        QStringLiteral("Registration at %1 as %2: ")
+            .arg(QString::fromStdString(core->registrarUri), QString::fromStdString(core->aor)) +
+        text;
+    if (core->registration == full)
         return;
-    core->registration = key;
+    core->registration = full;
     AgentEvent e;
     e.kind = AgentEvent::Kind::Registration;
-    e.text = QStringLiteral("Registration at %1 as %2: ")
-                 .arg(QString::fromStdString(core->registrarUri), QString::fromStdString(core->aor)) +
-             text;
-    e.trouble = standing != Registered;
+    e.text = full;
+    e.trouble = trouble;
     core->post(std::move(e));
 }
 
-// The credentials go out once per attempt: a registrar that challenges them
-// again refused them (libre would otherwise answer every new challenge).
+// The credentials go out once per try: a registrar that challenges them
+// again refused them.
 int authenticateOnce(char** username, char** password, const char* realm, void* arg) {
     auto* core = static_cast<Core*>(arg);
     if (core->credentialsGiven)
@@ -55,47 +55,151 @@ int authenticateOnce(char** username, char** password, const char* realm, void* 
     return authenticate(username, password, realm, arg);
 }
 
-void registerNow(void* arg);
-
-void unreachable(Core* core, int err) {
-    report(core, Unreachable, 0,
-           QStringLiteral("the registrar cannot be reached (%1)").arg(QString::fromLocal8Bit(strerror(err))));
+// The holder reads the settings and answers with renewRegistration.
+void due(void* arg) {
+    static_cast<Core*>(arg)->post(AgentEvent::Kind::RegistrationDue, 0);
 }
 
-void onRegistered(int err, const sip_msg* msg, void* arg) {
+int onSend(enum sip_transp tp, const sa* src, const sa* /*dst*/, mbuf* mb, void* arg) {
     auto* core = static_cast<Core*>(arg);
-    // The attempt is over; libre's next one (a refresh, a retry) may answer a challenge.
-    core->credentialsGiven = false;
-    if (err) {
-        // libre tries again by itself, waiting longer each time.
-        unreachable(core, err);
-        return;
-    }
-    if (!msg || msg->scode < 200)
-        return;
+    return mbuf_printf(mb, "Contact: <sip:%s@%J%s>;expires=%u\r\n", core->user.c_str(), src,
+                       sip_transp_param(tp), core->regExpires);
+}
+
+void onResponse(int err, const sip_msg* msg, void* arg);
+
+int send(Core* core) {
+    return sip_drequestf(&core->regRequest, core->stack, true, "REGISTER", core->regDialog, 0, core->regAuth,
+                         onSend, onResponse, core, "Content-Length: 0\r\n\r\n");
+}
+
+QString status(const sip_msg* msg) {
     // Status lines only: the password never leaves the digest.
-    const QString status = QString::number(msg->scode) + QLatin1Char(' ') +
-                           cleanCallerText(QString::fromUtf8(msg->reason.p, qsizetype(msg->reason.l)), 80);
+    return QString::number(msg->scode) + QLatin1Char(' ') +
+           cleanCallerText(QString::fromUtf8(msg->reason.p, qsizetype(msg->reason.l)), 80);
+}
+
+QString unreachable(int err) {
+    return QStringLiteral("the registrar cannot be reached (%1)").arg(QString::fromLocal8Bit(strerror(err)));
+}
+
+// The wait an answer's Retry-After asks for, 0 without one: "120",
+// "120 (maintenance)" and "120;duration=60" all ask for 120 s.
+uint64_t retryAfterMs(const sip_msg* msg) {
+    const sip_hdr* hdr = sip_msg_hdr(msg, SIP_HDR_RETRY_AFTER);
+    if (!hdr)
+        return 0;
+    uint64_t seconds = 0;
+    for (size_t i = 0; i < hdr->val.l && hdr->val.p[i] >= '0' && hdr->val.p[i] <= '9'; ++i)
+        seconds = std::min<uint64_t>(seconds * 10 + uint64_t(hdr->val.p[i] - '0'), kMaxRetryAfterSeconds);
+    return seconds * 1000;
+}
+
+// The try failed: the next one after the grown wait, or after what the
+// registrar asked for when that is longer.
+void failed(Core* core, const QString& why, uint64_t atLeastMs, const QString& more = QString()) {
+    core->registered = false;
+    ++core->failures;
+    const uint64_t wait = std::max(retryWaitMs(core), atLeastMs);
+    report(core, true, why + QStringLiteral("; tried again after ") + waitText(wait) + more);
+    tmr_start(&core->registerTimer, wait, due, core);
+}
+
+// A new try: its own challenge, its own credentials.
+void tryNow(Core* core) {
+    tmr_cancel(&core->registerTimer);
+    core->regRequest = static_cast<struct ::sip_request*>(mem_deref(core->regRequest));
+    sip_auth_reset(core->regAuth);
+    core->credentialsGiven = false;
+    core->resent = false;
+    core->unregistering = false;
+    core->regExpires = kRegisterExpires;
+    if (const int err = send(core))
+        failed(core, unreachable(err), 0);
+}
+
+// How long the registrar keeps the binding: its answer for our Contact, else
+// its Expires, else what was asked.
+uint32_t grantedSeconds(const Core* core, const sip_msg* msg) {
+    const QByteArray ours = QByteArray("sip:") + QByteArray::fromStdString(core->user) + '@';
+    uint32_t granted = 0;
+    struct Find {
+        const QByteArray* ours;
+        uint32_t* granted;
+    } find{&ours, &granted};
+    sip_msg_hdr_apply(
+        msg, true, SIP_HDR_CONTACT,
+        [](const sip_hdr* hdr, const sip_msg*, void* arg) {
+            auto* f = static_cast<Find*>(arg);
+            const QByteArray value = QByteArray(hdr->val.p, qsizetype(hdr->val.l)).toLower();
+            const qsizetype at = value.indexOf(";expires=");
+            if (!value.contains(*f->ours) || at < 0)
+                return false;
+            *f->granted = value.mid(at + 9).split(';').first().trimmed().toUInt();
+            return true;
+        },
+        &find);
+    if (granted == 0 && pl_isset(&msg->expires))
+        granted = pl_u32(&msg->expires);
+    return granted > 0 ? std::min(granted, core->regExpires) : core->regExpires;
+}
+
+void unregistered(Core* core, int err, const sip_msg* msg) {
+    // A fresh challenge is answered once; then the line has let go.
+    if (!err && msg && (msg->scode == 401 || msg->scode == 407) && !core->resent) {
+        core->resent = true;
+        if (sip_auth_authenticate(core->regAuth, msg) == 0 && send(core) == 0)
+            return;
+    }
+    core->unregistering = false;
+}
+
+void onResponse(int err, const sip_msg* msg, void* arg) {
+    auto* core = static_cast<Core*>(arg);
+    if (!err && msg && msg->scode < 200)
+        return;
+    if (core->unregistering) {
+        unregistered(core, err, msg);
+        return;
+    }
+    if (err || !msg) {
+        failed(core, unreachable(err ? err : EPROTO), 0);
+        return;
+    }
     if (msg->scode < 300) {
-        core->refusals = 0;
-        report(core, Registered, 0, QStringLiteral("registered"));
+        core->registered = true;
+        core->failures = 0;
+        report(core, false, QStringLiteral("registered"));
+        // Renewed at nine tenths of the time granted.
+        tmr_start(&core->registerTimer, uint64_t(grantedSeconds(core, msg)) * 900, due, core);
         return;
     }
-    if (msg->scode != 401 && msg->scode != 403 && msg->scode != 407) {
-        report(core, RegistrarError, msg->scode, QStringLiteral("the registrar answered %1").arg(status));
+    const uint64_t retryAfter = retryAfterMs(msg);
+    const bool challenge = msg->scode == 401 || msg->scode == 407;
+    if (challenge && !retryAfter && !core->credentialsGiven) {
+        if (sip_auth_authenticate(core->regAuth, msg) == 0 && core->credentialsGiven && send(core) == 0)
+            return;
+    }
+    if (msg->scode == 423 && !retryAfter && !core->resent) {
+        const sip_hdr* least = sip_msg_hdr(msg, SIP_HDR_MIN_EXPIRES);
+        const uint32_t seconds = least ? pl_u32(&least->val) : 0;
+        if (seconds > core->regExpires) {
+            core->resent = true;
+            core->regExpires = seconds;
+            if (send(core) == 0)
+                return;
+        }
+    }
+    if (challenge || msg->scode == 403) {
+        // Refused: the same account and password would be refused again at
+        // once, so the line waits, longer after each refusal.
+        failed(core,
+               QStringLiteral("the registrar refused the account or its password (") + status(msg) +
+                   QLatin1Char(')'),
+               retryAfter, QStringLiteral(", waiting longer after each refusal"));
         return;
     }
-    // Refused: the same account and password would be refused again at
-    // once, so the line waits, longer after each refusal.
-    ++core->refusals;
-    const uint64_t wait = retryWaitMs(core);
-    report(core, Refused, 0,
-           QStringLiteral("the registrar refused the account or its password (%1); tried again after %2, "
-                          "waiting longer after each refusal")
-               .arg(status, waitText(wait)));
-    // The registration is done with; libre touches it no more after this call.
-    core->reg = static_cast<sipreg*>(mem_deref(core->reg));
-    tmr_start(&core->registerRetry, wait, registerNow, core);
+    failed(core, QStringLiteral("the registrar answered ") + status(msg), retryAfter);
 }
 
 // The registrar as a SIP URI and its host, from "host", "host:port" or "sip:host[:port]".
@@ -122,39 +226,75 @@ bool registrarParts(const QString& registrar, std::string* uri, std::string* dom
     return !host.isEmpty();
 }
 
-void registerNow(void* arg) {
-    auto* core = static_cast<Core*>(arg);
-    core->credentialsGiven = false;
-    const int err = sipreg_register(&core->reg, core->stack, core->registrarUri.c_str(), core->aor.c_str(),
-                                    core->displayName.empty() ? nullptr : core->displayName.c_str(),
-                                    core->aor.c_str(), kRegisterExpires, core->user.c_str(), nullptr, 0, 0,
-                                    authenticateOnce, core, false, onRegistered, core, nullptr, "");
-    if (err) {
-        // Not even sent (no route, no name): tried again after the first wait.
-        unreachable(core, err);
-        tmr_start(&core->registerRetry, uint64_t(core->config.registerRetryMs), registerNow, core);
-    }
-}
-
 } // namespace
 
 void startRegistration(Core* core) {
     const SipConfig& c = core->config;
-    if (!c.registers())
-        return;
+    std::string uri;
     std::string domain;
-    if (!registrarParts(c.registrar, &core->registrarUri, &domain)) {
-        qWarning("SIP line: \"%s\" is not a registrar", qPrintable(c.registrar));
+    if (!c.registers() || !registrarParts(c.registrar, &uri, &domain)) {
+        if (c.registers())
+            qWarning("SIP line: \"%s\" is not a registrar", qPrintable(c.registrar));
+        stopRegistration(core);
         return;
     }
-    core->aor = "sip:" + c.account.toStdString() + "@" + domain;
-    registerNow(core);
+    const std::string aor = "sip:" + c.account.toStdString() + "@" + domain;
+    if (core->regDialog && (uri != core->registrarUri || aor != core->aor))
+        dropRegistration(core);
+    core->registrarUri = uri;
+    core->aor = aor;
+    int err = 0;
+    if (!core->regDialog)
+        err = sip_dialog_alloc(&core->regDialog, uri.c_str(), aor.c_str(),
+                               core->displayName.empty() ? nullptr : core->displayName.c_str(), aor.c_str(),
+                               nullptr, 0);
+    if (!err && !core->regAuth)
+        err = sip_auth_alloc(&core->regAuth, authenticateOnce, core, false);
+    if (err) {
+        qWarning("SIP line: cannot register: %s", strerror(err));
+        return;
+    }
+    tryNow(core);
+}
+
+void renewRegistration(Core* core, const SipCredentials& credentials) {
+    SipConfig& c = core->config;
+    // Another name shown in the From: a new dialog for the registration.
+    if (c.displayName != credentials.displayName)
+        dropRegistration(core);
+    c.account = credentials.account;
+    c.registrar = credentials.registrar;
+    c.password = credentials.password;
+    c.displayName = credentials.displayName;
+    // Calls answer their challenges with the same.
+    core->user = c.account.isEmpty() ? std::string("zolt") : c.account.toStdString();
+    core->password = c.password.toStdString();
+    core->displayName = c.displayName.toStdString();
+    startRegistration(core);
 }
 
 void stopRegistration(Core* core) {
-    tmr_cancel(&core->registerRetry);
-    // Dropping a registration that holds unregisters it.
-    core->reg = static_cast<sipreg*>(mem_deref(core->reg));
+    tmr_cancel(&core->registerTimer);
+    core->regRequest = static_cast<struct ::sip_request*>(mem_deref(core->regRequest));
+    if (!core->registered || !core->regDialog)
+        return;
+    // The binding the registrar holds goes, with the credentials it took.
+    core->registered = false;
+    core->unregistering = true;
+    core->resent = false;
+    core->regExpires = 0;
+    if (send(core) != 0)
+        core->unregistering = false;
+}
+
+void dropRegistration(Core* core) {
+    tmr_cancel(&core->registerTimer);
+    core->regRequest = static_cast<struct ::sip_request*>(mem_deref(core->regRequest));
+    core->regDialog = static_cast<sip_dialog*>(mem_deref(core->regDialog));
+    core->regAuth = static_cast<sip_auth*>(mem_deref(core->regAuth));
+    core->registered = false;
+    core->unregistering = false;
+    core->failures = 0;
 }
 
 } // namespace zolt::telephony::sip

@@ -13,7 +13,8 @@ constexpr int kAutoIdleMs = 10000;
 
 } // namespace
 
-SipSession::SipSession(const SipConfig& config, int lockFd) : config_(config), lockFd_(lockFd) {
+SipSession::SipSession(const SipConfig& config, int lockFd, Reread reread)
+    : config_(config), reread_(std::move(reread)), lockFd_(lockFd) {
     ringTimer_.setInterval(config_.ringPeriodMs);
     connect(&ringTimer_, &QTimer::timeout, this, &SipSession::ringOnce);
     autoIdle_.setSingleShot(true);
@@ -140,6 +141,10 @@ void SipSession::handle(const AgentEvent& event) {
         emit registrationChanged(event.text, event.trouble);
         return;
     }
+    if (event.kind == AgentEvent::Kind::RegistrationDue) {
+        renewRegistration();
+        return;
+    }
     if (event.call != call_ || state_ == State::None)
         return;
     switch (event.kind) {
@@ -167,6 +172,17 @@ void SipSession::handle(const AgentEvent& event) {
     default:
         break;
     }
+}
+
+void SipSession::renewRegistration() {
+    // A password corrected in the settings counts from the next try on.
+    if (const std::optional<SipConfig> now = reread_ ? reread_() : std::nullopt) {
+        config_.account = now->account;
+        config_.registrar = now->registrar;
+        config_.password = now->password;
+        config_.displayName = now->displayName;
+    }
+    agent_->renewRegistration({config_.account, config_.registrar, config_.password, config_.displayName});
 }
 
 void SipSession::ringOnce() {

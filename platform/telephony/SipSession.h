@@ -7,7 +7,9 @@
 
 #include <QTimer>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace zolt::telephony::sip {
 
@@ -16,8 +18,12 @@ namespace zolt::telephony::sip {
 class SipSession : public LineSession {
     Q_OBJECT
 public:
-    // lockFd: the held line lock, closed with the session.
-    SipSession(const SipConfig& config, int lockFd);
+    // Reads the line's settings as they are now; nullopt keeps those in use.
+    using Reread = std::function<std::optional<SipConfig>()>;
+
+    // lockFd: the held line lock, closed with the session. reread, when
+    // given, is asked before every registration try.
+    SipSession(const SipConfig& config, int lockFd, Reread reread = {});
     ~SipSession() override;
 
     // Starts the SIP thread; a LineResult code.
@@ -43,7 +49,10 @@ private:
     void farEndGone();
     void endCall();
 
+    void renewRegistration();
+
     SipConfig config_;
+    Reread reread_;
     UniqueFd lockFd_;
     std::unique_ptr<SipAgent> agent_;
     SipLineAudio audio_;

@@ -48,6 +48,9 @@ public:
     void CloseTheLine();
     void CloseLine();
     void SetLine(long LineNum);
+    // The line's settings changed: the devices are listed again, and an open
+    // line is closed and opened again with them, once no call is in progress.
+    void ReopenLine();
     // The line as the schedule sees it: the telephony line, or the modem's
     // serial port while the modem path holds the line.
     bool IsLineOpenNow() const;
@@ -103,6 +106,8 @@ public:
     long lOpenDevice = 0;
     // The line went away by itself and is to be opened again.
     bool bLineLost = false;
+    // Reopened once the call in progress ends.
+    bool bReopenLine = false;
     bool bOpenBeep = false;
     bool bInCall = false;
 

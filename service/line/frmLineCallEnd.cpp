@@ -48,6 +48,8 @@ void frmLine::EndCallAsIdle() {
     // The next call starts from the settings again; this also ends a
     // record-call wait that outlived its call.
     SetDefaultCallOption();
+    if (bReopenLine)
+        ReopenLine();
 }
 
 void frmLine::EndOfCall() {
@@ -290,6 +292,8 @@ void frmLine::Comm_Idle() {
                         QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
     FinishCall(QStringLiteral("Comm_Idle"), QStringLiteral("ErrComm_Idle"), false);
     SetDefaultCallOption();
+    if (bReopenLine)
+        ReopenLine();
 }
 
 } // namespace zolt::service

@@ -63,6 +63,8 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
         SendLineStatus();
     } else if (is("GetTTSProp")) {
         GetTTSProp();
+    } else if (keyword == kReopenLine) {
+        ReopenLine();
     }
 }
 

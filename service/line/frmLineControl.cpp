@@ -300,6 +300,23 @@ void frmLine::StopReopening() {
     tmrReopen.stop();
 }
 
+void frmLine::ReopenLine() {
+    if (bInCall) {
+        bReopenLine = true;
+        return;
+    }
+    bReopenLine = false;
+    // A closed line, or a lost one being opened again, reads the settings
+    // when it opens.
+    const bool open = globals().gnLineState == 0;
+    if (open)
+        CloseTheLine();
+    // The devices as the settings now list them: a SIP line switched on or off.
+    Tapi1.Init();
+    if (open)
+        OpenLine();
+}
+
 void frmLine::SetLine(long LineNum) {
     Q_UNUSED(LineNum);
 }

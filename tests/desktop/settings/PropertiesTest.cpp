@@ -502,16 +502,29 @@ TEST_F(PropertiesTest, TheSipLineIsEditedWithoutShowingItsPassword) {
     EXPECT_EQ(control<QLineEdit>(*dialog, "txtSipPassword")->echoMode(), QLineEdit::Password);
     control<QCheckBox>(*dialog, "chkSipEnabled")->setChecked(true);
     control<QLineEdit>(*dialog, "txtSipRegistrar")->setText(QStringLiteral("sip.example.org"));
+    const QStringList reopened = {QStringLiteral("SendLine(GetTTSProp)"),
+                                  QStringLiteral("SendLine(ReopenLine)")};
+    link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
     const QString sip = QStringLiteral("Properties\\TabDevices\\SIP");
     EXPECT_EQ(setting(sip, QStringLiteral("Enabled")), QStringLiteral("1"));
     EXPECT_EQ(setting(sip, QStringLiteral("Registrar")), QStringLiteral("sip.example.org"));
     // Left empty, the stored password stays.
     EXPECT_EQ(setting(sip, QStringLiteral("Password")), QStringLiteral("s3cret"));
+    // The service opens the line again with what was applied.
+    EXPECT_EQ(serviceCalls(), reopened);
+
+    // Nothing of the line changed: the line is left alone.
+    link_.calls.clear();
+    ASSERT_TRUE(pressOK(*dialog));
+    EXPECT_EQ(serviceCalls(), QStringList{QStringLiteral("SendLine(GetTTSProp)")});
+
     control<QLineEdit>(*dialog, "txtSipPassword")->setText(QStringLiteral("n3w"));
+    link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(setting(sip, QStringLiteral("Password")), QStringLiteral("n3w"));
     EXPECT_TRUE(control<QLineEdit>(*dialog, "txtSipPassword")->text().isEmpty());
+    EXPECT_EQ(serviceCalls(), reopened);
 }
 
 // Switching between service and process mode, in the order the service

@@ -3,6 +3,8 @@
 #include "SipPeers.h"
 #include "UdpCaller.h"
 
+#include "tests/support/Programs.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QNetworkDatagram>
@@ -60,10 +62,19 @@ bool RegistrarStandIn::digestMatches(const QByteArray& authorization) const {
     return digestParameter(digest, "username") == user_ && digestParameter(digest, "response") == expected;
 }
 
+bool RegistrarStandIn::flush() {
+    flushed_ = false;
+    QUdpSocket marker;
+    marker.writeDatagram(QByteArray("FLUSH"), QHostAddress::LocalHost, port());
+    return waitUntil([&] { return flushed_; });
+}
+
 void RegistrarStandIn::read() {
     while (socket_.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_.receiveDatagram();
         const QByteArray text = datagram.data();
+        if (text == "FLUSH")
+            flushed_ = true;
         if (!text.startsWith("REGISTER "))
             continue;
         Register r;
@@ -71,18 +82,31 @@ void RegistrarStandIn::read() {
         r.text = text;
         const QByteArray authorization = sipHeader(text, "Authorization");
         r.credentials = !authorization.isEmpty();
-        r.accepted = r.credentials && digestMatches(authorization);
+        r.accepted = status_.isEmpty() && r.credentials && digestMatches(authorization);
+        const QByteArray contact = sipHeader(text, "Contact");
+        r.unregisters = contact.contains(";expires=0") || sipHeader(text, "Expires").trimmed() == "0";
         registers_.push_back(r);
 
-        QByteArray reply = r.accepted ? "SIP/2.0 200 OK\r\n" : "SIP/2.0 401 Unauthorized\r\n";
+        QByteArray reply = "SIP/2.0 " +
+                           (!status_.isEmpty() ? status_
+                            : r.accepted       ? QByteArray("200 OK")
+                                               : QByteArray("401 Unauthorized")) +
+                           "\r\n";
         for (const char* name : {"Via", "From", "Call-ID", "CSeq"})
             reply += QByteArray(name) + ": " + sipHeader(text, name) + "\r\n";
         reply += "To: " + sipHeader(text, "To") + ";tag=standin\r\n";
-        if (r.accepted)
-            reply += "Contact: " + sipHeader(text, "Contact") + "\r\n";
-        else
+        if (!status_.isEmpty()) {
+            reply += headers_;
+        } else if (r.accepted) {
+            QString granted = QString::fromLatin1(contact);
+            if (grantSeconds_ > 0 && !r.unregisters)
+                granted.replace(QRegularExpression(QStringLiteral(";expires=\\d+")),
+                                QStringLiteral(";expires=%1").arg(grantSeconds_));
+            reply += "Contact: " + granted.toLatin1() + "\r\n";
+        } else {
             reply += "WWW-Authenticate: Digest realm=\"" + kRealm + "\", nonce=\"n" +
                      QByteArray::number(++nonces_) + "\", algorithm=MD5\r\n";
+        }
         socket_.writeDatagram(reply + "Content-Length: 0\r\n\r\n", datagram.senderAddress(),
                               quint16(datagram.senderPort()));
     }

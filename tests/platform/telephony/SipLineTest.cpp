@@ -474,9 +474,9 @@ TEST_F(SipLine, RegistersWithADigestAndNeverSendsThePassword) {
 }
 
 // A registrar that bans addresses guessing passwords sees one try with the
-// credentials per wait, the waits growing; the owner hears of the refusal
-// once, and of the registration once the registrar takes the credentials.
-TEST_F(SipLine, ARefusedRegistrationIsToldOnceAndTriedAgainAfterGrowingWaits) {
+// credentials per wait, the waits growing; the owner hears of each new wait,
+// and of the registration once the registrar takes the credentials.
+TEST_F(SipLine, ARefusedRegistrationIsToldWithEachLongerWaitAndTriedAgainAfterIt) {
     zolt::test::RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
     config.account = QStringLiteral("100");
@@ -486,22 +486,17 @@ TEST_F(SipLine, ARefusedRegistrationIsToldOnceAndTriedAgainAfterGrowingWaits) {
     open();
     ASSERT_TRUE(waitUntil([&] { return registrar.withCredentials() >= 3; }, 20s))
         << registrar.registers().size();
-    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration")) >= 1; }));
-    EXPECT_EQ(events->events,
-              QStringList{QStringLiteral("Registration trouble: Registration at sip:127.0.0.1:%1 as "
-                                         "sip:100@127.0.0.1: the registrar refused the account or "
-                                         "its password (401 Unauthorized); tried again after 0.3 "
-                                         "s, waiting longer after each refusal")
-                              .arg(registrar.port())});
 
     // The registrar now takes the password: the next try registers.
     registrar.setPassword("a wrong one");
-    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration")) >= 2; }, 20s))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return events->has(QStringLiteral("Registration: Registration at sip:127.0.0.1:%1 as "
+                                              "sip:100@127.0.0.1: registered")
+                                   .arg(registrar.port()));
+        },
+        20s))
         << trace().toStdString();
-    EXPECT_EQ(
-        events->events.value(1),
-        QStringLiteral("Registration: Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: registered")
-            .arg(registrar.port()));
     const auto& got = registrar.registers();
     ASSERT_GE(got.size(), 8u);
     // Each try: a REGISTER without credentials for the challenge, then one with them.
@@ -521,7 +516,111 @@ TEST_F(SipLine, ARefusedRegistrationIsToldOnceAndTriedAgainAfterGrowingWaits) {
     }
     EXPECT_EQ(tries, 4);
     EXPECT_TRUE(got.back().accepted);
-    EXPECT_EQ(events->count(QStringLiteral("Registration")), 2) << trace().toStdString();
+    // Each refusal told with the wait it starts, then the registration.
+    QStringList told;
+    const char* waits[] = {"0.3 s", "0.6 s", "1.2 s"};
+    for (const char* wait : waits)
+        told << QStringLiteral(
+                    "Registration trouble: Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: the "
+                    "registrar refused the account or its password (401 Unauthorized); tried again "
+                    "after %2, waiting longer after each refusal")
+                    .arg(registrar.port())
+                    .arg(QLatin1String(wait));
+    told << QStringLiteral("Registration: Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: registered")
+                .arg(registrar.port());
+    EXPECT_EQ(events->events, told);
+}
+
+// Refused while registered (the password changed at the provider): the
+// refused credentials go out once, and no unregistration repeats them.
+TEST_F(SipLine, ARefusalWhileRegisteredSendsTheCredentialsOnce) {
+    zolt::test::RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    // Renewed every 0.9 s.
+    registrar.grant(1);
+    config.account = QStringLiteral("100");
+    config.password = QStringLiteral("the right one");
+    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
+    config.registerRetryMs = 600000;
+    open();
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 1; }, 20s))
+        << trace().toStdString();
+    registrar.setPassword("changed at the provider");
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration trouble: ")) == 1; }, 20s))
+        << trace().toStdString();
+    ASSERT_TRUE(registrar.flush());
+    const auto& got = registrar.registers();
+    const auto lastAccepted =
+        std::find_if(got.rbegin(), got.rend(), [](const auto& r) { return r.accepted; }).base();
+    ASSERT_NE(lastAccepted, got.begin());
+    const auto refused = std::count_if(lastAccepted, got.end(), [](const auto& r) { return r.credentials; });
+    EXPECT_EQ(refused, 1) << got.back().text.constData();
+    for (const auto& r : got)
+        EXPECT_FALSE(r.unregisters) << r.text.constData();
+}
+
+// Closed while registered, the line takes its binding back, with the
+// credentials the registrar took.
+TEST_F(SipLine, ClosingARegisteredLineUnregistersIt) {
+    zolt::test::RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    config.account = QStringLiteral("100");
+    config.password = QStringLiteral("the right one");
+    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
+    open();
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 1; }, 20s))
+        << trace().toStdString();
+    EXPECT_EQ(tapi->LineClose(), LineResult::Success);
+    ASSERT_TRUE(registrar.flush());
+    const auto& got = registrar.registers();
+    ASSERT_FALSE(got.empty());
+    EXPECT_TRUE(got.back().unregisters) << got.back().text.constData();
+    EXPECT_TRUE(got.back().accepted) << got.back().text.constData();
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& r) { return r.unregisters; }), 1);
+}
+
+// Told to come back later, the line waits at least that long, whatever the
+// answer; the owner hears of the wait.
+TEST_F(SipLine, ARetryAfterIsWaitedOut) {
+    struct Case {
+        const char* status;
+        const char* retryAfter;
+        int seconds;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"503 Service Unavailable", "40", 40,
+         "the registrar answered 503 Service Unavailable; tried again after 40 s"},
+        {"403 Forbidden", "3 (locked for now);duration=60", 3,
+         "the registrar refused the account or its password (403 Forbidden); tried again after 3 s, waiting "
+         "longer after each refusal"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        zolt::test::RegistrarStandIn registrar("100", "the right one");
+        ASSERT_TRUE(registrar.bind());
+        registrar.answerWith(c.status, QByteArray("Retry-After: ") + c.retryAfter + "\r\n");
+        config.account = QStringLiteral("100");
+        config.password = QStringLiteral("the right one");
+        config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
+        config.registerRetryMs = 300;
+        open();
+        ASSERT_TRUE(waitUntil([&] { return registrar.registers().size() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration trouble: ")) == 1; }))
+            << trace().toStdString();
+        EXPECT_EQ(
+            events->events.value(0),
+            QStringLiteral("Registration trouble: Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: ")
+                    .arg(registrar.port()) +
+                QLatin1String(c.told));
+        // Nothing before the time asked for; then the next try.
+        ASSERT_TRUE(waitUntil([&] { return registrar.registers().size() >= 2; },
+                              std::chrono::seconds(c.seconds + 30)));
+        const auto& got = registrar.registers();
+        EXPECT_GE(got[1].atMs - got[0].atMs, c.seconds * 1000 - 20);
+        tapi.reset();
+        events.reset();
+    }
 }
 
 } // namespace

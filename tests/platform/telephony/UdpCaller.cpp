@@ -71,7 +71,15 @@ QByteArray UdpCaller::invite(quint16 linePort, const QByteArray& sdp) {
     fromTag_ = "tag" + QByteArray::number(calls_);
     lineTo_.clear();
     cseq_ = 1;
-    return request("INVITE", cseq_, {}, sdp);
+    invite_ = request("INVITE", cseq_, {}, sdp);
+    return invite_;
+}
+
+QByteArray UdpCaller::cancel() const {
+    QByteArray text = "CANCEL sip:zolt@127.0.0.1:" + QByteArray::number(linePort_) + " SIP/2.0\r\n";
+    for (const char* name : {"Via", "From", "To", "Call-ID"})
+        text += QByteArray(name) + ": " + sipHeader(invite_, name) + "\r\n";
+    return text + "CSeq: 1 CANCEL\r\nMax-Forwards: 70\r\nContent-Length: 0\r\n\r\n";
 }
 
 void UdpCaller::send(const QByteArray& datagram) {

@@ -47,6 +47,9 @@ public:
     // The text ack() or bye() would send (a BYE takes the next CSeq), for a
     // test to spoil.
     QByteArray inDialog(const QByteArray& method);
+    // The CANCEL of the current INVITE (its branch and CSeq), for a test to
+    // send or spoil.
+    QByteArray cancel() const;
     // A new offer in the call; its 200 is acknowledged with ack().
     void reinvite(const QByteArray& sdp);
 
@@ -74,6 +77,7 @@ private:
     quint16 linePort_ = 0;
     int calls_ = 0;
     QByteArray callId_;
+    QByteArray invite_; // the current call's INVITE
     QByteArray fromTag_;
     QByteArray lineTo_; // the To of the answer, with the line's tag
     int cseq_ = 1;

@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtEndian>
 
@@ -186,6 +187,54 @@ TEST_F(Commands, ADialRefusedWhileAContactRingsKeepsEveryDetailOfTheCall) {
         EXPECT_EQ(f.of(dialled), f.of(plain)) << f.name;
     EXPECT_EQ(plain.Response.text(), QStringLiteral("Ann Lee"));
     EXPECT_EQ(plain.Emergency.text(), QStringLiteral("1"));
+}
+
+// A dial refused after midnight while a call that rang before it still
+// rings: the call stays in the day it rang; answered then, it leaves its
+// message beside its record in that day's folder.
+TEST_F(Commands, ADialRefusedAfterMidnightLeavesTheRingingCallInTheDayItRang) {
+    setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Short"));
+    setAnswering(QStringLiteral("chkMaxRec"), QStringLiteral("0"));
+    setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"),
+               QStringLiteral("0"));
+    ASSERT_TRUE(writeWave(home.file(QStringLiteral("Greets/Short.wav")), sine(2400, 700)));
+    const QString words = home.file(QStringLiteral("words.wav"));
+    ASSERT_TRUE(writeWave(words, sine(16000, 1100)));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ZOLT_FAKE_TIME"), QStringLiteral("2026-12-14T23:59:52"));
+    startReady(env);
+    auto caller = linesim({"call", "--from", "5550123", "--name", "Ann Lee", "--rings", "60", "--ring-ms",
+                           "500", "--say", words, "--hangup-ms", "5000"});
+    const QString nextDay = home.file(QStringLiteral("Data/Log/2026/12/15"));
+    // One dial a ring, until one is made (and refused) on the next day: a
+    // dial makes its day's folder.
+    bool pastMidnight = false;
+    for (int ring = 1; ring <= 50 && !pastMidnight; ++ring) {
+        ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "0", QString::number(ring), "False"})));
+        const auto refused = sysJournal().count(" : Tapi.Dial(0)->");
+        command({QStringLiteral("CallOut"), QStringLiteral("5551234")});
+        ASSERT_TRUE(waitUntil([&] { return sysJournal().count(" : Tapi.Dial(0)->") > refused; }));
+        pastMidnight = QDir(nextDay).exists();
+    }
+    ASSERT_TRUE(pastMidnight);
+    command({QStringLiteral("AnswerMachine")});
+    ASSERT_TRUE(caller->waitFor(QStringLiteral("ANSWERED")));
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "2"}), 20s))
+        << texts(kChannelEndOfCall).join(QLatin1Char('|')).toStdString();
+
+    const QString ringDay = QStringLiteral("Data/Log/2026/12/14/");
+    const QByteArray bytes = home.read(ringDay + QStringLiteral("Data"));
+    ASSERT_EQ(bytes.size(), CallRecord::kSize);
+    const auto record = CallRecord::decode(bytes);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->CallerNumber.text(), QStringLiteral("5550123"));
+    EXPECT_EQ(record->CallDate.text(), QStringLiteral("12/14/2026"));
+    EXPECT_TRUE(QFile::exists(home.file(ringDay + MessageFileName(*record))))
+        << "the message is not beside its record";
+    EXPECT_TRUE(QDir(nextDay).entryList(QDir::Files).isEmpty())
+        << QDir(nextDay).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
 }
 
 // The length in samples of a complete wave file, -1 while it is being written.

@@ -173,6 +173,45 @@ TEST_F(LineCommands, SwitchTheLineAndTheSchedule) {
     EXPECT_EQ(sysJournal().count("Tapi1.LineOpen("), opens);
 }
 
+// The line's settings changed: an open line is opened again, once the call
+// in progress has ended; a closed one stays closed.
+TEST_F(LineCommands, ReopenLineOpensTheOpenLineAgainOnceNoCallIsOn) {
+    setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+    startReady();
+    const auto opens = [&] { return sysJournal().count("OpenLine:Tapi1.LineOpen(0)->Success(0)"); };
+    const auto atStart = opens();
+    command({kReopenLine});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    EXPECT_EQ(opens(), atStart + 1);
+    EXPECT_EQ(sysJournal().count("CloseLine->Success(0)"), 1);
+
+    // While a call rings, the line waits for its end.
+    forget();
+    auto caller = linesim({"call", "--rings", "4", "--ring-ms", "400"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "0", "1", "False"})));
+    command({kReopenLine});
+    command({QStringLiteral("HELLO")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    EXPECT_EQ(opens(), atStart + 1);
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    // Opened again after the call's end.
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList after = texts(kChannelCallProgress);
+        const qsizetype idle = after.indexOf(msg({"Tapi_Idle", "0", "0"}));
+        return idle >= 0 && after.lastIndexOf(kOpenStatus) > idle;
+    })) << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(opens(), atStart + 2);
+    EXPECT_TRUE(seen(kChannelCallProgress, msg({"Tapi_Ring", "0", "4", "False"})));
+
+    forget();
+    command({QStringLiteral("OFF")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    command({kReopenLine});
+    command({QStringLiteral("HELLO")});
+    ASSERT_TRUE(waitUntil([&] { return texts(kChannelCallProgress).count(kClosedStatus) == 2; }));
+    EXPECT_EQ(opens(), atStart + 2);
+}
+
 using LineKeeping = LineSystemTest;
 
 TEST_F(LineKeeping, ALostLineIsJournalledAndOpenedAgain) {

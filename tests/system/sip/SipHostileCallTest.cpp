@@ -188,6 +188,27 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
     EXPECT_TRUE(lastList().isEmpty());
 }
 
+TEST_F(SipHostileCalls, ACancelWhoseLengthIsBeyondItsBodyIsRefusedAndTheCallRingsOn) {
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("9"));
+    startCalls();
+    caller.send(caller.invite(sipPort, caller.offer()));
+    ASSERT_FALSE(caller.waitResponse(180).isEmpty()) << sysJournal().constData();
+    caller.send(caller.cancel().replace("Content-Length: 0", "Content-Length: 40"));
+    const QByteArray refused = caller.waitResponse(400);
+    ASSERT_FALSE(refused.isEmpty()) << sysJournal().constData();
+    EXPECT_EQ(sipHeader(refused, "CSeq"), "1 CANCEL");
+    // The call rings on, and a CANCEL as it should be ends it.
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "1", "2", "False"})));
+    std::vector<int> statuses = caller.statuses();
+    EXPECT_EQ(std::set<int>(statuses.begin(), statuses.end()), (std::set<int>{180, 400}));
+    caller.send(caller.cancel());
+    EXPECT_FALSE(caller.waitResponse(487).isEmpty());
+    ASSERT_TRUE(waitIdle()) << sysJournal().constData();
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].CallType.text(), QStringLiteral("0"));
+}
+
 TEST_F(SipHostileCalls, AnAnswerNeverAcknowledgedEndsWithAByeAndLeavesNoMessage) {
     QProcessEnvironment env;
     env.insert(QStringLiteral("ZOLT_SIP_ACK_TIMEOUT_MS"), QStringLiteral("2000"));

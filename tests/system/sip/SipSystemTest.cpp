@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "platform/wave/WaveFileInfo.h"
 #include "tests/platform/telephony/RegistrarStandIn.h"
+#include "tests/platform/telephony/UdpCaller.h"
 #include "tests/support/Programs.h"
 
 #include <QTcpSocket>
@@ -106,43 +107,135 @@ TEST_F(SipCalls, ACallerWhoGivesUpBeforeTheAnswerIsAMissedCall) {
     EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("PlayGreet")).isEmpty());
 }
 
-TEST_F(SipCalls, ARefusedRegistrationIsJournalledOnceAndShownWithTheLineState) {
+// Each refusal whose wait is longer than the last is journalled once with
+// that wait; the desktop hears the latest with the line state.
+TEST_F(SipCalls, ARefusedRegistrationIsJournalledWithEachNewWaitAndShownWithTheLineState) {
     RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
     useSipLine();
     setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
     setSipSetting(QStringLiteral("Password"), QStringLiteral("a wrong one"));
     setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
-    setSipSetting(QStringLiteral("RegisterRetry"), QStringLiteral("200"));
+    setSipSetting(QStringLiteral("RegisterRetry"), QStringLiteral("2000"));
     startCalls();
-    ASSERT_TRUE(waitUntil([&] { return registrar.withCredentials() >= 3; }, 20s)) << sysJournal().constData();
 
-    const QString refused =
-        QStringLiteral("Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: the registrar "
-                       "refused the account or its password (401 Unauthorized); tried again "
-                       "after 0.2 s, waiting longer after each refusal")
-            .arg(registrar.port());
-    ASSERT_TRUE(waitForJournal("Registration(1)->" + refused.toUtf8() + "(1)")) << sysJournal().constData();
-    EXPECT_EQ(sysJournal().count("Registration(1)->"), 1) << sysJournal().constData();
+    const auto refused = [&](const char* wait) {
+        return QStringLiteral("Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: the registrar "
+                              "refused the account or its password (401 Unauthorized); tried again "
+                              "after %2, waiting longer after each refusal")
+            .arg(registrar.port())
+            .arg(QLatin1String(wait));
+    };
+    ASSERT_TRUE(waitForJournal("Registration(1)->" + refused("4 s").toUtf8() + "(1)", 20s))
+        << sysJournal().constData();
+    EXPECT_EQ(sysJournal().count("Registration(1)->" + refused("2 s").toUtf8() + "(1)"), 1)
+        << sysJournal().constData();
+    EXPECT_EQ(sysJournal().count("Registration(1)->"), 2) << sysJournal().constData();
     EXPECT_FALSE(sysJournal().contains("a wrong one"));
-    // The desktop hears it after the line state whenever it greets.
+    // The desktop hears the wait now under way after the line state when it
+    // changes, and whenever it greets.
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineNote", "1", refused("4 s")})))
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    forget();
     command({QStringLiteral("HELLO")});
     ASSERT_TRUE(waitUntil([&] {
         return !withKeyword(kChannelCallProgress, QStringLiteral("LineNote")).isEmpty();
     })) << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(texts(kChannelCallProgress),
-              (QStringList{msg({"LineStatus", "1", "0", "False"}), msg({"LineNote", "1", refused})}));
+              (QStringList{msg({"LineStatus", "1", "0", "False"}), msg({"LineNote", "1", refused("4 s")})}));
 
     // Registered once the registrar takes the password: the line state goes
     // out again, without the note.
     forget();
     registrar.setPassword("a wrong one");
-    ASSERT_TRUE(waitForJournal("Registration(1)->Registration at sip:127.0.0.1:" +
-                               QByteArray::number(registrar.port()) + " as sip:100@127.0.0.1: registered(0)"))
+    ASSERT_TRUE(waitForJournal(
+        "Registration(1)->Registration at sip:127.0.0.1:" + QByteArray::number(registrar.port()) +
+            " as sip:100@127.0.0.1: registered(0)",
+        20s))
         << sysJournal().constData();
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "1", "0", "False"})));
-    EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("LineNote")).isEmpty());
-    EXPECT_EQ(sysJournal().count("Registration(1)->"), 2) << sysJournal().constData();
+    EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("LineNote")).isEmpty())
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString() << sysJournal().constData();
+    EXPECT_EQ(sysJournal().count("Registration(1)->"), 3) << sysJournal().constData();
+}
+
+// The SIP line switched on and chosen in the settings is the line once the
+// desktop applies them.
+TEST_F(SipCalls, ASipLineSwitchedOnIsOpenedWhenTheDesktopAppliesTheSettings) {
+    useSipLine();
+    setSipSetting(QStringLiteral("Enabled"), QStringLiteral("0"));
+    startCalls();
+    command({QStringLiteral("HELLO")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "0", "0", "False"})));
+
+    setSipSetting(QStringLiteral("Enabled"), QStringLiteral("1"));
+    setSetting(QStringLiteral("Properties\\TabDevices"), QStringLiteral("cmbModemDev"),
+               QStringLiteral("SIP Line 1"));
+    forget();
+    command({kReopenLine});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "1", "0", "False"})))
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString() << sysJournal().constData();
+    EXPECT_TRUE(sysJournal().contains("OpenLine:Tapi1.LineOpen(1)->Success(0)")) << sysJournal().constData();
+    // A caller reaches it.
+    UdpCaller caller;
+    ASSERT_TRUE(caller.bind());
+    caller.send(caller.invite(sipPort, caller.offer()));
+    EXPECT_FALSE(caller.waitResponse(180).isEmpty()) << sysJournal().constData();
+}
+
+// A password corrected in the settings is the one the registrar gets next:
+// at the line's next try, when the line is switched off and on, and when the
+// desktop applies its settings.
+class CorrectedPassword : public SipCalls {
+protected:
+    // The line refused with a wrong password; the right one then stored.
+    void refusedThenCorrected(const char* retryMs) {
+        ASSERT_TRUE(registrar.bind());
+        useSipLine();
+        setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
+        setSipSetting(QStringLiteral("Password"), QStringLiteral("a wrong one"));
+        setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+        setSipSetting(QStringLiteral("RegisterRetry"), QString::fromLatin1(retryMs));
+        startCalls();
+        ASSERT_TRUE(waitForJournal("(401 Unauthorized); tried again", 20s)) << sysJournal().constData();
+        setSipSetting(QStringLiteral("Password"), QStringLiteral("the right one"));
+        forget();
+    }
+    bool registered() {
+        return waitForJournal(
+            "Registration(1)->Registration at sip:127.0.0.1:" + QByteArray::number(registrar.port()) +
+                " as sip:100@127.0.0.1: registered(0)",
+            20s);
+    }
+
+    RegistrarStandIn registrar{"100", "the right one"};
+};
+
+TEST_F(CorrectedPassword, CountsFromTheNextTry) {
+    refusedThenCorrected("300");
+    ASSERT_TRUE(registered()) << sysJournal().constData();
+    EXPECT_TRUE(registrar.registers().back().accepted);
+}
+
+TEST_F(CorrectedPassword, CountsWhenTheLineIsSwitchedOffAndOn) {
+    // The next try would be ten minutes away.
+    refusedThenCorrected("600000");
+    command({QStringLiteral("OFF")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "1", "1", "False"})));
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(registered()) << sysJournal().constData();
+    EXPECT_TRUE(registrar.registers().back().accepted);
+    EXPECT_TRUE(seen(kChannelCallProgress, msg({"LineStatus", "1", "0", "False"})));
+}
+
+TEST_F(CorrectedPassword, CountsWhenTheDesktopAppliesTheSettings) {
+    refusedThenCorrected("600000");
+    command({kReopenLine});
+    ASSERT_TRUE(registered()) << sysJournal().constData();
+    EXPECT_TRUE(registrar.registers().back().accepted);
+    // The line was opened again, not left closed.
+    EXPECT_EQ(withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")).value(0),
+              msg({"LineStatus", "1", "0", "False"}));
 }
 
 } // namespace
