@@ -14,6 +14,7 @@
 #include "desktop/startup/ServiceProcess.h"
 #include "desktop/startup/TimedSteps.h"
 #include "platform/channel/uDi.h"
+#include "platform/svcmgr/LingerQuery.h"
 #include "platform/svcmgr/UnitStatusQuery.h"
 
 #include "ui_frmProc.h"
@@ -53,6 +54,9 @@ frmProc::frmProc(QWidget* parent)
     tmrCheck->setInterval(1000);
     checkQuery_ = new svcmgr::UnitStatusQuery(svcmgr::kServiceUnitName, this);
     connect(checkQuery_, &svcmgr::UnitStatusQuery::finished, this, &frmProc::checkAnswered);
+    lingerQuery_ = new svcmgr::LingerQuery(this);
+    connect(lingerQuery_, &svcmgr::LingerQuery::finished, this,
+            [this](svcmgr::Linger linger) { lingerAnswered(linger); });
     tmrHello = new QTimer(this);
     tmrHello->setObjectName(QStringLiteral("tmrHello"));
     tmrHello->setInterval(1000);

@@ -10,6 +10,7 @@
 #include "desktop/startup/ServiceProcess.h"
 #include "desktop/startup/TimedSteps.h"
 #include "desktop/startup/frmProc.h"
+#include "platform/svcmgr/LingerQuery.h"
 #include "platform/svcmgr/Lingering.h"
 #include "platform/svcmgr/UnitStatusQuery.h"
 
@@ -70,21 +71,46 @@ void frmProc::RefreshServiceButtons() {
     ++refreshCount_;
     const NTServiceControl::ServiceQuery service = NTServiceControl::QueryService();
     lastInstalledAnswer_ = service.installed;
-    // Asked here, not by the check timer: each question starts loginctl.
+    // Asked here, not by the check timer: each question starts loginctl, in
+    // the background; the window follows the answer.
     if (service.installed == 0)
         readLinger();
     showServiceState(service.installed, service.state);
 }
 
 void frmProc::readLinger() {
-    linger_ = svcmgr::lingerState();
+    // A question asked before may predate a change: asked again once answered.
+    if (lingerQuery_->isRunning())
+        lingerAskAgain_ = true;
+    else
+        lingerQuery_->start();
+}
+
+bool frmProc::LingerReading() const {
+    return lingerQuery_->isRunning();
 }
 
 void frmProc::tellIfNotLingering() {
     if (lingerTold_ || !globals().gbServiceMode || !neighbour<MainWindow>().IsLoaded())
         return;
+    lingerTellAsked_ = true;
     readLinger();
-    if (linger_ != svcmgr::Linger::Off)
+}
+
+void frmProc::lingerAnswered(svcmgr::Linger linger) {
+    linger_ = linger;
+    if (lingerAskAgain_) {
+        lingerAskAgain_ = false;
+        lingerQuery_->start();
+        return;
+    }
+    if (shownInstalled_ >= 0)
+        showLinger(shownInstalled_);
+    if (!lingerTellAsked_)
+        return;
+    lingerTellAsked_ = false;
+    if (lingerTold_ || linger_ != svcmgr::Linger::Off || !globals().gbServiceMode ||
+        !neighbour<MainWindow>().IsLoaded())
         return;
     lingerTold_ = true;
     const QString user = svcmgr::currentUserName();
@@ -94,13 +120,18 @@ void frmProc::tellIfNotLingering() {
               2);
 }
 
-void frmProc::showServiceState(long installed, long state) {
+void frmProc::showLinger(long installed) {
     const QString refusal = installed == 0 ? NTServiceControl::LingerRefusal() : QString();
     // What loginctl says now; where it cannot tell, what it said at the installation.
     const bool lingerOff = installed == 0 && (linger_ == svcmgr::Linger::Off ||
                                               (linger_ == svcmgr::Linger::Unknown && !refusal.isEmpty()));
     ui_->lblLinger->setText(lingerOff ? lingerText(refusal) : QString());
     ui_->lblLinger->setVisible(lingerOff);
+}
+
+void frmProc::showServiceState(long installed, long state) {
+    shownInstalled_ = installed;
+    showLinger(installed);
     if (installed != 0) {
         bServiceInstalled = false;
         ui_->cmdInstall->setText(kInstall);

@@ -163,6 +163,9 @@ TEST_F(MainWindowProgramTest, AStartInServiceModeSaysWhileLingeringIsOff) {
         ASSERT_TRUE(routine.hasFinished());
         ASSERT_TRUE(window.IsLoaded());
         EXPECT_TRUE(globals().gbServiceMode);
+        // loginctl answers in the background.
+        ASSERT_TRUE(link.form());
+        ASSERT_TRUE(zolt::test::waitUntil([&] { return !link.form()->LingerReading(); }));
         const QString said = window.trlStatusBar1()->currentMessage();
         EXPECT_EQ(said.contains(command), c.said) << qPrintable(said);
         window.ExitApp();

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
 
 namespace zolt::desktop::test {
@@ -221,6 +222,34 @@ TEST_F(DesktopProgramTest, AServiceProcessThatDiesIsStartedAgainAndAnswersTheNex
     ASSERT_TRUE(desktop.waitForFinished(10000));
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
     EXPECT_TRUE(waitFor([&] { return zolt::test::processGone(next); }));
+}
+
+// A loginctl that stalls never holds up the desktop: lingering is read in
+// the background, so a running desktop's window comes up on request while
+// the loginctl it asked still has not answered.
+TEST_F(DesktopProgramTest, AStalledLoginctlNeverHoldsUpTheStart) {
+    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
+    systemctl_.setLingerStall(60);
+    setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
+    countLineStatus();
+    QProcess& desktop = desk({});
+    // The start asks for lingering as it brings up the service link.
+    ASSERT_TRUE(waitFor([&] { return !systemctl_.stalledLoginctls().isEmpty(); }, 60000))
+        << desktop.readAllStandardError().constData();
+    ASSERT_TRUE(callProgress_.Send(QStringLiteral("Show_Me")));
+    ASSERT_TRUE(waitFor([&] { return shown_ >= 1; }, 60000)) << desktop.readAllStandardError().constData();
+    // Answered while the loginctl asked still stalls.
+    const QList<qint64> stalled = systemctl_.stalledLoginctls();
+    EXPECT_TRUE(std::any_of(stalled.begin(), stalled.end(), [](qint64 pid) {
+        return !zolt::test::processGone(pid);
+    })) << "every loginctl asked had ended before the window came up";
+
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(30000));
+    EXPECT_EQ(quit.exitCode(), 0);
+    ASSERT_TRUE(desktop.waitForFinished(30000));
+    for (const qint64 pid : systemctl_.stalledLoginctls())
+        ::kill(pid_t(pid), SIGKILL);
 }
 
 // A second start while the program sits in the tray brings it forward; a

@@ -326,6 +326,8 @@ TEST_F(ServiceWindowTest, TheWindowSaysWhileLingeringIsOffForAUnitInstalledEarli
         SCOPED_TRACE(c.name);
         systemctl_.setLinger(c.linger);
         form_->RefreshServiceButtons();
+        // loginctl answers in the background.
+        ASSERT_TRUE(waitFor([&] { return !form_->LingerReading(); }));
         EXPECT_EQ(control<QLabel>(*form_, "lblLinger")->isHidden(), !c.said);
         if (c.said) {
             EXPECT_TRUE(control<QLabel>(*form_, "lblLinger")
