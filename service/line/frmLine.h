@@ -103,6 +103,9 @@ public:
     long lOpenDevice = 0;
     // The line went away by itself and is to be opened again.
     bool bLineLost = false;
+    // The line was held by another program when it was to be opened: the
+    // reopen timer takes it once that program lets go.
+    bool bLineHeld = false;
     bool bOpenBeep = false;
     bool bInCall = false;
 
