@@ -237,8 +237,15 @@ void frmProc::InstallRunServ(std::function<void()> done) {
     };
     auto startIt = [this, checkRunning] {
         after(this, timing_.installWaitTenths * 100, [this, checkRunning] {
-            NTServiceControl::StartAppService();
-            waitForState(NTServiceControl::SERVICE_RUNNING, checkRunning);
+            // The process service ended just before (the switch to service
+            // mode) lets go of the line only as it ends: the unit starts
+            // once it has, or once the wait is over.
+            pollUntil(
+                this, [this] { return !serviceProcess_->runs(); }, timing_.pollMs, timing_.stateWaitMs,
+                [this, checkRunning] {
+                    NTServiceControl::StartAppService();
+                    waitForState(NTServiceControl::SERVICE_RUNNING, checkRunning);
+                });
         });
     };
     if (!created) {
