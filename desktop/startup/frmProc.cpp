@@ -56,7 +56,9 @@ frmProc::frmProc(QWidget* parent)
     connect(checkQuery_, &svcmgr::UnitStatusQuery::finished, this, &frmProc::checkAnswered);
     lingerQuery_ = new svcmgr::LingerQuery(this);
     connect(lingerQuery_, &svcmgr::LingerQuery::finished, this,
-            [this](svcmgr::Linger linger) { lingerAnswered(linger); });
+            [this](svcmgr::Linger linger, const QString& error) {
+                lingerAnswered({linger, error});
+            });
     tmrHello = new QTimer(this);
     tmrHello->setObjectName(QStringLiteral("tmrHello"));
     tmrHello->setInterval(1000);

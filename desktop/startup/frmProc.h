@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -179,7 +180,9 @@ private:
     // Asks the session manager for lingering in the background; the answer
     // comes to lingerAnswered (linger_).
     void readLinger();
-    void lingerAnswered(svcmgr::Linger linger);
+    void lingerAnswered(const svcmgr::LingerReading& reading);
+    // InstallRunServ once lingering has been read.
+    void installRunServ(const svcmgr::LingerReading& linger, std::function<void()> done);
     // The window's word on lingering for a unit installed (0) or not.
     void showLinger(long installed);
     // A notice in the main window's status line and a tray balloon.
@@ -196,6 +199,8 @@ private:
     // tellIfNotLingering waits for loginctl's answer.
     bool lingerTellAsked_ = false;
     bool lingerAskAgain_ = false;
+    // Waiting for loginctl's answer.
+    std::vector<std::function<void(const svcmgr::LingerReading&)>> lingerWaiters_;
     // What showServiceState showed last: whether the unit is installed.
     long shownInstalled_ = -1;
     svcmgr::UnitStatusQuery* checkQuery_ = nullptr;

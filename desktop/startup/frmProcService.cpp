@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace zolt::desktop {
 
@@ -97,8 +98,8 @@ void frmProc::tellIfNotLingering() {
     readLinger();
 }
 
-void frmProc::lingerAnswered(svcmgr::Linger linger) {
-    linger_ = linger;
+void frmProc::lingerAnswered(const svcmgr::LingerReading& reading) {
+    linger_ = reading.linger;
     if (lingerAskAgain_) {
         lingerAskAgain_ = false;
         lingerQuery_->start();
@@ -106,18 +107,21 @@ void frmProc::lingerAnswered(svcmgr::Linger linger) {
     }
     if (shownInstalled_ >= 0)
         showLinger(shownInstalled_);
-    if (!lingerTellAsked_)
-        return;
-    lingerTellAsked_ = false;
-    if (lingerTold_ || linger_ != svcmgr::Linger::Off || !globals().gbServiceMode ||
-        !neighbour<MainWindow>().IsLoaded())
-        return;
-    lingerTold_ = true;
-    const QString user = svcmgr::currentUserName();
-    tellOwner(QStringLiteral("Lingering is off for %1: calls are not answered after you log out. To have the "
-                             "service answer at all times, run: loginctl enable-linger %1")
-                  .arg(user),
-              2);
+    if (lingerTellAsked_) {
+        lingerTellAsked_ = false;
+        if (!lingerTold_ && linger_ == svcmgr::Linger::Off && globals().gbServiceMode &&
+            neighbour<MainWindow>().IsLoaded()) {
+            lingerTold_ = true;
+            const QString user = svcmgr::currentUserName();
+            tellOwner(
+                QStringLiteral("Lingering is off for %1: calls are not answered after you log out. To have "
+                               "the service answer at all times, run: loginctl enable-linger %1")
+                    .arg(user),
+                2);
+        }
+    }
+    for (const auto& waiter : std::exchange(lingerWaiters_, {}))
+        waiter(reading);
 }
 
 void frmProc::showLinger(long installed) {
@@ -202,12 +206,23 @@ void frmProc::cmdStart_Click() {
 }
 
 void frmProc::InstallRunServ(std::function<void()> done) {
+    // Lingering first, read in the background: the installation needs it.
+    lingerWaiters_.push_back([this, done = std::move(done)](const svcmgr::LingerReading& linger) {
+        installRunServ(linger, done);
+    });
+    readLinger();
+}
+
+void frmProc::installRunServ(const svcmgr::LingerReading& linger, std::function<void()> done) {
     const auto finish = [done] {
         if (done)
             done();
     };
     readServiceState();
-    const long result = NTServiceControl::CreateAppService();
+    const long result = NTServiceControl::CreateAppServiceWithLinger(linger);
+    // Installed without a word against it: lingering is on now.
+    if (result == 0 && NTServiceControl::LingerRefusal().isEmpty())
+        linger_ = svcmgr::Linger::On;
     if (result == NTServiceControl::ERROR_DUPLICATE_SERVICE_NAME) {
         // One unit name per user: another installation's service stays as it
         // is, and this one keeps running its service as a process.

@@ -24,6 +24,12 @@ enum class Linger {
 
 struct ProgramRun;
 
+// What loginctl said of the switch; error: why it reads Unknown.
+struct LingerReading {
+    Linger linger = Linger::Unknown;
+    QString error;
+};
+
 // The switch for the user running this program. Waits for loginctl: the
 // desktop's event loop asks through LingerQuery instead.
 Linger lingerState(QString* error = nullptr);
