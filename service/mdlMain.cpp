@@ -14,8 +14,11 @@
 #include "service/mdlLog.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -36,6 +39,36 @@ void raiseDescriptorLimit() {
         limit.rlim_cur = limit.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &limit);
     }
+}
+
+// Takes the installation's service lock once the process holding it has let
+// go of it, asking twice a second; said once in the system journal. False
+// when the service manager stops this service first, or the lock cannot be had.
+bool waitForInstance(std::unique_ptr<svcmgr::SingleInstance>& instance) {
+    mdlLog::WriteSysLogAlways(
+        QStringLiteral("Another answering service of this installation is still running; "
+                       "this one starts as soon as it has ended"),
+        1, QStringLiteral("Main:Start"));
+    // Up for the manager meanwhile: the wait is part of the service's life.
+    svcmgr::notifyReady(QStringLiteral("waiting for the service that is ending"));
+    QEventLoop wait;
+    svcmgr::SignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &svcmgr::SignalWatcher::terminateRequested, &wait,
+                     [&wait] { wait.exit(1); });
+    QTimer poll;
+    poll.setInterval(500);
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        instance = std::make_unique<svcmgr::SingleInstance>(QStringLiteral("zoltsvc"));
+        if (instance->isFirst())
+            wait.exit(0);
+        else if (!instance->errorText().isEmpty())
+            wait.exit(2);
+    });
+    poll.start();
+    const int ended = wait.exec();
+    if (ended == 2)
+        report(instance->errorText(), 1, QStringLiteral("Main:Channels"));
+    return ended == 0;
 }
 
 } // namespace
@@ -60,12 +93,19 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
 
     // A folder for the lock and the channels that cannot be trusted stops the
     // start where a service manager sees it.
-    svcmgr::SingleInstance instance(QStringLiteral("zoltsvc"));
-    if (!instance.isFirst()) {
-        if (instance.errorText().isEmpty())
+    auto instance = std::make_unique<svcmgr::SingleInstance>(QStringLiteral("zoltsvc"));
+    if (!instance->isFirst()) {
+        if (!instance->errorText().isEmpty()) {
+            report(instance->errorText(), 1, QStringLiteral("Main:Channels"));
+            return 1;
+        }
+        // A second process of this installation ends; the service the
+        // manager starts waits for the one still ending (a process service
+        // the switch to service mode stopped) instead.
+        if (!svcmgr::startedByServiceManager())
             return 0;
-        report(instance.errorText(), 1, QStringLiteral("Main:Channels"));
-        return 1;
+        if (!waitForInstance(instance))
+            return 0;
     }
     QString channelError;
     if (channel::prepareChannelFolder(kChannelProcessControl, &channelError).isEmpty()) {

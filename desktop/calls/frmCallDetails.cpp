@@ -258,6 +258,7 @@ void frmCallDetails::ShowCurrentCall() {
     ui_->lblReceiveInf->setText(grid_->CellText(row, kColDate));
     shownNotes_ = grid_->CellText(row, kColNotes);
     ui_->txtNote->setPlainText(mdlFunctions::BoxLines(shownNotes_));
+    shownBox_ = ui_->txtNote->toPlainText();
     ui_->lblResponseInf->setText(grid_->CellText(row, kColResponse));
     GetContact();
     const QString length = grid_->CellText(row, kColLength);
@@ -309,6 +310,9 @@ void frmCallDetails::SaveNote() {
         return;
     const QString folderKey = grid_->CellText(row, kColMsgPath);
     const int recordNumber = grid_->CellText(row, kColIndex).toInt();
+    // A call only looked at is never written.
+    if (ui_->txtNote->toPlainText() == shownBox_)
+        return;
     // Stored with CR LF between lines, as every multi-line box stores its text.
     QString notes = mdlFunctions::StoredLines(ui_->txtNote->toPlainText());
     if (notes.size() > kNotesLimit) {
@@ -317,7 +321,8 @@ void frmCallDetails::SaveNote() {
             notes.chop(1);
         ui_->txtNote->setPlainText(mdlFunctions::BoxLines(notes));
     }
-    // A call only looked at is never written.
+    shownBox_ = ui_->txtNote->toPlainText();
+    // Changed and changed back.
     if (notes == shownNotes_)
         return;
     shownNotes_ = notes;

@@ -119,8 +119,11 @@ private:
 
     std::unique_ptr<Ui::frmCallDetails> ui_;
     QPointer<TrellisGrid> grid_;
-    // The shown call's notes as its row holds them (lines joined by CR LF).
+    // The shown call's notes as its row holds them (lines joined by CR LF),
+    // and as the notes box showed them: a box the owner left as it was
+    // writes nothing, however the stored lines end.
     QString shownNotes_;
+    QString shownBox_;
     bool unloading_ = false;
     // A player button pressed while a playback was ending, -1 for none.
     int pendingPlayerButton_ = -1;

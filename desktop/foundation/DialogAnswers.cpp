@@ -64,6 +64,8 @@ short RealDialogs::message(const MessageRequest& request) {
     QMessageBox box(boxIcon(request.icon), request.title, request.text, buttons, request.owner);
     if (request.rightToLeft)
         box.setLayoutDirection(Qt::RightToLeft);
+    if (request.yesNo && request.defaultNo)
+        box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Ok:
         return vbOK;

@@ -27,6 +27,8 @@ struct MessageRequest {
     QString text;
     MessageIcon icon = MessageIcon::Information;
     bool yesNo = false;
+    // Yes/No: No is the button Enter presses.
+    bool defaultNo = false;
     bool rightToLeft = false;
 };
 

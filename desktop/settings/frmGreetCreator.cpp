@@ -3,6 +3,7 @@
 #include "common/WaveFormats.h"
 #include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/cTextBoxXP.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -12,9 +13,11 @@
 
 #include "ui_frmGreetCreator.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -42,6 +45,8 @@ constexpr long kTextReservedName = 873;
 // the greeting of that name before stays.
 constexpr long kTextNotSaved = 874;
 constexpr long kTextOldKept = 875;
+// Text 884: a greeting of the typed name exists; replace it?
+constexpr long kTextReplace = 884;
 constexpr int kPollMs = 100;
 
 // The speech messages separate their fields by CR LF: a text of several
@@ -437,11 +442,43 @@ void frmGreetCreator::discardTakes() {
         sweepLateTake(speech, takeWaitMs_, gUse);
 }
 
+QString frmGreetCreator::existingGreeting(const QString& name) {
+    // Greeting names are matched without regard to case, as the lists show them.
+    const QString wanted = name + QStringLiteral(".wav");
+    const QDir greets(globals().gsAppFolder + QStringLiteral("/Greets"));
+    for (const QString& entry : greets.entryList(QDir::Files | QDir::Hidden)) {
+        if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
+            return greets.filePath(entry);
+    }
+    return QString();
+}
+
+bool frmGreetCreator::replaceAsked(const QString& name) {
+    MessageRequest request;
+    request.owner = QApplication::activeWindow();
+    request.title = globals().gsAppTitle;
+    request.text = mdlFunctions::InsertParam(gsTextTable(kTextReplace), name);
+    request.icon = MessageIcon::Question;
+    request.yesNo = true;
+    request.defaultNo = true;
+    request.rightToLeft = gbRTL();
+    return globals().dialogs().message(request) == vbYes;
+}
+
 void frmGreetCreator::keepTake(const QString& source) {
-    const QString name = pendingName_.isEmpty() ? ui_->txtGreetingName->text().trimmed() : pendingName_;
+    QString name = pendingName_.isEmpty() ? ui_->txtGreetingName->text().trimmed() : pendingName_;
     if (sGREET_OR_LEGAL == QStringLiteral("GREET")) {
-        const QString target =
-            globals().gsAppFolder + QStringLiteral("/Greets/") + name + QStringLiteral(".wav");
+        QString target = globals().gsAppFolder + QStringLiteral("/Greets/") + name + QStringLiteral(".wav");
+        // The owner's greeting of that name is replaced only when they say so.
+        if (const QString existing = existingGreeting(name); !existing.isEmpty()) {
+            if (!replaceAsked(QFileInfo(existing).completeBaseName())) {
+                ui_->txtGreetingName->setFocus();
+                ui_->txtGreetingName->selectAll();
+                return;
+            }
+            target = existing;
+            name = QFileInfo(existing).completeBaseName();
+        }
         if (const QString failure = copyInPlace(source, target); !failure.isEmpty()) {
             QString text = mdlFunctions::InsertParam(gsTextTable(kTextNotSaved), failure);
             if (QFileInfo::exists(target))

@@ -85,6 +85,10 @@ private:
     // Copies the take over the greeting; "" when done, else what failed.
     static QString copyInPlace(const QString& source, const QString& target);
     void keepTake(const QString& source);
+    // The file of the greeting of that name (letter case aside); empty when none.
+    static QString existingGreeting(const QString& name);
+    // Asks whether that greeting is to be replaced; No unless Yes is chosen.
+    bool replaceAsked(const QString& name);
     void refuse(long textNumber, bool focusName);
 
     std::unique_ptr<Ui::frmGreetCreator> ui_;

@@ -2,6 +2,8 @@
 
 #include "desktop/foundation/DesktopGlobals.h"
 
+#include <optional>
+
 namespace zolt::desktop::NTServiceControl {
 
 namespace {
@@ -86,13 +88,25 @@ long CheckServiceInstalled() {
     return ErrorCode(control().checkInstalled());
 }
 
-long CreateAppService() {
+namespace {
+
+long createAppService(const std::optional<svcmgr::LingerReading>& linger) {
     svcmgr::UserServiceControl service = control();
-    const svcmgr::UnitError error = service.install(kServiceDescription);
+    const svcmgr::UnitError error = service.install(kServiceDescription, linger);
     gOther = error == svcmgr::UnitError::OtherInstallation ? service.otherInstallation() : QString();
     if (error == svcmgr::UnitError::None)
         gLingerRefusal = service.lingerRefusal();
     return ErrorCode(error);
+}
+
+} // namespace
+
+long CreateAppService() {
+    return createAppService(std::nullopt);
+}
+
+long CreateAppServiceWithLinger(const svcmgr::LingerReading& linger) {
+    return createAppService(linger);
 }
 
 long DeleteAppService() {

@@ -37,8 +37,10 @@ inline const QString kServiceDescription = QStringLiteral("Brannock - Zolt 2.0 V
 long GetServiceState();
 // 0 when the service is installed, else the error code.
 long CheckServiceInstalled();
-// Installs the service (enabled, not started); 0 or the error code.
+// Installs the service (enabled, not started); 0 or the error code. Asks
+// (and waits for) lingering, unless given as read already.
 long CreateAppService();
+long CreateAppServiceWithLinger(const svcmgr::LingerReading& linger);
 // Asks it to stop and removes it; 0 or the error code.
 long DeleteAppService();
 // Start and stop requests; 0 when accepted, else the error code.

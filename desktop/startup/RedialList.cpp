@@ -36,12 +36,18 @@ QString FilePath() {
     return globals().gsAppFolder + QStringLiteral("/Data/DialCalls");
 }
 
-QString AsciiDigits(const QString& number) {
+QString AsDialled(const QString& number) {
     QString out;
     out.reserve(number.size());
     for (const char32_t c : number.toUcs4()) {
         if (QChar::category(c) == QChar::Number_DecimalDigit && QChar::digitValue(c) >= 0)
             out += QChar(u'0' + QChar::digitValue(c));
+        else if (QChar::category(c) == QChar::Punctuation_Dash || c == U'\u2212' || c == U'\uFE63')
+            out += QLatin1Char('-');
+        else if (QChar::category(c) == QChar::Separator_Space)
+            out += QLatin1Char(' ');
+        else if (c >= U'\uFF01' && c <= U'\uFF5E')
+            out += QChar(char16_t(c - 0xFEE0));
         else
             out += QString::fromUcs4(&c, 1);
     }

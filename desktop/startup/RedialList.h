@@ -18,10 +18,12 @@ QString FilePath();
 // first. nullopt when the list cannot be read (or a missing one made).
 std::optional<QStringList> Read();
 
-// The number as it is dialled and kept: the decimal digits of every script
-// (Arabic-Indic, Devanagari, fullwidth, ...) as the digits 0 to 9, which the
-// list's single-byte text can hold; everything else as typed.
-QString AsciiDigits(const QString& number);
+// The number as it is dialled and kept, in characters the list's
+// single-byte text holds: the decimal digits of every script (Arabic-Indic,
+// Devanagari, fullwidth, ...) as the digits 0 to 9, every dash and minus
+// sign as "-", every blank as " " and the fullwidth forms of the other
+// keyboard signs (＋ ＊ ＃ （ ）) as those signs; everything else as typed.
+QString AsDialled(const QString& number);
 // The number holds a digit 0 to 9 to dial.
 bool HasDigit(const QString& number);
 

@@ -158,9 +158,9 @@ void frmDialer::cmdRecCall_Click() {
 
 void frmDialer::placeCall(bool recorded) {
     // Cleaned as the command will carry it, so the redial list keeps the
-    // number that was dialled, as one entry, in digits its text can hold.
+    // number that was dialled, as one entry, in characters its text can hold.
     const QString number =
-        cleanField(kChannelLineCommand, RedialList::AsciiDigits(ui_->cmbCallNumber->currentText()));
+        cleanField(kChannelLineCommand, RedialList::AsDialled(ui_->cmbCallNumber->currentText()));
     // Line breaks and blanks alone are no number either.
     if (number.trimmed().isEmpty())
         return;

@@ -15,6 +15,7 @@
 #include "desktop/startup/ServiceProcess.h"
 #include "desktop/startup/TimedSteps.h"
 #include "platform/channel/uDi.h"
+#include "platform/svcmgr/LingerQuery.h"
 #include "platform/svcmgr/UnitStatusQuery.h"
 
 #include "ui_frmProc.h"
@@ -54,6 +55,11 @@ frmProc::frmProc(QWidget* parent)
     tmrCheck->setInterval(1000);
     checkQuery_ = new svcmgr::UnitStatusQuery(svcmgr::kServiceUnitName, this);
     connect(checkQuery_, &svcmgr::UnitStatusQuery::finished, this, &frmProc::checkAnswered);
+    lingerQuery_ = new svcmgr::LingerQuery(this);
+    connect(lingerQuery_, &svcmgr::LingerQuery::finished, this,
+            [this](svcmgr::Linger linger, const QString& error) {
+                lingerAnswered({linger, error});
+            });
     tmrHello = new QTimer(this);
     tmrHello->setObjectName(QStringLiteral("tmrHello"));
     tmrHello->setInterval(1000);

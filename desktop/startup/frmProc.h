@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QTimer;
 
@@ -19,6 +20,7 @@ namespace zolt {
 class uDi;
 }
 namespace zolt::svcmgr {
+class LingerQuery;
 class UnitStatusQuery;
 struct UnitStatus;
 } // namespace zolt::svcmgr
@@ -93,6 +95,9 @@ public:
     void tmrCheck_Timer();
     // A check asked by tmrCheck_Timer has not been answered yet.
     bool CheckRunning() const;
+    // Lingering was asked for (by RefreshServiceButtons or
+    // tellIfNotLingering) and loginctl has not answered yet.
+    bool LingerReading() const;
     // Each calls done once finished (waits are timers). InstallRunServ sets
     // gbServiceMode only when the unit really runs; otherwise this
     // installation runs its service as a process (see RunAsProcess).
@@ -101,8 +106,9 @@ public:
     // Starts the installation's zoltsvc with "-gc" (process mode).
     void startServiceProcess();
     // Once per start, while the service runs as a unit without lingering,
-    // tells the owner what that means and how to switch it on. The load does
-    // it; a first run, whose notices would cover it, once they are done.
+    // tells the owner what that means and how to switch it on, once loginctl
+    // has answered in the background. The load does it; a first run, whose
+    // notices would cover it, once they are done.
     void tellIfNotLingering();
 
     // Message dispatch.
@@ -181,8 +187,14 @@ private:
     // Shows in the status line, the line button and the tray that no service
     // runs, or takes that away once a service reports its line state.
     void showNoService(bool none);
-    // Reads lingering from the session manager (linger_).
+    // Asks the session manager for lingering in the background; the answer
+    // comes to lingerAnswered (linger_).
     void readLinger();
+    void lingerAnswered(const svcmgr::LingerReading& reading);
+    // InstallRunServ once lingering has been read.
+    void installRunServ(const svcmgr::LingerReading& linger, std::function<void()> done);
+    // The window's word on lingering for a unit installed (0) or not.
+    void showLinger(long installed);
     // A notice in the main window's status line and a tray balloon.
     void tellOwner(const QString& text, long icon);
 
@@ -192,8 +204,16 @@ private:
     Timing timing_;
     ServiceProcess* serviceProcess_ = nullptr;
     svcmgr::Linger linger_ = svcmgr::Linger::Unknown;
+    svcmgr::LingerQuery* lingerQuery_ = nullptr;
     bool lingerTold_ = false;
     bool noService_ = false;
+    // tellIfNotLingering waits for loginctl's answer.
+    bool lingerTellAsked_ = false;
+    bool lingerAskAgain_ = false;
+    // Waiting for loginctl's answer.
+    std::vector<std::function<void(const svcmgr::LingerReading&)>> lingerWaiters_;
+    // What showServiceState showed last: whether the unit is installed.
+    long shownInstalled_ = -1;
     svcmgr::UnitStatusQuery* checkQuery_ = nullptr;
     // Counts the immediate refreshes, so a background answer asked before
     // one of them is dropped as stale.

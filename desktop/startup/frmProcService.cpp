@@ -10,6 +10,7 @@
 #include "desktop/startup/ServiceProcess.h"
 #include "desktop/startup/TimedSteps.h"
 #include "desktop/startup/frmProc.h"
+#include "platform/svcmgr/LingerQuery.h"
 #include "platform/svcmgr/Lingering.h"
 #include "platform/svcmgr/UnitStatusQuery.h"
 
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 namespace zolt::desktop {
 
@@ -70,37 +72,70 @@ void frmProc::RefreshServiceButtons() {
     ++refreshCount_;
     const NTServiceControl::ServiceQuery service = NTServiceControl::QueryService();
     lastInstalledAnswer_ = service.installed;
-    // Asked here, not by the check timer: each question starts loginctl.
+    // Asked here, not by the check timer: each question starts loginctl, in
+    // the background; the window follows the answer.
     if (service.installed == 0)
         readLinger();
     showServiceState(service.installed, service.state);
 }
 
 void frmProc::readLinger() {
-    linger_ = svcmgr::lingerState();
+    // A question asked before may predate a change: asked again once answered.
+    if (lingerQuery_->isRunning())
+        lingerAskAgain_ = true;
+    else
+        lingerQuery_->start();
+}
+
+bool frmProc::LingerReading() const {
+    return lingerQuery_->isRunning();
 }
 
 void frmProc::tellIfNotLingering() {
     if (lingerTold_ || !globals().gbServiceMode || !neighbour<MainWindow>().IsLoaded())
         return;
+    lingerTellAsked_ = true;
     readLinger();
-    if (linger_ != svcmgr::Linger::Off)
-        return;
-    lingerTold_ = true;
-    const QString user = svcmgr::currentUserName();
-    tellOwner(QStringLiteral("Lingering is off for %1: calls are not answered after you log out. To have the "
-                             "service answer at all times, run: loginctl enable-linger %1")
-                  .arg(user),
-              2);
 }
 
-void frmProc::showServiceState(long installed, long state) {
+void frmProc::lingerAnswered(const svcmgr::LingerReading& reading) {
+    linger_ = reading.linger;
+    if (lingerAskAgain_) {
+        lingerAskAgain_ = false;
+        lingerQuery_->start();
+        return;
+    }
+    if (shownInstalled_ >= 0)
+        showLinger(shownInstalled_);
+    if (lingerTellAsked_) {
+        lingerTellAsked_ = false;
+        if (!lingerTold_ && linger_ == svcmgr::Linger::Off && globals().gbServiceMode &&
+            neighbour<MainWindow>().IsLoaded()) {
+            lingerTold_ = true;
+            const QString user = svcmgr::currentUserName();
+            tellOwner(
+                QStringLiteral("Lingering is off for %1: calls are not answered after you log out. To have "
+                               "the service answer at all times, run: loginctl enable-linger %1")
+                    .arg(user),
+                2);
+        }
+    }
+    for (const auto& waiter : std::exchange(lingerWaiters_, {}))
+        waiter(reading);
+}
+
+void frmProc::showLinger(long installed) {
     const QString refusal = installed == 0 ? NTServiceControl::LingerRefusal() : QString();
     // What loginctl says now; where it cannot tell, what it said at the installation.
     const bool lingerOff = installed == 0 && (linger_ == svcmgr::Linger::Off ||
                                               (linger_ == svcmgr::Linger::Unknown && !refusal.isEmpty()));
     ui_->lblLinger->setText(lingerOff ? lingerText(refusal) : QString());
     ui_->lblLinger->setVisible(lingerOff);
+}
+
+void frmProc::showServiceState(long installed, long state) {
+    shownInstalled_ = installed;
+    showLinger(installed);
     if (installed != 0) {
         bServiceInstalled = false;
         ui_->cmdInstall->setText(kInstall);
@@ -171,12 +206,23 @@ void frmProc::cmdStart_Click() {
 }
 
 void frmProc::InstallRunServ(std::function<void()> done) {
+    // Lingering first, read in the background: the installation needs it.
+    lingerWaiters_.push_back([this, done = std::move(done)](const svcmgr::LingerReading& linger) {
+        installRunServ(linger, done);
+    });
+    readLinger();
+}
+
+void frmProc::installRunServ(const svcmgr::LingerReading& linger, std::function<void()> done) {
     const auto finish = [done] {
         if (done)
             done();
     };
     readServiceState();
-    const long result = NTServiceControl::CreateAppService();
+    const long result = NTServiceControl::CreateAppServiceWithLinger(linger);
+    // Installed without a word against it: lingering is on now.
+    if (result == 0 && NTServiceControl::LingerRefusal().isEmpty())
+        linger_ = svcmgr::Linger::On;
     if (result == NTServiceControl::ERROR_DUPLICATE_SERVICE_NAME) {
         // One unit name per user: another installation's service stays as it
         // is, and this one keeps running its service as a process.
@@ -206,8 +252,15 @@ void frmProc::InstallRunServ(std::function<void()> done) {
     };
     auto startIt = [this, checkRunning] {
         after(this, timing_.installWaitTenths * 100, [this, checkRunning] {
-            NTServiceControl::StartAppService();
-            waitForState(NTServiceControl::SERVICE_RUNNING, checkRunning);
+            // The process service ended just before (the switch to service
+            // mode) lets go of the line only as it ends: the unit starts
+            // once it has, or once the wait is over.
+            pollUntil(
+                this, [this] { return !serviceProcess_->runs(); }, timing_.pollMs, timing_.stateWaitMs,
+                [this, checkRunning] {
+                    NTServiceControl::StartAppService();
+                    waitForState(NTServiceControl::SERVICE_RUNNING, checkRunning);
+                });
         });
     };
     if (!created) {

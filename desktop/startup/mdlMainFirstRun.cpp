@@ -17,6 +17,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -25,14 +26,14 @@ namespace zolt::desktop {
 namespace {
 
 // The installation in the desktop's application menu, with the program's
-// own picture as its icon.
+// own picture as its icon. It starts the installation's own zoltdesk; only
+// an installation folder without one (ZOLT_HOME naming a folder of data)
+// is started with this program.
 void putInApplicationMenu() {
-    const QString program = QCoreApplication::applicationFilePath();
     const QString folder = globals().gsAppFolder;
-    QStringList words{program};
-    // An installation folder other than the program's own (ZOLT_HOME) goes with the command.
-    if (QFileInfo(folder).canonicalFilePath() != QFileInfo(program).canonicalPath())
-        words = QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("ZOLT_HOME=") + folder, program};
+    QString program = QDir(folder).absoluteFilePath(QStringLiteral("zoltdesk"));
+    if (!QFileInfo(program).isExecutable())
+        program = QCoreApplication::applicationFilePath();
     QList<shell::MenuIcon> icons;
     for (const int size : {48, 128, 256}) {
         QByteArray png;
@@ -41,7 +42,7 @@ void putInApplicationMenu() {
         if (programPicture(size).save(&buffer, "PNG"))
             icons.append({size, png});
     }
-    const shell::Result written = shell::writeMenuEntry(folder, words.first(), words.mid(1), icons);
+    const shell::Result written = shell::writeMenuEntry(folder, program, icons);
     if (!written.ok())
         mdlLog::WriteSysLog(written.description, written.number(), QStringLiteral("StartRoutine:MenuEntry"));
 }

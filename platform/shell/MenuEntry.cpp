@@ -56,13 +56,21 @@ QString menuIconPath(int size) {
            QStringLiteral(".png");
 }
 
-Result writeMenuEntry(const QString& installationFolder, const QString& programPath, const QStringList& args,
+Result writeMenuEntry(const QString& installationFolder, const QString& programPath,
                       const QList<MenuIcon>& icons) {
     if (!QDir::isAbsolutePath(programPath))
         return Result::failure(
             ErrorCode::BadPath,
             QStringLiteral("The program \"%1\" is not an absolute path.").arg(programPath));
-    const QStringList words = QStringList{programPath} + args;
+    QStringList words{programPath};
+    // A program outside the installation folder is told which one it serves.
+    const QString programFolder = QFileInfo(programPath).absolutePath();
+    const QString own = QFileInfo(installationFolder).canonicalFilePath();
+    const bool inside = own.isEmpty() ? QDir::cleanPath(installationFolder) == programFolder
+                                      : own == QFileInfo(programFolder).canonicalFilePath();
+    if (!inside)
+        words = QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("ZOLT_HOME=") + installationFolder,
+                            programPath};
     if (!fitsExecValue(words))
         return Result::failure(ErrorCode::BadArgument,
                                QStringLiteral("The menu entry's command holds a control character."));

@@ -29,9 +29,11 @@ struct MenuIcon {
 };
 
 // Writes the entry of the installation in installationFolder (replacing one
-// that exists) so the menu starts programPath with args (programPath
-// absolute), and the icon's pictures.
-Result writeMenuEntry(const QString& installationFolder, const QString& programPath, const QStringList& args,
+// that exists) and the icon's pictures. The menu starts programPath
+// (absolute): directly when it lies in installationFolder, else through
+// /usr/bin/env with ZOLT_HOME naming the folder. TryExec names programPath
+// either way, so the entry hides once that program is gone.
+Result writeMenuEntry(const QString& installationFolder, const QString& programPath,
                       const QList<MenuIcon>& icons);
 // Removes the entry and the icon's pictures when the entry is the one of the
 // installation in installationFolder (another installation's stays); what

@@ -27,9 +27,11 @@ QString currentUserName() {
     return qEnvironmentVariable("USER");
 }
 
-Linger lingerState(QString* error) {
-    const ProgramRun run = runProgram(loginctlProgram(), {QStringLiteral("show-user"), currentUserName(),
-                                                          QStringLiteral("--property=Linger")});
+QStringList lingerStateArguments() {
+    return {QStringLiteral("show-user"), currentUserName(), QStringLiteral("--property=Linger")};
+}
+
+Linger parseLingerState(const ProgramRun& run, QString* error) {
     if (run.ok()) {
         const QString value = run.out.trimmed();
         if (value == QStringLiteral("Linger=yes"))
@@ -43,6 +45,10 @@ Linger lingerState(QString* error) {
     if (error)
         *error = run.err.isEmpty() ? QStringLiteral("loginctl gave no answer") : run.err;
     return Linger::Unknown;
+}
+
+Linger lingerState(QString* error) {
+    return parseLingerState(runProgram(loginctlProgram(), lingerStateArguments()), error);
 }
 
 bool setLinger(bool on, QString* error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zolt::svcmgr {
 
@@ -21,8 +22,20 @@ enum class Linger {
     On,
 };
 
-// The switch for the user running this program.
+struct ProgramRun;
+
+// What loginctl said of the switch; error: why it reads Unknown.
+struct LingerReading {
+    Linger linger = Linger::Unknown;
+    QString error;
+};
+
+// The switch for the user running this program. Waits for loginctl: the
+// desktop's event loop asks through LingerQuery instead.
 Linger lingerState(QString* error = nullptr);
+// The arguments of that question, and the reading of loginctl's answer.
+QStringList lingerStateArguments();
+Linger parseLingerState(const ProgramRun& run, QString* error = nullptr);
 
 // Switches lingering on or off for the user running this program
 // ("loginctl enable-linger NAME"); false with what loginctl said in error

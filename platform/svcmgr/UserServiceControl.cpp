@@ -202,7 +202,8 @@ UnitError UserServiceControl::failure(const SystemctlRun& run) const {
     return UnitError::Failed;
 }
 
-UnitError UserServiceControl::install(const QString& description) {
+UnitError UserServiceControl::install(const QString& description,
+                                      const std::optional<LingerReading>& linger) {
     const UnitStatus current = status();
     if (!current.readable)
         return UnitError::ManagerUnreachable;
@@ -220,8 +221,8 @@ UnitError UserServiceControl::install(const QString& description) {
     // removal leaves the switch as the owner had it.
     lingerRefusal_.clear();
     bool lingerSwitchedOn = false;
-    QString why;
-    switch (lingerState(&why)) {
+    QString why = linger ? linger->error : QString();
+    switch (linger ? linger->linger : lingerState(&why)) {
     case Linger::On:
         break;
     case Linger::Off:

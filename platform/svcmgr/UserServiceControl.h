@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/svcmgr/Lingering.h"
 #include "platform/svcmgr/ServiceUnit.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace zolt::svcmgr {
 
@@ -95,7 +98,9 @@ public:
     // with the user's manager); does not start it. Lingering is switched on
     // first when it is off, so the manager, and the unit with it, runs from
     // boot and after logout; a refusal keeps the unit (see lingerRefusal).
-    UnitError install(const QString& description);
+    // linger: the switch as read already (in the background); asked here
+    // when not given.
+    UnitError install(const QString& description, const std::optional<LingerReading>& linger = std::nullopt);
     // Asks the unit to stop, disables it, removes its file and reloads. Lingering
     // that install switched on is switched off again.
     UnitError remove();

@@ -108,6 +108,9 @@ public:
     bool bLineLost = false;
     // Reopened once the call in progress ends.
     bool bReopenLine = false;
+    // The line was held by another program when it was to be opened: the
+    // reopen timer takes it once that program lets go.
+    bool bLineHeld = false;
     bool bOpenBeep = false;
     bool bInCall = false;
 

@@ -212,6 +212,16 @@ void frmLine::OpenTheLine(long& lineIndex) {
 
     if (result != 0) {
         g.gnLineState = 1;
+        // Held by another process (a service of this installation that is
+        // still ending): taken as soon as it lets go, said once.
+        if (result == telephony::LineResult::Allocated && g.gbTapiCallerID) {
+            mdlLog::WriteSysLog(QStringLiteral("The line is held by another program; it is opened as soon as "
+                                               "that program lets go of it"),
+                                1, QStringLiteral("OpenLine(") + line() + QLatin1Char(')'));
+            bLineLost = true;
+            bLineHeld = true;
+            tmrReopen.start();
+        }
         return;
     }
     g.gnLineState = 0;
@@ -288,15 +298,21 @@ void frmLine::tmrReopen_Timer() {
     const long code = Tapi1.LineOpen(kOpenPrivileges, kOpenMediaModes);
     if (code != 0)
         return; // tried again at the next tick, without a journal line each second
+    const bool held = bLineHeld;
     StopReopening();
     globals().gnLineState = 0;
-    mdlLog::WriteSysLog(QStringLiteral("The line is open again"), 0,
-                        QStringLiteral("LineLost(") + line() + QLatin1Char(')'));
+    if (held)
+        mdlLog::WriteSysLog(QStringLiteral("The line is free and open now"), 0,
+                            QStringLiteral("OpenLine(") + line() + QLatin1Char(')'));
+    else
+        mdlLog::WriteSysLog(QStringLiteral("The line is open again"), 0,
+                            QStringLiteral("LineLost(") + line() + QLatin1Char(')'));
     SendLineStatus();
 }
 
 void frmLine::StopReopening() {
     bLineLost = false;
+    bLineHeld = false;
     tmrReopen.stop();
 }
 

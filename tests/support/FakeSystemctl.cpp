@@ -111,6 +111,10 @@ exit 0
 const char* const kLoginctl = R"SH(#!/bin/bash
 dir='@DIR@'
 printf '%s\n' "$*" >> "$dir/logins"
+if [ -e "$dir/linger-stall" ]; then
+  echo $$ >> "$dir/linger-pids"
+  exec sleep "$(cat "$dir/linger-stall")"
+fi
 case "$1" in
   show-user)
     if [ -e "$dir/linger" ]; then echo "Linger=yes"; else echo "Linger=no"; fi
@@ -203,6 +207,22 @@ QStringList FakeSystemctl::calls() const {
 
 void FakeSystemctl::clearCalls() {
     flag(QStringLiteral("calls"), false);
+}
+
+void FakeSystemctl::setLingerStall(int seconds) {
+    if (seconds > 0)
+        put(QStringLiteral("linger-stall"), QString::number(seconds));
+    else
+        flag(QStringLiteral("linger-stall"), false);
+}
+
+QList<qint64> FakeSystemctl::stalledLoginctls() const {
+    QList<qint64> pids;
+    for (const QString& line : lines(QStringLiteral("linger-pids"))) {
+        if (const qint64 pid = line.trimmed().toLongLong(); pid > 0)
+            pids << pid;
+    }
+    return pids;
 }
 
 QStringList FakeSystemctl::lines(const QString& name) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -38,6 +39,10 @@ public:
     // Lingering of the user: off at first.
     bool linger() const;
     void setLinger(bool on) { flag(QStringLiteral("linger"), on); }
+    // Every loginctl call sleeps this long without answering (0: answers at
+    // once); the stalled ones' process ids, in the order they came.
+    void setLingerStall(int seconds);
+    QList<qint64> stalledLoginctls() const;
     // enable-linger and disable-linger are refused ("Access denied").
     void setLingerRefused(bool on) { flag(QStringLiteral("linger-refused"), on); }
     // Every "show" sleeps this long without answering (0: answers at once).

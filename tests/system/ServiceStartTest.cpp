@@ -3,6 +3,7 @@
 #include "platform/settings/SettingsStore.h"
 #include "tests/support/CallStoreCheck.h"
 #include "tests/support/Programs.h"
+#include "tests/support/Settings.h"
 #include "tests/support/TempInstall.h"
 
 #include <QDir>
@@ -93,6 +94,52 @@ TEST(ServiceStart, UnloadEndsTheProcessAndASecondInstanceEndsAtOnce) {
     ASSERT_TRUE(first->waitForFinished(10000));
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
+}
+
+// The service the service manager starts (the switch to service mode) while
+// the process service it replaces is still ending waits for that one, says
+// so once, then takes the line and answers.
+TEST(ServiceStart, AServiceStartedWhileTheProcessServiceEndsWaitsForIt) {
+    TempInstall home;
+    auto process = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(waitForLineEngine(30s));
+    setSetting(home, QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"),
+               QStringLiteral("1"));
+    QProcess unit;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ZOLT_HOME"), home.path());
+    // Nobody reads its word to the manager.
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), home.file(QStringLiteral("notify")));
+    unit.setProcessEnvironment(env);
+    unit.setWorkingDirectory(home.path());
+    unit.start(programPath(QStringLiteral("zoltsvc")), {});
+    ASSERT_TRUE(unit.waitForStarted(10000));
+    const QByteArray waiting = "Main:Start->Another answering service of this installation is still running; "
+                               "this one starts as soon as it has ended(1)";
+    ASSERT_TRUE(
+        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains(waiting); }, 30s))
+        << unit.readAllStandardError().constData();
+    EXPECT_EQ(unit.state(), QProcess::Running);
+
+    auto unload =
+        startProgram(QStringLiteral("zoltmsg"),
+                     {QStringLiteral("send"), QStringLiteral("205"), QStringLiteral("UNLOAD")}, home.path());
+    ASSERT_TRUE(unload->waitForFinished(10000));
+    ASSERT_TRUE(process->waitForFinished(15000));
+    ASSERT_TRUE(waitForLineEngine(30s)) << journalOfToday(home, QStringLiteral("_Sys.txt")).constData();
+    auto caller = startProgram(QStringLiteral("linesim"),
+                               {QStringLiteral("call"), QStringLiteral("--rings"), QStringLiteral("3"),
+                                QStringLiteral("--ring-ms"), QStringLiteral("300"),
+                                QStringLiteral("--hangup-ms"), QStringLiteral("500")},
+                               home.path());
+    ASSERT_TRUE(caller->waitForFinished(60000));
+    const QByteArray said = caller->readAllStandardOutput();
+    EXPECT_EQ(caller->exitCode(), 0) << caller->readAllStandardError().constData();
+    EXPECT_TRUE(said.contains("ANSWERED")) << said.constData();
+    EXPECT_EQ(journalOfToday(home, QStringLiteral("_Sys.txt")).count(waiting), 1);
+    EXPECT_EQ(unit.state(), QProcess::Running);
+    unit.terminate();
+    ASSERT_TRUE(unit.waitForFinished(15000));
 }
 
 TEST(ServiceStart, TerminateSignalEndsAProcessModeService) {

@@ -165,23 +165,43 @@ TEST_F(CallDetails, ANoteOfTwoLinesIsStoredWithCrLfAndShownWhole) {
 
 // Calls only looked at, stepped through and left are never written: the
 // service's calls keep their unset notes, and notes of several lines their
-// line breaks.
+// line breaks, also lines a file edited elsewhere ends in a bare line feed
+// or carriage return. A note the owner changes is written.
 TEST_F(CallDetails, LookingAtCallsWritesNoRecord) {
     CallRecord noted = call(QStringLiteral("Bob"));
     noted.Notes = QStringLiteral("ring\r\nback  ");
     CallRecord padded = call(QStringLiteral("Cid"));
     padded.Notes = QStringLiteral("  later");
-    writeRecords(kDay, {call(QStringLiteral("Ann")), noted, padded});
+    CallRecord bareFeeds = call(QStringLiteral("Dan"));
+    bareFeeds.Notes = QStringLiteral("one\ntwo\nthree");
+    CallRecord bareReturn = call(QStringLiteral("Eve"));
+    bareReturn.Notes = QStringLiteral("up\rdown");
+    writeRecords(kDay, {call(QStringLiteral("Ann")), noted, padded, bareFeeds, bareReturn});
     listFolder(kDay);
     main_->grid.setSelectedRow(1);
     const QByteArray before = dataBytes(kDay);
     window->SetGrid(main_->grid);
     window->show();
-    window->cToolbar1_ButtonClick(Button::kNext);
-    window->cToolbar1_ButtonClick(Button::kNext);
+    for (int step = 0; step < 4; ++step)
+        window->cToolbar1_ButtonClick(Button::kNext);
     window->cToolbar1_ButtonClick(Button::kPrev);
     window->close();
     EXPECT_EQ(dataBytes(kDay), before);
+
+    // Opened again on the bare line feeds, and changed: written, with CR LF.
+    main_->grid.setSelectedRow(4);
+    frmCallDetails again;
+    again.SetGrid(main_->grid);
+    again.show();
+    ASSERT_EQ(records(kDay).at(3).Notes.text(), QStringLiteral("one\ntwo\nthree"));
+    auto* box = control<QPlainTextEdit>(again, "txtNote");
+    box->moveCursor(QTextCursor::End);
+    box->setFocus();
+    QTest::keyClicks(box, QStringLiteral("!"));
+    again.close();
+    EXPECT_NE(dataBytes(kDay), before);
+    EXPECT_EQ(notesOf(4), QStringLiteral("one\r\ntwo\r\nthree!"));
+    EXPECT_EQ(notesOf(5), QStringLiteral("up\rdown"));
 }
 
 TEST_F(CallDetails, TypingStopsAtTheLimitButBackspaceWorks) {

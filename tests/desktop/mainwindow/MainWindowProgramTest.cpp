@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
 #include <optional>
 
 namespace zolt::desktop::test {
@@ -160,6 +161,57 @@ TEST_F(MainWindowProgramTest, TheFirstStartShowsTheWindowAtOnceAndSaysWhatItPrep
     EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
 }
 
+// The first run's switch to service mode starts the unit only once the
+// process service it ended has gone (it holds the line until then): a
+// process service slow to end leaves the unit's service holding the line,
+// and calls are answered.
+TEST_F(MainWindowProgramTest, TheSwitchToServiceModeStartsTheUnitOnceTheProcessServiceHasEnded) {
+    systemctl_.setRunsUnit(true);
+    RegistryRoutines reg = appSettings();
+    reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("1"));
+    RecordingLinkReactions reactions;
+    ServiceLinkHost link(&reactions);
+    frmMain window;
+    StartRoutine routine(link);
+    start(routine, QString(), 10);
+    ASSERT_TRUE(link.form());
+    const qint64 process = link.form()->serviceProcessId();
+    ASSERT_NE(process, 0);
+    // Slow to end: it goes on, and ends as asked, only once let go.
+    ASSERT_EQ(::kill(pid_t(process), SIGSTOP), 0);
+    const auto asked = [&](const QString& verb) {
+        return !systemctl_.calls().filter(QStringLiteral("--user ") + verb).isEmpty();
+    };
+    ASSERT_TRUE(
+        zolt::test::waitUntil([&] { return asked(QStringLiteral("enable")); }, std::chrono::seconds(60)));
+    // The desktop waits for it (the unit's start came three seconds after
+    // its installation before).
+    EXPECT_FALSE(
+        zolt::test::waitUntil([&] { return asked(QStringLiteral("start")); }, std::chrono::seconds(8)));
+    ASSERT_EQ(::kill(pid_t(process), SIGCONT), 0);
+    ASSERT_TRUE(
+        zolt::test::waitUntil([&] { return zolt::test::processGone(process); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        zolt::test::waitUntil([&] { return asked(QStringLiteral("start")); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return !routine.isPreparing(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(globals().gbServiceMode);
+
+    // The unit's service holds the line and answers.
+    ASSERT_TRUE(zolt::test::waitForLineEngine(std::chrono::seconds(30)));
+    auto caller = zolt::test::startProgram(
+        QStringLiteral("linesim"),
+        {QStringLiteral("call"), QStringLiteral("--rings"), QStringLiteral("3"), QStringLiteral("--ring-ms"),
+         QStringLiteral("300"), QStringLiteral("--hangup-ms"), QStringLiteral("500")},
+        install_.path());
+    ASSERT_TRUE(caller->waitForFinished(60000));
+    const QByteArray said = caller->readAllStandardOutput();
+    EXPECT_EQ(caller->exitCode(), 0) << caller->readAllStandardError().constData();
+    EXPECT_TRUE(said.contains("ANSWERED")) << said.constData();
+    window.ExitApp();
+    systemctl_.stopUnit();
+    EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
+}
+
 // Every start with the service installed as a unit says, while lingering is
 // off, that calls go unanswered after logout and how to allow it; with
 // lingering on it says nothing of it.
@@ -184,6 +236,9 @@ TEST_F(MainWindowProgramTest, AStartInServiceModeSaysWhileLingeringIsOff) {
         ASSERT_TRUE(routine.hasFinished());
         ASSERT_TRUE(window.IsLoaded());
         EXPECT_TRUE(globals().gbServiceMode);
+        // loginctl answers in the background.
+        ASSERT_TRUE(link.form());
+        ASSERT_TRUE(zolt::test::waitUntil([&] { return !link.form()->LingerReading(); }));
         const QString said = window.trlStatusBar1()->currentMessage();
         EXPECT_EQ(said.contains(command), c.said) << qPrintable(said);
         window.ExitApp();

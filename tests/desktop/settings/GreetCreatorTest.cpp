@@ -1,5 +1,7 @@
 #include "common/ChannelMessage.h"
+#include "desktop/foundation/DialogAnswers.h"
 #include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/foundation/mdlFunctions.h"
 #include "desktop/settings/frmAnsweringMode.h"
 #include "desktop/settings/frmGreetCreator.h"
 #include "platform/channel/uDi.h"
@@ -366,21 +368,61 @@ TEST_F(GreetCreator, AnEmptyTextRendersNothingToKeep) {
     EXPECT_FALSE(dlg->waitingForTake());
 }
 
-TEST_F(GreetCreator, AKeptTakeIsTrimmedReplacesItsNamesakeAndIsChosenInTheList) {
-    write(QStringLiteral("Greets/Office.wav"), "old greeting");
-    list_.addItems({"Office", "Zoo"});
-    const QByteArray take = toneWave(0.5);
-    auto dlg = maker();
-    dlg->show();
-    speechTake(*dlg, take);
-    control<QLineEdit>(*dlg, "txtGreetingName")->setText(QStringLiteral("  Office "));
-    dlg->cmdOK_Click();
-    ASSERT_TRUE(zolt::test::waitUntil([&] { return !dlg->isVisible(); }, 5s));
-    EXPECT_EQ(dlg->result(), QDialog::Accepted);
-    EXPECT_EQ(read(QStringLiteral("Greets/Office.wav")), take);
-    EXPECT_EQ(list_.count(), 3);
-    EXPECT_EQ(list_.currentText(), QStringLiteral("Office"));
-    EXPECT_TRUE(answers_.messages().isEmpty());
+// A greeting of the typed name (letter case aside) is replaced only when the
+// owner says Yes to the question, whose default is No; No leaves its file as
+// it was and the dialog open.
+TEST_F(GreetCreator, AKeptTakeReplacesItsNamesakeOnlyAfterAYesAndIsChosenInTheList) {
+    struct Case {
+        const char* name;
+        QString typed;
+        short answer;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"yes", QStringLiteral("  Office "), vbYes, true},
+        {"no", QStringLiteral("Office"), vbNo, false},
+        {"no box could be shown", QStringLiteral("Office"), 0, false},
+        {"yes, the name in other letter case", QStringLiteral("OFFICE"), vbYes, true},
+    };
+    const QByteArray old = "old greeting";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("Greets/Office.wav"), old);
+        list_.clear();
+        list_.addItems({"Office", "Zoo"});
+        list_.setCurrentIndex(1);
+        const qsizetype asked = answers_.messages().size();
+        const QByteArray take = toneWave(0.5);
+        auto dlg = maker();
+        dlg->show();
+        speechTake(*dlg, take);
+        control<QLineEdit>(*dlg, "txtGreetingName")->setText(c.typed);
+        if (c.answer != 0)
+            answers_.queueMessage(c.answer);
+        dlg->cmdOK_Click();
+        ASSERT_TRUE(zolt::test::waitUntil([&] { return answers_.messages().size() > asked; }, 5s));
+        ASSERT_EQ(answers_.messages().size(), asked + 1);
+        const MessageRequest& question = answers_.messages().last();
+        EXPECT_EQ(question.text, mdlFunctions::InsertParam(gsTextTable(884), QStringLiteral("Office")));
+        EXPECT_TRUE(question.yesNo);
+        EXPECT_TRUE(question.defaultNo);
+        // One greeting of that name, whatever the letter case typed.
+        EXPECT_EQ(QDir(file(QStringLiteral("Greets"))).entryList({QStringLiteral("office*")}, QDir::Files),
+                  (QStringList{QStringLiteral("Office.wav")}));
+        if (c.replaced) {
+            ASSERT_TRUE(zolt::test::waitUntil([&] { return !dlg->isVisible(); }, 5s));
+            EXPECT_EQ(dlg->result(), QDialog::Accepted);
+            EXPECT_EQ(read(QStringLiteral("Greets/Office.wav")), take);
+            EXPECT_EQ(list_.count(), 2);
+            EXPECT_EQ(list_.currentText(), QStringLiteral("Office"));
+        } else {
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_NE(dlg->result(), QDialog::Accepted);
+            EXPECT_EQ(read(QStringLiteral("Greets/Office.wav")), old);
+            EXPECT_EQ(list_.currentText(), QStringLiteral("Zoo"));
+            dlg->cmdCancel_Click();
+        }
+    }
 }
 
 TEST_F(GreetCreator, ANewNameIsAddedToTheCallersListAndChosen) {
@@ -465,10 +507,12 @@ TEST_F(GreetCreator, AFailedSaveKeepsTheOldGreeting) {
             ADD_FAILURE() << "cannot make the failure";
             continue;
         }
+        // Replacing it is what the owner wants.
+        answers_.queueMessage(vbYes);
         dlg->cmdOK_Click();
         c.mend();
         EXPECT_EQ(read(QStringLiteral("Greets/Office.wav")), old);
-        ASSERT_EQ(answers_.messages().size(), shown + 1);
+        ASSERT_EQ(answers_.messages().size(), shown + 2);
         EXPECT_TRUE(lastMessage().startsWith(gsTextTable(874).left(gsTextTable(874).indexOf('<'))))
             << lastMessage().toStdString();
         EXPECT_TRUE(lastMessage().endsWith(gsTextTable(875))) << lastMessage().toStdString();

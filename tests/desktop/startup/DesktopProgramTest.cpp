@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
 
 namespace zolt::desktop::test {
@@ -221,6 +222,61 @@ TEST_F(DesktopProgramTest, AServiceProcessThatDiesIsStartedAgainAndAnswersTheNex
     ASSERT_TRUE(desktop.waitForFinished(10000));
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }));
     EXPECT_TRUE(waitFor([&] { return zolt::test::processGone(next); }));
+}
+
+// A loginctl that stalls never holds up the desktop: lingering is read in
+// the background, so a running desktop's window comes up on request while
+// the loginctl it asked still has not answered. So at a start in service
+// mode, and while a first run sets the unit up.
+TEST_F(DesktopProgramTest, AStalledLoginctlNeverHoldsUpTheStart) {
+    const struct {
+        const char* name;
+        bool firstRun;
+    } cases[] = {{"a start in service mode", false}, {"a first run", true}};
+    countLineStatus();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        systemctl_.setLingerStall(0);
+        QFile::remove(unitFile());
+        systemctl_.setLoadState(QStringLiteral("not-found"));
+        systemctl_.setActiveState(QStringLiteral("inactive"));
+        if (c.firstRun) {
+            // The stand-in manager runs the unit it sets up.
+            systemctl_.setRunsUnit(true);
+            setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+            setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"),
+                       QStringLiteral("0"));
+        } else {
+            systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
+            setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"),
+                       QStringLiteral("1"));
+        }
+        systemctl_.setLingerStall(60);
+        const qsizetype before = systemctl_.stalledLoginctls().size();
+        shown_ = 0;
+        QProcess& desktop = desk({});
+        // The start asks for lingering as it brings up the service link, or
+        // sets up the unit.
+        ASSERT_TRUE(waitFor([&] { return systemctl_.stalledLoginctls().size() > before; }, 60000))
+            << desktop.readAllStandardError().constData();
+        ASSERT_TRUE(callProgress_.Send(QStringLiteral("Show_Me")));
+        ASSERT_TRUE(waitFor([&] { return shown_ >= 1; }, 60000))
+            << desktop.readAllStandardError().constData();
+        // Answered while the loginctl asked still stalls.
+        const QList<qint64> stalled = systemctl_.stalledLoginctls().mid(before);
+        EXPECT_TRUE(std::any_of(stalled.begin(), stalled.end(), [](qint64 pid) {
+            return !zolt::test::processGone(pid);
+        })) << "every loginctl asked had ended before the window came up";
+
+        QProcess& quit = desk({QStringLiteral("-uia")});
+        ASSERT_TRUE(quit.waitForFinished(60000));
+        EXPECT_EQ(quit.exitCode(), 0);
+        ASSERT_TRUE(desktop.waitForFinished(60000));
+        for (const qint64 pid : systemctl_.stalledLoginctls())
+            ::kill(pid_t(pid), SIGKILL);
+        systemctl_.stopUnit();
+        zolt::test::unloadService();
+    }
 }
 
 // A second start while the program sits in the tray brings it forward; a

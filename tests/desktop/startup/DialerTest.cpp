@@ -157,7 +157,9 @@ TEST_F(DialerTest, AnEmptyBoxPlacesNoCall) {
 }
 
 // Digits of other scripts are dialled and kept as the digits 0 to 9 the
-// list's single-byte text holds; a number without a digit is refused.
+// list's single-byte text holds, and so are dashes, minus signs, blanks and
+// fullwidth signs as their plain forms: the list keeps what was dialled. A
+// number without a digit is refused.
 TEST_F(DialerTest, DigitsOfEveryScriptAreDialledAsDigitsAndANumberWithoutOneIsRefused) {
     struct Case {
         const char* name;
@@ -171,6 +173,12 @@ TEST_F(DialerTest, DigitsOfEveryScriptAreDialledAsDigitsAndANumberWithoutOneIsRe
         {"Devanagari", QStringLiteral("\u0967\u0968\u0969-\u096F"), QStringLiteral("123-9"), false},
         {"fullwidth", QStringLiteral("\uFF10\uFF15\uFF15\uFF11#"), QStringLiteral("0551#"), false},
         {"mixed with ASCII", QStringLiteral("55\u0665*1"), QStringLiteral("555*1"), false},
+        {"minus sign", QStringLiteral("555\u22121234"), QStringLiteral("555-1234"), false},
+        {"dashes", QStringLiteral("555\u20101234\u2013 99\u2014 0"), QStringLiteral("555-1234- 99- 0"),
+         false},
+        {"odd blanks", QStringLiteral("555\u00A01234\u202F5"), QStringLiteral("555 1234 5"), false},
+        {"fullwidth signs", QStringLiteral("\uFF0B\uFF08555\uFF09\uFF0D1\uFF0A\uFF03"),
+         QStringLiteral("+(555)-1*#"), false},
         {"only line breaks", QStringLiteral("\r\n\n\r"), QString(), false},
         {"only blanks", QStringLiteral("   "), QString(), false},
         {"only letters", QStringLiteral("office"), QString(), true},

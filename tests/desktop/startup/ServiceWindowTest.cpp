@@ -169,8 +169,8 @@ TEST_F(ServiceWindowTest, InstallRunServOverAStoppedServiceStartsIt) {
     control<QLineEdit>(*form_, "txtPassword")->setText(QStringLiteral("typed"));
     bool done = false;
     form_->InstallRunServ([&] { done = true; });
-    EXPECT_TRUE(control<QLineEdit>(*form_, "txtPassword")->text().isEmpty());
     ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_TRUE(control<QLineEdit>(*form_, "txtPassword")->text().isEmpty());
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
     EXPECT_TRUE(globals().gbServiceMode);
 }
@@ -182,7 +182,8 @@ TEST_F(ServiceWindowTest, InstallRunServLeavesAnotherInstallationsServiceAlone) 
     systemctl_.clearCalls();
     bool done = false;
     form_->InstallRunServ([&] { done = true; });
-    EXPECT_TRUE(done);
+    // Once loginctl has answered, in the background.
+    ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(answers_.messages().size(), 1);
     EXPECT_EQ(changes(systemctl_), QStringList());
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("inactive"));
@@ -326,6 +327,8 @@ TEST_F(ServiceWindowTest, TheWindowSaysWhileLingeringIsOffForAUnitInstalledEarli
         SCOPED_TRACE(c.name);
         systemctl_.setLinger(c.linger);
         form_->RefreshServiceButtons();
+        // loginctl answers in the background.
+        ASSERT_TRUE(waitFor([&] { return !form_->LingerReading(); }));
         EXPECT_EQ(control<QLabel>(*form_, "lblLinger")->isHidden(), !c.said);
         if (c.said) {
             EXPECT_TRUE(control<QLabel>(*form_, "lblLinger")

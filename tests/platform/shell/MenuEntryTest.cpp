@@ -56,7 +56,7 @@ TEST_F(MenuEntryTest, LivesUnderTheDataFolder) {
 TEST_F(MenuEntryTest, StartsTheProgramWithItsIconAndGoesWithItsInstallation) {
     const QString folder = QStringLiteral("/opt/my zolt");
     const QString program = folder + QStringLiteral("/zoltdesk");
-    ASSERT_TRUE(writeMenuEntry(folder, program, {}, {{48, "png48"}, {256, "png256"}}).ok());
+    ASSERT_TRUE(writeMenuEntry(folder, program, {{48, "png48"}, {256, "png256"}}).ok());
     const QString text = entryText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
     EXPECT_EQ(desktopEntryValue(text, QStringLiteral("Type")), QStringLiteral("Application"));
@@ -80,9 +80,45 @@ TEST_F(MenuEntryTest, StartsTheProgramWithItsIconAndGoesWithItsInstallation) {
     EXPECT_TRUE(removeMenuEntry(folder).ok()); // nothing left to remove
 }
 
+// A program outside the installation folder is started for that folder; the
+// entry tries the program itself, never the helper that starts it, so it
+// hides once the program is gone.
+TEST_F(MenuEntryTest, AProgramOutsideTheInstallationIsToldItsFolderAndTried) {
+    struct Case {
+        const char* name;
+        QString folder;
+        QString program;
+        QStringList exec;
+    };
+    const QString real = dir.filePath("install");
+    ASSERT_TRUE(QDir().mkpath(real));
+    ASSERT_TRUE(QFile::link(real, dir.filePath("linked")));
+    const Case cases[] = {
+        {"its own folder", real, real + "/zoltdesk", {real + "/zoltdesk"}},
+        {"its own folder through a link", dir.filePath("linked"), real + "/zoltdesk", {real + "/zoltdesk"}},
+        {"a build tree",
+         real,
+         "/src/build/stage/zoltdesk",
+         {"/usr/bin/env", "ZOLT_HOME=" + real, "/src/build/stage/zoltdesk"}},
+        {"a folder not made yet",
+         "/srv/zolt data",
+         "/opt/zolt/zoltdesk",
+         {"/usr/bin/env", "ZOLT_HOME=/srv/zolt data", "/opt/zolt/zoltdesk"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeMenuEntry(c.folder, c.program, {}).ok());
+        const QString text = entryText();
+        EXPECT_EQ(desktopEntryValue(text, QStringLiteral("TryExec")), c.program);
+        EXPECT_EQ(parseExecValue(*desktopEntryValue(text, QStringLiteral("Exec"))), c.exec);
+        EXPECT_EQ(desktopEntryValue(text, QStringLiteral("X-Zolt-Installation")), c.folder);
+    }
+}
+
 TEST_F(MenuEntryTest, RefusedCommandsWriteNothing) {
-    EXPECT_EQ(writeMenuEntry("/opt/zolt", "zoltdesk", {}, {}).code, ErrorCode::BadPath);
-    EXPECT_EQ(writeMenuEntry("/opt/zolt", "/opt/zolt/zoltdesk", {"a\nb"}, {}).code, ErrorCode::BadArgument);
+    EXPECT_EQ(writeMenuEntry("/opt/zolt", "zoltdesk", {}).code, ErrorCode::BadPath);
+    EXPECT_EQ(writeMenuEntry("/opt/zolt", "/opt/zolt/zolt\ndesk", {}).code, ErrorCode::BadArgument);
+    EXPECT_EQ(writeMenuEntry("/opt/zo\nlt", "/opt/zolt/zoltdesk", {}).code, ErrorCode::BadArgument);
     EXPECT_FALSE(QFile::exists(menuEntryPath()));
 }
 

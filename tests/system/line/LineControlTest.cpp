@@ -1,6 +1,7 @@
 #include "LineSystem.h"
 
 #include "common/ChannelMessage.h"
+#include "common/UniqueFd.h"
 #include "tests/support/Programs.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -233,6 +236,36 @@ TEST_F(LineKeeping, ALostLineIsJournalledAndOpenedAgain) {
     ASSERT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
     spin(1500ms);
     EXPECT_FALSE(seen(kChannelCallProgress, kOpenStatus));
+}
+
+// Another process (a service of this installation still ending) holds the
+// line as the service starts: the service waits for it, says so once, and
+// takes the line as soon as it is free.
+TEST_F(LineKeeping, ALineHeldAtTheStartIsTakenOnceItIsFree) {
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("1"));
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Ports"))));
+    UniqueFd held(::open(QFile::encodeName(home.file(QStringLiteral("Ports/Line1.lock"))).constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_TRUE(held.valid());
+    ASSERT_EQ(::flock(held.get(), LOCK_EX | LOCK_NB), 0);
+    startService();
+    const QByteArray waiting =
+        "OpenLine(0)->The line is held by another program; it is opened as soon as that "
+        "program lets go of it(1)";
+    ASSERT_TRUE(waitForJournal(waiting, 30s)) << sysJournal().constData();
+    EXPECT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    // Held for a few of its tries (one a second), it says so only once.
+    spin(2500ms);
+    EXPECT_EQ(sysJournal().count(waiting), 1);
+
+    held.reset();
+    ASSERT_TRUE(waitForJournal("OpenLine(0)->The line is free and open now(0)", 30s))
+        << sysJournal().constData();
+    EXPECT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    auto caller = linesim({"call", "--rings", "3", "--ring-ms", "300", "--hangup-ms", "500"});
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    EXPECT_TRUE(caller->has(QStringLiteral("ANSWERED")));
+    EXPECT_EQ(sysJournal().count(waiting), 1);
 }
 
 TEST_F(LineKeeping, ManyConnectionsOnTheLineChannelLeaveTheLineWorking) {
