@@ -239,11 +239,14 @@ void PhoneMailbox::AccessCodesRefused(const AccessCodeGuard::Refusal& refusal) {
 
 void PhoneMailbox::WelcomeToMailbox() {
     // The owner's mailbox call is written at its end and never listed, so it
-    // is not kept pending; a message that the opening cut off is.
+    // is not kept pending; a message that the opening cut off is, kept again
+    // as the call will end: off the list, with the mailbox's response.
+    line_.sResponse = globals().gsServiceTexts.value(9);
     if (!line_.bPendingMessage)
         line_.ForgetPendingCall();
+    else
+        line_.KeepCallPending(line_.CallInfo.CallType);
     mdlGlobal::WaitTenths(10);
-    line_.sResponse = globals().gsServiceTexts.value(9);
     SetTTSLineOutput(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut));
     bRCSpeaking = false;
     sRCStep = QStringLiteral("Wellcome");

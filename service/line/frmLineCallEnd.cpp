@@ -144,13 +144,16 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
 void frmLine::KeepCallPending(const QString& type) {
     const QString name =
         MessageFileName(CallInfo.CallerName, CallInfo.CallerNumber, CallInfo.CallDate, CallInfo.CallTime);
-    const bool kept = PendingMessages::keepCall(sDayFolder, name, MakeCallRecord(type));
+    const bool kept =
+        PendingMessages::keepCall(sDayFolder, name, MakeCallRecord(type), !Mailbox.bRemoteAccess);
     if (!kept)
         mdlLog::WriteSysLog(QStringLiteral("The call cannot be kept pending in ") + sDayFolder, 0,
                             QStringLiteral("KeepCallPending"));
     if (!sPendingCall.isEmpty() && sPendingCall != name)
         PendingMessages::forget(sDayFolder, sPendingCall);
-    sPendingCall = kept ? name : QString();
+    // Kept again under the same name: what the last keep wrote is still
+    // there and is forgotten at the end.
+    sPendingCall = kept || sPendingCall == name ? name : QString();
 }
 
 void frmLine::KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey, const QString& error,
