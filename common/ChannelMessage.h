@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ChannelWords.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,15 +20,9 @@ constexpr long kChannelMailRelay = 211;
 constexpr long kChannelMailHelper = 112;
 constexpr long kChannelSpeechHelper = 7;
 
-// On the call-progress channel (207): something the owner must hear of that
-// no call notice carries, such as a greeting that cannot be played. Fields:
-// line, the text to show.
-inline const QString kServiceNotice = QStringLiteral("ServiceNotice");
-
-// On the line-command channel (208): the line's settings changed; the
-// service lists its devices again and opens an open line again with them.
-// No fields.
-inline const QString kReopenLine = QStringLiteral("ReopenLine");
+// The channels' keywords are named in common/ChannelWords.h.
+using channel::command::kReopenLine;
+using channel::progress::kServiceNotice;
 
 // The character 20 that separates the parts of a mail message.
 constexpr char16_t kMailSeparator = 0x14;

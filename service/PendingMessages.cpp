@@ -1,5 +1,6 @@
 #include "service/PendingMessages.h"
 
+#include "calldata/CallFinal.h"
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
@@ -208,21 +209,21 @@ private:
         QString how = unreadable             ? QStringLiteral("without its message, which could not be read")
                       : hasMessageFile(type) ? QStringLiteral("with no message long enough to keep")
                                              : QStringLiteral("without a message");
+        long long seconds = 0;
         if (hasMessageFile(type)) {
             wave::WaveFileInfo info;
-            const long long seconds =
-                wave::readWaveFileInfo(final, info) == wave::result::kOk ? info.Length : 0;
-            const long long keepAbove = type == QLatin1String("2") ? 1 : options_.keepRecordingsAbove;
-            if (seconds > keepAbove) {
-                record.MsgLength = wave::SecondsToText(seconds);
-                how = QStringLiteral("with its message of ") + record.MsgLength.text();
-            } else {
-                record.CallType = QStringLiteral("0");
-            }
+            if (wave::readWaveFileInfo(final, info) == wave::result::kOk)
+                seconds = info.Length;
         }
-        const QString finalType = record.CallType.text();
-        if (options_.messagesOnly && (finalType == QLatin1String("0") || finalType == QLatin1String("1"))) {
-            // Such a call is not kept when it ends either.
+        // Kept as the call would have been had it ended on the line.
+        const mdlCalls::CallFinal ending = mdlCalls::finalOfCall(
+            {type, seconds, options_.keepRecordingsAbove, options_.messagesOnly, !kept->listed});
+        if (ending.keepsRecording) {
+            record.MsgLength = wave::SecondsToText(seconds);
+            how = QStringLiteral("with its message of ") + record.MsgLength.text();
+        }
+        record.CallType = ending.type;
+        if (!ending.kept) {
             mdlLog::WriteSysLog(
                 QStringLiteral("The call of ") + describe(record) +
                     QStringLiteral(", cut off when the service ended, had no recording to keep"),
@@ -233,14 +234,14 @@ private:
         // The service may have ended, or the disk filled, after the record
         // was written: what is there already is not written again.
         QString error;
-        if (!enterKept(record, key, kept->listed, options_.listLimit, &error)) {
+        if (!enterKept(record, key, ending.recent, options_.listLimit, &error)) {
             mdlLog::WriteSysLog(QStringLiteral("The call of ") + describe(record) +
                                     QStringLiteral(" cut off when the service ended cannot be entered in ") +
                                     key + QStringLiteral(" (") + error + QLatin1Char(')'),
                                 0, kSource);
             // Tried again while the service runs, and at the next start.
             if (options_.unwritten)
-                options_.unwritten->add({record, key, kept->listed, folder, message});
+                options_.unwritten->add({record, key, ending.recent, folder, message});
             return;
         }
         mdlLog::WriteSysLog(QStringLiteral("Recovered the call of ") + describe(record) +

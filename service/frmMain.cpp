@@ -170,17 +170,17 @@ void frmMain::Unload() {
 void frmMain::udiProc_MessageArrived(const QString& text) {
     if (!loaded_)
         return;
-    if (text == QStringLiteral("UNLOAD")) {
+    if (text == channel::process::kUnload) {
         Unload();
-    } else if (text == QStringLiteral("GETSOUNDINDEX")) {
+    } else if (text == channel::process::kSoundIndex) {
         readSoundDevice(false);
-    } else if (text == QStringLiteral("OPEN_WEB")) {
+    } else if (text == channel::process::kOpenWeb) {
         unloadWebServer();
         GetWebOptions();
         loadWebServer();
         Reg.Subkey = settings::TabInternetAccess::key;
         Reg.SetRegistryValue(settings::TabInternetAccess::chkAllowWWWRemoteAccess, QStringLiteral("1"));
-    } else if (text == QStringLiteral("CLOSE_WEB")) {
+    } else if (text == channel::process::kCloseWeb) {
         unloadWebServer();
         Reg.Subkey = settings::TabInternetAccess::key;
         Reg.SetRegistryValue(settings::TabInternetAccess::chkAllowWWWRemoteAccess, QStringLiteral("0"));
@@ -206,15 +206,15 @@ void frmMain::uDiTTS_MessageArrived(const QString& text) {
     const QStringList parts = splitMessage(kChannelSpeech, text);
     const QString& keyword = parts.value(0);
     const int device = globals().gnSoundDevice;
-    if (keyword == QStringLiteral("TestTTSSay") && hasFields(parts, 3)) {
+    if (keyword == channel::speech::kTestSay && hasFields(parts, 3)) {
         frmTTS_->TTSSetVoice(settingNumber(parts[2]));
         frmTTS_->SetRate(int(settingNumber(parts[3])));
         frmTTS_->SpeakIt(parts[1], device);
-    } else if (keyword == QStringLiteral("Say") && hasFields(parts, 1)) {
+    } else if (keyword == channel::speech::kSay && hasFields(parts, 1)) {
         frmTTS_->SpeakIt(parts[1], device);
-    } else if (keyword == QStringLiteral("StopSay")) {
+    } else if (keyword == channel::speech::kStopSay) {
         frmTTS_->StopSpeak();
-    } else if (keyword == QStringLiteral("MakeWave") && hasFields(parts, 2)) {
+    } else if (keyword == channel::speech::kMakeWave && hasFields(parts, 2)) {
         const QString path = greetingPath(parts[2]);
         if (path.isEmpty()) {
             mdlLog::WriteSysLog(QStringLiteral("Refused to write a wave file outside the Greets folder: ") +

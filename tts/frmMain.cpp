@@ -69,7 +69,7 @@ void frmMain::handleCommand(const QString& text) {
         if (const auto index = toInt32(argument))
             mlDeviceIndex = *index;
         SetDevice();
-    } else if (command == QLatin1String("Say:")) {
+    } else if (command == channel::speechHelper::kSay) {
         handleSay(text);
     } else if (command == QLatin1String("Stp:")) {
         StopSpeak();
@@ -82,7 +82,7 @@ void frmMain::handleCommand(const QString& text) {
         SpeakToWave(argument);
     } else if (command == QLatin1String("GVC:")) {
         const QStringList voices = GetVoiceList();
-        uDat.Send(buildHelperMessage(QStringLiteral("GVCS:"), voices.value(0), voices.mid(1)));
+        uDat.Send(buildHelperMessage(channel::speechHelper::kVoices, voices.value(0), voices.mid(1)));
     } else if (command == QLatin1String("ULD:")) {
         Unload();
     }

@@ -4,6 +4,7 @@
 #include "calldata/mdlCalls.h"
 #include "calldata/mdlContacts.h"
 #include "common/CallRecord.h"
+#include "common/CallTypes.h"
 #include "common/RecordFile.h"
 #include "web/PageFrame.h"
 
@@ -113,9 +114,9 @@ private:
         const QString number = rec.CallerNumber.text();
         out += "<tr style=\"font-size:10pt\">";
         cell(true, [&] {
-            if (type == QStringLiteral("0")) {
+            if (type == calltype::kNoMessage) {
                 out += "....";
-            } else if (type == QStringLiteral("1")) {
+            } else if (type == calltype::kOutgoing) {
                 out += GetTypeString(type).toUtf8(); // an outgoing call keeps no wave file
             } else {
                 out += "<a href=\"";
@@ -127,7 +128,7 @@ private:
             }
         });
         cell(false, [&] {
-            if (type != QStringLiteral("0"))
+            if (type != calltype::kNoMessage)
                 appendEscaped(out, rec.MsgLength.text());
         });
         cell(false, [&] {
@@ -181,13 +182,13 @@ bool writeCallRows(KeptPageWriter& out, const mdlCalls::RecentCalls& calls, cons
 } // namespace
 
 QString GetTypeString(const QString& sType) {
-    if (sType == QStringLiteral("1"))
+    if (sType == calltype::kOutgoing)
         return QStringLiteral("Empty Out");
-    if (sType == QStringLiteral("2"))
+    if (sType == calltype::kMessage)
         return QStringLiteral("Message");
-    if (sType == QStringLiteral("3"))
+    if (sType == calltype::kRecorded)
         return QStringLiteral("Record In");
-    if (sType == QStringLiteral("4"))
+    if (sType == calltype::kOutgoingRecorded)
         return QStringLiteral("Record Out");
     return {};
 }

@@ -221,7 +221,7 @@ HttpReply RequestHandler::options(const HttpRequest& request) {
 void RequestHandler::notifyDesktop() {
     uDi& channel = hub_.processChannel();
     if (channel.Connect(kChannelProcessControl))
-        channel.Send(QStringLiteral("UPDATE_WWW"));
+        channel.Send(channel::process::kUpdateWww);
 }
 
 } // namespace zolt::web

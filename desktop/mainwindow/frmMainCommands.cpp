@@ -3,6 +3,7 @@
 // menu's commands and the calls-list menu's own, and the exit question.
 #include "desktop/mainwindow/frmMain.h"
 
+#include "common/ChannelWords.h"
 #include "common/ContactRecord.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -151,7 +152,7 @@ bool frmMain::runMenuCommand(const QString& key) {
                        on, 2, on ? SharedImage::WebOn : SharedImage::WebOff, "cpOpenWeb-Server",
                        "cpCloseWeb-Server");
         // A running service follows at once, so the menu and the service agree.
-        neighbour<ServiceLink>().SendProcess(on ? QStringLiteral("OPEN_WEB") : QStringLiteral("CLOSE_WEB"));
+        neighbour<ServiceLink>().SendProcess(on ? channel::process::kOpenWeb : channel::process::kCloseWeb);
     } else if (is({"cpTestWeb-Server"})) {
         testWebServer();
     } else if (is({"cpOpenMailNotice"})) {
@@ -213,7 +214,7 @@ void frmMain::testWebServer() {
         return;
     }
     m_cRegistry.SetRegistryValue(settings::TabInternetAccess::chkAllowWWWRemoteAccess, QStringLiteral("1"));
-    if (!neighbour<ServiceLink>().SendProcess(QStringLiteral("OPEN_WEB")))
+    if (!neighbour<ServiceLink>().SendProcess(channel::process::kOpenWeb))
         return;
     const QUrl pages(QStringLiteral("http://127.0.0.1:") + QString::number(port));
     if (!linkOpener_)

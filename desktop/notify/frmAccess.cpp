@@ -1,5 +1,6 @@
 #include "desktop/notify/frmAccess.h"
 
+#include "common/ChannelWords.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -233,7 +234,7 @@ void frmAccess::cmdOk_Click() {
         return;
     writeWebValues();
     neighbour<ServiceLink>().SendProcess(
-        ui_->chkAllowWWWRemoteAccess->isChecked() ? QStringLiteral("OPEN_WEB") : QStringLiteral("CLOSE_WEB"));
+        ui_->chkAllowWWWRemoteAccess->isChecked() ? channel::process::kOpenWeb : channel::process::kCloseWeb);
 
     RegistryRoutines reg = appSettings(settings::TabPhoneAccess::key);
     reg.SetRegistryValue(settings::TabPhoneAccess::chkAllowRemoteAccess,
@@ -262,7 +263,7 @@ void frmAccess::cmdTest_Click() {
     if (!checkWebValues())
         return;
     writeWebValues();
-    if (!neighbour<ServiceLink>().SendProcess(QStringLiteral("OPEN_WEB")))
+    if (!neighbour<ServiceLink>().SendProcess(channel::process::kOpenWeb))
         return;
     const QUrl pages(QStringLiteral("http://127.0.0.1:%1/").arg(ui_->txtWWWPort->text()));
     if (!browserOpener())

@@ -2,6 +2,7 @@
 // the pop-up style test, the speech tests and the two sound lists.
 #include "desktop/notify/frmEvents.h"
 
+#include "common/ChannelWords.h"
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 #include "common/SettingNames.h"
@@ -92,11 +93,11 @@ void frmEvents::cmdSay_DC_Click() {
 void frmEvents::say(const QPlainTextEdit* text) {
     const QString spoken = mdlPhoeTTS::FillCallTemplate(mdlFunctions::StoredLines(text->toPlainText()),
                                                         mdlPhoeTTS::SampleCall());
-    neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + spoken);
+    neighbour<ServiceLink>().SendSpeech(channel::speech::kSay + QStringLiteral("\r\n") + spoken);
 }
 
 void frmEvents::cmdStopSay_Click() {
-    neighbour<ServiceLink>().SendSpeech(QStringLiteral("StopSay"));
+    neighbour<ServiceLink>().SendSpeech(channel::speech::kStopSay);
 }
 
 void frmEvents::tlbrCmbPlayerINC_ButtonClick(int button) {

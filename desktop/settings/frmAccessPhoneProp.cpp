@@ -1,5 +1,6 @@
 #include "desktop/settings/frmAccessPhoneProp.h"
 
+#include "common/ChannelWords.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -149,7 +150,7 @@ frmAccessPhoneProp::~frmAccessPhoneProp() {
 }
 
 void frmAccessPhoneProp::say(const QString& text) {
-    neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + firstLine(text));
+    neighbour<ServiceLink>().SendSpeech(channel::speech::kSay + QStringLiteral("\r\n") + firstLine(text));
 }
 
 void frmAccessPhoneProp::cmdSay_Wellcome_Click() {
@@ -165,7 +166,7 @@ void frmAccessPhoneProp::cmdSay_After_Click() {
 }
 
 void frmAccessPhoneProp::cmdStopSay_Click() {
-    neighbour<ServiceLink>().SendSpeech(QStringLiteral("StopSay"));
+    neighbour<ServiceLink>().SendSpeech(channel::speech::kStopSay);
 }
 
 void frmAccessPhoneProp::lblParameters_Click() {
@@ -211,7 +212,7 @@ void frmAccessPhoneProp::cmdCancel_Click() {
 void frmAccessPhoneProp::done(int result) {
     if (!unloaded_) {
         unloaded_ = true;
-        neighbour<ServiceLink>().SendSpeech(QStringLiteral("StopSay"));
+        neighbour<ServiceLink>().SendSpeech(channel::speech::kStopSay);
         mdlPhoeTTS::setKeySource({});
     }
     QDialog::done(result);

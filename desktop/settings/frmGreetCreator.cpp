@@ -1,5 +1,6 @@
 #include "desktop/settings/frmGreetCreator.h"
 
+#include "common/ChannelWords.h"
 #include "common/WaveFormats.h"
 #include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -300,20 +301,21 @@ void frmGreetCreator::cmdStopPlay_Click() {
 }
 
 void frmGreetCreator::SpeakBtn_Click() {
-    if (neighbour<ServiceLink>().SendSpeech(QStringLiteral("Say\r\n") + oneLine(ui_->txtTTS->toPlainText())))
+    if (neighbour<ServiceLink>().SendSpeech(channel::speech::kSay + QStringLiteral("\r\n") +
+                                            oneLine(ui_->txtTTS->toPlainText())))
         bTTSRecorded = true;
 }
 
 void frmGreetCreator::StopBtn_Click() {
-    neighbour<ServiceLink>().SendSpeech(QStringLiteral("StopSay"));
+    neighbour<ServiceLink>().SendSpeech(channel::speech::kStopSay);
 }
 
 void frmGreetCreator::cmdCreateGreeting_Click() {
     const QString text = oneLine(ui_->txtTTS->toPlainText());
     const FileState before = fileState(speechTakePath());
     const QString file = globals().gsAppFolder + QStringLiteral("\\Greets\\tmpTTSGreet.wav");
-    if (!neighbour<ServiceLink>().SendSpeech(QStringLiteral("MakeWave\r\n") + text + QStringLiteral("\r\n") +
-                                             file))
+    if (!neighbour<ServiceLink>().SendSpeech(channel::speech::kMakeWave + QStringLiteral("\r\n") + text +
+                                             QStringLiteral("\r\n") + file))
         return;
     bTTSRecorded = true;
     // The service renders nothing for an empty text: no new take comes.

@@ -1,5 +1,6 @@
 #include "desktop/settings/frmProperties.h"
 
+#include "common/ChannelWords.h"
 #include "common/DateFormats.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/Captions.h"
@@ -359,13 +360,13 @@ bool frmProperties::eventFilter(QObject* watched, QEvent* event) {
 
 void frmProperties::cmdSay_DC_Click() {
     const QString crlf = QStringLiteral("\r\n");
-    neighbour<ServiceLink>().SendSpeech(QStringLiteral("TestTTSSay") + crlf + ui_->txtTTS->text() + crlf +
+    neighbour<ServiceLink>().SendSpeech(channel::speech::kTestSay + crlf + ui_->txtTTS->text() + crlf +
                                         QString::number(ui_->TTSVoices->currentIndex()) + crlf +
                                         QString::number(ui_->sldrTTS->value()));
 }
 
 void frmProperties::cmdStopSay_DC_Click() {
-    neighbour<ServiceLink>().SendSpeech(QStringLiteral("StopSay"));
+    neighbour<ServiceLink>().SendSpeech(channel::speech::kStopSay);
 }
 
 void frmProperties::cmdDisplayLog_Click() {

@@ -149,7 +149,7 @@ void frmProperties::queueServiceSteps() {
         s.then([this, sound] {
             if (sounds_)
                 globals().gnSoundDevice = mdlFunctions::GetSoundDeviceIndex(*sounds_, sound);
-            neighbour<ServiceLink>().SendProcess(QStringLiteral("GETSOUNDINDEX"));
+            neighbour<ServiceLink>().SendProcess(channel::process::kSoundIndex);
         });
     }
 
@@ -183,7 +183,7 @@ void frmProperties::queueServiceSteps() {
         auto unloaded = std::make_shared<bool>(false);
         s.thenAsync([unloaded](std::function<void()> next) {
             ServiceLink& link = neighbour<ServiceLink>();
-            *unloaded = link.EndServiceProcess() || link.SendProcess(QStringLiteral("UNLOAD"));
+            *unloaded = link.EndServiceProcess() || link.SendProcess(channel::process::kUnload);
             if (!*unloaded)
                 return next();
             RegistryRoutines reg = appSettings(settings::TabGeneral::key);
@@ -214,9 +214,9 @@ void frmProperties::queueServiceSteps() {
         s.then([=] { lineMode(0); });
     }
 
-    s.then([] { neighbour<ServiceLink>().SendLine(QStringLiteral("GetTTSProp")); });
+    s.then([] { neighbour<ServiceLink>().SendLine(channel::command::kGetTtsProp); });
     if (sipChanged_)
-        s.then([] { neighbour<ServiceLink>().SendLine(kReopenLine); });
+        s.then([] { neighbour<ServiceLink>().SendLine(channel::command::kReopenLine); });
 }
 
 } // namespace zolt::desktop

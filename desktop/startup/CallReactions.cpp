@@ -193,13 +193,13 @@ void CallReactions::SetLineMode(int nMode, const QString& sTimeOn, const QString
     QString message;
     switch (nMode) {
     case 0:
-        message = QStringLiteral("ON");
+        message = channel::command::kOn;
         break;
     case 1:
-        message = QStringLiteral("OFF");
+        message = channel::command::kOff;
         break;
     case 2:
-        message = buildMessage(kChannelLineCommand, QStringLiteral("AUTO"), {sTimeOn, sTimeOff});
+        message = buildMessage(kChannelLineCommand, channel::command::kAuto, {sTimeOn, sTimeOff});
         break;
     default:
         return;

@@ -1,6 +1,7 @@
 // The announcements at the start and at the end of a call, each once per call.
 
 #include "calldata/RecentCalls.h"
+#include "common/CallTypes.h"
 #include "common/ChannelMessage.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -82,7 +83,7 @@ void CallReactions::forgetCaller() {
         f->sCallNumber = QStringLiteral("UNKNOWN");
         f->sCallContact.clear();
         f->sCallPicture.clear();
-        f->sCallType = QStringLiteral("0");
+        f->sCallType = calltype::kNoMessage;
     }
 }
 
@@ -175,7 +176,7 @@ void CallReactions::DoEndCallActions() {
             g.glNewCallsCount = 1;
 
         const QString type = f ? f->sCallType : QString();
-        const bool leftRecording = type == QStringLiteral("2") || type == QStringLiteral("3");
+        const bool leftRecording = type == calltype::kMessage || type == calltype::kRecorded;
         // Calls placed from the dialler are not announced.
         if (g.gbViewCDDisconnect && !g.gbDialOut && !g.gbDialOutRec &&
             (leftRecording || !g.gbOnlyIfGotMessage)) {

@@ -1,5 +1,6 @@
 // The line's state and the call's progress as the owner sees them.
 
+#include "common/ChannelWords.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
@@ -147,7 +148,7 @@ void CallReactions::HandleMonitorDigit(long, const QString& digit) {
         AddToLineDisplayStatusBar(QStringLiteral("Remote Access"));
         return;
     }
-    if (digit == QStringLiteral("DoRefresh")) {
+    if (digit == channel::progress::kDoRefresh) {
         MainWindow& main = neighbour<MainWindow>();
         if (TrellisTreeView* tree = main.trlTreeView1()) {
             if (TrellisTreeNode* node = tree->SelectedNode())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ChannelWords.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,8 +18,8 @@ namespace zolt::desktop {
 // quit, a second start asks it to show its main window. The running one
 // acknowledges each with the request's text followed by "_OK", so that the
 // asking one can tell "done" from "nobody there".
-inline const QString kQuitRequest = QStringLiteral("UnLoad_Me");
-inline const QString kShowRequest = QStringLiteral("Show_Me");
+using channel::progress::kQuitRequest;
+using channel::progress::kShowRequest;
 QString acknowledgementOf(const QString& request);
 
 // Sends request on control, attached to channel 207, and calls answered(true)

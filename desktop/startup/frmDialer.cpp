@@ -181,7 +181,7 @@ void frmDialer::placeCall(bool recorded) {
     g.glDialSeconds = 0;
     if (!recorded || form->udiOut->Connect(kChannelLineCommand)) {
         form->udiOut->Send(buildMessage(kChannelLineCommand,
-                                        recorded ? QStringLiteral("CallOutRec") : QStringLiteral("CallOut"),
+                                        recorded ? channel::command::kCallOutRec : channel::command::kCallOut,
                                         {number}));
     }
     g.gbDialOut = !recorded;
@@ -191,7 +191,7 @@ void frmDialer::placeCall(bool recorded) {
 void frmDialer::cmdEnd_Click() {
     frmProc* form = link_.form();
     if (form && form->udiOut->Connect(kChannelLineCommand))
-        form->udiOut->Send(QStringLiteral("DropCall"));
+        form->udiOut->Send(channel::command::kDropCall);
 }
 
 void frmDialer::Timer1_Timer() {

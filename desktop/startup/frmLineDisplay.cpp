@@ -137,20 +137,20 @@ void frmLineDisplay::cToolbar1_ButtonClick(int index) {
     switch (index) {
     case RecordCall:
         command = buildMessage(
-            kChannelLineCommand, QStringLiteral("RecCall"),
+            kChannelLineCommand, channel::command::kRecCall,
             {ui_->cToolbar1->ButtonPressed(RecordCall) ? QStringLiteral("True") : QStringLiteral("False")});
         break;
     case AnswerMachine:
-        command = QStringLiteral("AnswerMachine");
+        command = channel::command::kAnswerMachine;
         break;
     case DropTheCall:
-        command = QStringLiteral("DropTheCall");
+        command = channel::command::kDropTheCall;
         break;
     case DoNothing:
-        command = QStringLiteral("DoNothing");
+        command = channel::command::kDoNothing;
         break;
     case StopProc:
-        command = QStringLiteral("StopProc");
+        command = channel::command::kStopProc;
         break;
     default:
         return;

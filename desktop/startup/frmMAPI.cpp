@@ -50,7 +50,7 @@ frmMAPI::~frmMAPI() {
     startWait_->stop();
     answerWait_->stop();
     if (udiPostwick->Connect(kChannelMailHelper)) {
-        udiPostwick->Send(QStringLiteral("UNLOAD"));
+        udiPostwick->Send(channel::mailHelper::kUnload);
         udiPostwick->flush(2000);
     }
     // The mail postwick has in hand still goes out; the others are lost.
@@ -95,7 +95,7 @@ void frmMAPI::handOver() {
     if (MailsFiles_.isEmpty() || !udiPostwick->Connect(kChannelMailHelper))
         return;
     const Mail& head = MailsFiles_.first();
-    udiPostwick->Send(buildMessage(kChannelMailHelper, QStringLiteral("SENDMAIL"),
+    udiPostwick->Send(buildMessage(kChannelMailHelper, channel::mailHelper::kSendMail,
                                    {head.sToAddress, head.sSubject, head.sContent, head.attachment}));
     handedOver_ = true;
 }
@@ -103,7 +103,7 @@ void frmMAPI::handOver() {
 void frmMAPI::udiPostwick_MessageArrived(const QString& text) {
     const QString keyword = text.section(QStringLiteral("\r\n"), 0, 0);
     // Only the answer to a mail handed over moves the queue on.
-    if (keyword == QStringLiteral("DONE_SEND_MAIL") && handedOver_)
+    if (keyword == channel::mailHelper::kDone && handedOver_)
         NextMail();
 }
 

@@ -28,8 +28,7 @@ namespace zolt::desktop {
 
 namespace {
 
-const QString kHello = QStringLiteral("HELLO");
-const QString kUnloadService = QStringLiteral("UNLOAD");
+using channel::command::kHello;
 
 QString installFolder() {
     QString folder = globals().gsAppFolder;
@@ -351,13 +350,13 @@ bool frmProc::SendProcess(const QString& text) {
     if (!udiProc->Connect(kChannelProcessControl) || !udiProc->Send(text))
         return false;
     // Asked to end: no restart follows.
-    if (text == kUnloadService)
+    if (text == channel::process::kUnload)
         serviceProcess_->expectEnd();
     return true;
 }
 
 bool frmProc::EndServiceProcess() {
-    if (SendProcess(kUnloadService) && udiProc->lastReceivers() > 0)
+    if (SendProcess(channel::process::kUnload) && udiProc->lastReceivers() > 0)
         return true;
     return serviceProcess_->terminate();
 }

@@ -61,10 +61,10 @@ void showInStatusLine(const QString& text) {
         bar->setPanelText(6, text);
 }
 
-const QString kTapiCid = QStringLiteral("Tapi_CID");
-const QString kCommCid = QStringLiteral("Comm_CID");
-const QString kTapiIdle = QStringLiteral("Tapi_Idle");
-const QString kCommIdle = QStringLiteral("Comm_Idle");
+using channel::callerId::kCommCid;
+using channel::callerId::kTapiCid;
+using channel::progress::kCommIdle;
+using channel::progress::kTapiIdle;
 
 } // namespace
 
@@ -86,16 +86,16 @@ void frmProc::udiIdle_MessageArrived(const QString& text) {
 
 void frmProc::udiMail_MessageArrived(const QString& text) {
     const QStringList parts = splitMessage(kChannelMailRelay, text);
-    if (parts.first() != QStringLiteral("SendMail") || parts.size() < 5)
+    if (parts.first() != channel::mailRelay::kSendMail || parts.size() < 5)
         return;
     reactions().SendByQ(parts.at(1), parts.at(2), parts.at(3), parts.at(4));
 }
 
 void frmProc::udiProc_MessageArrived(const QString& text) {
     // Another program asked the service to end: its end is no failure.
-    if (text == QStringLiteral("UNLOAD"))
+    if (text == channel::process::kUnload)
         serviceProcess_->expectEnd();
-    if (text != QStringLiteral("UPDATE_WWW"))
+    if (text != channel::process::kUpdateWww)
         return;
     // Reloads the answering dialog only when it is loaded.
     neighbour<AnsweringSettings>().GetOptions();
@@ -116,13 +116,13 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         handler(parts.at(2), parts.at(3), parts.at(4), parts.at(5), parts.at(6), parts.at(7), parts.at(8));
     };
 
-    if (keyword == QStringLiteral("Tapi_Incomming")) {
+    if (keyword == channel::progress::kTapiIncoming) {
         handlers.HandleTapiIncoming(line);
         setRecCall(2);
-    } else if (keyword == QStringLiteral("Comm_Incomming")) {
+    } else if (keyword == channel::progress::kCommIncoming) {
         handlers.HandleCommIncoming(line);
         setRecCall(2);
-    } else if (keyword == QStringLiteral("Tapi_Ring")) {
+    } else if (keyword == channel::progress::kTapiRing) {
         if (const auto rings = whole<qint32>(part(parts, 2)))
             handlers.HandleTapiRing(line, *rings);
         setRecCall(3);
@@ -134,33 +134,33 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         callerId([&](const QString& a, const QString& b, const QString& c, const QString& d, const QString& e,
                      const QString& f,
                      const QString& g) { handlers.HandleCommCallerID(line, a, b, c, d, e, f, g); });
-    } else if (keyword == QStringLiteral("Tapi_Connected")) {
+    } else if (keyword == channel::progress::kTapiConnected) {
         handlers.HandleTapiConnected(line);
-    } else if (keyword == QStringLiteral("Tapi_Disconnected")) {
+    } else if (keyword == channel::progress::kTapiDisconnected) {
         handlers.HandleTapiDisconnected(line);
-    } else if (keyword == QStringLiteral("Tapi_Dialing")) {
+    } else if (keyword == channel::progress::kTapiDialing) {
         handlers.HandleTapiDialing();
-    } else if (keyword == QStringLiteral("PlayGreet")) {
+    } else if (keyword == channel::progress::kPlayGreet) {
         handlers.HandlePlayGreet(line);
-    } else if (keyword == QStringLiteral("PlayLegalGreet")) {
+    } else if (keyword == channel::progress::kPlayLegalGreet) {
         handlers.HandlePlayLegalGreet(line);
-    } else if (keyword == QStringLiteral("RecMessage")) {
+    } else if (keyword == channel::progress::kRecMessage) {
         handlers.HandleRecMessage(line);
-    } else if (keyword == QStringLiteral("RecCall")) {
+    } else if (keyword == channel::progress::kRecCall) {
         handlers.HandleRecCall(line);
-    } else if (keyword == QStringLiteral("LineStatus")) {
+    } else if (keyword == channel::progress::kLineStatus) {
         // A service answers again.
         showNoService(false);
         const auto state = whole<qint16>(part(parts, 2));
         const auto autoMode = truth(part(parts, 3));
         if (state && autoMode)
             handlers.HandleLineStatus(line, *state, *autoMode);
-    } else if (keyword == QStringLiteral("LineNote")) {
+    } else if (keyword == channel::progress::kLineNote) {
         // Follows "LineStatus": what keeps the open line from its provider.
         TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();
         if (const auto note = part(parts, 2); note && bar && bar->PanelCount() >= 6)
             bar->setPanelText(6, bar->PanelText(6) + QStringLiteral(" - ") + *note);
-    } else if (keyword == QStringLiteral("Tapi_MonitorDigit")) {
+    } else if (keyword == channel::progress::kMonitorDigit) {
         if (const auto digit = part(parts, 2))
             handlers.HandleMonitorDigit(line, *digit);
     } else if (keyword == kTapiIdle || keyword == kCommIdle) {
@@ -170,7 +170,7 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
             handlers.HandleTapiIdle(line);
         else
             handlers.HandleCommIdle(line);
-    } else if (keyword == QStringLiteral("MAIL")) {
+    } else if (keyword == channel::progress::kMail) {
         if (const auto progress = part(parts, 2))
             showInStatusLine(*progress);
     } else if (keyword == kServiceNotice) {

@@ -3,6 +3,7 @@
 // user manager answers, the notices) done behind it.
 
 #include "calldata/CallTemplates.h"
+#include "common/ChannelWords.h"
 #include "common/DateFormats.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -95,7 +96,7 @@ void StartRoutine::firstRun() {
 void StartRoutine::switchToService(std::function<void()> then) {
     notice(gsTextTable(393), 1, 3000);
     // Only when the word cannot go out at all does the process service stay.
-    if (link_.IsLoaded() && !link_.EndServiceProcess() && !link_.SendProcess(QStringLiteral("UNLOAD")))
+    if (link_.IsLoaded() && !link_.EndServiceProcess() && !link_.SendProcess(channel::process::kUnload))
         return then();
     Reg.Subkey = settings::TabGeneral::key;
     Reg.SetRegistryValue(settings::TabGeneral::ChkRunAsProc, QStringLiteral("1"));

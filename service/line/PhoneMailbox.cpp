@@ -21,8 +21,6 @@ constexpr long kPassTries = 3;
 // Password timer ticks counted after a wrong code before the call ends.
 constexpr long kPassTimerTicks = 15;
 
-const QString kMonitorDigit = QStringLiteral("Tapi_MonitorDigit");
-
 qint64 steadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -94,12 +92,13 @@ void PhoneMailbox::DigitReceived(const QString& digit) {
     if (bRemoteAccess || !chkAllowRemoteAccess) {
         mdlLog::WriteSysLog(QStringLiteral("Tapi_MonitorDigit(%1):").arg(line_.lOpenDevice) + digit, 0,
                             QString());
-        line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit, {line_.line(), digit});
+        line_.send(line_.udiOut, kChannelCallProgress, channel::progress::kMonitorDigit,
+                   {line_.line(), digit});
     }
     if (bRemoteAccess) {
         MailboxKey(digit);
-        line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit,
-                   {line_.line(), QStringLiteral("DoRefresh")});
+        line_.send(line_.udiOut, kChannelCallProgress, channel::progress::kMonitorDigit,
+                   {line_.line(), channel::progress::kDoRefresh});
         return;
     }
     PasswordKey(digit);
@@ -214,7 +213,7 @@ void PhoneMailbox::PasswordKey(const QString& key) {
     bRemoteAccess = true;
     line_.StopAnsweringSequence();
     tmrPassRC.stop();
-    line_.send(line_.udiOut, kChannelCallProgress, kMonitorDigit,
+    line_.send(line_.udiOut, kChannelCallProgress, channel::progress::kMonitorDigit,
                {line_.line(), QStringLiteral("OpenRemotAccess")});
     // A caller ID can be made up and a code overheard: every opening is on record.
     mdlLog::WriteCallsLog(QStringLiteral("Voice mailbox opened by access code     Caller Number : ") +
@@ -240,11 +239,14 @@ void PhoneMailbox::AccessCodesRefused(const AccessCodeGuard::Refusal& refusal) {
 
 void PhoneMailbox::WelcomeToMailbox() {
     // The owner's mailbox call is written at its end and never listed, so it
-    // is not kept pending; a message that the opening cut off is.
+    // is not kept pending; a message that the opening cut off is, kept again
+    // as the call will end: off the list, with the mailbox's response.
+    line_.sResponse = globals().gsServiceTexts.value(9);
     if (!line_.bPendingMessage)
         line_.ForgetPendingCall();
+    else
+        line_.KeepCallPending(line_.CallInfo.CallType);
     mdlGlobal::WaitTenths(10);
-    line_.sResponse = globals().gsServiceTexts.value(9);
     SetTTSLineOutput(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut));
     bRCSpeaking = false;
     sRCStep = QStringLiteral("Wellcome");

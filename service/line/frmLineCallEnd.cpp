@@ -1,7 +1,9 @@
 #include "service/line/frmLine.h"
 
+#include "calldata/CallFinal.h"
 #include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
+#include "common/CallTypes.h"
 #include "common/ChannelMessage.h"
 #include "common/DateFormats.h"
 #include "platform/mail/MailMessage.h"
@@ -25,8 +27,8 @@ const QString kNoFile = QStringLiteral("NOFILE");
 
 // Forwarding settings: 0 every call, 1 messages only, 2 recorded calls only.
 bool forwards(int when, const QString& callType) {
-    return when == 0 || (when == 1 && callType == QLatin1String("2")) ||
-           (when == 2 && callType == QLatin1String("3"));
+    return when == 0 || (when == 1 && callType == calltype::kMessage) ||
+           (when == 2 && callType == calltype::kRecorded);
 }
 
 QString describe(const CallRecord& rec) {
@@ -53,7 +55,7 @@ void frmLine::EndCallAsIdle() {
 }
 
 void frmLine::EndOfCall() {
-    FinishCall(QStringLiteral("Tapi_Idle"), QStringLiteral("ErrTapi1_Idle"), !globals().gbTapiCallerID);
+    FinishCall(channel::progress::kTapiIdle, QStringLiteral("ErrTapi1_Idle"), !globals().gbTapiCallerID);
 }
 
 void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, bool giveModemBack) {
@@ -83,18 +85,16 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
             else
                 mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, errSource);
         }
-        // A message must be longer than a second; a recorded call longer
-        // than the configured minimum.
-        const long long keepAbove =
-            CallInfo.CallType == QLatin1String("2") ? 1 : (long long)CallOptions.txtListRecMoreThen;
-        if (seconds > keepAbove)
-            CallInfo.Length = wave::Wave::SecondsToText(seconds);
-        else
-            CallInfo.CallType = QStringLiteral("0");
     }
+    const mdlCalls::CallFinal final =
+        mdlCalls::finalOfCall({CallInfo.CallType, seconds, (long long)CallOptions.txtListRecMoreThen,
+                               chkListMessagesOnly, Mailbox.bRemoteAccess});
+    if (final.keepsRecording)
+        CallInfo.Length = wave::Wave::SecondsToText(seconds);
+    CallInfo.CallType = final.type;
     // A message the disk took nothing of is no message: no empty file stays
     // behind under its name.
-    if (bRecordFailed && CallInfo.CallType == QLatin1String("0") && !sMsgFile.isEmpty()) {
+    if (bRecordFailed && CallInfo.CallType == calltype::kNoMessage && !sMsgFile.isEmpty()) {
         wave::WaveFileInfo info;
         const QString file = sDayFolder + sMsgFile;
         if (wave::readWaveFileInfo(file, info) != wave::result::kOk || info.Frames == 0)
@@ -104,15 +104,14 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     const QString type = CallInfo.CallType;
     const CallRecord rec = MakeCallRecord(type);
 
-    const bool listed = !(chkListMessagesOnly && (type == QLatin1String("0") || type == QLatin1String("1")));
-    if (listed) {
+    if (final.kept) {
         const QString key = PendingMessages::dayFolderKey(CallInfo.CallDate);
         if (key.isEmpty()) {
             mdlLog::WriteSysLog(QStringLiteral("The call's date \"") + CallInfo.CallDate +
                                     QStringLiteral("\" names no day folder"),
                                 0, errSource);
         } else if (const auto entry =
-                       mdlCalls::EnterCallRecord(rec, key, Mailbox.bRemoteAccess, txtlNumOfItemsInLast);
+                       mdlCalls::EnterCallRecord(rec, key, !final.recent, txtlNumOfItemsInLast);
                    !entry.done()) {
             KeepUnwrittenCall(rec, key, entry.error, errSource);
         }
@@ -127,7 +126,7 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     if (SpaceReserve::isShort())
         hub_.Unwritten.watch();
 
-    if (!CallOptions.chkOnlyIfGotMessage || type == QLatin1String("2") || type == QLatin1String("3"))
+    if (!CallOptions.chkOnlyIfGotMessage || type == calltype::kMessage || type == calltype::kRecorded)
         PlayDisconnectSound();
 
     if (giveModemBack)
@@ -145,13 +144,16 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
 void frmLine::KeepCallPending(const QString& type) {
     const QString name =
         MessageFileName(CallInfo.CallerName, CallInfo.CallerNumber, CallInfo.CallDate, CallInfo.CallTime);
-    const bool kept = PendingMessages::keepCall(sDayFolder, name, MakeCallRecord(type));
+    const bool kept =
+        PendingMessages::keepCall(sDayFolder, name, MakeCallRecord(type), !Mailbox.bRemoteAccess);
     if (!kept)
         mdlLog::WriteSysLog(QStringLiteral("The call cannot be kept pending in ") + sDayFolder, 0,
                             QStringLiteral("KeepCallPending"));
     if (!sPendingCall.isEmpty() && sPendingCall != name)
         PendingMessages::forget(sDayFolder, sPendingCall);
-    sPendingCall = kept ? name : QString();
+    // Kept again under the same name: what the last keep wrote is still
+    // there and is forgotten at the end.
+    sPendingCall = kept || sPendingCall == name ? name : QString();
 }
 
 void frmLine::KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey, const QString& error,
@@ -209,7 +211,7 @@ void frmLine::SendMail() {
     const ServiceGlobals& g = globals();
     const QString type = CallInfo.CallType;
     const QString attachment =
-        type == QLatin1String("2") || type == QLatin1String("3") ? sDayFolder + sMsgFile : kNoFile;
+        type == calltype::kMessage || type == calltype::kRecorded ? sDayFolder + sMsgFile : kNoFile;
     // Caller texts fill the subject: it must stay one header line. A mail is
     // read, not spoken: the number stays as it is.
     const auto fill = [this](const QString& text) {
@@ -233,7 +235,7 @@ void frmLine::SendMail() {
         // The channel's field cleaning takes the character 20 out of every
         // part, so caller texts cannot shift the fields.
         udiMail.Send(
-            buildMessage(kChannelMailRelay, QStringLiteral("SendMail"), {to, subject, body, attachment}));
+            buildMessage(kChannelMailRelay, channel::mailRelay::kSendMail, {to, subject, body, attachment}));
         return;
     }
 
@@ -248,7 +250,7 @@ void frmLine::Mail1_Progress(qint64 total, qint64 sent) {
         return;
     // Halves go to the even neighbour.
     const double percent = std::nearbyint(double(sent) / double(total) * 100.0);
-    send(udiOut, kChannelCallProgress, QStringLiteral("MAIL"),
+    send(udiOut, kChannelCallProgress, channel::progress::kMail,
          {line(),
           globals().gsServiceTexts.value(7) + QString::number(qint64(percent)) + QStringLiteral(" %")});
 }
@@ -290,7 +292,7 @@ void frmLine::Comm_Idle() {
     bInCall = false;
     mdlLog::WriteSysLog(QStringLiteral("Comm_Idle"), 0,
                         QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
-    FinishCall(QStringLiteral("Comm_Idle"), QStringLiteral("ErrComm_Idle"), false);
+    FinishCall(channel::progress::kCommIdle, QStringLiteral("ErrComm_Idle"), false);
     SetDefaultCallOption();
     if (bReopenLine)
         ReopenLine();

@@ -1,6 +1,7 @@
 #include "service/line/frmLine.h"
 
 #include "calldata/CallOptionDefaults.h"
+#include "common/CallTypes.h"
 #include "common/Clock.h"
 #include "common/DateFormats.h"
 #include "common/SettingNames.h"
@@ -148,7 +149,7 @@ void frmLine::SetCallInfo() {
     nEmergency = 0;
     CallInfo.Length = QStringLiteral("0:00:00");
     CallInfo.MessagePath.clear();
-    CallInfo.CallType = QStringLiteral("0");
+    CallInfo.CallType = calltype::kNoMessage;
     const QDate day = parseShortDate(CallInfo.CallDate).value_or(at.date());
     sDayFolder = logFolder + QStringLiteral("/%1/%2/%3/")
                                  .arg(day.year(), 4, 10, QLatin1Char('0'))

@@ -106,7 +106,7 @@ void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool
     Mailbox.OpenIfOwnersNumber(number);
     // The desktop hears of every caller.
 
-    send(udiCallerID, kChannelCallerId, fromModem ? QStringLiteral("Comm_CID") : QStringLiteral("Tapi_CID"),
+    send(udiCallerID, kChannelCallerId, fromModem ? channel::callerId::kCommCid : channel::callerId::kTapiCid,
          {line(), name, number, contact, picture, boolText(CallOptions.chkICViewCD),
           QString::number(CallOptions.cmbCallDisplayStyleIncomming),
           boolText(CallOptions.chkViewLineControl_IC)});

@@ -1,5 +1,6 @@
 #include "service/line/frmLine.h"
 
+#include "common/CallTypes.h"
 #include "common/ChannelMessage.h"
 #include "service/ServiceGlobals.h"
 #include "service/mdlLog.h"
@@ -10,21 +11,21 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
     ServiceGlobals& g = globals();
     const QStringList parts = splitMessage(kChannelLineCommand, text);
     const QString& keyword = parts.value(0);
-    const auto is = [&](const char* word) { return keyword == QLatin1String(word); };
+    const auto is = [&](const QString& word) { return keyword == word; };
     const auto stopRecordTimers = [&] {
         StopRecordCallWait();
         tmrRecFreqCounter.stop();
     };
 
-    if (is("ON")) {
+    if (is(channel::command::kOn)) {
         tmrAutoMode.stop();
         g.gbAutoMode = false;
         OpenLine();
-    } else if (is("OFF")) {
+    } else if (is(channel::command::kOff)) {
         tmrAutoMode.stop();
         g.gbAutoMode = false;
         CloseLine();
-    } else if (is("AUTO")) {
+    } else if (is(channel::command::kAuto)) {
         if (!hasFields(parts, 2))
             return;
         g.gsTimeOn = parts[1];
@@ -32,38 +33,38 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
         g.gbAutoMode = true;
         tmrAutoMode.start();
         SendLineStatus();
-    } else if (is("RecCall")) {
+    } else if (is(channel::command::kRecCall)) {
         if (!hasFields(parts, 1))
             return;
         if (const auto request = truthField(parts[1]))
             bRecCallRequest = *request;
-    } else if (is("AnswerMachine")) {
+    } else if (is(channel::command::kAnswerMachine)) {
         if (!Modem.MSComm1.PortOpen())
             AnswerCall();
-    } else if (is("DropTheCall")) {
+    } else if (is(channel::command::kDropTheCall)) {
         if (Modem.MSComm1.PortOpen())
             return;
         stopRecordTimers();
         bDropRequest = true;
         Tapi1.LineAnswer();
-    } else if (is("DoNothing")) {
+    } else if (is(channel::command::kDoNothing)) {
         stopRecordTimers();
         bIgnoreCall = true;
-    } else if (is("StopProc")) {
+    } else if (is(channel::command::kStopProc)) {
         DropCall();
-    } else if (is("CallOut")) {
+    } else if (is(channel::command::kCallOut)) {
         if (hasFields(parts, 1))
             CallOut(parts[1], false);
-    } else if (is("CallOutRec")) {
+    } else if (is(channel::command::kCallOutRec)) {
         if (hasFields(parts, 1))
             CallOut(parts[1], true);
-    } else if (is("DropCall")) {
+    } else if (is(channel::command::kDropCall)) {
         DropCall();
-    } else if (is("HELLO")) {
+    } else if (is(channel::command::kHello)) {
         SendLineStatus();
-    } else if (is("GetTTSProp")) {
+    } else if (is(channel::command::kGetTtsProp)) {
         GetTTSProp();
-    } else if (keyword == kReopenLine) {
+    } else if (is(channel::command::kReopenLine)) {
         ReopenLine();
     }
 }
@@ -79,7 +80,7 @@ void frmLine::CallOut(const QString& number, bool record) {
     if (!wasInCall)
         ResetCallRequests();
     SetCallInfo();
-    CallInfo.CallType = record ? QStringLiteral("4") : QStringLiteral("1");
+    CallInfo.CallType = record ? calltype::kOutgoingRecorded : calltype::kOutgoing;
     sResponse = globals().gsServiceTexts.value(13);
     CallInfo.CallerNumber = number;
     // An outgoing call is a call in progress: the schedule leaves the line alone.

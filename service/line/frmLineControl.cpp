@@ -58,8 +58,8 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     connect(&Wave1, &wave::Wave::RecordFailed, this, &frmLine::Wave1_RecordFailed);
     // A call entered late: the desktop reads its list of recent calls again.
     connect(&hub_.Unwritten, &UnwrittenCalls::entered, this, [this] {
-        send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_MonitorDigit"),
-             {line(), QStringLiteral("DoRefresh")});
+        send(udiOut, kChannelCallProgress, channel::progress::kMonitorDigit,
+             {line(), channel::progress::kDoRefresh});
     });
 }
 
@@ -114,11 +114,11 @@ bool frmLine::NotifyOwner(const QString& text, const QString& greeting) {
 
 void frmLine::SendLineStatus() {
     const ServiceGlobals& g = globals();
-    send(udiOut, kChannelCallProgress, QStringLiteral("LineStatus"),
+    send(udiOut, kChannelCallProgress, channel::progress::kLineStatus,
          {line(), QString::number(g.gnLineState), boolText(g.gbAutoMode)});
     // What keeps the open line from its provider follows its state.
     if (const QString trouble = Tapi1.RegistrationTrouble(); !trouble.isEmpty() && Tapi1.IsLineOpen())
-        send(udiOut, kChannelCallProgress, QStringLiteral("LineNote"), {line(), trouble});
+        send(udiOut, kChannelCallProgress, channel::progress::kLineNote, {line(), trouble});
 }
 
 void frmLine::OpenLine() {

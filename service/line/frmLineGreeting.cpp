@@ -1,6 +1,7 @@
 #include "service/line/frmLine.h"
 
 #include "common/CallRecord.h"
+#include "common/CallTypes.h"
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
 #include "service/PendingMessages.h"
@@ -57,7 +58,7 @@ frmLine::GreetingLinks::GreetingLinks(frmLine& line) {
 void frmLine::Tapi1_Connected() {
     mdlLog::WriteSysLog(telephony::Tapi::ErrorText(0), 0,
                         QStringLiteral("Tapi_Conected(") + line() + QLatin1Char(')'));
-    send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Connected"), {line()});
+    send(udiOut, kChannelCallProgress, channel::progress::kTapiConnected, {line()});
     // From the answer on the call outlives a service that dies before its
     // end; the owner's mailbox calls are written at their end only.
     if (!Mailbox.bRemoteAccess)
@@ -140,7 +141,7 @@ void frmLine::GreetingFailed(const QString& file, int code) {
 }
 
 void frmLine::GreetingStarted() {
-    send(udiOut, kChannelCallProgress, QStringLiteral("PlayGreet"), {line()});
+    send(udiOut, kChannelCallProgress, channel::progress::kPlayGreet, {line()});
     sLineStep = kStepMessage;
 }
 
@@ -237,8 +238,8 @@ void frmLine::StartRecMessage() {
     mdlWaveFormats::CopyWaveFormat(format.record, gwfRecord);
     // Recorded into a working file with the call kept beside it, so a message
     // outlives a service that dies in the middle of it.
-    const QString type = bRecCallMode  ? QStringLiteral("3")
-                         : bAnswerMode ? QStringLiteral("2")
+    const QString type = bRecCallMode  ? calltype::kRecorded
+                         : bAnswerMode ? calltype::kMessage
                                        : CallInfo.CallType;
     KeepCallPending(type);
     bPendingMessage = sPendingCall == sMsgFile;
@@ -269,15 +270,15 @@ void frmLine::StartRecMessage() {
         tmrSilence.start();
 
     if (bRecCallMode) {
-        send(udiOut, kChannelCallProgress, QStringLiteral("RecCall"), {line()});
-        CallInfo.CallType = QStringLiteral("3");
+        send(udiOut, kChannelCallProgress, channel::progress::kRecCall, {line()});
+        CallInfo.CallType = calltype::kRecorded;
         tmrRecFreqCounter.start();
         if (CallOptions.bRecCallLimit) {
             dRecLimit = dRecCallLimit;
             tmrRecLong.start();
         }
     } else if (bAnswerMode) {
-        send(udiOut, kChannelCallProgress, QStringLiteral("RecMessage"), {line()});
+        send(udiOut, kChannelCallProgress, channel::progress::kRecMessage, {line()});
         if (CallOptions.chkPreScreen)
             Wave1.StartMonitor(mdlWaveFormats::table().gwfPCM, g.gnSoundDevice);
         if (chkDropIfDigit) {
@@ -285,7 +286,7 @@ void frmLine::StartRecMessage() {
             mdlLog::WriteSysLog(telephony::Tapi::ErrorText(monitor), monitor,
                                 QStringLiteral("Tapi.LineMonitorDigits(") + line() + QLatin1Char(')'));
         }
-        CallInfo.CallType = QStringLiteral("2");
+        CallInfo.CallType = calltype::kMessage;
         if (CallOptions.chkMaxRec) {
             dRecLimit = txtRecLong;
             tmrRecLong.start();

@@ -32,7 +32,7 @@ void frmLine::Tapi1_IncomingCall() {
     SetCallInfo();
     if (!chkWhenCallerID)
         PlayIncomingSound();
-    send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Incomming"), {line(), boolText(bRecCallRequest)});
+    send(udiOut, kChannelCallProgress, channel::progress::kTapiIncoming, {line(), boolText(bRecCallRequest)});
 }
 
 void frmLine::Tapi1_Ring(long count) {
@@ -40,7 +40,7 @@ void frmLine::Tapi1_Ring(long count) {
     long rings = count;
     if (!Modem.MSComm1.PortOpen() && modemPath)
         rings += Modem.lNumOfRing;
-    send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Ring"),
+    send(udiOut, kChannelCallProgress, channel::progress::kTapiRing,
          {line(), QString::number(rings), boolText(bRecCallRequest)});
     mdlLog::WriteSysLog(
         QStringLiteral("Tapi_Ring(%1):%2 To: %3").arg(lOpenDevice).arg(rings).arg(CallOptions.txtNumOfRing),
@@ -109,7 +109,7 @@ void frmLine::StopRecordCallWait() {
 }
 
 void frmLine::Tapi1_Dialing() {
-    send(udiOut, kChannelCallProgress, QStringLiteral("Tapi_Dialing"), {line()});
+    send(udiOut, kChannelCallProgress, channel::progress::kTapiDialing, {line()});
 }
 
 void frmLine::PlayIncomingSound() {
@@ -169,7 +169,7 @@ void frmLine::Comm_InComeCall() {
     SetCallInfo();
     if (!chkWhenCallerID)
         PlayIncomingSound();
-    send(udiOut, kChannelCallProgress, QStringLiteral("Comm_Incomming"), {line(), boolText(bRecCallRequest)});
+    send(udiOut, kChannelCallProgress, channel::progress::kCommIncoming, {line(), boolText(bRecCallRequest)});
 }
 
 } // namespace zolt::service

@@ -67,7 +67,7 @@ bool MailHelper::attach() {
 
 void MailHelper::arrived(const QString& text) {
     const QStringList parts = splitMessage(kChannelMailHelper, text);
-    if (parts.size() == 1 && parts.first() == QStringLiteral("UNLOAD")) {
+    if (parts.size() == 1 && parts.first() == channel::mailHelper::kUnload) {
         unloading_ = true;
         for (const Job& job : jobs_)
             journal(QStringLiteral("The mail to ") + job.to +
@@ -79,7 +79,7 @@ void MailHelper::arrived(const QString& text) {
         return;
     }
     // A mail has exactly its five fields; anything else is nobody's mail.
-    if (parts.size() != 5 || parts.first() != QStringLiteral("SENDMAIL") || unloading_)
+    if (parts.size() != 5 || parts.first() != channel::mailHelper::kSendMail || unloading_)
         return;
     jobs_.enqueue(Job{parts.at(1), parts.at(2), parts.at(3), parts.at(4)});
     if (!process_)
@@ -140,7 +140,7 @@ void MailHelper::startNext() {
         QString why;
         if (!buildFor(job, wire, why)) {
             journal(QStringLiteral("The mail to ") + currentTo_ + QStringLiteral(" was not sent: ") + why, 1);
-            channel_->Send(QStringLiteral("DONE_SEND_MAIL"));
+            channel_->Send(channel::mailHelper::kDone);
             continue;
         }
         process_ = new QProcess(this);
@@ -195,7 +195,7 @@ void MailHelper::sendmailDone(bool ok, const QString& why) {
                 0);
     else
         journal(QStringLiteral("The mail to ") + currentTo_ + QStringLiteral(" was not sent: ") + why, 1);
-    channel_->Send(QStringLiteral("DONE_SEND_MAIL"));
+    channel_->Send(channel::mailHelper::kDone);
     startNext();
 }
 

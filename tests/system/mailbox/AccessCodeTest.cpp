@@ -1,9 +1,13 @@
 #include "MailboxSystem.h"
 
+#include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
+#include "common/Clock.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 using namespace std::chrono_literals;
 
@@ -74,6 +78,37 @@ TEST_F(AccessCode, RightCodeDuringTheRecordingCutsTheMessage) {
     ASSERT_EQ(today.size(), 1u);
     EXPECT_EQ(today[0].CallType.text(), QStringLiteral("2"));
     EXPECT_EQ(today[0].Response.text(), QStringLiteral("Voice Mailbox"));
+    EXPECT_EQ(lastLines().size(), 1);
+}
+
+TEST_F(AccessCode, AMessageCutByTheCodeIsRecoveredAfterACrashAsItsCallWouldHaveEnded) {
+    writeEntries({{"Alice", "5551001", "0", "0", {}}});
+    startReady();
+    auto caller = call(QStringLiteral("1234#"), 7500, 14000);
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_MonitorDigit", "0", kOpened}), 15s));
+    // Ended once the mailbox has the call kept as it would end.
+    const QDate today = now().date();
+    const QString dayFolder = home.file(QStringLiteral("Data/Log/%1/%2/%3/")
+                                            .arg(today.year(), 4, 10, QLatin1Char('0'))
+                                            .arg(today.month(), 2, 10, QLatin1Char('0'))
+                                            .arg(today.day(), 2, 10, QLatin1Char('0')));
+    const auto keptUnlisted = [&] {
+        const QStringList kept = QDir(dayFolder).entryList({".*.call"}, QDir::Files | QDir::Hidden);
+        return kept.size() == 1 && QFileInfo(dayFolder + kept[0]).size() == CallRecord::kSize + 1;
+    };
+    ASSERT_TRUE(waitUntil(keptUnlisted, 15s));
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    caller->waitExit(30s);
+    ASSERT_TRUE(todaysRecords().empty());
+
+    // Recovered as RightCodeDuringTheRecordingCutsTheMessage ends it.
+    startReady();
+    ASSERT_TRUE(waitUntil([&] { return !todaysRecords().empty(); }, 15s));
+    const auto recovered = todaysRecords();
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].CallType.text(), QStringLiteral("2"));
+    EXPECT_EQ(recovered[0].Response.text(), QStringLiteral("Voice Mailbox"));
     EXPECT_EQ(lastLines().size(), 1);
 }
 
