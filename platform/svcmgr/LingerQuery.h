@@ -4,10 +4,10 @@
 
 #include <QObject>
 
-class QProcess;
-class QTimer;
-
 namespace zolt::svcmgr {
+
+class BackgroundRun;
+struct ProgramRun;
 
 // Lingering of the user running this program, asked in the background: the
 // event loop goes on while loginctl answers, and a loginctl that stalls is
@@ -17,7 +17,6 @@ class LingerQuery : public QObject {
     Q_OBJECT
 public:
     explicit LingerQuery(QObject* parent = nullptr);
-    ~LingerQuery() override;
 
     bool isRunning() const;
     // Asks once; false (and nothing asked) while a question is open.
@@ -28,11 +27,9 @@ signals:
     void finished(zolt::svcmgr::Linger linger, const QString& error);
 
 private:
-    void processFinished();
-    void giveUp(const QString& why);
+    void answered(const ProgramRun& run);
 
-    QProcess* process_ = nullptr;
-    QTimer* bound_ = nullptr;
+    BackgroundRun* run_ = nullptr;
 };
 
 } // namespace zolt::svcmgr

@@ -5,10 +5,9 @@
 
 #include <QObject>
 
-class QProcess;
-class QTimer;
-
 namespace zolt::svcmgr {
+
+class BackgroundRun;
 
 // The user service manager's status of a unit, asked in the background: the
 // event loop goes on while systemctl answers, and a manager that stalls is
@@ -18,7 +17,6 @@ class UnitStatusQuery : public QObject {
     Q_OBJECT
 public:
     explicit UnitStatusQuery(QString unitName = kServiceUnitName, QObject* parent = nullptr);
-    ~UnitStatusQuery() override;
 
     bool isRunning() const;
     // Asks once; false (and nothing asked) while a question is open.
@@ -28,12 +26,8 @@ signals:
     void finished(const zolt::svcmgr::UnitStatus& status);
 
 private:
-    void processFinished();
-    void giveUp(const QString& why);
-
     QString unit_;
-    QProcess* process_ = nullptr;
-    QTimer* bound_ = nullptr;
+    BackgroundRun* run_ = nullptr;
 };
 
 } // namespace zolt::svcmgr
