@@ -23,7 +23,7 @@ void PrintTo(const FormatCase& c, std::ostream* os) {
 class ModemFormats : public ModemSystemTest, public testing::WithParamInterface<FormatCase> {};
 
 TEST_P(ModemFormats, CallerFromTheModemReachesTheDesktopAndTheContacts) {
-    writeContacts({contactRecord(QStringLiteral("Alice"), QStringLiteral("5551234"), QStringLiteral("1"))});
+    writeContacts({lineContact(QStringLiteral("Alice"), QStringLiteral("5551234"), QStringLiteral("1"))});
     setSetting(kEvents, QStringLiteral("chkViewLineControl_IC"), QStringLiteral("1"));
     setSetting(kEvents, QStringLiteral("cmbCallDisplayStyleIncomming"), QStringLiteral("0"));
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
@@ -43,8 +43,9 @@ TEST_P(ModemFormats, CallerFromTheModemReachesTheDesktopAndTheContacts) {
         return journalEntries().contains(
             QStringLiteral("->Comm_CallerID:(Index:0):Alice Smith:5551234,Contact(Alice)(0)"));
     }));
-    EXPECT_TRUE(waitUntil(
-        [&] { return callsJournal().contains(" : Caller Name : Alice Smith     Caller Number : 5551234\r\n"); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return callsJournal().contains(" : Caller Name : Alice Smith     Caller Number : 5551234\r\n");
+    }));
 
     // The caller gives up on the telephony line; the modem goes back to its port.
     EXPECT_EQ(caller->waitExit(), 0);
