@@ -1,7 +1,5 @@
 #include "calldata/RecentCalls.h"
 
-#include "calldata/mdlCalls.h"
-
 #include "common/AppFolder.h"
 #include "common/Cp1252.h"
 #include "common/RecordFile.h"
@@ -106,6 +104,17 @@ template <int... Widths> char* keepFields(char* to, const char* field) {
 }
 
 } // namespace
+
+QByteArray ReadLastListBytes(long limit) {
+    // The longest line a list names a call with: a number, ":" and a path.
+    constexpr qint64 kLongestLine = 8192;
+    const auto path = lastListPath(appFolder());
+    if (!path || limit == 0)
+        return {};
+    if (limit < 0)
+        return records::readTextFile(*path).value_or(QByteArray());
+    return records::readLeadingLines(*path, limit, qint64(limit) * kLongestLine).value_or(QByteArray());
+}
 
 std::shared_ptr<const RecentCalls> RecentCalls::read(long limit) {
     limit = std::max(limit, -1L);

@@ -17,6 +17,10 @@
 
 namespace zolt::mdlCalls {
 
+// The list's bytes as far as its first limit lines go (the whole file for a
+// limit below 0, nothing for 0); the lines past the limit-th may follow.
+QByteArray ReadLastListBytes(long limit);
+
 // The recent-calls list "\Data\Last" with the records its lines name, read
 // in one pass: the list once, then each folder's "Data" once, under its
 // shared lock, in as few reads as the records named allow (the whole file

@@ -174,17 +174,6 @@ void SetCallReadFlag(int recordNumber, const QString& folderKey, const QString& 
     records::writeRecord(writer->file, CallRecord::kSize, recordNumber, record->encode());
 }
 
-QByteArray ReadLastListBytes(long limit) {
-    // The longest line a list names a call with: a number, ":" and a path.
-    constexpr qint64 kLongestLine = 8192;
-    const auto path = lastListPath(appFolder());
-    if (!path || limit == 0)
-        return {};
-    if (limit < 0)
-        return records::readTextFile(*path).value_or(QByteArray());
-    return records::readLeadingLines(*path, limit, qint64(limit) * kLongestLine).value_or(QByteArray());
-}
-
 QStringList ReadLastLines(long limit) {
     if (limit < 1)
         return {};

@@ -63,9 +63,6 @@ calldata::MailboxCounts CountLastCalls(long limit = -1);
 // the file read no further than they go: a list that grew far beyond the
 // lines it keeps costs no more than those.
 QStringList ReadLastLines(long limit);
-// The list's bytes as far as its first limit lines go (the whole file for a
-// limit below 0, nothing for 0); the lines past the limit-th may follow.
-QByteArray ReadLastListBytes(long limit);
 
 // Removes line lineNumber (from 1) of the list; other numbers change nothing.
 void DeleteFromLastList(int lineNumber);

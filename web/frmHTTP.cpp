@@ -14,10 +14,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/epoll.h>
-#include <sys/ioctl.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 namespace zolt::web {
@@ -29,14 +26,9 @@ constexpr quint64 kListenerTag = frmHTTP::kSlots;
 constexpr int kEventsPerRound = 64;
 // How long one turn of the event loop may serve clients, round after round.
 constexpr qint64 kBusyNs = 2'000'000;
-constexpr int kMaxPieces = 16;
 // What one event may read before others get their turn.
 constexpr qsizetype kReadPerEvent = 64 * 1024;
 constexpr qsizetype kMaxRequestBytes = kMaxHeaderBytes + kMaxBodyBytes;
-constexpr qint64 kFileChunk = 1024 * 1024;
-// What one event may send before others get their turn: a long page to one
-// client never holds up a small one to another.
-constexpr qint64 kSendPerEvent = kFileChunk;
 // While every slot is held and newcomers may still send their requests,
 // accepting waits this long at a time.
 constexpr int kNewcomerWaitMs = 20;
@@ -119,7 +111,7 @@ bool quietError(int error) {
 } // namespace
 
 frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
-    : QObject(parent), hub_(hub), appFolder_(service::globals().gsAppFolder),
+    : QObject(parent), hub_(hub),
       refused_(QStringLiteral("refused: too many connections from it"), mdlLog::WriteWWWLog),
       gaveWay_(QStringLiteral("gave way to a new connection: it made least progress while every slot was "
                               "taken"),
@@ -127,7 +119,7 @@ frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
       throttled_(QStringLiteral("asked to wait: too many failed sign-ins from it"), mdlLog::WriteWWWLog),
       throttledAll_(QStringLiteral("asked to wait: too many failed sign-ins from all addresses together"),
                     mdlLog::WriteWWWLog),
-      router_(hub), idleMs_(idleTimeFromEnvironment()) {
+      router_(hub), replies_(service::globals().gsAppFolder), idleMs_(idleTimeFromEnvironment()) {
     Form_Load();
 }
 
@@ -506,30 +498,14 @@ void frmHTTP::startReply(int index, HttpReply reply, bool journal) {
     Slot& slot = sender[size_t(index)];
     if (slot.requestLine.isEmpty())
         slot.requestLine = journalRequestLine(slot.request);
-    qint64 length = reply.bodySize();
-    slot.fileOffset = 0;
-    if (!reply.filePath.isEmpty()) {
-        auto file = ServedFile::open(reply.filePath, appFolder_);
-        if (!file) {
-            startReply(index, errorReply(404), journal);
-            return;
-        }
-        length = file->size();
-        slot.sendFd = file->fd();
-        slot.sendSize = file->size();
-        slot.file = std::move(file);
-    } else if (reply.kept) {
-        slot.sendFd = reply.kept->fd();
-        slot.sendSize = reply.keptLength;
-        slot.kept = std::move(reply.kept);
+    const int status = reply.status;
+    if (!replies_.load(slot, std::move(reply))) {
+        startReply(index, errorReply(404), journal);
+        return;
     }
     if (journal)
-        journalResult(slot, QString::number(reply.status));
+        journalResult(slot, QString::number(status));
     slot.request = QByteArray();
-    slot.pieces = std::move(reply.body);
-    slot.pieces.prepend(header(reply, length));
-    slot.piece = 0;
-    slot.offset = 0;
     slot.progressMark = slot.moved;
     slot.recent.start(clock_.nsecsElapsed());
     slot.phase = Phase::Replying;
@@ -540,119 +516,35 @@ void frmHTTP::startReply(int index, HttpReply reply, bool journal) {
         pump(index);
 }
 
-QByteArray frmHTTP::header(const HttpReply& reply, qint64 length) {
-    // The same page goes out again and again: so does its header.
-    if (!reply.extraHeaders.isEmpty())
-        return headerBlock(reply, length);
-    if (reply.status != lastHeader_.status || length != lastHeader_.length ||
-        reply.contentType != lastHeader_.contentType)
-        lastHeader_ = {reply.status, length, reply.contentType, headerBlock(reply, length)};
-    return lastHeader_.bytes;
-}
-
 void frmHTTP::pump(int index) {
     Slot& slot = sender[size_t(index)];
-    for (qint64 budget = kSendPerEvent;;) {
-        if (budget <= 0) {
-            // The rest in a later round.
-            watch(index, EPOLLOUT);
-            return;
-        }
-        ssize_t sent = 0;
-        if (slot.piece < slot.pieces.size()) {
-            iovec iov[kMaxPieces];
-            int count = 0;
-            for (qsizetype i = slot.piece; i < slot.pieces.size() && count < kMaxPieces; ++i) {
-                const QByteArray& piece = slot.pieces[i];
-                const qsizetype skip = i == slot.piece ? slot.offset : 0;
-                if (piece.size() > skip)
-                    iov[count++] = {const_cast<char*>(piece.constData() + skip), size_t(piece.size() - skip)};
-            }
-            if (count == 0) {
-                slot.piece = slot.pieces.size();
-                continue;
-            }
-            msghdr message{};
-            message.msg_iov = iov;
-            message.msg_iovlen = size_t(count);
-            // With a file to follow, the header goes out in full packets with
-            // the file's first bytes.
-            const int more = slot.fileOffset < slot.sendSize ? MSG_MORE : 0;
-            sent = ::sendmsg(slot.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT | more);
-            for (qsizetype left = sent; left > 0 && slot.piece < slot.pieces.size();) {
-                const qsizetype rest = slot.pieces[slot.piece].size() - slot.offset;
-                if (left < rest) {
-                    slot.offset += left;
-                    left = 0;
-                } else {
-                    left -= rest;
-                    ++slot.piece;
-                    slot.offset = 0;
-                }
-            }
-        } else if (slot.fileOffset < slot.sendSize) {
-            off_t offset = off_t(slot.fileOffset);
-            sent = ::sendfile(slot.fd, slot.sendFd, &offset,
-                              size_t(std::min(kFileChunk, slot.sendSize - slot.fileOffset)));
-            if (sent == 0) {
-                // The file shrank under us: cut the reply, so the client sees
-                // it short of its Content-Length.
-                slot.SlotError = true;
-                freeSlot(index, true);
-                return;
-            }
-            if (sent > 0)
-                slot.fileOffset = qint64(offset);
-        } else {
-            endReply(index);
-            return;
-        }
-        if (sent < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                watch(index, EPOLLOUT);
-                return;
-            }
-            sender_Error(index, errno);
-            return;
-        }
-        slot.moved += sent;
-        budget -= sent;
+    const ReplyPump::Step step = replies_.send(slot);
+    switch (step.sent) {
+    case ReplyPump::Sent::Blocked:
+        watch(index, EPOLLOUT);
+        return;
+    case ReplyPump::Sent::Finished:
+        endReply(index);
+        return;
+    case ReplyPump::Sent::Cut:
+        slot.SlotError = true;
+        freeSlot(index, true);
+        return;
+    case ReplyPump::Sent::Failed:
+        sender_Error(index, step.error);
+        return;
     }
 }
 
 void frmHTTP::endReply(int index) {
     Slot& slot = sender[size_t(index)];
-    dropReply(slot);
-    // A client that has sent its request and nothing more gets the plain
-    // close, which ends the reply whole. Otherwise our end is shut and
-    // whatever the client still sends is read and dropped until it closes,
-    // so it never gets a reset in place of the reply.
-    int unread = 0;
-    if (slot.saidAll && ::ioctl(slot.fd, FIONREAD, &unread) == 0 && unread == 0) {
-        freeSlot(index);
-        return;
-    }
-    if (::shutdown(slot.fd, SHUT_WR) != 0) {
+    if (replies_.finish(slot) == ReplyPump::After::Close) {
         freeSlot(index);
         return;
     }
     slot.phase = Phase::Lingering;
     slot.deadline = clock_.elapsed() + std::min(idleMs_, kLingerMs);
     watch(index, EPOLLIN);
-}
-
-void frmHTTP::dropReply(Slot& slot) {
-    slot.pieces.clear();
-    slot.piece = 0;
-    slot.offset = 0;
-    slot.file.reset();
-    slot.kept.reset();
-    slot.sendFd = -1;
-    slot.sendSize = 0;
-    slot.fileOffset = 0;
-    slot.progressMark = 0;
 }
 
 void frmHTTP::drain(int index) {

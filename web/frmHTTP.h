@@ -3,12 +3,11 @@
 #include "service/frmMain.h"
 #include "web/ClientSlot.h"
 #include "web/HttpReply.h"
-#include "web/KeptBytes.h"
 #include "web/OwnHostNames.h"
 #include "web/PeerKey.h"
 #include "web/PeerNotices.h"
+#include "web/ReplyPump.h"
 #include "web/Router.h"
-#include "web/ServedFile.h"
 #include "web/SignInThrottle.h"
 
 #include <QElapsedTimer>
@@ -93,10 +92,8 @@ private:
     Incoming dropIncoming(int index);
     // journal: false for a reply that a notice counts instead of a line.
     void startReply(int index, HttpReply reply, bool journal = true);
-    QByteArray header(const HttpReply& reply, qint64 length);
     void pump(int index);
     void endReply(int index);
-    void dropReply(Slot& slot);
     void drain(int index);
     void freeSlot(int index, bool reset = false);
     void watch(int index, quint32 events);
@@ -106,7 +103,6 @@ private:
     void journalResult(const Slot& slot, const QString& result);
 
     service::frmMain& hub_;
-    QString appFolder_;
     int listenFd_ = -1;
     int epoll_ = -1;
     bool accepting_ = false;
@@ -120,6 +116,7 @@ private:
     SignInThrottle signIns_;
     RequestHandler router_;
     OwnHostNames ownNames_;
+    ReplyPump replies_;
     // While a round's events are handled, the replies they start wait in
     // starting_ (slot index and generation) until the round's journal lines
     // are written.
@@ -129,12 +126,6 @@ private:
     QTimer acceptLater_;
     QElapsedTimer clock_;
     int idleMs_ = kDefaultIdleMs;
-    struct {
-        int status = 0;
-        qint64 length = -1;
-        QByteArray contentType;
-        QByteArray bytes;
-    } lastHeader_;
 };
 
 // What the hub loads as its web server.

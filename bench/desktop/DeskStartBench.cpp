@@ -11,12 +11,12 @@
 //
 // The program is copied alone into a folder of its own, so no answering
 // service is started beside it: what is measured is the desktop.
-#include "bench/calls/CopyTree.h"
 #include "bench/calls/SampleCalls.h"
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
+#include "tests/support/TempInstall.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -76,7 +76,7 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 // An installation folder past its first run whose today's folder holds
 // calls calls, every one of them in the recent-calls list, newest first.
 bool makeInstallation(const QString& folder, int calls) {
-    if (!bench::copyTree(QStringLiteral(ZOLT_RESOURCES_DIR), folder))
+    if (!test::copyTree(QStringLiteral(ZOLT_RESOURCES_DIR), folder))
         return false;
     settings::SettingsStore store;
     if (!store.open(settingsDatabasePath(folder), initialSettingsPath(folder)))

@@ -17,7 +17,6 @@
 //
 // The system calls of one end of call lie between the access() calls on
 // "/EOC-START" and "/EOC-END" in the output of strace -f.
-#include "bench/calls/CopyTree.h"
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
 #include "platform/settings/RegistryRoutines.h"
@@ -30,6 +29,7 @@
 #include "service/line/frmLine.h"
 #include "service/mdlLog.h"
 #include "tests/support/CallerAudio.h"
+#include "tests/support/TempInstall.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -67,7 +67,7 @@ struct Installation {
     QString error;
 
     Installation() {
-        if (!bench::copyTree(QStringLiteral(ZOLT_RESOURCES_DIR), dir.path())) {
+        if (!test::copyTree(QStringLiteral(ZOLT_RESOURCES_DIR), dir.path())) {
             error = QStringLiteral("cannot copy the resources");
             return;
         }

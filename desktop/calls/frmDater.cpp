@@ -3,6 +3,7 @@
 #include "common/Clock.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/Twips.h"
+#include "desktop/foundation/WindowPlace.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 
@@ -100,9 +101,7 @@ void frmDater::Form_Unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    const QPoint place = pos();
-    Reg.SetRegistryValue(QStringLiteral("Left"), QString::number(place.x() * kTwipsPerPixel));
-    Reg.SetRegistryValue(QStringLiteral("Top"), QString::number(place.y() * kTwipsPerPixel));
+    saveWindowPlace(Reg, pos());
 }
 
 void frmDater::closeEvent(QCloseEvent* event) {

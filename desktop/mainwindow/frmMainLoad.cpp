@@ -13,6 +13,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/Twips.h"
+#include "desktop/foundation/WindowPlace.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/frmSysTray.h"
@@ -343,8 +344,7 @@ void frmMain::exitSequence() {
         state = 2;
     if (state == 0) {
         const QSize size = windowTwips();
-        m_cRegistry.SetRegistryValue(QStringLiteral("lLeft"), QString::number(pixelsToTwips(pos().x())));
-        m_cRegistry.SetRegistryValue(QStringLiteral("lTop"), QString::number(pixelsToTwips(pos().y())));
+        saveWindowPlace(m_cRegistry, pos(), QStringLiteral("lLeft"), QStringLiteral("lTop"));
         m_cRegistry.SetRegistryValue(QStringLiteral("lWidth"), QString::number(size.width()));
         m_cRegistry.SetRegistryValue(QStringLiteral("lHeight"), QString::number(size.height()));
     }

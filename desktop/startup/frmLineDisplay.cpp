@@ -5,6 +5,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/ProgramIcon.h"
 #include "desktop/foundation/Twips.h"
+#include "desktop/foundation/WindowPlace.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "desktop/foundation/mdlTrans.h"
@@ -167,9 +168,7 @@ void frmLineDisplay::Form_Unload() {
     if (unloaded_)
         return;
     unloaded_ = true;
-    const QPoint place = pos();
-    Reg.SetRegistryValue(QStringLiteral("Left"), QString::number(place.x() * kTwipsPerPixel));
-    Reg.SetRegistryValue(QStringLiteral("Top"), QString::number(place.y() * kTwipsPerPixel));
+    saveWindowPlace(Reg, pos());
     emit unloaded();
 }
 

@@ -146,20 +146,30 @@ void frmProc::Form_Unload() {
     serviceProcess_->expectEnd();
     tmrCheck->stop();
     tmrHello->stop();
-    for (uDi* control : {udiOut, udiIn, uDiTTS, udiProc, uDiCallerID, udiIdle, udiMail}) {
-        disconnect(control, &uDi::MessageArrived, this, nullptr);
-        control->flush(2000);
+    for (const Attachment& attachment : attachments()) {
+        disconnect(attachment.control, &uDi::MessageArrived, this, nullptr);
+        attachment.control->flush(2000);
     }
 }
 
-void frmProc::bindAll() {
-    udiOut->Connect(kChannelLineCommand);
-    udiIn->Connect(kChannelCallProgress);
-    uDiTTS->Connect(kChannelSpeech);
-    udiProc->Connect(kChannelProcessControl);
-    uDiCallerID->Connect(kChannelCallerId);
-    udiIdle->Connect(kChannelEndOfCall);
-    udiMail->Connect(kChannelMailRelay);
+std::array<frmProc::Attachment, frmProc::kAttachments> frmProc::attachments() const {
+    return {{
+        {udiOut, kChannelLineCommand},
+        {udiIn, kChannelCallProgress},
+        {uDiTTS, kChannelSpeech},
+        {udiProc, kChannelProcessControl},
+        {uDiCallerID, kChannelCallerId},
+        {udiIdle, kChannelEndOfCall},
+        {udiMail, kChannelMailRelay},
+    }};
+}
+
+bool frmProc::bind(size_t first, size_t end) {
+    const auto all = attachments();
+    bool attached = true;
+    for (size_t i = first; i < end; ++i)
+        attached = all[i].control->Connect(all[i].channel) && attached;
+    return attached;
 }
 
 void frmProc::RunApp(std::function<void()> then) {
@@ -170,7 +180,7 @@ void frmProc::RunApp(std::function<void()> then) {
         tray->setToolTip(gsTextTable(18));
 
     if (!g.gbServiceMode) {
-        bindAll();
+        bind();
         startServiceProcess();
         endRunApp(then);
         return;
@@ -184,24 +194,20 @@ void frmProc::RunApp(std::function<void()> then) {
     if (!bServiceInstalled) {
         // No unit answers for this installation (no manager in this session,
         // or the unit is gone): never left without a service.
-        bindAll();
+        bind();
         RunAsProcess(lastInstalledAnswer_);
         endRunApp(then);
         return;
     }
 
-    const bool lineCommands = udiOut->Connect(kChannelLineCommand);
-    const bool callProgress = udiIn->Connect(kChannelCallProgress);
-    const bool speech = uDiTTS->Connect(kChannelSpeech);
-    const bool processControl = udiProc->Connect(kChannelProcessControl);
-    if (lineCommands && callProgress && speech && processControl) {
-        bindAll();
+    if (bind(0, kServiceAttachments)) {
+        bind();
         endRunApp(then);
         return;
     }
     readServiceState();
     if (lServiceState != NTServiceControl::SERVICE_RUNNING) {
-        bindAll();
+        bind();
         endRunApp(then);
         return;
     }
@@ -212,15 +218,9 @@ void frmProc::RunApp(std::function<void()> then) {
 void frmProc::restartService(std::function<void()> then) {
     auto attachAndStart = [this, then] {
         pollUntil(
-            this, [this] { return udiOut->Connect(kChannelLineCommand); }, timing_.pollMs,
-            timing_.bindRetryMs,
+            this, [this] { return bind(0, 1); }, timing_.pollMs, timing_.bindRetryMs,
             [this, then] {
-                udiIn->Connect(kChannelCallProgress);
-                uDiTTS->Connect(kChannelSpeech);
-                udiProc->Connect(kChannelProcessControl);
-                uDiCallerID->Connect(kChannelCallerId);
-                udiIdle->Connect(kChannelEndOfCall);
-                udiMail->Connect(kChannelMailRelay);
+                bind(1);
                 after(this, timing_.restartWaitTenths * 100, [then] {
                     NTServiceControl::StartAppService();
                     then();

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -164,7 +165,20 @@ public:
     bool bServiceInstalled = false;
 
 private:
-    void bindAll();
+    // A channel this window attaches to and the control that holds it.
+    struct Attachment {
+        uDi* control;
+        long channel;
+    };
+    static constexpr size_t kAttachments = 7;
+    // The first attachments: when one of them cannot be attached, a running
+    // service holds it and is restarted to let it go.
+    static constexpr size_t kServiceAttachments = 4;
+    // Every channel, in the order they are attached.
+    std::array<Attachment, kAttachments> attachments() const;
+    // Attaches the channels of attachments() from first up to end, each
+    // tried whatever the others did; true when every one is attached.
+    bool bind(size_t first = 0, size_t end = kAttachments);
     void endRunApp(const std::function<void()>& then);
     void restartService(std::function<void()> then);
     // Reads lServiceState until it is state or the bound passes; then runs then.

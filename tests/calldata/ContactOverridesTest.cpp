@@ -1,6 +1,7 @@
 #include "calldata/mdlContacts.h"
 
 #include "common/AppFolder.h"
+#include "tests/support/SampleContact.h"
 #include "tests/support/TempInstall.h"
 
 #include <QFile>
@@ -12,27 +13,9 @@
 
 using namespace zolt;
 using calldata::CallOptions;
+using zolt::test::contactRecord;
 
 namespace {
-
-ContactRecord contact(const QString& name, const QString& callerName, const QString& number,
-                      const QString& answering = QStringLiteral("1")) {
-    ContactRecord r;
-    r.ContactName = name;
-    r.CallerName = callerName;
-    r.CallerNumber = number;
-    r.AnsweringMode = answering;
-    r.AnswerReserved = QStringLiteral("0");
-    r.Emergency = QStringLiteral("0");
-    r.EventsMode = QStringLiteral("1");
-    r.ViewLineControl = QStringLiteral("0");
-    r.ViewCallerDetails = QStringLiteral("0");
-    r.CallDisplayStyle = QStringLiteral("0");
-    r.PlaySound = QStringLiteral("0");
-    r.SayText = QStringLiteral("0");
-    r.ActionsMode = QStringLiteral("1");
-    return r;
-}
 
 // The options a call reset would leave, with values that differ from what
 // the contacts below set.
@@ -85,12 +68,13 @@ protected:
 };
 
 TEST_F(ContactOverridesTest, FindContactByNumber) {
-    ContactRecord blank = contact(QStringLiteral("Blank"), QString(), QString(), QStringLiteral("3"));
+    ContactRecord blank = contactRecord(QStringLiteral("Blank"), QString(), QString(), QStringLiteral("3"));
     writeContacts({
         blank,
-        contact(QStringLiteral("Ann"), QStringLiteral("Ann Lee"), QStringLiteral("100"), QStringLiteral("2")),
-        contact(QStringLiteral("Ann twin"), QStringLiteral("Ann Lee"), QStringLiteral("100"),
-                QStringLiteral("3")),
+        contactRecord(QStringLiteral("Ann"), QStringLiteral("Ann Lee"), QStringLiteral("100"),
+                      QStringLiteral("2")),
+        contactRecord(QStringLiteral("Ann twin"), QStringLiteral("Ann Lee"), QStringLiteral("100"),
+                      QStringLiteral("3")),
     });
     struct Case {
         const char* name;
@@ -242,7 +226,7 @@ TEST_F(ContactOverridesTest, OverridesPerMode) {
          }},
     };
     for (const auto& c : cases) {
-        ContactRecord rec = contact(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("1"));
+        ContactRecord rec = contactRecord(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("1"));
         // Events as the defaults re-read the settings; keep them equal to defaults() here.
         rec.EventsMode = QStringLiteral("9");
         c.contact(rec);
@@ -263,7 +247,7 @@ TEST_F(ContactOverridesTest, DefaultEventsAreReadAgainFromTheSettings) {
     events.Subkey = QStringLiteral("Events\\TabInCommingCall");
     ASSERT_EQ(events.DeleteValue(QStringLiteral("cmbCallDisplayStyleIncomming")), 0);
 
-    ContactRecord rec = contact(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("1"));
+    ContactRecord rec = contactRecord(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("1"));
     CallOptions options = defaults();
     options.chkICViewCD = false;
     mdlContacts::SetContactOptions(options, rec, settings_);
@@ -281,10 +265,10 @@ TEST_F(ContactOverridesTest, DefaultEventsAreReadAgainFromTheSettings) {
 
 TEST_F(ContactOverridesTest, GetContactNameNeedsNameAndNumber) {
     writeContacts({
-        contact(QStringLiteral("Blank"), QString(), QString()),
-        contact(QStringLiteral("Ann"), QStringLiteral("Ann Lee"), QStringLiteral("100")),
-        contact(QStringLiteral("Long"), QString(40, QLatin1Char('L')), QStringLiteral("200")),
-        contact(QStringLiteral("Ann again"), QStringLiteral("Ann Lee"), QStringLiteral("100")),
+        contactRecord(QStringLiteral("Blank"), QString(), QString()),
+        contactRecord(QStringLiteral("Ann"), QStringLiteral("Ann Lee"), QStringLiteral("100")),
+        contactRecord(QStringLiteral("Long"), QString(40, QLatin1Char('L')), QStringLiteral("200")),
+        contactRecord(QStringLiteral("Ann again"), QStringLiteral("Ann Lee"), QStringLiteral("100")),
     });
     struct Case {
         const char* name;

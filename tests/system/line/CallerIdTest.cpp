@@ -52,14 +52,14 @@ TEST_F(CallerId, EmptyNameAndNumberTravelEmpty) {
 }
 
 TEST_F(CallerId, MatchedContactNamesTheCallerAndSetsTheDisplay) {
-    ContactRecord own = contactRecord(QStringLiteral("Bob"), QStringLiteral("5550001"), QStringLiteral("1"));
+    ContactRecord own = lineContact(QStringLiteral("Bob"), QStringLiteral("5550001"), QStringLiteral("1"));
     own.PicFileName = QStringLiteral("bob.jpg");
     own.EventsMode = QStringLiteral("3");
     own.ViewCallerDetails = QStringLiteral("0");
     own.CallDisplayStyle = QStringLiteral("0");
     own.ViewLineControl = QStringLiteral("1");
     ContactRecord nothing =
-        contactRecord(QStringLiteral("Carol"), QStringLiteral(" 5550002 "), QStringLiteral("1"));
+        lineContact(QStringLiteral("Carol"), QStringLiteral(" 5550002 "), QStringLiteral("1"));
     nothing.EventsMode = QStringLiteral("2");
     writeContacts({own, nothing});
     setSetting(kEvents, QStringLiteral("chkViewLineControl_IC"), QStringLiteral("1"));
@@ -108,7 +108,7 @@ class ContactModes : public LineSystemTest, public testing::WithParamInterface<M
 TEST_P(ContactModes, DecideTheAnswer) {
     const ModeCase& c = GetParam();
     ContactRecord rec =
-        contactRecord(QStringLiteral("Dan"), QStringLiteral("5550003"), QString::fromLatin1(c.answeringMode));
+        lineContact(QStringLiteral("Dan"), QStringLiteral("5550003"), QString::fromLatin1(c.answeringMode));
     rec.RunAnsweringMachine = QString::fromLatin1(c.contactMachine);
     rec.NumOfRings = QString::fromLatin1(c.contactRings);
     rec.Greeting = QStringLiteral("Dan");

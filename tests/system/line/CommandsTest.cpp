@@ -139,7 +139,7 @@ TEST_F(Commands, ADialWhileACallRingsLeavesThatCallAlone) {
 TEST_F(Commands, ADialRefusedWhileAContactRingsKeepsEveryDetailOfTheCall) {
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
     ContactRecord ann =
-        contactRecord(QStringLiteral("Ann Lee"), QStringLiteral("5550123"), QStringLiteral("1"));
+        lineContact(QStringLiteral("Ann Lee"), QStringLiteral("5550123"), QStringLiteral("1"));
     ann.Emergency = QStringLiteral("1");
     writeContacts({ann});
     startReady();

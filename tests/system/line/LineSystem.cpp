@@ -4,6 +4,7 @@
 #include "common/ChannelMessage.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SampleContact.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -30,24 +31,11 @@ int answeredAtRing(const LinesimRun& run) {
     return 0;
 }
 
-ContactRecord contactRecord(const QString& name, const QString& number, const QString& answering) {
-    ContactRecord r;
-    r.ContactName = name;
-    r.CallerName = name;
-    r.CallerNumber = number;
-    r.AnsweringMode = answering;
+ContactRecord lineContact(const QString& name, const QString& number, const QString& answering) {
+    ContactRecord r = contactRecord(name, name, number, answering);
     r.RunAnsweringMachine = QStringLiteral("0");
-    r.AnswerReserved = QStringLiteral("0");
     r.NumOfRings = QStringLiteral("0");
     r.RecordMessage = QStringLiteral("0");
-    r.Emergency = QStringLiteral("0");
-    r.EventsMode = QStringLiteral("1");
-    r.ViewLineControl = QStringLiteral("0");
-    r.ViewCallerDetails = QStringLiteral("0");
-    r.CallDisplayStyle = QStringLiteral("0");
-    r.PlaySound = QStringLiteral("0");
-    r.SayText = QStringLiteral("0");
-    r.ActionsMode = QStringLiteral("1");
     return r;
 }
 

@@ -86,7 +86,7 @@ private:
 };
 
 // A contact whose other fields are as the contact card leaves them for
-// "as the defaults".
-ContactRecord contactRecord(const QString& name, const QString& number, const QString& answering);
+// "as the defaults", the machine's own choices written out as off.
+ContactRecord lineContact(const QString& name, const QString& number, const QString& answering);
 
 } // namespace zolt::test

@@ -23,7 +23,7 @@ void PrintTo(const FormatCase& c, std::ostream* os) {
 class ModemFormats : public ModemSystemTest, public testing::WithParamInterface<FormatCase> {};
 
 TEST_P(ModemFormats, CallerFromTheModemReachesTheDesktopAndTheContacts) {
-    writeContacts({contactRecord(QStringLiteral("Alice"), QStringLiteral("5551234"), QStringLiteral("1"))});
+    writeContacts({lineContact(QStringLiteral("Alice"), QStringLiteral("5551234"), QStringLiteral("1"))});
     setSetting(kEvents, QStringLiteral("chkViewLineControl_IC"), QStringLiteral("1"));
     setSetting(kEvents, QStringLiteral("cmbCallDisplayStyleIncomming"), QStringLiteral("0"));
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
