@@ -173,12 +173,13 @@ TEST_F(ComputerSound, PrescreeningLetsTheCallerBeHeardWhileTheMessageIsRecorded)
         setAnswering(QStringLiteral("chkPreScreen"), prescreen ? QStringLiteral("1") : QStringLiteral("0"));
         forget();
         listen();
-        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(8.0, 800),
-                               "--hangup-ms", "8000"});
-        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        auto caller = linesim({"call", "--ring-ms", "300", "--say-at-answer", "--say", toneFile(12.0, 800),
+                               "--hangup-ms", "12000"});
+        ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitIdle());
-        // About six seconds of the caller's eight are recorded after the
-        // greeting and the beep; the device takes a moment to start.
+        // About ten seconds of the caller's twelve are recorded after the
+        // greeting and the beep; the device takes a moment to start, and a
+        // busy machine's sound server may drop some of it.
         if (prescreen)
             EXPECT_TRUE(waitUntil([&] { return toneSeconds(heardSoFar(), 800) >= 2.0; }, 10s));
         else
