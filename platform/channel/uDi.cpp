@@ -5,6 +5,8 @@
 #include "platform/channel/Inbox.h"
 #include "platform/channel/PeerLink.h"
 
+#include "common/RemovalWatch.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QPointer>
@@ -37,9 +39,10 @@ constexpr qsizetype kResumeWaitingChars = kMaxWaitingChars / 2;
 
 uDi::uDi(QObject* parent)
     : QObject(parent), inbox_(new channel::Inbox([this](const QString& text) { arrived(text); }, this)),
-      watch_(new QTimer(this)) {
+      watch_(new QTimer(this)), removal_(new RemovalWatch(this)) {
     watch_->setInterval(kSocketCheckMs);
     connect(watch_, &QTimer::timeout, this, &uDi::checkSocket);
+    connect(removal_, &RemovalWatch::touched, this, &uDi::checkSocket);
 }
 
 uDi::~uDi() {
@@ -77,7 +80,15 @@ bool uDi::Connect(long channel) {
         if (inbox_->listen(folder, &error, &missingFolder)) {
             channel_ = channel;
             folder_ = folder;
-            watch_->start();
+            // An idle control is woken only when its socket's folder changes;
+            // the timer looks where the kernel cannot tell.
+            if (removal_->watch(inbox_->socketPath())) {
+                watch_->stop();
+                if (!inbox_->socketIntact())
+                    QTimer::singleShot(0, this, &uDi::checkSocket);
+            } else {
+                watch_->start();
+            }
             error_.clear();
             return true;
         }
@@ -126,6 +137,7 @@ void uDi::detach() {
     inbox_->close();
     inbox_->setPaused(false);
     watch_->stop();
+    removal_->stop();
     arrivals_.clear();
     arrivalBytes_ = 0;
     channel::removeEmptyFolders(folder_);

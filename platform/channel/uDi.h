@@ -11,6 +11,8 @@ class QTimer;
 
 namespace zolt {
 
+class RemovalWatch;
+
 namespace channel {
 class Inbox;
 class PeerLink;
@@ -87,6 +89,7 @@ private:
     int lastReceivers_ = 0;
     channel::Inbox* inbox_ = nullptr;
     QTimer* watch_ = nullptr;
+    RemovalWatch* removal_ = nullptr;
     std::map<QString, std::unique_ptr<channel::PeerLink>> links_;
     std::deque<QString> arrivals_;
     qsizetype arrivalBytes_ = 0;

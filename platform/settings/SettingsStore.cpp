@@ -137,6 +137,8 @@ void SettingsStore::endReadBatch() {
 
 void SettingsStore::close() {
     endReadBatch();
+    cachedValues_.clear();
+    cachedVersion_ = -1;
     for (sqlite3_stmt* st : std::as_const(statements_))
         sqlite3_finalize(st);
     statements_.clear();
@@ -380,6 +382,7 @@ bool SettingsStore::keyExists(long hive, const QString& path) {
 
 bool SettingsStore::createKey(long hive, const QString& path) {
     endReadBatch();
+    cachedValues_.clear();
     if (!db_ || !knownHive(hive))
         return false;
     if (!exec("BEGIN IMMEDIATE"))
@@ -393,6 +396,7 @@ bool SettingsStore::createKey(long hive, const QString& path) {
 
 bool SettingsStore::deleteKey(long hive, const QString& path) {
     endReadBatch();
+    cachedValues_.clear();
     const QString key = normalizeKeyPath(path);
     if (!db_ || key.isEmpty())
         return false;
@@ -485,9 +489,40 @@ SettingsStore::Lookup SettingsStore::value(long hive, const QString& path, const
     return Lookup::Found;
 }
 
+void SettingsStore::checkCachedValues() {
+    sqlite3_stmt* st = prepare("PRAGMA data_version");
+    qint64 version = -1;
+    if (st) {
+        StatementUse use(st);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int64(st, 0);
+    }
+    if (version < 0 || version != cachedVersion_)
+        cachedValues_.clear();
+    cachedVersion_ = version;
+}
+
 std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long hive, const QString& path) {
     if (!knownHive(hive))
         return std::nullopt;
+    // The options of every call read the same few keys: they are read from
+    // the database again only after a write.
+    checkCachedValues();
+    QString folded = normalizeKeyPath(path);
+    for (QChar& c : folded) {
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    }
+    const QPair<long, QString> cacheKey(hive, folded);
+    if (const auto cached = cachedValues_.constFind(cacheKey); cached != cachedValues_.cend())
+        return *cached;
+    KeyValues read = readValues(hive, path);
+    if (cachedVersion_ >= 0)
+        cachedValues_.insert(cacheKey, read);
+    return read;
+}
+
+SettingsStore::KeyValues SettingsStore::readValues(long hive, const QString& path) {
     // A key without values still gives one row, its value columns empty.
     sqlite3_stmt* st = prepare("SELECT v.id, v.name, v.type, v.data FROM keys k "
                                "LEFT JOIN vals v ON v.key_id=k.id WHERE k.hive=?1 AND k.path=?2");
@@ -517,6 +552,7 @@ std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long
 bool SettingsStore::setValue(long hive, const QString& path, const QString& name, int type,
                              const std::optional<QByteArray>& data) {
     endReadBatch();
+    cachedValues_.clear();
     if (!knownHive(hive))
         return false;
     // One statement: the key must exist, and a value that exists keeps its place in the order.
@@ -544,6 +580,7 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
 
 long SettingsStore::deleteValue(long hive, const QString& path, const QString& name) {
     endReadBatch();
+    cachedValues_.clear();
     const auto id = keyId(hive, path);
     if (!id)
         return ERROR_FILE_NOT_FOUND;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -120,12 +121,21 @@ private:
     bool insertKeyChain(long hive, const QString& path);
     bool seedFrom(const QString& seedPath);
     void fail(const QString& what);
+    // Drops the remembered values when another connection has written since
+    // they were read; this connection's own writes drop them as they happen.
+    void checkCachedValues();
+
+    using KeyValues = std::optional<QList<std::pair<QString, StoredValue>>>;
+    KeyValues readValues(long hive, const QString& path);
 
     sqlite3* db_ = nullptr;
     QString path_;
     QString error_;
     QHash<const char*, sqlite3_stmt*> statements_;
     const ReadBatch* batch_ = nullptr;
+    // Every value of the keys read lately, by hive and ASCII-folded key path.
+    QHash<QPair<long, QString>, KeyValues> cachedValues_;
+    qint64 cachedVersion_ = -1;
 };
 
 } // namespace zolt::settings

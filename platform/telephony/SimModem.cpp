@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -68,11 +69,40 @@ SimModem::SimModem(const QString& linkPath, QObject* parent) : QObject(parent), 
     openWatch_.setInterval(100);
     connect(&openWatch_, &QTimer::timeout, this, &SimModem::watchForOpen);
     reader_->setEnabled(false);
-    openWatch_.start();
+    // An idle line is not woken ten times a second: an open of the terminal
+    // wakes us instead of the timer.
+    if (!watchOpenings(name))
+        openWatch_.start();
+    watchForOpen();
+}
+
+bool SimModem::watchOpenings(const char* terminal) {
+    openings_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (openings_ < 0)
+        return false;
+    if (::inotify_add_watch(openings_, terminal, IN_OPEN) < 0) {
+        ::close(openings_);
+        openings_ = -1;
+        return false;
+    }
+    openingsReader_ = std::make_unique<QSocketNotifier>(openings_, QSocketNotifier::Read);
+    connect(openingsReader_.get(), &QSocketNotifier::activated, this, &SimModem::openingsArrived);
+    return true;
+}
+
+void SimModem::openingsArrived() {
+    alignas(inotify_event) char buffer[4096];
+    while (::read(openings_, buffer, sizeof(buffer)) > 0) {
+    }
+    if (!reader_->isEnabled())
+        watchForOpen();
 }
 
 SimModem::~SimModem() {
     reader_.reset();
+    openingsReader_.reset();
+    if (openings_ >= 0)
+        ::close(openings_);
     if (master_ < 0)
         return;
     // Only our own link goes; a later modem may have replaced it.
@@ -140,7 +170,10 @@ void SimModem::readMaster() {
         // EIO: the port was closed.
         pending_.clear();
         reader_->setEnabled(false);
-        openWatch_.start();
+        if (openings_ < 0)
+            openWatch_.start();
+        else
+            watchForOpen(); // opened again before the close was seen
         return;
     }
 }

@@ -38,6 +38,9 @@ signals:
 private:
     void readMaster();
     void watchForOpen();
+    // Event-driven wait for the port's opening; false where it cannot be had.
+    bool watchOpenings(const char* terminal);
+    void openingsArrived();
     void handleLine(QByteArray line);
 
     QString link_;
@@ -45,6 +48,10 @@ private:
     QString error_;
     int master_ = -1;
     std::unique_ptr<QSocketNotifier> reader_;
+    // Opens of the terminal, reported by the kernel; the timer polls instead
+    // where they are not available.
+    int openings_ = -1;
+    std::unique_ptr<QSocketNotifier> openingsReader_;
     QTimer openWatch_;
     QByteArray pending_;
 };

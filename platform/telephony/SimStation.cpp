@@ -112,8 +112,11 @@ SimStation::SimStation(const QString& key, int lockFd, int listenFd, const QStri
     });
     keeper_.setInterval(250);
     connect(&keeper_, &QTimer::timeout, this, &SimStation::housekeeping);
+    connect(&socketWatch_, &RemovalWatch::touched, this, &SimStation::housekeeping);
     unusedFor_.start();
     keeper_.start();
+    if (socketWatch_.watch(socketPath_) && !socketIntact())
+        QTimer::singleShot(0, this, &SimStation::housekeeping);
 }
 
 SimStation::~SimStation() {
@@ -141,6 +144,7 @@ bool SimStation::socketIntact() const {
 
 void SimStation::loseLine(const QString& reason) {
     keeper_.stop();
+    socketWatch_.stop();
     pacer_.stop();
     autoIdle_.stop();
     stations().remove(key_);
@@ -169,6 +173,10 @@ bool SimStation::attach() {
     if (attached_)
         return false;
     attached_ = true;
+    // While the line is open the station is never released, and the socket
+    // is watched by the kernel: an idle open line is not woken.
+    if (socketWatch_.isWatching())
+        keeper_.stop();
     ringsSeen_ = 0;
     callerIdShown_ = false;
     // A call rang on the modem before the line opened: the line takes it over.
@@ -187,6 +195,8 @@ void SimStation::detach() {
         return;
     attached_ = false;
     unusedFor_.restart();
+    if (!keeper_.isActive() && stations().value(key_) == this)
+        keeper_.start();
     if (state_ == CallState::Offering)
         return;
     if (call_)
@@ -216,6 +226,7 @@ void SimStation::housekeeping() {
     if (unusedFor_.elapsed() < kReleaseAfterMs)
         return;
     keeper_.stop();
+    socketWatch_.stop();
     stations().remove(key_);
     deleteLater();
 }

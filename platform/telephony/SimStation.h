@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/RemovalWatch.h"
 #include "common/UniqueFd.h"
 #include "platform/telephony/SimLineAudio.h"
 #include "platform/telephony/SimProtocol.h"
@@ -118,6 +119,9 @@ private:
     qint64 framesSent_ = 0;
     QTimer autoIdle_;
     QTimer keeper_;
+    // Wakes the housekeeping when the line's socket may be gone; the keeper
+    // then runs only while the line is not open.
+    RemovalWatch socketWatch_;
     QElapsedTimer unusedFor_;
 };
 

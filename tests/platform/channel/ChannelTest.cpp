@@ -391,6 +391,23 @@ TEST_F(ChannelTest, ConnectAgainIsHarmlessAndMakesARemovedSocketAgain) {
     EXPECT_EQ(got.texts, QStringList{"HELLO"}); // once, though the sender reached the old socket before
 }
 
+TEST_F(ChannelTest, ARemovedSocketIsMadeAgainWithoutBeingAsked) {
+    uDi sender, receiver;
+    Received got;
+    record(receiver, got);
+    ASSERT_TRUE(receiver.Connect(kChannelLineCommand));
+    const QString first = receiver.socketPath();
+
+    ASSERT_TRUE(QFile::remove(first));
+    ASSERT_TRUE(waitUntil(
+        [&] { return receiver.socketPath() != first && QFileInfo::exists(receiver.socketPath()); }, 20s));
+    EXPECT_EQ(got.closed, 0);
+    ASSERT_TRUE(sender.Connect(kChannelLineCommand));
+    ASSERT_TRUE(sender.Send(QStringLiteral("AGAIN")));
+    ASSERT_TRUE(waitUntil([&] { return !got.texts.isEmpty(); }));
+    EXPECT_EQ(got.texts, QStringList{"AGAIN"});
+}
+
 TEST_F(ChannelTest, DisconnectDetachesAndRaisesChannelClosedOnce) {
     uDi helper, client;
     Received atHelper;

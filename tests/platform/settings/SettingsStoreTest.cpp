@@ -203,6 +203,49 @@ TEST(SettingsStore, ABatchOfReadsSeesOneSnapshotAndAWriteEndsIt) {
     EXPECT_EQ(read(reader, "txtlNumOfItemsInLast"), QByteArray("50"));
 }
 
+TEST(SettingsStore, AKeysValuesReadAgainShowEveryWriteSinceWhoeverMadeIt) {
+    test::TempInstall home;
+    SettingsStore store;
+    ASSERT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
+    const QString key = kSettingsRoot + QStringLiteral("\\Properties\\TabGeneral");
+    const auto valueOf = [&](const char* name) {
+        const auto values = store.values(HKEY_LOCAL_MACHINE, key.toUpper());
+        if (!values)
+            return QByteArray("no key");
+        for (const auto& [found, value] : *values) {
+            if (found.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return value.data.value_or(QByteArray());
+        }
+        return QByteArray("no value");
+    };
+    ASSERT_TRUE(
+        store.setValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("txtlNumOfItemsInLast"), REG_SZ, "30"));
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast"), QByteArray("30"));
+
+    // Another program writes into the same key.
+    QProcess other;
+    other.start(QStringLiteral(SETTINGS_WRITER),
+                {dbOf(home), QStringLiteral("Properties\\TabGeneral"), QStringLiteral("txtlNumOfItemsInLast"),
+                 QStringLiteral("1")});
+    ASSERT_TRUE(other.waitForFinished(60000));
+    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().constData();
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast0"), QByteArray("0"));
+
+    ASSERT_TRUE(
+        store.setValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("txtlNumOfItemsInLast"), REG_SZ, "40"));
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast"), QByteArray("40"));
+    EXPECT_EQ(store.deleteValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("txtlNumOfItemsInLast")),
+              ERROR_SUCCESS);
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast"), QByteArray("no value"));
+
+    const QString made = kSettingsRoot + QStringLiteral("\\Made");
+    EXPECT_EQ(store.values(HKEY_LOCAL_MACHINE, made), std::nullopt);
+    ASSERT_TRUE(store.createKey(HKEY_LOCAL_MACHINE, made));
+    ASSERT_TRUE(store.values(HKEY_LOCAL_MACHINE, made).has_value());
+    ASSERT_TRUE(store.deleteKey(HKEY_LOCAL_MACHINE, made));
+    EXPECT_FALSE(store.values(HKEY_LOCAL_MACHINE, made).has_value());
+}
+
 TEST(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
     test::TempInstall home;
     {
