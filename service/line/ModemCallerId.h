@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/serial/MSComm.h"
+#include "service/line/LineServices.h"
 
 #include <QObject>
 #include <QString>
@@ -9,8 +10,6 @@
 
 namespace zolt::service {
 
-class frmLine;
-
 // Caller ID from a modem on a serial port: the installation's AT command
 // scenario sent to it, its RING, NAME and NMBR lines read, the line engine
 // told of the call and the caller, and the modem handed over to the
@@ -18,7 +17,7 @@ class frmLine;
 // reset with the call's (InitVals).
 class ModemCallerId : public QObject {
 public:
-    explicit ModemCallerId(frmLine& line);
+    explicit ModemCallerId(LineServices& line);
 
     // Forgets the last call's caller, rings and hand-over.
     void InitVals();
@@ -52,7 +51,7 @@ private:
     void CommRingSteps();
     void CommSend(const QString& command);
 
-    frmLine& line_;
+    LineServices& line_;
     // Characters received since the last CR.
     QString sModemLine;
     bool bDleSeen = false;

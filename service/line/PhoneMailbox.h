@@ -5,6 +5,7 @@
 #include "calldata/CallTemplates.h"
 #include "platform/speech/SpeechEngine.h"
 #include "service/line/AccessCodeGuard.h"
+#include "service/line/LineServices.h"
 
 #include <QObject>
 #include <QString>
@@ -14,15 +15,13 @@
 
 namespace zolt::service {
 
-class frmLine;
-
 // The voice mailbox by telephone: the access code typed on the keypad (or the
 // caller's number), then the recent calls spoken into the line in the line
 // voice and played on the keys the owner chose. Owned by the line engine; its
 // per-call state is reset with the call's (Reset).
 class PhoneMailbox : public QObject {
 public:
-    explicit PhoneMailbox(frmLine& line);
+    explicit PhoneMailbox(LineServices& line);
 
     // Reads the telephone access settings and prompts; failed hears of each
     // value that did not convert.
@@ -39,6 +38,8 @@ public:
     bool ResumeAfterPlayback();
     // A stored message has played to its end: the after-prompt follows.
     void MessagePlayed();
+    // A key the caller pressed on the line.
+    void DigitReceived(const QString& digit);
 
     // Routes the line voice to a wave-out device (the line's: Tapi.GetID(2)).
     void SetTTSLineOutput(long deviceIndex);
@@ -77,7 +78,6 @@ public:
     ::zolt::calldata::CallInfo RCCallInfo;
 
 private:
-    void DigitReceived(const QString& digit);
     void tmrPassRC_Timer();
     void Voice_EndStream(long StreamNumber, speech::EndReason reason);
     void MailboxKey(const QString& key);
@@ -86,7 +86,7 @@ private:
     void AccessCodesRefused(const AccessCodeGuard::Refusal& refusal);
     void DeletePresentedEntry();
 
-    frmLine& line_;
+    LineServices& line_;
     // The "\Data\Last" line of the entry presented, so a delete removes that
     // entry even when the list changed meanwhile.
     QString sRCEntry;

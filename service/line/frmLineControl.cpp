@@ -56,6 +56,7 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     connect(&tmrRecRingCounter, &QTimer::timeout, this, &frmLine::tmrRecRingCounter_Timer);
     connect(&udiIn, &uDi::MessageArrived, this, &frmLine::udiIn_MessageArrived);
     connect(&Wave1, &wave::Wave::RecordFailed, this, &frmLine::Wave1_RecordFailed);
+    connect(&Tapi1, &telephony::Tapi::DigitReceived, &Mailbox, &PhoneMailbox::DigitReceived);
     // A call entered late: the desktop reads its list of recent calls again.
     connect(&hub_.Unwritten, &UnwrittenCalls::entered, this, [this] {
         send(udiOut, kChannelCallProgress, channel::progress::kMonitorDigit,
