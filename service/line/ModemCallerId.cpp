@@ -196,6 +196,11 @@ void ModemCallerId::CommDisconnect() {
                             QStringLiteral("CommDisconnect"));
 }
 
+void ModemCallerId::ClosePort() {
+    if (MSComm1.PortOpen())
+        MSComm1.setPortOpen(false);
+}
+
 void ModemCallerId::MSComm1_OnComm() {
     if (MSComm1.CommEvent() == serial::CommEvent::Receive) {
         while (MSComm1.InBufferCount() != 0) {

@@ -54,6 +54,8 @@ void PhoneMailbox::ReadOptions(calldata::StoredOptions& stored,
         {s::PhoneMessages::key, s::PhoneMessages::txtRCTTSAfter, &PhoneMailbox::RCMSGAfterCall},
     };
     calldata::readOptions(stored, table, *this, failed);
+    calldata::readOptions(stored, calldata::mailboxKeySettings(), RCKeys, failed);
+    RCKeys.RCMarkUsUnRead.clear();
 }
 
 void PhoneMailbox::Reset() {

@@ -49,6 +49,22 @@ public:
     long PlayToAdminWave(const QString& sFileName);
     void SayToLine(const QString& text);
 
+    // Telephone access as read with the call options.
+    bool AccessAllowed() const { return chkAllowRemoteAccess; }
+    bool CallerNumberAccess() const { return chkAllowCallerNameNumAccess; }
+    const QString& AccessCallerNumber() const { return txtAccessCallerNumber; }
+    // The keys the owner chose for the mailbox.
+    const calldata::MailboxKeys& Keys() const { return RCKeys; }
+    // The mailbox is open in this call.
+    bool RemoteAccess() const { return bRemoteAccess; }
+
+    // The line voice's voice and rate.
+    void SetVoice(long n);
+    void SetRate(int n);
+    // Silences the line voice.
+    void SilenceVoice();
+
+private:
     // Telephone access, read with the call options.
     QString txtDigitsToEnter;
     QString cmbConfirmDigit;
@@ -62,9 +78,10 @@ public:
 
     // The line's speech voice.
     speech::SpeechEngine Voice;
-    QTimer tmrPassRC;
 
-    // The call's state.
+public:
+    // The call's state, cleared by Reset.
+    QTimer tmrPassRC;
     bool bRemoteAccess = false;
     QString sPassDigits;
     long nPassTries = 0;

@@ -47,6 +47,18 @@ void PhoneMailbox::SetTTSLineOutput(long deviceIndex) {
             QString());
 }
 
+void PhoneMailbox::SetVoice(long n) {
+    Voice.SetVoice(int(n));
+}
+
+void PhoneMailbox::SetRate(int n) {
+    Voice.SetRate(n);
+}
+
+void PhoneMailbox::SilenceVoice() {
+    Voice.Speak(QString());
+}
+
 void PhoneMailbox::SayToLine(const QString& text) {
     Voice.SetVolume(100);
     const auto flags =
