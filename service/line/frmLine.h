@@ -33,7 +33,8 @@ class frmMain;
 // frmLineCallEnd.cpp. Two stages are classes of their own, owned by it and
 // reset with the call: the mailbox by telephone, PhoneMailbox
 // (PhoneMailbox.cpp, PhoneMailboxSpeech.cpp, guarded by AccessCodeGuard), and
-// caller ID from a modem, ModemCallerId (ModemCallerId.cpp).
+// caller ID from a modem, ModemCallerId (ModemCallerId.cpp); they reach it
+// only through LineServices (frmLineServices.cpp).
 class frmLine : public QObject, private LineServices {
     Q_OBJECT
 public:
