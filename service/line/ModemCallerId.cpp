@@ -1,11 +1,11 @@
 #include "service/line/ModemCallerId.h"
 
-#include "service/line/frmLine.h"
-
 #include "common/ChannelMessage.h"
 #include "common/Cp1252.h"
 #include "common/FolderKeys.h"
+#include "platform/telephony/Tapi.h"
 #include "service/ServiceGlobals.h"
+#include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
 
 #include <QFile>
@@ -84,7 +84,7 @@ QStringList textLines(const QByteArray& bytes) {
 
 } // namespace
 
-ModemCallerId::ModemCallerId(frmLine& line) : line_(line) {
+ModemCallerId::ModemCallerId(LineServices& line) : line_(line) {
     tmrIDLE.setInterval(1000);
     connect(&MSComm1, &serial::MSComm::OnComm, this, &ModemCallerId::MSComm1_OnComm);
     connect(&tmrIDLE, &QTimer::timeout, this, &ModemCallerId::tmrIDLE_Timer);
@@ -196,6 +196,11 @@ void ModemCallerId::CommDisconnect() {
                             QStringLiteral("CommDisconnect"));
 }
 
+void ModemCallerId::ClosePort() {
+    if (MSComm1.PortOpen())
+        MSComm1.setPortOpen(false);
+}
+
 void ModemCallerId::MSComm1_OnComm() {
     if (MSComm1.CommEvent() == serial::CommEvent::Receive) {
         while (MSComm1.InBufferCount() != 0) {
@@ -278,12 +283,12 @@ void ModemCallerId::CommRingSteps() {
     if (lNumOfRing == 1 && !bIncomingDone) {
         lIdleSeconds = 0;
         tmrIDLE.start();
-        line_.Comm_InComeCall();
+        line_.modemCallArrived();
         bIncomingDone = true;
     }
     if (lNumOfRing == 2 && !bCallerIDDone) {
         lIdleSeconds = 0;
-        line_.Comm_CallerID(sCallerName, sCallerNumber);
+        line_.modemCallerId(sCallerName, sCallerNumber);
         bCallerIDDone = true;
     }
     // The caller-ID step did not run (two rings came in one batch) and so
@@ -297,7 +302,7 @@ void ModemCallerId::CommRingSteps() {
 void ModemCallerId::GetTapiFromComm(bool bDrop) {
     Q_UNUSED(bDrop);
     // The telephony control has the modem already.
-    if (line_.Tapi1.IsLineOpen())
+    if (line_.lineOpen())
         return;
     const QString source = QStringLiteral("GetTapiFromComm:Tapi1.LineOpen");
     long result = 0;
@@ -307,7 +312,7 @@ void ModemCallerId::GetTapiFromComm(bool bDrop) {
             mdlLog::WriteSysLog(QStringLiteral("The comm port did not close"), 0,
                                 QStringLiteral("ErretTapiFromComm"));
         mdlGlobal::WaitTenths(5);
-        result = line_.Tapi1.LineOpen(kHandOverPrivileges, kHandOverMediaModes);
+        result = line_.openLine(kHandOverPrivileges, kHandOverMediaModes);
         if (result == 0)
             break;
         mdlLog::WriteSysLog(telephony::Tapi::ErrorText(result), result, source);
@@ -323,9 +328,8 @@ void ModemCallerId::GetTapiFromComm(bool bDrop) {
 }
 
 void ModemCallerId::CommCloseTapi() {
-    line_.Tapi1.LineClose();
-    line_.Tapi1.LineShutdown();
-    waitWhile([this] { return line_.Tapi1.IsLineOpen(); }, frmLine::kLineCloseWaitTenths);
+    line_.closeLine();
+    waitWhile([this] { return line_.lineOpen(); }, LineServices::kLineCloseWaitTenths);
     mdlGlobal::WaitTenths(15);
     InitVals();
     CommConnect(globals().gnCommPort, gsATCommands);
@@ -337,9 +341,9 @@ void ModemCallerId::tmrIDLE_Timer() {
         return;
     tmrIDLE.stop();
     // Handed over, but the telephony control never reported the call.
-    if (line_.Tapi1.IsLineOpen())
+    if (line_.lineOpen())
         CommCloseTapi();
-    line_.Comm_Idle();
+    line_.modemIdle();
     InitVals();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/serial/MSComm.h"
+#include "service/line/LineServices.h"
 
 #include <QObject>
 #include <QString>
@@ -9,8 +10,6 @@
 
 namespace zolt::service {
 
-class frmLine;
-
 // Caller ID from a modem on a serial port: the installation's AT command
 // scenario sent to it, its RING, NAME and NMBR lines read, the line engine
 // told of the call and the caller, and the modem handed over to the
@@ -18,7 +17,7 @@ class frmLine;
 // reset with the call's (InitVals).
 class ModemCallerId : public QObject {
 public:
-    explicit ModemCallerId(frmLine& line);
+    explicit ModemCallerId(LineServices& line);
 
     // Forgets the last call's caller, rings and hand-over.
     void InitVals();
@@ -34,25 +33,35 @@ public:
     // One line the modem wrote (without its CR).
     void ProcessEvent(const QString& sLine);
 
+    // The modem's serial port is open: the modem, not the telephony line, holds the call.
+    bool PortOpen() const { return MSComm1.PortOpen(); }
+    // Closes the port without a word in the journal.
+    void ClosePort();
+    // Ends the watch for a call the telephony line never reported.
+    void StopIdleWatch() { tmrIDLE.stop(); }
+    // The AT commands setting, read with the line's options.
+    const QString& ATCommands() const { return gsATCommands; }
+    void SetATCommands(const QString& commands) { gsATCommands = commands; }
+    // Rings counted by the modem before it handed the call over.
+    long NumOfRings() const { return lNumOfRing; }
+
+private:
     serial::MSComm MSComm1;
     // Ends a call the telephony line never reported.
     QTimer tmrIDLE;
-    // The AT commands setting, read with the line's options.
     QString gsATCommands;
     // Scenario commands not yet answered; the first waits for the modem's reply.
     QStringList colATCommands;
     QString sCallerName = QStringLiteral("UNKNOWN");
     QString sCallerNumber = QStringLiteral("UNKNOWN");
-    // Rings counted by the modem before it handed the call over.
     long lNumOfRing = 0;
 
-private:
     void MSComm1_OnComm();
     void tmrIDLE_Timer();
     void CommRingSteps();
     void CommSend(const QString& command);
 
-    frmLine& line_;
+    LineServices& line_;
     // Characters received since the last CR.
     QString sModemLine;
     bool bDleSeen = false;

@@ -1,12 +1,11 @@
 #include "service/line/PhoneMailbox.h"
 
-#include "service/line/frmLine.h"
-
 #include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
 #include "common/SettingNames.h"
 #include "service/ServiceGlobals.h"
+#include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
 
 #include <chrono>
@@ -29,9 +28,8 @@ qint64 steadyMs() {
 
 } // namespace
 
-PhoneMailbox::PhoneMailbox(frmLine& line) : line_(line) {
+PhoneMailbox::PhoneMailbox(LineServices& line) : line_(line) {
     tmrPassRC.setInterval(1000);
-    connect(&line.Tapi1, &telephony::Tapi::DigitReceived, this, &PhoneMailbox::DigitReceived);
     connect(&tmrPassRC, &QTimer::timeout, this, &PhoneMailbox::tmrPassRC_Timer);
     // From the event loop: a text ends while the line is sending its audio,
     // and the dialogue may drop the call.
@@ -56,6 +54,8 @@ void PhoneMailbox::ReadOptions(calldata::StoredOptions& stored,
         {s::PhoneMessages::key, s::PhoneMessages::txtRCTTSAfter, &PhoneMailbox::RCMSGAfterCall},
     };
     calldata::readOptions(stored, table, *this, failed);
+    calldata::readOptions(stored, calldata::mailboxKeySettings(), RCKeys, failed);
+    RCKeys.RCMarkUsUnRead.clear();
 }
 
 void PhoneMailbox::Reset() {
@@ -90,15 +90,15 @@ void PhoneMailbox::OpenIfOwnersNumber(const QString& number) {
 void PhoneMailbox::DigitReceived(const QString& digit) {
     // While the mailbox is closed and the code may be typed, keys stay private.
     if (bRemoteAccess || !chkAllowRemoteAccess) {
-        mdlLog::WriteSysLog(QStringLiteral("Tapi_MonitorDigit(%1):").arg(line_.lOpenDevice) + digit, 0,
+        mdlLog::WriteSysLog(QStringLiteral("Tapi_MonitorDigit(%1):").arg(line_.openDevice()) + digit, 0,
                             QString());
-        line_.send(line_.udiOut, kChannelCallProgress, channel::progress::kMonitorDigit,
-                   {line_.line(), digit});
+        line_.sendToChannel(kChannelCallProgress, channel::progress::kMonitorDigit,
+                            {line_.lineNumber(), digit});
     }
     if (bRemoteAccess) {
         MailboxKey(digit);
-        line_.send(line_.udiOut, kChannelCallProgress, channel::progress::kMonitorDigit,
-                   {line_.line(), channel::progress::kDoRefresh});
+        line_.sendToChannel(kChannelCallProgress, channel::progress::kMonitorDigit,
+                            {line_.lineNumber(), channel::progress::kDoRefresh});
         return;
     }
     PasswordKey(digit);
@@ -111,8 +111,8 @@ void PhoneMailbox::MailboxKey(const QString& key) {
     bool stoppedPlayback = false;
     const auto interrupt = [&] {
         bRCSpeaking = false;
-        stoppedPlayback = line_.Wave1.IsPlaying();
-        line_.StopSpeaking();
+        stoppedPlayback = line_.playing();
+        line_.stopSpeaking();
     };
     const auto present = [&] {
         if (stoppedPlayback)
@@ -124,7 +124,7 @@ void PhoneMailbox::MailboxKey(const QString& key) {
     if (is(RCKeys.RCCloseRC)) {
         interrupt();
         bRCKeyPending = false;
-        line_.DropCall();
+        line_.dropCall();
     } else if (is(RCKeys.RCDelete)) {
         // A second delete before the next entry is presented finds none and
         // does nothing: one entry gone lowers the count once.
@@ -170,8 +170,8 @@ void PhoneMailbox::MailboxKey(const QString& key) {
 }
 
 void PhoneMailbox::PasswordKey(const QString& key) {
-    if (key == line_.txtDropIfDigit && line_.Wave1.IsRecording() && line_.bAnswerMode && line_.chkDropIfDigit)
-        line_.DropCall();
+    if (key == line_.dropDigit() && line_.recording() && line_.answering() && line_.dropsOnDigit())
+        line_.dropCall();
     if (!chkAllowRemoteAccess)
         return;
     if (key != cmbConfirmDigit) {
@@ -179,7 +179,7 @@ void PhoneMailbox::PasswordKey(const QString& key) {
         return;
     }
 
-    const QString caller = line_.CallInfo.CallerNumber;
+    const QString caller = line_.callerNumber();
     const qint64 nowMs = steadyMs();
     if (accessGuard_.refusedFor(caller, nowMs) > 0) {
         // Not taken, right or wrong alike, and nothing tells the caller:
@@ -197,27 +197,27 @@ void PhoneMailbox::PasswordKey(const QString& key) {
         ++nPassTries;
         if (nPassTries > kPassTries) {
             bRCSpeaking = false;
-            line_.StopSpeaking();
-            line_.DropCall();
+            line_.stopSpeaking();
+            line_.dropCall();
             return;
         }
         sPassDigits.clear();
-        line_.StopAnsweringSequence();
+        line_.stopAnsweringSequence();
         mdlGlobal::WaitTenths(10);
-        SetTTSLineOutput(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut));
+        SetTTSLineOutput(line_.waveOutDevice());
         SayToLine(QStringLiteral("Error password, please try again."));
         return;
     }
 
     accessGuard_.right(caller);
     bRemoteAccess = true;
-    line_.StopAnsweringSequence();
+    line_.stopAnsweringSequence();
     tmrPassRC.stop();
-    line_.send(line_.udiOut, kChannelCallProgress, channel::progress::kMonitorDigit,
-               {line_.line(), QStringLiteral("OpenRemotAccess")});
+    line_.sendToChannel(kChannelCallProgress, channel::progress::kMonitorDigit,
+                        {line_.lineNumber(), QStringLiteral("OpenRemotAccess")});
     // A caller ID can be made up and a code overheard: every opening is on record.
     mdlLog::WriteCallsLog(QStringLiteral("Voice mailbox opened by access code     Caller Number : ") +
-                          line_.CallInfo.CallerNumber);
+                          line_.callerNumber());
     bRCOpenJournalled = true;
     WelcomeToMailbox();
 }
@@ -228,26 +228,26 @@ void PhoneMailbox::AccessCodesRefused(const AccessCodeGuard::Refusal& refusal) {
                               ? QStringLiteral("every caller after %1 wrong codes within an hour")
                                     .arg(AccessCodeGuard::kWrongInTotal)
                               : QStringLiteral("caller number %1 after %2 wrong codes within an hour")
-                                    .arg(line_.CallInfo.CallerNumber)
+                                    .arg(line_.callerNumber())
                                     .arg(AccessCodeGuard::kWrongPerCaller);
     const QString text =
         QStringLiteral("The access code by telephone is refused for %1 minute(s) to ").arg(minutes) + whose +
         QLatin1Char('.');
     mdlLog::WriteSysLog(text, 0, QStringLiteral("PasswordKey"));
-    line_.NotifyOwner(text);
+    line_.notifyOwner(text);
 }
 
 void PhoneMailbox::WelcomeToMailbox() {
     // The owner's mailbox call is written at its end and never listed, so it
     // is not kept pending; a message that the opening cut off is, kept again
     // as the call will end: off the list, with the mailbox's response.
-    line_.sResponse = globals().gsServiceTexts.value(9);
-    if (!line_.bPendingMessage)
-        line_.ForgetPendingCall();
+    line_.setResponse(globals().gsServiceTexts.value(9));
+    if (!line_.messagePending())
+        line_.forgetPendingCall();
     else
-        line_.KeepCallPending(line_.CallInfo.CallType);
+        line_.keepCallPending(line_.callType());
     mdlGlobal::WaitTenths(10);
-    SetTTSLineOutput(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut));
+    SetTTSLineOutput(line_.waveOutDevice());
     bRCSpeaking = false;
     sRCStep = QStringLiteral("Wellcome");
     SpeakRCMessage();
@@ -258,13 +258,13 @@ bool PhoneMailbox::ResumeAfterPlayback() {
         return false;
     const bool keyPending = std::exchange(bRCKeyPending, false);
     const QString admin = std::exchange(sPendingAdminPlay, QString());
-    if (!line_.Tapi1.IsCallConnected()) {
-        line_.DropCall();
+    if (!line_.callConnected()) {
+        line_.dropCall();
         return true;
     }
     if (keyPending)
         SpeakRCMessage();
-    else if (!line_.Wave1.IsPlaying())
+    else if (!line_.playing())
         PlayToAdminWave(admin);
     return true;
 }
@@ -283,8 +283,8 @@ void PhoneMailbox::tmrPassRC_Timer() {
     }
     tmrPassRC.stop();
     bRCSpeaking = false;
-    line_.StopSpeaking();
-    line_.DropCall();
+    line_.stopSpeaking();
+    line_.dropCall();
 }
 
 // Removes only the presented entry's own line: the desktop or the web pages

@@ -5,6 +5,7 @@
 #include "calldata/CallTemplates.h"
 #include "platform/speech/SpeechEngine.h"
 #include "service/line/AccessCodeGuard.h"
+#include "service/line/LineServices.h"
 
 #include <QObject>
 #include <QString>
@@ -14,15 +15,13 @@
 
 namespace zolt::service {
 
-class frmLine;
-
 // The voice mailbox by telephone: the access code typed on the keypad (or the
 // caller's number), then the recent calls spoken into the line in the line
 // voice and played on the keys the owner chose. Owned by the line engine; its
 // per-call state is reset with the call's (Reset).
 class PhoneMailbox : public QObject {
 public:
-    explicit PhoneMailbox(frmLine& line);
+    explicit PhoneMailbox(LineServices& line);
 
     // Reads the telephone access settings and prompts; failed hears of each
     // value that did not convert.
@@ -39,6 +38,8 @@ public:
     bool ResumeAfterPlayback();
     // A stored message has played to its end: the after-prompt follows.
     void MessagePlayed();
+    // A key the caller pressed on the line.
+    void DigitReceived(const QString& digit);
 
     // Routes the line voice to a wave-out device (the line's: Tapi.GetID(2)).
     void SetTTSLineOutput(long deviceIndex);
@@ -48,6 +49,22 @@ public:
     long PlayToAdminWave(const QString& sFileName);
     void SayToLine(const QString& text);
 
+    // Telephone access as read with the call options.
+    bool AccessAllowed() const { return chkAllowRemoteAccess; }
+    bool CallerNumberAccess() const { return chkAllowCallerNameNumAccess; }
+    const QString& AccessCallerNumber() const { return txtAccessCallerNumber; }
+    // The keys the owner chose for the mailbox.
+    const calldata::MailboxKeys& Keys() const { return RCKeys; }
+    // The mailbox is open in this call.
+    bool RemoteAccess() const { return bRemoteAccess; }
+
+    // The line voice's voice and rate.
+    void SetVoice(long n);
+    void SetRate(int n);
+    // Silences the line voice.
+    void SilenceVoice();
+
+private:
     // Telephone access, read with the call options.
     QString txtDigitsToEnter;
     QString cmbConfirmDigit;
@@ -61,9 +78,10 @@ public:
 
     // The line's speech voice.
     speech::SpeechEngine Voice;
-    QTimer tmrPassRC;
 
-    // The call's state.
+public:
+    // The call's state, cleared by Reset.
+    QTimer tmrPassRC;
     bool bRemoteAccess = false;
     QString sPassDigits;
     long nPassTries = 0;
@@ -77,7 +95,6 @@ public:
     ::zolt::calldata::CallInfo RCCallInfo;
 
 private:
-    void DigitReceived(const QString& digit);
     void tmrPassRC_Timer();
     void Voice_EndStream(long StreamNumber, speech::EndReason reason);
     void MailboxKey(const QString& key);
@@ -86,7 +103,7 @@ private:
     void AccessCodesRefused(const AccessCodeGuard::Refusal& refusal);
     void DeletePresentedEntry();
 
-    frmLine& line_;
+    LineServices& line_;
     // The "\Data\Last" line of the entry presented, so a delete removes that
     // entry even when the list changed meanwhile.
     QString sRCEntry;

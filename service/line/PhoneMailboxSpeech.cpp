@@ -1,7 +1,5 @@
 #include "service/line/PhoneMailbox.h"
 
-#include "service/line/frmLine.h"
-
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
@@ -9,6 +7,8 @@
 #include "common/WaveFormats.h"
 #include "platform/speech/AudioFormatType.h"
 #include "platform/speech/Markup.h"
+#include "platform/wave/Wave.h"
+#include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
 
 namespace zolt::service {
@@ -47,6 +47,18 @@ void PhoneMailbox::SetTTSLineOutput(long deviceIndex) {
             QString());
 }
 
+void PhoneMailbox::SetVoice(long n) {
+    Voice.SetVoice(int(n));
+}
+
+void PhoneMailbox::SetRate(int n) {
+    Voice.SetRate(n);
+}
+
+void PhoneMailbox::SilenceVoice() {
+    Voice.Speak(QString());
+}
+
 void PhoneMailbox::SayToLine(const QString& text) {
     Voice.SetVolume(100);
     const auto flags =
@@ -57,8 +69,8 @@ void PhoneMailbox::SayToLine(const QString& text) {
 void PhoneMailbox::SpeakRCMessage() {
     bRCSpeaking = false;
     if (lCurCallRC > RCCounts.NumOfCalls) {
-        line_.StopSpeaking();
-        line_.DropCall();
+        line_.stopSpeaking();
+        line_.dropCall();
         return;
     }
 
@@ -68,18 +80,18 @@ void PhoneMailbox::SpeakRCMessage() {
             // Opened by the caller's number: nothing but that number vouched for the caller.
             mdlLog::WriteCallsLog(
                 QStringLiteral("Voice mailbox opened by caller number     Caller Number : ") +
-                line_.CallInfo.CallerNumber);
+                line_.callerNumber());
             bRCOpenJournalled = true;
         }
         RCCounts = mdlCalls::CountLastCalls();
         // Keys during the welcome are not heard.
-        line_.Tapi1.LineMonitorDigits(false);
+        line_.monitorDigits(false);
         lCurCallRC = 1;
         sRCEntry.clear();
         text = calldata::FillCountsTemplate(RCMSGWellcome, RCCounts);
     } else if (sRCStep == QStringLiteral("BeforeCall") || sRCStep == QStringLiteral("AfterCall")) {
         const bool before = sRCStep == QStringLiteral("BeforeCall");
-        line_.Tapi1.LineMonitorDigits(true);
+        line_.monitorDigits(true);
         if (before) {
             nAfterCallRepeats = 0;
             sRCEntry = lastListLine(lCurCallRC);
@@ -98,7 +110,7 @@ void PhoneMailbox::Voice_EndStream(long StreamNumber, speech::EndReason reason) 
     // A text cut off by a later one.
     if (StreamNumber != nRCStream)
         return;
-    line_.Tapi1.LineMonitorDigits(true);
+    line_.monitorDigits(true);
     // Stopped by a key, or the line went away: whoever stopped it goes on.
     if (reason != speech::EndReason::Completed)
         return;
@@ -107,13 +119,13 @@ void PhoneMailbox::Voice_EndStream(long StreamNumber, speech::EndReason reason) 
 
     if (sRCStep == QStringLiteral("Wellcome")) {
         if (RCCounts.NumOfCalls > 0) {
-            line_.Tapi1.LineMonitorDigits(true);
+            line_.monitorDigits(true);
             lCurCallRC = 1;
             sRCStep = QStringLiteral("BeforeCall");
             SpeakRCMessage();
         } else {
-            line_.StopSpeaking();
-            line_.DropCall();
+            line_.stopSpeaking();
+            line_.dropCall();
         }
     } else if (sRCStep == QStringLiteral("BeforeCall")) {
         nAfterCallRepeats = 0;
@@ -128,8 +140,8 @@ void PhoneMailbox::Voice_EndStream(long StreamNumber, speech::EndReason reason) 
         ++nAfterCallRepeats;
         if (nAfterCallRepeats >= 3) {
             bRCSpeaking = false;
-            line_.StopSpeaking();
-            line_.DropCall();
+            line_.stopSpeaking();
+            line_.dropCall();
             return;
         }
         sRCStep = QStringLiteral("AfterCall");
@@ -138,25 +150,24 @@ void PhoneMailbox::Voice_EndStream(long StreamNumber, speech::EndReason reason) 
 }
 
 long PhoneMailbox::PlayToAdminWave(const QString& sFileName) {
-    if (line_.Wave1.IsPlaying()) {
+    if (line_.playing()) {
         // Nothing starts over a playback: the file starts from its end
         // (Wave1_PlayEnded), without a wait that lets other events in.
         sPendingAdminPlay = sFileName;
-        line_.Wave1.StopPlay();
+        line_.stopPlay();
         return 0;
     }
     wave::WaveFileInfo info;
-    if (const int code = line_.Wave1.FileInfo(sFileName, info); code != 0)
+    if (const int code = line_.fileInfo(sFileName, info); code != 0)
         mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, QString());
     const int bufferSize = mdlWaveFormats::playToAdminWaveBufferSize(info.FormatTag);
 
-    line_.Tapi1.LineMonitorDigits(false);
+    line_.monitorDigits(false);
     mdlGlobal::WaitTenths(20);
-    line_.Tapi1.LineMonitorDigits(true);
+    line_.monitorDigits(true);
 
     const int code =
-        line_.Wave1.StartPlayACM(sFileName, mdlWaveFormats::table().gwfPCM,
-                                 int(line_.Tapi1.GetID(telephony::LineIdClass::WaveOut)), bufferSize);
+        line_.play(sFileName, mdlWaveFormats::table().gwfPCM, int(line_.waveOutDevice()), bufferSize);
     if (code != 0)
         mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code,
                             QStringLiteral("PlayToLine:Wave1.StartPlayACM"));

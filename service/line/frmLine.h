@@ -9,6 +9,7 @@
 #include "platform/speech/SpeechEngine.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
+#include "service/line/LineServices.h"
 #include "service/line/ModemCallerId.h"
 #include "service/line/PhoneMailbox.h"
 #include "service/mdlGlobal.h"
@@ -32,8 +33,9 @@ class frmMain;
 // frmLineCallEnd.cpp. Two stages are classes of their own, owned by it and
 // reset with the call: the mailbox by telephone, PhoneMailbox
 // (PhoneMailbox.cpp, PhoneMailboxSpeech.cpp, guarded by AccessCodeGuard), and
-// caller ID from a modem, ModemCallerId (ModemCallerId.cpp).
-class frmLine : public QObject {
+// caller ID from a modem, ModemCallerId (ModemCallerId.cpp); they reach it
+// only through LineServices (frmLineServices.cpp).
+class frmLine : public QObject, private LineServices {
     Q_OBJECT
 public:
     explicit frmLine(frmMain& hub, QObject* parent = nullptr);
@@ -163,9 +165,6 @@ public:
     bool bDropRequest = false;
     bool bIgnoreCall = false;
     bool bCallOutRec = false;
-
-    // Longest wait for the telephony line to report itself closed.
-    static constexpr int kLineCloseWaitTenths = 50;
 
 private:
     void Tapi1_IncomingCall();
@@ -307,7 +306,6 @@ public:
     PhoneMailbox Mailbox{*this};
 
 private:
-    friend class PhoneMailbox;
     // Ends the greeting or the message being recorded, for the mailbox.
     void StopAnsweringSequence();
     // --- end voice mailbox ---
@@ -321,6 +319,39 @@ public:
     // Caller ID from a modem; constructed after the controls it hands the call to.
     ModemCallerId Modem{*this};
     // --- end modem caller ID ---
+
+private:
+    // What the line's parts ask of it (LineServices), in frmLineServices.cpp.
+    QString lineNumber() const override;
+    long openDevice() const override;
+    bool lineOpen() const override;
+    long openLine(long privileges, long mediaModes) override;
+    void closeLine() override;
+    bool callConnected() const override;
+    long waveOutDevice() const override;
+    void monitorDigits(bool on) override;
+    bool playing() const override;
+    bool recording() const override;
+    void stopPlay() override;
+    int fileInfo(const QString& file, wave::WaveFileInfo& info) const override;
+    int play(const QString& file, const WaveFormatRecord& format, int device, int bufferSize) override;
+    void stopSpeaking() override;
+    void dropCall() override;
+    void stopAnsweringSequence() override;
+    void sendToChannel(long channel, const QString& keyword, const QStringList& fields) override;
+    bool notifyOwner(const QString& text) override;
+    void modemCallArrived() override;
+    void modemCallerId(const QString& name, const QString& number) override;
+    void modemIdle() override;
+    QString callerNumber() const override;
+    QString callType() const override;
+    bool answering() const override;
+    bool dropsOnDigit() const override;
+    QString dropDigit() const override;
+    void setResponse(const QString& response) override;
+    bool messagePending() const override;
+    void keepCallPending(const QString& type) override;
+    void forgetPendingCall() override;
 };
 
 QString boolText(bool value);

@@ -88,7 +88,7 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     }
     const mdlCalls::CallFinal final =
         mdlCalls::finalOfCall({CallInfo.CallType, seconds, (long long)CallOptions.txtListRecMoreThen,
-                               chkListMessagesOnly, Mailbox.bRemoteAccess});
+                               chkListMessagesOnly, Mailbox.RemoteAccess()});
     if (final.keepsRecording)
         CallInfo.Length = wave::Wave::SecondsToText(seconds);
     CallInfo.CallType = final.type;
@@ -145,7 +145,7 @@ void frmLine::KeepCallPending(const QString& type) {
     const QString name =
         MessageFileName(CallInfo.CallerName, CallInfo.CallerNumber, CallInfo.CallDate, CallInfo.CallTime);
     const bool kept =
-        PendingMessages::keepCall(sDayFolder, name, MakeCallRecord(type), !Mailbox.bRemoteAccess);
+        PendingMessages::keepCall(sDayFolder, name, MakeCallRecord(type), !Mailbox.RemoteAccess());
     if (!kept)
         mdlLog::WriteSysLog(QStringLiteral("The call cannot be kept pending in ") + sDayFolder, 0,
                             QStringLiteral("KeepCallPending"));
@@ -158,7 +158,7 @@ void frmLine::KeepCallPending(const QString& type) {
 
 void frmLine::KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey, const QString& error,
                                 const QString& errSource) {
-    const bool listed = !Mailbox.bRemoteAccess;
+    const bool listed = !Mailbox.RemoteAccess();
     const QString name = MessageFileName(rec);
     // The pending file now holds the call as it ended, for the next start
     // should the service end before the disk takes it.
@@ -215,7 +215,7 @@ void frmLine::SendMail() {
     // Caller texts fill the subject: it must stay one header line. A mail is
     // read, not spoken: the number stays as it is.
     const auto fill = [this](const QString& text) {
-        return calldata::FillCallTemplate(text, CallInfo, Mailbox.RCKeys, calldata::NumberForm::Plain);
+        return calldata::FillCallTemplate(text, CallInfo, Mailbox.Keys(), calldata::NumberForm::Plain);
     };
     const QString subject = mail::cleanHeaderText(fill(txtSubject));
     const QString body = fill(txtMessage);
@@ -277,7 +277,7 @@ void frmLine::SendToApp() {
     // whatever blanks or quotes it holds, and the number is the plain number.
     const QStringList args =
         shell::fillArguments(shell::splitCommandLine(CallOptions.txtAppTo), [this](const QString& word) {
-            return calldata::FillCallTemplate(word, CallInfo, Mailbox.RCKeys, calldata::NumberForm::Plain);
+            return calldata::FillCallTemplate(word, CallInfo, Mailbox.Keys(), calldata::NumberForm::Plain);
         });
     const shell::Result result = shell::startProgram(args, chkBGAPP);
     if (!result.ok())

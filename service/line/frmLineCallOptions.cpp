@@ -166,8 +166,6 @@ void frmLine::GetOptions() {
     calldata::StoredOptions stored(Reg);
     const auto failed = journalUnder(QStringLiteral("ErrGetOptions"));
     Mailbox.ReadOptions(stored, failed);
-    calldata::readOptions(stored, calldata::mailboxKeySettings(), Mailbox.RCKeys, failed);
-    Mailbox.RCKeys.RCMarkUsUnRead.clear();
 
     GetTTSProp();
 }
@@ -185,11 +183,11 @@ void frmLine::GetTTSProp() {
 }
 
 void frmLine::SetLineTTSVoice(long n) {
-    Mailbox.Voice.SetVoice(int(n));
+    Mailbox.SetVoice(n);
 }
 
 void frmLine::SetLineTTSRate(int n) {
-    Mailbox.Voice.SetRate(n);
+    Mailbox.SetRate(n);
 }
 
 } // namespace zolt::service

@@ -39,10 +39,10 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
         if (const auto request = truthField(parts[1]))
             bRecCallRequest = *request;
     } else if (is(channel::command::kAnswerMachine)) {
-        if (!Modem.MSComm1.PortOpen())
+        if (!Modem.PortOpen())
             AnswerCall();
     } else if (is(channel::command::kDropTheCall)) {
-        if (Modem.MSComm1.PortOpen())
+        if (Modem.PortOpen())
             return;
         stopRecordTimers();
         bDropRequest = true;

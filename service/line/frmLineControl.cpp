@@ -56,6 +56,7 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     connect(&tmrRecRingCounter, &QTimer::timeout, this, &frmLine::tmrRecRingCounter_Timer);
     connect(&udiIn, &uDi::MessageArrived, this, &frmLine::udiIn_MessageArrived);
     connect(&Wave1, &wave::Wave::RecordFailed, this, &frmLine::Wave1_RecordFailed);
+    connect(&Tapi1, &telephony::Tapi::DigitReceived, &Mailbox, &PhoneMailbox::DigitReceived);
     // A call entered late: the desktop reads its list of recent calls again.
     connect(&hub_.Unwritten, &UnwrittenCalls::entered, this, [this] {
         send(udiOut, kChannelCallProgress, channel::progress::kMonitorDigit,
@@ -92,8 +93,7 @@ void frmLine::Form_Unload() {
     CloseLine();
     Wave1.Close();
     WavePlayer.Close();
-    if (Modem.MSComm1.PortOpen())
-        Modem.MSComm1.setPortOpen(false);
+    Modem.ClosePort();
 }
 
 void frmLine::send(uDi& control, long channel, const QString& keyword, const QStringList& fields) {
@@ -158,7 +158,7 @@ void frmLine::OpenLine() {
     Reg.Subkey = settings::CallerID::key;
     const QString tapi = Reg.text(settings::CallerID::Tapi);
     g.gbTapiCallerID = tapi == QStringLiteral("1") || tapi.isEmpty();
-    Modem.gsATCommands = Reg.text(settings::CallerID::cmbATCommands);
+    Modem.SetATCommands(Reg.text(settings::CallerID::cmbATCommands));
 
     StopReopening();
     if (!Tapi1.IsLineOpen())
@@ -203,7 +203,7 @@ void frmLine::OpenTheLine(long& lineIndex) {
                 mdlLog::WriteSysLog(QStringLiteral("Timed out waiting for the line to close"), 0, errSource);
             mdlGlobal::WaitTenths(15);
             Modem.InitVals();
-            Modem.CommConnect(g.gnCommPort, Modem.gsATCommands);
+            Modem.CommConnect(g.gnCommPort, Modem.ATCommands());
         } else {
             mdlLog::WriteSysLog(QStringLiteral("Can't open comm without TAPI"), 0,
                                 QStringLiteral("LineOpen:CommConnect"));
@@ -338,7 +338,7 @@ void frmLine::SetLine(long LineNum) {
 }
 
 bool frmLine::IsLineOpenNow() const {
-    return globals().gbTapiCallerID ? Tapi1.IsLineOpen() : Modem.MSComm1.PortOpen();
+    return globals().gbTapiCallerID ? Tapi1.IsLineOpen() : Modem.PortOpen();
 }
 
 } // namespace zolt::service

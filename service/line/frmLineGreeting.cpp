@@ -61,7 +61,7 @@ void frmLine::Tapi1_Connected() {
     send(udiOut, kChannelCallProgress, channel::progress::kTapiConnected, {line()});
     // From the answer on the call outlives a service that dies before its
     // end; the owner's mailbox calls are written at their end only.
-    if (!Mailbox.bRemoteAccess)
+    if (!Mailbox.RemoteAccess())
         KeepCallPending(CallInfo.CallType);
     // An incoming-call text still being spoken ends here.
     if (frmTTS* speech = hub_.speech())
@@ -75,7 +75,7 @@ void frmLine::Tapi1_Connected() {
 }
 
 void frmLine::StartAnsweringSequence() {
-    if (Mailbox.bRemoteAccess) {
+    if (Mailbox.RemoteAccess()) {
         sLineStep.clear();
         tmrSilence.stop();
         tmrRecLong.stop();
@@ -89,7 +89,7 @@ void frmLine::StartAnsweringSequence() {
         return;
     }
     if (bAnswerMode) {
-        if (Mailbox.chkAllowRemoteAccess) {
+        if (Mailbox.AccessAllowed()) {
             const long code = Tapi1.LineMonitorDigits(true);
             mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
                                 QStringLiteral("Tapi.LineMonitorDigits(") + line() + QLatin1Char(')'));
@@ -201,7 +201,7 @@ void frmLine::Wave1_PlayEnded() {
         DropCall();
         return;
     }
-    if (Mailbox.bRemoteAccess) {
+    if (Mailbox.RemoteAccess()) {
         Mailbox.MessagePlayed();
         return;
     }
@@ -227,7 +227,7 @@ void frmLine::RecordCall() {
 }
 
 void frmLine::StartRecMessage() {
-    if (Mailbox.bRemoteAccess)
+    if (Mailbox.RemoteAccess())
         return;
     const ServiceGlobals& g = globals();
     sMsgFile =
@@ -383,7 +383,7 @@ void frmLine::DropCall() {
 void frmLine::StopSpeaking() {
     if (Wave1.IsPlaying())
         Wave1.StopPlay();
-    Mailbox.Voice.Speak(QString());
+    Mailbox.SilenceVoice();
 }
 
 // The greeting or the message being recorded ends here; the call keeps the

@@ -22,7 +22,7 @@ constexpr long kRecCallWaitTicks = 70;
 void frmLine::Tapi1_IncomingCall() {
     if (!globals().gbTapiCallerID) {
         // The modem path started this call already.
-        Modem.tmrIDLE.stop();
+        Modem.StopIdleWatch();
         return;
     }
     bInCall = true;
@@ -38,8 +38,8 @@ void frmLine::Tapi1_IncomingCall() {
 void frmLine::Tapi1_Ring(long count) {
     const bool modemPath = !globals().gbTapiCallerID;
     long rings = count;
-    if (!Modem.MSComm1.PortOpen() && modemPath)
-        rings += Modem.lNumOfRing;
+    if (!Modem.PortOpen() && modemPath)
+        rings += Modem.NumOfRings();
     send(udiOut, kChannelCallProgress, channel::progress::kTapiRing,
          {line(), QString::number(rings), boolText(bRecCallRequest)});
     mdlLog::WriteSysLog(
@@ -53,9 +53,9 @@ void frmLine::Tapi1_Ring(long count) {
         tmrRecRingCounter.stop();
         return;
     }
-    if (Modem.MSComm1.PortOpen())
+    if (Modem.PortOpen())
         return;
-    if (Mailbox.bRemoteAccess) {
+    if (Mailbox.RemoteAccess()) {
         AnswerCall();
         mdlLog::WriteSysLog(QStringLiteral("Tapi_Ring(%1) Admin Answering").arg(lOpenDevice), 0, QString());
         return;
@@ -147,7 +147,7 @@ void frmLine::PlayComputerSound(bool incoming) {
 
 void frmLine::SpeakCallText(const QString& text) {
     if (frmTTS* speech = hub_.speech())
-        speech->SpeakIt(calldata::FillCallTemplate(text, CallInfo, Mailbox.RCKeys), globals().gnSoundDevice);
+        speech->SpeakIt(calldata::FillCallTemplate(text, CallInfo, Mailbox.Keys()), globals().gnSoundDevice);
 }
 
 void frmLine::WavePlayer_PlayEnded() {

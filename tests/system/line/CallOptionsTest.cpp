@@ -182,13 +182,13 @@ const std::vector<ValueCase>& valueCases() {
         {"Properties\\TabGeneral", "chkListMessagesOnly", "1",
          [](const frmLine& l) { return b(l.chkListMessagesOnly); }, "on"},
         {"RemoteAccess\\TabPhoneAccess", "chkAllowCallerNameNumAccess", "1",
-         [](const frmLine& l) { return b(l.Mailbox.chkAllowCallerNameNumAccess); }, "on"},
+         [](const frmLine& l) { return b(l.Mailbox.CallerNumberAccess()); }, "on"},
         {"RemoteAccess\\TabPhoneAccess", "txtAccessCallerNumber", "5550000",
-         [](const frmLine& l) { return l.Mailbox.txtAccessCallerNumber; }, "5550000"},
+         [](const frmLine& l) { return l.Mailbox.AccessCallerNumber(); }, "5550000"},
         {"RemoteAccess\\TabPhoneAccess", "chkAllowRemoteAccess", "1",
-         [](const frmLine& l) { return b(l.Mailbox.chkAllowRemoteAccess); }, "on"},
+         [](const frmLine& l) { return b(l.Mailbox.AccessAllowed()); }, "on"},
         {"Access\\Phone\\Digits", "cmbCloseRCDigit", "9",
-         [](const frmLine& l) { return l.Mailbox.RCKeys.RCCloseRC; }, "9"},
+         [](const frmLine& l) { return l.Mailbox.Keys().RCCloseRC; }, "9"},
     };
     return cases;
 }
