@@ -17,8 +17,16 @@ RemovalWatch::~RemovalWatch() {
 }
 
 bool RemovalWatch::watch(const QString& path) {
-    stop();
     const QFileInfo info(path);
+    return start(info.absolutePath(), info.fileName(), false);
+}
+
+bool RemovalWatch::watchEntries(const QString& folder) {
+    return start(QFileInfo(folder).absoluteFilePath(), QString(), true);
+}
+
+bool RemovalWatch::start(const QString& folder, const QString& name, bool anyEntry) {
+    stop();
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0)
         return false;
@@ -26,11 +34,12 @@ bool RemovalWatch::watch(const QString& path) {
     // the name is gone, so a check made on them never sees the old file.
     constexpr uint32_t kEvents =
         IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    if (::inotify_add_watch(fd_, QFile::encodeName(info.absolutePath()).constData(), kEvents) < 0) {
+    if (::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), kEvents) < 0) {
         stop();
         return false;
     }
-    name_ = info.fileName();
+    name_ = name;
+    anyEntry_ = anyEntry;
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     connect(notifier_.get(), &QSocketNotifier::activated, this, &RemovalWatch::readEvents);
     return true;
@@ -42,6 +51,7 @@ void RemovalWatch::stop() {
         ::close(fd_);
     fd_ = -1;
     name_.clear();
+    anyEntry_ = false;
 }
 
 void RemovalWatch::readEvents() {
@@ -55,6 +65,8 @@ void RemovalWatch::readEvents() {
             inotify_event event;
             std::memcpy(&event, buffer + at, sizeof(event));
             if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_Q_OVERFLOW)) {
+                ours = true;
+            } else if (anyEntry_) {
                 ours = true;
             } else if (event.len > 0) {
                 const char* name = buffer + at + sizeof(inotify_event);

@@ -21,6 +21,9 @@ public:
     // Watches path from now on (any earlier path is let go); false when the
     // kernel cannot watch it, and the owner has to look for itself.
     bool watch(const QString& path);
+    // Watches every name in folder instead: touched whenever one is made,
+    // removed or renamed there, or the folder itself goes.
+    bool watchEntries(const QString& folder);
     void stop();
     bool isWatching() const { return fd_ >= 0; }
 
@@ -28,10 +31,12 @@ signals:
     void touched();
 
 private:
+    bool start(const QString& folder, const QString& name, bool anyEntry);
     void readEvents();
 
     int fd_ = -1;
     QString name_;
+    bool anyEntry_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 

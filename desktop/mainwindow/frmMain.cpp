@@ -44,6 +44,8 @@ frmMain::frmMain(QWidget* parent)
     // The status clock runs from the window's creation; the blink and the
     // player's position only while something asks for them.
     tmrStatus = makeTimer(this, "tmrStatus", 1000);
+    // Its ticks wait for the next minute: a coarse timer could come seconds late.
+    tmrStatus->setTimerType(Qt::PreciseTimer);
     tmrBlink = makeTimer(this, "tmrBlink", 700);
     tmSlider = makeTimer(this, "tmSlider", 100);
     tmrStatus->start();

@@ -121,6 +121,14 @@ void frmMain::m_frmSysTray_SysTrayMouseUp(long /*eButton*/) {
 
 void frmMain::tmrStatus_Timer() {
     const QDateTime at = now();
+    // The panel shows minutes: the next tick comes as the next minute begins
+    // (a little after, so it never shows the minute ending).
+    if (tmrStatus->isActive()) {
+        constexpr int kMinuteMs = 60 * 1000;
+        constexpr int kPastMs = 50;
+        const int into = at.time().second() * 1000 + at.time().msec();
+        tmrStatus->setInterval(kMinuteMs - into + kPastMs);
+    }
     if (TrellisStatusBar* bar = ui_->trlStatusBar1; bar->PanelCount() >= 4)
         bar->setPanelText(4, shortDate(at.date()) + QStringLiteral(" - ") +
                                  QLocale::c().toString(at.time(), QStringLiteral("h:mm AP")));

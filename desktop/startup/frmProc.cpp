@@ -1,6 +1,7 @@
 #include "desktop/startup/frmProc.h"
 
 #include "common/ChannelMessage.h"
+#include "common/RemovalWatch.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
@@ -51,7 +52,9 @@ frmProc::frmProc(QWidget* parent)
 
     tmrCheck = new QTimer(this);
     tmrCheck->setObjectName(QStringLiteral("tmrCheck"));
-    tmrCheck->setInterval(1000);
+    tmrCheck->setInterval(timing_.checkQuickMs);
+    serviceChannelWatch_ = new RemovalWatch(this);
+    connect(serviceChannelWatch_, &RemovalWatch::touched, this, &frmProc::QuickenCheck);
     checkQuery_ = new svcmgr::UnitStatusQuery(svcmgr::kServiceUnitName, this);
     connect(checkQuery_, &svcmgr::UnitStatusQuery::finished, this, &frmProc::checkAnswered);
     lingerQuery_ = new svcmgr::LingerQuery(this);
@@ -113,6 +116,7 @@ void frmProc::Form_Load(std::function<void()> loaded) {
     chkSystem_Click();
     Reg = appSettings();
     sCallStatus = QStringLiteral("NOTHING");
+    QuickenCheck();
     tmrCheck->start();
 
     // Loaded by the start routine alone: no channel, no service, no greeting.
@@ -236,6 +240,7 @@ void frmProc::restartService(std::function<void()> then) {
 void frmProc::endRunApp(const std::function<void()>& then) {
     DesktopGlobals& g = globals();
     g.gbLoading = false;
+    watchServiceChannel();
     if (frmSysTray* tray = neighbour<MainWindow>().m_frmSysTray()) {
         tray->CloseBalloone();
         tray->setToolTip(g.gsAppTitle);

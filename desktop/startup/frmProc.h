@@ -18,8 +18,9 @@ class frmProc;
 }
 
 namespace zolt {
+class RemovalWatch;
 class uDi;
-}
+} // namespace zolt
 namespace zolt::svcmgr {
 class LingerQuery;
 class UnitStatusQuery;
@@ -67,6 +68,13 @@ public:
         int restartLimit = 5;
         int restartWindowMs = 10 * 60 * 1000;
         int restartPauseMs = 1000;
+        // The check timer asks every checkQuickMs for quickChecks answers
+        // after anything that may change the unit (the load, an action, a
+        // changed or pending state, the service's channel), and every
+        // checkSteadyMs once all stays as it is; always quick while shown.
+        int checkQuickMs = 1000;
+        int checkSteadyMs = 60000;
+        int quickChecks = 3;
     };
     void setTiming(const Timing& timing);
 
@@ -96,6 +104,8 @@ public:
     void tmrCheck_Timer();
     // A check asked by tmrCheck_Timer has not been answered yet.
     bool CheckRunning() const;
+    // Something may have changed the unit: the check timer asks quickly again.
+    void QuickenCheck();
     // Lingering was asked for (by RefreshServiceButtons or
     // tellIfNotLingering) and loginctl has not answered yet.
     bool LingerReading() const;
@@ -164,6 +174,9 @@ public:
     long lHelloCount = 0;
     bool bServiceInstalled = false;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // A channel this window attaches to and the control that holds it.
     struct Attachment {
@@ -186,6 +199,11 @@ private:
     void readServiceState();
     void showServiceState(long installed, long state);
     void checkAnswered(const svcmgr::UnitStatus& status);
+    // The check timer's next interval once a check has been answered.
+    void paceCheck(bool changed);
+    // Watches the service's line channel: a service coming or going there
+    // quickens the check.
+    void watchServiceChannel();
     // The service of another installation holds the name: say so.
     void reportOtherInstallation();
     // The user unit cannot answer for this installation: its service runs as
@@ -233,6 +251,9 @@ private:
     // one of them is dropped as stale.
     quint64 refreshCount_ = 0;
     quint64 checkAskedAt_ = 0;
+    // Quick checks left before the check timer slows down.
+    int quickChecksLeft_ = 0;
+    RemovalWatch* serviceChannelWatch_ = nullptr;
     // Why the last immediate refresh found no unit for this installation.
     long lastInstalledAnswer_ = 0;
 };

@@ -2,6 +2,8 @@
 // fields follow the user unit; installing and removing it for the rest of
 // the program.
 
+#include "common/ChannelMessage.h"
+#include "common/RemovalWatch.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -10,6 +12,7 @@
 #include "desktop/startup/ServiceProcess.h"
 #include "desktop/startup/TimedSteps.h"
 #include "desktop/startup/frmProc.h"
+#include "platform/channel/uDi.h"
 #include "platform/svcmgr/LingerQuery.h"
 #include "platform/svcmgr/Lingering.h"
 #include "platform/svcmgr/UnitStatusQuery.h"
@@ -65,10 +68,14 @@ void frmProc::chkSystem_Click() {
 }
 
 void frmProc::readServiceState() {
+    // Asked directly while something is done with the unit: the check
+    // follows what comes of it.
+    QuickenCheck();
     lServiceState = NTServiceControl::GetServiceState();
 }
 
 void frmProc::RefreshServiceButtons() {
+    QuickenCheck();
     ++refreshCount_;
     const NTServiceControl::ServiceQuery service = NTServiceControl::QueryService();
     lastInstalledAnswer_ = service.installed;
@@ -174,7 +181,43 @@ void frmProc::checkAnswered(const svcmgr::UnitStatus& status) {
     if (checkAskedAt_ != refreshCount_)
         return;
     const NTServiceControl::ServiceQuery service = NTServiceControl::QueryService(status);
+    const bool changed =
+        service.installed != shownInstalled_ || (service.installed == 0 && service.state != lServiceState);
     showServiceState(service.installed, service.state);
+    paceCheck(changed);
+}
+
+void frmProc::QuickenCheck() {
+    quickChecksLeft_ = timing_.quickChecks;
+    // An active timer restarts with a new interval: only when it is slow.
+    if (tmrCheck->interval() != timing_.checkQuickMs)
+        tmrCheck->setInterval(timing_.checkQuickMs);
+}
+
+// Each check starts systemctl: while the unit stays as it is and nobody
+// looks at the window, once a minute is enough.
+void frmProc::paceCheck(bool changed) {
+    const bool pending = bServiceInstalled && lServiceState != NTServiceControl::SERVICE_STOPPED &&
+                         lServiceState != NTServiceControl::SERVICE_RUNNING;
+    if (changed || pending || isVisible())
+        quickChecksLeft_ = timing_.quickChecks;
+    if (quickChecksLeft_ > 0)
+        --quickChecksLeft_;
+    const int interval = quickChecksLeft_ > 0 ? timing_.checkQuickMs : timing_.checkSteadyMs;
+    if (tmrCheck->interval() != interval)
+        tmrCheck->setInterval(interval);
+}
+
+void frmProc::watchServiceChannel() {
+    // The service attaches to the line channel as it starts and leaves it as
+    // it ends, in process and in service mode alike.
+    if (udiOut->isConnected() && udiOut->channel() == kChannelLineCommand)
+        serviceChannelWatch_->watchEntries(udiOut->channelFolder());
+}
+
+void frmProc::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QuickenCheck();
 }
 
 void frmProc::cmdInstall_Click() {

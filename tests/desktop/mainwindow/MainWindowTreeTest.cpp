@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTableView>
+#include <QTimer>
 
 namespace zolt::desktop::test {
 namespace {
@@ -310,6 +311,31 @@ TEST_F(MainWindowTreeTest, TheFirstTickOfANewDayReKeysTodaysNodeOnly) {
     g.gsClockDate = QStringLiteral("not a date");
     window().tmrStatus_Timer();
     EXPECT_EQ(todayNode->Key(), QStringLiteral("\\Data\\Log\\2019\\12\\15\\"));
+}
+
+// The panel shows minutes: the clock wakes as each minute begins, not every
+// second.
+TEST_F(MainWindowTreeTest, TheStatusClockTicksAsEachMinuteBegins) {
+    QDateTime clock;
+    setClockForTesting([&clock] { return clock; });
+    const struct {
+        const char* name;
+        QTime at;
+        const char* shown;
+        int nextTickMs;
+    } cases[] = {
+        {"halfway", QTime(10, 20, 30), "10:20 AM", 30050},
+        {"just begun", QTime(10, 21, 0, 200), "10:21 AM", 59850},
+        {"ending", QTime(23, 59, 59, 990), "11:59 PM", 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock = QDateTime(QDate(2019, 12, 14), c.at);
+        window().tmrStatus_Timer();
+        EXPECT_EQ(window().trlStatusBar1()->PanelText(4), QStringLiteral("12/14/2019 - ") + c.shown);
+        EXPECT_TRUE(window().tmrStatus->isActive());
+        EXPECT_EQ(window().tmrStatus->interval(), c.nextTickMs);
+    }
 }
 
 TEST_F(MainWindowTreeTest, TheContactsButtonAndMenusOpenTheContactsList) {
