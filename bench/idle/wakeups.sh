@@ -3,16 +3,19 @@
 # while nothing happens (no call, no web client): context switches of all
 # their threads over a stretch of idle time, from /proc.
 #
-#   bench/idle/wakeups.sh [BUILD] [SECONDS]   (BUILD: ./build by default; 10 s)
+#   bench/idle/wakeups.sh [BUILD] [SECONDS] [SETTLE]
+#   (BUILD: ./build by default; 10 s measured after 5 s to settle)
 #
 # Each program runs on a fresh copy of BUILD's staged installation in a
 # temporary folder; the desktop runs on the offscreen platform and starts
-# the service as it always does. Prints wake-ups per second for each.
+# the service as it always does. Prints wake-ups per second for each: the
+# service alone, then the desktop with the processes it started, measured
+# over the same stretch, each against its target.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=$(realpath "${1:-build}")
 seconds=${2:-10}
-settle=5
+settle=${3:-5}
 
 switches() { # PID: voluntary and forced switches summed over its threads
   local total=0 n
@@ -23,14 +26,47 @@ switches() { # PID: voluntary and forced switches summed over its threads
   echo "$total"
 }
 
-measure() { # NAME PID
-  local before after
+# What each program may do while idle, in wake-ups a second.
+target() {
+  case "$1" in
+    zoltdesk) echo 1 ;;
+    *) echo 0.1 ;;
+  esac
+}
+
+measure() { # NAME=PID ...: all over the same stretch, after the settling time
+  local -A before
+  local entry name pid after
   sleep "$settle"
-  before=$(switches "$2")
+  for entry in "$@"; do
+    before[$entry]=$(switches "${entry#*=}")
+  done
   sleep "$seconds"
-  after=$(switches "$2")
-  awk -v n="$1" -v d="$((after - before))" -v s="$seconds" \
-    'BEGIN {printf "%s: %d wake-ups in %d s, %.1f a second\n", n, d, s, d / s}'
+  for entry in "$@"; do
+    name=${entry%%=*}
+    pid=${entry#*=}
+    after=$(switches "$pid")
+    awk -v n="$name" -v d="$((after - before[$entry]))" -v s="$seconds" -v t="$(target "$name")" \
+      'BEGIN {r = d / s; printf "%s: %d wake-ups in %d s, %.1f a second (target at most %s: %s)\n",
+              n, d, s, r, t, r <= t ? "met" : "MISSED"}'
+  done
+}
+
+# The processes of the installation in HOME that run PROGRAM, as NAME=PID.
+started() { # HOME PROGRAM...
+  local home=$1 environ pid comm
+  shift
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    comm=$(cat /proc/"$pid"/comm 2>/dev/null || true)
+    for program in "$@"; do
+      if [ "$comm" = "$program" ] &&
+        tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "ZOLT_HOME=$home"; then
+        echo "$program (started by zoltdesk)=$pid"
+      fi
+    done
+  done 2>/dev/null
 }
 
 home=$(mktemp -d)
@@ -39,21 +75,21 @@ trap 'kill $(jobs -p) 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$ho
 cp -a "$build/stage" "$home/svc"
 ZOLT_HOME="$home/svc" "$home/svc/zoltsvc" -gc >"$home/svc.log" 2>&1 &
 svc=$!
-measure zoltsvc "$svc"
+measure zoltsvc="$svc"
 kill "$svc"
 wait "$svc" 2>/dev/null || true
 
 cp -a "$build/stage" "$home/desk"
 ZOLT_HOME="$home/desk" QT_QPA_PLATFORM=offscreen "$home/desk/zoltdesk" >"$home/desk.log" 2>&1 &
 desk=$!
-measure zoltdesk "$desk"
+# The desktop starts its service as it loads: found once it has.
+sleep 2
+mapfile -t others < <(started "$home/desk" zoltsvc postwick)
+settle=$((settle > 2 ? settle - 2 : 0))
+measure zoltdesk="$desk" "${others[@]}"
 kill "$desk"
 wait "$desk" 2>/dev/null || true
 # The service the desktop started goes too.
-for environ in /proc/[0-9]*/environ; do
-  pid=${environ#/proc/}
-  pid=${pid%/environ}
-  if tr '\0' '\n' <"$environ" 2>/dev/null | grep -qx "ZOLT_HOME=$home/desk"; then
-    kill "$pid" 2>/dev/null || true
-  fi
-done 2>/dev/null
+for entry in $(started "$home/desk" zoltsvc postwick | sed 's/.*=//'); do
+  kill "$entry" 2>/dev/null || true
+done
