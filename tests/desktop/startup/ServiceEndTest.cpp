@@ -98,6 +98,20 @@ protected:
         return all;
     }
 
+    // Loads the link with a failed service started again after a short
+    // pause, up to restartLimit times.
+    static void loadRestarting(ServiceLinkHost& host, int restartLimit = frmProc::Timing().restartLimit) {
+        frmProc::Timing timing = shortTiming();
+        timing.restartLimit = restartLimit;
+        timing.restartPauseMs = 20;
+        host.setTiming(timing);
+        host.Load();
+    }
+    // Waits for the journal to say the service is given up.
+    bool journalSaysGivenUp() const {
+        return waitFor([&] { return systemJournal().contains("It is not started again"); });
+    }
+
     // How many controls listen on the channel, the given one included.
     static int listeners(const uDi& control) {
         return QDir(control.channelFolder()).entryList({QStringLiteral("*.sock")}, QDir::System).size();
@@ -229,11 +243,7 @@ TEST_F(ServiceEndTest, AServiceThatFailsIsStartedAgainUpToTheLimitThenLeftEnded)
     TrellisStatusBar bar;
     mainWindow_.trlStatusBar1Answer = &bar;
     ServiceLinkHost host(&reactions_);
-    frmProc::Timing timing = shortTiming();
-    timing.restartLimit = 2;
-    timing.restartPauseMs = 20;
-    host.setTiming(timing);
-    host.Load();
+    loadRestarting(host, 2);
     ASSERT_TRUE(waitFor([&] { return started().size() == 1; }));
 
     for (int restart = 1; restart <= 2; ++restart) {
@@ -253,8 +263,7 @@ TEST_F(ServiceEndTest, AServiceThatFailsIsStartedAgainUpToTheLimitThenLeftEnded)
     }
 
     ASSERT_EQ(::kill(pid_t(started().last()), SIGKILL), 0);
-    ASSERT_TRUE(waitFor([&] { return systemJournal().contains("It is not started again"); }))
-        << systemJournal().constData();
+    ASSERT_TRUE(journalSaysGivenUp()) << systemJournal().constData();
     EXPECT_TRUE(bar.currentMessage().contains(QStringLiteral("not started again")))
         << qPrintable(bar.currentMessage());
     zolt::test::spin(300ms); // a further start would show by now
@@ -292,10 +301,7 @@ TEST_F(ServiceEndTest, AServiceAskedToEndIsNotStartedAgain) {
         SCOPED_TRACE(c.name);
         QFile::remove(file(QStringLiteral("standin.log")));
         ServiceLinkHost host(&reactions_);
-        frmProc::Timing timing = shortTiming();
-        timing.restartPauseMs = 20;
-        host.setTiming(timing);
-        host.Load();
+        loadRestarting(host);
         ASSERT_TRUE(logged(QStringLiteral("bound")));
         const qint64 pid = started().value(0);
         c.ask(host);
@@ -329,11 +335,7 @@ TEST_F(ServiceEndTest, AGivenUpServiceIsShownAsNoneUntilASecondStartBringsItBack
     frmSysTray tray;
     mainWindow_.m_frmSysTrayAnswer = &tray;
     ServiceLinkHost host(&reactions_);
-    frmProc::Timing timing = shortTiming();
-    timing.restartLimit = 2;
-    timing.restartPauseMs = 20;
-    host.setTiming(timing);
-    host.Load();
+    loadRestarting(host, 2);
     const auto killService = [&](qint64 previous) {
         qint64 pid = 0;
         ASSERT_TRUE(waitFor([&] {
@@ -348,8 +350,7 @@ TEST_F(ServiceEndTest, AGivenUpServiceIsShownAsNoneUntilASecondStartBringsItBack
         killService(last);
         last = host.form()->serviceProcessId();
     }
-    ASSERT_TRUE(waitFor([&] { return systemJournal().contains("It is not started again"); }))
-        << systemJournal().constData();
+    ASSERT_TRUE(journalSaysGivenUp()) << systemJournal().constData();
     EXPECT_TRUE(host.form()->NoServiceRuns());
     EXPECT_EQ(bar.PanelText(6), none);
     EXPECT_EQ(toolbar.ButtonCaption(0), gsTextTable(996));
