@@ -50,6 +50,18 @@ protected:
         ::chmod(QFile::encodeName(blocked_).constData(), 0755);
     }
 
+    // Loads in service mode with the unit installed in unitState; the
+    // manager's calls count from the load, and loaded turns true once it is done.
+    std::unique_ptr<frmProc> loadInServiceMode(const QString& unitState, bool& loaded) {
+        systemctl_.installUnitFor(install_.path(), unitState);
+        globals().gbServiceMode = true;
+        mainWindow_.IsLoadedAnswer = true;
+        systemctl_.clearCalls();
+        auto form = makeForm();
+        form->Form_Load([&loaded] { loaded = true; });
+        return form;
+    }
+
     QString blocked_;
 };
 
@@ -162,13 +174,8 @@ TEST_F(ServiceLinkStartTest, ProcessModeStartsTheProgramWithAnArgumentListWhatev
 }
 
 TEST_F(ServiceLinkStartTest, ServiceModeWithFreeChannelsLeavesARunningServiceAlone) {
-    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
-    globals().gbServiceMode = true;
-    mainWindow_.IsLoadedAnswer = true;
-    systemctl_.clearCalls();
-    auto form = makeForm();
     bool loaded = false;
-    form->Form_Load([&] { loaded = true; });
+    auto form = loadInServiceMode(QStringLiteral("active"), loaded);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(changes(systemctl_), QStringList());
     EXPECT_EQ(form->serviceProcessId(), 0);
@@ -193,13 +200,8 @@ TEST_F(ServiceLinkStartTest, ALoadThatFindsTheServiceRunningSwitchesToServiceMod
 
 TEST_F(ServiceLinkStartTest, ServiceModeRestartsARunningServiceThatHoldsAChannel) {
     blockChannel(kChannelCallProgress);
-    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
-    globals().gbServiceMode = true;
-    mainWindow_.IsLoadedAnswer = true;
-    systemctl_.clearCalls();
-    auto form = makeForm();
     bool loaded = false;
-    form->Form_Load([&] { loaded = true; });
+    auto form = loadInServiceMode(QStringLiteral("active"), loaded);
     EXPECT_FALSE(loaded); // the restart waits on timers
     EXPECT_TRUE(globals().gbLoading);
     ASSERT_TRUE(waitFor([&] { return loaded; }));
@@ -215,13 +217,8 @@ TEST_F(ServiceLinkStartTest, ServiceModeRestartsARunningServiceThatHoldsAChannel
 
 TEST_F(ServiceLinkStartTest, ServiceModeNeverStartsAStoppedService) {
     blockChannel(kChannelCallProgress);
-    systemctl_.installUnitFor(install_.path(), QStringLiteral("inactive"));
-    globals().gbServiceMode = true;
-    mainWindow_.IsLoadedAnswer = true;
-    systemctl_.clearCalls();
-    auto form = makeForm();
     bool loaded = false;
-    form->Form_Load([&] { loaded = true; });
+    auto form = loadInServiceMode(QStringLiteral("inactive"), loaded);
     EXPECT_TRUE(loaded);
     EXPECT_EQ(changes(systemctl_), QStringList());
     EXPECT_EQ(form->serviceProcessId(), 0);
