@@ -20,17 +20,11 @@
 namespace zolt::desktop::test {
 namespace {
 
-const QString kIn = QStringLiteral("Events\\TabInCommingCall");
-const QString kDis = QStringLiteral("Events\\TabDisconnectCall");
-const QString kAdv = QStringLiteral("Events\\Advanced");
-
 class EventsDialogTest : public NotifyFixture {
 protected:
     void SetUp() override {
         NotifyFixture::SetUp();
-        // Sound files the lists offer, in name order.
-        for (const QString& name : {QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav")})
-            write(QStringLiteral("Sound/") + name, QByteArray("RIFF"));
+        writeSounds({QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav")});
     }
     QStringList listEntries(const QComboBox* list) const {
         QStringList entries;
