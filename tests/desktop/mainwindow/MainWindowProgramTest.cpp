@@ -14,13 +14,11 @@
 #include "platform/channel/uDi.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/svcmgr/Lingering.h"
-#include "tests/desktop/startup/StartupFixture.h"
-#include "tests/support/FakeSystemctl.h"
+#include "tests/desktop/mainwindow/ProgramFixture.h"
 #include "tests/support/Programs.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,51 +30,8 @@ namespace {
 
 using zolt::test::serviceRuns;
 
-// The program as its start routine meets it: the service link with its
-// recorded reactions, the main window and the routine itself.
-struct Program {
-    RecordingLinkReactions reactions;
-    ServiceLinkHost link{&reactions};
-    frmMain window;
-    StartRoutine routine{link};
-
-    // The service answers the link's greeting with its line status.
-    bool heardLineStatus(std::chrono::seconds within = std::chrono::seconds(20)) {
-        return zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
-                                     within);
-    }
-};
-
-class MainWindowProgramTest : public DesktopFixture {
+class MainWindowProgramTest : public ProgramFixture {
 protected:
-    void SetUp() override {
-        DesktopFixture::SetUp();
-        ASSERT_TRUE(systemctl_.ok());
-        ASSERT_TRUE(
-            QFile::link(zolt::test::programPath(QStringLiteral("zoltsvc")), file(QStringLiteral("zoltsvc"))));
-        RegistryRoutines reg = appSettings();
-        reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("0"));
-        frmSysTray::setTrayAvailableForTesting(false);
-    }
-    void TearDown() override {
-        // A service left behind by a failed test ends with its "UNLOAD", or
-        // with its unit.
-        systemctl_.stopUnit();
-        zolt::test::unloadService();
-        frmSysTray::setTrayAvailableForTesting(std::nullopt);
-        DesktopFixture::TearDown();
-    }
-
-    // Runs the start routine with the speech engine present.
-    void start(Program& program, const QString& commandLine, int waitDivisor = 1) {
-        StartRoutine::Seams seams;
-        seams.speechInstalled = [] { return true; };
-        seams.firstSoundDevice = [] { return QString(); };
-        seams.waitDivisor = waitDivisor;
-        program.routine.setSeams(seams);
-        program.routine.Main(commandLine);
-    }
-
     // Starts the program and waits for the service's first line state.
     void startWithService(Program& program) {
         start(program, QString());
@@ -99,8 +54,6 @@ protected:
         ASSERT_TRUE(service.Connect(kChannelCallProgress));
         ASSERT_TRUE(service.Send(fields.join(QStringLiteral("\r\n"))));
     }
-
-    zolt::test::FakeSystemctl systemctl_;
 };
 
 TEST_F(MainWindowProgramTest, TheStartShowsTheWindowWithTheServiceUpAndTheExitEndsBoth) {
