@@ -127,8 +127,7 @@ TEST_F(DesktopProgramTest, WithoutAServiceManagerTheServiceRunsAsAProcessAndAnsw
               QStringLiteral("0"));
     // Nothing was installed or started through the manager.
     EXPECT_FALSE(QFile::exists(unitFile()));
-    for (const QString& call : systemctl_.calls())
-        EXPECT_TRUE(call.startsWith(QStringLiteral("--user show"))) << qPrintable(call);
+    EXPECT_EQ(systemctl_.changes(), QStringList());
 
     QProcess& quit = desk({QStringLiteral("-uia")});
     ASSERT_TRUE(quit.waitForFinished(10000));

@@ -19,15 +19,6 @@
 namespace zolt::desktop::test {
 namespace {
 
-QStringList changes(const zolt::test::FakeSystemctl& fake) {
-    QStringList out;
-    for (const QString& call : fake.calls()) {
-        if (!call.startsWith(QStringLiteral("--user show")))
-            out << call;
-    }
-    return out;
-}
-
 using zolt::test::serviceRuns;
 
 class ServiceLinkStartTest : public StartupFixture {
@@ -177,7 +168,7 @@ TEST_F(ServiceLinkStartTest, ServiceModeWithFreeChannelsLeavesARunningServiceAlo
     bool loaded = false;
     auto form = loadInServiceMode(QStringLiteral("active"), loaded);
     EXPECT_TRUE(loaded);
-    EXPECT_EQ(changes(systemctl_), QStringList());
+    EXPECT_EQ(systemctl_.changes(), QStringList());
     EXPECT_EQ(form->serviceProcessId(), 0);
     EXPECT_TRUE(form->udiMail->isConnected());
     EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
@@ -205,8 +196,8 @@ TEST_F(ServiceLinkStartTest, ServiceModeRestartsARunningServiceThatHoldsAChannel
     EXPECT_FALSE(loaded); // the restart waits on timers
     EXPECT_TRUE(globals().gbLoading);
     ASSERT_TRUE(waitFor([&] { return loaded; }));
-    EXPECT_EQ(changes(systemctl_), QStringList({QStringLiteral("--user stop --no-block zoltsvc.service"),
-                                                QStringLiteral("--user start --no-block zoltsvc.service")}));
+    EXPECT_EQ(systemctl_.changes(), QStringList({QStringLiteral("--user stop --no-block zoltsvc.service"),
+                                                 QStringLiteral("--user start --no-block zoltsvc.service")}));
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
     EXPECT_FALSE(globals().gbLoading);
     EXPECT_TRUE(form->udiOut->isConnected());
@@ -220,7 +211,7 @@ TEST_F(ServiceLinkStartTest, ServiceModeNeverStartsAStoppedService) {
     bool loaded = false;
     auto form = loadInServiceMode(QStringLiteral("inactive"), loaded);
     EXPECT_TRUE(loaded);
-    EXPECT_EQ(changes(systemctl_), QStringList());
+    EXPECT_EQ(systemctl_.changes(), QStringList());
     EXPECT_EQ(form->serviceProcessId(), 0);
     EXPECT_TRUE(form->udiOut->isConnected());
 }

@@ -424,8 +424,7 @@ TEST_F(StartRoutineTest, ALaterStartInstallsAServiceTheSettingsAskFor) {
     systemctl_.clearCalls();
     start(QString());
     EXPECT_TRUE(balloons_.empty());
-    for (const QString& call : systemctl_.calls())
-        EXPECT_TRUE(call.startsWith(QStringLiteral("--user show"))) << qPrintable(call);
+    EXPECT_EQ(systemctl_.changes(), QStringList());
 }
 
 // Never 394 unless the unit really runs; the link says once what runs instead.
