@@ -4,6 +4,7 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/telephony/SimulatedBackend.h"
 #include "platform/telephony/Tapi.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/desktop/support/DesktopFixture.h"
 
 #include <QComboBox>
@@ -227,12 +228,7 @@ protected:
             write(QStringLiteral("Lists/") + QString::fromUtf8(name), QByteArray());
         QDir().mkpath(file(QStringLiteral("Lists/folder.wav")));
     }
-    QStringList entries() const {
-        QStringList list;
-        for (int i = 0; i < box_.count(); ++i)
-            list.append(box_.itemText(i));
-        return list;
-    }
+    QStringList entries() const { return entryTexts(&box_); }
     QString pattern(const QString& wildcard = QStringLiteral("*.wav")) const {
         return file(QStringLiteral("Lists/")) + wildcard;
     }

@@ -26,12 +26,6 @@ protected:
         NotifyFixture::SetUp();
         writeSounds({QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav")});
     }
-    QStringList listEntries(const QComboBox* list) const {
-        QStringList entries;
-        for (int i = 0; i < list->count(); ++i)
-            entries << list->itemText(i);
-        return entries;
-    }
 };
 
 // Every one of the twenty-five values, the control it belongs to, and a
