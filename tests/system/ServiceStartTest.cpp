@@ -29,6 +29,23 @@ QByteArray journalOfToday(const TempInstall& home, const QString& suffix) {
     return all;
 }
 
+// Waits for the journal line the service writes as it starts.
+bool opened(const TempInstall& home) {
+    return waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); });
+}
+
+// The stored calls once the store checks clean (a failure lists what it found).
+std::map<QString, StoredFolder> settledCalls(const QString& home) {
+    QStringList problems;
+    std::map<QString, StoredFolder> calls;
+    EXPECT_TRUE(waitUntil([&] {
+        problems.clear();
+        calls = storedCalls(home, &problems);
+        return problems.isEmpty();
+    })) << problems.join(QLatin1Char('\n')).toStdString();
+    return calls;
+}
+
 TEST(ServiceStart, DamagedSettingsAreReportedAndLeftAlone) {
     TempInstall home;
     const QByteArray garbage("not a settings database\n");
@@ -72,8 +89,7 @@ TEST(ServiceStart, ADatabaseWithoutTheTreesTablesIsRefused) {
 TEST(ServiceStart, UnloadEndsTheProcessAndASecondInstanceEndsAtOnce) {
     TempInstall home;
     auto first = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    ASSERT_TRUE(opened(home));
 
     auto second = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
     ASSERT_TRUE(second->waitForFinished(10000));
@@ -145,8 +161,7 @@ TEST(ServiceStart, AServiceStartedWhileTheProcessServiceEndsWaitsForIt) {
 TEST(ServiceStart, TerminateSignalEndsAProcessModeService) {
     TempInstall home;
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    ASSERT_TRUE(opened(home));
     svc->terminate();
     ASSERT_TRUE(svc->waitForFinished(10000));
     EXPECT_EQ(svc->exitStatus(), QProcess::NormalExit);
@@ -170,14 +185,8 @@ TEST(ServiceStart, AMoveACrashCutShortIsFinishedAsTheServiceStarts) {
     ASSERT_FALSE(problems.isEmpty()); // Ann twice, and the intent
 
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
-    std::map<QString, StoredFolder> after;
-    EXPECT_TRUE(waitUntil([&] {
-        problems.clear();
-        after = storedCalls(home.path(), &problems);
-        return problems.isEmpty();
-    })) << problems.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(opened(home));
+    std::map<QString, StoredFolder> after = settledCalls(home.path());
     EXPECT_EQ(after[day], (StoredFolder{{"Bob"}, 1}));
     EXPECT_EQ(after[saved], (StoredFolder{{"Ann"}, 1}));
     svc->terminate();
@@ -215,18 +224,11 @@ TEST(ServiceStart, IntentsOfARestoredInstallationAreSettledOnceAndImpossibleOnes
         0);
 
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    ASSERT_TRUE(opened(home));
     // Both refusals are journalled once the start has gone through the intents.
     EXPECT_TRUE(waitUntil(
         [&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).count(".Data.intent ") >= 2; }));
-    QStringList problems;
-    std::map<QString, StoredFolder> after;
-    EXPECT_TRUE(waitUntil([&] {
-        problems.clear();
-        after = storedCalls(home.path(), &problems);
-        return problems.isEmpty();
-    })) << problems.join(QLatin1Char('\n')).toStdString();
+    std::map<QString, StoredFolder> after = settledCalls(home.path());
     EXPECT_EQ(after[day], (StoredFolder{{"Bob"}, 1}));
     EXPECT_EQ(after[saved], (StoredFolder{{"Old", "Ann"}, 2}));
     EXPECT_EQ(after[recycle], (StoredFolder{{"Cid"}, 1}));
