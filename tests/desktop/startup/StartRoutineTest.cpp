@@ -60,6 +60,16 @@ protected:
         routine_->Main(commandLine);
         ASSERT_TRUE(waitFor([&] { return routine_->hasFinished() && !routine_->isPreparing(); }));
     }
+    // Runs the start with the speech engine present and returns with Main,
+    // its own waits divided by waitDivisor.
+    void beginStart(int waitDivisor = 1) {
+        routine_ = std::make_unique<StartRoutine>(*host_);
+        StartRoutine::Seams seams;
+        seams.speechInstalled = [] { return true; };
+        seams.waitDivisor = waitDivisor;
+        routine_->setSeams(seams);
+        routine_->Main(QString());
+    }
     // A request another zoltdesk sends; nullopt when no answer came at all.
     static std::optional<bool> askRunningDesktop(const QString& request) {
         uDi asker;
@@ -286,11 +296,7 @@ TEST_F(StartRoutineTest, TheFirstRunWritesTheDefaultsAndAlwaysShowsTheMainWindow
 // first run goes on behind it.
 TEST_F(StartRoutineTest, TheFirstStartShowsTheProgramAtOnce) {
     setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
-    routine_ = std::make_unique<StartRoutine>(*host_);
-    StartRoutine::Seams seams;
-    seams.speechInstalled = [] { return true; };
-    routine_->setSeams(seams); // the first run's own waits
-    routine_->Main(QString());
+    beginStart(); // the first run's own waits
     // Before Main returned.
     EXPECT_EQ(windowCalls(), QStringList{QStringLiteral("Show()")});
     EXPECT_TRUE(routine_->hasFinished());
@@ -318,11 +324,7 @@ TEST_F(StartRoutineTest, TheWelcomeBalloonWaitsForTheTrayIconsPlace) {
     frmSysTray tray;
     mainWindow_.m_frmSysTrayAnswer = &tray;
     setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
-    routine_ = std::make_unique<StartRoutine>(*host_);
-    StartRoutine::Seams seams;
-    seams.speechInstalled = [] { return true; };
-    routine_->setSeams(seams); // the first run's own waits
-    routine_->Main(QString());
+    beginStart(); // the first run's own waits
     EXPECT_EQ(statusLines(), QStringList{t(390)});
     EXPECT_FALSE(tray.lastBalloon().has_value());
 
@@ -558,11 +560,7 @@ TEST_F(StartRoutineTest, UnloadAppAsksARunningDesktopToQuitAndSaysWhetherOneDid)
 TEST_F(StartRoutineTest, AStartInProgressTakesARequestToQuit) {
     frmSysTray::setTrayAvailableForTesting(true); // the 393 balloon is waited for
     setSetting(kGeneral, QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
-    routine_ = std::make_unique<StartRoutine>(*host_);
-    StartRoutine::Seams seams;
-    seams.speechInstalled = [] { return true; };
-    routine_->setSeams(seams); // the start's own waits: seconds
-    routine_->Main(QString());
+    beginStart(); // the start's own waits: seconds
     ASSERT_FALSE(routine_->hasFinished());
 
     const std::optional<bool> answer = askRunningDesktop(kQuitRequest);
@@ -584,12 +582,7 @@ TEST_F(StartRoutineTest, AQuitDuringTheServicesInstallationWaitsForItsEnd) {
     timing.installWaitTenths = 20;
     host_->setTiming(timing);
     setSetting(kGeneral, QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
-    routine_ = std::make_unique<StartRoutine>(*host_);
-    StartRoutine::Seams seams;
-    seams.speechInstalled = [] { return true; };
-    seams.waitDivisor = 100;
-    routine_->setSeams(seams);
-    routine_->Main(QString());
+    beginStart(100);
     // Installed and enabled; the start waits before starting it.
     ASSERT_TRUE(waitFor(
         [&] { return systemctl_.calls().contains(QStringLiteral("--user enable zoltsvc.service")); }));
