@@ -20,18 +20,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray journalOfToday(const TempInstall& home, const QString& suffix) {
-    const QStringList files =
-        QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*") + suffix});
-    QByteArray all;
-    for (const QString& f : files)
-        all += home.read(QStringLiteral("Journal/") + f);
-    return all;
-}
-
 // Waits for the journal line the service writes as it starts.
 bool opened(const TempInstall& home) {
-    return waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); });
+    return waitUntil([&] { return home.journal().contains("Opening "); });
 }
 
 // The stored calls once the store checks clean (a failure lists what it found).
@@ -56,8 +47,7 @@ TEST(ServiceStart, DamagedSettingsAreReportedAndLeftAlone) {
     EXPECT_EQ(svc->exitCode(), 1);
     const QByteArray err = svc->readAllStandardError();
     EXPECT_TRUE(err.contains("Settings.db is damaged")) << err.constData();
-    EXPECT_TRUE(
-        journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Main:Settings->The settings database"));
+    EXPECT_TRUE(home.journal().contains("Main:Settings->The settings database"));
     EXPECT_EQ(home.read(QStringLiteral("Settings.db")), garbage);
 }
 
@@ -81,7 +71,7 @@ TEST(ServiceStart, ADatabaseWithoutTheTreesTablesIsRefused) {
     EXPECT_TRUE(err.contains("Settings.db is damaged or not a settings database (no such table: vals)"))
         << err.constData();
     EXPECT_FALSE(err.contains("not an error"));
-    const QByteArray journal = journalOfToday(home, QStringLiteral("_Sys.txt"));
+    const QByteArray journal = home.journal();
     EXPECT_TRUE(journal.contains("Main:Settings->The settings database")) << journal.constData();
     EXPECT_FALSE(journal.contains("Opening "));
 }
@@ -132,8 +122,7 @@ TEST(ServiceStart, AServiceStartedWhileTheProcessServiceEndsWaitsForIt) {
     ASSERT_TRUE(unit.waitForStarted(10000));
     const QByteArray waiting = "Main:Start->Another answering service of this installation is still running; "
                                "this one starts as soon as it has ended(1)";
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains(waiting); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return home.journal().contains(waiting); }, 30s))
         << unit.readAllStandardError().constData();
     EXPECT_EQ(unit.state(), QProcess::Running);
 
@@ -142,7 +131,7 @@ TEST(ServiceStart, AServiceStartedWhileTheProcessServiceEndsWaitsForIt) {
                      {QStringLiteral("send"), QStringLiteral("205"), QStringLiteral("UNLOAD")}, home.path());
     ASSERT_TRUE(unload->waitForFinished(10000));
     ASSERT_TRUE(process->waitForFinished(15000));
-    ASSERT_TRUE(waitForLineEngine(30s)) << journalOfToday(home, QStringLiteral("_Sys.txt")).constData();
+    ASSERT_TRUE(waitForLineEngine(30s)) << home.journal().constData();
     auto caller = startProgram(QStringLiteral("linesim"),
                                {QStringLiteral("call"), QStringLiteral("--rings"), QStringLiteral("3"),
                                 QStringLiteral("--ring-ms"), QStringLiteral("300"),
@@ -152,7 +141,7 @@ TEST(ServiceStart, AServiceStartedWhileTheProcessServiceEndsWaitsForIt) {
     const QByteArray said = caller->readAllStandardOutput();
     EXPECT_EQ(caller->exitCode(), 0) << caller->readAllStandardError().constData();
     EXPECT_TRUE(said.contains("ANSWERED")) << said.constData();
-    EXPECT_EQ(journalOfToday(home, QStringLiteral("_Sys.txt")).count(waiting), 1);
+    EXPECT_EQ(home.journal().count(waiting), 1);
     EXPECT_EQ(unit.state(), QProcess::Running);
     unit.terminate();
     ASSERT_TRUE(unit.waitForFinished(15000));
@@ -226,13 +215,12 @@ TEST(ServiceStart, IntentsOfARestoredInstallationAreSettledOnceAndImpossibleOnes
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
     ASSERT_TRUE(opened(home));
     // Both refusals are journalled once the start has gone through the intents.
-    EXPECT_TRUE(waitUntil(
-        [&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).count(".Data.intent ") >= 2; }));
+    EXPECT_TRUE(waitUntil([&] { return home.journal().count(".Data.intent ") >= 2; }));
     std::map<QString, StoredFolder> after = settledCalls(home.path());
     EXPECT_EQ(after[day], (StoredFolder{{"Bob"}, 1}));
     EXPECT_EQ(after[saved], (StoredFolder{{"Old", "Ann"}, 2}));
     EXPECT_EQ(after[recycle], (StoredFolder{{"Cid"}, 1}));
-    const QByteArray journal = journalOfToday(home, QStringLiteral("_Sys.txt"));
+    const QByteArray journal = home.journal();
     EXPECT_EQ(journal.count(".Data.intent "), 2) << journal.constData();
     EXPECT_TRUE(journal.contains("\\Data\\Recycle\\.Data.intent moves calls into the folder they are in"))
         << journal.constData();

@@ -234,10 +234,7 @@ protected:
     }
     // The system journal's entries written since the last call, without their times.
     QStringList journalled() {
-        QByteArray all;
-        for (const QString& name :
-             QDir(file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}, QDir::Files))
-            all += read(QStringLiteral("Journal/") + name);
+        const QByteArray all = install_.journal();
         QStringList entries;
         for (const QString& line : QString::fromLatin1(all.mid(seen_)).split(QStringLiteral("\r\n"))) {
             if (const qsizetype at = line.indexOf(QStringLiteral(" : ")); at >= 0)

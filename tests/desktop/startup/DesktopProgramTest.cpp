@@ -207,9 +207,7 @@ TEST_F(DesktopProgramTest, AServiceProcessThatDiesIsStartedAgainAndAnswersTheNex
             callers += folder.callers;
         return callers.contains(QStringLiteral("Ann Example"));
     })) << qPrintable(callers.join('|'));
-    QByteArray journal;
-    for (const QString& name : QDir(file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
-        journal += read(QStringLiteral("Journal/") + name);
+    const QByteArray journal = install_.journal();
     EXPECT_TRUE(
         journal.contains("RestartService->The answering service process ended unexpectedly: killed by "
                          "signal 9"))

@@ -190,10 +190,7 @@ TEST_F(StartRoutineTest, IntentsOfARestoredInstallationAreSettledAsTheDesktopSta
     EXPECT_EQ(after[day], (zolt::test::StoredFolder{{"Bob"}, 1}));
     EXPECT_EQ(after[saved], (zolt::test::StoredFolder{{"Old"}, 1}));
     EXPECT_TRUE(QFileInfo(install_.file(QStringLiteral("Data/Saved/.Data.refused-intent"))).isSymLink());
-    QByteArray journal;
-    for (const QString& f :
-         QDir(install_.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
-        journal += install_.read(QStringLiteral("Journal/") + f);
+    const QByteArray journal = install_.journal();
     EXPECT_EQ(journal.count(".Data.intent "), 1) << journal.constData();
     EXPECT_TRUE(journal.contains("\\Data\\Saved\\.Data.intent is a symbolic link")) << journal.constData();
 }
