@@ -193,14 +193,6 @@ mdlCalls::CallChange changeOf(const TempInstall& home, mdlCalls::CallChange::Kin
     return change;
 }
 
-QByteArray sysJournal(const TempInstall& home) {
-    QByteArray all;
-    for (const QString& f :
-         QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
-        all += home.read(QStringLiteral("Journal/") + f);
-    return all;
-}
-
 struct Planted {
     const char* name;
     std::function<void(const TempInstall&)> plant; // into the store writeStore wrote
@@ -328,7 +320,7 @@ void CallCrashTest::expectRecovered(const Planted& c) {
     EXPECT_EQ(mdlCalls::RecoverCallChanges(), c.refused ? 0 : 1);
     expectStore({c.name, {}, {}, c.after, c.last});
     EXPECT_EQ(mdlCalls::RecoverCallChanges(), 0);
-    const QByteArray journal = sysJournal(*home_);
+    const QByteArray journal = home_->journal();
     EXPECT_EQ(journal.count(".Data.intent "), c.refused ? 1 : 0) << journal.constData();
     if (!c.refused)
         return;

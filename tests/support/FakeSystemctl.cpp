@@ -205,6 +205,15 @@ QStringList FakeSystemctl::calls() const {
     return lines(QStringLiteral("calls"));
 }
 
+QStringList FakeSystemctl::changes() const {
+    QStringList out;
+    for (const QString& call : calls()) {
+        if (!call.startsWith(QStringLiteral("--user show")))
+            out << call;
+    }
+    return out;
+}
+
 void FakeSystemctl::clearCalls() {
     flag(QStringLiteral("calls"), false);
 }

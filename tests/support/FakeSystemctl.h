@@ -30,6 +30,8 @@ public:
     QString unitFolder() const;
 
     QStringList calls() const;
+    // The calls that ask for more than a reading: all but "show".
+    QStringList changes() const;
     void clearCalls();
 
     // The stand-in loginctl and what it was asked (one line per call).

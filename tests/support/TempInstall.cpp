@@ -41,6 +41,14 @@ QByteArray TempInstall::read(const QString& relative) const {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QByteArray TempInstall::journal(const QString& suffix) const {
+    QByteArray all;
+    for (const QString& name :
+         QDir(file(QStringLiteral("Journal"))).entryList({QStringLiteral("*") + suffix}, QDir::Files))
+        all += read(QStringLiteral("Journal/") + name);
+    return all;
+}
+
 void TempInstall::write(const QString& relative, const QByteArray& bytes) const {
     const QString target = file(relative);
     QDir().mkpath(QFileInfo(target).absolutePath());

@@ -18,6 +18,9 @@ public:
     bool ok() const { return dir_.isValid(); }
 
     QByteArray read(const QString& relative) const;
+    // The journal files named *suffix, joined in name order: by default the
+    // system journal.
+    QByteArray journal(const QString& suffix = QStringLiteral("_Sys.txt")) const;
     void write(const QString& relative, const QByteArray& bytes) const;
 
 private:

@@ -20,13 +20,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray journalOfToday(const TempInstall& home, const QString& suffix) {
-    const QStringList files =
-        QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*") + suffix});
-    QByteArray all;
-    for (const QString& f : files)
-        all += home.read(QStringLiteral("Journal/") + f);
-    return all;
+// Waits for the journal line the service writes as it starts.
+bool opened(const TempInstall& home) {
+    return waitUntil([&] { return home.journal().contains("Opening "); });
+}
+
+// The stored calls once the store checks clean (a failure lists what it found).
+std::map<QString, StoredFolder> settledCalls(const QString& home) {
+    QStringList problems;
+    std::map<QString, StoredFolder> calls;
+    EXPECT_TRUE(waitUntil([&] {
+        problems.clear();
+        calls = storedCalls(home, &problems);
+        return problems.isEmpty();
+    })) << problems.join(QLatin1Char('\n')).toStdString();
+    return calls;
 }
 
 TEST(ServiceStart, DamagedSettingsAreReportedAndLeftAlone) {
@@ -39,8 +47,7 @@ TEST(ServiceStart, DamagedSettingsAreReportedAndLeftAlone) {
     EXPECT_EQ(svc->exitCode(), 1);
     const QByteArray err = svc->readAllStandardError();
     EXPECT_TRUE(err.contains("Settings.db is damaged")) << err.constData();
-    EXPECT_TRUE(
-        journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Main:Settings->The settings database"));
+    EXPECT_TRUE(home.journal().contains("Main:Settings->The settings database"));
     EXPECT_EQ(home.read(QStringLiteral("Settings.db")), garbage);
 }
 
@@ -64,7 +71,7 @@ TEST(ServiceStart, ADatabaseWithoutTheTreesTablesIsRefused) {
     EXPECT_TRUE(err.contains("Settings.db is damaged or not a settings database (no such table: vals)"))
         << err.constData();
     EXPECT_FALSE(err.contains("not an error"));
-    const QByteArray journal = journalOfToday(home, QStringLiteral("_Sys.txt"));
+    const QByteArray journal = home.journal();
     EXPECT_TRUE(journal.contains("Main:Settings->The settings database")) << journal.constData();
     EXPECT_FALSE(journal.contains("Opening "));
 }
@@ -72,8 +79,7 @@ TEST(ServiceStart, ADatabaseWithoutTheTreesTablesIsRefused) {
 TEST(ServiceStart, UnloadEndsTheProcessAndASecondInstanceEndsAtOnce) {
     TempInstall home;
     auto first = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    ASSERT_TRUE(opened(home));
 
     auto second = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
     ASSERT_TRUE(second->waitForFinished(10000));
@@ -116,8 +122,7 @@ TEST(ServiceStart, AServiceStartedWhileTheProcessServiceEndsWaitsForIt) {
     ASSERT_TRUE(unit.waitForStarted(10000));
     const QByteArray waiting = "Main:Start->Another answering service of this installation is still running; "
                                "this one starts as soon as it has ended(1)";
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains(waiting); }, 30s))
+    ASSERT_TRUE(waitUntil([&] { return home.journal().contains(waiting); }, 30s))
         << unit.readAllStandardError().constData();
     EXPECT_EQ(unit.state(), QProcess::Running);
 
@@ -126,7 +131,7 @@ TEST(ServiceStart, AServiceStartedWhileTheProcessServiceEndsWaitsForIt) {
                      {QStringLiteral("send"), QStringLiteral("205"), QStringLiteral("UNLOAD")}, home.path());
     ASSERT_TRUE(unload->waitForFinished(10000));
     ASSERT_TRUE(process->waitForFinished(15000));
-    ASSERT_TRUE(waitForLineEngine(30s)) << journalOfToday(home, QStringLiteral("_Sys.txt")).constData();
+    ASSERT_TRUE(waitForLineEngine(30s)) << home.journal().constData();
     auto caller = startProgram(QStringLiteral("linesim"),
                                {QStringLiteral("call"), QStringLiteral("--rings"), QStringLiteral("3"),
                                 QStringLiteral("--ring-ms"), QStringLiteral("300"),
@@ -136,7 +141,7 @@ TEST(ServiceStart, AServiceStartedWhileTheProcessServiceEndsWaitsForIt) {
     const QByteArray said = caller->readAllStandardOutput();
     EXPECT_EQ(caller->exitCode(), 0) << caller->readAllStandardError().constData();
     EXPECT_TRUE(said.contains("ANSWERED")) << said.constData();
-    EXPECT_EQ(journalOfToday(home, QStringLiteral("_Sys.txt")).count(waiting), 1);
+    EXPECT_EQ(home.journal().count(waiting), 1);
     EXPECT_EQ(unit.state(), QProcess::Running);
     unit.terminate();
     ASSERT_TRUE(unit.waitForFinished(15000));
@@ -145,8 +150,7 @@ TEST(ServiceStart, AServiceStartedWhileTheProcessServiceEndsWaitsForIt) {
 TEST(ServiceStart, TerminateSignalEndsAProcessModeService) {
     TempInstall home;
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    ASSERT_TRUE(opened(home));
     svc->terminate();
     ASSERT_TRUE(svc->waitForFinished(10000));
     EXPECT_EQ(svc->exitStatus(), QProcess::NormalExit);
@@ -170,14 +174,8 @@ TEST(ServiceStart, AMoveACrashCutShortIsFinishedAsTheServiceStarts) {
     ASSERT_FALSE(problems.isEmpty()); // Ann twice, and the intent
 
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
-    std::map<QString, StoredFolder> after;
-    EXPECT_TRUE(waitUntil([&] {
-        problems.clear();
-        after = storedCalls(home.path(), &problems);
-        return problems.isEmpty();
-    })) << problems.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(opened(home));
+    std::map<QString, StoredFolder> after = settledCalls(home.path());
     EXPECT_EQ(after[day], (StoredFolder{{"Bob"}, 1}));
     EXPECT_EQ(after[saved], (StoredFolder{{"Ann"}, 1}));
     svc->terminate();
@@ -215,22 +213,14 @@ TEST(ServiceStart, IntentsOfARestoredInstallationAreSettledOnceAndImpossibleOnes
         0);
 
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(
-        waitUntil([&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).contains("Opening "); }));
+    ASSERT_TRUE(opened(home));
     // Both refusals are journalled once the start has gone through the intents.
-    EXPECT_TRUE(waitUntil(
-        [&] { return journalOfToday(home, QStringLiteral("_Sys.txt")).count(".Data.intent ") >= 2; }));
-    QStringList problems;
-    std::map<QString, StoredFolder> after;
-    EXPECT_TRUE(waitUntil([&] {
-        problems.clear();
-        after = storedCalls(home.path(), &problems);
-        return problems.isEmpty();
-    })) << problems.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return home.journal().count(".Data.intent ") >= 2; }));
+    std::map<QString, StoredFolder> after = settledCalls(home.path());
     EXPECT_EQ(after[day], (StoredFolder{{"Bob"}, 1}));
     EXPECT_EQ(after[saved], (StoredFolder{{"Old", "Ann"}, 2}));
     EXPECT_EQ(after[recycle], (StoredFolder{{"Cid"}, 1}));
-    const QByteArray journal = journalOfToday(home, QStringLiteral("_Sys.txt"));
+    const QByteArray journal = home.journal();
     EXPECT_EQ(journal.count(".Data.intent "), 2) << journal.constData();
     EXPECT_TRUE(journal.contains("\\Data\\Recycle\\.Data.intent moves calls into the folder they are in"))
         << journal.constData();

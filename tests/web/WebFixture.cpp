@@ -115,11 +115,7 @@ void WebService::setSetting(const QString& subkey, const QString& name, const QS
 }
 
 QByteArray WebService::journal(const QString& suffix) const {
-    QByteArray all;
-    const QDir dir(home_.file(QStringLiteral("Journal")));
-    for (const QString& f : dir.entryList({QStringLiteral("*") + suffix}, QDir::Files))
-        all += home_.read(QStringLiteral("Journal/") + f);
-    return all;
+    return home_.journal(suffix);
 }
 
 HttpResult parseHttp(const QByteArray& raw) {

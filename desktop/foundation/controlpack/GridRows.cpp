@@ -22,6 +22,18 @@ enum CellFlag : quint8 {
     kStyle = 0x40,
 };
 
+// Copies what a cell has besides its text from one of its forms (input,
+// unpacked data, view) to another.
+template <class To, class From> void copyAttributes(To& to, const From& from) {
+    to.format = from.format;
+    to.image = from.image;
+    to.font = from.font;
+    to.itemData = from.itemData;
+    to.backColor = from.backColor;
+    to.foreColor = from.foreColor;
+    to.indent = from.indent;
+}
+
 char* putNumber(char* out, quint64 value) {
     while (value >= 0x80) {
         *out++ = char((value & 0x7F) | 0x80);
@@ -226,13 +238,7 @@ void GridRows::unpack(const Row& row, int columns) {
             row.packed ? decode(row.packed, row.packed + row.size, int(c), formats_) : GridCellView();
         cell.text.assign(view.textData ? view.textData : "", size_t(view.textBytes));
         cell.wide = view.wide;
-        cell.format = view.format;
-        cell.image = view.image;
-        cell.font = view.font;
-        cell.itemData = view.itemData;
-        cell.backColor = view.backColor;
-        cell.foreColor = view.foreColor;
-        cell.indent = view.indent;
+        copyAttributes(cell, view);
     }
 }
 
@@ -251,13 +257,7 @@ void GridRows::settle() {
                                   qsizetype(cell.text.size() / sizeof(char16_t)));
         else
             in.text = QLatin1StringView(cell.text.data(), qsizetype(cell.text.size()));
-        in.format = cell.format;
-        in.image = cell.image;
-        in.font = cell.font;
-        in.itemData = cell.itemData;
-        in.backColor = cell.backColor;
-        in.foreColor = cell.foreColor;
-        in.indent = cell.indent;
+        copyAttributes(in, cell);
     }
     store(row, inputs);
 }
@@ -385,13 +385,7 @@ GridCellView GridRows::cell(int row, int column) const {
         view.textData = c.text.data();
         view.textBytes = qsizetype(c.text.size());
         view.wide = c.wide;
-        view.format = c.format;
-        view.image = c.image;
-        view.font = c.font;
-        view.itemData = c.itemData;
-        view.backColor = c.backColor;
-        view.foreColor = c.foreColor;
-        view.indent = c.indent;
+        copyAttributes(view, c);
         return view;
     }
     const Row& r = rows_[size_t(row)];
@@ -465,8 +459,9 @@ void GridRows::append(GridRows&& other) {
                         v.wide ? QAnyStringView(QStringView(reinterpret_cast<const char16_t*>(v.textData),
                                                             v.textBytes / qsizetype(sizeof(char16_t))))
                                : QAnyStringView(v.latin1());
-                    inputs.push_back(
-                        {text, v.format, v.image, v.font, v.itemData, v.backColor, v.foreColor, v.indent});
+                    GridCellInput& in = inputs.emplace_back();
+                    in.text = text;
+                    copyAttributes(in, v);
                 }
             }
             store(first + r, inputs);

@@ -32,6 +32,23 @@ void closeMark(QPainter& p, const QRectF& strip, const QColor& colour) {
     p.drawPath(x);
 }
 
+void fillTopToBottom(QPainter& p, const QRectF& area, const QColor& top, const QColor& bottom) {
+    QLinearGradient g(area.topLeft(), area.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(area, g);
+}
+
+// A pixmap of size at the device pixel ratio, transparent where paint leaves it.
+QPixmap paintedPixmap(const QSize& size, qreal ratio, void (*paint)(QPainter&, const QRectF&)) {
+    QPixmap pixmap(QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paint(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pixmap;
+}
+
 void frame(QPainter& p, const QRectF& window, const QColor& colour) {
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(colour, 1));
@@ -57,10 +74,7 @@ QColor popupTitleTextColour() {
 void paintPopupTitleStrip(QPainter& p, const QRectF& strip) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(strip.topLeft(), strip.bottomLeft());
-    g.setColorAt(0, QColor(0x34, 0x48, 0x60));
-    g.setColorAt(1, QColor(0x1b, 0x26, 0x34));
-    p.fillRect(strip, g);
+    fillTopToBottom(p, strip, QColor(0x34, 0x48, 0x60), QColor(0x1b, 0x26, 0x34));
     p.setPen(QPen(QColor(0x5a, 0x72, 0x8e), 1, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(strip.left(), strip.top() + 0.5), QPointF(strip.right(), strip.top() + 0.5));
     p.setPen(QPen(QColor(0xf5, 0x92, 0x2e), 2, Qt::SolidLine, Qt::FlatCap));
@@ -72,10 +86,7 @@ void paintPopupTitleStrip(QPainter& p, const QRectF& strip) {
 void paintPopupBackground(QPainter& p, const QRectF& area) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(area.topLeft(), area.bottomLeft());
-    g.setColorAt(0, QColor(0xf6, 0xf9, 0xfd));
-    g.setColorAt(1, QColor(0xd6, 0xe3, 0xf2));
-    p.fillRect(area, g);
+    fillTopToBottom(p, area, QColor(0xf6, 0xf9, 0xfd), QColor(0xd6, 0xe3, 0xf2));
     // A large faint handset in the corner, the program's mark.
     const qreal side = std::min(area.width(), area.height()) * 0.6;
     const QRectF mark(area.right() - side * 0.85, area.bottom() - side * 0.85, side, side);
@@ -107,21 +118,11 @@ void paintPopup(QPainter& p, const QRectF& window, qreal titleHeight, const Popu
 }
 
 QPixmap popupTitlePixmap(const QSize& size, qreal ratio) {
-    QPixmap pixmap(QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    paintPopupTitleStrip(p, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
+    return paintedPixmap(size, ratio, paintPopupTitleStrip);
 }
 
 QPixmap popupBackgroundPixmap(const QSize& size, qreal ratio) {
-    QPixmap pixmap(QSize(qRound(size.width() * ratio), qRound(size.height() * ratio)));
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    paintPopupBackground(p, QRectF(QPointF(0, 0), QSizeF(size)));
-    return pixmap;
+    return paintedPixmap(size, ratio, paintPopupBackground);
 }
 
 } // namespace zolt::desktop

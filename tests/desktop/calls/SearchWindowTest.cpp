@@ -69,10 +69,8 @@ protected:
 TEST_F(SearchWindowTest, LoadsWithItsScopesAndNothingFound) {
     EXPECT_EQ(window->objectName(), QStringLiteral("frmSearch"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Search Calls"));
-    QStringList scopes;
-    for (int i = 0; i < control<QComboBox>(*window, "cmbSearchIn")->count(); ++i)
-        scopes << control<QComboBox>(*window, "cmbSearchIn")->itemText(i);
-    EXPECT_EQ(scopes, (QStringList{"All Calls", "Today", "Call Log", "Saved Calls", "Deleted Calls", "..."}));
+    EXPECT_EQ(entryTexts(control<QComboBox>(*window, "cmbSearchIn")),
+              (QStringList{"All Calls", "Today", "Call Log", "Saved Calls", "Deleted Calls", "..."}));
     EXPECT_EQ(control<QComboBox>(*window, "cmbSearchIn")->currentIndex(), 0);
     EXPECT_EQ(control<TrellisGrid>(*window, "trlGrid1")->Columns(), mdlCallsList::kSearchColumnCount);
     EXPECT_EQ(control<TrellisGrid>(*window, "trlGrid1")->ColumnHeader(mdlCallsList::kColMsgPath),

@@ -32,12 +32,6 @@ protected:
         answers_.queueFile(path);
         c.Image1_Click();
     }
-    QStringList entries(const QComboBox* list) const {
-        QStringList texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts << list->itemText(i);
-        return texts;
-    }
 };
 
 TEST_F(ContactMediaTest, AChosenPictureIsCopiedIntoPicsUnderItsOwnName) {
@@ -231,7 +225,7 @@ TEST_F(ContactMediaTest, GreetingDeleteChecks) {
         for (const QString& g : QDir(file(QStringLiteral("Greets"))).entryList(QDir::Files, QDir::Name))
             left << QFileInfo(g).completeBaseName();
         EXPECT_EQ(left, k.left);
-        EXPECT_EQ(entries(control<QComboBox>(c, "CmbGreetsMessages")), k.left);
+        EXPECT_EQ(entryTexts(control<QComboBox>(c, "CmbGreetsMessages")), k.left);
     }
 }
 
@@ -324,7 +318,7 @@ TEST_F(ContactMediaTest, AddingASoundListsItSelectedAndANewGreetingGoesToTheGree
     frmContact& c = card();
     answers_.queueFile(source);
     c.tlbrCmbPlayerINC_ButtonClick(frmContact::Add);
-    EXPECT_EQ(entries(control<QComboBox>(c, "CmbPlayWhen")), (QStringList{"bell.wav", "tada.wav"}));
+    EXPECT_EQ(entryTexts(control<QComboBox>(c, "CmbPlayWhen")), (QStringList{"bell.wav", "tada.wav"}));
     EXPECT_EQ(control<QComboBox>(c, "CmbPlayWhen")->currentText(), QStringLiteral("tada.wav"));
     EXPECT_EQ(read(QStringLiteral("Sound/tada.wav")), QByteArray("RIFF-tada"));
 

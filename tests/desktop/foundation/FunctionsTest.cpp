@@ -4,6 +4,7 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/telephony/SimulatedBackend.h"
 #include "platform/telephony/Tapi.h"
+#include "tests/desktop/support/Controls.h"
 #include "tests/desktop/support/DesktopFixture.h"
 
 #include <QComboBox>
@@ -227,21 +228,13 @@ protected:
             write(QStringLiteral("Lists/") + QString::fromUtf8(name), QByteArray());
         QDir().mkpath(file(QStringLiteral("Lists/folder.wav")));
     }
-    QStringList entries() const {
-        QStringList list;
-        for (int i = 0; i < box_.count(); ++i)
-            list.append(box_.itemText(i));
-        return list;
-    }
+    QStringList entries() const { return entryTexts(&box_); }
     QString pattern(const QString& wildcard = QStringLiteral("*.wav")) const {
         return file(QStringLiteral("Lists/")) + wildcard;
     }
     // The system journal's entries written since the last call, without their times.
     QStringList journalled() {
-        QByteArray all;
-        for (const QString& name :
-             QDir(file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}, QDir::Files))
-            all += read(QStringLiteral("Journal/") + name);
+        const QByteArray all = install_.journal();
         QStringList entries;
         for (const QString& line : QString::fromLatin1(all.mid(seen_)).split(QStringLiteral("\r\n"))) {
             if (const qsizetype at = line.indexOf(QStringLiteral(" : ")); at >= 0)

@@ -42,6 +42,13 @@ void record(cSlider& slider, Events& events) {
     });
 }
 
+// The slider at the worked example's size on screen, its events recorded.
+void showRecorded(cSlider& slider, Events& events) {
+    slider.resize(kLengthPixels, kThicknessPixels);
+    slider.show();
+    record(slider, events);
+}
+
 void sendMove(QWidget* target, const QPointF& at, Qt::MouseButtons buttons) {
     QMouseEvent move(QEvent::MouseMove, at, target->mapToGlobal(at), Qt::NoButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &move);
@@ -153,10 +160,8 @@ TEST(Slider, VerticalSliderHasMaxAtTheTop) {
 
 TEST(Slider, ClickOnTheTrackJumpsThereThenReportsTheClick) {
     cSlider slider;
-    slider.resize(kLengthPixels, kThicknessPixels);
-    slider.show();
     Events events;
-    record(slider, events);
+    showRecorded(slider, events);
     // 67 pixels are 1005 twips: raw 847.5 rounds to 848, the thumb lands on 840.
     QTest::mouseClick(&slider, Qt::LeftButton, Qt::NoModifier, QPoint(67, 10));
     EXPECT_EQ(slider.value(), 21);
@@ -179,10 +184,8 @@ TEST(Slider, EqualMinAndMaxKeepTheValueOnAClick) {
 
 TEST(Slider, LeftDragMovesTheThumbAndStopsAtTheEnds) {
     cSlider slider;
-    slider.resize(kLengthPixels, kThicknessPixels);
-    slider.show();
     Events events;
-    record(slider, events);
+    showRecorded(slider, events);
     QWidget* thumb = slider.thumb();
     QTest::mousePress(thumb, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     // 2010 - 600 - 157.5 rounds to 1253, which steps down to 1245: 1245 / 40.2 is 31.
@@ -203,10 +206,8 @@ TEST(Slider, LeftDragMovesTheThumbAndStopsAtTheEnds) {
 
 TEST(Slider, DragWithTheRightOrBothButtonsMovesNothing) {
     cSlider slider;
-    slider.resize(kLengthPixels, kThicknessPixels);
-    slider.show();
     Events events;
-    record(slider, events);
+    showRecorded(slider, events);
     QWidget* thumb = slider.thumb();
     sendMove(thumb, QPointF(-40, 10), Qt::RightButton);
     sendMove(thumb, QPointF(-40, 10), Qt::LeftButton | Qt::RightButton);

@@ -72,12 +72,6 @@ protected:
     QStringList transFolder() const {
         return QDir(file(QStringLiteral("Trans"))).entryList(QDir::Files, QDir::Name);
     }
-    static QStringList items(const QComboBox* list) {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->itemText(i);
-        return out;
-    }
     static QStringList row(const frmTranser& editor, int r) {
         QStringList cells;
         for (int c = 1; c <= 4; ++c)
@@ -104,8 +98,8 @@ TEST_F(TranslationEditorTest, RowsFollowTheSourceWithItsCategories) {
     frmTranser editor;
     EXPECT_EQ(editor.objectName(), QStringLiteral("frmTranser"));
     EXPECT_EQ(editor.windowTitle(), QStringLiteral("Translator"));
-    EXPECT_EQ(items(control<QComboBox>(editor, "cmbSource")), (QStringList{"English", "Mine", "Src"}));
-    EXPECT_EQ(items(control<QComboBox>(editor, "cmbTrans")), (QStringList{"English", "Mine", "Src"}));
+    EXPECT_EQ(entryTexts(control<QComboBox>(editor, "cmbSource")), (QStringList{"English", "Mine", "Src"}));
+    EXPECT_EQ(entryTexts(control<QComboBox>(editor, "cmbTrans")), (QStringList{"English", "Mine", "Src"}));
     // The source is the translation in use.
     EXPECT_EQ(control<QComboBox>(editor, "cmbSource")->currentText(), QStringLiteral("Src"));
     choose(control<QComboBox>(editor, "cmbTrans"), QStringLiteral("Mine"));

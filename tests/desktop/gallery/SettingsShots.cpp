@@ -6,6 +6,7 @@
 #include "platform/telephony/Tapi.h"
 #include "tests/desktop/gallery/Gallery.h"
 #include "tests/desktop/support/Controls.h"
+#include "tests/desktop/support/ListedSounds.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
@@ -15,19 +16,11 @@ namespace zolt::desktop::gallery {
 namespace {
 
 // Sound devices a typical machine lists.
-struct SampleSounds : SoundDeviceSource {
-    QStringList names = {QStringLiteral("Built-in Audio Analog Stereo"), QStringLiteral("USB Headset")};
-    long deviceCount() const override { return static_cast<long>(names.size()); }
-    std::optional<wave::WaveDeviceCaps> device(long i) const override {
-        if (i < 0 || i >= names.size())
-            return std::nullopt;
-        wave::WaveDeviceCaps caps;
-        caps.szPname = names.at(i);
-        caps.dwChannels = 2;
-        caps.dwSupport = 1;
-        return caps;
-    }
-};
+std::shared_ptr<test::ListedSounds> sampleSounds() {
+    auto sounds = std::make_shared<test::ListedSounds>();
+    sounds->names = {QStringLiteral("Built-in Audio Analog Stereo"), QStringLiteral("USB Headset")};
+    return sounds;
+}
 
 telephony::Tapi& sampleTapi() {
     static telephony::Tapi* tapi = [] {
@@ -56,7 +49,7 @@ std::unique_ptr<QWidget> settingsPage(const QString& key, bool missingDevices = 
                                                                 : QStringLiteral("Simulated Line 1"));
     devices.SetRegistryValue(QStringLiteral("cmbSoundDev"),
                              missingDevices ? QStringLiteral("Bluetooth Speaker") : QString());
-    auto dialog = std::make_unique<frmProperties>(&sampleTapi(), std::make_shared<SampleSounds>());
+    auto dialog = std::make_unique<frmProperties>(&sampleTapi(), sampleSounds());
     dialog->trlTreeView1_NodeClick(dialog->pageNode(key));
     return dialog;
 }

@@ -14,13 +14,11 @@
 #include "platform/channel/uDi.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/svcmgr/Lingering.h"
-#include "tests/desktop/startup/StartupFixture.h"
-#include "tests/support/FakeSystemctl.h"
+#include "tests/desktop/mainwindow/ProgramFixture.h"
 #include "tests/support/Programs.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -32,44 +30,23 @@ namespace {
 
 using zolt::test::serviceRuns;
 
-class MainWindowProgramTest : public DesktopFixture {
+class MainWindowProgramTest : public ProgramFixture {
 protected:
-    void SetUp() override {
-        DesktopFixture::SetUp();
-        ASSERT_TRUE(systemctl_.ok());
-        ASSERT_TRUE(
-            QFile::link(zolt::test::programPath(QStringLiteral("zoltsvc")), file(QStringLiteral("zoltsvc"))));
-        RegistryRoutines reg = appSettings();
-        reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("0"));
-        frmSysTray::setTrayAvailableForTesting(false);
-    }
-    void TearDown() override {
-        // A service left behind by a failed test ends with its "UNLOAD", or
-        // with its unit.
-        systemctl_.stopUnit();
-        zolt::test::unloadService();
-        frmSysTray::setTrayAvailableForTesting(std::nullopt);
-        DesktopFixture::TearDown();
-    }
-
-    // Runs the start routine with the speech engine present.
-    void start(StartRoutine& routine, const QString& commandLine, int waitDivisor = 1) {
-        StartRoutine::Seams seams;
-        seams.speechInstalled = [] { return true; };
-        seams.firstSoundDevice = [] { return QString(); };
-        seams.waitDivisor = waitDivisor;
-        routine.setSeams(seams);
-        routine.Main(commandLine);
-    }
-
     // Starts the program and waits for the service's first line state.
-    void startWithService(StartRoutine& routine, RecordingLinkReactions& reactions) {
-        start(routine, QString());
-        ASSERT_TRUE(routine.hasFinished());
-        ASSERT_TRUE(
-            zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
-                                  std::chrono::seconds(20)));
+    void startWithService(Program& program) {
+        start(program, QString());
+        ASSERT_TRUE(program.routine.hasFinished());
+        ASSERT_TRUE(program.heardLineStatus());
         QApplication::sendPostedEvents();
+    }
+    // The first start: its preparation sets the service up as a unit, which
+    // the stand-in manager runs, so the process service may be ended before
+    // it is up.
+    void startFirstRun(Program& program) {
+        systemctl_.setRunsUnit(true);
+        RegistryRoutines reg = appSettings();
+        reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("1"));
+        start(program, QString(), 10);
     }
     // Sends on channel 207 as the service does.
     static void sendAsService(const QStringList& fields) {
@@ -77,47 +54,37 @@ protected:
         ASSERT_TRUE(service.Connect(kChannelCallProgress));
         ASSERT_TRUE(service.Send(fields.join(QStringLiteral("\r\n"))));
     }
-
-    zolt::test::FakeSystemctl systemctl_;
 };
 
 TEST_F(MainWindowProgramTest, TheStartShowsTheWindowWithTheServiceUpAndTheExitEndsBoth) {
-    RecordingLinkReactions reactions;
-    ServiceLinkHost link(&reactions);
-    frmMain window;
-    StartRoutine routine(link);
-    start(routine, QString());
-    ASSERT_TRUE(routine.hasFinished());
-    EXPECT_TRUE(routine.keepsRunning());
-    EXPECT_TRUE(window.IsLoaded());
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(link.IsLoaded());
+    Program program;
+    start(program, QString());
+    ASSERT_TRUE(program.routine.hasFinished());
+    EXPECT_TRUE(program.routine.keepsRunning());
+    EXPECT_TRUE(program.window.IsLoaded());
+    EXPECT_TRUE(program.window.isVisible());
+    EXPECT_TRUE(program.link.IsLoaded());
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));
     // The service answers the link's greeting with its line status.
-    ASSERT_TRUE(zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
-                                      std::chrono::seconds(20)));
+    ASSERT_TRUE(program.heardLineStatus());
     EXPECT_TRUE(serviceRuns());
 
-    QSignalSpy unloaded(&window, &frmMain::unloaded);
-    window.ExitApp();
+    QSignalSpy unloaded(&program.window, &frmMain::unloaded);
+    program.window.ExitApp();
     EXPECT_EQ(unloaded.count(), 1);
-    EXPECT_FALSE(link.IsLoaded());
+    EXPECT_FALSE(program.link.IsLoaded());
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("0"));
     EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
 }
 
 TEST_F(MainWindowProgramTest, StartedInTheTrayTheWindowLoadsHiddenAndTheServiceRunsAllTheSame) {
-    RecordingLinkReactions reactions;
-    ServiceLinkHost link(&reactions);
-    frmMain window;
-    StartRoutine routine(link);
-    start(routine, QStringLiteral("-st"));
-    ASSERT_TRUE(routine.hasFinished());
-    EXPECT_TRUE(window.IsLoaded());
-    EXPECT_FALSE(window.isVisible());
+    Program program;
+    start(program, QStringLiteral("-st"));
+    ASSERT_TRUE(program.routine.hasFinished());
+    EXPECT_TRUE(program.window.IsLoaded());
+    EXPECT_FALSE(program.window.isVisible());
     EXPECT_EQ(rootValue(QStringLiteral("bRun")), QStringLiteral("1"));
-    ASSERT_TRUE(zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
-                                      std::chrono::seconds(20)));
+    ASSERT_TRUE(program.heardLineStatus());
     // A second start asks it to show its window: it shows, then answers.
     uDi secondStart;
     ASSERT_TRUE(secondStart.Connect(kChannelCallProgress));
@@ -125,36 +92,28 @@ TEST_F(MainWindowProgramTest, StartedInTheTrayTheWindowLoadsHiddenAndTheServiceR
     AskRunningDesktop(secondStart, kShowRequest, 10000, [&](bool acknowledged) { answer = acknowledged; });
     ASSERT_TRUE(zolt::test::waitUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
-    EXPECT_TRUE(window.isVisible());
-    window.ExitApp();
+    EXPECT_TRUE(program.window.isVisible());
+    program.window.ExitApp();
     EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
 }
 
 // The first start shows the window as soon as the settings are written and
 // says in its status line what it prepares: on a desktop without a tray too.
 TEST_F(MainWindowProgramTest, TheFirstStartShowsTheWindowAtOnceAndSaysWhatItPrepares) {
-    // The preparation sets the service up as a unit, which the stand-in
-    // manager runs: the process service may be ended before it is up.
-    systemctl_.setRunsUnit(true);
-    RegistryRoutines reg = appSettings();
-    reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("1"));
-    RecordingLinkReactions reactions;
-    ServiceLinkHost link(&reactions);
-    frmMain window;
-    StartRoutine routine(link);
-    start(routine, QString(), 10);
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(routine.isPreparing());
-    EXPECT_EQ(window.trlStatusBar1()->currentMessage(), gsTextTable(390));
+    Program program;
+    startFirstRun(program);
+    EXPECT_TRUE(program.window.isVisible());
+    EXPECT_TRUE(program.routine.isPreparing());
+    EXPECT_EQ(program.window.trlStatusBar1()->currentMessage(), gsTextTable(390));
     EXPECT_FALSE(gsTextTable(390).isEmpty());
     // The service answers while the preparation goes on.
-    ASSERT_TRUE(zolt::test::waitUntil([&] { return reactions.count(QStringLiteral("HandleLineStatus")) > 0; },
-                                      std::chrono::seconds(60)));
-    ASSERT_TRUE(zolt::test::waitUntil([&] { return !routine.isPreparing(); }, std::chrono::seconds(30)));
+    ASSERT_TRUE(program.heardLineStatus(std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        zolt::test::waitUntil([&] { return !program.routine.isPreparing(); }, std::chrono::seconds(30)));
     // Done: the panels are back.
-    EXPECT_EQ(window.trlStatusBar1()->currentMessage(), QString());
+    EXPECT_EQ(program.window.trlStatusBar1()->currentMessage(), QString());
     EXPECT_TRUE(globals().gbServiceMode);
-    window.ExitApp();
+    program.window.ExitApp();
     // The unit outlives the desktop until the manager stops it.
     EXPECT_TRUE(zolt::test::waitUntil([] { return serviceRuns(); }, std::chrono::seconds(30)));
     systemctl_.stopUnit();
@@ -166,16 +125,10 @@ TEST_F(MainWindowProgramTest, TheFirstStartShowsTheWindowAtOnceAndSaysWhatItPrep
 // process service slow to end leaves the unit's service holding the line,
 // and calls are answered.
 TEST_F(MainWindowProgramTest, TheSwitchToServiceModeStartsTheUnitOnceTheProcessServiceHasEnded) {
-    systemctl_.setRunsUnit(true);
-    RegistryRoutines reg = appSettings();
-    reg.SetRegistryValue(QStringLiteral("First"), QStringLiteral("1"));
-    RecordingLinkReactions reactions;
-    ServiceLinkHost link(&reactions);
-    frmMain window;
-    StartRoutine routine(link);
-    start(routine, QString(), 10);
-    ASSERT_TRUE(link.form());
-    const qint64 process = link.form()->serviceProcessId();
+    Program program;
+    startFirstRun(program);
+    ASSERT_TRUE(program.link.form());
+    const qint64 process = program.link.form()->serviceProcessId();
     ASSERT_NE(process, 0);
     // Slow to end: it goes on, and ends as asked, only once let go.
     ASSERT_EQ(::kill(pid_t(process), SIGSTOP), 0);
@@ -193,7 +146,8 @@ TEST_F(MainWindowProgramTest, TheSwitchToServiceModeStartsTheUnitOnceTheProcessS
         zolt::test::waitUntil([&] { return zolt::test::processGone(process); }, std::chrono::seconds(30)));
     ASSERT_TRUE(
         zolt::test::waitUntil([&] { return asked(QStringLiteral("start")); }, std::chrono::seconds(30)));
-    ASSERT_TRUE(zolt::test::waitUntil([&] { return !routine.isPreparing(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(
+        zolt::test::waitUntil([&] { return !program.routine.isPreparing(); }, std::chrono::seconds(60)));
     EXPECT_TRUE(globals().gbServiceMode);
 
     // The unit's service holds the line and answers.
@@ -207,7 +161,7 @@ TEST_F(MainWindowProgramTest, TheSwitchToServiceModeStartsTheUnitOnceTheProcessS
     const QByteArray said = caller->readAllStandardOutput();
     EXPECT_EQ(caller->exitCode(), 0) << caller->readAllStandardError().constData();
     EXPECT_TRUE(said.contains("ANSWERED")) << said.constData();
-    window.ExitApp();
+    program.window.ExitApp();
     systemctl_.stopUnit();
     EXPECT_TRUE(zolt::test::waitUntil([] { return !serviceRuns(); }));
 }
@@ -228,33 +182,27 @@ TEST_F(MainWindowProgramTest, AStartInServiceModeSaysWhileLingeringIsOff) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         systemctl_.setLinger(c.linger);
-        RecordingLinkReactions reactions;
-        ServiceLinkHost link(&reactions);
-        frmMain window;
-        StartRoutine routine(link);
-        start(routine, QString());
-        ASSERT_TRUE(routine.hasFinished());
-        ASSERT_TRUE(window.IsLoaded());
+        Program program;
+        start(program, QString());
+        ASSERT_TRUE(program.routine.hasFinished());
+        ASSERT_TRUE(program.window.IsLoaded());
         EXPECT_TRUE(globals().gbServiceMode);
         // loginctl answers in the background.
-        ASSERT_TRUE(link.form());
-        ASSERT_TRUE(zolt::test::waitUntil([&] { return !link.form()->LingerReading(); }));
-        const QString said = window.trlStatusBar1()->currentMessage();
+        ASSERT_TRUE(program.link.form());
+        ASSERT_TRUE(zolt::test::waitUntil([&] { return !program.link.form()->LingerReading(); }));
+        const QString said = program.window.trlStatusBar1()->currentMessage();
         EXPECT_EQ(said.contains(command), c.said) << qPrintable(said);
-        window.ExitApp();
+        program.window.ExitApp();
     }
 }
 
 // What the service reports is shortened in the status line, however long:
 // the window keeps its width, and the whole text is in the panel's tooltip.
 TEST_F(MainWindowProgramTest, LongTextsFromTheServiceNeverWidenTheWindow) {
-    RecordingLinkReactions reactions;
-    ServiceLinkHost link(&reactions);
-    frmMain window;
-    StartRoutine routine(link);
-    startWithService(routine, reactions);
-    const int width = window.width();
-    TrellisStatusBar* bar = window.trlStatusBar1();
+    Program program;
+    startWithService(program);
+    const int width = program.window.width();
+    TrellisStatusBar* bar = program.window.trlStatusBar1();
     QString words;
     while (words.size() < 300)
         words += QStringLiteral("the registrar at sip:192.0.2.1 refused the account ");
@@ -271,12 +219,12 @@ TEST_F(MainWindowProgramTest, LongTextsFromTheServiceNeverWidenTheWindow) {
         sendAsService(c.message);
         ASSERT_TRUE(zolt::test::waitUntil([&] { return bar->PanelText(6).endsWith(text); }));
         QApplication::sendPostedEvents();
-        EXPECT_EQ(window.width(), width);
-        EXPECT_LE(window.minimumSizeHint().width(), width);
+        EXPECT_EQ(program.window.width(), width);
+        EXPECT_LE(program.window.minimumSizeHint().width(), width);
         EXPECT_TRUE(bar->PanelElided(6));
         EXPECT_TRUE(bar->PanelToolTip(6).endsWith(text)) << qPrintable(bar->PanelToolTip(6));
     }
-    window.ExitApp();
+    program.window.ExitApp();
 }
 
 // A greeting the service cannot play stays marked in the quick bar and in
@@ -284,12 +232,9 @@ TEST_F(MainWindowProgramTest, LongTextsFromTheServiceNeverWidenTheWindow) {
 TEST_F(MainWindowProgramTest, AGreetingThatCannotBePlayedStaysMarkedUntilChosenOrReplaced) {
     write(QStringLiteral("Greets/Day.wav"), QByteArrayLiteral("RIFF, then no wave at all"));
     const QString day = file(QStringLiteral("Greets/Day.wav"));
-    RecordingLinkReactions reactions;
-    ServiceLinkHost link(&reactions);
-    frmMain window;
-    StartRoutine routine(link);
-    startWithService(routine, reactions);
-    QComboBox* list = window.cmbGreets();
+    Program program;
+    startWithService(program);
+    QComboBox* list = program.window.cmbGreets();
     ASSERT_NE(list, nullptr);
     const int entry = list->findText(QStringLiteral("Day"));
     ASSERT_GE(entry, 0);
@@ -318,18 +263,18 @@ TEST_F(MainWindowProgramTest, AGreetingThatCannotBePlayedStaysMarkedUntilChosenO
         ASSERT_TRUE(zolt::test::waitUntil(marked));
         EXPECT_EQ(list->itemData(entry, Qt::ToolTipRole).toString(), mark);
         EXPECT_TRUE(list->itemIcon(other).isNull());
-        EXPECT_TRUE(window.m_frmSysTray()->ToolTip().contains(mark))
-            << qPrintable(window.m_frmSysTray()->ToolTip());
+        EXPECT_TRUE(program.window.m_frmSysTray()->ToolTip().contains(mark))
+            << qPrintable(program.window.m_frmSysTray()->ToolTip());
         // The balloon has come and gone: the mark stays.
-        window.m_frmSysTray()->CloseBalloone();
-        EXPECT_TRUE(window.m_frmSysTray()->ToolTip().contains(mark));
+        program.window.m_frmSysTray()->CloseBalloone();
+        EXPECT_TRUE(program.window.m_frmSysTray()->ToolTip().contains(mark));
 
         c.act();
         EXPECT_TRUE(zolt::test::waitUntil([&] { return !marked(); }));
         EXPECT_FALSE(list->itemData(entry, Qt::ToolTipRole).isValid());
-        EXPECT_FALSE(window.m_frmSysTray()->ToolTip().contains(mark));
+        EXPECT_FALSE(program.window.m_frmSysTray()->ToolTip().contains(mark));
     }
-    window.ExitApp();
+    program.window.ExitApp();
 }
 
 } // namespace

@@ -337,10 +337,8 @@ TEST_F(AccessDialogTest, AnUnknownConfirmDigitIsStoredEmpty) {
     setValue(kPhone, "cmbConfirmDigit", "A");
     frmAccess dialog;
     EXPECT_EQ(control<QComboBox>(dialog, "cmbConfirmDigit")->currentIndex(), -1);
-    QStringList items;
-    for (int i = 0; i < control<QComboBox>(dialog, "cmbConfirmDigit")->count(); ++i)
-        items << control<QComboBox>(dialog, "cmbConfirmDigit")->itemText(i);
-    EXPECT_EQ(items, QString("0,1,2,3,4,5,6,7,8,9,*,#").split(','));
+    EXPECT_EQ(entryTexts(control<QComboBox>(dialog, "cmbConfirmDigit")),
+              QString("0,1,2,3,4,5,6,7,8,9,*,#").split(','));
     control<QPushButton>(dialog, "cmdOk")->click();
     EXPECT_EQ(value(kPhone, "cmbConfirmDigit"), "");
 }

@@ -21,17 +21,11 @@
 namespace zolt::desktop::test {
 namespace {
 
-const QString kIn = QStringLiteral("Events\\TabInCommingCall");
-const QString kDis = QStringLiteral("Events\\TabDisconnectCall");
-const QString kAdv = QStringLiteral("Events\\Advanced");
-
 class EventsActionsTest : public NotifyFixture {
 protected:
     void SetUp() override {
         NotifyFixture::SetUp();
-        for (const QString& name :
-             {QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav"), QStringLiteral("Horn.wav")})
-            write(QStringLiteral("Sound/") + name, QByteArray("RIFF"));
+        writeSounds({QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav"), QStringLiteral("Horn.wav")});
         setValue(kIn, "CmbPlayWhenCall", "Bell.wav");
         setValue(kDis, "CmbPlayWhenDis", "Chime.wav");
         setValue(kIn, "chkPlayInCall", "1");

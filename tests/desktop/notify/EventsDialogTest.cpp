@@ -20,23 +20,11 @@
 namespace zolt::desktop::test {
 namespace {
 
-const QString kIn = QStringLiteral("Events\\TabInCommingCall");
-const QString kDis = QStringLiteral("Events\\TabDisconnectCall");
-const QString kAdv = QStringLiteral("Events\\Advanced");
-
 class EventsDialogTest : public NotifyFixture {
 protected:
     void SetUp() override {
         NotifyFixture::SetUp();
-        // Sound files the lists offer, in name order.
-        for (const QString& name : {QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav")})
-            write(QStringLiteral("Sound/") + name, QByteArray("RIFF"));
-    }
-    QStringList listEntries(const QComboBox* list) const {
-        QStringList entries;
-        for (int i = 0; i < list->count(); ++i)
-            entries << list->itemText(i);
-        return entries;
+        writeSounds({QStringLiteral("Bell.wav"), QStringLiteral("Chime.wav")});
     }
 };
 

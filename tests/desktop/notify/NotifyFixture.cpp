@@ -60,6 +60,11 @@ void NotifyFixture::deleteValue(const QString& subkey, const QString& name) cons
     appSettings(subkey).DeleteValue(name);
 }
 
+void NotifyFixture::writeSounds(const QStringList& names) const {
+    for (const QString& name : names)
+        write(QStringLiteral("Sound/") + name, QByteArray("RIFF"));
+}
+
 QStringList NotifyFixture::messageTexts() const {
     QStringList texts;
     for (const MessageRequest& request : answers_.messages())

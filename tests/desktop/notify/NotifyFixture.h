@@ -15,6 +15,11 @@
 
 namespace zolt::desktop::test {
 
+// The settings keys of the events dialog's pages.
+inline const QString kIn = QStringLiteral("Events\\TabInCommingCall");
+inline const QString kDis = QStringLiteral("Events\\TabDisconnectCall");
+inline const QString kAdv = QStringLiteral("Events\\Advanced");
+
 // The notification dialogs in a temporary installation with the English
 // text table; the main window, the contact card and the service link are
 // recording fakes, the main window with a real status bar and menu. Help
@@ -28,6 +33,8 @@ protected:
     QString value(const QString& subkey, const QString& name) const;
     void setValue(const QString& subkey, const QString& name, const QString& text) const;
     void deleteValue(const QString& subkey, const QString& name) const;
+    // Sound files for the dialogs' sound lists to offer.
+    void writeSounds(const QStringList& names) const;
     // The main window's status panel image and the checked item of a menu pair.
     int panelImage(int panel) const { return bar_.PanelImage(panel); }
     bool menuChecked(const QString& key) const { return menu_->Checked(menu_->IndexForKey(key)); }

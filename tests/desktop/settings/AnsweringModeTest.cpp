@@ -24,13 +24,6 @@ namespace {
 const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
 const QString kDisconnect = QStringLiteral("Answer\\TabDisconnectMode");
 
-QStringList entries(const QComboBox* list) {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out << list->itemText(i);
-    return out;
-}
-
 class AnsweringMode : public AnsweringFixture {
 protected:
     void SetUp() override {
@@ -184,10 +177,10 @@ TEST_F(AnsweringMode, LoadsTheStoredValuesOfBothPages) {
     frmAnsweringMode dlg;
     EXPECT_EQ(dlg.objectName(), QStringLiteral("frmAnsweringMode"));
     EXPECT_EQ(dlg.windowTitle(), gsTextTable(103));
-    EXPECT_EQ(entries(control<QComboBox>(dlg, "txtNumOfRing")).size(), 20);
-    EXPECT_EQ(entries(control<QComboBox>(dlg, "CmbGreetsMessages")),
+    EXPECT_EQ(entryTexts(control<QComboBox>(dlg, "txtNumOfRing")).size(), 20);
+    EXPECT_EQ(entryTexts(control<QComboBox>(dlg, "CmbGreetsMessages")),
               (QStringList{"Default", "Holiday", "Office"}));
-    EXPECT_EQ(entries(control<QComboBox>(dlg, "cmbAnsweringFormatRec")),
+    EXPECT_EQ(entryTexts(control<QComboBox>(dlg, "cmbAnsweringFormatRec")),
               (QStringList{gsTextTable(236), gsTextTable(237), gsTextTable(238), gsTextTable(239)}));
     EXPECT_TRUE(control<QCheckBox>(dlg, "chkRunAnsIfNotAnswered")->isChecked());
     EXPECT_EQ(control<QComboBox>(dlg, "txtNumOfRing")->currentText(), QStringLiteral("7"));
@@ -495,9 +488,9 @@ TEST_F(AnsweringMode, DeletingAGreetingIsCheckedFirst) {
         const QString path = file(QStringLiteral("Greets/") + c.chosen + QStringLiteral(".wav"));
         EXPECT_EQ(QFile::exists(path), !c.deleted);
         if (c.deleted) {
-            EXPECT_EQ(entries(control<QComboBox>(dlg, "CmbGreetsMessages")), QStringList{"Default"});
+            EXPECT_EQ(entryTexts(control<QComboBox>(dlg, "CmbGreetsMessages")), QStringList{"Default"});
             EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), QStringLiteral("Default"));
-            EXPECT_EQ(entries(&main_.greets), QStringList{"Default"});
+            EXPECT_EQ(entryTexts(&main_.greets), QStringList{"Default"});
             EXPECT_EQ(main_.greets.currentText(), QStringLiteral("Default"));
         } else {
             EXPECT_EQ(control<QComboBox>(dlg, "CmbGreetsMessages")->currentText(), c.chosen);

@@ -52,13 +52,7 @@ protected:
         PropertiesFixture::TearDown();
     }
     // How often the service's system journal says it opened the modem's port.
-    int portOpenings() const {
-        int count = 0;
-        const QDir journal(file(QStringLiteral("Journal")));
-        for (const QString& name : journal.entryList({QStringLiteral("*_Sys.txt")}, QDir::Files))
-            count += int(read(QStringLiteral("Journal/") + name).count("Success open comm port 1"));
-        return count;
-    }
+    int portOpenings() const { return int(install_.journal().count("Success open comm port 1")); }
 
     LineCommandLink link_;
     std::unique_ptr<ScopedNeighbour<ServiceLink>> scope_;

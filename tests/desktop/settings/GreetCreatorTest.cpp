@@ -649,11 +649,7 @@ protected:
         GreetCreator::TearDown();
     }
     bool serviceStarted() const {
-        QByteArray all;
-        for (const QString& f :
-             QDir(file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
-            all += read(QStringLiteral("Journal/") + f);
-        return all.contains("Opening Zolt 2.0 - Varnet Edition Process");
+        return install_.journal().contains("Opening Zolt 2.0 - Varnet Edition Process");
     }
     std::unique_ptr<QProcess> svc_;
 };

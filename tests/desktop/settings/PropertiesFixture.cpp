@@ -7,16 +7,6 @@
 
 namespace zolt::desktop::test {
 
-std::optional<wave::WaveDeviceCaps> ListedSounds::device(long i) const {
-    if (i < 0 || i >= names.size())
-        return std::nullopt;
-    wave::WaveDeviceCaps caps;
-    caps.szPname = names.at(i);
-    caps.dwChannels = 2;
-    caps.dwSupport = 1;
-    return caps;
-}
-
 void PropertiesFixture::SetUp() {
     DesktopFixture::SetUp();
     ASSERT_EQ(mdlTrans::LoadTranslation(file(QStringLiteral("Trans/English"))), 0);

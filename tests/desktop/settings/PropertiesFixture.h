@@ -5,6 +5,7 @@
 #include "platform/telephony/Tapi.h"
 #include "tests/desktop/support/Controls.h"
 #include "tests/desktop/support/DesktopFixture.h"
+#include "tests/desktop/support/ListedSounds.h"
 #include "tests/desktop/support/RecordingNeighbours.h"
 
 #include <QTemporaryDir>
@@ -19,13 +20,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace zolt::desktop::test {
-
-// Sound devices as the test lists them.
-struct ListedSounds : SoundDeviceSource {
-    QStringList names;
-    long deviceCount() const override { return static_cast<long>(names.size()); }
-    std::optional<wave::WaveDeviceCaps> device(long i) const override;
-};
 
 // The settings dialog over a temporary installation: its own telephony
 // control on the simulated lines, listed sound devices, recording

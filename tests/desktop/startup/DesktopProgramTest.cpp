@@ -127,8 +127,7 @@ TEST_F(DesktopProgramTest, WithoutAServiceManagerTheServiceRunsAsAProcessAndAnsw
               QStringLiteral("0"));
     // Nothing was installed or started through the manager.
     EXPECT_FALSE(QFile::exists(unitFile()));
-    for (const QString& call : systemctl_.calls())
-        EXPECT_TRUE(call.startsWith(QStringLiteral("--user show"))) << qPrintable(call);
+    EXPECT_EQ(systemctl_.changes(), QStringList());
 
     QProcess& quit = desk({QStringLiteral("-uia")});
     ASSERT_TRUE(quit.waitForFinished(10000));
@@ -208,9 +207,7 @@ TEST_F(DesktopProgramTest, AServiceProcessThatDiesIsStartedAgainAndAnswersTheNex
             callers += folder.callers;
         return callers.contains(QStringLiteral("Ann Example"));
     })) << qPrintable(callers.join('|'));
-    QByteArray journal;
-    for (const QString& name : QDir(file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
-        journal += read(QStringLiteral("Journal/") + name);
+    const QByteArray journal = install_.journal();
     EXPECT_TRUE(
         journal.contains("RestartService->The answering service process ended unexpectedly: killed by "
                          "signal 9"))

@@ -35,13 +35,6 @@ QStringList numbers(int from, int to) {
     return out;
 }
 
-QStringList entries(const QComboBox* box) {
-    QStringList out;
-    for (int i = 0; i < box->count(); ++i)
-        out << box->itemText(i);
-    return out;
-}
-
 class DialerTest : public ReactionsFixture {
 protected:
     frmDialer& dialer() { return reactions_->LoadDialer(); }
@@ -98,7 +91,7 @@ TEST_F(DialerTest, LoadingFillsTheBoxAndCreatesAMissingList) {
 
     write(kList, lines({"555", "666"}));
     frmDialer second(*host_);
-    EXPECT_EQ(entries(control<QComboBox>(second, "cmbCallNumber")), (QStringList{"555", "666"}));
+    EXPECT_EQ(entryTexts(control<QComboBox>(second, "cmbCallNumber")), (QStringList{"555", "666"}));
     EXPECT_EQ(control<QComboBox>(second, "cmbCallNumber")->currentText(), QStringLiteral("555"));
 }
 
@@ -125,7 +118,7 @@ TEST_F(DialerTest, CallsGoToTheServiceAndHeadTheList) {
     EXPECT_EQ(lineCommands().last(), QStringLiteral("CallOutRec\r\n333"));
     EXPECT_FALSE(globals().gbDialOut);
     EXPECT_TRUE(globals().gbDialOutRec);
-    EXPECT_EQ(entries(control<QComboBox>(dialer(), "cmbCallNumber")), (QStringList{"333", "222", "111"}));
+    EXPECT_EQ(entryTexts(control<QComboBox>(dialer(), "cmbCallNumber")), (QStringList{"333", "222", "111"}));
 
     QTest::mouseClick(control<QPushButton>(dialer(), "cmdEnd"), Qt::LeftButton);
     ASSERT_TRUE(waitForCommands(3));

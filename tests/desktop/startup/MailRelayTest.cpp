@@ -22,14 +22,6 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray sysJournal(const QString& home) {
-    QByteArray all;
-    const QDir journal(home + QStringLiteral("/Journal"));
-    for (const QString& name : journal.entryList({QStringLiteral("*_Sys.txt")}, QDir::Files))
-        all += readFile(journal.filePath(name));
-    return all;
-}
-
 // Postwick's part played by the test: it records what arrives on 112 and
 // answers when told to.
 class MailRelayTest : public StartupFixture {
@@ -100,7 +92,7 @@ TEST_F(MailRelayTest, FieldsCannotShiftAndOnlyDataFilesAreAttached) {
                QStringLiteral("S"), QStringLiteral("B"), outside);
     ASSERT_TRUE(waitForMails(1));
     EXPECT_EQ(got_.first(), mail({"SENDMAIL", "a@example.orgx", "S", "B", "NOFILE"}));
-    EXPECT_TRUE(sysJournal(install_.path()).contains("only files of the Data folder are attached"));
+    EXPECT_TRUE(install_.journal().contains("only files of the Data folder are attached"));
 }
 
 TEST_F(MailRelayTest, AMailNotAnsweredInTimeIsGivenUpAndJournalled) {
@@ -109,7 +101,7 @@ TEST_F(MailRelayTest, AMailNotAnsweredInTimeIsGivenUpAndJournalled) {
     r->SendByQ(QStringLiteral("b@example.org"), QStringLiteral("S"), QStringLiteral("B"), QString());
     ASSERT_TRUE(waitForMails(2));
     EXPECT_TRUE(got_.last().contains(QStringLiteral("b@example.org")));
-    const QByteArray journal = sysJournal(install_.path());
+    const QByteArray journal = install_.journal();
     EXPECT_TRUE(journal.contains("frmMAPI->The mail to a@example.org could not be sent: the mail program "))
         << journal.constData();
 }
@@ -122,7 +114,7 @@ TEST_F(MailRelayTest, ClosingAsksPostwickToEndAndJournalsTheMailsLeft) {
     r.reset();
     ASSERT_TRUE(waitForMails(2));
     EXPECT_EQ(got_.last(), QStringLiteral("UNLOAD"));
-    const QByteArray journal = sysJournal(install_.path());
+    const QByteArray journal = install_.journal();
     EXPECT_FALSE(journal.contains("The mail to a@example.org was not sent"));
     EXPECT_TRUE(journal.contains("The mail to b@example.org was not sent"));
 }
@@ -172,7 +164,7 @@ TEST_F(PostwickTest, ThreeQuickMailsFromTheServiceReachSendmailInTurn) {
     deliver(kChannelMailRelay, mail({"SendMail", "one@example.org", "Call from Ann", "Ann\r\n555", wave}));
     deliver(kChannelMailRelay, mail({"SendMail", "two@example.org", "Second", "Body two", "NOFILE"}));
     deliver(kChannelMailRelay, mail({"SendMail", "three@example.org", "Third", "Body three", ""}));
-    ASSERT_TRUE(waitForSent(3)) << sysJournal(install_.path()).constData();
+    ASSERT_TRUE(waitForSent(3)) << install_.journal().constData();
 
     const char* recipients[] = {"one@example.org", "two@example.org", "three@example.org"};
     for (int n = 0; n < 3; ++n) {
@@ -190,7 +182,7 @@ TEST_F(PostwickTest, ThreeQuickMailsFromTheServiceReachSendmailInTurn) {
     EXPECT_TRUE(first.contains(QByteArray("Ann\r\n555").toBase64()));
     EXPECT_FALSE(sent(1, "msg").contains("multipart"));
     EXPECT_TRUE(waitFor([&] { return reactions_->mailRelay()->MailsFiles().isEmpty(); }));
-    EXPECT_TRUE(sysJournal(install_.path()).contains("postwick->Sent the mail to three@example.org"));
+    EXPECT_TRUE(install_.journal().contains("postwick->Sent the mail to three@example.org"));
 
     // The desktop's end takes postwick with it.
     reactions_->UnloadWindows();
@@ -203,8 +195,8 @@ TEST_F(PostwickTest, AMailSendmailRefusesIsJournalledAndTheNextOneStillGoes) {
     ASSERT_TRUE(waitForSent(1));
     EXPECT_TRUE(sent(0, "msg").contains("\nTo: ok@example.org\n"));
     EXPECT_TRUE(waitFor([&] {
-        return sysJournal(install_.path())
-            .contains("postwick->The mail to not an address was not sent: the recipient address");
+        return install_.journal().contains(
+            "postwick->The mail to not an address was not sent: the recipient address");
     }));
 }
 

@@ -90,12 +90,19 @@ protected:
         }
         return pids;
     }
-    QByteArray systemJournal() const {
-        QByteArray all;
-        const QDir journal(file(QStringLiteral("Journal")));
-        for (const QString& name : journal.entryList({QStringLiteral("*_Sys.txt")}, QDir::Files))
-            all += read(QStringLiteral("Journal/") + name);
-        return all;
+
+    // Loads the link with a failed service started again after a short
+    // pause, up to restartLimit times.
+    static void loadRestarting(ServiceLinkHost& host, int restartLimit = frmProc::Timing().restartLimit) {
+        frmProc::Timing timing = shortTiming();
+        timing.restartLimit = restartLimit;
+        timing.restartPauseMs = 20;
+        host.setTiming(timing);
+        host.Load();
+    }
+    // Waits for the journal to say the service is given up.
+    bool journalSaysGivenUp() const {
+        return waitFor([&] { return install_.journal().contains("It is not started again"); });
     }
 
     // How many controls listen on the channel, the given one included.
@@ -229,11 +236,7 @@ TEST_F(ServiceEndTest, AServiceThatFailsIsStartedAgainUpToTheLimitThenLeftEnded)
     TrellisStatusBar bar;
     mainWindow_.trlStatusBar1Answer = &bar;
     ServiceLinkHost host(&reactions_);
-    frmProc::Timing timing = shortTiming();
-    timing.restartLimit = 2;
-    timing.restartPauseMs = 20;
-    host.setTiming(timing);
-    host.Load();
+    loadRestarting(host, 2);
     ASSERT_TRUE(waitFor([&] { return started().size() == 1; }));
 
     for (int restart = 1; restart <= 2; ++restart) {
@@ -241,20 +244,20 @@ TEST_F(ServiceEndTest, AServiceThatFailsIsStartedAgainUpToTheLimitThenLeftEnded)
         const qint64 pid = started().last();
         EXPECT_EQ(host.form()->serviceProcessId(), pid);
         ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-        ASSERT_TRUE(waitFor([&] { return started().size() == restart + 1; })) << systemJournal().constData();
+        ASSERT_TRUE(waitFor([&] { return started().size() == restart + 1; }))
+            << install_.journal().constData();
         EXPECT_TRUE(waitFor([&] { return host.form()->serviceProcessId() == started().last(); }));
-        EXPECT_TRUE(systemJournal().contains(
+        EXPECT_TRUE(install_.journal().contains(
             QStringLiteral("killed by signal 9 (Killed). It was started again (restart %1 of 2")
                 .arg(restart)
                 .toUtf8()))
-            << systemJournal().constData();
+            << install_.journal().constData();
         EXPECT_TRUE(bar.currentMessage().contains(QStringLiteral("started again")))
             << qPrintable(bar.currentMessage());
     }
 
     ASSERT_EQ(::kill(pid_t(started().last()), SIGKILL), 0);
-    ASSERT_TRUE(waitFor([&] { return systemJournal().contains("It is not started again"); }))
-        << systemJournal().constData();
+    ASSERT_TRUE(journalSaysGivenUp()) << install_.journal().constData();
     EXPECT_TRUE(bar.currentMessage().contains(QStringLiteral("not started again")))
         << qPrintable(bar.currentMessage());
     zolt::test::spin(300ms); // a further start would show by now
@@ -292,10 +295,7 @@ TEST_F(ServiceEndTest, AServiceAskedToEndIsNotStartedAgain) {
         SCOPED_TRACE(c.name);
         QFile::remove(file(QStringLiteral("standin.log")));
         ServiceLinkHost host(&reactions_);
-        frmProc::Timing timing = shortTiming();
-        timing.restartPauseMs = 20;
-        host.setTiming(timing);
-        host.Load();
+        loadRestarting(host);
         ASSERT_TRUE(logged(QStringLiteral("bound")));
         const qint64 pid = started().value(0);
         c.ask(host);
@@ -304,7 +304,7 @@ TEST_F(ServiceEndTest, AServiceAskedToEndIsNotStartedAgain) {
         ASSERT_TRUE(waitFor([&] { return zolt::test::processGone(pid); }));
         zolt::test::spin(300ms); // a restart would show by now
         EXPECT_EQ(started().size(), 1);
-        EXPECT_FALSE(systemJournal().contains("RestartService")) << systemJournal().constData();
+        EXPECT_FALSE(install_.journal().contains("RestartService")) << install_.journal().constData();
         EXPECT_EQ(bar.currentMessage(), QString());
     }
 }
@@ -329,11 +329,7 @@ TEST_F(ServiceEndTest, AGivenUpServiceIsShownAsNoneUntilASecondStartBringsItBack
     frmSysTray tray;
     mainWindow_.m_frmSysTrayAnswer = &tray;
     ServiceLinkHost host(&reactions_);
-    frmProc::Timing timing = shortTiming();
-    timing.restartLimit = 2;
-    timing.restartPauseMs = 20;
-    host.setTiming(timing);
-    host.Load();
+    loadRestarting(host, 2);
     const auto killService = [&](qint64 previous) {
         qint64 pid = 0;
         ASSERT_TRUE(waitFor([&] {
@@ -348,8 +344,7 @@ TEST_F(ServiceEndTest, AGivenUpServiceIsShownAsNoneUntilASecondStartBringsItBack
         killService(last);
         last = host.form()->serviceProcessId();
     }
-    ASSERT_TRUE(waitFor([&] { return systemJournal().contains("It is not started again"); }))
-        << systemJournal().constData();
+    ASSERT_TRUE(journalSaysGivenUp()) << install_.journal().constData();
     EXPECT_TRUE(host.form()->NoServiceRuns());
     EXPECT_EQ(bar.PanelText(6), none);
     EXPECT_EQ(toolbar.ButtonCaption(0), gsTextTable(996));
@@ -364,7 +359,7 @@ TEST_F(ServiceEndTest, AGivenUpServiceIsShownAsNoneUntilASecondStartBringsItBack
     ASSERT_TRUE(secondStart.Send(kShowRequest));
     ASSERT_TRUE(
         waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) > statesBefore; }, 30000))
-        << systemJournal().constData();
+        << install_.journal().constData();
     EXPECT_TRUE(serviceRuns());
     EXPECT_FALSE(host.form()->NoServiceRuns());
     EXPECT_FALSE(tray.ToolTip().contains(none)) << qPrintable(tray.ToolTip());
@@ -372,8 +367,9 @@ TEST_F(ServiceEndTest, AGivenUpServiceIsShownAsNoneUntilASecondStartBringsItBack
 
     // A fresh allowance: it fails again and is started again.
     killService(0);
-    EXPECT_TRUE(waitFor([&] { return systemJournal().count("It was started again (restart 1 of 2") == 2; }))
-        << systemJournal().constData();
+    EXPECT_TRUE(waitFor([&] {
+        return install_.journal().count("It was started again (restart 1 of 2") == 2;
+    })) << install_.journal().constData();
     EXPECT_TRUE(waitFor([] { return serviceRuns(); }));
 }
 

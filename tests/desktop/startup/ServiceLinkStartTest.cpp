@@ -19,15 +19,6 @@
 namespace zolt::desktop::test {
 namespace {
 
-QStringList changes(const zolt::test::FakeSystemctl& fake) {
-    QStringList out;
-    for (const QString& call : fake.calls()) {
-        if (!call.startsWith(QStringLiteral("--user show")))
-            out << call;
-    }
-    return out;
-}
-
 using zolt::test::serviceRuns;
 
 class ServiceLinkStartTest : public StartupFixture {
@@ -48,6 +39,18 @@ protected:
         blocked_ = folder + QLatin1Char('/') + QString::number(channel);
         ASSERT_EQ(::mkdir(QFile::encodeName(blocked_).constData(), 0755), 0);
         ::chmod(QFile::encodeName(blocked_).constData(), 0755);
+    }
+
+    // Loads in service mode with the unit installed in unitState; the
+    // manager's calls count from the load, and loaded turns true once it is done.
+    std::unique_ptr<frmProc> loadInServiceMode(const QString& unitState, bool& loaded) {
+        systemctl_.installUnitFor(install_.path(), unitState);
+        globals().gbServiceMode = true;
+        mainWindow_.IsLoadedAnswer = true;
+        systemctl_.clearCalls();
+        auto form = makeForm();
+        form->Form_Load([&loaded] { loaded = true; });
+        return form;
     }
 
     QString blocked_;
@@ -162,15 +165,10 @@ TEST_F(ServiceLinkStartTest, ProcessModeStartsTheProgramWithAnArgumentListWhatev
 }
 
 TEST_F(ServiceLinkStartTest, ServiceModeWithFreeChannelsLeavesARunningServiceAlone) {
-    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
-    globals().gbServiceMode = true;
-    mainWindow_.IsLoadedAnswer = true;
-    systemctl_.clearCalls();
-    auto form = makeForm();
     bool loaded = false;
-    form->Form_Load([&] { loaded = true; });
+    auto form = loadInServiceMode(QStringLiteral("active"), loaded);
     EXPECT_TRUE(loaded);
-    EXPECT_EQ(changes(systemctl_), QStringList());
+    EXPECT_EQ(systemctl_.changes(), QStringList());
     EXPECT_EQ(form->serviceProcessId(), 0);
     EXPECT_TRUE(form->udiMail->isConnected());
     EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
@@ -193,18 +191,13 @@ TEST_F(ServiceLinkStartTest, ALoadThatFindsTheServiceRunningSwitchesToServiceMod
 
 TEST_F(ServiceLinkStartTest, ServiceModeRestartsARunningServiceThatHoldsAChannel) {
     blockChannel(kChannelCallProgress);
-    systemctl_.installUnitFor(install_.path(), QStringLiteral("active"));
-    globals().gbServiceMode = true;
-    mainWindow_.IsLoadedAnswer = true;
-    systemctl_.clearCalls();
-    auto form = makeForm();
     bool loaded = false;
-    form->Form_Load([&] { loaded = true; });
+    auto form = loadInServiceMode(QStringLiteral("active"), loaded);
     EXPECT_FALSE(loaded); // the restart waits on timers
     EXPECT_TRUE(globals().gbLoading);
     ASSERT_TRUE(waitFor([&] { return loaded; }));
-    EXPECT_EQ(changes(systemctl_), QStringList({QStringLiteral("--user stop --no-block zoltsvc.service"),
-                                                QStringLiteral("--user start --no-block zoltsvc.service")}));
+    EXPECT_EQ(systemctl_.changes(), QStringList({QStringLiteral("--user stop --no-block zoltsvc.service"),
+                                                 QStringLiteral("--user start --no-block zoltsvc.service")}));
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
     EXPECT_FALSE(globals().gbLoading);
     EXPECT_TRUE(form->udiOut->isConnected());
@@ -215,15 +208,10 @@ TEST_F(ServiceLinkStartTest, ServiceModeRestartsARunningServiceThatHoldsAChannel
 
 TEST_F(ServiceLinkStartTest, ServiceModeNeverStartsAStoppedService) {
     blockChannel(kChannelCallProgress);
-    systemctl_.installUnitFor(install_.path(), QStringLiteral("inactive"));
-    globals().gbServiceMode = true;
-    mainWindow_.IsLoadedAnswer = true;
-    systemctl_.clearCalls();
-    auto form = makeForm();
     bool loaded = false;
-    form->Form_Load([&] { loaded = true; });
+    auto form = loadInServiceMode(QStringLiteral("inactive"), loaded);
     EXPECT_TRUE(loaded);
-    EXPECT_EQ(changes(systemctl_), QStringList());
+    EXPECT_EQ(systemctl_.changes(), QStringList());
     EXPECT_EQ(form->serviceProcessId(), 0);
     EXPECT_TRUE(form->udiOut->isConnected());
 }

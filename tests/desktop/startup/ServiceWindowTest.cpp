@@ -20,15 +20,6 @@
 namespace zolt::desktop::test {
 namespace {
 
-QStringList changes(const zolt::test::FakeSystemctl& fake) {
-    QStringList out;
-    for (const QString& call : fake.calls()) {
-        if (!call.startsWith(QStringLiteral("--user show")))
-            out << call;
-    }
-    return out;
-}
-
 class ServiceWindowTest : public StartupFixture {
 protected:
     void SetUp() override {
@@ -96,8 +87,8 @@ TEST_F(ServiceWindowTest, TheButtonsInstallStartStopAndRemove) {
     systemctl_.clearCalls();
 
     control<QPushButton>(*form_, "cmdInstall")->click();
-    EXPECT_EQ(changes(systemctl_), QStringList({QStringLiteral("--user daemon-reload"),
-                                                QStringLiteral("--user enable zoltsvc.service")}));
+    EXPECT_EQ(systemctl_.changes(), QStringList({QStringLiteral("--user daemon-reload"),
+                                                 QStringLiteral("--user enable zoltsvc.service")}));
     EXPECT_TRUE(QFile::exists(unitFile()));
     EXPECT_EQ(control<QPushButton>(*form_, "cmdInstall")->text(), QStringLiteral("Uninstall Service"));
     EXPECT_EQ(control<QPushButton>(*form_, "cmdStart")->text(), QStringLiteral("Start Service"));
@@ -111,7 +102,7 @@ TEST_F(ServiceWindowTest, TheButtonsInstallStartStopAndRemove) {
     // A click on the disabled remove button of a running service does nothing.
     systemctl_.clearCalls();
     form_->cmdInstall_Click();
-    EXPECT_EQ(changes(systemctl_), QStringList());
+    EXPECT_EQ(systemctl_.changes(), QStringList());
 
     control<QPushButton>(*form_, "cmdStart")->click();
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("inactive"));
@@ -185,7 +176,7 @@ TEST_F(ServiceWindowTest, InstallRunServLeavesAnotherInstallationsServiceAlone) 
     // Once loginctl has answered, in the background.
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_EQ(answers_.messages().size(), 1);
-    EXPECT_EQ(changes(systemctl_), QStringList());
+    EXPECT_EQ(systemctl_.changes(), QStringList());
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("inactive"));
     // This installation goes on with its service as a process.
     EXPECT_FALSE(globals().gbServiceMode);
@@ -200,11 +191,11 @@ TEST_F(ServiceWindowTest, UnInstallRunServStopsWaitsAndRemoves) {
     bool done = false;
     form_->UnInstallRunServ([&] { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
-    EXPECT_EQ(changes(systemctl_), QStringList({QStringLiteral("--user stop --no-block zoltsvc.service"),
-                                                QStringLiteral("--user stop --no-block zoltsvc.service"),
-                                                QStringLiteral("--user disable zoltsvc.service"),
-                                                QStringLiteral("--user daemon-reload"),
-                                                QStringLiteral("--user reset-failed zoltsvc.service")}));
+    EXPECT_EQ(systemctl_.changes(), QStringList({QStringLiteral("--user stop --no-block zoltsvc.service"),
+                                                 QStringLiteral("--user stop --no-block zoltsvc.service"),
+                                                 QStringLiteral("--user disable zoltsvc.service"),
+                                                 QStringLiteral("--user daemon-reload"),
+                                                 QStringLiteral("--user reset-failed zoltsvc.service")}));
     EXPECT_FALSE(QFile::exists(unitFile()));
     EXPECT_FALSE(globals().gbServiceMode);
 }
@@ -215,7 +206,7 @@ TEST_F(ServiceWindowTest, UnInstallRunServWithoutAServiceOnlyClearsServiceMode) 
     bool done = false;
     form_->UnInstallRunServ([&] { done = true; });
     EXPECT_TRUE(done); // refused twice: no wait at all
-    EXPECT_EQ(changes(systemctl_), QStringList());
+    EXPECT_EQ(systemctl_.changes(), QStringList());
     EXPECT_FALSE(globals().gbServiceMode);
 }
 

@@ -60,6 +60,16 @@ protected:
         routine_->Main(commandLine);
         ASSERT_TRUE(waitFor([&] { return routine_->hasFinished() && !routine_->isPreparing(); }));
     }
+    // Runs the start with the speech engine present and returns with Main,
+    // its own waits divided by waitDivisor.
+    void beginStart(int waitDivisor = 1) {
+        routine_ = std::make_unique<StartRoutine>(*host_);
+        StartRoutine::Seams seams;
+        seams.speechInstalled = [] { return true; };
+        seams.waitDivisor = waitDivisor;
+        routine_->setSeams(seams);
+        routine_->Main(QString());
+    }
     // A request another zoltdesk sends; nullopt when no answer came at all.
     static std::optional<bool> askRunningDesktop(const QString& request) {
         uDi asker;
@@ -180,10 +190,7 @@ TEST_F(StartRoutineTest, IntentsOfARestoredInstallationAreSettledAsTheDesktopSta
     EXPECT_EQ(after[day], (zolt::test::StoredFolder{{"Bob"}, 1}));
     EXPECT_EQ(after[saved], (zolt::test::StoredFolder{{"Old"}, 1}));
     EXPECT_TRUE(QFileInfo(install_.file(QStringLiteral("Data/Saved/.Data.refused-intent"))).isSymLink());
-    QByteArray journal;
-    for (const QString& f :
-         QDir(install_.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
-        journal += install_.read(QStringLiteral("Journal/") + f);
+    const QByteArray journal = install_.journal();
     EXPECT_EQ(journal.count(".Data.intent "), 1) << journal.constData();
     EXPECT_TRUE(journal.contains("\\Data\\Saved\\.Data.intent is a symbolic link")) << journal.constData();
 }
@@ -286,11 +293,7 @@ TEST_F(StartRoutineTest, TheFirstRunWritesTheDefaultsAndAlwaysShowsTheMainWindow
 // first run goes on behind it.
 TEST_F(StartRoutineTest, TheFirstStartShowsTheProgramAtOnce) {
     setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
-    routine_ = std::make_unique<StartRoutine>(*host_);
-    StartRoutine::Seams seams;
-    seams.speechInstalled = [] { return true; };
-    routine_->setSeams(seams); // the first run's own waits
-    routine_->Main(QString());
+    beginStart(); // the first run's own waits
     // Before Main returned.
     EXPECT_EQ(windowCalls(), QStringList{QStringLiteral("Show()")});
     EXPECT_TRUE(routine_->hasFinished());
@@ -318,11 +321,7 @@ TEST_F(StartRoutineTest, TheWelcomeBalloonWaitsForTheTrayIconsPlace) {
     frmSysTray tray;
     mainWindow_.m_frmSysTrayAnswer = &tray;
     setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
-    routine_ = std::make_unique<StartRoutine>(*host_);
-    StartRoutine::Seams seams;
-    seams.speechInstalled = [] { return true; };
-    routine_->setSeams(seams); // the first run's own waits
-    routine_->Main(QString());
+    beginStart(); // the first run's own waits
     EXPECT_EQ(statusLines(), QStringList{t(390)});
     EXPECT_FALSE(tray.lastBalloon().has_value());
 
@@ -424,8 +423,7 @@ TEST_F(StartRoutineTest, ALaterStartInstallsAServiceTheSettingsAskFor) {
     systemctl_.clearCalls();
     start(QString());
     EXPECT_TRUE(balloons_.empty());
-    for (const QString& call : systemctl_.calls())
-        EXPECT_TRUE(call.startsWith(QStringLiteral("--user show"))) << qPrintable(call);
+    EXPECT_EQ(systemctl_.changes(), QStringList());
 }
 
 // Never 394 unless the unit really runs; the link says once what runs instead.
@@ -559,11 +557,7 @@ TEST_F(StartRoutineTest, UnloadAppAsksARunningDesktopToQuitAndSaysWhetherOneDid)
 TEST_F(StartRoutineTest, AStartInProgressTakesARequestToQuit) {
     frmSysTray::setTrayAvailableForTesting(true); // the 393 balloon is waited for
     setSetting(kGeneral, QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
-    routine_ = std::make_unique<StartRoutine>(*host_);
-    StartRoutine::Seams seams;
-    seams.speechInstalled = [] { return true; };
-    routine_->setSeams(seams); // the start's own waits: seconds
-    routine_->Main(QString());
+    beginStart(); // the start's own waits: seconds
     ASSERT_FALSE(routine_->hasFinished());
 
     const std::optional<bool> answer = askRunningDesktop(kQuitRequest);
@@ -585,12 +579,7 @@ TEST_F(StartRoutineTest, AQuitDuringTheServicesInstallationWaitsForItsEnd) {
     timing.installWaitTenths = 20;
     host_->setTiming(timing);
     setSetting(kGeneral, QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
-    routine_ = std::make_unique<StartRoutine>(*host_);
-    StartRoutine::Seams seams;
-    seams.speechInstalled = [] { return true; };
-    seams.waitDivisor = 100;
-    routine_->setSeams(seams);
-    routine_->Main(QString());
+    beginStart(100);
     // Installed and enabled; the start waits before starting it.
     ASSERT_TRUE(waitFor(
         [&] { return systemctl_.calls().contains(QStringLiteral("--user enable zoltsvc.service")); }));

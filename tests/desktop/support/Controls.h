@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QComboBox>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,14 @@ template <typename W> W* control(const QObject& window, const char* name) {
     if (!found)
         throw std::runtime_error(std::string("no control named ") + name);
     return found;
+}
+
+// The texts of a list's entries, in order.
+inline QStringList entryTexts(const QComboBox* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->itemText(i);
+    return texts;
 }
 
 } // namespace zolt::desktop::test

@@ -44,6 +44,17 @@ void record(uDi& control, Received& into) {
     QObject::connect(&control, &uDi::ChannelClosed, &control, [&into] { ++into.closed; });
 }
 
+// Records what the receiver raises and connects it to the channel, then the
+// sender, so that the receiver hears the sender's first text.
+testing::AssertionResult connectPair(uDi& sender, uDi& receiver, Received& got, long channel) {
+    record(receiver, got);
+    if (!receiver.Connect(channel))
+        return testing::AssertionFailure() << "receiver: " << receiver.errorText().toStdString();
+    if (!sender.Connect(channel))
+        return testing::AssertionFailure() << "sender: " << sender.errorText().toStdString();
+    return testing::AssertionSuccess();
+}
+
 // Sets an environment variable for one scope.
 class ScopedEnv {
 public:
@@ -130,9 +141,7 @@ TEST_F(ChannelTest, EachControlGetsTheOthersTextsButNotItsOwn) {
 TEST_F(ChannelTest, FiveHundredTextsArriveInTheOrderSent) {
     uDi sender, receiver;
     Received got;
-    record(receiver, got);
-    ASSERT_TRUE(receiver.Connect(kChannelEndOfCall));
-    ASSERT_TRUE(sender.Connect(kChannelEndOfCall));
+    ASSERT_TRUE(connectPair(sender, receiver, got, kChannelEndOfCall));
     QStringList sent;
     for (int i = 0; i < 500; ++i) {
         sent << QStringLiteral("Tapi_Idle\r\n0\r\n%1").arg(i);
@@ -163,9 +172,7 @@ TEST_F(ChannelTest, TextSentWhileNobodyListensIsLost) {
 TEST_F(ChannelTest, LargeTextsArriveWholeAndOverLimitTextsGoNowhere) {
     uDi sender, receiver;
     Received got;
-    record(receiver, got);
-    ASSERT_TRUE(receiver.Connect(kChannelMailRelay));
-    ASSERT_TRUE(sender.Connect(kChannelMailRelay));
+    ASSERT_TRUE(connectPair(sender, receiver, got, kChannelMailRelay));
 
     const QString oneMiB = patternText(1024 * 1024, 1);
     const QString atLimit = QString(uDi::kMaxTextBytes, QLatin1Char('L'));
@@ -200,9 +207,7 @@ TEST_F(ChannelTest, SendWithoutAttachFails) {
 TEST_F(ChannelTest, StaleSocketIsRemovedAndLivePeersStillGetTheText) {
     uDi sender, receiver;
     Received got;
-    record(receiver, got);
-    ASSERT_TRUE(receiver.Connect(kChannelCallerId));
-    ASSERT_TRUE(sender.Connect(kChannelCallerId));
+    ASSERT_TRUE(connectPair(sender, receiver, got, kChannelCallerId));
 
     // What a program that died leaves behind: a bound socket nobody listens on.
     const QString stale = sender.channelFolder() + QStringLiteral("/99999-1-deadbeef.sock");
@@ -284,9 +289,7 @@ TEST_F(ChannelTest, WithoutARuntimeFolderTheInstallationKeepsItsChannels) {
     ScopedEnv base("XDG_RUNTIME_DIR", QByteArray());
     uDi sender, receiver;
     Received got;
-    record(receiver, got);
-    ASSERT_TRUE(receiver.Connect(kChannelEndOfCall)) << receiver.errorText().toStdString();
-    ASSERT_TRUE(sender.Connect(kChannelEndOfCall)) << sender.errorText().toStdString();
+    ASSERT_TRUE(connectPair(sender, receiver, got, kChannelEndOfCall));
 
     const QString own = install.file(QStringLiteral("Channels"));
     EXPECT_EQ(receiver.channelFolder(), own + QStringLiteral("/210"));
@@ -371,9 +374,7 @@ TEST(ChannelFolderRefusal, UnsafeUserFolderIsRefusedAndLeftAlone) {
 TEST_F(ChannelTest, ConnectAgainIsHarmlessAndMakesARemovedSocketAgain) {
     uDi sender, receiver;
     Received got;
-    record(receiver, got);
-    ASSERT_TRUE(receiver.Connect(kChannelLineCommand));
-    ASSERT_TRUE(sender.Connect(kChannelLineCommand));
+    ASSERT_TRUE(connectPair(sender, receiver, got, kChannelLineCommand));
     const QString first = receiver.socketPath();
     ASSERT_TRUE(receiver.Connect(kChannelLineCommand));
     EXPECT_EQ(receiver.socketPath(), first);
@@ -465,9 +466,7 @@ TEST_F(ChannelTest, BrokenStreamsDeliverNothingOfTheirBrokenFrame) {
     };
     uDi sender, receiver;
     Received got;
-    record(receiver, got);
-    ASSERT_TRUE(receiver.Connect(kChannelMailHelper));
-    ASSERT_TRUE(sender.Connect(kChannelMailHelper));
+    ASSERT_TRUE(connectPair(sender, receiver, got, kChannelMailHelper));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         got.texts.clear();

@@ -19,6 +19,16 @@ QStringList toList(const QJsonValue& value) {
     return list;
 }
 
+// The mail's Done came and says it went out.
+testing::AssertionResult delivered(MailEvents& events) {
+    if (!events.waitDone())
+        return testing::AssertionFailure() << "no Done";
+    const auto done = events.dones().first();
+    if (!done.success)
+        return testing::AssertionFailure() << done.error.toStdString();
+    return testing::AssertionSuccess();
+}
+
 bool hasCommand(const QStringList& commands, const QString& prefix) {
     for (const QString& c : commands) {
         if (c.startsWith(prefix)) {
@@ -89,8 +99,7 @@ TEST_F(MailSendTest, TextsBeyondAsciiArriveIntact) {
     const QByteArray wave = binaryBytes(1000);
     args.attachmentPath = attachment(QStringLiteral("Jürgen Groß 12-13-2026.wav"), wave);
     send(mail, args);
-    ASSERT_TRUE(events.waitDone());
-    ASSERT_TRUE(events.dones().first().success) << events.dones().first().error.toStdString();
+    ASSERT_TRUE(delivered(events));
 
     const QJsonObject m = server.messages().value(0);
     EXPECT_EQ(m["headers"].toObject()["Subject"].toString(), args.subject);
@@ -123,8 +132,7 @@ TEST_F(MailSendTest, LongAttachmentNamesArriveWhole) {
         MailArgs a = args;
         a.attachmentPath = attachment(name, "RIFF");
         send(m, a);
-        ASSERT_TRUE(ev.waitDone());
-        ASSERT_TRUE(ev.dones().first().success) << ev.dones().first().error.toStdString();
+        ASSERT_TRUE(delivered(ev));
     }
     const auto messages = server.messages();
     ASSERT_EQ(messages.size(), 2);
@@ -143,8 +151,7 @@ TEST_F(MailSendTest, LongSubjectAndBareLineEndsSurviveFolding) {
     args.subject = words.join(' ');
     args.body = QStringLiteral("first\nsecond\rthird\r\n");
     send(mail, args);
-    ASSERT_TRUE(events.waitDone());
-    ASSERT_TRUE(events.dones().first().success);
+    ASSERT_TRUE(delivered(events));
     const QJsonObject m = server.messages().value(0);
     EXPECT_EQ(m["headers"].toObject()["Subject"].toString(), args.subject);
     EXPECT_EQ(m["body"].toString(), "first\r\nsecond\r\nthird\r\n");
@@ -152,8 +159,7 @@ TEST_F(MailSendTest, LongSubjectAndBareLineEndsSurviveFolding) {
 
 TEST_F(MailSendTest, MailWithoutAttachmentIsPlainText) {
     send(mail, args);
-    ASSERT_TRUE(events.waitDone());
-    ASSERT_TRUE(events.dones().first().success);
+    ASSERT_TRUE(delivered(events));
     const QJsonObject m = server.messages().value(0);
     EXPECT_FALSE(m["multipart"].toBool());
     EXPECT_TRUE(m["attachments"].toArray().isEmpty());
@@ -163,8 +169,7 @@ TEST_F(MailSendTest, MailWithoutAttachmentIsPlainText) {
 TEST_F(MailSendTest, SeveralRecipientsEachGetTheMail) {
     args.recipient = QStringLiteral("owner@example.org; deputy@example.org,");
     send(mail, args);
-    ASSERT_TRUE(events.waitDone());
-    ASSERT_TRUE(events.dones().first().success);
+    ASSERT_TRUE(delivered(events));
     const QJsonObject m = server.messages().value(0);
     EXPECT_EQ(toList(m["rcpt_tos"]), (QStringList{"owner@example.org", "deputy@example.org"}));
     EXPECT_EQ(m["to"].toArray().size(), 2);
@@ -173,8 +178,7 @@ TEST_F(MailSendTest, SeveralRecipientsEachGetTheMail) {
 TEST_F(MailSendTest, EmptySenderGoesOutAsTheNullSender) {
     args.fromAddress.clear();
     send(mail, args);
-    ASSERT_TRUE(events.waitDone());
-    ASSERT_TRUE(events.dones().first().success) << events.dones().first().error.toStdString();
+    ASSERT_TRUE(delivered(events));
     const QJsonObject m = server.messages().value(0);
     EXPECT_EQ(m["mail_from"].toString(), "<>");
     EXPECT_TRUE(server.commands().filter(QRegularExpression("^MAIL FROM:<> ")).size() == 1)
@@ -188,8 +192,7 @@ TEST_F(MailSendTest, ProgressRisesToTheTotalBeforeDone) {
     const QByteArray wave = binaryBytes(300000);
     args.attachmentPath = attachment(QStringLiteral("big.wav"), wave);
     send(mail, args);
-    ASSERT_TRUE(events.waitDone());
-    ASSERT_TRUE(events.dones().first().success);
+    ASSERT_TRUE(delivered(events));
 
     const auto all = events.all();
     ASSERT_TRUE(all.last().done);
@@ -247,6 +250,14 @@ protected:
         options.authPassword = QStringLiteral("Right-S3cret");
         return options;
     }
+    // A mail that logs in at server as alice.
+    static MailArgs loginAt(const QString& server, const QString& password = QStringLiteral("Right-S3cret")) {
+        MailArgs args;
+        args.server = server;
+        args.userName = QStringLiteral("alice");
+        args.password = password;
+        return args;
+    }
 
     mail::Mail mail;
     MailEvents events{mail};
@@ -259,8 +270,7 @@ TEST_F(MailAuthTest, NoUserNameMeansNoAuthEvenWhenOffered) {
     args.server = server.address();
     args.password = QStringLiteral("Right-S3cret"); // a password alone does not log in
     send(mail, args);
-    ASSERT_TRUE(events.waitDone());
-    ASSERT_TRUE(events.dones().first().success) << events.dones().first().error.toStdString();
+    ASSERT_TRUE(delivered(events));
     EXPECT_FALSE(hasCommand(server.commands(), "AUTH"));
     EXPECT_FALSE(hasCommand(server.commands(), "CREDENTIALS"));
     ASSERT_EQ(server.messages().size(), 1);
@@ -270,13 +280,9 @@ TEST_F(MailAuthTest, NoUserNameMeansNoAuthEvenWhenOffered) {
 TEST_F(MailAuthTest, UserNameLogsInWithTheGivenCredentials) {
     SmtpServer server(authOptions());
     ASSERT_TRUE(server.started()) << server.output().toStdString();
-    MailArgs args;
-    args.server = server.address();
-    args.userName = QStringLiteral("alice");
-    args.password = QStringLiteral("Right-S3cret");
+    MailArgs args = loginAt(server.address());
     send(mail, args);
-    ASSERT_TRUE(events.waitDone());
-    ASSERT_TRUE(events.dones().first().success) << events.dones().first().error.toStdString();
+    ASSERT_TRUE(delivered(events));
     EXPECT_TRUE(hasCommand(server.commands(), "AUTH"));
     EXPECT_TRUE(server.commands().contains("CREDENTIALS alice Right-S3cret"));
     ASSERT_EQ(server.messages().size(), 1);
@@ -296,10 +302,7 @@ TEST_F(MailAuthTest, RefusedLoginFailsWithoutShowingThePassword) {
         ASSERT_TRUE(server.started()) << server.output().toStdString();
         mail::Mail m;
         MailEvents ev(m);
-        MailArgs args;
-        args.server = server.address();
-        args.userName = QStringLiteral("alice");
-        args.password = QStringLiteral("Wrong-Pa55word");
+        MailArgs args = loginAt(server.address(), QStringLiteral("Wrong-Pa55word"));
         send(m, args);
         ASSERT_TRUE(ev.waitDone());
         const auto done = ev.dones().first();
@@ -328,10 +331,7 @@ TEST_F(MailAuthTest, ALoginAtAServerElsewhereIsNeverSentUnencrypted) {
     options.listenAddress = address;
     SmtpServer server(options);
     ASSERT_TRUE(server.started()) << server.output().toStdString();
-    MailArgs args;
-    args.server = name + QLatin1Char(':') + QString::number(server.port());
-    args.userName = QStringLiteral("alice");
-    args.password = QStringLiteral("Right-S3cret");
+    MailArgs args = loginAt(name + QLatin1Char(':') + QString::number(server.port()));
     send(mail, args);
     ASSERT_TRUE(events.waitDone());
     const auto refused = events.dones().first();
@@ -376,13 +376,9 @@ TEST_F(MailTlsTest, StartTlsIsUsedWhenOfferedAndLoginFollowsIt) {
     SmtpServer server(tlsOptions());
     ASSERT_TRUE(server.started()) << server.output().toStdString();
     mail.setCaFile(cert);
-    MailArgs args;
-    args.server = server.address();
-    args.userName = QStringLiteral("alice");
-    args.password = QStringLiteral("Right-S3cret");
+    MailArgs args = loginAt(server.address());
     send(mail, args);
-    ASSERT_TRUE(events.waitDone());
-    ASSERT_TRUE(events.dones().first().success) << events.dones().first().error.toStdString();
+    ASSERT_TRUE(delivered(events));
 
     const QStringList commands = server.commands();
     const qsizetype tls = commands.indexOf("STARTTLS");
@@ -402,10 +398,8 @@ TEST_F(MailTlsTest, StartTlsIsUsedWhenOfferedAndLoginFollowsIt) {
 TEST_F(MailTlsTest, UntrustedCertificateStopsTheMailBeforeTheLogin) {
     SmtpServer server(tlsOptions());
     ASSERT_TRUE(server.started()) << server.output().toStdString();
-    MailArgs args; // the system's store does not know the test certificate
-    args.server = server.address();
-    args.userName = QStringLiteral("alice");
-    args.password = QStringLiteral("Right-S3cret");
+    // The system's store does not know the test certificate.
+    MailArgs args = loginAt(server.address());
     send(mail, args);
     ASSERT_TRUE(events.waitDone());
     const auto done = events.dones().first();

@@ -22,16 +22,6 @@ QByteArray readFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Verbs the stand-in was asked for, without the reads.
-QStringList changes(const FakeSystemctl& fake) {
-    QStringList out;
-    for (const QString& call : fake.calls()) {
-        if (!call.startsWith(QStringLiteral("--user show")))
-            out << call;
-    }
-    return out;
-}
-
 class UserServiceControlTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -63,8 +53,8 @@ TEST_F(UserServiceControlTest, InstallWritesTheUnitReloadsAndEnablesWithoutStart
 
     fake_.clearCalls();
     ASSERT_EQ(control.install(kDescription), UnitError::None) << qPrintable(control.errorText());
-    EXPECT_EQ(changes(fake_), QStringList({QStringLiteral("--user daemon-reload"),
-                                           QStringLiteral("--user enable zoltsvc.service")}));
+    EXPECT_EQ(fake_.changes(), QStringList({QStringLiteral("--user daemon-reload"),
+                                            QStringLiteral("--user enable zoltsvc.service")}));
     EXPECT_EQ(control.unitFilePath(), unitFile());
     // Lingering was off: switched on, and the unit notes it.
     EXPECT_EQ(readFile(unitFile()), serviceUnitText(home_.path(), kDescription, true).toUtf8());
@@ -74,7 +64,7 @@ TEST_F(UserServiceControlTest, InstallWritesTheUnitReloadsAndEnablesWithoutStart
     // A second installation of the same folder is refused and changes nothing.
     fake_.clearCalls();
     EXPECT_EQ(control.install(kDescription), UnitError::Exists);
-    EXPECT_EQ(changes(fake_), QStringList());
+    EXPECT_EQ(fake_.changes(), QStringList());
 }
 
 TEST(ServiceUnitText, NotesLingeringSwitchedOnForIt) {
@@ -155,8 +145,8 @@ TEST_F(UserServiceControlTest, StartAndStopAreRequestsThatFollowTheState) {
     EXPECT_EQ(control.start(), UnitError::AlreadyActive);
     EXPECT_EQ(control.stop(), UnitError::None);
     EXPECT_EQ(control.activeState(), QStringLiteral("inactive"));
-    EXPECT_EQ(changes(fake_), QStringList({QStringLiteral("--user start --no-block zoltsvc.service"),
-                                           QStringLiteral("--user stop --no-block zoltsvc.service")}));
+    EXPECT_EQ(fake_.changes(), QStringList({QStringLiteral("--user start --no-block zoltsvc.service"),
+                                            QStringLiteral("--user stop --no-block zoltsvc.service")}));
 
     // A unit still starting counts as running for both.
     fake_.setActiveState(QStringLiteral("activating"));
@@ -172,10 +162,10 @@ TEST_F(UserServiceControlTest, RemoveStopsDisablesAndDeletesTheUnit) {
 
     fake_.clearCalls();
     ASSERT_EQ(control.remove(), UnitError::None) << qPrintable(control.errorText());
-    EXPECT_EQ(changes(fake_), QStringList({QStringLiteral("--user stop --no-block zoltsvc.service"),
-                                           QStringLiteral("--user disable zoltsvc.service"),
-                                           QStringLiteral("--user daemon-reload"),
-                                           QStringLiteral("--user reset-failed zoltsvc.service")}));
+    EXPECT_EQ(fake_.changes(), QStringList({QStringLiteral("--user stop --no-block zoltsvc.service"),
+                                            QStringLiteral("--user disable zoltsvc.service"),
+                                            QStringLiteral("--user daemon-reload"),
+                                            QStringLiteral("--user reset-failed zoltsvc.service")}));
     EXPECT_FALSE(QFile::exists(unitFile()));
     EXPECT_EQ(control.checkInstalled(), UnitError::NotFound);
     EXPECT_EQ(fake_.activeState(), QStringLiteral("inactive"));
@@ -195,7 +185,7 @@ TEST_F(UserServiceControlTest, AnotherInstallationsUnitIsNeverTouched) {
     EXPECT_EQ(control.start(), UnitError::NotFound);
     EXPECT_EQ(control.stop(), UnitError::NotFound);
     EXPECT_EQ(control.remove(), UnitError::NotFound);
-    EXPECT_EQ(changes(fake_), QStringList());
+    EXPECT_EQ(fake_.changes(), QStringList());
     EXPECT_EQ(readFile(unitFile()), before);
     EXPECT_EQ(fake_.activeState(), QStringLiteral("active"));
 

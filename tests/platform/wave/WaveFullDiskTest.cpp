@@ -1,6 +1,6 @@
 // Recording onto a small real file system filled to its last block.
 #include "platform/wave/Wave.h"
-#include "tests/platform/wave/FakeLineAudio.h"
+#include "tests/platform/wave/LineCall.h"
 #include "tests/platform/wave/WaveTestFiles.h"
 #include "tests/support/SmallDisk.h"
 
@@ -18,14 +18,13 @@ namespace {
 
 constexpr int kInId = telephony::kLineWaveDeviceBase + 43;
 
-class WaveFullDisk : public testing::Test {
+class WaveFullDisk : public LineCall<kInId> {
 protected:
     void SetUp() override {
         if (!disk.ok())
             GTEST_SKIP() << disk.reason().toStdString();
-        telephony::registerLineAudio(kInId, &line);
+        LineCall::SetUp();
     }
-    void TearDown() override { telephony::unregisterLineAudio(kInId); }
     QString path() const { return disk.path() + QStringLiteral("/Ann_555_12-13-2026_10-15-30 PM.wav"); }
     int start() {
         const auto format = mdlWaveFormats::answeringRecordingFormat(0);
@@ -34,8 +33,6 @@ protected:
     }
 
     test::SmallDisk disk{256 * 1024};
-    FakeLineAudio line;
-    Wave wave;
 };
 
 // The disk takes not even the header: the start fails, says why, and leaves

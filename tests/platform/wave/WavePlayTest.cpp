@@ -1,5 +1,5 @@
 #include "platform/wave/Wave.h"
-#include "tests/platform/wave/FakeLineAudio.h"
+#include "tests/platform/wave/LineCall.h"
 #include "tests/platform/wave/WaveTestFiles.h"
 #include "tests/support/Programs.h"
 
@@ -19,11 +19,8 @@ namespace {
 
 constexpr int kOutId = telephony::kLineWaveDeviceBase + 52;
 
-class LinePlay : public testing::Test {
+class LinePlay : public LineCall<kOutId> {
 protected:
-    void SetUp() override { telephony::registerLineAudio(kOutId, &line); }
-    void TearDown() override { telephony::unregisterLineAudio(kOutId); }
-
     QString makeFile(const char* name, int rate, int channels, double seconds, double freq = 440) {
         const QString path = dir.filePath(QString::fromLatin1(name));
         const auto tone = sine(rate, seconds, freq, 0.5);
@@ -42,8 +39,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    FakeLineAudio line;
-    Wave wave;
 };
 
 // Sign changes per second, twice the frequency of a clean tone.

@@ -1,5 +1,5 @@
 #include "platform/wave/Wave.h"
-#include "tests/platform/wave/FakeLineAudio.h"
+#include "tests/platform/wave/LineCall.h"
 #include "tests/platform/wave/WaveTestFiles.h"
 #include "tests/support/Programs.h"
 
@@ -21,15 +21,11 @@ namespace {
 constexpr int kInId = telephony::kLineWaveDeviceBase + 41;
 
 // A call on the wave-in id for the length of a test.
-class LineFixture : public testing::Test {
+class LineFixture : public LineCall<kInId> {
 protected:
-    void SetUp() override { telephony::registerLineAudio(kInId, &line); }
-    void TearDown() override { telephony::unregisterLineAudio(kInId); }
     QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir dir;
-    FakeLineAudio line;
-    Wave wave;
 };
 
 const WaveFormatRecord& pcm() {

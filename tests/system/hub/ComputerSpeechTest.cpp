@@ -76,15 +76,8 @@ protected:
     void start(const QString& device) {
         setSetting(home, kDevices, QStringLiteral("cmbSoundDev"), device);
         svc = startService(home.path());
-        ASSERT_TRUE(waitUntil([&] { return journal().contains("Init Tapi->"); })) << journal().constData();
-    }
-
-    QByteArray journal() const {
-        QByteArray all;
-        for (const QString& f :
-             QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
-            all += home.read(QStringLiteral("Journal/") + f);
-        return all;
+        ASSERT_TRUE(waitUntil([&] { return home.journal().contains("Init Tapi->"); }))
+            << home.journal().constData();
     }
 
     void send(long channel, const QString& text) {
@@ -113,7 +106,7 @@ protected:
             const auto span = loudSpan(samples);
             return span && samples.size() - span->second > kRate;
         };
-        EXPECT_TRUE(waitUntil([&] { return over(fileA) || over(fileB); }, 20s)) << journal().constData();
+        EXPECT_TRUE(waitUntil([&] { return over(fileA) || over(fileB); }, 20s)) << home.journal().constData();
         return {a.stop(), b.stop()};
     }
 

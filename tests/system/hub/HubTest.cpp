@@ -31,16 +31,8 @@ namespace {
 
 const QString kOpening = QStringLiteral("Opening Zolt 2.0 - Varnet Edition Process");
 
-QByteArray sysJournal(const TempInstall& home) {
-    QByteArray all;
-    for (const QString& f :
-         QDir(home.file(QStringLiteral("Journal"))).entryList({QStringLiteral("*_Sys.txt")}))
-        all += home.read(QStringLiteral("Journal/") + f);
-    return all;
-}
-
 bool started(const TempInstall& home) {
-    return sysJournal(home).contains(kOpening.toLatin1());
+    return home.journal().contains(kOpening.toLatin1());
 }
 
 void send(const TempInstall& home, long channel, QString text) {
@@ -102,7 +94,7 @@ TEST(HubStart, ServiceModeOutsideTheServiceManagerSaysSoAndEnds) {
     ASSERT_TRUE(svc->waitForFinished(10000));
     EXPECT_NE(svc->exitCode(), 0);
     EXPECT_TRUE(svc->readAllStandardError().contains("This program must be started as a service."));
-    EXPECT_TRUE(sysJournal(home).contains("This program must be started as a service."));
+    EXPECT_TRUE(home.journal().contains("This program must be started as a service."));
     EXPECT_FALSE(started(home));
 }
 
@@ -135,12 +127,12 @@ TEST(HubStart, ServiceModeReportsReadinessAndStopsOnRequest) {
 TEST(HubStart, StartUpJournalsInOrderAndPublishesTheVoices) {
     TempInstall home;
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
+    ASSERT_TRUE(waitUntil([&] { return home.journal().contains("Init Tapi->"); }));
     unloadAndWait(home, *svc);
 
     // Between the two come the start-up's reports on sound and on private
     // folders, which depend on the machine and the installation.
-    const QList<QByteArray> lines = sysJournal(home).split('\n');
+    const QList<QByteArray> lines = home.journal().split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_TRUE(lines[0].endsWith(" : ->" + kOpening.toLatin1() + "(0)\r")) << lines[0].constData();
     qsizetype init = 1;
@@ -190,13 +182,13 @@ TEST(HubStart, DataAndJournalsAreMadeTheOwnersAtStart) {
     ASSERT_TRUE(QFile::link(target, home.file(QStringLiteral("Data/Saved/link.txt"))));
 
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
+    ASSERT_TRUE(waitUntil([&] { return home.journal().contains("Init Tapi->"); }));
     for (const QString& f : folders)
         EXPECT_EQ(modeOf(home.file(f)), 0700) << f.toStdString();
     for (const QString& f : files)
         EXPECT_EQ(modeOf(home.file(f)), 0600) << f.toStdString();
     EXPECT_EQ(modeOf(target), 0644);
-    const QByteArray journal = sysJournal(home);
+    const QByteArray journal = home.journal();
     // Data, Log, 2026, 11, 02, and Recycle and Saved with the placeholder
     // files the installation brings in each of its folders.
     EXPECT_TRUE(
@@ -208,8 +200,8 @@ TEST(HubStart, DataAndJournalsAreMadeTheOwnersAtStart) {
 
     // Nothing to tighten the next time: no line.
     auto again = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).count("Init Tapi->") == 2; }));
-    EXPECT_EQ(sysJournal(home).count("PrivateData->"), 2);
+    ASSERT_TRUE(waitUntil([&] { return home.journal().count("Init Tapi->") == 2; }));
+    EXPECT_EQ(home.journal().count("PrivateData->"), 2);
     unloadAndWait(home, *again);
 }
 
@@ -231,7 +223,7 @@ TEST(HubStart, ARefusedChannelFolderIsJournalledAndFailsTheStart) {
     EXPECT_NE(svc.exitCode(), 0);
     const QByteArray refusal = "the channel folder " + QFile::encodeName(user) + " is open to other users";
     EXPECT_TRUE(svc.readAllStandardError().contains(refusal));
-    const QByteArray journal = sysJournal(home);
+    const QByteArray journal = home.journal();
     EXPECT_TRUE(journal.contains(" : Main:Channels->" + refusal)) << journal.constData();
     EXPECT_FALSE(started(home));
     EXPECT_EQ(modeOf(user), 0755);
@@ -246,15 +238,15 @@ TEST(HubStart, WithoutASoundServerOneJournalLineSaysSo) {
                QStringLiteral("unix:") + home.file(QStringLiteral("no-server")));
     svc.setProcessEnvironment(env);
     svc.start(programPath(QStringLiteral("zoltsvc")), {QStringLiteral("-gc")});
-    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
+    ASSERT_TRUE(waitUntil([&] { return home.journal().contains("Init Tapi->"); }));
     // Asked for a device, the service finds none and carries on.
     send(home, 205, QStringLiteral("GETSOUNDINDEX"));
     send(home, 206, QStringLiteral("Say\r\nHello"));
     unloadAndWait(home, svc);
     const QByteArray out = svc.readAllStandardOutput() + svc.readAllStandardError();
     EXPECT_FALSE(out.contains("PulseAudio")) << out.constData();
-    EXPECT_EQ(sysJournal(home).count(" : Sound->No sound device is available"), 1)
-        << sysJournal(home).constData();
+    EXPECT_EQ(home.journal().count(" : Sound->No sound device is available"), 1)
+        << home.journal().constData();
 }
 
 TEST(HubStart, TheVoiceOfTheInstallationsLanguageComesFirstAtEveryStart) {
@@ -263,7 +255,7 @@ TEST(HubStart, TheVoiceOfTheInstallationsLanguageComesFirstAtEveryStart) {
     QStringList first;
     for (int run = 0; run < 2; ++run) {
         auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-        ASSERT_TRUE(waitUntil([&] { return sysJournal(home).count("Init Tapi->") == run + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return home.journal().count("Init Tapi->") == run + 1; }));
         unloadAndWait(home, *svc);
         settings::SettingsStore store;
         ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), QString()));
@@ -295,7 +287,7 @@ TEST(HubStart, VoicesListedInAnotherOrderAreListedAgainAndTheChoiceKept) {
                QString::number(earlier.indexOf(QStringLiteral("German"))));
 
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Init Tapi->"); }));
+    ASSERT_TRUE(waitUntil([&] { return home.journal().contains("Init Tapi->"); }));
     unloadAndWait(home, *svc);
     settings::SettingsStore store;
     ASSERT_TRUE(store.open(settingsDatabasePath(home.path()), QString()));
@@ -310,14 +302,14 @@ TEST(HubStart, FailedTelephonyKeepsTheHubServing) {
     TempInstall home;
     home.write(QStringLiteral("Ports"), "a file where the line's folder belongs");
     auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
-    ASSERT_TRUE(waitUntil([&] { return sysJournal(home).contains("Can't Init Tapi->"); }));
+    ASSERT_TRUE(waitUntil([&] { return home.journal().contains("Can't Init Tapi->"); }));
 
     send(home, 206,
          QStringLiteral("MakeWave\r\nHello there\r\n") + home.file(QStringLiteral("Greets/tmpTTSGreet.wav")));
     EXPECT_TRUE(
         waitUntil([&] { return QFile::exists(home.file(QStringLiteral("Greets/tmpTTSGreet.wav"))); }));
     unloadAndWait(home, *svc);
-    EXPECT_FALSE(sysJournal(home).contains("->Init Tapi->"));
+    EXPECT_FALSE(home.journal().contains("->Init Tapi->"));
 }
 
 TEST(HubChannels, WebSwitchesAreWritten) {
@@ -397,7 +389,7 @@ TEST(HubChannels, SpeechRequests) {
     for (const QString& path : refused)
         send(home, 206, QStringLiteral("MakeWave\r\nHello\r\n") + path);
     ASSERT_TRUE(
-        waitUntil([&] { return sysJournal(home).count("Refused to write a wave file") == refused.size(); }));
+        waitUntil([&] { return home.journal().count("Refused to write a wave file") == refused.size(); }));
     EXPECT_FALSE(QFile::exists(elsewhere.filePath(QStringLiteral("x.wav"))));
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("Data/x.wav"))));
     EXPECT_EQ(home.read(QStringLiteral("Greets/tmpTTSGreet.wav")), before);
@@ -407,7 +399,7 @@ TEST(HubChannels, SpeechRequests) {
     send(home, 206, QStringLiteral("Say\r\nFirst line\r\nsecond line"));
     send(home, 206, QStringLiteral("StopSay"));
     send(home, 206, QStringLiteral("Say"));
-    EXPECT_TRUE(waitUntil([&] { return sysJournal(home).count("->ErrSetTTSLineOutput:") >= 2; }));
+    EXPECT_TRUE(waitUntil([&] { return home.journal().count("->ErrSetTTSLineOutput:") >= 2; }));
     EXPECT_EQ(svc->state(), QProcess::Running);
     unloadAndWait(home, *svc);
 }
