@@ -114,6 +114,11 @@ std::optional<QString> StoredOptions::value(QLatin1StringView key, QLatin1String
     return value.toString();
 }
 
+quint64 StoredOptions::generation() const {
+    const settings::SettingsStore* store = reg_.store();
+    return store ? store->generation() : 0;
+}
+
 std::span<const OptionSetting<CallOptions>> callOptionSettings() {
     namespace s = settings;
     using O = CallOptions;

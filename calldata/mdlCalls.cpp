@@ -50,6 +50,23 @@ void syncFoldersAbove(const QString& app, const QString& folder) {
         durable::syncPath(above, durable::Sync::Folder);
 }
 
+bool addToLastList(const QString& app, int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast,
+                   QString* error) {
+    const auto path = lastListPath(app);
+    if (!path) {
+        if (error)
+            *error = QStringLiteral("no recent-calls list");
+        return false;
+    }
+    // The lines kept stay bytes: this runs at the end of every call.
+    return records::updateTextFile(
+        *path,
+        [&](const QByteArray& current) {
+            return prependLastLine(current, lastLine(recordNumber, folderKey), txtlNumOfItemsInLast);
+        },
+        error);
+}
+
 } // namespace
 
 std::optional<RecordWriter> RecordWriter::open(const QString& path, LockedFile::Open how, QString* error) {
@@ -71,19 +88,20 @@ CallEntry EnterCallRecord(const CallRecord& rec, const QString& folderKey, bool 
                           long txtlNumOfItemsInLast) {
     CallEntry entry;
     const QString app = appFolder();
-    const auto folder = nativePath(app, folderKey);
     const auto path = recordFilePath(app, folderKey);
-    if (!folder || !path) {
+    if (!path) {
         entry.error = QStringLiteral("no call folder ") + folderKey;
         return entry;
     }
+    // The record file's folder is the call folder.
+    const QString folder = QFileInfo(*path).path();
     // What the list names reaches the disk before the list does, whatever
     // order the file system keeps: the message, then the record, then the
     // folder entries that lead to them. A power cut can then take the end
     // of a call away, never leave the list naming a call that is not there.
     const bool message = hasMessageFile(rec.CallType.text());
     if (message)
-        durable::syncPath(*folder + QLatin1Char('/') + MessageFileName(rec), durable::Sync::Data);
+        durable::syncPath(folder + QLatin1Char('/') + MessageFileName(rec), durable::Sync::Data);
     const auto writer = RecordWriter::open(*path, LockedFile::Open::Create, &entry.error);
     if (!writer)
         return entry;
@@ -103,14 +121,14 @@ CallEntry EnterCallRecord(const CallRecord& rec, const QString& folderKey, bool 
     // The message's name in its folder; a new record file's, and the day
     // folder's own in the folders above it, made today.
     if (message || number == 1)
-        durable::syncPath(*folder, durable::Sync::Folder);
+        durable::syncPath(folder, durable::Sync::Folder);
     if (number == 1)
-        syncFoldersAbove(app, *folder);
+        syncFoldersAbove(app, folder);
     // The record file stays locked until the list names the new record: a
     // delete in this folder, which renumbers the list under the same lock,
     // then finds the line and never lowers a number it did not count.
     // Locks are always taken record file first, then the list.
-    entry.listed = noRecent || AddToLastList(number, folderKey, txtlNumOfItemsInLast, &entry.error);
+    entry.listed = noRecent || addToLastList(app, number, folderKey, txtlNumOfItemsInLast, &entry.error);
     return entry;
 }
 
@@ -119,19 +137,7 @@ int AddCallRecord(const CallRecord& rec, const QString& folderKey, bool noRecent
 }
 
 bool AddToLastList(int recordNumber, const QString& folderKey, long txtlNumOfItemsInLast, QString* error) {
-    const auto path = lastListPath(appFolder());
-    if (!path) {
-        if (error)
-            *error = QStringLiteral("no recent-calls list");
-        return false;
-    }
-    // The lines kept stay bytes: this runs at the end of every call.
-    return records::updateTextFile(
-        *path,
-        [&](const QByteArray& current) {
-            return prependLastLine(current, lastLine(recordNumber, folderKey), txtlNumOfItemsInLast);
-        },
-        error);
+    return addToLastList(appFolder(), recordNumber, folderKey, txtlNumOfItemsInLast, error);
 }
 
 bool LastListNames(int recordNumber, const QString& folderKey) {

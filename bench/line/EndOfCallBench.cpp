@@ -16,7 +16,11 @@
 // and the "cpu" counters are the processor time of each.
 //
 // The system calls of one end of call lie between the access() calls on
-// "/EOC-START" and "/EOC-END" in the output of strace -f.
+// "/EOC-START" and "/EOC-END" in the output of strace -f. Its instructions
+// (where the processor's counters cannot be read) are what
+//   valgrind --tool=callgrind --toggle-collect='zolt::service::frmLine::Tapi1_Disconnected()'
+//     --toggle-collect='zolt::service::frmLine::Tapi1_Idle()' line_bench --benchmark_filter=message:0
+// collects, divided by the 200 calls.
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
 #include "platform/settings/RegistryRoutines.h"

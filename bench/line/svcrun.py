@@ -50,11 +50,12 @@ def set_values(tree, key, values):
     tree["keys"].append({"key": key, "values": [[n, v] for n, v in values.items()]})
 
 
-def installation(build, sip_port):
-    """A copy of the staged installation that answers at the first ring and
-    records without a length or silence limit; on the SIP line when sip_port
-    is given."""
+def shipped_installation(build):
+    """A copy of the staged installation (of the build folder, or the staged
+    folder itself) with the settings it ships with."""
     stage = os.path.join(build, "stage")
+    if not os.path.isdir(stage):
+        stage = build
     home = tempfile.mkdtemp(prefix="zolt-bench-")
     for name in os.listdir(stage):
         if name in ("Settings.db", "Settings.db-shm", "Settings.db-wal", "Ports"):
@@ -62,6 +63,14 @@ def installation(build, sip_port):
         src = os.path.join(stage, name)
         dst = os.path.join(home, name)
         (shutil.copytree if os.path.isdir(src) else shutil.copy2)(src, dst)
+    return home
+
+
+def installation(build, sip_port):
+    """A copy of the staged installation that answers at the first ring and
+    records without a length or silence limit; on the SIP line when sip_port
+    is given."""
+    home = shipped_installation(build)
     path = os.path.join(home, "InitialSettings.json")
     with open(path) as f:
         tree = json.load(f)

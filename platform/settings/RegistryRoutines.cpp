@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace zolt {
 
 using namespace settings;
@@ -121,6 +123,7 @@ QHash<QString, QVariant> RegistryRoutines::GetRegistryValues() {
     const auto stored = store_->values(hkey, currentKey());
     if (!stored)
         return values;
+    values.reserve(stored->size());
     for (const auto& [name, value] : *stored) {
         const QVariant read = valueOf(value, QVariant());
         if (read.isValid())
@@ -131,10 +134,14 @@ QHash<QString, QVariant> RegistryRoutines::GetRegistryValues() {
 
 QString RegistryRoutines::valueNameKey(const QString& ValueName) {
     // Value names compare without regard to ASCII case, as the store compares them.
+    const auto upper = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z'); };
+    const auto first = std::find_if(ValueName.cbegin(), ValueName.cend(), upper);
+    if (first == ValueName.cend())
+        return ValueName;
     QString key = ValueName;
-    for (QChar& c : key) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
+    for (auto c = key.begin() + (first - ValueName.cbegin()); c != key.end(); ++c) {
+        if (upper(*c))
+            *c = QChar(c->unicode() + ('a' - 'A'));
     }
     return key;
 }

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -70,6 +71,34 @@ void bindText(sqlite3_stmt* st, int index, const QString& text) {
     sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
+// Key paths and value names compare as SQLite's NOCASE does: ASCII letters
+// without regard to case, everything else as it is.
+char16_t foldAscii(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+}
+
+bool sameName(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (x[i] != y[i] && foldAscii(x[i]) != foldAscii(y[i]))
+            return false;
+    }
+    return true;
+}
+
+QString foldedName(QString name) {
+    for (QChar& c : name)
+        c = QChar(foldAscii(c.unicode()));
+    return name;
+}
+
+QString foldedKeyPath(const QString& path) {
+    return foldedName(normalizeKeyPath(path));
+}
+
 QString columnText(sqlite3_stmt* st, int column) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
                              sqlite3_column_bytes(st, column));
@@ -115,7 +144,7 @@ void SettingsStore::setInstance(SettingsStore* store) {
 
 SettingsStore::ReadBatch::ReadBatch(SettingsStore* store) : store_(store) {
     if (!store_ || !store_->db_ || store_->batch_ || !sqlite3_get_autocommit(store_->db_) ||
-        !store_->exec("BEGIN"))
+        !store_->run("BEGIN"))
         store_ = nullptr;
     else
         store_->batch_ = this;
@@ -130,14 +159,15 @@ void SettingsStore::endReadBatch() {
     if (!batch_)
         return;
     batch_ = nullptr;
+    batchChecked_ = false;
     // Only reads ran: nothing to lose whichever way it ends.
     if (db_ && !sqlite3_get_autocommit(db_))
-        exec("COMMIT");
+        run("COMMIT");
 }
 
 void SettingsStore::close() {
     endReadBatch();
-    cachedValues_.clear();
+    dropCachedValues();
     cachedVersion_ = -1;
     for (sqlite3_stmt* st : std::as_const(statements_))
         sqlite3_finalize(st);
@@ -326,6 +356,18 @@ bool SettingsStore::exec(const char* sql) {
     return true;
 }
 
+bool SettingsStore::run(const char* sql) {
+    sqlite3_stmt* st = prepare(sql);
+    if (!st)
+        return false;
+    StatementUse use(st);
+    if (sqlite3_step(st) != SQLITE_DONE) {
+        fail(QStringLiteral("A settings statement failed"));
+        return false;
+    }
+    return true;
+}
+
 sqlite3_stmt* SettingsStore::prepare(const char* sql) {
     if (!db_)
         return nullptr;
@@ -382,7 +424,7 @@ bool SettingsStore::keyExists(long hive, const QString& path) {
 
 bool SettingsStore::createKey(long hive, const QString& path) {
     endReadBatch();
-    cachedValues_.clear();
+    dropCachedValues();
     if (!db_ || !knownHive(hive))
         return false;
     if (!exec("BEGIN IMMEDIATE"))
@@ -396,7 +438,7 @@ bool SettingsStore::createKey(long hive, const QString& path) {
 
 bool SettingsStore::deleteKey(long hive, const QString& path) {
     endReadBatch();
-    cachedValues_.clear();
+    dropCachedValues();
     const QString key = normalizeKeyPath(path);
     if (!db_ || key.isEmpty())
         return false;
@@ -462,6 +504,25 @@ SettingsStore::Lookup SettingsStore::value(long hive, const QString& path, const
                                            StoredValue* out) {
     if (!knownHive(hive))
         return Lookup::NoKey;
+    // A single value is read mostly from a key read lately, or read again soon.
+    if (const CachedKey* cached = cachedKey(hive, path)) {
+        if (!cached->values)
+            return Lookup::NoKey;
+        const QList<std::pair<QString, StoredValue>>& values = *cached->values;
+        qsizetype at = -1;
+        if (!cached->byName.isEmpty()) {
+            at = cached->byName.value(foldedName(name), -1);
+        } else {
+            const auto found = std::find_if(values.cbegin(), values.cend(),
+                                            [&](const auto& value) { return sameName(value.first, name); });
+            at = found == values.cend() ? -1 : found - values.cbegin();
+        }
+        if (at < 0)
+            return Lookup::NoValue;
+        if (out)
+            *out = values.at(at).second;
+        return Lookup::Found;
+    }
     // The key and its value in one statement: a row tells the key exists, a
     // value id that the value does.
     sqlite3_stmt* st =
@@ -489,7 +550,16 @@ SettingsStore::Lookup SettingsStore::value(long hive, const QString& path, const
     return Lookup::Found;
 }
 
+void SettingsStore::dropCachedValues() {
+    cachedValues_.clear();
+    derived_.clear();
+    ++generation_;
+}
+
 void SettingsStore::checkCachedValues() {
+    // A read transaction sees no other connection's writes until it ends.
+    if (batch_ && batchChecked_)
+        return;
     sqlite3_stmt* st = prepare("PRAGMA data_version");
     qint64 version = -1;
     if (st) {
@@ -498,28 +568,55 @@ void SettingsStore::checkCachedValues() {
             version = sqlite3_column_int64(st, 0);
     }
     if (version < 0 || version != cachedVersion_)
-        cachedValues_.clear();
+        dropCachedValues();
     cachedVersion_ = version;
+    batchChecked_ = batch_ != nullptr && version >= 0;
+}
+
+const std::any* SettingsStore::derived(const void* tag) {
+    if (!db_)
+        return nullptr;
+    checkCachedValues();
+    const auto found = derived_.constFind(tag);
+    return found == derived_.cend() ? nullptr : &*found;
+}
+
+void SettingsStore::keepDerived(const void* tag, std::any made, quint64 madeAt) {
+    // Kept only while a write by another connection can be told.
+    if (db_ && cachedVersion_ >= 0 && madeAt == generation_)
+        derived_.insert(tag, std::move(made));
 }
 
 std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long hive, const QString& path) {
     if (!knownHive(hive))
         return std::nullopt;
+    if (const CachedKey* cached = cachedKey(hive, path))
+        return cached->values;
+    return readValues(hive, path);
+}
+
+const SettingsStore::CachedKey* SettingsStore::cachedKey(long hive, const QString& path) {
+    if (!db_)
+        return nullptr;
     // The options of every call read the same few keys: they are read from
     // the database again only after a write.
     checkCachedValues();
-    QString folded = normalizeKeyPath(path);
-    for (QChar& c : folded) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
+    if (cachedVersion_ < 0)
+        return nullptr;
+    const QPair<long, QString> cacheKey(hive, foldedKeyPath(path));
+    auto cached = cachedValues_.constFind(cacheKey);
+    if (cached == cachedValues_.cend()) {
+        CachedKey key{readValues(hive, path), {}};
+        // A few names are compared one by one faster than hashed.
+        constexpr qsizetype kIndexedFrom = 16;
+        if (key.values && key.values->size() >= kIndexedFrom) {
+            key.byName.reserve(key.values->size());
+            for (qsizetype i = 0; i < key.values->size(); ++i)
+                key.byName.insert(foldedName(key.values->at(i).first), i);
+        }
+        cached = cachedValues_.insert(cacheKey, std::move(key));
     }
-    const QPair<long, QString> cacheKey(hive, folded);
-    if (const auto cached = cachedValues_.constFind(cacheKey); cached != cachedValues_.cend())
-        return *cached;
-    KeyValues read = readValues(hive, path);
-    if (cachedVersion_ >= 0)
-        cachedValues_.insert(cacheKey, read);
-    return read;
+    return &*cached;
 }
 
 SettingsStore::KeyValues SettingsStore::readValues(long hive, const QString& path) {
@@ -552,7 +649,7 @@ SettingsStore::KeyValues SettingsStore::readValues(long hive, const QString& pat
 bool SettingsStore::setValue(long hive, const QString& path, const QString& name, int type,
                              const std::optional<QByteArray>& data) {
     endReadBatch();
-    cachedValues_.clear();
+    dropCachedValues();
     if (!knownHive(hive))
         return false;
     // One statement: the key must exist, and a value that exists keeps its place in the order.
@@ -580,7 +677,7 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
 
 long SettingsStore::deleteValue(long hive, const QString& path, const QString& name) {
     endReadBatch();
-    cachedValues_.clear();
+    dropCachedValues();
     const auto id = keyId(hive, path);
     if (!id)
         return ERROR_FILE_NOT_FOUND;

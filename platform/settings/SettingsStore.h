@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <any>
 #include <optional>
 #include <utility>
 
@@ -84,6 +85,16 @@ public:
     // ERROR_SUCCESS, or ERROR_FILE_NOT_FOUND when the key or value is missing.
     long deleteValue(long hive, const QString& path, const QString& name);
 
+    // What a reader made of stored values alone, kept under tag for as long
+    // as the values are remembered: a write by this store or by another
+    // connection drops it. nullptr when nothing is kept under tag.
+    const std::any* derived(const void* tag);
+    // Moves on whenever the remembered values are dropped.
+    quint64 generation() const { return generation_; }
+    // Keeps made under tag unless the values it was made of were dropped
+    // since generation() read madeAt.
+    void keepDerived(const void* tag, std::any made, quint64 madeAt);
+
     // The store programs and settings objects use unless given another one.
     static SettingsStore* instance();
     static void setInstance(SettingsStore* store);
@@ -114,6 +125,8 @@ private:
     bool openExisting(const QString& dbPath);
     bool createSeeded(const QString& dbPath, const QString& seedPath);
     bool exec(const char* sql);
+    // One statement without rows, kept prepared: for the statements of every read batch.
+    bool run(const char* sql);
     // Ends the read batch's transaction, if one is open.
     void endReadBatch();
     sqlite3_stmt* prepare(const char* sql);
@@ -123,10 +136,20 @@ private:
     void fail(const QString& what);
     // Drops the remembered values when another connection has written since
     // they were read; this connection's own writes drop them as they happen.
+    // Inside a read batch the answer holds until the batch ends.
     void checkCachedValues();
+    void dropCachedValues();
 
     using KeyValues = std::optional<QList<std::pair<QString, StoredValue>>>;
     KeyValues readValues(long hive, const QString& path);
+    struct CachedKey {
+        KeyValues values;
+        // Where each value lies by its ASCII-folded name, for a key of many values.
+        QHash<QString, qsizetype> byName;
+    };
+    // The remembered values of a key, read when missing; nullptr when they
+    // cannot be remembered.
+    const CachedKey* cachedKey(long hive, const QString& path);
 
     sqlite3* db_ = nullptr;
     QString path_;
@@ -134,8 +157,12 @@ private:
     QHash<const char*, sqlite3_stmt*> statements_;
     const ReadBatch* batch_ = nullptr;
     // Every value of the keys read lately, by hive and ASCII-folded key path.
-    QHash<QPair<long, QString>, KeyValues> cachedValues_;
+    QHash<QPair<long, QString>, CachedKey> cachedValues_;
+    QHash<const void*, std::any> derived_;
     qint64 cachedVersion_ = -1;
+    quint64 generation_ = 0;
+    // The data version was read in the open read batch.
+    bool batchChecked_ = false;
 };
 
 } // namespace zolt::settings

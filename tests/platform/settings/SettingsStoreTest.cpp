@@ -246,6 +246,93 @@ TEST(SettingsStore, AKeysValuesReadAgainShowEveryWriteSinceWhoeverMadeIt) {
     EXPECT_FALSE(store.values(HKEY_LOCAL_MACHINE, made).has_value());
 }
 
+// One value read again, and what a reader made of the values and left with
+// the store, follow every write whoever made it.
+TEST(SettingsStore, SingleValuesAndWhatReadersMadeOfThemShowEveryWriteSinceWhoeverMadeIt) {
+    test::TempInstall home;
+    SettingsStore store;
+    ASSERT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
+    const QString key = kSettingsRoot + QStringLiteral("\\Properties\\TabGeneral");
+    const auto valueOf = [&](const char* name) {
+        StoredValue value;
+        switch (store.value(HKEY_LOCAL_MACHINE, key.toLower(), QString::fromLatin1(name).toUpper(), &value)) {
+        case SettingsStore::Lookup::Found:
+            return value.data.value_or(QByteArray());
+        case SettingsStore::Lookup::NoValue:
+            return QByteArray("no value");
+        case SettingsStore::Lookup::NoKey:
+            break;
+        }
+        return QByteArray("no key");
+    };
+    const int tag = 0;
+    const auto made = [&] {
+        const std::any* kept = store.derived(&tag);
+        return kept ? std::any_cast<int>(*kept) : -1;
+    };
+    const auto writeElsewhere = [&](const char* pair) {
+        QProcess other;
+        other.start(QStringLiteral(SETTINGS_WRITER),
+                    {dbOf(home), QStringLiteral("Properties\\TabGeneral"), QString::fromLatin1(pair)});
+        ASSERT_TRUE(other.waitForFinished(60000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().constData();
+    };
+
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast"), QByteArray("30"));
+    EXPECT_EQ(valueOf("chkReadAgain"), QByteArray("no value"));
+    store.keepDerived(&tag, 1, store.generation());
+    EXPECT_EQ(made(), 1);
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast"), QByteArray("30"));
+    EXPECT_EQ(made(), 1);
+
+    // Another program writes into the key.
+    writeElsewhere("chkReadAgain=1");
+    EXPECT_EQ(made(), -1);
+    EXPECT_EQ(valueOf("chkReadAgain"), QByteArray("1"));
+    store.keepDerived(&tag, 2, store.generation());
+    writeElsewhere("txtlNumOfItemsInLast=12");
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast"), QByteArray("12"));
+    EXPECT_EQ(made(), -1);
+
+    // This store's own writes.
+    store.keepDerived(&tag, 3, store.generation());
+    ASSERT_TRUE(
+        store.setValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("txtlNumOfItemsInLast"), REG_SZ, "40"));
+    EXPECT_EQ(made(), -1);
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast"), QByteArray("40"));
+    EXPECT_EQ(store.deleteValue(HKEY_LOCAL_MACHINE, key, QStringLiteral("chkReadAgain")), ERROR_SUCCESS);
+    EXPECT_EQ(valueOf("chkReadAgain"), QByteArray("no value"));
+    const QString made2 = kSettingsRoot + QStringLiteral("\\Made");
+    EXPECT_EQ(store.value(HKEY_LOCAL_MACHINE, made2, QStringLiteral("x"), nullptr),
+              SettingsStore::Lookup::NoKey);
+    ASSERT_TRUE(store.createKey(HKEY_LOCAL_MACHINE, made2));
+    EXPECT_EQ(store.value(HKEY_LOCAL_MACHINE, made2, QStringLiteral("x"), nullptr),
+              SettingsStore::Lookup::NoValue);
+
+    // A key of many values, read one by one as any of them is named.
+    writeElsewhere("Value7=seven");
+    {
+        QProcess other;
+        other.start(QStringLiteral(SETTINGS_WRITER), {dbOf(home), QStringLiteral("Properties\\TabGeneral"),
+                                                      QStringLiteral("Value"), QStringLiteral("40")});
+        ASSERT_TRUE(other.waitForFinished(60000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().constData();
+    }
+    EXPECT_EQ(valueOf("value7"), QByteArray("7"));
+    EXPECT_EQ(valueOf("Value39"), QByteArray("39"));
+    EXPECT_EQ(valueOf("Value40"), QByteArray("no value"));
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast"), QByteArray("40"));
+    writeElsewhere("Value7=seven");
+    EXPECT_EQ(valueOf("VALUE7"), QByteArray("seven"));
+
+    // What was made of values read before a write is not kept after it.
+    const quint64 before = store.generation();
+    writeElsewhere("txtlNumOfItemsInLast=50");
+    EXPECT_EQ(valueOf("txtlNumOfItemsInLast"), QByteArray("50"));
+    store.keepDerived(&tag, 4, before);
+    EXPECT_EQ(made(), -1);
+}
+
 TEST(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
     test::TempInstall home;
     {

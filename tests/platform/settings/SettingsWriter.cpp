@@ -1,12 +1,14 @@
-// Writes COUNT values named PREFIX0..PREFIXn into one key of an existing
-// settings database, one write at a time, for the concurrent-writer test.
+// Writes into one key of an existing settings database from a process of its
+// own: COUNT values named PREFIX0..PREFIXn, one write at a time, for the
+// concurrent-writer test; or one NAME=VALUE, as the desktop writes a setting.
 #include "platform/settings/RegistryRoutines.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: settings_writer DB SUBKEY PREFIX COUNT\n");
+    if (argc != 5 && argc != 4) {
+        std::fprintf(stderr, "usage: settings_writer DB SUBKEY PREFIX COUNT\n"
+                             "       settings_writer DB SUBKEY NAME=VALUE\n");
         return 2;
     }
     zolt::settings::SettingsStore store;
@@ -17,6 +19,15 @@ int main(int argc, char** argv) {
     zolt::RegistryRoutines reg(&store);
     reg.KeyRoot = zolt::kSettingsRoot;
     reg.Subkey = QString::fromLocal8Bit(argv[2]);
+    if (argc == 4) {
+        const QString pair = QString::fromLocal8Bit(argv[3]);
+        const qsizetype equals = pair.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            std::fprintf(stderr, "settings_writer: no NAME=VALUE in %s\n", argv[3]);
+            return 2;
+        }
+        return reg.SetRegistryValue(pair.left(equals), pair.mid(equals + 1)) ? 0 : 1;
+    }
     const QString prefix = QString::fromLocal8Bit(argv[3]);
     const int count = QByteArray(argv[4]).toInt();
     int failed = 0;
