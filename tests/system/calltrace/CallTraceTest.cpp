@@ -12,6 +12,7 @@
 
 #include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
+#include "common/TonePower.h"
 #include "platform/wave/WaveFileInfo.h"
 #include "tests/support/Programs.h"
 #include "tests/system/line/LineSystem.h"
@@ -20,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -35,6 +37,19 @@ const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
 const QString kDisconnect = QStringLiteral("Answer\\TabDisconnectMode");
 const QString kPhoneAccess = QStringLiteral("RemoteAccess\\TabPhoneAccess");
 const QString kPrompts = QStringLiteral("Access\\Phone\\Messages");
+
+// Tenths of a second of audio in which a tone of hz stands out.
+int tenthsOfTone(const QVector<qint16>& audio, double hz) {
+    constexpr qsizetype kTenth = 800;
+    int tenths = 0;
+    for (qsizetype at = 0; at + kTenth <= audio.size(); at += kTenth) {
+        const qint16* window = audio.constData() + at;
+        const double power = tonePower(window, kTenth, hz, 8000);
+        if (power > 1e12 && power > 100 * tonePower(window, kTenth, hz * 1.5, 8000))
+            ++tenths;
+    }
+    return tenths;
+}
 
 class CallTrace : public LineSystemTest {
 protected:
@@ -73,9 +88,26 @@ protected:
         }));
     }
 
-    // The trace's section of one call: what happened since the last section.
-    void section(const QString& title) {
+    // The trace's section of one call: what happened since the last section,
+    // beginning with what the far end of the line printed.
+    void section(const QString& title, const LinesimRun& far) {
         trace_ << QStringLiteral("== ") + title;
+        // The modem's lines are printed as the line acknowledges each ring,
+        // which a busy service can delay past the next ring: they are kept
+        // apart, in their own order.
+        QStringList modem;
+        trace_ << QStringLiteral("-- far end");
+        for (const QString& line : far.lines()) {
+            if (line.startsWith(QStringLiteral("MODEM ")))
+                modem << farEndLine(line);
+            else
+                trace_ << farEndLine(line);
+        }
+        if (!modem.isEmpty())
+            trace_ << QStringLiteral("-- far end's modem") << modem;
+        if (!notes_.isEmpty())
+            trace_ << QStringLiteral("-- heard") << notes_;
+        notes_.clear();
         for (const long channel : {kChannelCallProgress, kChannelCallerId, kChannelEndOfCall}) {
             trace_ << QStringLiteral("-- channel %1").arg(channel);
             QStringList got = texts(channel);
@@ -131,6 +163,9 @@ protected:
         helloAt_ = -1;
     }
 
+    // A line for the next section, of what the far end heard.
+    void note(const QString& line) { notes_ << line; }
+
     // Where the next section starts: after the service's start.
     void skipStart() {
         callsSeen_ = callsJournal().size();
@@ -164,6 +199,17 @@ protected:
                                 .arg(wave::SecondsToText(info.Length));
             out[normalise(name, home.path())] = normalise(shown, home.path());
         }
+        return out;
+    }
+
+    // The far end's line without what its clock or the machine's pace gives
+    // it: the modem's date and time, the number of samples captured.
+    static QString farEndLine(const QString& line) {
+        static const QRegularExpression clock(QStringLiteral("^(MODEM (DATE|TIME) ?= ?)\\d{4}$"));
+        static const QRegularExpression captured(QStringLiteral("^CAPTURED \\d+$"));
+        QString out = line;
+        out.replace(clock, QStringLiteral("\\1<clock>"));
+        out.replace(captured, QStringLiteral("CAPTURED <samples>"));
         return out;
     }
 
@@ -210,6 +256,7 @@ protected:
 
 private:
     QStringList trace_;
+    QStringList notes_;
     QStringList records_;
     std::map<QString, QString> files_;
     qsizetype callsSeen_ = 0;
@@ -255,29 +302,33 @@ TEST_F(CallTrace, SixCallsLeaveTheTraceTheyAlwaysLeft) {
     {
         // The caller speaks after the beep and hangs up.
         auto caller = linesim({"call", "--from", "5550101", "--name", "Ann Lee", "--rings", "5", "--ring-ms",
-                               "300", "--say", words, "--hangup-ms", "4700"});
+                               "500", "--say", words, "--hangup-ms", "4700"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         settle();
-        section(QStringLiteral("1 a plain call leaves a message"));
+        section(QStringLiteral("1 a plain call leaves a message"), *caller);
     }
     {
         // The code during a three-second greeting; the welcome, Ann's
-        // entry and its message; then the owner hangs up.
+        // entry and its message (over about 6 s after the answer); then the
+        // owner hangs up.
         setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Three"));
         auto owner =
-            linesim({"call", "--rings", "5", "--ring-ms", "300", "--digits", "1234#", "--digit-ms", "800",
-                     "--hangup-ms", "14000", "--capture", home.file(QStringLiteral("mailbox.wav"))});
+            linesim({"call", "--rings", "5", "--ring-ms", "500", "--digits", "1234#", "--digit-ms", "800",
+                     "--hangup-ms", "9000", "--capture", home.file(QStringLiteral("mailbox.wav"))});
         ASSERT_EQ(owner->waitExit(30s), 0) << owner->errors().toStdString();
         settle();
-        section(QStringLiteral("2 the owner opens the mailbox with the access code"));
+        const int heard = tenthsOfTone(readWave(home.file(QStringLiteral("mailbox.wav"))).samples, 440);
+        note(QStringLiteral("the owner heard Ann's message (440 Hz): ") +
+             (heard >= 15 ? QStringLiteral("yes") : QStringLiteral("no")));
+        section(QStringLiteral("2 the owner opens the mailbox with the access code"), *owner);
         setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Short"));
     }
     {
         auto caller = linesim({"call", "--from", "5550003", "--name", "Dan Brown", "--rings", "6",
-                               "--ring-ms", "300", "--say", words, "--hangup-ms", "5000"});
+                               "--ring-ms", "500", "--say", words, "--hangup-ms", "5000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         settle();
-        section(QStringLiteral("3 a contact with his own options and marked as an emergency"));
+        section(QStringLiteral("3 a contact with his own options and marked as an emergency"), *caller);
     }
     {
         // Two seconds of silence drop the call; the pause in the words is cut short.
@@ -286,21 +337,21 @@ TEST_F(CallTrace, SixCallsLeaveTheTraceTheyAlwaysLeft) {
         setSetting(kDisconnect, QStringLiteral("cSliderSilence"), QStringLiteral("20"));
         setSetting(kDisconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("1"));
         auto caller = linesim({"call", "--from", "5550104", "--name", "Sam Quiet", "--rings", "5",
-                               "--ring-ms", "300", "--say", pausing, "--hangup-ms", "20000"});
+                               "--ring-ms", "500", "--say", pausing, "--hangup-ms", "20000"});
         ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
         settle();
-        section(QStringLiteral("4 silence cut out of the message and ending the call"));
+        section(QStringLiteral("4 silence cut out of the message and ending the call"), *caller);
         setSetting(kDisconnect, QStringLiteral("chkDropIfSilnce"), QStringLiteral("0"));
         setSetting(kDisconnect, QStringLiteral("chkCutTheSilense"), QStringLiteral("0"));
     }
     {
-        auto callee = linesim({"answer", "--after-rings", "1", "--ring-ms", "300", "--say", words,
+        auto callee = linesim({"answer", "--after-rings", "1", "--ring-ms", "500", "--say", words,
                                "--hangup-ms", "3500", "--wait-ms", "10000"});
         ASSERT_TRUE(callee->waitFor(QStringLiteral("WAITING")));
         command({QStringLiteral("CallOutRec"), QStringLiteral("5550100")});
         ASSERT_EQ(callee->waitExit(30s), 0) << callee->errors().toStdString();
         settle();
-        section(QStringLiteral("5 an outgoing call, recorded"));
+        section(QStringLiteral("5 an outgoing call, recorded"), *callee);
     }
 
     // The caller's details from the line's modem.
@@ -320,7 +371,7 @@ TEST_F(CallTrace, SixCallsLeaveTheTraceTheyAlwaysLeft) {
         // The modem goes back to its port after the call.
         ASSERT_TRUE(waitUntil([&] { return modemReady() == 2; }, 20s)) << sysJournal().constData();
         settle();
-        section(QStringLiteral("6 the caller's details from the modem"));
+        section(QStringLiteral("6 the caller's details from the modem"), *caller);
     }
 
     compareWithExpected();
