@@ -122,7 +122,7 @@ QString difference(const QStringList& expected, const QStringList& actual) {
             steps.push_back({' ', actual[j], section});
             ++i;
             ++j;
-        } else if (j < m && (i == n || common[i][j + 1] >= common[i + 1][j])) {
+        } else if (j < m && (i == n || common[i][j + 1] > common[i + 1][j])) {
             steps.push_back({'+', actual[j++], section});
         } else {
             steps.push_back({'-', expected[i++], section});
