@@ -35,8 +35,6 @@ namespace {
 
 using namespace calltrace;
 
-const QString kDayFolder = QStringLiteral("Data/Log/2026/12/13/");
-const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
 const QString kDisconnect = QStringLiteral("Answer\\TabDisconnectMode");
 const QString kPhoneAccess = QStringLiteral("RemoteAccess\\TabPhoneAccess");
 const QString kPrompts = QStringLiteral("Access\\Phone\\Messages");
