@@ -6,11 +6,13 @@
 #include "platform/settings/SettingsStore.h"
 #include "tests/desktop/gallery/Gallery.h"
 #include "tests/desktop/gallery/SampleInstall.h"
+#include "tests/desktop/gallery/SteadyRun.h"
 #include "tests/desktop/support/DarkPalette.h"
 #include "tests/support/TempInstall.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTextStream>
@@ -53,17 +55,26 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Two runs of the same build draw the same pixels: the same moment and
+    // the same installation path shown.
+    gallery::pinClock();
     zolt::test::TempInstall install;
+    if (!install.ok()) {
+        std::fprintf(stderr, "gallery: no sample installation\n");
+        return 1;
+    }
+    const gallery::FixedInstallPath fixed(install.path());
+    const QString home = fixed.path();
+    qputenv("ZOLT_HOME", QFile::encodeName(home));
     settings::SettingsStore store;
-    if (!install.ok() ||
-        !store.open(settingsDatabasePath(install.path()), initialSettingsPath(install.path()))) {
+    if (!store.open(settingsDatabasePath(home), initialSettingsPath(home))) {
         std::fprintf(stderr, "gallery: no sample installation\n");
         return 1;
     }
     settings::SettingsStore::setInstance(&store);
-    gallery::fillSampleInstall(install.path());
+    gallery::fillSampleInstall(home);
 
-    DesktopGlobals globals(install.path());
+    DesktopGlobals globals(home);
     globals.gsAppTitle = kAppTitle;
     globals.gsAppVersion = QStringLiteral("2.0.8.0");
     ScopedGlobals installed(globals);
