@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTextStream>
@@ -25,6 +26,10 @@ using namespace zolt::desktop;
 
 namespace {
 
+// Rounds of events a window gets to hold still before its picture is taken
+// anyway.
+constexpr int kMostRounds = 50;
+
 bool render(const gallery::Shot& shot, const QString& file) {
     std::unique_ptr<QWidget> window = shot.make();
     if (!window)
@@ -33,7 +38,21 @@ bool render(const gallery::Shot& shot, const QString& file) {
     // Let layouts, polish and pending single-shot timers settle.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    return window->grab().save(file);
+    // Then drawn once it holds still: two pictures a round of events apart
+    // the same, so a change still under way is not caught halfway.
+    QImage picture = window->grab().toImage();
+    for (int round = 0;; ++round) {
+        QCoreApplication::processEvents();
+        QImage next = window->grab().toImage();
+        if (next == picture)
+            break;
+        picture = std::move(next);
+        if (round == kMostRounds) {
+            std::fprintf(stderr, "gallery: %s keeps changing\n", qPrintable(file));
+            break;
+        }
+    }
+    return picture.save(file);
 }
 
 } // namespace
