@@ -6,11 +6,14 @@
 #include "platform/settings/SettingsStore.h"
 #include "tests/desktop/gallery/Gallery.h"
 #include "tests/desktop/gallery/SampleInstall.h"
+#include "tests/desktop/gallery/SteadyRun.h"
 #include "tests/desktop/support/DarkPalette.h"
 #include "tests/support/TempInstall.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QPixmap>
 #include <QStyleFactory>
 #include <QTextStream>
@@ -23,6 +26,10 @@ using namespace zolt::desktop;
 
 namespace {
 
+// Rounds of events a window gets to hold still before its picture is taken
+// anyway.
+constexpr int kMostRounds = 50;
+
 bool render(const gallery::Shot& shot, const QString& file) {
     std::unique_ptr<QWidget> window = shot.make();
     if (!window)
@@ -31,7 +38,21 @@ bool render(const gallery::Shot& shot, const QString& file) {
     // Let layouts, polish and pending single-shot timers settle.
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-    return window->grab().save(file);
+    // Then drawn once it holds still: two pictures a round of events apart
+    // the same, so a change still under way is not caught halfway.
+    QImage picture = window->grab().toImage();
+    for (int round = 0;; ++round) {
+        QCoreApplication::processEvents();
+        QImage next = window->grab().toImage();
+        if (next == picture)
+            break;
+        picture = std::move(next);
+        if (round == kMostRounds) {
+            std::fprintf(stderr, "gallery: %s keeps changing\n", qPrintable(file));
+            break;
+        }
+    }
+    return picture.save(file);
 }
 
 } // namespace
@@ -53,17 +74,26 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Two runs of the same build draw the same pixels: the same moment and
+    // the same installation path shown.
+    gallery::pinClock();
     zolt::test::TempInstall install;
+    if (!install.ok()) {
+        std::fprintf(stderr, "gallery: no sample installation\n");
+        return 1;
+    }
+    const gallery::FixedInstallPath fixed(install.path());
+    const QString home = fixed.path();
+    qputenv("ZOLT_HOME", QFile::encodeName(home));
     settings::SettingsStore store;
-    if (!install.ok() ||
-        !store.open(settingsDatabasePath(install.path()), initialSettingsPath(install.path()))) {
+    if (!store.open(settingsDatabasePath(home), initialSettingsPath(home))) {
         std::fprintf(stderr, "gallery: no sample installation\n");
         return 1;
     }
     settings::SettingsStore::setInstance(&store);
-    gallery::fillSampleInstall(install.path());
+    gallery::fillSampleInstall(home);
 
-    DesktopGlobals globals(install.path());
+    DesktopGlobals globals(home);
     globals.gsAppTitle = kAppTitle;
     globals.gsAppVersion = QStringLiteral("2.0.8.0");
     ScopedGlobals installed(globals);
