@@ -32,11 +32,13 @@ void note(const QByteArray& line) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // Watched before "started" is noted: a test that signals it once it has
+    // read that line must find the signal noted, however slow the start.
+    zolt::svcmgr::SignalWatcher watcher;
     note("started " + QByteArray::number(qint64(::getpid())));
     if (QFile::exists(folderFile("standin.quick")))
         return 0;
 
-    zolt::svcmgr::SignalWatcher watcher;
     QObject::connect(&watcher, &zolt::svcmgr::SignalWatcher::terminateRequested, &app, [] {
         note("SIGTERM");
         QCoreApplication::quit();
