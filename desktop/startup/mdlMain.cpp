@@ -123,6 +123,12 @@ void StartRoutine::normalStart() {
     g.gsAppVersion = mdlMain::kAppVersion;
 
     instance_ = std::make_unique<svcmgr::SingleInstance>(QStringLiteral("zoltdesk"));
+    if (!instance_->isFirst() && !instance_->errorText().isEmpty()) {
+        // Not another desktop: nobody to ask, and this one cannot run.
+        std::fprintf(stderr, "zoltdesk: %s\n", qPrintable(instance_->errorText()));
+        exitCode_ = 1;
+        return end(false);
+    }
     if (!instance_->isFirst())
         return askToShow();
     running_ = true;
