@@ -278,15 +278,15 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     line->CallOptions.txtNumOfRing = 9;
     line->CallOptions.chkApp = true;
     line->sResponse = QStringLiteral("Bob");
-    for (bool* flag :
-         {&line->Mailbox.bRemoteAccess, &line->bRecCallMode, &line->bAnswerMode, &line->bRecCallRequest,
-          &line->bDropRequest, &line->bIgnoreCall, &line->bCallOutRec, &line->Mailbox.bRCSpeaking})
+    for (bool* flag : {&line->Mailbox.Call().bRemoteAccess, &line->bRecCallMode, &line->bAnswerMode,
+                       &line->bRecCallRequest, &line->bDropRequest, &line->bIgnoreCall, &line->bCallOutRec,
+                       &line->Mailbox.Call().bRCSpeaking})
         *flag = true;
-    for (long* count : {&line->Mailbox.nPassTries, &line->Mailbox.nPassTimerTicks,
-                        &line->Mailbox.nAfterCallRepeats, &line->nRecRingTicks, &line->nRecFreqTicks,
+    for (long* count : {&line->Mailbox.Call().nPassTries, &line->Mailbox.Call().nPassTimerTicks,
+                        &line->Mailbox.Call().nAfterCallRepeats, &line->nRecRingTicks, &line->nRecFreqTicks,
                         &line->nRecSeconds, &line->nLastLevel, &line->nSilenceTicks})
         *count = 5;
-    line->Mailbox.sPassDigits = QStringLiteral("12");
+    line->Mailbox.Call().sPassDigits = QStringLiteral("12");
     line->dRecLimit = 3;
     line->bInCall = true;
     line->sLineStep = QStringLiteral("BEEP");
@@ -297,24 +297,24 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     line->Wave1.setSilenceDetect(true);
     line->Wave1.setCutSilence(true);
     // What a mailbox call leaves behind.
-    line->Mailbox.lCurCallRC = 1;
-    line->Mailbox.RCCounts.NumOfCalls = 0;
-    line->Mailbox.RCCounts.NumOfMessages = 4;
-    line->Mailbox.sRCStep = QStringLiteral("AfterCall");
-    line->Mailbox.RCCallInfo.CallerName = QStringLiteral("Margaret");
+    line->Mailbox.Call().lCurCallRC = 1;
+    line->Mailbox.Call().RCCounts.NumOfCalls = 0;
+    line->Mailbox.Call().RCCounts.NumOfMessages = 4;
+    line->Mailbox.Call().sRCStep = QStringLiteral("AfterCall");
+    line->Mailbox.Call().RCCallInfo.CallerName = QStringLiteral("Margaret");
 
     line->SetDefaultCallOption();
     EXPECT_EQ(line->CallOptions, fromSettings);
     EXPECT_EQ(line->sResponse, QStringLiteral("Default"));
     for (bool flag :
-         {line->Mailbox.bRemoteAccess, line->bRecCallMode, line->bAnswerMode, line->bRecCallRequest,
-          line->bDropRequest, line->bIgnoreCall, line->bCallOutRec, line->Mailbox.bRCSpeaking})
+         {line->Mailbox.Call().bRemoteAccess, line->bRecCallMode, line->bAnswerMode, line->bRecCallRequest,
+          line->bDropRequest, line->bIgnoreCall, line->bCallOutRec, line->Mailbox.Call().bRCSpeaking})
         EXPECT_FALSE(flag);
-    for (long count :
-         {line->Mailbox.nPassTries, line->Mailbox.nPassTimerTicks, line->Mailbox.nAfterCallRepeats,
-          line->nRecRingTicks, line->nRecFreqTicks, line->nRecSeconds, line->nLastLevel, line->nSilenceTicks})
+    for (long count : {line->Mailbox.Call().nPassTries, line->Mailbox.Call().nPassTimerTicks,
+                       line->Mailbox.Call().nAfterCallRepeats, line->nRecRingTicks, line->nRecFreqTicks,
+                       line->nRecSeconds, line->nLastLevel, line->nSilenceTicks})
         EXPECT_EQ(count, 0);
-    EXPECT_TRUE(line->Mailbox.sPassDigits.isEmpty());
+    EXPECT_TRUE(line->Mailbox.Call().sPassDigits.isEmpty());
     EXPECT_EQ(line->dRecLimit, 0);
     // The record-call wait too: it belongs to the call that asked for it.
     for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong,
@@ -323,10 +323,10 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     EXPECT_FALSE(line->Wave1.ToneDetect());
     EXPECT_FALSE(line->Wave1.SilenceDetect());
     EXPECT_FALSE(line->Wave1.CutSilence());
-    EXPECT_EQ(line->Mailbox.lCurCallRC, 0);
-    EXPECT_EQ(line->Mailbox.RCCounts.NumOfMessages, 0);
-    EXPECT_TRUE(line->Mailbox.sRCStep.isEmpty());
-    EXPECT_EQ(line->Mailbox.RCCallInfo, calldata::CallInfo{});
+    EXPECT_EQ(line->Mailbox.Call().lCurCallRC, 0);
+    EXPECT_EQ(line->Mailbox.Call().RCCounts.NumOfMessages, 0);
+    EXPECT_TRUE(line->Mailbox.Call().sRCStep.isEmpty());
+    EXPECT_EQ(line->Mailbox.Call().RCCallInfo, calldata::CallInfo{});
     // Not per-call state of the reset.
     EXPECT_TRUE(line->bInCall);
     EXPECT_EQ(line->sLineStep, QStringLiteral("BEEP"));
