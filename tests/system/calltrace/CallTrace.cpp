@@ -15,14 +15,19 @@ QString showField(const QByteArray& bytes) {
     qsizetype end = bytes.size();
     while (end > 0 && bytes[end - 1] == '\0')
         --end;
+    qsizetype text = end;
+    while (text > 0 && bytes[text - 1] == ' ')
+        --text;
     QString out;
-    for (qsizetype i = 0; i < end; ++i) {
+    for (qsizetype i = 0; i < text; ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x20 && c < 0x7f && c != '\\')
+        if (c >= 0x20 && c < 0x7f && c != '\\' && c != '{')
             out += QLatin1Char(char(c));
         else
             out += QStringLiteral("\\x%1").arg(c, 2, 16, QLatin1Char('0'));
     }
+    if (text < end)
+        out += QStringLiteral("{sp*%1}").arg(end - text);
     if (end < bytes.size())
         out += QStringLiteral("{0*%1}").arg(bytes.size() - end);
     return out;
@@ -122,7 +127,7 @@ QString difference(const QStringList& expected, const QStringList& actual) {
             steps.push_back({' ', actual[j], section});
             ++i;
             ++j;
-        } else if (j < m && (i == n || common[i][j + 1] >= common[i + 1][j])) {
+        } else if (j < m && (i == n || common[i][j + 1] > common[i + 1][j])) {
             steps.push_back({'+', actual[j++], section});
         } else {
             steps.push_back({'-', expected[i++], section});
@@ -148,9 +153,19 @@ QString difference(const QStringList& expected, const QStringList& actual) {
                 to = q;
         }
         to = std::min(qsizetype(steps.size()) - 1, to + kAround);
-        for (qsizetype q = from; q <= to; ++q)
-            out += QString(QLatin1Char(steps[size_t(q)].kind)) + QLatin1Char(' ') + steps[size_t(q)].text +
-                   QLatin1Char('\n');
+        for (qsizetype q = from; q <= to; ++q) {
+            const Step& step = steps[size_t(q)];
+            out += QString(QLatin1Char(step.kind)) + QLatin1Char(' ') + step.text + QLatin1Char('\n');
+            // One line changed into another: where they part.
+            if (step.kind == '+' && q > 0 && steps[size_t(q - 1)].kind == '-' &&
+                (q < 2 || steps[size_t(q - 2)].kind != '-')) {
+                const QString& was = steps[size_t(q - 1)].text;
+                qsizetype at = 0;
+                while (at < was.size() && at < step.text.size() && was[at] == step.text[at])
+                    ++at;
+                out += QStringLiteral("? ") + QString(at, QLatin1Char(' ')) + QStringLiteral("^\n");
+            }
+        }
         shownUpTo = to;
         k = to;
     }

@@ -10,8 +10,9 @@ namespace zolt::test::calltrace {
 // A channel message on one line: its fields joined by " | ".
 QString showMessage(const QString& text);
 
-// A fixed-width field byte for byte: printable characters as they are, a run
-// of zero bytes at the end as {0*N}, other bytes as \xNN.
+// A fixed-width field byte for byte: printable characters as they are, other
+// bytes as \xNN, the blanks after the text as {sp*N} and the zero bytes at
+// the end as {0*N}.
 QString showField(const QByteArray& bytes);
 
 // A call record on one line. Its time is blanked (the clock runs on from the
@@ -33,7 +34,8 @@ bool sameLine(const QString& expected, const QString& actual);
 
 // The lines that differ, as a diff of the two traces: each change with the
 // section ("== ...") it lies in, "-" for the expected line, "+" for the
-// actual one, and a few lines around it. Empty when the traces agree.
+// actual one, a "?" line pointing at where a changed line parts from the
+// expected one, and a few lines around it. Empty when the traces agree.
 QString difference(const QStringList& expected, const QStringList& actual);
 
 } // namespace zolt::test::calltrace

@@ -308,14 +308,15 @@ TEST_F(CallTrace, SixCallsLeaveTheTraceTheyAlwaysLeft) {
         section(QStringLiteral("1 a plain call leaves a message"), *caller);
     }
     {
-        // The code during a three-second greeting; the welcome, Ann's
-        // entry and its message (over about 6 s after the answer); then the
-        // owner hangs up.
+        // The code during a three-second greeting; the welcome, Ann's entry
+        // and its message, the after-prompt three times, and the mailbox
+        // ends the call. The owner listens to the end: a hang-up at a set
+        // time would race the speech engine's pace on a busy machine.
         setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Three"));
         auto owner =
             linesim({"call", "--rings", "5", "--ring-ms", "500", "--digits", "1234#", "--digit-ms", "800",
-                     "--hangup-ms", "9000", "--capture", home.file(QStringLiteral("mailbox.wav"))});
-        ASSERT_EQ(owner->waitExit(30s), 0) << owner->errors().toStdString();
+                     "--hangup-ms", "50000", "--capture", home.file(QStringLiteral("mailbox.wav"))});
+        ASSERT_EQ(owner->waitExit(60s), 0) << owner->errors().toStdString();
         settle();
         const int heard = tenthsOfTone(readWave(home.file(QStringLiteral("mailbox.wav"))).samples, 440);
         note(QStringLiteral("the owner heard Ann's message (440 Hz): ") +
