@@ -52,6 +52,10 @@ struct LiveCall : LastingCallState {
     double dRecLimit = 0;
     long nLastLevel = 0;
     long nSilenceTicks = 0;
+    // The call's silence rule, level and seconds: the line's settings at the
+    // reset, a whole call's own once it records.
+    int nSilenceLevel = 0;
+    long nSilenceSeconds = 0;
     bool bRecCallMode = false;
     bool bAnswerMode = false;
     // What the owner asked of the call.

@@ -108,6 +108,8 @@ void frmLine::SetDefaultCallOption() {
     const auto failed = journalUnder(QStringLiteral("ErrSetDefaultCallOption"));
     calldata::readOptions(stored, calldata::callOptionSettings(), call_.CallOptions, failed);
     calldata::readOptions(stored, kLineSettings, *this, failed);
+    call_.nSilenceLevel = cSliderSilence;
+    call_.nSilenceSeconds = txtSilenceSec;
     call_.CallOptions.CmbGreetsMessages += QStringLiteral(".wav");
 
     call_.CallOptions.bRecordCalls = false;

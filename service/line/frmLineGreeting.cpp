@@ -263,8 +263,8 @@ void frmLine::StartRecMessage() {
     const bool watchSilence = call_.bRecCallMode ? chkDropIfSilnceRec : call_.bAnswerMode && chkDropIfSilnce;
     const bool cutSilence = watchSilence && (call_.bRecCallMode ? chkRecCutTheSilense : chkCutTheSilense);
     if (call_.bRecCallMode && watchSilence) {
-        cSliderSilence = cSliderSilenceRec;
-        txtSilenceSec = txtSilenceSecRec;
+        call_.nSilenceLevel = cSliderSilenceRec;
+        call_.nSilenceSeconds = txtSilenceSecRec;
     }
     // Every option of the recording, on or off: the wave control keeps what
     // the last call set.
@@ -301,7 +301,7 @@ void frmLine::SetRecordOptions(bool tones, bool silence, bool cut) {
     Wave1.setToneDetect(tones);
     Wave1.setSilenceDetect(silence);
     Wave1.setCutSilence(cut);
-    Wave1.setSilenceLevel(cSliderSilence);
+    Wave1.setSilenceLevel(call_.nSilenceLevel);
 }
 
 void frmLine::Wave1_Level(int level) {
@@ -314,12 +314,12 @@ void frmLine::tmrSilence_Timer() {
         DropCall();
         return;
     }
-    if (call_.nLastLevel >= cSliderSilence) {
+    if (call_.nLastLevel >= call_.nSilenceLevel) {
         call_.nSilenceTicks = 0;
         return;
     }
     ++call_.nSilenceTicks;
-    if (double(call_.nSilenceTicks) / 10.0 >= double(txtSilenceSec)) {
+    if (double(call_.nSilenceTicks) / 10.0 >= double(call_.nSilenceSeconds)) {
         tmrSilence.stop();
         DropCall();
     }
