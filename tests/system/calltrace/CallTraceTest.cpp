@@ -5,8 +5,11 @@
 // with expected.txt beside this file; a change in what the line engine does
 // shows as a diff of the two.
 //
-// To record expected.txt again (only on code whose behaviour is the one to
-// keep), run the test with ZOLT_RECORD_TRACE=1:
+// Two more calls, decided by the owner's requests on 208 while they ring, are
+// compared with expected-requests.txt.
+//
+// To record the files again (only on code whose behaviour is the one to
+// keep), run the tests with ZOLT_RECORD_TRACE=1:
 //   ZOLT_RECORD_TRACE=1 build/tests/calltrace_tests --gtest_filter='CallTrace.*'
 #include "CallTrace.h"
 
@@ -32,8 +35,6 @@ namespace {
 
 using namespace calltrace;
 
-const QString kDayFolder = QStringLiteral("Data/Log/2026/12/13/");
-const QString kAnswering = QStringLiteral("Answer\\TabAnsweringMachine");
 const QString kDisconnect = QStringLiteral("Answer\\TabDisconnectMode");
 const QString kPhoneAccess = QStringLiteral("RemoteAccess\\TabPhoneAccess");
 const QString kPrompts = QStringLiteral("Access\\Phone\\Messages");
@@ -227,9 +228,10 @@ protected:
         return out;
     }
 
-    void compareWithExpected() {
+    // Compares the trace with the file of that name beside this test.
+    void compareWithExpected(const QString& name) {
         const QStringList actual = finished();
-        const QString path = QStringLiteral(ZOLT_CALLTRACE_EXPECTED);
+        const QString path = QStringLiteral(ZOLT_CALLTRACE_DIR "/") + name;
         if (qEnvironmentVariable("ZOLT_RECORD_TRACE") == QStringLiteral("1")) {
             QFile out(path);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
@@ -244,7 +246,7 @@ protected:
             QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QString diff = difference(expected, actual);
         if (!diff.isEmpty()) {
-            const QString keep = QDir::temp().filePath(QStringLiteral("calltrace-actual.txt"));
+            const QString keep = QDir::temp().filePath(QStringLiteral("calltrace-actual-") + name);
             QFile out(keep);
             if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 out.write((actual.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
@@ -375,7 +377,43 @@ TEST_F(CallTrace, SixCallsLeaveTheTraceTheyAlwaysLeft) {
         section(QStringLiteral("6 the caller's details from the modem"), *caller);
     }
 
-    compareWithExpected();
+    compareWithExpected(QStringLiteral("expected.txt"));
+}
+
+TEST_F(CallTrace, LineRequestsLeaveTheTraceTheyAlwaysLeft) {
+    // The owner decides each call from the desktop while it rings.
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("4"));
+    setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("1"));
+    const QString words = home.file(QStringLiteral("words.wav"));
+    ASSERT_TRUE(writeWave(words, sine(2 * 8000, 440)));
+    startOn(QStringLiteral("2026-12-13T10:15:30"));
+    skipStart();
+    const QString firstRing = msg({"Tapi_Ring", "0", "1", "False"});
+    {
+        // Dropped at the first ring: answered at once and dropped once connected.
+        auto caller = linesim({"call", "--from", "5550201", "--name", "Bo Drop", "--rings", "6", "--ring-ms",
+                               "1000", "--hangup-ms", "20000"});
+        ASSERT_TRUE(waitFor(kChannelCallProgress, firstRing));
+        command({QStringLiteral("DropTheCall")});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        settle();
+        section(QStringLiteral("7 the owner drops a ringing call"), *caller);
+    }
+    {
+        // Asked to record at the first ring; the rings stop as if the owner
+        // took the call on the handset, and the machine records it seven
+        // seconds after the last ring.
+        setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
+        auto caller =
+            linesim({"call", "--from", "5550202", "--name", "Cy Record", "--rings", "2", "--ring-ms", "9500",
+                     "--say-at-answer", "--say", words, "--hangup-ms", "3500"});
+        ASSERT_TRUE(waitFor(kChannelCallProgress, firstRing));
+        command({QStringLiteral("RecCall"), QStringLiteral("True")});
+        ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
+        settle();
+        section(QStringLiteral("8 the owner asks to record a call taken on the handset"), *caller);
+    }
+    compareWithExpected(QStringLiteral("expected-requests.txt"));
 }
 
 } // namespace
