@@ -150,25 +150,25 @@ double floorSeconds(const QString& dayFolder, const QString& listFolder, qint64 
 void answeredCall(service::frmLine& line, bool message, int caller) {
     line.SetDefaultCallOption();
     line.SetCallInfo();
-    line.CallInfo.CallerName = QStringLiteral("Ann Lee");
+    line.Call().CallInfo.CallerName = QStringLiteral("Ann Lee");
     // A caller of its own for each call: calls started within one second
     // would otherwise share a message file name, which no line can do.
-    line.CallInfo.CallerNumber = QString::number(5550100 + caller);
+    line.Call().CallInfo.CallerNumber = QString::number(5550100 + caller);
     line.bInCall = true;
     if (message) {
         // The greeting and the beep have played: the message is recorded.
-        line.bAnswerMode = true;
-        line.nRecFormat = line.CallOptions.cmbAnsweringFormatRec;
+        line.Call().bAnswerMode = true;
+        line.Call().nRecFormat = line.Call().CallOptions.cmbAnsweringFormatRec;
         line.StartRecMessage();
         gInstall->caller.talk(2.0);
         return;
     }
     // Kept pending from the answer on, as the connect handler does.
-    const QString name = MessageFileName(line.CallInfo.CallerName, line.CallInfo.CallerNumber,
-                                         line.CallInfo.CallDate, line.CallInfo.CallTime);
-    const CallRecord pending = line.MakeCallRecord(line.CallInfo.CallType);
-    if (service::PendingMessages::keepCall(line.sDayFolder, name, pending))
-        line.sPendingCall = name;
+    const QString name = MessageFileName(line.Call().CallInfo.CallerName, line.Call().CallInfo.CallerNumber,
+                                         line.Call().CallInfo.CallDate, line.Call().CallInfo.CallTime);
+    const CallRecord pending = line.MakeCallRecord(line.Call().CallInfo.CallType);
+    if (service::PendingMessages::keepCall(line.Call().sDayFolder, name, pending))
+        line.Call().sPendingCall = name;
 }
 
 double threadCpuSeconds() {
@@ -194,7 +194,7 @@ void BM_EndOfCall(benchmark::State& state) {
     qint64 messageBytes = 0;
     for (auto _ : state) {
         answeredCall(line, message, int(calls.size()));
-        const QString dataFile = line.sDayFolder + QStringLiteral("Data");
+        const QString dataFile = line.Call().sDayFolder + QStringLiteral("Data");
         const qint64 before = QFileInfo(dataFile).size();
 
         // The floor goes first in every other call: on this disk a new file
@@ -206,7 +206,7 @@ void BM_EndOfCall(benchmark::State& state) {
         double floorCpu = 0;
         const auto measureFloor = [&] {
             const double cpuStart = threadCpuSeconds();
-            floor = floorSeconds(line.sDayFolder, gInstall->dir.filePath(QStringLiteral("Data")),
+            floor = floorSeconds(line.Call().sDayFolder, gInstall->dir.filePath(QStringLiteral("Data")),
                                  message ? messageBytes : 0);
             floorCpu = threadCpuSeconds() - cpuStart;
         };
@@ -221,7 +221,7 @@ void BM_EndOfCall(benchmark::State& state) {
         const double cpu = threadCpuSeconds() - cpuStart;
         ::access("/EOC-END", F_OK);
         if (message)
-            messageBytes = QFileInfo(line.sDayFolder + line.sMsgFile).size();
+            messageBytes = QFileInfo(line.Call().sDayFolder + line.Call().sMsgFile).size();
         if (!floorFirst)
             measureFloor();
         if (floor < 0) {
@@ -239,7 +239,7 @@ void BM_EndOfCall(benchmark::State& state) {
             state.SkipWithError("no record was written");
             break;
         }
-        if (message && !QFileInfo::exists(line.sDayFolder + line.sMsgFile)) {
+        if (message && !QFileInfo::exists(line.Call().sDayFolder + line.Call().sMsgFile)) {
             state.SkipWithError("the message file is missing");
             break;
         }

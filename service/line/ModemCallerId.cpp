@@ -91,15 +91,7 @@ ModemCallerId::ModemCallerId(LineServices& line) : line_(line) {
 }
 
 void ModemCallerId::InitVals() {
-    sCallerName = kUnknown;
-    sCallerNumber = kUnknown;
-    bCallerIDDone = false;
-    bIncomingDone = false;
-    lIdleSeconds = 0;
-    lNumOfRing = 0;
-    // Every call gets its own hand-over tries.
-    bLateHandOverDone = false;
-    lHandOverTries = 0;
+    call_ = CallState{};
 }
 
 void ModemCallerId::FillATCommands() {
@@ -246,15 +238,15 @@ void ModemCallerId::ProcessEvent(const QString& sLine) {
     } else if (tag == QLatin1String("RING")) {
         bNameReceived = false;
         bNumberReceived = false;
-        ++lNumOfRing;
+        ++call_.lNumOfRing;
     } else if (tag == QLatin1String("NAME")) {
         const QString value = modemValue(sLine);
         if (!value.isEmpty()) {
-            sCallerName = value;
+            call_.sCallerName = value;
             bNameReceived = true;
         }
     } else if (tag == QLatin1String("NMBR")) {
-        sCallerNumber = modemValue(sLine);
+        call_.sCallerNumber = modemValue(sLine);
         bNumberReceived = true;
     } else if (tag == QLatin1String("MESG")) {
         // The length of the line written as LF, tag, "=", value, blanks aside.
@@ -262,17 +254,17 @@ void ModemCallerId::ProcessEvent(const QString& sLine) {
         if (length == 12) {
             // The reason a number or name is absent (private, unavailable).
             if (!bNumberReceived) {
-                sCallerNumber = kUnknown;
+                call_.sCallerNumber = kUnknown;
                 bNumberReceived = true;
             } else if (!bNameReceived) {
-                sCallerName = kUnknown;
+                call_.sCallerName = kUnknown;
                 bNameReceived = true;
             }
         } else if (length > 20) {
             bNumberReceived = true;
             if (!bNameReceived) {
                 bNameReceived = true;
-                sCallerName = kUnknown;
+                call_.sCallerName = kUnknown;
             }
         }
     }
@@ -280,21 +272,21 @@ void ModemCallerId::ProcessEvent(const QString& sLine) {
 }
 
 void ModemCallerId::CommRingSteps() {
-    if (lNumOfRing == 1 && !bIncomingDone) {
-        lIdleSeconds = 0;
+    if (call_.lNumOfRing == 1 && !call_.bIncomingDone) {
+        call_.lIdleSeconds = 0;
         tmrIDLE.start();
         line_.modemCallArrived();
-        bIncomingDone = true;
+        call_.bIncomingDone = true;
     }
-    if (lNumOfRing == 2 && !bCallerIDDone) {
-        lIdleSeconds = 0;
-        line_.modemCallerId(sCallerName, sCallerNumber);
-        bCallerIDDone = true;
+    if (call_.lNumOfRing == 2 && !call_.bCallerIDDone) {
+        call_.lIdleSeconds = 0;
+        line_.modemCallerId(call_.sCallerName, call_.sCallerNumber);
+        call_.bCallerIDDone = true;
     }
     // The caller-ID step did not run (two rings came in one batch) and so
     // did not hand the modem over.
-    if (lNumOfRing > 3 && !bLateHandOverDone) {
-        bLateHandOverDone = true;
+    if (call_.lNumOfRing > 3 && !call_.bLateHandOverDone) {
+        call_.bLateHandOverDone = true;
         GetTapiFromComm(false);
     }
 }
@@ -316,9 +308,9 @@ void ModemCallerId::GetTapiFromComm(bool bDrop) {
         if (result == 0)
             break;
         mdlLog::WriteSysLog(telephony::Tapi::ErrorText(result), result, source);
-        if (lHandOverTries >= kMaxHandOverTries)
+        if (call_.lHandOverTries >= kMaxHandOverTries)
             break;
-        ++lHandOverTries;
+        ++call_.lHandOverTries;
     }
     mdlLog::WriteSysLog(telephony::Tapi::ErrorText(result), result, source);
     if (result != 0) {
@@ -336,8 +328,8 @@ void ModemCallerId::CommCloseTapi() {
 }
 
 void ModemCallerId::tmrIDLE_Timer() {
-    ++lIdleSeconds;
-    if (lIdleSeconds <= kIdleTicks)
+    ++call_.lIdleSeconds;
+    if (call_.lIdleSeconds <= kIdleTicks)
         return;
     tmrIDLE.stop();
     // Handed over, but the telephony control never reported the call.

@@ -13,13 +13,13 @@ namespace zolt::service {
 // Caller ID from a modem on a serial port: the installation's AT command
 // scenario sent to it, its RING, NAME and NMBR lines read, the line engine
 // told of the call and the caller, and the modem handed over to the
-// telephony line to answer. Owned by the line engine; its per-call state is
-// reset with the call's (InitVals).
+// telephony line to answer. Owned by the line engine; its part of the call
+// (CallState) is made anew with the call's (InitVals).
 class ModemCallerId : public QObject {
 public:
     explicit ModemCallerId(LineServices& line);
 
-    // Forgets the last call's caller, rings and hand-over.
+    // Starts the modem's part of the call anew: caller, rings and hand-over.
     void InitVals();
     // Refills colATCommands from the installation's scenario file.
     void FillATCommands();
@@ -43,18 +43,30 @@ public:
     const QString& ATCommands() const { return gsATCommands; }
     void SetATCommands(const QString& commands) { gsATCommands = commands; }
     // Rings counted by the modem before it handed the call over.
-    long NumOfRings() const { return lNumOfRing; }
+    long NumOfRings() const { return call_.lNumOfRing; }
 
 private:
+    // The modem's part of the call on the line.
+    struct CallState {
+        QString sCallerName = QStringLiteral("UNKNOWN");
+        QString sCallerNumber = QStringLiteral("UNKNOWN");
+        long lNumOfRing = 0;
+        bool bIncomingDone = false;
+        bool bCallerIDDone = false;
+        // The fourth-ring hand-over ran for this call.
+        bool bLateHandOverDone = false;
+        long lIdleSeconds = 0;
+        // Every call gets its own hand-over tries.
+        long lHandOverTries = 0;
+    };
+
     serial::MSComm MSComm1;
     // Ends a call the telephony line never reported.
     QTimer tmrIDLE;
     QString gsATCommands;
     // Scenario commands not yet answered; the first waits for the modem's reply.
     QStringList colATCommands;
-    QString sCallerName = QStringLiteral("UNKNOWN");
-    QString sCallerNumber = QStringLiteral("UNKNOWN");
-    long lNumOfRing = 0;
+    CallState call_;
 
     void MSComm1_OnComm();
     void tmrIDLE_Timer();
@@ -65,15 +77,10 @@ private:
     // Characters received since the last CR.
     QString sModemLine;
     bool bDleSeen = false;
+    // What the modem sent since its last RING.
     bool bNameReceived = false;
     bool bNumberReceived = false;
-    bool bIncomingDone = false;
-    bool bCallerIDDone = false;
-    // The fourth-ring hand-over ran for this call.
-    bool bLateHandOverDone = false;
-    long lIdleSeconds = 0;
     long lConnectTries = 0;
-    long lHandOverTries = 0;
 };
 
 } // namespace zolt::service

@@ -59,23 +59,10 @@ void PhoneMailbox::ReadOptions(calldata::StoredOptions& stored,
 }
 
 void PhoneMailbox::Reset() {
-    bRemoteAccess = false;
-    sPassDigits.clear();
-    nPassTries = 0;
-    nPassTimerTicks = 0;
-    nAfterCallRepeats = 0;
-    bRCSpeaking = false;
-    bRCKeyPending = false;
-    sPendingAdminPlay.clear();
     // Nothing of the last mailbox call reaches this one: an entry number or
-    // counts left from it would end the next mailbox call before its welcome.
-    sRCStep.clear();
-    RCCallInfo = {};
-    lCurCallRC = 0;
-    RCCounts = {};
-    sRCEntry.clear();
-    // Each call's opening is journalled afresh.
-    bRCOpenJournalled = false;
+    // counts left from it would end the next mailbox call before its welcome,
+    // and each call's opening is journalled afresh.
+    call_ = MailboxCall{};
     tmrPassRC.stop();
 }
 
@@ -84,18 +71,18 @@ void PhoneMailbox::OpenIfOwnersNumber(const QString& number) {
     // access number lets nobody in.
     if (chkAllowRemoteAccess && chkAllowCallerNameNumAccess && !txtAccessCallerNumber.isEmpty() &&
         txtAccessCallerNumber == number)
-        bRemoteAccess = true;
+        call_.bRemoteAccess = true;
 }
 
 void PhoneMailbox::DigitReceived(const QString& digit) {
     // While the mailbox is closed and the code may be typed, keys stay private.
-    if (bRemoteAccess || !chkAllowRemoteAccess) {
+    if (call_.bRemoteAccess || !chkAllowRemoteAccess) {
         mdlLog::WriteSysLog(QStringLiteral("Tapi_MonitorDigit(%1):").arg(line_.openDevice()) + digit, 0,
                             QString());
         line_.sendToChannel(kChannelCallProgress, channel::progress::kMonitorDigit,
                             {line_.lineNumber(), digit});
     }
-    if (bRemoteAccess) {
+    if (call_.bRemoteAccess) {
         MailboxKey(digit);
         line_.sendToChannel(kChannelCallProgress, channel::progress::kMonitorDigit,
                             {line_.lineNumber(), channel::progress::kDoRefresh});
@@ -110,61 +97,61 @@ void PhoneMailbox::MailboxKey(const QString& key) {
     // starts from the playback's end (Wave1_PlayEnded), never over it.
     bool stoppedPlayback = false;
     const auto interrupt = [&] {
-        bRCSpeaking = false;
+        call_.bRCSpeaking = false;
         stoppedPlayback = line_.playing();
         line_.stopSpeaking();
     };
     const auto present = [&] {
         if (stoppedPlayback)
-            bRCKeyPending = true;
+            call_.bRCKeyPending = true;
         else
             SpeakRCMessage();
     };
 
     if (is(RCKeys.RCCloseRC)) {
         interrupt();
-        bRCKeyPending = false;
+        call_.bRCKeyPending = false;
         line_.dropCall();
     } else if (is(RCKeys.RCDelete)) {
         // A second delete before the next entry is presented finds none and
         // does nothing: one entry gone lowers the count once.
-        if (sRCEntry.isEmpty())
+        if (call_.sRCEntry.isEmpty())
             return;
         interrupt();
         DeletePresentedEntry();
-        --RCCounts.NumOfCalls;
-        if (RCCounts.NumOfCalls == 0) {
-            lCurCallRC = 0;
-            sRCStep = QStringLiteral("Wellcome");
+        --call_.RCCounts.NumOfCalls;
+        if (call_.RCCounts.NumOfCalls == 0) {
+            call_.lCurCallRC = 0;
+            call_.sRCStep = QStringLiteral("Wellcome");
         } else {
-            if (RCCounts.NumOfCalls < lCurCallRC)
-                --lCurCallRC;
-            sRCStep = QStringLiteral("BeforeCall");
+            if (call_.RCCounts.NumOfCalls < call_.lCurCallRC)
+                --call_.lCurCallRC;
+            call_.sRCStep = QStringLiteral("BeforeCall");
         }
         present();
     } else if (is(RCKeys.RCFirstDigit)) {
         interrupt();
-        lCurCallRC = 1;
-        sRCStep = QStringLiteral("BeforeCall");
+        call_.lCurCallRC = 1;
+        call_.sRCStep = QStringLiteral("BeforeCall");
         present();
     } else if (is(RCKeys.RCNextDigit)) {
         // On the last entry the key does nothing and the prompt goes on.
-        if (lCurCallRC < RCCounts.NumOfCalls) {
+        if (call_.lCurCallRC < call_.RCCounts.NumOfCalls) {
             interrupt();
-            ++lCurCallRC;
-            sRCStep = QStringLiteral("BeforeCall");
+            ++call_.lCurCallRC;
+            call_.sRCStep = QStringLiteral("BeforeCall");
             present();
         }
     } else if (is(RCKeys.RCPrevDigit)) {
-        if (lCurCallRC > 1) {
+        if (call_.lCurCallRC > 1) {
             interrupt();
-            --lCurCallRC;
-            sRCStep = QStringLiteral("BeforeCall");
+            --call_.lCurCallRC;
+            call_.sRCStep = QStringLiteral("BeforeCall");
             present();
         }
     } else if (is(RCKeys.RCPlay)) {
         interrupt();
-        sRCStep = QStringLiteral("BeforeCall");
+        call_.sRCStep = QStringLiteral("BeforeCall");
         present();
     }
 }
@@ -175,7 +162,7 @@ void PhoneMailbox::PasswordKey(const QString& key) {
     if (!chkAllowRemoteAccess)
         return;
     if (key != cmbConfirmDigit) {
-        sPassDigits += key;
+        call_.sPassDigits += key;
         return;
     }
 
@@ -184,24 +171,24 @@ void PhoneMailbox::PasswordKey(const QString& key) {
     if (accessGuard_.refusedFor(caller, nowMs) > 0) {
         // Not taken, right or wrong alike, and nothing tells the caller:
         // the call goes on as any caller's.
-        sPassDigits.clear();
+        call_.sPassDigits.clear();
         return;
     }
 
     // An empty access code opens nothing.
-    if (txtDigitsToEnter.isEmpty() || sPassDigits != txtDigitsToEnter) {
+    if (txtDigitsToEnter.isEmpty() || call_.sPassDigits != txtDigitsToEnter) {
         if (const auto refusal = accessGuard_.wrong(caller, nowMs); refusal.waitMs > 0)
             AccessCodesRefused(refusal);
         tmrPassRC.start();
-        nPassTimerTicks = 0;
-        ++nPassTries;
-        if (nPassTries > kPassTries) {
-            bRCSpeaking = false;
+        call_.nPassTimerTicks = 0;
+        ++call_.nPassTries;
+        if (call_.nPassTries > kPassTries) {
+            call_.bRCSpeaking = false;
             line_.stopSpeaking();
             line_.dropCall();
             return;
         }
-        sPassDigits.clear();
+        call_.sPassDigits.clear();
         line_.stopAnsweringSequence();
         mdlGlobal::WaitTenths(10);
         SetTTSLineOutput(line_.waveOutDevice());
@@ -210,7 +197,7 @@ void PhoneMailbox::PasswordKey(const QString& key) {
     }
 
     accessGuard_.right(caller);
-    bRemoteAccess = true;
+    call_.bRemoteAccess = true;
     line_.stopAnsweringSequence();
     tmrPassRC.stop();
     line_.sendToChannel(kChannelCallProgress, channel::progress::kMonitorDigit,
@@ -218,7 +205,7 @@ void PhoneMailbox::PasswordKey(const QString& key) {
     // A caller ID can be made up and a code overheard: every opening is on record.
     mdlLog::WriteCallsLog(QStringLiteral("Voice mailbox opened by access code     Caller Number : ") +
                           line_.callerNumber());
-    bRCOpenJournalled = true;
+    call_.bRCOpenJournalled = true;
     WelcomeToMailbox();
 }
 
@@ -248,16 +235,16 @@ void PhoneMailbox::WelcomeToMailbox() {
         line_.keepCallPending(line_.callType());
     mdlGlobal::WaitTenths(10);
     SetTTSLineOutput(line_.waveOutDevice());
-    bRCSpeaking = false;
-    sRCStep = QStringLiteral("Wellcome");
+    call_.bRCSpeaking = false;
+    call_.sRCStep = QStringLiteral("Wellcome");
     SpeakRCMessage();
 }
 
 bool PhoneMailbox::ResumeAfterPlayback() {
-    if (!bRemoteAccess || (!bRCKeyPending && sPendingAdminPlay.isEmpty()))
+    if (!call_.bRemoteAccess || (!call_.bRCKeyPending && call_.sPendingAdminPlay.isEmpty()))
         return false;
-    const bool keyPending = std::exchange(bRCKeyPending, false);
-    const QString admin = std::exchange(sPendingAdminPlay, QString());
+    const bool keyPending = std::exchange(call_.bRCKeyPending, false);
+    const QString admin = std::exchange(call_.sPendingAdminPlay, QString());
     if (!line_.callConnected()) {
         line_.dropCall();
         return true;
@@ -270,19 +257,19 @@ bool PhoneMailbox::ResumeAfterPlayback() {
 }
 
 void PhoneMailbox::MessagePlayed() {
-    if (sRCStep != QLatin1String("Wellcome") && bRCSpeaking) {
-        sRCStep = QStringLiteral("AfterCall");
+    if (call_.sRCStep != QLatin1String("Wellcome") && call_.bRCSpeaking) {
+        call_.sRCStep = QStringLiteral("AfterCall");
         SpeakRCMessage();
     }
 }
 
 void PhoneMailbox::tmrPassRC_Timer() {
-    if (nPassTimerTicks <= kPassTimerTicks) {
-        ++nPassTimerTicks;
+    if (call_.nPassTimerTicks <= kPassTimerTicks) {
+        ++call_.nPassTimerTicks;
         return;
     }
     tmrPassRC.stop();
-    bRCSpeaking = false;
+    call_.bRCSpeaking = false;
     line_.stopSpeaking();
     line_.dropCall();
 }
@@ -290,8 +277,8 @@ void PhoneMailbox::tmrPassRC_Timer() {
 // Removes only the presented entry's own line: the desktop or the web pages
 // may have changed the list since it was read.
 void PhoneMailbox::DeletePresentedEntry() {
-    mdlCalls::DeleteLastEntry(int(lCurCallRC), sRCEntry);
-    sRCEntry.clear();
+    mdlCalls::DeleteLastEntry(int(call_.lCurCallRC), call_.sRCEntry);
+    call_.sRCEntry.clear();
 }
 
 } // namespace zolt::service

@@ -15,10 +15,37 @@
 
 namespace zolt::service {
 
+// The mailbox's part of the call on the line, made anew for every call
+// (PhoneMailbox::Reset): nothing of one mailbox call reaches the next.
+struct MailboxCall {
+    // The mailbox is open in this call.
+    bool bRemoteAccess = false;
+    // The keys typed since the last confirm key.
+    QString sPassDigits;
+    long nPassTries = 0;
+    long nPassTimerTicks = 0;
+    long nAfterCallRepeats = 0;
+    bool bRCSpeaking = false;
+    // NumOfCalls, NumOfMessages, NumOfNewCalls and NumOfNewMessages.
+    calldata::MailboxCounts RCCounts;
+    long lCurCallRC = 0;
+    QString sRCStep;
+    ::zolt::calldata::CallInfo RCCallInfo;
+    // The "\Data\Last" line of the entry presented, so a delete removes that
+    // entry even when the list changed meanwhile.
+    QString sRCEntry;
+    // The opening of the mailbox in this call is in the calls journal.
+    bool bRCOpenJournalled = false;
+    // A key stopped a message: its prompt starts when the playback has ended.
+    bool bRCKeyPending = false;
+    // A stored message to play once the playback being stopped has ended.
+    QString sPendingAdminPlay;
+};
+
 // The voice mailbox by telephone: the access code typed on the keypad (or the
 // caller's number), then the recent calls spoken into the line in the line
 // voice and played on the keys the owner chose. Owned by the line engine; its
-// per-call state is reset with the call's (Reset).
+// part of the call (MailboxCall) is made anew with the call's (Reset).
 class PhoneMailbox : public QObject {
 public:
     explicit PhoneMailbox(LineServices& line);
@@ -27,7 +54,7 @@ public:
     // value that did not convert.
     void ReadOptions(calldata::StoredOptions& stored,
                      const std::function<void(const calldata::OptionError&)>& failed);
-    // Forgets everything of the last call; the wrong-code guard stays.
+    // Starts the mailbox's part of the call anew; the wrong-code guard stays.
     void Reset();
     // Opens the mailbox when the caller's number is the owner's access number.
     void OpenIfOwnersNumber(const QString& number);
@@ -56,7 +83,10 @@ public:
     // The keys the owner chose for the mailbox.
     const calldata::MailboxKeys& Keys() const { return RCKeys; }
     // The mailbox is open in this call.
-    bool RemoteAccess() const { return bRemoteAccess; }
+    bool RemoteAccess() const { return call_.bRemoteAccess; }
+    // The mailbox's part of the call on the line.
+    const MailboxCall& Call() const { return call_; }
+    MailboxCall& Call() { return call_; }
 
     // The line voice's voice and rate.
     void SetVoice(long n);
@@ -80,19 +110,8 @@ private:
     speech::SpeechEngine Voice;
 
 public:
-    // The call's state, cleared by Reset.
+    // Ends a call after a wrong access code; stopped by Reset.
     QTimer tmrPassRC;
-    bool bRemoteAccess = false;
-    QString sPassDigits;
-    long nPassTries = 0;
-    long nPassTimerTicks = 0;
-    long nAfterCallRepeats = 0;
-    bool bRCSpeaking = false;
-    // NumOfCalls, NumOfMessages, NumOfNewCalls and NumOfNewMessages.
-    calldata::MailboxCounts RCCounts;
-    long lCurCallRC = 0;
-    QString sRCStep;
-    ::zolt::calldata::CallInfo RCCallInfo;
 
 private:
     void tmrPassRC_Timer();
@@ -104,17 +123,10 @@ private:
     void DeletePresentedEntry();
 
     LineServices& line_;
-    // The "\Data\Last" line of the entry presented, so a delete removes that
-    // entry even when the list changed meanwhile.
-    QString sRCEntry;
-    // The opening of the mailbox in this call is in the calls journal.
-    bool bRCOpenJournalled = false;
+    MailboxCall call_;
     // The line voice's latest text; the end of an older one moves nothing.
+    // The voice's, not the call's: a text of the last call may still end.
     long nRCStream = 0;
-    // A key stopped a message: its prompt starts when the playback has ended.
-    bool bRCKeyPending = false;
-    // A stored message to play once the playback being stopped has ended.
-    QString sPendingAdminPlay;
     // Wrong access codes across calls; outlives every call, not the service.
     AccessCodeGuard accessGuard_{AccessCodeGuard::baseWaitFromEnvironment()};
 };

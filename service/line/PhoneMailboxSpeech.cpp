@@ -67,43 +67,44 @@ void PhoneMailbox::SayToLine(const QString& text) {
 }
 
 void PhoneMailbox::SpeakRCMessage() {
-    bRCSpeaking = false;
-    if (lCurCallRC > RCCounts.NumOfCalls) {
+    call_.bRCSpeaking = false;
+    if (call_.lCurCallRC > call_.RCCounts.NumOfCalls) {
         line_.stopSpeaking();
         line_.dropCall();
         return;
     }
 
     QString text;
-    if (sRCStep == QStringLiteral("Wellcome")) {
-        if (!bRCOpenJournalled) {
+    if (call_.sRCStep == QStringLiteral("Wellcome")) {
+        if (!call_.bRCOpenJournalled) {
             // Opened by the caller's number: nothing but that number vouched for the caller.
             mdlLog::WriteCallsLog(
                 QStringLiteral("Voice mailbox opened by caller number     Caller Number : ") +
                 line_.callerNumber());
-            bRCOpenJournalled = true;
+            call_.bRCOpenJournalled = true;
         }
-        RCCounts = mdlCalls::CountLastCalls();
+        call_.RCCounts = mdlCalls::CountLastCalls();
         // Keys during the welcome are not heard.
         line_.monitorDigits(false);
-        lCurCallRC = 1;
-        sRCEntry.clear();
-        text = calldata::FillCountsTemplate(RCMSGWellcome, RCCounts);
-    } else if (sRCStep == QStringLiteral("BeforeCall") || sRCStep == QStringLiteral("AfterCall")) {
-        const bool before = sRCStep == QStringLiteral("BeforeCall");
+        call_.lCurCallRC = 1;
+        call_.sRCEntry.clear();
+        text = calldata::FillCountsTemplate(RCMSGWellcome, call_.RCCounts);
+    } else if (call_.sRCStep == QStringLiteral("BeforeCall") ||
+               call_.sRCStep == QStringLiteral("AfterCall")) {
+        const bool before = call_.sRCStep == QStringLiteral("BeforeCall");
         line_.monitorDigits(true);
         if (before) {
-            nAfterCallRepeats = 0;
-            sRCEntry = lastListLine(lCurCallRC);
+            call_.nAfterCallRepeats = 0;
+            call_.sRCEntry = lastListLine(call_.lCurCallRC);
         }
-        mdlCalls::GetLastCallDetails(int(lCurCallRC), RCCallInfo, true);
-        text = calldata::FillCallTemplate(before ? RCMSGBeforeCall : RCMSGAfterCall, spokenFields(RCCallInfo),
-                                          RCKeys);
+        mdlCalls::GetLastCallDetails(int(call_.lCurCallRC), call_.RCCallInfo, true);
+        text = calldata::FillCallTemplate(before ? RCMSGBeforeCall : RCMSGAfterCall,
+                                          spokenFields(call_.RCCallInfo), RCKeys);
     } else {
         return;
     }
     SayToLine(text);
-    bRCSpeaking = true;
+    call_.bRCSpeaking = true;
 }
 
 void PhoneMailbox::Voice_EndStream(long StreamNumber, speech::EndReason reason) {
@@ -114,37 +115,37 @@ void PhoneMailbox::Voice_EndStream(long StreamNumber, speech::EndReason reason) 
     // Stopped by a key, or the line went away: whoever stopped it goes on.
     if (reason != speech::EndReason::Completed)
         return;
-    if (!bRemoteAccess || !bRCSpeaking)
+    if (!call_.bRemoteAccess || !call_.bRCSpeaking)
         return;
 
-    if (sRCStep == QStringLiteral("Wellcome")) {
-        if (RCCounts.NumOfCalls > 0) {
+    if (call_.sRCStep == QStringLiteral("Wellcome")) {
+        if (call_.RCCounts.NumOfCalls > 0) {
             line_.monitorDigits(true);
-            lCurCallRC = 1;
-            sRCStep = QStringLiteral("BeforeCall");
+            call_.lCurCallRC = 1;
+            call_.sRCStep = QStringLiteral("BeforeCall");
             SpeakRCMessage();
         } else {
             line_.stopSpeaking();
             line_.dropCall();
         }
-    } else if (sRCStep == QStringLiteral("BeforeCall")) {
-        nAfterCallRepeats = 0;
-        if (!RCCallInfo.MessagePath.isEmpty()) {
+    } else if (call_.sRCStep == QStringLiteral("BeforeCall")) {
+        call_.nAfterCallRepeats = 0;
+        if (!call_.RCCallInfo.MessagePath.isEmpty()) {
             // Its end leads to the after-prompt (Wave1_PlayEnded).
-            PlayToAdminWave(RCCallInfo.MessagePath);
+            PlayToAdminWave(call_.RCCallInfo.MessagePath);
             return;
         }
-        sRCStep = QStringLiteral("AfterCall");
+        call_.sRCStep = QStringLiteral("AfterCall");
         SpeakRCMessage();
-    } else if (sRCStep == QStringLiteral("AfterCall")) {
-        ++nAfterCallRepeats;
-        if (nAfterCallRepeats >= 3) {
-            bRCSpeaking = false;
+    } else if (call_.sRCStep == QStringLiteral("AfterCall")) {
+        ++call_.nAfterCallRepeats;
+        if (call_.nAfterCallRepeats >= 3) {
+            call_.bRCSpeaking = false;
             line_.stopSpeaking();
             line_.dropCall();
             return;
         }
-        sRCStep = QStringLiteral("AfterCall");
+        call_.sRCStep = QStringLiteral("AfterCall");
         SpeakRCMessage();
     }
 }
@@ -153,7 +154,7 @@ long PhoneMailbox::PlayToAdminWave(const QString& sFileName) {
     if (line_.playing()) {
         // Nothing starts over a playback: the file starts from its end
         // (Wave1_PlayEnded), without a wait that lets other events in.
-        sPendingAdminPlay = sFileName;
+        call_.sPendingAdminPlay = sFileName;
         line_.stopPlay();
         return 0;
     }

@@ -10,6 +10,7 @@
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
 #include "service/line/LineServices.h"
+#include "service/line/LiveCall.h"
 #include "service/line/ModemCallerId.h"
 #include "service/line/PhoneMailbox.h"
 #include "service/mdlGlobal.h"
@@ -30,11 +31,17 @@ class frmMain;
 // frmLineControl.cpp (load, open, close), frmLineSchedule.cpp,
 // frmLineCallOptions.cpp, frmLineIncoming.cpp, frmLineCallerId.cpp,
 // frmLineGreeting.cpp (greeting and recording), frmLineCommands.cpp and
-// frmLineCallEnd.cpp. Two stages are classes of their own, owned by it and
-// reset with the call: the mailbox by telephone, PhoneMailbox
-// (PhoneMailbox.cpp, PhoneMailboxSpeech.cpp, guarded by AccessCodeGuard), and
-// caller ID from a modem, ModemCallerId (ModemCallerId.cpp); they reach it
-// only through LineServices (frmLineServices.cpp).
+// frmLineCallEnd.cpp. The call on the line is one object, LiveCall
+// (LiveCall.h), made anew by every reset (SetDefaultCallOption: when a call
+// rings and when one ends) and copied before a dial, so that a refused dial
+// gives the call on the line back. The engine itself keeps the line, its
+// settings, controls and timers, and what outlives calls (greeting faults,
+// mails under way). Two stages are classes of their own, owned by it, each
+// with its part of the call in an object of its own made anew with the call:
+// the mailbox by telephone, PhoneMailbox (PhoneMailbox.cpp,
+// PhoneMailboxSpeech.cpp, guarded by AccessCodeGuard), and caller ID from a
+// modem, ModemCallerId (ModemCallerId.cpp); they reach it only through
+// LineServices (frmLineServices.cpp).
 class frmLine : public QObject, private LineServices {
     Q_OBJECT
 public:
@@ -59,10 +66,14 @@ public:
     void SendLineStatus();
 
     // Call options and the live call.
+    // Makes the call anew (LiveCall) and reads its options and the line's
+    // settings again.
     void SetDefaultCallOption();
     // Forgets what the owner asked of a call (record it, answer and drop it,
     // leave it ringing): a request belongs to the call it was made for.
     void ResetCallRequests();
+    // Starts the call's record: an unknown caller, the date and time, and
+    // the day folder.
     void SetCallInfo();
     void GetOptions();
     void GetTTSProp();
@@ -114,11 +125,15 @@ public:
     // reopen timer takes it once that program lets go.
     bool bLineHeld = false;
     bool bOpenBeep = false;
+    // A call is on the line: the schedule and a reopening wait for its end.
+    // The line's, not the call's: it is set before the call is made anew.
     bool bInCall = false;
 
-    // The options of the call; a matched contact overrides some of them
-    // until the next reset.
-    ::zolt::calldata::CallOptions CallOptions;
+    // The call on the line, made anew by every reset.
+    LiveCall& Call() { return call_; }
+    const LiveCall& Call() const { return call_; }
+
+    // The line's settings, read again at every reset.
     bool bRun = false;
     bool chkDoEventsWhenGUI = false;
     long txtlNumOfItemsInLast = 0;
@@ -145,28 +160,9 @@ public:
     bool chkListMessagesOnly = false;
     double dRecCallLimit = 0;
 
-    // The live call.
-    ::zolt::calldata::CallInfo CallInfo;
-    int nEmergency = 0;
-    QString sDayFolder; // native, ends in "/"
-    QString sResponse;
-    QString sMsgFile;
-    QString sLineStep;
-    QString sPCPlay;
-    long nRecRingTicks = 0;
-    long nRecFreqTicks = 0;
-    long nRecSeconds = 0;
-    double dRecLimit = 0;
-    long nLastLevel = 0;
-    long nSilenceTicks = 0;
-    bool bRecCallMode = false;
-    bool bAnswerMode = false;
-    bool bRecCallRequest = false;
-    bool bDropRequest = false;
-    bool bIgnoreCall = false;
-    bool bCallOutRec = false;
-
 private:
+    LiveCall call_;
+
     void Tapi1_IncomingCall();
     void Tapi1_Ring(long count);
     void Tapi1_CallerID(const QString& name, const QString& number);
@@ -190,16 +186,6 @@ private:
 
     void CallerIdProcedure(const QString& name, const QString& number, bool fromModem);
     void CallOut(const QString& number, bool record);
-    // What SetCallInfo and an outgoing call's setup write over the live call;
-    // a dial refused while another call is on the line gives it all back.
-    struct CallDetails {
-        ::zolt::calldata::CallInfo info;
-        int emergency = 0;
-        QString dayFolder;
-        QString response;
-    };
-    CallDetails callDetails() const;
-    void restoreCallDetails(const CallDetails& details);
     void PlayComputerSound(bool incoming);
     void SpeakCallText(const QString& text);
     void StopRecordCallWait();
@@ -234,22 +220,6 @@ public:
     // The call's record as the end of the call writes it, with type as its type.
     CallRecord MakeCallRecord(const QString& type) const;
 
-    int nRecFormat = 0;
-    WaveFormatRecord gwfRecord;
-    // sMsgFile is being recorded into its working file, its call kept beside it.
-    bool bPendingMessage = false;
-    // The message file name under which the call is kept pending on disk,
-    // from the answer on, so that a service that dies before the end of the
-    // call still has it entered at its next start; empty when none is kept.
-    QString sPendingCall;
-    // This call's recording was started and StopRecMessage has not stopped
-    // it yet (it may have ended by itself when the line went away).
-    bool bRecording = false;
-    // Whole seconds of this call's recording as its writer counted them once
-    // it stopped; -1 when unknown, and the end of the call reads the file.
-    long long nRecordedSeconds = -1;
-    // This call's recording could not be written (a full disk).
-    bool bRecordFailed = false;
     mail::Mail Mail1;
 
 private:
@@ -286,8 +256,6 @@ private:
     void Mail1_Done(bool success, const QString& error);
     int startLinePlay(const QString& sFile);
 
-    // A file to play once the playback being stopped has ended.
-    QString sPendingPlay;
     // Greetings that failed to play, each journalled once, and whether the
     // owner was told of it; one that plays again is mended and leaves.
     QHash<QString, bool> greetingFaults_;

@@ -63,22 +63,23 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     StopRecMessage();
     // The length the writer counted holds for the message file only once
     // the recording is there under its name.
-    long long seconds =
-        !CallInfo.MessagePath.isEmpty() && CallInfo.MessagePath == sMsgFile ? nRecordedSeconds : -1;
-    nRecordedSeconds = -1;
-    if (bPendingMessage && !PendingMessages::finish(sDayFolder, sMsgFile)) {
-        mdlLog::WriteSysLog(QStringLiteral("The recording cannot become the message file ") + sDayFolder +
-                                sMsgFile,
+    long long seconds = !call_.CallInfo.MessagePath.isEmpty() && call_.CallInfo.MessagePath == call_.sMsgFile
+                            ? call_.nRecordedSeconds
+                            : -1;
+    call_.nRecordedSeconds = -1;
+    if (call_.bPendingMessage && !PendingMessages::finish(call_.sDayFolder, call_.sMsgFile)) {
+        mdlLog::WriteSysLog(QStringLiteral("The recording cannot become the message file ") +
+                                call_.sDayFolder + call_.sMsgFile,
                             0, errSource);
         seconds = -1;
     }
 
-    if (hasMessageFile(CallInfo.CallType)) {
+    if (hasMessageFile(call_.CallInfo.CallType)) {
         if (seconds < 0) {
             wave::WaveFileInfo info;
-            const int code = CallInfo.MessagePath.isEmpty()
+            const int code = call_.CallInfo.MessagePath.isEmpty()
                                  ? wave::result::kFileNotFound
-                                 : Wave1.FileInfo(sDayFolder + CallInfo.MessagePath, info);
+                                 : Wave1.FileInfo(call_.sDayFolder + call_.CallInfo.MessagePath, info);
             seconds = 0;
             if (code == wave::result::kOk)
                 seconds = info.Length;
@@ -86,28 +87,28 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
                 mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, errSource);
         }
     }
-    const mdlCalls::CallFinal final =
-        mdlCalls::finalOfCall({CallInfo.CallType, seconds, (long long)CallOptions.txtListRecMoreThen,
-                               chkListMessagesOnly, Mailbox.RemoteAccess()});
+    const mdlCalls::CallFinal final = mdlCalls::finalOfCall({call_.CallInfo.CallType, seconds,
+                                                             (long long)call_.CallOptions.txtListRecMoreThen,
+                                                             chkListMessagesOnly, Mailbox.RemoteAccess()});
     if (final.keepsRecording)
-        CallInfo.Length = wave::Wave::SecondsToText(seconds);
-    CallInfo.CallType = final.type;
+        call_.CallInfo.Length = wave::Wave::SecondsToText(seconds);
+    call_.CallInfo.CallType = final.type;
     // A message the disk took nothing of is no message: no empty file stays
     // behind under its name.
-    if (bRecordFailed && CallInfo.CallType == calltype::kNoMessage && !sMsgFile.isEmpty()) {
+    if (call_.bRecordFailed && call_.CallInfo.CallType == calltype::kNoMessage && !call_.sMsgFile.isEmpty()) {
         wave::WaveFileInfo info;
-        const QString file = sDayFolder + sMsgFile;
+        const QString file = call_.sDayFolder + call_.sMsgFile;
         if (wave::readWaveFileInfo(file, info) != wave::result::kOk || info.Frames == 0)
             QFile::remove(file);
     }
-    bRecordFailed = false;
-    const QString type = CallInfo.CallType;
+    call_.bRecordFailed = false;
+    const QString type = call_.CallInfo.CallType;
     const CallRecord rec = MakeCallRecord(type);
 
     if (final.kept) {
-        const QString key = PendingMessages::dayFolderKey(CallInfo.CallDate);
+        const QString key = PendingMessages::dayFolderKey(call_.CallInfo.CallDate);
         if (key.isEmpty()) {
-            mdlLog::WriteSysLog(QStringLiteral("The call's date \"") + CallInfo.CallDate +
+            mdlLog::WriteSysLog(QStringLiteral("The call's date \"") + call_.CallInfo.CallDate +
                                     QStringLiteral("\" names no day folder"),
                                 0, errSource);
         } else if (const auto entry =
@@ -120,13 +121,13 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     // The call is in its record file (or was not to be kept, or waits for
     // the disk under its own pending file): nothing to recover.
     ForgetPendingCall();
-    bPendingMessage = false;
+    call_.bPendingMessage = false;
     // The reserve gave room to keep a call pending: it is set aside again
     // once the disk has room.
     if (SpaceReserve::isShort())
         hub_.Unwritten.watch();
 
-    if (!CallOptions.chkOnlyIfGotMessage || type == calltype::kMessage || type == calltype::kRecorded)
+    if (!call_.CallOptions.chkOnlyIfGotMessage || type == calltype::kMessage || type == calltype::kRecorded)
         PlayDisconnectSound();
 
     if (giveModemBack)
@@ -135,25 +136,25 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     send(udiIdle, kChannelEndOfCall, idleKeyword, {line(), type});
     send(udiOut, kChannelCallProgress, idleKeyword, {line(), type});
 
-    if (CallOptions.chkSendToMail && forwards(CallOptions.cmbActMail, type))
+    if (call_.CallOptions.chkSendToMail && forwards(call_.CallOptions.cmbActMail, type))
         SendMail();
-    if (CallOptions.chkApp && forwards(CallOptions.cmbActApp, type))
+    if (call_.CallOptions.chkApp && forwards(call_.CallOptions.cmbActApp, type))
         SendToApp();
 }
 
 void frmLine::KeepCallPending(const QString& type) {
-    const QString name =
-        MessageFileName(CallInfo.CallerName, CallInfo.CallerNumber, CallInfo.CallDate, CallInfo.CallTime);
+    const QString name = MessageFileName(call_.CallInfo.CallerName, call_.CallInfo.CallerNumber,
+                                         call_.CallInfo.CallDate, call_.CallInfo.CallTime);
     const bool kept =
-        PendingMessages::keepCall(sDayFolder, name, MakeCallRecord(type), !Mailbox.RemoteAccess());
+        PendingMessages::keepCall(call_.sDayFolder, name, MakeCallRecord(type), !Mailbox.RemoteAccess());
     if (!kept)
-        mdlLog::WriteSysLog(QStringLiteral("The call cannot be kept pending in ") + sDayFolder, 0,
+        mdlLog::WriteSysLog(QStringLiteral("The call cannot be kept pending in ") + call_.sDayFolder, 0,
                             QStringLiteral("KeepCallPending"));
-    if (!sPendingCall.isEmpty() && sPendingCall != name)
-        PendingMessages::forget(sDayFolder, sPendingCall);
+    if (!call_.sPendingCall.isEmpty() && call_.sPendingCall != name)
+        PendingMessages::forget(call_.sDayFolder, call_.sPendingCall);
     // Kept again under the same name: what the last keep wrote is still
     // there and is forgotten at the end.
-    sPendingCall = kept || sPendingCall == name ? name : QString();
+    call_.sPendingCall = kept || call_.sPendingCall == name ? name : QString();
 }
 
 void frmLine::KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey, const QString& error,
@@ -163,10 +164,10 @@ void frmLine::KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey,
     // The pending file now holds the call as it ended, for the next start
     // should the service end before the disk takes it.
     QString keepError;
-    const bool kept = PendingMessages::keepCall(sDayFolder, name, rec, listed, &keepError);
-    if (!sPendingCall.isEmpty() && sPendingCall != name)
-        PendingMessages::forget(sDayFolder, sPendingCall);
-    sPendingCall.clear();
+    const bool kept = PendingMessages::keepCall(call_.sDayFolder, name, rec, listed, &keepError);
+    if (!call_.sPendingCall.isEmpty() && call_.sPendingCall != name)
+        PendingMessages::forget(call_.sDayFolder, call_.sPendingCall);
+    call_.sPendingCall.clear();
     mdlLog::WriteSysLog(QStringLiteral("The call of ") + describe(rec) +
                             QStringLiteral(" cannot be entered in ") + folderKey + QStringLiteral(" (") +
                             error + QStringLiteral("): ") +
@@ -175,51 +176,52 @@ void frmLine::KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey,
                                         QStringLiteral(") and is entered once the disk takes it, unless the "
                                                        "service ends first")),
                         0, errSource);
-    hub_.Unwritten.add({rec, folderKey, listed, sDayFolder, name});
+    hub_.Unwritten.add({rec, folderKey, listed, call_.sDayFolder, name});
 }
 
 void frmLine::Wave1_RecordFailed(const QString& file, int code, const QString& cause) {
-    bRecordFailed = true;
+    call_.bRecordFailed = true;
     mdlLog::WriteSysLog(QStringLiteral("The recording into ") + file + QStringLiteral(" failed: ") +
                             (cause.isEmpty() ? wave::Wave::ErrorText(code) : cause),
                         code, QStringLiteral("Wave1_Record"));
 }
 
 void frmLine::ForgetPendingCall() {
-    if (sPendingCall.isEmpty())
+    if (call_.sPendingCall.isEmpty())
         return;
-    PendingMessages::forget(sDayFolder, sPendingCall);
-    sPendingCall.clear();
+    PendingMessages::forget(call_.sDayFolder, call_.sPendingCall);
+    call_.sPendingCall.clear();
 }
 
 CallRecord frmLine::MakeCallRecord(const QString& type) const {
     CallRecord rec;
-    rec.Emergency = QString::number(nEmergency);
+    rec.Emergency = QString::number(call_.nEmergency);
     rec.CallType = type;
-    rec.CallerName = CallInfo.CallerName;
-    rec.CallerNumber = CallInfo.CallerNumber;
-    rec.CallDate = CallInfo.CallDate;
-    rec.CallTime = CallInfo.CallTime;
-    rec.MsgLength = CallInfo.Length;
+    rec.CallerName = call_.CallInfo.CallerName;
+    rec.CallerNumber = call_.CallInfo.CallerNumber;
+    rec.CallDate = call_.CallInfo.CallDate;
+    rec.CallTime = call_.CallInfo.CallTime;
+    rec.MsgLength = call_.CallInfo.Length;
     rec.LineIndex = line();
     rec.ReadMark = QStringLiteral("0");
-    rec.Response = sResponse;
+    rec.Response = call_.sResponse;
     return rec;
 }
 
 void frmLine::SendMail() {
     const ServiceGlobals& g = globals();
-    const QString type = CallInfo.CallType;
-    const QString attachment =
-        type == calltype::kMessage || type == calltype::kRecorded ? sDayFolder + sMsgFile : kNoFile;
+    const QString type = call_.CallInfo.CallType;
+    const QString attachment = type == calltype::kMessage || type == calltype::kRecorded
+                                   ? call_.sDayFolder + call_.sMsgFile
+                                   : kNoFile;
     // Caller texts fill the subject: it must stay one header line. A mail is
     // read, not spoken: the number stays as it is.
     const auto fill = [this](const QString& text) {
-        return calldata::FillCallTemplate(text, CallInfo, Mailbox.Keys(), calldata::NumberForm::Plain);
+        return calldata::FillCallTemplate(text, call_.CallInfo, Mailbox.Keys(), calldata::NumberForm::Plain);
     };
     const QString subject = mail::cleanHeaderText(fill(txtSubject));
     const QString body = fill(txtMessage);
-    const QString to = mail::cleanHeaderText(CallOptions.txtMailTo);
+    const QString to = mail::cleanHeaderText(call_.CallOptions.txtMailTo);
 
     if (MAPI) {
         if (!bRun)
@@ -258,7 +260,7 @@ void frmLine::Mail1_Progress(qint64 total, qint64 sent) {
 void frmLine::Mail1_Done(bool success, const QString& error) {
     SendLineStatus();
     // Done arrives once per mail, in the order they were sent.
-    const QString to = mailRecipients_.isEmpty() ? CallOptions.txtMailTo : mailRecipients_.takeFirst();
+    const QString to = mailRecipients_.isEmpty() ? call_.CallOptions.txtMailTo : mailRecipients_.takeFirst();
     if (success) {
         mdlLog::WriteSysLog(QStringLiteral("Sent the call details to ") + to + QStringLiteral(" complete"), 0,
                             QString());
@@ -275,9 +277,10 @@ void frmLine::Mail1_Done(bool success, const QString& error) {
 void frmLine::SendToApp() {
     // Split first, then fill each word: a caller's name stays one argument
     // whatever blanks or quotes it holds, and the number is the plain number.
-    const QStringList args =
-        shell::fillArguments(shell::splitCommandLine(CallOptions.txtAppTo), [this](const QString& word) {
-            return calldata::FillCallTemplate(word, CallInfo, Mailbox.Keys(), calldata::NumberForm::Plain);
+    const QStringList args = shell::fillArguments(
+        shell::splitCommandLine(call_.CallOptions.txtAppTo), [this](const QString& word) {
+            return calldata::FillCallTemplate(word, call_.CallInfo, Mailbox.Keys(),
+                                              calldata::NumberForm::Plain);
         });
     const shell::Result result = shell::startProgram(args, chkBGAPP);
     if (!result.ok())

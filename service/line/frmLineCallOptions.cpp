@@ -13,6 +13,7 @@
 #include <QDir>
 
 #include <functional>
+#include <utility>
 
 namespace zolt::service {
 
@@ -66,26 +67,18 @@ void frmLine::SetDefaultCallOption() {
     const settings::SettingsStore::ReadBatch batch(Reg.store());
     GetOptions();
 
-    const ServiceGlobals& g = globals();
-    sResponse = g.gsServiceTexts.value(1);
-    Mailbox.Reset();
-    nRecRingTicks = 0;
-    nRecFreqTicks = 0;
-    nRecSeconds = 0;
-    dRecLimit = 0;
-    nLastLevel = 0;
-    nSilenceTicks = 0;
-    bRecCallMode = false;
-    bAnswerMode = false;
-    nRecordedSeconds = -1;
-    ResetCallRequests();
-
+    // The call made anew: what the owner asked of the last one, its modes,
+    // counts and options end here. It leaves what LastingCallState holds.
+    LiveCall next;
+    static_cast<LastingCallState&>(next) = call_;
+    next.sResponse = globals().gsServiceTexts.value(1);
     // A value that fails to convert keeps the previous call's value for these.
-    ::zolt::calldata::CallOptions cleared;
-    cleared.txtListRecMoreThen = CallOptions.txtListRecMoreThen;
-    cleared.chkViewLineControl_IC = CallOptions.chkViewLineControl_IC;
-    cleared.chkSendToMail = CallOptions.chkSendToMail;
-    CallOptions = cleared;
+    next.CallOptions.txtListRecMoreThen = call_.CallOptions.txtListRecMoreThen;
+    next.CallOptions.chkViewLineControl_IC = call_.CallOptions.chkViewLineControl_IC;
+    next.CallOptions.chkSendToMail = call_.CallOptions.chkSendToMail;
+    call_ = std::move(next);
+    Mailbox.Reset();
+
     txtSilenceSec = 0;
     cSliderSilence = 0;
     chkDropIfSilnce = false;
@@ -103,8 +96,6 @@ void frmLine::SetDefaultCallOption() {
 
     // The wave control keeps its options from call to call.
     SetRecordOptions(false, false, false);
-    // A greeting waiting for a stopped playback belongs to its own call.
-    sPendingPlay.clear();
     tmrSilence.stop();
     tmrRecFreqCounter.stop();
     tmrRecLong.stop();
@@ -115,13 +106,15 @@ void frmLine::SetDefaultCallOption() {
     // not convert is journalled and leaves the option as it was.
     calldata::StoredOptions stored(Reg);
     const auto failed = journalUnder(QStringLiteral("ErrSetDefaultCallOption"));
-    calldata::readOptions(stored, calldata::callOptionSettings(), CallOptions, failed);
+    calldata::readOptions(stored, calldata::callOptionSettings(), call_.CallOptions, failed);
     calldata::readOptions(stored, kLineSettings, *this, failed);
-    CallOptions.CmbGreetsMessages += QStringLiteral(".wav");
+    call_.nSilenceLevel = cSliderSilence;
+    call_.nSilenceSeconds = txtSilenceSec;
+    call_.CallOptions.CmbGreetsMessages += QStringLiteral(".wav");
 
-    CallOptions.bRecordCalls = false;
-    CallOptions.nRecCallFormat = 1;
-    CallOptions.bRecCallLimit = true;
+    call_.CallOptions.bRecordCalls = false;
+    call_.CallOptions.nRecCallFormat = 1;
+    call_.CallOptions.bRecCallLimit = true;
     dRecCallLimit = 10;
 
     Reg.Subkey = settings::MailSmtp::key;
@@ -129,10 +122,10 @@ void frmLine::SetDefaultCallOption() {
 }
 
 void frmLine::ResetCallRequests() {
-    bRecCallRequest = false;
-    bDropRequest = false;
-    bIgnoreCall = false;
-    bCallOutRec = false;
+    call_.bRecCallRequest = false;
+    call_.bDropRequest = false;
+    call_.bIgnoreCall = false;
+    call_.bCallOutRec = false;
 }
 
 void frmLine::SetCallInfo() {
@@ -141,23 +134,23 @@ void frmLine::SetCallInfo() {
         mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder below ") + logFolder, 0,
                             QStringLiteral("ErrSetCallInfo"));
     const QDateTime at = now();
-    CallInfo.CallerName = QStringLiteral("UNKNOWN");
-    CallInfo.CallerNumber = QStringLiteral("UNKNOWN");
-    CallInfo.CallDate = shortDate(at.date());
-    CallInfo.CallTime = systemTime(at.time());
-    CallInfo.Contact.clear();
-    nEmergency = 0;
-    CallInfo.Length = QStringLiteral("0:00:00");
-    CallInfo.MessagePath.clear();
-    CallInfo.CallType = calltype::kNoMessage;
-    const QDate day = parseShortDate(CallInfo.CallDate).value_or(at.date());
-    sDayFolder = logFolder + QStringLiteral("/%1/%2/%3/")
-                                 .arg(day.year(), 4, 10, QLatin1Char('0'))
-                                 .arg(day.month(), 2, 10, QLatin1Char('0'))
-                                 .arg(day.day(), 2, 10, QLatin1Char('0'));
+    call_.CallInfo.CallerName = QStringLiteral("UNKNOWN");
+    call_.CallInfo.CallerNumber = QStringLiteral("UNKNOWN");
+    call_.CallInfo.CallDate = shortDate(at.date());
+    call_.CallInfo.CallTime = systemTime(at.time());
+    call_.CallInfo.Contact.clear();
+    call_.nEmergency = 0;
+    call_.CallInfo.Length = QStringLiteral("0:00:00");
+    call_.CallInfo.MessagePath.clear();
+    call_.CallInfo.CallType = calltype::kNoMessage;
+    const QDate day = parseShortDate(call_.CallInfo.CallDate).value_or(at.date());
+    call_.sDayFolder = logFolder + QStringLiteral("/%1/%2/%3/")
+                                       .arg(day.year(), 4, 10, QLatin1Char('0'))
+                                       .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                       .arg(day.day(), 2, 10, QLatin1Char('0'));
     // Midnight fell between making the folders and reading the date.
-    if (!QDir(sDayFolder).exists() && !mdlGlobal::MakeDateFolders(logFolder))
-        mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder ") + sDayFolder, 0,
+    if (!QDir(call_.sDayFolder).exists() && !mdlGlobal::MakeDateFolders(logFolder))
+        mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder ") + call_.sDayFolder, 0,
                             QStringLiteral("ErrSetCallInfo"));
 }
 

@@ -46,8 +46,8 @@ void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool
     };
 
     bInCall = true;
-    CallInfo.CallerName = name;
-    CallInfo.CallerNumber = number;
+    call_.CallInfo.CallerName = name;
+    call_.CallInfo.CallerNumber = number;
 
     ContactRecord rec;
     rec.CallerName = name;
@@ -55,51 +55,51 @@ void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool
     rec.ContactName = QString();
     rec.PicFileName = QString();
     const bool matched =
-        mdlContacts::FindContact(name, number, CallOptions, rec, hub_.Reg) != QStringLiteral("-1");
+        mdlContacts::FindContact(name, number, call_.CallOptions, rec, hub_.Reg) != QStringLiteral("-1");
 
     QString contact;
     QString picture;
     if (matched) {
         contact = contactText(rec.ContactName.text());
         picture = contactText(rec.PicFileName.text());
-        sResponse = contact;
-        CallInfo.Contact = contact;
-        convert(rec.Emergency, [&](long n) { nEmergency = int(n); });
+        call_.sResponse = contact;
+        call_.CallInfo.Contact = contact;
+        convert(rec.Emergency, [&](long n) { call_.nEmergency = int(n); });
 
         const auto stopRecordTimers = [&] {
             StopRecordCallWait();
             tmrRecFreqCounter.stop();
         };
-        bRecCallMode = CallOptions.bRecordCalls;
-        if (!bRecCallMode) {
-            bRecCallRequest = false;
+        call_.bRecCallMode = call_.CallOptions.bRecordCalls;
+        if (!call_.bRecCallMode) {
+            call_.bRecCallRequest = false;
             stopRecordTimers();
         }
-        bAnswerMode = CallOptions.chkRunAnsIfNotAnswered;
-        if (!bAnswerMode && !bRecCallMode)
-            bIgnoreCall = true;
-        if (CallOptions.bContactDrop) {
+        call_.bAnswerMode = call_.CallOptions.chkRunAnsIfNotAnswered;
+        if (!call_.bAnswerMode && !call_.bRecCallMode)
+            call_.bIgnoreCall = true;
+        if (call_.CallOptions.bContactDrop) {
             stopRecordTimers();
-            bRecCallMode = bRecCallRequest = bAnswerMode = false;
-            bDropRequest = true;
+            call_.bRecCallMode = call_.bRecCallRequest = call_.bAnswerMode = false;
+            call_.bDropRequest = true;
         }
-        if (CallOptions.bContactIgnore) {
+        if (call_.CallOptions.bContactIgnore) {
             stopRecordTimers();
-            bRecCallMode = bRecCallRequest = bAnswerMode = false;
-            bIgnoreCall = true;
+            call_.bRecCallMode = call_.bRecCallRequest = call_.bAnswerMode = false;
+            call_.bIgnoreCall = true;
         }
 
         const QString actions = rec.ActionsMode.text();
         if (actions == ContactActionMode::Nothing) {
-            CallOptions.chkApp = false;
-            CallOptions.chkSendToMail = false;
+            call_.CallOptions.chkApp = false;
+            call_.CallOptions.chkSendToMail = false;
         } else if (actions == ContactActionMode::Specific) {
-            convert(rec.NoticeApp, [&](long n) { CallOptions.chkApp = n != 0; });
-            convert(rec.AppAction, [&](long n) { CallOptions.cmbActApp = int(n); });
-            CallOptions.txtAppTo = rec.AppPath.text();
-            convert(rec.SendToMail, [&](long n) { CallOptions.chkSendToMail = n != 0; });
-            convert(rec.MailAction, [&](long n) { CallOptions.cmbActMail = int(n); });
-            CallOptions.txtMailTo = rec.MailTo.text();
+            convert(rec.NoticeApp, [&](long n) { call_.CallOptions.chkApp = n != 0; });
+            convert(rec.AppAction, [&](long n) { call_.CallOptions.cmbActApp = int(n); });
+            call_.CallOptions.txtAppTo = rec.AppPath.text();
+            convert(rec.SendToMail, [&](long n) { call_.CallOptions.chkSendToMail = n != 0; });
+            convert(rec.MailAction, [&](long n) { call_.CallOptions.cmbActMail = int(n); });
+            call_.CallOptions.txtMailTo = rec.MailTo.text();
         }
     }
 
@@ -107,9 +107,9 @@ void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool
     // The desktop hears of every caller.
 
     send(udiCallerID, kChannelCallerId, fromModem ? channel::callerId::kCommCid : channel::callerId::kTapiCid,
-         {line(), name, number, contact, picture, boolText(CallOptions.chkICViewCD),
-          QString::number(CallOptions.cmbCallDisplayStyleIncomming),
-          boolText(CallOptions.chkViewLineControl_IC)});
+         {line(), name, number, contact, picture, boolText(call_.CallOptions.chkICViewCD),
+          QString::number(call_.CallOptions.cmbCallDisplayStyleIncomming),
+          boolText(call_.CallOptions.chkViewLineControl_IC)});
 
     if (chkWhenCallerID)
         PlayIncomingSound();

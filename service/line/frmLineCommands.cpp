@@ -37,7 +37,7 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
         if (!hasFields(parts, 1))
             return;
         if (const auto request = truthField(parts[1]))
-            bRecCallRequest = *request;
+            call_.bRecCallRequest = *request;
     } else if (is(channel::command::kAnswerMachine)) {
         if (!Modem.PortOpen())
             AnswerCall();
@@ -45,11 +45,11 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
         if (Modem.PortOpen())
             return;
         stopRecordTimers();
-        bDropRequest = true;
+        call_.bDropRequest = true;
         Tapi1.LineAnswer();
     } else if (is(channel::command::kDoNothing)) {
         stopRecordTimers();
-        bIgnoreCall = true;
+        call_.bIgnoreCall = true;
     } else if (is(channel::command::kStopProc)) {
         DropCall();
     } else if (is(channel::command::kCallOut)) {
@@ -72,45 +72,34 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
 void frmLine::CallOut(const QString& number, bool record) {
     if (!globals().gbTapiCallerID)
         Modem.GetTapiFromComm(false);
-    // A call already on the line keeps its details when the dial fails.
+    // A call already on the line is given back as it was when the dial fails.
     const bool wasInCall = bInCall;
-    const CallDetails before = callDetails();
+    const LiveCall before = call_;
     // A request made while the line was free (a drop asked for when nothing
     // rang) is not this call's; the options stay as the last call left them.
     if (!wasInCall)
         ResetCallRequests();
     SetCallInfo();
-    CallInfo.CallType = record ? calltype::kOutgoingRecorded : calltype::kOutgoing;
-    sResponse = globals().gsServiceTexts.value(13);
-    CallInfo.CallerNumber = number;
+    call_.CallInfo.CallType = record ? calltype::kOutgoingRecorded : calltype::kOutgoing;
+    call_.sResponse = globals().gsServiceTexts.value(13);
+    call_.CallInfo.CallerNumber = number;
     // An outgoing call is a call in progress: the schedule leaves the line alone.
     bInCall = true;
     const long code = Tapi1.Dial(number);
     if (code == 0) {
         if (record)
-            bCallOutRec = true;
+            call_.bCallOutRec = true;
         return;
     }
     mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
                         QStringLiteral("Tapi.Dial(") + line() + QLatin1Char(')'));
     if (wasInCall) {
-        restoreCallDetails(before);
+        call_ = before;
         return;
     }
     // No line event ends a call that never started: it ends here as a
     // refused one does, the modem back on its port and the next call clean.
     EndCallAsIdle();
-}
-
-frmLine::CallDetails frmLine::callDetails() const {
-    return {CallInfo, nEmergency, sDayFolder, sResponse};
-}
-
-void frmLine::restoreCallDetails(const CallDetails& details) {
-    CallInfo = details.info;
-    nEmergency = details.emergency;
-    sDayFolder = details.dayFolder;
-    sResponse = details.response;
 }
 
 } // namespace zolt::service

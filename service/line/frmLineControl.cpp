@@ -268,7 +268,7 @@ void frmLine::Tapi1_LineLost(const QString& reason) {
         tmrRecLong.stop();
         tmrRecFreqCounter.stop();
         StopRecordCallWait();
-        sLineStep.clear();
+        call_.sLineStep.clear();
         if (Wave1.IsPlaying())
             Wave1.StopPlay();
         StopRecMessage();

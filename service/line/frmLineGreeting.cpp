@@ -62,12 +62,12 @@ void frmLine::Tapi1_Connected() {
     // From the answer on the call outlives a service that dies before its
     // end; the owner's mailbox calls are written at their end only.
     if (!Mailbox.RemoteAccess())
-        KeepCallPending(CallInfo.CallType);
+        KeepCallPending(call_.CallInfo.CallType);
     // An incoming-call text still being spoken ends here.
     if (frmTTS* speech = hub_.speech())
         speech->StopSpeak();
     mdlGlobal::WaitTenths(5);
-    if (bDropRequest) {
+    if (call_.bDropRequest) {
         Tapi1.LineDrop();
         return;
     }
@@ -76,7 +76,7 @@ void frmLine::Tapi1_Connected() {
 
 void frmLine::StartAnsweringSequence() {
     if (Mailbox.RemoteAccess()) {
-        sLineStep.clear();
+        call_.sLineStep.clear();
         tmrSilence.stop();
         tmrRecLong.stop();
         StopRecordCallWait();
@@ -84,11 +84,11 @@ void frmLine::StartAnsweringSequence() {
         Mailbox.WelcomeToMailbox();
         return;
     }
-    if (bRecCallMode) {
+    if (call_.bRecCallMode) {
         RecordCall();
         return;
     }
-    if (bAnswerMode) {
+    if (call_.bAnswerMode) {
         if (Mailbox.AccessAllowed()) {
             const long code = Tapi1.LineMonitorDigits(true);
             mdlLog::WriteSysLog(telephony::Tapi::ErrorText(code), code,
@@ -99,12 +99,12 @@ void frmLine::StartAnsweringSequence() {
         if (!Tapi1.IsCallConnected())
             return;
     }
-    if (bCallOutRec)
+    if (call_.bCallOutRec)
         RecordCall();
 }
 
 void frmLine::PlayGreeting() {
-    const QString chosen = greetingFile(CallOptions.CmbGreetsMessages);
+    const QString chosen = greetingFile(call_.CallOptions.CmbGreetsMessages);
     if (const int code = PlayToLine(chosen); code != 0) {
         GreetingFailed(chosen, code);
         return;
@@ -132,7 +132,7 @@ void frmLine::GreetingFailed(const QString& file, int code) {
             return;
         }
     }
-    if (!CallOptions.cmdRecordMessage) {
+    if (!call_.CallOptions.cmdRecordMessage) {
         // No message is wanted: nothing is lost by ending the call.
         DropCall();
         return;
@@ -142,17 +142,17 @@ void frmLine::GreetingFailed(const QString& file, int code) {
 
 void frmLine::GreetingStarted() {
     send(udiOut, kChannelCallProgress, channel::progress::kPlayGreet, {line()});
-    sLineStep = kStepMessage;
+    call_.sLineStep = kStepMessage;
 }
 
 void frmLine::BeepThenRecord() {
-    sLineStep = kStepBeep;
+    call_.sLineStep = kStepBeep;
     if (PlayToLine(globals().gsAppFolder + QStringLiteral("/Beep.wav")) != 0)
         RecordAnsweredMessage();
 }
 
 void frmLine::RecordAnsweredMessage() {
-    nRecFormat = CallOptions.cmbAnsweringFormatRec;
+    call_.nRecFormat = call_.CallOptions.cmbAnsweringFormatRec;
     StartRecMessage();
 }
 
@@ -161,7 +161,7 @@ int frmLine::PlayToLine(const QString& sFile) {
         // The stopped playback reports its end from the event loop; the file
         // starts then.
         Wave1.StopPlay();
-        sPendingPlay = sFile;
+        call_.sPendingPlay = sFile;
         return 0;
     }
     return startLinePlay(sFile);
@@ -184,19 +184,19 @@ void frmLine::Wave1_PlayEnded() {
     // A playback stopped on purpose moves nothing on: whoever stopped it
     // decided what comes next.
     if (Wave1.LastPlayError() == wave::result::kOk && Wave1.PlayProgress() < 100) {
-        const QString pending = std::exchange(sPendingPlay, QString());
+        const QString pending = std::exchange(call_.sPendingPlay, QString());
         if (pending.isEmpty() || Wave1.IsPlaying())
             return;
         // What cannot play is passed over as at the connect.
         if (const int code = startLinePlay(pending); code != 0) {
-            if (sLineStep == kStepMessage)
+            if (call_.sLineStep == kStepMessage)
                 GreetingFailed(pending, code);
-            else if (sLineStep == kStepBeep)
+            else if (call_.sLineStep == kStepBeep)
                 RecordAnsweredMessage();
         }
         return;
     }
-    sPendingPlay.clear();
+    call_.sPendingPlay.clear();
     if (!Tapi1.IsCallConnected()) {
         DropCall();
         return;
@@ -205,14 +205,14 @@ void frmLine::Wave1_PlayEnded() {
         Mailbox.MessagePlayed();
         return;
     }
-    if (!bAnswerMode)
+    if (!call_.bAnswerMode)
         return;
-    if (sLineStep == kStepMessage) {
-        if (CallOptions.cmdRecordMessage)
+    if (call_.sLineStep == kStepMessage) {
+        if (call_.CallOptions.cmdRecordMessage)
             BeepThenRecord();
         else
             DropCall();
-    } else if (sLineStep == kStepBeep) {
+    } else if (call_.sLineStep == kStepBeep) {
         RecordAnsweredMessage();
     }
 }
@@ -222,7 +222,7 @@ void frmLine::RecordCall() {
         DropCall();
         return;
     }
-    nRecFormat = CallOptions.nRecCallFormat;
+    call_.nRecFormat = call_.CallOptions.nRecCallFormat;
     StartRecMessage();
 }
 
@@ -230,65 +230,68 @@ void frmLine::StartRecMessage() {
     if (Mailbox.RemoteAccess())
         return;
     const ServiceGlobals& g = globals();
-    sMsgFile =
-        MessageFileName(CallInfo.CallerName, CallInfo.CallerNumber, CallInfo.CallDate, CallInfo.CallTime);
-    CallInfo.MessagePath = sMsgFile;
+    call_.sMsgFile = MessageFileName(call_.CallInfo.CallerName, call_.CallInfo.CallerNumber,
+                                     call_.CallInfo.CallDate, call_.CallInfo.CallTime);
+    call_.CallInfo.MessagePath = call_.sMsgFile;
 
-    const auto format = mdlWaveFormats::answeringRecordingFormat(nRecFormat);
+    const auto format = mdlWaveFormats::answeringRecordingFormat(call_.nRecFormat);
+    WaveFormatRecord gwfRecord;
     mdlWaveFormats::CopyWaveFormat(format.record, gwfRecord);
     // Recorded into a working file with the call kept beside it, so a message
     // outlives a service that dies in the middle of it.
-    const QString type = bRecCallMode  ? calltype::kRecorded
-                         : bAnswerMode ? calltype::kMessage
-                                       : CallInfo.CallType;
+    const QString type = call_.bRecCallMode  ? calltype::kRecorded
+                         : call_.bAnswerMode ? calltype::kMessage
+                                             : call_.CallInfo.CallType;
     KeepCallPending(type);
-    bPendingMessage = sPendingCall == sMsgFile;
-    nRecordedSeconds = -1;
-    const QString target = sDayFolder + (bPendingMessage ? PendingMessages::workingName(sMsgFile) : sMsgFile);
+    call_.bPendingMessage = call_.sPendingCall == call_.sMsgFile;
+    call_.nRecordedSeconds = -1;
+    const QString target =
+        call_.sDayFolder +
+        (call_.bPendingMessage ? PendingMessages::workingName(call_.sMsgFile) : call_.sMsgFile);
     const long device = Tapi1.GetID(telephony::LineIdClass::WaveIn);
     const int code = Wave1.StartRecord(int(device), target, mdlWaveFormats::table().gwfPCM, gwfRecord,
                                        format.bufferSize, true);
     // Without a recording the call stays pending all the same: it was answered.
-    bRecording = wave::recordingStarted(code);
-    if (!bRecording)
-        bPendingMessage = false;
+    call_.bRecording = wave::recordingStarted(code);
+    if (!call_.bRecording)
+        call_.bPendingMessage = false;
     mdlLog::WriteSysLog(QStringLiteral("Wave.StartRecord(") + QString::number(device) +
                             QStringLiteral(")->") + wave::Wave::ErrorText(code),
                         0, QString());
 
     // Whole calls follow their own silence rule for the rest of the call.
-    const bool watchSilence = bRecCallMode ? chkDropIfSilnceRec : bAnswerMode && chkDropIfSilnce;
-    const bool cutSilence = watchSilence && (bRecCallMode ? chkRecCutTheSilense : chkCutTheSilense);
-    if (bRecCallMode && watchSilence) {
-        cSliderSilence = cSliderSilenceRec;
-        txtSilenceSec = txtSilenceSecRec;
+    const bool watchSilence = call_.bRecCallMode ? chkDropIfSilnceRec : call_.bAnswerMode && chkDropIfSilnce;
+    const bool cutSilence = watchSilence && (call_.bRecCallMode ? chkRecCutTheSilense : chkCutTheSilense);
+    if (call_.bRecCallMode && watchSilence) {
+        call_.nSilenceLevel = cSliderSilenceRec;
+        call_.nSilenceSeconds = txtSilenceSecRec;
     }
     // Every option of the recording, on or off: the wave control keeps what
     // the last call set.
-    SetRecordOptions(bRecCallMode, watchSilence, cutSilence);
+    SetRecordOptions(call_.bRecCallMode, watchSilence, cutSilence);
     if (watchSilence)
         tmrSilence.start();
 
-    if (bRecCallMode) {
+    if (call_.bRecCallMode) {
         send(udiOut, kChannelCallProgress, channel::progress::kRecCall, {line()});
-        CallInfo.CallType = calltype::kRecorded;
+        call_.CallInfo.CallType = calltype::kRecorded;
         tmrRecFreqCounter.start();
-        if (CallOptions.bRecCallLimit) {
-            dRecLimit = dRecCallLimit;
+        if (call_.CallOptions.bRecCallLimit) {
+            call_.dRecLimit = dRecCallLimit;
             tmrRecLong.start();
         }
-    } else if (bAnswerMode) {
+    } else if (call_.bAnswerMode) {
         send(udiOut, kChannelCallProgress, channel::progress::kRecMessage, {line()});
-        if (CallOptions.chkPreScreen)
+        if (call_.CallOptions.chkPreScreen)
             Wave1.StartMonitor(mdlWaveFormats::table().gwfPCM, g.gnSoundDevice);
         if (chkDropIfDigit) {
             const long monitor = Tapi1.LineMonitorDigits(true);
             mdlLog::WriteSysLog(telephony::Tapi::ErrorText(monitor), monitor,
                                 QStringLiteral("Tapi.LineMonitorDigits(") + line() + QLatin1Char(')'));
         }
-        CallInfo.CallType = calltype::kMessage;
-        if (CallOptions.chkMaxRec) {
-            dRecLimit = txtRecLong;
+        call_.CallInfo.CallType = calltype::kMessage;
+        if (call_.CallOptions.chkMaxRec) {
+            call_.dRecLimit = txtRecLong;
             tmrRecLong.start();
         }
     }
@@ -298,11 +301,11 @@ void frmLine::SetRecordOptions(bool tones, bool silence, bool cut) {
     Wave1.setToneDetect(tones);
     Wave1.setSilenceDetect(silence);
     Wave1.setCutSilence(cut);
-    Wave1.setSilenceLevel(cSliderSilence);
+    Wave1.setSilenceLevel(call_.nSilenceLevel);
 }
 
 void frmLine::Wave1_Level(int level) {
-    nLastLevel = level;
+    call_.nLastLevel = level;
 }
 
 void frmLine::tmrSilence_Timer() {
@@ -311,28 +314,28 @@ void frmLine::tmrSilence_Timer() {
         DropCall();
         return;
     }
-    if (nLastLevel >= cSliderSilence) {
-        nSilenceTicks = 0;
+    if (call_.nLastLevel >= call_.nSilenceLevel) {
+        call_.nSilenceTicks = 0;
         return;
     }
-    ++nSilenceTicks;
-    if (double(nSilenceTicks) / 10.0 >= double(txtSilenceSec)) {
+    ++call_.nSilenceTicks;
+    if (double(call_.nSilenceTicks) / 10.0 >= double(call_.nSilenceSeconds)) {
         tmrSilence.stop();
         DropCall();
     }
 }
 
 void frmLine::tmrRecLong_Timer() {
-    ++nRecSeconds;
-    if (dRecLimit * 60.0 < double(nRecSeconds)) {
+    ++call_.nRecSeconds;
+    if (call_.dRecLimit * 60.0 < double(call_.nRecSeconds)) {
         tmrRecLong.stop();
         DropCall();
     }
 }
 
 void frmLine::tmrRecFreqCounter_Timer() {
-    ++nRecFreqTicks;
-    if (nRecFreqTicks > kToneWindowTicks) {
+    ++call_.nRecFreqTicks;
+    if (call_.nRecFreqTicks > kToneWindowTicks) {
         tmrRecFreqCounter.stop();
         Wave1.setToneDetect(false);
     }
@@ -348,9 +351,9 @@ void frmLine::Tapi1_Disconnected() {
 void frmLine::StopRecMessage() {
     if (Wave1.IsMonitoring())
         Wave1.StopMonitor();
-    if (!Wave1.IsRecording() && !bRecording)
+    if (!Wave1.IsRecording() && !call_.bRecording)
         return;
-    bRecording = false;
+    call_.bRecording = false;
     // A caller who hangs up ends the line's recording before the hang-up is
     // handled; its file is complete, and the stop is journalled all the same.
     int code = Wave1.StopRecord();
@@ -359,7 +362,7 @@ void frmLine::StopRecMessage() {
                                                                     : Wave1.LastRecordError();
     // The writer knows the message's length: the end of the call need not
     // read the file back.
-    nRecordedSeconds = Wave1.LastRecordSeconds();
+    call_.nRecordedSeconds = Wave1.LastRecordSeconds();
     mdlLog::WriteSysLog(wave::Wave::ErrorText(code), code, QStringLiteral("StopRecMessage:Wave1.StopRecord"));
 }
 
@@ -368,7 +371,7 @@ void frmLine::DropCall() {
     tmrRecLong.stop();
     StopRecordCallWait();
     tmrRecFreqCounter.stop();
-    sLineStep.clear();
+    call_.sLineStep.clear();
     if (Wave1.IsPlaying())
         Wave1.StopPlay();
     StopRecMessage();
@@ -389,14 +392,14 @@ void frmLine::StopSpeaking() {
 // The greeting or the message being recorded ends here; the call keeps the
 // type its recording gave it.
 void frmLine::StopAnsweringSequence() {
-    sLineStep.clear();
+    call_.sLineStep.clear();
     if (Wave1.IsPlaying())
         Wave1.StopPlay();
     if (Wave1.IsRecording())
         Wave1.StopRecord();
-    if (bRecording)
-        nRecordedSeconds = Wave1.LastRecordSeconds();
-    bRecording = false;
+    if (call_.bRecording)
+        call_.nRecordedSeconds = Wave1.LastRecordSeconds();
+    call_.bRecording = false;
     tmrSilence.stop();
     tmrRecLong.stop();
     StopRecordCallWait();

@@ -32,7 +32,8 @@ void frmLine::Tapi1_IncomingCall() {
     SetCallInfo();
     if (!chkWhenCallerID)
         PlayIncomingSound();
-    send(udiOut, kChannelCallProgress, channel::progress::kTapiIncoming, {line(), boolText(bRecCallRequest)});
+    send(udiOut, kChannelCallProgress, channel::progress::kTapiIncoming,
+         {line(), boolText(call_.bRecCallRequest)});
 }
 
 void frmLine::Tapi1_Ring(long count) {
@@ -41,12 +42,14 @@ void frmLine::Tapi1_Ring(long count) {
     if (!Modem.PortOpen() && modemPath)
         rings += Modem.NumOfRings();
     send(udiOut, kChannelCallProgress, channel::progress::kTapiRing,
-         {line(), QString::number(rings), boolText(bRecCallRequest)});
-    mdlLog::WriteSysLog(
-        QStringLiteral("Tapi_Ring(%1):%2 To: %3").arg(lOpenDevice).arg(rings).arg(CallOptions.txtNumOfRing),
-        0, QString());
+         {line(), QString::number(rings), boolText(call_.bRecCallRequest)});
+    mdlLog::WriteSysLog(QStringLiteral("Tapi_Ring(%1):%2 To: %3")
+                            .arg(lOpenDevice)
+                            .arg(rings)
+                            .arg(call_.CallOptions.txtNumOfRing),
+                        0, QString());
 
-    if (bIgnoreCall) {
+    if (call_.bIgnoreCall) {
         tmrSilence.stop();
         tmrRecFreqCounter.stop();
         tmrRecLong.stop();
@@ -61,8 +64,8 @@ void frmLine::Tapi1_Ring(long count) {
         return;
     }
 
-    nRecRingTicks = 0;
-    if (bRecCallRequest) {
+    call_.nRecRingTicks = 0;
+    if (call_.bRecCallRequest) {
         if (!tmrRecRingCounter.isActive())
             tmrRecRingCounter.start();
     } else {
@@ -70,21 +73,21 @@ void frmLine::Tapi1_Ring(long count) {
     }
     // Both are looked at on every ring: a drop request and the ring count may
     // both ask for the answer.
-    if (bDropRequest && rings > 3)
+    if (call_.bDropRequest && rings > 3)
         Tapi1.LineAnswer();
-    if (CallOptions.chkRunAnsIfNotAnswered && rings >= CallOptions.txtNumOfRing) {
+    if (call_.CallOptions.chkRunAnsIfNotAnswered && rings >= call_.CallOptions.txtNumOfRing) {
         mdlLog::WriteSysLog(QStringLiteral("Tapi_Ring(%1):Answering - %2 To: %3")
                                 .arg(lOpenDevice)
                                 .arg(rings)
-                                .arg(CallOptions.txtNumOfRing),
+                                .arg(call_.CallOptions.txtNumOfRing),
                             0, QString());
         AnswerCall();
     }
 }
 
 void frmLine::AnswerCall() {
-    bAnswerMode = true;
-    bRecCallMode = false;
+    call_.bAnswerMode = true;
+    call_.bRecCallMode = false;
     const long code = Tapi1.LineAnswer();
     mdlLog::WriteSysLog(QStringLiteral("Tapi.LineAnswer(%1)->").arg(lOpenDevice) +
                             telephony::Tapi::ErrorText(code),
@@ -93,19 +96,19 @@ void frmLine::AnswerCall() {
 }
 
 void frmLine::tmrRecRingCounter_Timer() {
-    ++nRecRingTicks;
-    if (nRecRingTicks <= kRecCallWaitTicks)
+    ++call_.nRecRingTicks;
+    if (call_.nRecRingTicks <= kRecCallWaitTicks)
         return;
     // The rings stopped: the owner took the call on the handset.
     tmrRecRingCounter.stop();
-    bAnswerMode = false;
-    bRecCallMode = true;
+    call_.bAnswerMode = false;
+    call_.bRecCallMode = true;
     Tapi1.LineAnswer();
 }
 
 void frmLine::StopRecordCallWait() {
     tmrRecRingCounter.stop();
-    nRecRingTicks = 0;
+    call_.nRecRingTicks = 0;
 }
 
 void frmLine::Tapi1_Dialing() {
@@ -131,11 +134,11 @@ QString frmLine::soundFile(const QString& name) const {
 void frmLine::PlayComputerSound(bool incoming) {
     if (chkDoEventsWhenGUI && !bRun)
         return;
-    const auto& o = CallOptions;
+    const auto& o = call_.CallOptions;
     const bool play = incoming ? o.chkPlayInCall : o.chkPlayInDis;
     const bool say = incoming ? o.chkSayInCommingCall : o.chkSayInDisCall;
     if (play) {
-        sPCPlay = incoming ? kPlayIncoming : kPlayDisconnect;
+        call_.sPCPlay = incoming ? kPlayIncoming : kPlayDisconnect;
         const QString file = soundFile(incoming ? o.CmbPlayWhenCall : o.CmbPlayWhenDis);
         // A sound that cannot be played leaves no trace, and no text follows it.
         if (!file.isEmpty())
@@ -147,7 +150,8 @@ void frmLine::PlayComputerSound(bool incoming) {
 
 void frmLine::SpeakCallText(const QString& text) {
     if (frmTTS* speech = hub_.speech())
-        speech->SpeakIt(calldata::FillCallTemplate(text, CallInfo, Mailbox.Keys()), globals().gnSoundDevice);
+        speech->SpeakIt(calldata::FillCallTemplate(text, call_.CallInfo, Mailbox.Keys()),
+                        globals().gnSoundDevice);
 }
 
 void frmLine::WavePlayer_PlayEnded() {
@@ -155,10 +159,10 @@ void frmLine::WavePlayer_PlayEnded() {
         bOpenBeep = false;
         return;
     }
-    if (sPCPlay == kPlayIncoming && CallOptions.chkSayInCommingCall)
-        SpeakCallText(CallOptions.IC_txtTTS);
-    else if (sPCPlay == kPlayDisconnect && CallOptions.chkSayInDisCall)
-        SpeakCallText(CallOptions.DC_txtTTS);
+    if (call_.sPCPlay == kPlayIncoming && call_.CallOptions.chkSayInCommingCall)
+        SpeakCallText(call_.CallOptions.IC_txtTTS);
+    else if (call_.sPCPlay == kPlayDisconnect && call_.CallOptions.chkSayInDisCall)
+        SpeakCallText(call_.CallOptions.DC_txtTTS);
 }
 
 void frmLine::Comm_InComeCall() {
@@ -169,7 +173,8 @@ void frmLine::Comm_InComeCall() {
     SetCallInfo();
     if (!chkWhenCallerID)
         PlayIncomingSound();
-    send(udiOut, kChannelCallProgress, channel::progress::kCommIncoming, {line(), boolText(bRecCallRequest)});
+    send(udiOut, kChannelCallProgress, channel::progress::kCommIncoming,
+         {line(), boolText(call_.bRecCallRequest)});
 }
 
 } // namespace zolt::service

@@ -88,15 +88,15 @@ void frmLine::modemIdle() {
 }
 
 QString frmLine::callerNumber() const {
-    return CallInfo.CallerNumber;
+    return call_.CallInfo.CallerNumber;
 }
 
 QString frmLine::callType() const {
-    return CallInfo.CallType;
+    return call_.CallInfo.CallType;
 }
 
 bool frmLine::answering() const {
-    return bAnswerMode;
+    return call_.bAnswerMode;
 }
 
 bool frmLine::dropsOnDigit() const {
@@ -108,11 +108,11 @@ QString frmLine::dropDigit() const {
 }
 
 void frmLine::setResponse(const QString& response) {
-    sResponse = response;
+    call_.sResponse = response;
 }
 
 bool frmLine::messagePending() const {
-    return bPendingMessage;
+    return call_.bPendingMessage;
 }
 
 void frmLine::keepCallPending(const QString& type) {

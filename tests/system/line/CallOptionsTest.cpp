@@ -91,19 +91,19 @@ const std::vector<ValueCase>& valueCases() {
         {"Properties\\TabGeneral", "chkDoEventsWhenGUI", "1",
          [](const frmLine& l) { return b(l.chkDoEventsWhenGUI); }, "on"},
         {"Answer\\TabAnsweringMachine", "chkRunAnsIfNotAnswered", "1",
-         [](const frmLine& l) { return b(l.CallOptions.chkRunAnsIfNotAnswered); }, "on"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkRunAnsIfNotAnswered); }, "on"},
         {"Answer\\TabAnsweringMachine", "txtNumOfRing", "7",
-         [](const frmLine& l) { return n(l.CallOptions.txtNumOfRing); }, "7"},
+         [](const frmLine& l) { return n(l.Call().CallOptions.txtNumOfRing); }, "7"},
         {"Answer\\TabAnsweringMachine", "CmbGreetsMessages", "Evening",
-         [](const frmLine& l) { return l.CallOptions.CmbGreetsMessages; }, "Evening.wav"},
+         [](const frmLine& l) { return l.Call().CallOptions.CmbGreetsMessages; }, "Evening.wav"},
         {"Answer\\TabAnsweringMachine", "cmdRecordMessage", "1",
-         [](const frmLine& l) { return b(l.CallOptions.cmdRecordMessage); }, "on"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.cmdRecordMessage); }, "on"},
         {"Answer\\TabAnsweringMachine", "chkMaxRec", "1",
-         [](const frmLine& l) { return b(l.CallOptions.chkMaxRec); }, "on"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkMaxRec); }, "on"},
         {"Answer\\TabAnsweringMachine", "cmbAnsweringFormatRec", "2",
-         [](const frmLine& l) { return n(l.CallOptions.cmbAnsweringFormatRec); }, "2"},
+         [](const frmLine& l) { return n(l.Call().CallOptions.cmbAnsweringFormatRec); }, "2"},
         {"Answer\\TabAnsweringMachine", "chkPreScreen", "1",
-         [](const frmLine& l) { return b(l.CallOptions.chkPreScreen); }, "on"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkPreScreen); }, "on"},
         {"Answer\\TabAnsweringMachine", "txtRecLong", "1.5", [](const frmLine& l) { return n(l.txtRecLong); },
          "1.5"},
         {"Answer\\TabDisconnectMode", "chkDropIfSilnce", "1",
@@ -119,7 +119,7 @@ const std::vector<ValueCase>& valueCases() {
         {"Answer\\TabDisconnectMode", "cSliderSilenceRec", "44",
          [](const frmLine& l) { return n(l.cSliderSilenceRec); }, "44"},
         {"Answer\\TabDisconnectMode", "txtListRecMoreThen", "20",
-         [](const frmLine& l) { return n(l.CallOptions.txtListRecMoreThen); }, "20"},
+         [](const frmLine& l) { return n(l.Call().CallOptions.txtListRecMoreThen); }, "20"},
         {"Answer\\TabDisconnectMode", "chkCutTheSilense", "1",
          [](const frmLine& l) { return b(l.chkCutTheSilense); }, "on"},
         {"Answer\\TabDisconnectMode", "chkRecCutTheSilense", "1",
@@ -131,35 +131,35 @@ const std::vector<ValueCase>& valueCases() {
         {"Events\\TabInCommingCall", "chkWhenCallerID", "1",
          [](const frmLine& l) { return b(l.chkWhenCallerID); }, "on"},
         {"Events\\TabInCommingCall", "chkViewLineControl_IC", "1",
-         [](const frmLine& l) { return b(l.CallOptions.chkViewLineControl_IC); }, "on"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkViewLineControl_IC); }, "on"},
         {"Events\\TabInCommingCall", "cmbCallDisplayStyleIncomming", "0",
-         [](const frmLine& l) { return n(l.CallOptions.cmbCallDisplayStyleIncomming); }, "0"},
+         [](const frmLine& l) { return n(l.Call().CallOptions.cmbCallDisplayStyleIncomming); }, "0"},
         {"Events\\TabInCommingCall", "chkICViewCD", "0",
-         [](const frmLine& l) { return b(l.CallOptions.chkICViewCD); }, "off"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkICViewCD); }, "off"},
         {"Events\\TabInCommingCall", "chkPlayInCall", "1",
-         [](const frmLine& l) { return b(l.CallOptions.chkPlayInCall); }, "on"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkPlayInCall); }, "on"},
         {"Events\\TabInCommingCall", "CmbPlayWhenCall", "ring.wav",
-         [](const frmLine& l) { return l.CallOptions.CmbPlayWhenCall; }, "ring.wav"},
+         [](const frmLine& l) { return l.Call().CallOptions.CmbPlayWhenCall; }, "ring.wav"},
         {"Events\\TabInCommingCall", "chkSayInCommingCall", "True",
-         [](const frmLine& l) { return b(l.CallOptions.chkSayInCommingCall); }, "on"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkSayInCommingCall); }, "on"},
         {"Events\\TabInCommingCall", "IC_txtTTS", "Hi <CALLER_NAME>",
-         [](const frmLine& l) { return l.CallOptions.IC_txtTTS; }, "Hi <CALLER_NAME>"},
+         [](const frmLine& l) { return l.Call().CallOptions.IC_txtTTS; }, "Hi <CALLER_NAME>"},
         {"Events\\TabDisconnectCall", "chkPlayInDis", "1",
-         [](const frmLine& l) { return b(l.CallOptions.chkPlayInDis); }, "on"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkPlayInDis); }, "on"},
         {"Events\\TabDisconnectCall", "CmbPlayWhenDis", "bye.wav",
-         [](const frmLine& l) { return l.CallOptions.CmbPlayWhenDis; }, "bye.wav"},
+         [](const frmLine& l) { return l.Call().CallOptions.CmbPlayWhenDis; }, "bye.wav"},
         {"Events\\TabDisconnectCall", "chkSayInDisCall", "-1",
-         [](const frmLine& l) { return b(l.CallOptions.chkSayInDisCall); }, "on"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkSayInDisCall); }, "on"},
         {"Events\\TabDisconnectCall", "DC_txtTTS", "Bye",
-         [](const frmLine& l) { return l.CallOptions.DC_txtTTS; }, "Bye"},
+         [](const frmLine& l) { return l.Call().CallOptions.DC_txtTTS; }, "Bye"},
         {"Events\\TabDisconnectCall", "chkOnlyIfGotMessage", "0",
-         [](const frmLine& l) { return b(l.CallOptions.chkOnlyIfGotMessage); }, "off"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkOnlyIfGotMessage); }, "off"},
         {"Forward\\Mail", "chkSendToMail", "1",
-         [](const frmLine& l) { return b(l.CallOptions.chkSendToMail); }, "on"},
-        {"Forward\\Mail", "cmbActMail", "2", [](const frmLine& l) { return n(l.CallOptions.cmbActMail); },
-         "2"},
+         [](const frmLine& l) { return b(l.Call().CallOptions.chkSendToMail); }, "on"},
+        {"Forward\\Mail", "cmbActMail", "2",
+         [](const frmLine& l) { return n(l.Call().CallOptions.cmbActMail); }, "2"},
         {"Forward\\Mail", "txtMailTo", "owner@example.org",
-         [](const frmLine& l) { return l.CallOptions.txtMailTo; }, "owner@example.org"},
+         [](const frmLine& l) { return l.Call().CallOptions.txtMailTo; }, "owner@example.org"},
         {"MailForward\\Details", "txtFromMail", "svc@example.org",
          [](const frmLine& l) { return l.txtFromMail; }, "svc@example.org"},
         {"MailForward\\Details", "txtSubject", "Call <CALLER_NUMBER>",
@@ -172,10 +172,12 @@ const std::vector<ValueCase>& valueCases() {
         {"MailForward\\SMTP", "txtSMTPPass", "secret", [](const frmLine& l) { return l.txtSMTPPass; },
          "secret"},
         {"MailForward\\SMTP", "MAPI", "1", [](const frmLine& l) { return b(l.MAPI); }, "on"},
-        {"Forward\\App", "chkApp", "1", [](const frmLine& l) { return b(l.CallOptions.chkApp); }, "on"},
-        {"Forward\\App", "cmbActApp", "1", [](const frmLine& l) { return n(l.CallOptions.cmbActApp); }, "1"},
+        {"Forward\\App", "chkApp", "1", [](const frmLine& l) { return b(l.Call().CallOptions.chkApp); },
+         "on"},
+        {"Forward\\App", "cmbActApp", "1", [](const frmLine& l) { return n(l.Call().CallOptions.cmbActApp); },
+         "1"},
         {"Forward\\App", "txtAppTo", "notify <CALLER_NUMBER>",
-         [](const frmLine& l) { return l.CallOptions.txtAppTo; }, "notify <CALLER_NUMBER>"},
+         [](const frmLine& l) { return l.Call().CallOptions.txtAppTo; }, "notify <CALLER_NUMBER>"},
         {"Forward\\App", "chkBGAPP", "1", [](const frmLine& l) { return b(l.chkBGAPP); }, "on"},
         {"Properties\\TabGeneral", "txtlNumOfItemsInLast", "12",
          [](const frmLine& l) { return n(l.txtlNumOfItemsInLast); }, "12"},
@@ -200,9 +202,9 @@ TEST_F(CallOptions, EveryValueIsRead) {
     for (const ValueCase& c : valueCases())
         EXPECT_EQ(c.option(*line), QString::fromUtf8(c.expected)) << c.name;
     // Fixed whatever the settings say.
-    EXPECT_FALSE(line->CallOptions.bRecordCalls);
-    EXPECT_EQ(line->CallOptions.nRecCallFormat, 1);
-    EXPECT_TRUE(line->CallOptions.bRecCallLimit);
+    EXPECT_FALSE(line->Call().CallOptions.bRecordCalls);
+    EXPECT_EQ(line->Call().CallOptions.nRecCallFormat, 1);
+    EXPECT_TRUE(line->Call().CallOptions.bRecCallLimit);
     EXPECT_EQ(line->dRecCallLimit, 10);
     EXPECT_FALSE(sysJournal().contains("ErrSetDefaultCallOption"));
 }
@@ -266,30 +268,32 @@ TEST_F(CallOptions, ValuesThatDoNotConvertAreJournalledAndLeftAsTheResetMadeThem
     }
     EXPECT_EQ(journal.count("ErrSetDefaultCallOption"), qsizetype(std::size(bad)));
     // The values after them are still read.
-    EXPECT_EQ(line->CallOptions.txtMailTo, QStringLiteral("owner@example.org"));
+    EXPECT_EQ(line->Call().CallOptions.txtMailTo, QStringLiteral("owner@example.org"));
     EXPECT_TRUE(line->chkListMessagesOnly);
 }
 
 TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     line->SetDefaultCallOption();
-    const calldata::CallOptions fromSettings = line->CallOptions;
-    line->CallOptions.bContactDrop = true;
-    line->CallOptions.bContactIgnore = true;
-    line->CallOptions.txtNumOfRing = 9;
-    line->CallOptions.chkApp = true;
-    line->sResponse = QStringLiteral("Bob");
+    const calldata::CallOptions fromSettings = line->Call().CallOptions;
+    line->Call().CallOptions.bContactDrop = true;
+    line->Call().CallOptions.bContactIgnore = true;
+    line->Call().CallOptions.txtNumOfRing = 9;
+    line->Call().CallOptions.chkApp = true;
+    line->Call().sResponse = QStringLiteral("Bob");
     for (bool* flag :
-         {&line->Mailbox.bRemoteAccess, &line->bRecCallMode, &line->bAnswerMode, &line->bRecCallRequest,
-          &line->bDropRequest, &line->bIgnoreCall, &line->bCallOutRec, &line->Mailbox.bRCSpeaking})
+         {&line->Mailbox.Call().bRemoteAccess, &line->Call().bRecCallMode, &line->Call().bAnswerMode,
+          &line->Call().bRecCallRequest, &line->Call().bDropRequest, &line->Call().bIgnoreCall,
+          &line->Call().bCallOutRec, &line->Mailbox.Call().bRCSpeaking})
         *flag = true;
-    for (long* count : {&line->Mailbox.nPassTries, &line->Mailbox.nPassTimerTicks,
-                        &line->Mailbox.nAfterCallRepeats, &line->nRecRingTicks, &line->nRecFreqTicks,
-                        &line->nRecSeconds, &line->nLastLevel, &line->nSilenceTicks})
+    for (long* count :
+         {&line->Mailbox.Call().nPassTries, &line->Mailbox.Call().nPassTimerTicks,
+          &line->Mailbox.Call().nAfterCallRepeats, &line->Call().nRecRingTicks, &line->Call().nRecFreqTicks,
+          &line->Call().nRecSeconds, &line->Call().nLastLevel, &line->Call().nSilenceTicks})
         *count = 5;
-    line->Mailbox.sPassDigits = QStringLiteral("12");
-    line->dRecLimit = 3;
+    line->Mailbox.Call().sPassDigits = QStringLiteral("12");
+    line->Call().dRecLimit = 3;
     line->bInCall = true;
-    line->sLineStep = QStringLiteral("BEEP");
+    line->Call().sLineStep = QStringLiteral("BEEP");
     for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong,
                           &line->Mailbox.tmrPassRC, &line->tmrRecRingCounter})
         timer->start();
@@ -297,25 +301,26 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     line->Wave1.setSilenceDetect(true);
     line->Wave1.setCutSilence(true);
     // What a mailbox call leaves behind.
-    line->Mailbox.lCurCallRC = 1;
-    line->Mailbox.RCCounts.NumOfCalls = 0;
-    line->Mailbox.RCCounts.NumOfMessages = 4;
-    line->Mailbox.sRCStep = QStringLiteral("AfterCall");
-    line->Mailbox.RCCallInfo.CallerName = QStringLiteral("Margaret");
+    line->Mailbox.Call().lCurCallRC = 1;
+    line->Mailbox.Call().RCCounts.NumOfCalls = 0;
+    line->Mailbox.Call().RCCounts.NumOfMessages = 4;
+    line->Mailbox.Call().sRCStep = QStringLiteral("AfterCall");
+    line->Mailbox.Call().RCCallInfo.CallerName = QStringLiteral("Margaret");
 
     line->SetDefaultCallOption();
-    EXPECT_EQ(line->CallOptions, fromSettings);
-    EXPECT_EQ(line->sResponse, QStringLiteral("Default"));
-    for (bool flag :
-         {line->Mailbox.bRemoteAccess, line->bRecCallMode, line->bAnswerMode, line->bRecCallRequest,
-          line->bDropRequest, line->bIgnoreCall, line->bCallOutRec, line->Mailbox.bRCSpeaking})
+    EXPECT_EQ(line->Call().CallOptions, fromSettings);
+    EXPECT_EQ(line->Call().sResponse, QStringLiteral("Default"));
+    for (bool flag : {line->Mailbox.Call().bRemoteAccess, line->Call().bRecCallMode, line->Call().bAnswerMode,
+                      line->Call().bRecCallRequest, line->Call().bDropRequest, line->Call().bIgnoreCall,
+                      line->Call().bCallOutRec, line->Mailbox.Call().bRCSpeaking})
         EXPECT_FALSE(flag);
     for (long count :
-         {line->Mailbox.nPassTries, line->Mailbox.nPassTimerTicks, line->Mailbox.nAfterCallRepeats,
-          line->nRecRingTicks, line->nRecFreqTicks, line->nRecSeconds, line->nLastLevel, line->nSilenceTicks})
+         {line->Mailbox.Call().nPassTries, line->Mailbox.Call().nPassTimerTicks,
+          line->Mailbox.Call().nAfterCallRepeats, line->Call().nRecRingTicks, line->Call().nRecFreqTicks,
+          line->Call().nRecSeconds, line->Call().nLastLevel, line->Call().nSilenceTicks})
         EXPECT_EQ(count, 0);
-    EXPECT_TRUE(line->Mailbox.sPassDigits.isEmpty());
-    EXPECT_EQ(line->dRecLimit, 0);
+    EXPECT_TRUE(line->Mailbox.Call().sPassDigits.isEmpty());
+    EXPECT_EQ(line->Call().dRecLimit, 0);
     // The record-call wait too: it belongs to the call that asked for it.
     for (QTimer* timer : {&line->tmrSilence, &line->tmrRecFreqCounter, &line->tmrRecLong,
                           &line->Mailbox.tmrPassRC, &line->tmrRecRingCounter})
@@ -323,13 +328,13 @@ TEST_F(CallOptions, ResetClearsThePerCallStateAndTheContactsOverrides) {
     EXPECT_FALSE(line->Wave1.ToneDetect());
     EXPECT_FALSE(line->Wave1.SilenceDetect());
     EXPECT_FALSE(line->Wave1.CutSilence());
-    EXPECT_EQ(line->Mailbox.lCurCallRC, 0);
-    EXPECT_EQ(line->Mailbox.RCCounts.NumOfMessages, 0);
-    EXPECT_TRUE(line->Mailbox.sRCStep.isEmpty());
-    EXPECT_EQ(line->Mailbox.RCCallInfo, calldata::CallInfo{});
+    EXPECT_EQ(line->Mailbox.Call().lCurCallRC, 0);
+    EXPECT_EQ(line->Mailbox.Call().RCCounts.NumOfMessages, 0);
+    EXPECT_TRUE(line->Mailbox.Call().sRCStep.isEmpty());
+    EXPECT_EQ(line->Mailbox.Call().RCCallInfo, calldata::CallInfo{});
     // Not per-call state of the reset.
     EXPECT_TRUE(line->bInCall);
-    EXPECT_EQ(line->sLineStep, QStringLiteral("BEEP"));
+    EXPECT_EQ(line->Call().sLineStep, QStringLiteral("BEEP"));
 }
 
 struct CallInfoCase {
@@ -350,13 +355,13 @@ TEST_F(CallOptions, SetCallInfoStartsTheCallInTodaysFolder) {
     for (const CallInfoCase& c : cases) {
         SCOPED_TRACE(c.name);
         setClockForTesting([at = c.at] { return at; });
-        line->CallInfo.CallerName = QStringLiteral("old");
-        line->CallInfo.Contact = QStringLiteral("old");
-        line->CallInfo.MessagePath = QStringLiteral("old.wav");
-        line->CallInfo.CallType = QStringLiteral("2");
-        line->nEmergency = 1;
+        line->Call().CallInfo.CallerName = QStringLiteral("old");
+        line->Call().CallInfo.Contact = QStringLiteral("old");
+        line->Call().CallInfo.MessagePath = QStringLiteral("old.wav");
+        line->Call().CallInfo.CallType = QStringLiteral("2");
+        line->Call().nEmergency = 1;
         line->SetCallInfo();
-        const calldata::CallInfo& info = line->CallInfo;
+        const calldata::CallInfo& info = line->Call().CallInfo;
         EXPECT_EQ(info.CallerName, QStringLiteral("UNKNOWN"));
         EXPECT_EQ(info.CallerNumber, QStringLiteral("UNKNOWN"));
         EXPECT_EQ(info.CallDate, QString::fromLatin1(c.date));
@@ -366,10 +371,10 @@ TEST_F(CallOptions, SetCallInfoStartsTheCallInTodaysFolder) {
         EXPECT_EQ(info.Length, QStringLiteral("0:00:00"));
         EXPECT_EQ(info.CallType, QStringLiteral("0"));
         EXPECT_EQ(info.ReadFlag, 0);
-        EXPECT_EQ(line->nEmergency, 0);
+        EXPECT_EQ(line->Call().nEmergency, 0);
         const QString folder =
             home.path() + QStringLiteral("/Data/Log/") + QString::fromLatin1(c.folder) + QLatin1Char('/');
-        EXPECT_EQ(line->sDayFolder, folder);
+        EXPECT_EQ(line->Call().sDayFolder, folder);
         EXPECT_TRUE(QDir(folder).exists());
     }
     EXPECT_FALSE(sysJournal().contains("ErrSetCallInfo"));
@@ -385,13 +390,13 @@ TEST_F(CallOptions, RecordCallWaitEndsWithTheCall) {
     LinesimRun caller({"call", "--rings", "2", "--ring-ms", "1000"}, home.path());
     ASSERT_TRUE(waitUntil([&] { return line->bInCall && caller.has(QStringLiteral("RING 1")); }));
     spin(200ms);
-    line->bRecCallRequest = true;
+    line->Call().bRecCallRequest = true;
     ASSERT_TRUE(caller.waitFor(QStringLiteral("RING 2")));
     ASSERT_TRUE(waitUntil([&] { return line->tmrRecRingCounter.isActive(); }));
     ASSERT_EQ(caller.waitExit(), 0);
     ASSERT_TRUE(waitUntil([&] { return !line->bInCall; }));
     EXPECT_FALSE(line->tmrRecRingCounter.isActive());
-    EXPECT_FALSE(line->bRecCallMode);
+    EXPECT_FALSE(line->Call().bRecCallMode);
     line->Form_Unload();
 }
 

@@ -74,7 +74,7 @@ protected:
     }
     // The call's day folder, below the installation folder.
     QString dayFolder() const {
-        return QDir(home_.path()).relativeFilePath(QDir::cleanPath(line_->sDayFolder));
+        return QDir(home_.path()).relativeFilePath(QDir::cleanPath(line_->Call().sDayFolder));
     }
 
     // A call answered by the machine, with or without a message of two
@@ -83,20 +83,21 @@ protected:
         service::frmLine& line = *line_;
         line.SetDefaultCallOption();
         line.SetCallInfo();
-        line.CallInfo.CallerName = QStringLiteral("Ann Lee");
-        line.CallInfo.CallerNumber = number;
+        line.Call().CallInfo.CallerName = QStringLiteral("Ann Lee");
+        line.Call().CallInfo.CallerNumber = number;
         line.bInCall = true;
         if (message) {
-            line.bAnswerMode = true;
-            line.nRecFormat = line.CallOptions.cmbAnsweringFormatRec;
+            line.Call().bAnswerMode = true;
+            line.Call().nRecFormat = line.Call().CallOptions.cmbAnsweringFormatRec;
             line.StartRecMessage();
             caller_.talk(2.0);
         } else {
-            const QString name = MessageFileName(line.CallInfo.CallerName, line.CallInfo.CallerNumber,
-                                                 line.CallInfo.CallDate, line.CallInfo.CallTime);
-            ASSERT_TRUE(service::PendingMessages::keepCall(line.sDayFolder, name,
-                                                           line.MakeCallRecord(line.CallInfo.CallType)));
-            line.sPendingCall = name;
+            const QString name =
+                MessageFileName(line.Call().CallInfo.CallerName, line.Call().CallInfo.CallerNumber,
+                                line.Call().CallInfo.CallDate, line.Call().CallInfo.CallTime);
+            ASSERT_TRUE(service::PendingMessages::keepCall(
+                line.Call().sDayFolder, name, line.MakeCallRecord(line.Call().CallInfo.CallType)));
+            line.Call().sPendingCall = name;
         }
         syncs_.clear();
         emit line.Tapi1.Disconnected();
@@ -152,8 +153,8 @@ TEST_F(EndOfCallSync, WhatTheListNamesIsOnDiskBeforeTheList) {
         SCOPED_TRACE(c.name);
         call(c.message, QString::number(++number));
         const QString day = dayFolder();
-        const QString wave = c.message ? line_->sMsgFile : QString();
-        ASSERT_EQ(line_->CallInfo.CallType, QLatin1String(c.message ? "2" : "0"));
+        const QString wave = c.message ? line_->Call().sMsgFile : QString();
+        ASSERT_EQ(line_->Call().CallInfo.CallType, QLatin1String(c.message ? "2" : "0"));
         EXPECT_EQ(syncs_.join(QLatin1Char('\n')).toStdString(),
                   c.syncs(day, wave).join(QLatin1Char('\n')).toStdString());
         // The list names the call, whose record names its message.
