@@ -19,9 +19,11 @@ namespace zolt {
 // closed with the last. Watches of the same folder share its kernel watch.
 class RemovalQueue {
 public:
+    // Never destroyed: watches in objects destroyed at the end of the program
+    // still stop after the thread's own objects went.
     static RemovalQueue& ofThisThread() {
-        thread_local RemovalQueue queue;
-        return queue;
+        thread_local RemovalQueue* queue = new RemovalQueue;
+        return *queue;
     }
 
     // The folder's watch for the watcher; -1 when the kernel refuses.
@@ -60,11 +62,6 @@ public:
 
 private:
     RemovalQueue() = default;
-    ~RemovalQueue() {
-        notifier_.reset();
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
 
     bool open() {
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
