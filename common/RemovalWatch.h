@@ -3,15 +3,13 @@
 #include <QObject>
 #include <QString>
 
-#include <memory>
-
-class QSocketNotifier;
-
 namespace zolt {
 
 // Wakes its owner when a file may have been removed, renamed or replaced, or
 // its folder moved or removed, instead of the owner looking at it on a timer.
-// A wake-up is a hint: the owner still checks the file itself.
+// A wake-up is a hint: the owner still checks the file itself. The watches
+// of one thread share one kernel queue, so each does not add a descriptor to
+// every wait of the event loop.
 class RemovalWatch : public QObject {
     Q_OBJECT
 public:
@@ -25,19 +23,21 @@ public:
     // removed or renamed there, or the folder itself goes.
     bool watchEntries(const QString& folder);
     void stop();
-    bool isWatching() const { return fd_ >= 0; }
+    bool isWatching() const { return watching_; }
 
 signals:
     void touched();
 
 private:
-    bool start(const QString& folder, const QString& name, bool anyEntry);
-    void readEvents();
+    friend class RemovalQueue;
 
-    int fd_ = -1;
+    bool start(const QString& folder, const QString& name, bool anyEntry);
+
+    // The folder's watch in the thread's queue; -1 once the kernel dropped it.
+    int wd_ = -1;
+    bool watching_ = false;
     QString name_;
     bool anyEntry_ = false;
-    std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 } // namespace zolt

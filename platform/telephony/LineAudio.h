@@ -28,11 +28,17 @@ public:
     virtual void clearPlayback() = 0;
     // True while a call's audio flows.
     virtual bool isActive() const = 0;
+    // True when the line raises frameSent() on its own pacing thread (the
+    // event loop's), so a writer keeping a lead refills then instead of
+    // waking on a timer of its own.
+    virtual bool reportsFrames() const { return false; }
 
 signals:
     // Samples from the far end, one frame (usually kLineFrameSamples) at a time.
     void received(const QVector<qint16>& frame);
     void playbackDrained();
+    // A frame went towards the far end (only where reportsFrames()).
+    void frameSent();
     // The call's audio ended (hang-up, drop, line closed).
     void closed();
 };

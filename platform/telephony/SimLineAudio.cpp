@@ -42,6 +42,8 @@ QVector<qint16> SimLineAudio::takeFrame() {
     if (playing_ && pendingSamples() == 0) {
         playing_ = false;
         emit playbackDrained();
+    } else if (active_) {
+        emit frameSent();
     }
     return frame;
 }

@@ -17,6 +17,7 @@ public:
     qsizetype pendingSamples() const override { return queue_.size() - head_; }
     void clearPlayback() override;
     bool isActive() const override { return active_; }
+    bool reportsFrames() const override { return true; }
 
     // The line's side.
     void setActive(bool active);

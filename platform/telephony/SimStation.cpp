@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,8 +99,10 @@ SimStation::SimStation(const QString& key, int lockFd, int listenFd, const QStri
         qWarning("simulated line: no modem port at %s: %s", qPrintable(modemLink),
                  qPrintable(modem_->error()));
 
+    // One wake-up per frame: the timer keeps its phase, so frames go out on
+    // time without a second tick in between.
     pacer_.setTimerType(Qt::PreciseTimer);
-    pacer_.setInterval(kFrameMs / 2);
+    pacer_.setInterval(kFrameMs);
     connect(&pacer_, &QTimer::timeout, this, &SimStation::pace);
     autoIdle_.setSingleShot(true);
     autoIdle_.setInterval(kAutoIdleMs);
@@ -241,8 +244,23 @@ void SimStation::accept() {
 }
 
 void SimStation::send(QLocalSocket* socket, FrameType type, const QByteArray& payload) {
-    if (socket && socket->state() == QLocalSocket::ConnectedState)
-        socket->write(encodeFrame(type, payload));
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return;
+    QByteArray frame = encodeFrame(type, payload);
+    // Straight to the socket while nothing waits before it: a buffered write
+    // switches the socket's write watch on and off again, and each switch
+    // wakes the event loop once more (fifty frames a second).
+    if (socket->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(socket->socketDescriptor()), frame.constData(), size_t(frame.size()),
+                                 MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n == frame.size())
+            return;
+        // The rest (or all of it, after an error the socket reports itself)
+        // goes the buffered way, behind what was sent.
+        if (n > 0)
+            frame.remove(0, n);
+    }
+    socket->write(frame);
 }
 
 void SimStation::readClient(QLocalSocket* socket) {
@@ -448,6 +466,8 @@ void SimStation::startAudio() {
     framesSent_ = 0;
     paceClock_.start();
     pacer_.start();
+    // The first frame is due at once, not a frame later.
+    QTimer::singleShot(0, this, &SimStation::pace);
 }
 
 void SimStation::pace() {

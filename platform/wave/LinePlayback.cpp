@@ -25,7 +25,12 @@ int LinePlayback::start() {
     connect(line_, &telephony::LineAudio::closed, this, [this] { finish(result::kLineClosed); });
     connect(line_, &QObject::destroyed, this, [this] { finish(result::kLineClosed); });
     running_ = true;
-    timer_.start();
+    // A line that tells of each frame it sends refills the queue in its own
+    // wake-up; a timer of ours would wake the process once more per frame.
+    if (line_->reportsFrames())
+        connect(line_, &telephony::LineAudio::frameSent, this, &LinePlayback::pump);
+    else
+        timer_.start();
     // The first samples go out at once; the rest follows the line's pace.
     QTimer::singleShot(0, this, &LinePlayback::pump);
     return result::kOk;

@@ -4,7 +4,9 @@
 #include "common/RemovalWatch.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -16,6 +18,17 @@ namespace {
 bool make(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
+}
+
+// The kernel queues of file events this process holds.
+int inotifyDescriptors() {
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        if (QFileInfo(fds.filePath(fd)).symLinkTarget().endsWith(QLatin1String("inotify")))
+            ++count;
+    }
+    return count;
 }
 
 TEST(RemovalWatchTest, AFileWatchWakesForItsOwnNameOnly) {
@@ -60,6 +73,47 @@ TEST(RemovalWatchTest, AnEntriesWatchWakesForEveryNameMadeRemovedOrRenamed) {
         ASSERT_TRUE(c.change());
         EXPECT_TRUE(test::waitUntil([&] { return touched > 0; }));
     }
+}
+
+// Every watch of a thread shares one descriptor, so an idle event loop with
+// many watches waits on one; watches of one folder share its kernel watch,
+// and one of them going leaves the others woken.
+TEST(RemovalWatchTest, WatchesShareOneQueueAndOutliveEachOther) {
+    QTemporaryDir dir;
+    QTemporaryDir other;
+    ASSERT_TRUE(dir.isValid() && other.isValid());
+    const int before = inotifyDescriptors();
+    const QString first = dir.filePath(QStringLiteral("first.sock"));
+    const QString second = dir.filePath(QStringLiteral("second.sock"));
+    const QString third = other.filePath(QStringLiteral("third.sock"));
+    ASSERT_TRUE(make(first) && make(second) && make(third));
+    RemovalWatch firstWatch;
+    RemovalWatch secondWatch;
+    RemovalWatch thirdWatch;
+    int firstTouched = 0;
+    int secondTouched = 0;
+    int thirdTouched = 0;
+    QObject::connect(&firstWatch, &RemovalWatch::touched, [&] { ++firstTouched; });
+    QObject::connect(&secondWatch, &RemovalWatch::touched, [&] { ++secondTouched; });
+    QObject::connect(&thirdWatch, &RemovalWatch::touched, [&] { ++thirdTouched; });
+    ASSERT_TRUE(firstWatch.watch(first));
+    ASSERT_TRUE(secondWatch.watch(second));
+    ASSERT_TRUE(thirdWatch.watch(third));
+    EXPECT_EQ(inotifyDescriptors(), before + 1);
+
+    firstWatch.stop();
+    ASSERT_TRUE(QFile::remove(second));
+    ASSERT_TRUE(QFile::remove(third));
+    ASSERT_TRUE(test::waitUntil([&] { return secondTouched > 0 && thirdTouched > 0; }));
+    ASSERT_TRUE(QFile::remove(first));
+    ASSERT_TRUE(make(second));
+    ASSERT_TRUE(QFile::remove(second));
+    ASSERT_TRUE(test::waitUntil([&] { return secondTouched > 1; }));
+    EXPECT_EQ(firstTouched, 0);
+
+    secondWatch.stop();
+    thirdWatch.stop();
+    EXPECT_EQ(inotifyDescriptors(), before);
 }
 
 } // namespace

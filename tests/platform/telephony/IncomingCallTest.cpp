@@ -3,6 +3,7 @@
 
 #include "platform/telephony/LineAudio.h"
 #include "platform/telephony/Tapi.h"
+#include "platform/wave/Wave.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempInstall.h"
 
@@ -105,6 +106,53 @@ TEST(IncomingCall, AWholeCallWithCallerIdAudioAndDigits) {
     EXPECT_EQ(capture.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     EXPECT_GE(zolt::test::findSamples(capture.samples, played), 0);
     EXPECT_TRUE(call.has(QStringLiteral("CAPTURED %1").arg(capture.samples.size())));
+}
+
+// A file played into the line is refilled as the line sends it, many times
+// its queue's lead: the caller hears it whole and unbroken. What the caller
+// says is recorded sample for sample meanwhile.
+TEST(IncomingCall, APlayedFileIsHeardUnbrokenAndTheCallerIsRecordedSampleForSample) {
+    TempInstall install;
+    Tapi tapi;
+    LineEvents events(&tapi);
+    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    const QVector<qint16> greeting = zolt::test::sweep(16000, 8000, 9000);
+    const QVector<qint16> say = zolt::test::sweep(12000);
+    ASSERT_TRUE(zolt::test::writeWave(install.file(QStringLiteral("greeting.wav")), greeting));
+    ASSERT_TRUE(zolt::test::writeWave(install.file(QStringLiteral("say.wav")), say));
+    const QString recorded = install.file(QStringLiteral("recorded.wav"));
+
+    zolt::wave::Wave wave;
+    ASSERT_EQ(wave.Open(), zolt::wave::result::kOk);
+    int playEnded = 0;
+    QObject::connect(&wave, &zolt::wave::Wave::PlayEnded, &tapi, [&] { ++playEnded; });
+    QObject::connect(&tapi, &Tapi::Ring, &tapi, [&](long) { tapi.LineAnswer(); });
+    QObject::connect(&tapi, &Tapi::Connected, &tapi, [&] {
+        const auto& pcm = zolt::mdlWaveFormats::table().gwfPCM;
+        EXPECT_EQ(
+            wave.Play(install.file(QStringLiteral("greeting.wav")), int(tapi.GetID(LineIdClass::WaveOut))),
+            zolt::wave::result::kOk);
+        EXPECT_EQ(wave.StartRecord(int(tapi.GetID(LineIdClass::WaveIn)), recorded, pcm, pcm, 0, true),
+                  zolt::wave::result::kOk);
+    });
+
+    LinesimRun call({QStringLiteral("call"), QStringLiteral("--from"), QStringLiteral("5551234"),
+                     QStringLiteral("--ring-ms"), QStringLiteral("300"), QStringLiteral("--say-at-answer"),
+                     QStringLiteral("--say"), install.file(QStringLiteral("say.wav")),
+                     QStringLiteral("--capture"), install.file(QStringLiteral("heard.wav"))},
+                    install.path());
+    ASSERT_TRUE(call.waitFor(QStringLiteral("SAID"))) << call.errors().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return playEnded == 1; }));
+    EXPECT_EQ(wave.StopRecord(), zolt::wave::result::kOk);
+    EXPECT_EQ(tapi.LineDrop(), LineResult::Success);
+    EXPECT_EQ(call.waitExit(), 0) << call.errors().toStdString();
+
+    EXPECT_EQ(wave.LastPlayError(), zolt::wave::result::kOk);
+    const zolt::test::WaveData heard = zolt::test::readWave(install.file(QStringLiteral("heard.wav")));
+    EXPECT_GE(zolt::test::findSamples(heard.samples, greeting), 0);
+    const zolt::test::WaveData recording = zolt::test::readWave(recorded);
+    EXPECT_EQ(recording.rate, 8000);
+    EXPECT_GE(zolt::test::findSamples(recording.samples, say), 0);
 }
 
 TEST(IncomingCall, CallerWithoutCallerIdHangsUpBeforeTheAnswer) {
