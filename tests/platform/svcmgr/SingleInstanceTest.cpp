@@ -1,5 +1,5 @@
-#include "platform/channel/ChannelFolder.h"
 #include "platform/svcmgr/SingleInstance.h"
+#include "platform/channel/ChannelFolder.h"
 
 #include <QFile>
 #include <QTemporaryDir>
