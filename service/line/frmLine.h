@@ -172,6 +172,8 @@ private:
     // The end of a call as the idle line ends it: record, notices, the modem
     // given back, the options read again.
     void EndCallAsIdle();
+    // Ends the call in progress as a hang-up does, for a line that goes.
+    void EndCallWithLine();
     void Tapi1_Dialing();
     void Tapi1_LineLost(const QString& reason);
     // Journals the line's new standing with its provider and tells the desktop.

@@ -24,6 +24,9 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
     } else if (is(channel::command::kOff)) {
         tmrAutoMode.stop();
         g.gbAutoMode = false;
+        // Switched off mid-call, the call is entered as if the caller hung up.
+        if (bInCall)
+            EndCallWithLine();
         CloseLine();
     } else if (is(channel::command::kAuto)) {
         if (!hasFields(parts, 2))

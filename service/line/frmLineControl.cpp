@@ -256,24 +256,28 @@ void frmLine::CloseLine() {
     SendLineStatus();
 }
 
+void frmLine::EndCallWithLine() {
+    // No line event follows once the line is gone: the call ends here, and
+    // what it recorded is kept.
+    tmrSilence.stop();
+    tmrRecLong.stop();
+    tmrRecFreqCounter.stop();
+    StopRecordCallWait();
+    call_.sLineStep.clear();
+    if (Wave1.IsPlaying())
+        Wave1.StopPlay();
+    StopRecMessage();
+    Tapi1_Idle();
+}
+
 void frmLine::Tapi1_LineLost(const QString& reason) {
     ServiceGlobals& g = globals();
     const QString source = QStringLiteral("LineLost(") + line() + QLatin1Char(')');
     mdlLog::WriteSysLog(QStringLiteral("The line was lost (") + reason +
                             QStringLiteral("); it is opened again as soon as it can be"),
                         1, source);
-    if (bInCall) {
-        // The call ends with the line; what it recorded is kept.
-        tmrSilence.stop();
-        tmrRecLong.stop();
-        tmrRecFreqCounter.stop();
-        StopRecordCallWait();
-        call_.sLineStep.clear();
-        if (Wave1.IsPlaying())
-            Wave1.StopPlay();
-        StopRecMessage();
-        Tapi1_Idle();
-    }
+    if (bInCall)
+        EndCallWithLine();
     Tapi1.LineClose();
     g.gnLineState = 1;
     SendLineStatus();

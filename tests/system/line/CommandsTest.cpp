@@ -244,6 +244,61 @@ qint64 samplesIn(const QByteArray& bytes) {
     return (bytes.size() - 44) / 2;
 }
 
+// Switched off while a caller speaks a message, the line ends the call as a
+// hang-up does: the message is entered and kept, and "ON" opens the line
+// for a next call that is answered as usual.
+TEST_F(Commands, OffDuringAMessageEntersTheCallAndOnAnswersTheNextOne) {
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Short"));
+    setAnswering(QStringLiteral("chkMaxRec"), QStringLiteral("0"));
+    setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"),
+               QStringLiteral("0"));
+    ASSERT_TRUE(writeWave(home.file(QStringLiteral("Greets/Short.wav")), sine(2400, 700)));
+    const QString words = home.file(QStringLiteral("words.wav"));
+    ASSERT_TRUE(writeWave(words, sine(24000, 1100)));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ZOLT_FAKE_TIME"), QStringLiteral("2026-12-14T10:00:00"));
+    startReady(env);
+    auto caller = linesim({"call", "--from", "5550123", "--name", "Ann Lee", "--rings", "10", "--ring-ms",
+                           "400", "--say", words, "--hangup-ms", "60000"});
+    ASSERT_TRUE(caller->waitFor(QStringLiteral("ANSWERED"), 20s));
+    ASSERT_TRUE(waitForJournal("Wave.StartRecord(", 20s));
+    ASSERT_TRUE(caller->waitFor(QStringLiteral("SAID"), 30s));
+    forget();
+    command({QStringLiteral("OFF")});
+    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "2"}), 20s))
+        << texts(kChannelEndOfCall).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Idle", "0", "2"})));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "0", "1", "False"})));
+    EXPECT_TRUE(sysJournal().contains("Tapi_Idle(0)"));
+
+    const QString day = QStringLiteral("Data/Log/2026/12/14/");
+    auto records = loggedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].CallType.text(), QStringLiteral("2"));
+    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5550123"));
+    EXPECT_TRUE(home.read(QStringLiteral("Data/Last")).startsWith("1:"))
+        << home.read(QStringLiteral("Data/Last")).constData();
+    const QByteArray message = home.read(day + MessageFileName(records[0]));
+    EXPECT_GT(samplesIn(message), 0) << "the message is not a whole wave file beside its record";
+    // Nothing of the call is left pending for the next start.
+    const QStringList left = QDir(home.file(day)).entryList(QDir::Files);
+    EXPECT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+    caller.reset();
+
+    forget();
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "0", "0", "False"})));
+    auto next =
+        linesim({"call", "--from", "5550124", "--rings", "10", "--ring-ms", "400", "--hangup-ms", "300"});
+    ASSERT_TRUE(next->waitFor(QStringLiteral("ANSWERED"), 20s));
+    EXPECT_EQ(next->waitExit(), 0) << next->errors().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }, 20s));
+    records = loggedRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].CallerNumber.text(), QStringLiteral("5550124"));
+}
+
 TEST_F(Commands, GetTTSPropTakesOverTheSpeechRate) {
     startReady();
     const QString file = home.path() + QStringLiteral("/Greets/rate.wav");
