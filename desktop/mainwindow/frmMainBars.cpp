@@ -18,7 +18,7 @@
 #include "desktop/foundation/pictures/PlayerImages.h"
 #include "desktop/foundation/pictures/SharedImages.h"
 #include "desktop/foundation/pictures/ToolbarImages.h"
-#include "desktop/mainwindow/NotifySettings.h"
+#include "desktop/foundation/neighbours/NotifySettings.h"
 
 #include "ui_frmMain.h"
 

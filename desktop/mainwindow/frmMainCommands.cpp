@@ -24,7 +24,7 @@
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/pictures/FolderImages.h"
 #include "desktop/foundation/pictures/SharedImages.h"
-#include "desktop/mainwindow/NotifySettings.h"
+#include "desktop/foundation/neighbours/NotifySettings.h"
 #include "platform/shell/Desktop.h"
 
 #include "ui_frmMain.h"

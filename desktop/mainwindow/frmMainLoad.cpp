@@ -24,7 +24,7 @@
 #include "desktop/foundation/neighbours/ContactCard.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/pictures/FolderImages.h"
-#include "desktop/mainwindow/NotifySettings.h"
+#include "desktop/foundation/neighbours/NotifySettings.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
 

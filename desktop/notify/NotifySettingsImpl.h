@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/mainwindow/NotifySettings.h"
+#include "desktop/foundation/neighbours/NotifySettings.h"
 
 #include <QPointer>
 

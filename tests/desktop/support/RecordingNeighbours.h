@@ -7,7 +7,7 @@
 #include "desktop/foundation/neighbours/ContactCard.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
-#include "desktop/mainwindow/NotifySettings.h"
+#include "desktop/foundation/neighbours/NotifySettings.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "desktop/mainwindow/NotifySettings.h"
+#include "desktop/foundation/neighbours/NotifySettings.h"
 
 namespace zolt::desktop {
 
