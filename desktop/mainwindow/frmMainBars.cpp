@@ -14,11 +14,11 @@
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/neighbours/CallViews.h"
 #include "desktop/foundation/neighbours/ContactCard.h"
+#include "desktop/foundation/neighbours/NotifySettings.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/pictures/PlayerImages.h"
 #include "desktop/foundation/pictures/SharedImages.h"
 #include "desktop/foundation/pictures/ToolbarImages.h"
-#include "desktop/foundation/neighbours/NotifySettings.h"
 
 #include "ui_frmMain.h"
 

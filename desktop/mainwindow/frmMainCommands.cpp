@@ -21,10 +21,10 @@
 #include "desktop/foundation/mdlLog.h"
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/neighbours/CallViews.h"
+#include "desktop/foundation/neighbours/NotifySettings.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/pictures/FolderImages.h"
 #include "desktop/foundation/pictures/SharedImages.h"
-#include "desktop/foundation/neighbours/NotifySettings.h"
 #include "platform/shell/Desktop.h"
 
 #include "ui_frmMain.h"

@@ -22,9 +22,9 @@
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/neighbours/CallViews.h"
 #include "desktop/foundation/neighbours/ContactCard.h"
+#include "desktop/foundation/neighbours/NotifySettings.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/pictures/FolderImages.h"
-#include "desktop/foundation/neighbours/NotifySettings.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
 

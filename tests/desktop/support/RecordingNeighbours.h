@@ -6,8 +6,8 @@
 #include "desktop/foundation/neighbours/CallViews.h"
 #include "desktop/foundation/neighbours/ContactCard.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
-#include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/neighbours/NotifySettings.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
 
 #include <QStringList>
 
