@@ -44,14 +44,15 @@ loaded() {
   fi
 }
 fragment() { if [ -e "$dir/fragment" ]; then cat "$dir/fragment"; else echo "$unitdir/$unit"; fi; }
-# Runs the unit's program as the manager would, when asked to (runs-unit).
+# Runs the unit's program as the manager would, when asked to (runs-unit);
+# what it says is kept, as a manager's journal would keep it.
 run_unit() {
   [ -e "$dir/runs-unit" ] || return 0
   file=$(fragment)
   program=$(sed -n 's/^ExecStart="\(.*\)"$/\1/p' "$file")
   environment=$(sed -n 's/^Environment="\(.*\)"$/\1/p' "$file")
   folder=$(sed -n 's/^WorkingDirectory=//p' "$file")
-  (cd "$folder" && exec env "$environment" NOTIFY_SOCKET="$dir/notify" "$program") </dev/null >/dev/null 2>&1 &
+  (cd "$folder" && exec env "$environment" NOTIFY_SOCKET="$dir/notify" "$program") </dev/null >>"$dir/service.log" 2>&1 &
   echo $! > "$dir/pid"
 }
 stop_unit() {
@@ -257,6 +258,10 @@ void FakeSystemctl::flag(const QString& name, bool on) {
         put(name, QStringLiteral("1"));
     else
         QFile::remove(dir_.path() + QLatin1Char('/') + name);
+}
+
+QString FakeSystemctl::unitOutput() const {
+    return get(QStringLiteral("service.log"), QString());
 }
 
 void FakeSystemctl::stopUnit() {

@@ -70,6 +70,8 @@ public:
     // NOTIFY_SOCKET that nobody reads) and a stop sends it SIGTERM; off at
     // first (a start only changes the state).
     void setRunsUnit(bool on) { flag(QStringLiteral("runs-unit"), on); }
+    // What the programs a start ran wrote to stdout and stderr.
+    QString unitOutput() const;
     // Ends the program a start ran, if it runs (also when the object goes).
     void stopUnit();
 

@@ -88,6 +88,9 @@ TEST_F(ServiceCheckTest, AnActionOrTheShownWindowHasTheManagerAskedQuicklyAgain)
 // the unit without waiting for the next steady check.
 TEST_F(ServiceCheckTest, AServiceStoppedElsewhereIsShownAsSoonAsItLeavesItsChannel) {
     ASSERT_TRUE(linkServiceProgram());
+    // Service mode is stored before the unit starts, as the start routine
+    // does: a unit's service that reads process mode ends at once.
+    setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
     systemctl_.setRunsUnit(true);
     systemctl_.installUnitFor(install_.path(), QStringLiteral("inactive"));
     ASSERT_EQ(NTServiceControl::StartAppService(), 0);
@@ -95,7 +98,8 @@ TEST_F(ServiceCheckTest, AServiceStoppedElsewhereIsShownAsSoonAsItLeavesItsChann
     mainWindow_.IsLoadedAnswer = true;
     load();
     // The service answers the greeting: it is on its channels.
-    ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) > 0; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return reactions_.count(QStringLiteral("HandleLineStatus")) > 0; }, 30000))
+        << systemctl_.unitOutput().toStdString();
     ASSERT_TRUE(waitFor([&] { return steady(); }));
     EXPECT_EQ(startButton(), QStringLiteral("Stop Service"));
 
