@@ -15,7 +15,22 @@ namespace {
 // Exit code of "linesim answer" when no outgoing call came.
 constexpr int kNoCallCame = 5;
 
-using Commands = LineSystemTest;
+class Commands : public LineSystemTest {
+protected:
+    // A short greeting, a message of any length, no drop on silence; answers
+    // the file of the caller's words, samples long.
+    QString answerWithShortGreeting(int samples) {
+        setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Short"));
+        setAnswering(QStringLiteral("chkMaxRec"), QStringLiteral("0"));
+        setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"),
+                   QStringLiteral("0"));
+        const QString words = home.file(QStringLiteral("words.wav"));
+        if (!writeWave(home.file(QStringLiteral("Greets/Short.wav")), sine(2400, 700)) ||
+            !writeWave(words, sine(samples, 1100)))
+            return {};
+        return words;
+    }
+};
 
 TEST_F(Commands, AnswerMachineAnswersARingingCallAtOnce) {
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
@@ -194,13 +209,8 @@ TEST_F(Commands, ADialRefusedWhileAContactRingsKeepsEveryDetailOfTheCall) {
 // message beside its record in that day's folder.
 TEST_F(Commands, ADialRefusedAfterMidnightLeavesTheRingingCallInTheDayItRang) {
     setAnswering(QStringLiteral("chkRunAnsIfNotAnswered"), QStringLiteral("0"));
-    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Short"));
-    setAnswering(QStringLiteral("chkMaxRec"), QStringLiteral("0"));
-    setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"),
-               QStringLiteral("0"));
-    ASSERT_TRUE(writeWave(home.file(QStringLiteral("Greets/Short.wav")), sine(2400, 700)));
-    const QString words = home.file(QStringLiteral("words.wav"));
-    ASSERT_TRUE(writeWave(words, sine(16000, 1100)));
+    const QString words = answerWithShortGreeting(16000);
+    ASSERT_FALSE(words.isEmpty());
     QProcessEnvironment env;
     env.insert(QStringLiteral("ZOLT_FAKE_TIME"), QStringLiteral("2026-12-14T23:59:52"));
     startReady(env);
@@ -248,13 +258,8 @@ qint64 samplesIn(const QByteArray& bytes) {
 // hang-up does: the message is entered and kept, and "ON" opens the line
 // for a next call that is answered as usual.
 TEST_F(Commands, OffDuringAMessageEntersTheCallAndOnAnswersTheNextOne) {
-    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Short"));
-    setAnswering(QStringLiteral("chkMaxRec"), QStringLiteral("0"));
-    setSetting(QStringLiteral("Answer\\TabDisconnectMode"), QStringLiteral("chkDropIfSilnce"),
-               QStringLiteral("0"));
-    ASSERT_TRUE(writeWave(home.file(QStringLiteral("Greets/Short.wav")), sine(2400, 700)));
-    const QString words = home.file(QStringLiteral("words.wav"));
-    ASSERT_TRUE(writeWave(words, sine(24000, 1100)));
+    const QString words = answerWithShortGreeting(24000);
+    ASSERT_FALSE(words.isEmpty());
     QProcessEnvironment env;
     env.insert(QStringLiteral("ZOLT_FAKE_TIME"), QStringLiteral("2026-12-14T10:00:00"));
     startReady(env);
