@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Counts how often the answering service and the desktop program wake up
 # while nothing happens (no call, no web client): context switches of all
-# their threads over a stretch of idle time, from /proc.
+# their threads over a stretch of idle time, from /proc, counting threads
+# that start or end within it.
 #
 #   bench/idle/wakeups.sh [BUILD] [SECONDS] [SETTLE]
 #   (BUILD: ./build by default; 10 s measured after 5 s to settle)
@@ -17,15 +18,6 @@ build=$(realpath "${1:-build}")
 seconds=${2:-10}
 settle=${3:-5}
 
-switches() { # PID: voluntary and forced switches summed over its threads
-  local total=0 n
-  for status in /proc/"$1"/task/*/status; do
-    n=$(awk '/ctxt_switches/ {s += $2} END {print s + 0}' "$status" 2>/dev/null || echo 0)
-    total=$((total + n))
-  done
-  echo "$total"
-}
-
 # What each program may do while idle, in wake-ups a second.
 target() {
   case "$1" in
@@ -35,21 +27,16 @@ target() {
 }
 
 measure() { # NAME=PID ...: all over the same stretch, after the settling time
-  local -A before
-  local entry name pid after
+  local name count
   sleep "$settle"
-  for entry in "$@"; do
-    before[$entry]=$(switches "${entry#*=}")
-  done
-  sleep "$seconds"
-  for entry in "$@"; do
-    name=${entry%%=*}
-    pid=${entry#*=}
-    after=$(switches "$pid")
-    awk -v n="$name" -v d="$((after - before[$entry]))" -v s="$seconds" -v t="$(target "$name")" \
-      'BEGIN {r = d / s; printf "%s: %d wake-ups in %d s, %.1f a second (target at most %s: %s)\n",
-              n, d, s, r, t, r <= t ? "met" : "MISSED"}'
-  done
+  # Threads that start or end inside the stretch count too: each thread is
+  # followed on its own (switches.py), not the sum of those alive at both ends.
+  /usr/bin/python3 bench/idle/switches.py "$seconds" "$@" |
+    while IFS=$'\t' read -r name count; do
+      awk -v n="$name" -v d="$count" -v s="$seconds" -v t="$(target "$name")" \
+        'BEGIN {r = d / s; printf "%s: %d wake-ups in %d s, %.1f a second (target at most %s: %s)\n",
+                n, d, s, r, t, r <= t ? "met" : "MISSED"}'
+    done
 }
 
 # The processes of the installation in HOME that run PROGRAM, as NAME=PID.
