@@ -458,11 +458,15 @@ struct StaticOffer {
 TEST_F(SipLine, AStaticPayloadTypeWithoutItsRtpmapIsAnsweredAsWithIt) {
     open();
     QObject::connect(tapi.get(), &Tapi::Ring, tapi.get(), [&](long) { tapi->LineAnswer(); });
-    zolt::test::UdpCaller caller;
-    ASSERT_TRUE(caller.bind());
-    // The answer to an offer of these formats with these rtpmap lines.
+    // The answer to an offer of these formats with these rtpmap lines, from
+    // a caller of its own.
     const auto answer = [&](const QByteArray& formats, const QByteArray& rtpmaps) {
         events->events.clear();
+        zolt::test::UdpCaller caller;
+        if (!caller.bind()) {
+            ADD_FAILURE() << "no ports for the caller";
+            return QByteArrayList();
+        }
         QByteArray offer = caller.offer();
         offer.replace("RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n", "RTP/AVP " + formats + "\r\n" + rtpmaps);
         caller.send(caller.invite(config.listenPort, offer));

@@ -71,8 +71,6 @@ QByteArray UdpCaller::invite(quint16 linePort, const QByteArray& sdp) {
     fromTag_ = "tag" + QByteArray::number(calls_);
     lineTo_.clear();
     cseq_ = 1;
-    // What came to the calls before is no answer to this one.
-    got_.clear();
     invite_ = request("INVITE", cseq_, {}, sdp);
     return invite_;
 }

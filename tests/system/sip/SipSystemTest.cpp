@@ -186,10 +186,9 @@ TEST_F(SipCalls, AnOfferOfPcmuByNumberAloneIsAnsweredAndLeavesItsMessage) {
         20s))
         << sysJournal().constData();
     // Two seconds of words (a message of a second or less counts as none)
-    // between quiet, in one even stream: the line evens out a burst by
-    // leaving a packet out. The codes of zero are left out of the words:
-    // decoders differ by a step there.
-    const QByteArray words = ulawTone(16000, 1100, 9000).replace('\xff', '\xfe').replace('\x7f', '\x7e');
+    // between quiet, in one even stream. The codes of zero are left out of
+    // the words: decoders differ by a step there.
+    const QByteArray words = ulaw(sweep(16000)).replace('\xff', '\xfe').replace('\x7f', '\x7e');
     const QByteArray stream = quiet.repeated(2) + words + quiet.repeated(5);
     caller.talk(stream, int(stream.size() / 160), 20);
     caller.bye();
@@ -199,7 +198,20 @@ TEST_F(SipCalls, AnOfferOfPcmuByNumberAloneIsAnsweredAndLeavesItsMessage) {
     ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(recs[0].CallType.text(), QStringLiteral("2"));
     const QVector<qint16> message = readWave(messagePath(recs[0])).samples;
-    EXPECT_GE(findSamples(message, fromUlaw(words)), 0) << message.size() << " samples";
+    // Each packet of the words is in the message sample for sample, in
+    // order; a packet that came later than the line waits for (a busy
+    // machine holding up the test) may be missing.
+    const QVector<qint16> said = fromUlaw(words);
+    int found = 0;
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < said.size(); at += 160) {
+        const qsizetype where = findSamples(message.mid(from), said.mid(at, 160));
+        if (where >= 0) {
+            ++found;
+            from += where + 160;
+        }
+    }
+    EXPECT_GE(found, 90) << "of 100 packets; " << message.size() << " samples";
 }
 
 // Stopped after the registrar's challenge expired, the service still takes
