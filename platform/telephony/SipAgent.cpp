@@ -16,8 +16,10 @@ struct CallCommand {
     SipCredentials credentials;
 };
 
-// Once the loop is told to quit, pending transactions (a BYE, an
-// unregistration) get this long to go out.
+// Once the loop is told to quit, the sign-off gets this long to be answered
+// (a challenge of it answered too); then pending transactions (a BYE) get
+// the grace to go out.
+constexpr uint64_t kSignOffLimitMs = 2000;
 constexpr uint64_t kQuitGraceMs = 300;
 
 QString text(const pl& p) {
@@ -46,6 +48,15 @@ int authenticate(char** username, char** password, const char* /*realm*/, void* 
     if (!err)
         err = str_dup(password, core->password.c_str());
     return err;
+}
+
+namespace {
+void closeStack(void* arg);
+} // namespace
+
+void signedOff(SipAgent::Core* core) {
+    if (core->quitting)
+        closeStack(core);
 }
 
 void endByFarEnd(Call* call, int status) {
@@ -383,19 +394,38 @@ void stopLoop(void* /*arg*/) {
     re_cancel();
 }
 
+void closeStack(void* arg) {
+    auto* core = static_cast<Core*>(arg);
+    if (core->stackClosing)
+        return;
+    core->stackClosing = true;
+    tmr_cancel(&core->quitTimer);
+    sip_close(core->stack, false);
+    tmr_start(&core->quitTimer, kQuitGraceMs, stopLoop, core);
+}
+
 void quit(Core* core) {
+    core->quitting = true;
     if (core->call) {
         destroyCall(core->call);
         core->call = nullptr;
     }
     stopRegistration(core);
-    sip_close(core->stack, false);
-    tmr_start(&core->quitTimer, kQuitGraceMs, stopLoop, core);
+    if (!core->unregistering) {
+        closeStack(core);
+        return;
+    }
+    // A registrar that never answers holds the line up no longer than this.
+    tmr_start(&core->quitTimer, kSignOffLimitMs, closeStack, core);
 }
 
 void onCommand(int id, void* data, void* arg) {
     auto* core = static_cast<Core*>(arg);
     std::unique_ptr<CallCommand> command(static_cast<CallCommand*>(data));
+    // Nothing more is done on a line that is letting go: no new
+    // registration in particular.
+    if (core->quitting)
+        return;
     switch (id) {
     case CmdAnswer:
         answer(core, command->call);

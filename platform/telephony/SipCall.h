@@ -81,8 +81,12 @@ struct SipAgent::Core {
     bool credentialsGiven = false; // in the try under way
     bool resent = false;           // the try under way went out again once
     int failures = 0;              // tries in a row that did not register
+    sa contact{};                  // where the last REGISTER's Contact is
+    bool contactKnown = false;     // a REGISTER went out
     QString registration;          // the last standing reported
     tmr quitTimer{};
+    bool quitting = false;     // told to quit: the loop ends once the sign-off is over
+    bool stackClosing = false; // the last transactions have their grace
     sa laddr{};
     std::string user;
     std::string password;
@@ -134,6 +138,9 @@ void renewRegistration(SipAgent::Core* core, const SipCredentials& credentials);
 void stopRegistration(SipAgent::Core* core);
 // Lets go of everything the registration holds, sending nothing more.
 void dropRegistration(SipAgent::Core* core);
+
+// The sign-off is over, answered or not: a line that is quitting goes.
+void signedOff(SipAgent::Core* core);
 
 // The far end or the network ended the call: media stops, Ended goes out.
 void endByFarEnd(Call* call, int status);

@@ -176,6 +176,19 @@ void onRtp(const sa* src, const rtp_header* hdr, mbuf* mb, void* arg) {
 
 // --- descriptions ---------------------------------------------------------------
 
+// A format's encoding: its rtpmap's, or for the static G.711 types, which
+// need no rtpmap line, the one their number stands for. A dynamic type
+// without an rtpmap has none.
+const char* formatName(const sdp_format* fmt) {
+    if (fmt->name)
+        return fmt->name;
+    if (fmt->pt == kPcmu)
+        return "PCMU";
+    if (fmt->pt == kPcma)
+        return "PCMA";
+    return nullptr;
+}
+
 // After the far end's description was read: the codec to send, whether
 // telephone events were agreed, where the audio goes.
 Description chooseFormats(Call* call) {
@@ -187,19 +200,22 @@ Description chooseFormats(Call* call) {
     if (!raddr || (sa_af(raddr) != AF_INET && sa_af(raddr) != AF_INET6))
         return Description::Unusable;
     const sdp_format* chosen = nullptr;
+    const char* chosenName = nullptr;
     for (le* e = list_head(sdp_media_format_lst(m, false)); e; e = e->next) {
         const auto* fmt = static_cast<const sdp_format*>(e->data);
-        if (!fmt || !fmt->sup || !fmt->name)
+        const char* name = fmt ? formatName(fmt) : nullptr;
+        if (!fmt || !fmt->sup || !name)
             continue;
-        if (!str_casecmp(fmt->name, "PCMU") || !str_casecmp(fmt->name, "PCMA")) {
+        if (!str_casecmp(name, "PCMU") || !str_casecmp(name, "PCMA")) {
             chosen = fmt;
+            chosenName = name;
             break;
         }
     }
     if (!chosen || chosen->pt < 0 || chosen->pt > 127)
         return Description::Unusable;
     call->sendPt = chosen->pt;
-    call->alaw = !str_casecmp(chosen->name, "PCMA");
+    call->alaw = !str_casecmp(chosenName, "PCMA");
     const sdp_format* events = sdp_media_rformat(m, "telephone-event");
     call->televPt = events && events->pt >= 0 && events->pt <= 127 ? events->pt : -1;
     if (call->televPt < 0 && !call->inband) {

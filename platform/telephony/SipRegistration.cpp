@@ -5,6 +5,7 @@
 #include "platform/telephony/SipCall.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace zolt::telephony::sip {
 
@@ -62,6 +63,9 @@ void due(void* arg) {
 
 int onSend(enum sip_transp tp, const sa* src, const sa* /*dst*/, mbuf* mb, void* arg) {
     auto* core = static_cast<Core*>(arg);
+    // The registrar's answer names this binding by it.
+    core->contact = *src;
+    core->contactKnown = true;
     return mbuf_printf(mb, "Contact: <sip:%s@%J%s>;expires=%u\r\n", core->user.c_str(), src,
                        sip_transp_param(tp), core->regExpires);
 }
@@ -118,40 +122,60 @@ void tryNow(Core* core) {
         failed(core, unreachable(err), 0);
 }
 
+// Whether a Contact of the registrar's answer is the one this line sent: the
+// same user at the same address and port, over UDP (RFC 3261 19.1.4). Other
+// devices of the account have bindings of their own.
+bool isOurContact(const Core* core, const sip_addr& contact) {
+    const uri& u = contact.uri;
+    if (!core->contactKnown || pl_strcmp(&u.scheme, "sip") || pl_strcmp(&u.user, core->user.c_str()))
+        return false;
+    sa at{};
+    if (sa_set(&at, &u.host, u.port ? u.port : uint16_t(SIP_PORT)) != 0 ||
+        !sa_cmp(&at, &core->contact, SA_ALL))
+        return false;
+    pl transport{};
+    return msg_param_decode(&u.params, "transport", &transport) != 0 || !pl_strcasecmp(&transport, "udp");
+}
+
 // How long the registrar keeps the binding: its answer for our Contact, else
 // its Expires, else what was asked.
 uint32_t grantedSeconds(const Core* core, const sip_msg* msg) {
-    const QByteArray ours = QByteArray("sip:") + QByteArray::fromStdString(core->user) + '@';
-    uint32_t granted = 0;
     struct Find {
-        const QByteArray* ours;
-        uint32_t* granted;
-    } find{&ours, &granted};
+        const Core* core;
+        std::optional<uint32_t> granted;
+    } find{core, std::nullopt};
     sip_msg_hdr_apply(
         msg, true, SIP_HDR_CONTACT,
         [](const sip_hdr* hdr, const sip_msg*, void* arg) {
             auto* f = static_cast<Find*>(arg);
-            const QByteArray value = QByteArray(hdr->val.p, qsizetype(hdr->val.l)).toLower();
-            const qsizetype at = value.indexOf(";expires=");
-            if (!value.contains(*f->ours) || at < 0)
+            sip_addr contact{};
+            pl expires{};
+            if (sip_addr_decode(&contact, &hdr->val) != 0 || !isOurContact(f->core, contact) ||
+                msg_param_decode(&contact.params, "expires", &expires) != 0)
                 return false;
-            *f->granted = value.mid(at + 9).split(';').first().trimmed().toUInt();
+            f->granted = pl_u32(&expires);
             return true;
         },
         &find);
-    if (granted == 0 && pl_isset(&msg->expires))
+    uint32_t granted = find.granted.value_or(0);
+    if (!find.granted && pl_isset(&msg->expires))
         granted = pl_u32(&msg->expires);
     return granted > 0 ? std::min(granted, core->regExpires) : core->regExpires;
 }
 
 void unregistered(Core* core, int err, const sip_msg* msg) {
-    // A fresh challenge is answered once; then the line has let go.
+    // A challenge, whether the registrar calls the last nonce stale or just
+    // asks anew (the nonce expired since the line registered), is answered
+    // once with the credentials, as for any request; then the line has let go.
     if (!err && msg && (msg->scode == 401 || msg->scode == 407) && !core->resent) {
         core->resent = true;
-        if (sip_auth_authenticate(core->regAuth, msg) == 0 && send(core) == 0)
+        sip_auth_reset(core->regAuth);
+        core->credentialsGiven = false;
+        if (sip_auth_authenticate(core->regAuth, msg) == 0 && core->credentialsGiven && send(core) == 0)
             return;
     }
     core->unregistering = false;
+    signedOff(core);
 }
 
 void onResponse(int err, const sip_msg* msg, void* arg) {

@@ -134,6 +134,18 @@ QByteArray ulaw(const QVector<qint16>& samples) {
     return out;
 }
 
+QVector<qint16> fromUlaw(const QByteArray& bytes) {
+    QVector<qint16> out;
+    out.reserve(bytes.size());
+    for (const char byte : bytes) {
+        const int u = ~int(uchar(byte)) & 0xFF;
+        const int exponent = (u >> 4) & 0x07;
+        const int magnitude = ((((u & 0x0F) << 3) + 0x84) << exponent) - 0x84;
+        out.append(qint16((u & 0x80) ? -magnitude : magnitude));
+    }
+    return out;
+}
+
 QString detectKeys(const QVector<qint16>& audio) {
     dtmf_rx_state_t* rx = dtmf_rx_init(nullptr, nullptr, nullptr);
     QString keys;

@@ -59,6 +59,8 @@ qsizetype findSamples(const QVector<qint16>& haystack, const QVector<qint16>& ne
 
 // Samples as G.711 u-law bytes, encoded as the standard gives it.
 QByteArray ulaw(const QVector<qint16>& samples);
+// G.711 u-law bytes as samples, decoded as the standard gives it.
+QVector<qint16> fromUlaw(const QByteArray& bytes);
 
 // Touch-tone keys heard in 8 kHz audio (spandsp's detector).
 QString detectKeys(const QVector<qint16>& audio);

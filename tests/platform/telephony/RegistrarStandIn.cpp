@@ -62,6 +62,29 @@ bool RegistrarStandIn::digestMatches(const QByteArray& authorization) const {
     return digestParameter(digest, "username") == user_ && digestParameter(digest, "response") == expected;
 }
 
+qint64 RegistrarStandIn::nowMs() const {
+    return QDateTime::currentMSecsSinceEpoch() - startMs_;
+}
+
+bool RegistrarStandIn::nonceExpired(const QByteArray& authorization) const {
+    if (nonceLifetimeMs_ <= 0)
+        return false;
+    const QByteArray nonce = digestParameter(authorization.mid(authorization.indexOf(' ') + 1), "nonce");
+    const auto given = nonceGivenMs_.constFind(nonce);
+    return given == nonceGivenMs_.cend() || nowMs() - *given > nonceLifetimeMs_;
+}
+
+bool RegistrarStandIn::noncesExpired() const {
+    const qint64 now = nowMs();
+    return std::all_of(nonceGivenMs_.cbegin(), nonceGivenMs_.cend(),
+                       [&](qint64 given) { return now - given > nonceLifetimeMs_; });
+}
+
+bool RegistrarStandIn::holdsBinding() const {
+    const qint64 now = nowMs();
+    return std::any_of(bindings_.cbegin(), bindings_.cend(), [&](qint64 until) { return until > now; });
+}
+
 bool RegistrarStandIn::flush() {
     flushed_ = false;
     QUdpSocket marker;
@@ -78,14 +101,29 @@ void RegistrarStandIn::read() {
         if (!text.startsWith("REGISTER "))
             continue;
         Register r;
-        r.atMs = QDateTime::currentMSecsSinceEpoch() - startMs_;
+        r.atMs = nowMs();
         r.text = text;
+        const QByteArray via = sipHeader(text, "Via");
+        const QByteArray branch = via.mid(via.indexOf(";branch=")).split(';').value(1);
+        r.again = branches_.contains(branch);
+        branches_.insert(branch);
         const QByteArray authorization = sipHeader(text, "Authorization");
         r.credentials = !authorization.isEmpty();
-        r.accepted = status_.isEmpty() && r.credentials && digestMatches(authorization);
+        const bool digestRight = r.credentials && digestMatches(authorization);
+        r.staleNonce = r.credentials && nonceExpired(authorization);
+        r.accepted = status_.isEmpty() && digestRight && !r.staleNonce;
         const QByteArray contact = sipHeader(text, "Contact");
-        r.unregisters = contact.contains(";expires=0") || sipHeader(text, "Expires").trimmed() == "0";
+        static const QRegularExpression expiresParameter(QStringLiteral(";expires=(\\d+)"));
+        const auto asked = expiresParameter.match(QString::fromLatin1(contact));
+        const QByteArray expiresHeader = sipHeader(text, "Expires").trimmed();
+        // Neither says: the usual hour.
+        const int askedSeconds = asked.hasMatch()           ? asked.captured(1).toInt()
+                                 : !expiresHeader.isEmpty() ? expiresHeader.toInt()
+                                                            : 3600;
+        r.unregisters = askedSeconds == 0;
         registers_.push_back(r);
+        if (silent_)
+            continue;
 
         QByteArray reply = "SIP/2.0 " +
                            (!status_.isEmpty() ? status_
@@ -98,14 +136,31 @@ void RegistrarStandIn::read() {
         if (!status_.isEmpty()) {
             reply += headers_;
         } else if (r.accepted) {
+            const QByteArray uri = contact.mid(contact.indexOf('<') + 1).split('>').first();
+            const int grantedSeconds = grantSeconds_ > 0 && !r.unregisters ? grantSeconds_ : askedSeconds;
+            if (r.unregisters)
+                bindings_.remove(uri);
+            else
+                bindings_[uri] = r.atMs + qint64(grantedSeconds) * 1000;
             QString granted = QString::fromLatin1(contact);
-            if (grantSeconds_ > 0 && !r.unregisters)
-                granted.replace(QRegularExpression(QStringLiteral(";expires=\\d+")),
-                                QStringLiteral(";expires=%1").arg(grantSeconds_));
-            reply += "Contact: " + granted.toLatin1() + "\r\n";
+            granted.replace(QRegularExpression(QStringLiteral(";expires=\\d+")),
+                            QStringLiteral(";expires=%1").arg(grantedSeconds));
+            QByteArrayList listed;
+            if (!otherBindings_.isEmpty())
+                listed << otherBindings_;
+            if (listOwn_)
+                listed << granted.toLatin1();
+            if (!listed.isEmpty())
+                reply += "Contact: " + listed.join(", ") + "\r\n";
+            if (expiresHeader_ > 0)
+                reply += "Expires: " + QByteArray::number(expiresHeader_) + "\r\n";
         } else {
-            reply += "WWW-Authenticate: Digest realm=\"" + kRealm + "\", nonce=\"n" +
-                     QByteArray::number(++nonces_) + "\", algorithm=MD5\r\n";
+            const QByteArray nonce = 'n' + QByteArray::number(++nonces_);
+            nonceGivenMs_.insert(nonce, r.atMs);
+            reply += "WWW-Authenticate: Digest realm=\"" + kRealm + "\", nonce=\"" + nonce +
+                     "\", algorithm=MD5" +
+                     (r.staleNonce && digestRight && staleFlag_ ? QByteArray(", stale=TRUE") : QByteArray()) +
+                     "\r\n";
         }
         socket_.writeDatagram(reply + "Content-Length: 0\r\n\r\n", datagram.senderAddress(),
                               quint16(datagram.senderPort()));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QUdpSocket>
 
 #include <vector>
@@ -26,8 +28,29 @@ public:
         status_ = status;
         headers_ = headers;
     }
+    // From now on it reads every REGISTER and answers none.
+    void fallSilent() { silent_ = true; }
     // How long its 200 keeps a binding (the Contact's expires), 0: what was asked.
     void grant(int seconds) { grantSeconds_ = seconds; }
+    // Its 200 lists these bindings of other devices of the account (Contact
+    // values) before the one registered; without the registered one when
+    // listOwn is false. expiresHeader > 0 adds an Expires header field.
+    void listBindings(const QByteArray& others, bool listOwn = true, int expiresHeader = 0) {
+        otherBindings_ = others;
+        listOwn_ = listOwn;
+        expiresHeader_ = expiresHeader;
+    }
+    // A nonce is taken for this long after it was given; a REGISTER whose
+    // digest names an older one is challenged afresh, with stale=TRUE when
+    // its digest is otherwise right and stale is true.
+    void expireNonces(int ms, bool stale) {
+        nonceLifetimeMs_ = ms;
+        staleFlag_ = stale;
+    }
+    // True once every nonce it gave out has expired.
+    bool noncesExpired() const;
+    // Whether a binding it granted is still in force (not taken back, not run out).
+    bool holdsBinding() const;
     // Runs the event loop until everything sent to it so far was read.
     bool flush();
 
@@ -36,6 +59,8 @@ public:
         bool credentials = false;
         bool accepted = false;
         bool unregisters = false; // expires 0
+        bool staleNonce = false;  // its digest named an expired nonce
+        bool again = false;       // a retransmission: its Via branch came before
         QByteArray text;
     };
     const std::vector<Register>& registers() const { return registers_; }
@@ -44,13 +69,26 @@ public:
 private:
     void read();
     bool digestMatches(const QByteArray& authorization) const;
+    bool nonceExpired(const QByteArray& authorization) const;
+    qint64 nowMs() const;
 
     QByteArray user_;
     QByteArray password_;
     QByteArray status_;
     QByteArray headers_;
     int grantSeconds_ = 0;
+    QByteArray otherBindings_;
+    bool listOwn_ = true;
+    int expiresHeader_ = 0;
+    int nonceLifetimeMs_ = 0;
+    bool staleFlag_ = false;
+    // When each nonce was given, since bind().
+    QHash<QByteArray, qint64> nonceGivenMs_;
+    // Contact URI -> until when its binding holds, since bind().
+    QHash<QByteArray, qint64> bindings_;
+    QSet<QByteArray> branches_;
     bool flushed_ = false;
+    bool silent_ = false;
     QUdpSocket socket_;
     qint64 startMs_ = 0;
     int nonces_ = 0;

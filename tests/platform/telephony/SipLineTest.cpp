@@ -14,6 +14,7 @@
 #include "tests/support/Programs.h"
 #include "tests/support/TempInstall.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QUdpSocket>
@@ -405,6 +406,8 @@ TEST_F(SipLine, MalformedOffersAreRefusedAndTheLineGoesOn) {
         {"no address", "v=0\no=x 1 1 IN IP4 [local_ip]\ns=-\nt=0 0\nm=audio [media_port] RTP/AVP 0\n"},
         {"audio refused", "v=0\no=x 1 1 IN IP4 [local_ip]\ns=-\nc=IN IP4 [media_ip]\nt=0 0\n"
                           "m=audio 0 RTP/AVP 0\n"},
+        {"a dynamic type without its rtpmap", "v=0\no=x 1 1 IN IP4 [local_ip]\ns=-\nc=IN IP4 [media_ip]\n"
+                                              "t=0 0\nm=audio [media_port] RTP/AVP 96\n"},
     };
     for (const BadOffer& offer : offers) {
         Sipp caller(scenario::invite(QString::fromLatin1(offer.sdp), QStringLiteral("488")), target(config));
@@ -424,6 +427,82 @@ TEST_F(SipLine, MalformedOffersAreRefusedAndTheLineGoesOn) {
     ASSERT_TRUE(peer.start());
     ASSERT_TRUE(peer.command(QStringLiteral("dial"), lineUri(config)));
     EXPECT_TRUE(peer.waitEvent(QStringLiteral("CALL_ESTABLISHED")));
+}
+
+// The m= line and attributes of a session description, without the port.
+QByteArrayList mediaLines(const QByteArray& message) {
+    QByteArrayList lines;
+    const QByteArray body = message.mid(message.indexOf("\r\n\r\n") + 4);
+    for (QByteArray line : body.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith("m=audio "))
+            lines << "m=audio" + line.mid(line.indexOf(' ', 8));
+        else if (line.startsWith("a="))
+            lines << line;
+    }
+    return lines;
+}
+
+struct StaticOffer {
+    const char* name;
+    QByteArray formats;
+    QByteArray rtpmaps;
+    // Of the answer; absent: the answer to the same offer with its rtpmap lines.
+    QByteArray answerHas;
+    QByteArray answerLacks;
+};
+
+// Static payload types need no rtpmap line: an offer naming PCMU or PCMA by
+// number alone is answered as the same offer with its rtpmap lines. A
+// dynamic type (telephone events) is nothing without its own.
+TEST_F(SipLine, AStaticPayloadTypeWithoutItsRtpmapIsAnsweredAsWithIt) {
+    open();
+    QObject::connect(tapi.get(), &Tapi::Ring, tapi.get(), [&](long) { tapi->LineAnswer(); });
+    // The answer to an offer of these formats with these rtpmap lines, from
+    // a caller of its own.
+    const auto answer = [&](const QByteArray& formats, const QByteArray& rtpmaps) {
+        events->events.clear();
+        zolt::test::UdpCaller caller;
+        if (!caller.bind()) {
+            ADD_FAILURE() << "no ports for the caller";
+            return QByteArrayList();
+        }
+        QByteArray offer = caller.offer();
+        offer.replace("RTP/AVP 0\r\na=rtpmap:0 PCMU/8000\r\n", "RTP/AVP " + formats + "\r\n" + rtpmaps);
+        caller.send(caller.invite(config.listenPort, offer));
+        const QByteArray answered = caller.waitResponse(200, 20s);
+        if (answered.isEmpty()) {
+            ADD_FAILURE() << "not answered: " << caller.statuses().size() << " " << trace().toStdString();
+            return QByteArrayList();
+        }
+        caller.ack();
+        caller.bye();
+        EXPECT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Disconnected")); }, 15s))
+            << trace().toStdString();
+        EXPECT_EQ(tapi->LineDrop(), LineResult::Success);
+        EXPECT_TRUE(waitUntil([&] { return events->has(QStringLiteral("Idle")); }));
+        return mediaLines(answered);
+    };
+    const StaticOffer offers[] = {
+        {"PCMU", "0", "a=rtpmap:0 PCMU/8000\r\n", {}, {}},
+        {"PCMA", "8", "a=rtpmap:8 PCMA/8000\r\n", {}, {}},
+        {"PCMA before PCMU", "8 0", "a=rtpmap:8 PCMA/8000\r\na=rtpmap:0 PCMU/8000\r\n", {}, {}},
+        {"telephone events without their rtpmap", "0 101", "a=rtpmap:0 PCMU/8000\r\n", "m=audio RTP/AVP 0",
+         "telephone-event"},
+    };
+    for (const StaticOffer& o : offers) {
+        SCOPED_TRACE(o.name);
+        const QByteArrayList bare = answer(o.formats, {});
+        ASSERT_FALSE(bare.isEmpty());
+        if (!o.answerHas.isEmpty()) {
+            EXPECT_TRUE(bare.contains(o.answerHas)) << bare.join('|').constData();
+            EXPECT_FALSE(bare.join('|').contains(o.answerLacks)) << bare.join('|').constData();
+            continue;
+        }
+        EXPECT_EQ(bare, answer(o.formats, o.rtpmaps));
+        EXPECT_TRUE(bare.value(0).startsWith("m=audio RTP/AVP " + o.formats.left(1)))
+            << bare.value(0).constData();
+    }
 }
 
 struct Refusal {
@@ -559,6 +638,60 @@ TEST_F(SipLine, ARefusalWhileRegisteredSendsTheCredentialsOnce) {
         EXPECT_FALSE(r.unregisters) << r.text.constData();
 }
 
+struct Bindings {
+    const char* name;
+    bool listOwn;
+    int expiresHeader;
+};
+
+// The registrar's 200 lists every binding of the account: the line renews
+// at nine tenths of its own, or of the Expires header field when its own is
+// not listed, never by another device's.
+TEST_F(SipLine, RenewsByItsOwnBindingNotByAnotherDevicesOfTheAccount) {
+    const Bindings cases[] = {
+        {"its own listed after other devices'", true, 0},
+        {"its own not listed: the Expires header field", false, 5},
+    };
+    for (const Bindings& c : cases) {
+        SCOPED_TRACE(c.name);
+        zolt::test::RegistrarStandIn registrar("100", "the right one");
+        ASSERT_TRUE(registrar.bind());
+        // Its own binding holds for 5 s.
+        registrar.grant(5);
+        const quint16 otherPort = config.listenPort == 5999 ? 5998 : 5999;
+        registrar.listBindings("<sip:100@192.0.2.7:" + QByteArray::number(config.listenPort) +
+                                   ">;expires=3000, <sip:100@127.0.0.1:" + QByteArray::number(otherPort) +
+                                   ">;expires=3000, <sip:100@127.0.0.1:" +
+                                   QByteArray::number(config.listenPort) + ";transport=tcp>;expires=3000",
+                               c.listOwn, c.expiresHeader);
+        config.account = QStringLiteral("100");
+        config.password = QStringLiteral("the right one");
+        config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
+        open();
+        const auto accepted = [&] {
+            std::vector<zolt::test::RegistrarStandIn::Register> got;
+            for (const auto& r : registrar.registers()) {
+                if (r.accepted)
+                    got.push_back(r);
+            }
+            return got;
+        };
+        ASSERT_TRUE(waitUntil([&] { return accepted().size() >= 2; }, 20s)) << registrar.registers().size();
+        // The renewal's try starts (its REGISTER without credentials) after
+        // 4.5 s, before the binding runs out.
+        const auto& got = registrar.registers();
+        const auto first = std::find_if(got.begin(), got.end(), [](const auto& r) { return r.accepted; });
+        ASSERT_NE(first + 1, got.end());
+        const qint64 renewedAfter = (first + 1)->atMs - first->atMs;
+        EXPECT_FALSE((first + 1)->credentials);
+        EXPECT_GE(renewedAfter, 4500 - 20);
+        EXPECT_LT(renewedAfter, 5000);
+        EXPECT_EQ(events->count(QStringLiteral("Registration trouble: ")), 0) << trace().toStdString();
+        tapi.reset();
+        events.reset();
+    }
+}
+
 // Closed while registered, the line takes its binding back, with the
 // credentials the registrar took.
 TEST_F(SipLine, ClosingARegisteredLineUnregistersIt) {
@@ -576,7 +709,31 @@ TEST_F(SipLine, ClosingARegisteredLineUnregistersIt) {
     ASSERT_FALSE(got.empty());
     EXPECT_TRUE(got.back().unregisters) << got.back().text.constData();
     EXPECT_TRUE(got.back().accepted) << got.back().text.constData();
-    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& r) { return r.unregisters; }), 1);
+    // The close holds the test's thread, so the stand-in answers only after
+    // it: the sign-off went out again in its transaction meanwhile.
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& r) { return r.unregisters && !r.again; }),
+              1);
+}
+
+// A registrar that no longer answers holds the line's close up a few
+// seconds at most; the sign-off went out all the same.
+TEST_F(SipLine, ARegistrarThatNoLongerAnswersHoldsUpTheCloseAFewSecondsAtMost) {
+    zolt::test::RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    config.account = QStringLiteral("100");
+    config.password = QStringLiteral("the right one");
+    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
+    open();
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 1; }, 20s))
+        << trace().toStdString();
+    registrar.fallSilent();
+    QElapsedTimer closing;
+    closing.start();
+    EXPECT_EQ(tapi->LineClose(), LineResult::Success);
+    EXPECT_LT(closing.elapsed(), 5000);
+    ASSERT_TRUE(registrar.flush());
+    ASSERT_FALSE(registrar.registers().empty());
+    EXPECT_TRUE(registrar.registers().back().unregisters);
 }
 
 // Told to come back later, the line waits at least that long, whatever the

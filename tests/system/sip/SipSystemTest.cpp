@@ -1,12 +1,15 @@
 #include "tests/system/sip/SipSystem.h"
 
 #include "common/ChannelMessage.h"
+#include "common/ChannelWords.h"
 #include "platform/wave/WaveFileInfo.h"
 #include "tests/platform/telephony/RegistrarStandIn.h"
 #include "tests/platform/telephony/UdpCaller.h"
 #include "tests/support/Programs.h"
 
 #include <QTcpSocket>
+
+#include <list>
 
 using namespace std::chrono_literals;
 
@@ -157,6 +160,111 @@ TEST_F(SipCalls, ARefusedRegistrationIsJournalledWithEachNewWaitAndShownWithTheL
     EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("LineNote")).isEmpty())
         << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString() << sysJournal().constData();
     EXPECT_EQ(sysJournal().count("Registration(1)->"), 3) << sysJournal().constData();
+}
+
+// Static payload types need no rtpmap line: a caller offering PCMU by its
+// number alone is answered, and its words are in the message sample for
+// sample.
+TEST_F(SipCalls, AnOfferOfPcmuByNumberAloneIsAnsweredAndLeavesItsMessage) {
+    quickAnswering();
+    useSipLine();
+    startCalls();
+    UdpCaller caller;
+    ASSERT_TRUE(caller.bind());
+    QByteArray offer = caller.offer();
+    ASSERT_TRUE(offer.contains("a=rtpmap:0 PCMU/8000\r\n"));
+    offer.replace("a=rtpmap:0 PCMU/8000\r\n", "");
+    caller.send(caller.invite(sipPort, offer));
+    ASSERT_FALSE(caller.waitResponse(200, 20s).isEmpty()) << sysJournal().constData();
+    caller.ack();
+    const QByteArray quiet = ulawTone(800, 600, 300);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            caller.talk(quiet, 5, 20);
+            return !withKeyword(kChannelCallProgress, QStringLiteral("RecMessage")).isEmpty();
+        },
+        20s))
+        << sysJournal().constData();
+    // Two seconds of words (a message of a second or less counts as none)
+    // between quiet, in one even stream. The codes of zero are left out of
+    // the words: decoders differ by a step there.
+    const QByteArray words = ulaw(sweep(16000)).replace('\xff', '\xfe').replace('\x7f', '\x7e');
+    const QByteArray stream = quiet.repeated(2) + words + quiet.repeated(5);
+    caller.talk(stream, int(stream.size() / 160), 20);
+    caller.bye();
+    ASSERT_TRUE(waitIdle()) << sysJournal().constData();
+
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].CallType.text(), QStringLiteral("2"));
+    const QVector<qint16> message = readWave(messagePath(recs[0])).samples;
+    // Each packet of the words is in the message sample for sample, in
+    // order; a packet that came later than the line waits for (a busy
+    // machine holding up the test) may be missing.
+    const QVector<qint16> said = fromUlaw(words);
+    int found = 0;
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < said.size(); at += 160) {
+        const qsizetype where = findSamples(message.mid(from), said.mid(at, 160));
+        if (where >= 0) {
+            ++found;
+            from += where + 160;
+        }
+    }
+    EXPECT_GE(found, 90) << "of 100 packets; " << message.size() << " samples";
+}
+
+// Stopped after the registrar's challenge expired, the service still takes
+// its binding back: the sign-off's new challenge is answered with the
+// credentials, whether the registrar calls the old one stale or not, and
+// whether the service is told to unload or terminated.
+TEST_F(SipCalls, AStoppedServiceLeavesNoBindingAfterItsChallengeExpired) {
+    struct Case {
+        const char* name;
+        bool stale;
+        bool terminate;
+    };
+    const Case cases[] = {
+        {"a stale challenge, told to unload", true, false},
+        {"a new challenge, terminated", false, true},
+    };
+    useSipLine();
+    setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
+    setSipSetting(QStringLiteral("Password"), QStringLiteral("the right one"));
+    std::list<RegistrarStandIn> registrars;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistrarStandIn& registrar = registrars.emplace_back("100", "the right one");
+        ASSERT_TRUE(registrar.bind());
+        registrar.expireNonces(300, c.stale);
+        setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+        startCalls();
+        ASSERT_TRUE(waitForJournal(
+            "Registration(1)->Registration at sip:127.0.0.1:" + QByteArray::number(registrar.port()) +
+                " as sip:100@127.0.0.1: registered(0)",
+            20s))
+            << sysJournal().constData();
+        ASSERT_TRUE(registrar.holdsBinding());
+        ASSERT_TRUE(waitUntil([&] { return registrar.noncesExpired(); }));
+        if (c.terminate) {
+            svc->terminate();
+        } else {
+            uDi process;
+            ASSERT_TRUE(process.Connect(kChannelProcessControl));
+            process.Send(channel::process::kUnload);
+        }
+        // The registrar answers while the service stops.
+        ASSERT_TRUE(waitUntil([&] { return svc->state() == QProcess::NotRunning; }, 20s));
+        EXPECT_EQ(svc->exitStatus(), QProcess::NormalExit);
+        ASSERT_TRUE(registrar.flush());
+        const auto& got = registrar.registers();
+        EXPECT_FALSE(registrar.holdsBinding()) << got.back().text.constData();
+        // The sign-off went with the expired nonce, then with the new one.
+        ASSERT_GE(got.size(), 2u);
+        EXPECT_TRUE(got[got.size() - 2].unregisters && got[got.size() - 2].staleNonce)
+            << got[got.size() - 2].text.constData();
+        EXPECT_TRUE(got.back().unregisters && got.back().accepted) << got.back().text.constData();
+    }
 }
 
 // The SIP line switched on and chosen in the settings is the line once the
