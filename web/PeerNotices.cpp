@@ -39,6 +39,14 @@ void PeerNotices::flush(qint64 nowMs) {
     }
 }
 
+void PeerNotices::finish(qint64 nowMs) {
+    for (auto it = peers_.begin(); it != peers_.end(); ++it) {
+        if (it->count > 0)
+            writeCount(it.key(), *it, nowMs);
+    }
+    peers_.clear();
+}
+
 void PeerNotices::writeCount(const QString& peer, Held& held, qint64 nowMs) {
     write_(peer + QLatin1Char(' ') + event_ + QStringLiteral(" (") + QString::number(held.count) +
            QLatin1String(held.count == 1 ? " time in the last minute)" : " times in the last minute)"));

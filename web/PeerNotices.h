@@ -26,6 +26,9 @@ public:
     // Writes the counts held back for a minute and forgets quiet addresses;
     // call it every second or so while holding() is true.
     void flush(qint64 nowMs);
+    // Writes every count held back, at once: what the server counted is
+    // journalled also when it stops within the minute.
+    void finish(qint64 nowMs);
     bool holding() const { return !peers_.isEmpty(); }
 
 private:

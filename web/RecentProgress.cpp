@@ -4,6 +4,7 @@ namespace zolt::web {
 
 void RecentProgress::start(qint64 now) {
     begun_ = now;
+    lastMoved_ = now;
     counting_ = false;
     last_.reset();
     first_ = 0;
@@ -14,11 +15,21 @@ void RecentProgress::sample(qint64 now, qint64 taken) {
     if (last_ && now - last_->at < kStepNs)
         return;
     const Sample sample{now, taken};
-    if (!counting_)
-        counting_ = (last_ && last_->taken == taken) || now - begun_ >= kWindowNs;
+    if (taken > (last_ ? last_->taken : 0))
+        lastMoved_ = now;
+    if (!counting_) {
+        if (last_ && last_->taken == taken) {
+            // Its buffers are full: what it took before is what they took.
+            counting_ = true;
+            first_ = 0;
+            count_ = 0;
+        } else {
+            // It took all it was sent for the whole window: that was read.
+            counting_ = now - begun_ >= kWindowNs;
+        }
+    }
     last_ = sample;
-    if (counting_)
-        keep(sample);
+    keep(sample);
 }
 
 void RecentProgress::keep(const Sample& sample) {
@@ -32,7 +43,7 @@ void RecentProgress::keep(const Sample& sample) {
 }
 
 std::optional<qint64> RecentProgress::over(qint64 now, qint64 taken) const {
-    if (count_ == 0)
+    if (!counting_ || count_ == 0)
         return std::nullopt;
     // The oldest sample within the window; the newest when samples were
     // missed for longer.

@@ -14,7 +14,8 @@ namespace zolt::web {
 // not read may take it for seconds on a busy server: progress counts only
 // from the first moment the client took nothing (its buffers are full, so it
 // takes only what it reads), or once the reply has gone on for the whole
-// window without such a moment (a client that reads as fast as it gets).
+// window without such a moment (a client that reads as fast as it gets,
+// whose window then holds all it took).
 // Times in ns on the server's clock.
 class RecentProgress {
 public:
@@ -28,6 +29,9 @@ public:
     // What the client took within the window, up to taken by now; none while
     // its progress does not count yet.
     std::optional<qint64> over(qint64 now, qint64 taken) const;
+    // When a sample last found that the client had taken more (the start
+    // before it ever did).
+    qint64 lastMoved() const { return lastMoved_; }
 
 private:
     struct Sample {
@@ -40,6 +44,7 @@ private:
     void keep(const Sample& sample);
 
     qint64 begun_ = 0;
+    qint64 lastMoved_ = 0;
     bool counting_ = false;
     std::optional<Sample> last_;
     std::array<Sample, kSamples> samples_{};

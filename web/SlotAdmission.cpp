@@ -1,7 +1,9 @@
 #include "web/SlotAdmission.h"
 
 #include <algorithm>
+#include <compare>
 #include <linux/sockios.h>
+#include <optional>
 #include <sys/ioctl.h>
 
 namespace zolt::web {
@@ -18,6 +20,37 @@ constexpr qint64 kNewcomerNs = 1'000'000'000;
 bool isNewcomer(const ClientSlot& slot, qint64 now) {
     return slot.phase == Phase::Reading && slot.sheltered && slot.moved == 0 &&
            now - slot.begun < kNewcomerNs;
+}
+
+// Where a slot stands in the choice of who gives way: the least first.
+struct Rank {
+    int tier = 0;
+    double progress = 0;
+    qint64 order = 0; // among equals, the least gives way first
+    qint64 then = 0;  // and among those, the least again
+    auto operator<=>(const Rank&) const = default;
+};
+
+Rank rankOf(const ClientSlot& slot, qint64 now) {
+    const qint64 taken = takenBytes(slot);
+    if (slot.phase != Phase::Replying)
+        return {0, double(taken) / double(std::max<qint64>(1, now - slot.begun)), slot.begun};
+    // A reply whose progress does not count yet has shown no sign of a
+    // client that stopped taking it: it ranks above one that has taken
+    // nothing since its progress counts, and below one that took some.
+    // Among such replies the newest gives way first, as every moment a
+    // client goes on taking all it is sent makes a reader likelier. Of
+    // those that took nothing, the one that has taken nothing for longest
+    // (a reader whose window opens only now and then took its last part
+    // more lately than a client that filled its buffers and stopped), and
+    // the newest of equals: many connections opened together cannot push
+    // out the one that was there before them.
+    const std::optional<qint64> recent = slot.recent.over(now, taken);
+    if (!recent)
+        return {1, 0, -slot.begun};
+    if (*recent <= 0)
+        return {0, 0, slot.recent.lastMoved(), -slot.begun};
+    return {2, double(*recent), slot.begun};
 }
 
 } // namespace
@@ -66,39 +99,38 @@ int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now) {
     }
     if (first >= kNewcomer || (first == 2 && newcomers))
         return -1;
-    // Within the group, the least progress (the oldest of equals): for a
-    // request, for the time the slot has been held, as the time of the last
-    // byte would favour a trickle of single bytes over a steady stream that
-    // waits on a window; for a reply, over the last few seconds, as a
+    // Within the group, the least progress (rankOf): for a request, for the
+    // time the slot has been held (the oldest of equals), as the time of the
+    // last byte would favour a trickle of single bytes over a steady stream
+    // that waits on a window; for a reply, over the last few seconds, as a
     // client's buffers take much of a reply at once, so that one opened a
     // moment ago that took that and stopped would look faster for long than
     // a download read steadily for minutes.
     int least = -1;
-    double leastProgress = 0;
+    Rank leastRank;
     for (size_t i = 0; i < table.size(); ++i) {
         const ClientSlot& slot = table[i];
         if (slot.SlotFree || group(slot) != first)
             continue;
-        const qint64 taken = takenBytes(slot);
-        const double progress = slot.phase == Phase::Replying
-                                    ? double(slot.recent.over(now, taken).value_or(0))
-                                    : double(taken) / double(std::max<qint64>(1, now - slot.begun));
-        if (least < 0 || progress < leastProgress ||
-            (progress == leastProgress && slot.begun < table[size_t(least)].begun)) {
+        const Rank rank = rankOf(slot, now);
+        if (least < 0 || rank < leastRank) {
             least = int(i);
-            leastProgress = progress;
+            leastRank = rank;
         }
     }
     return least;
 }
 
 bool mayShelter(const std::vector<ClientSlot>& table, const PeerKey& peer, qint64 now) {
-    int sheltered = 0;
+    int ofPeer = 0;
+    int overall = 0;
     for (const ClientSlot& slot : table) {
-        if (!slot.SlotFree && slot.peer == peer && isNewcomer(slot, now))
-            ++sheltered;
+        if (!slot.SlotFree && isNewcomer(slot, now)) {
+            ++overall;
+            ofPeer += slot.peer == peer ? 1 : 0;
+        }
     }
-    return sheltered < kShelteredPerPeer;
+    return ofPeer < kShelteredPerPeer && overall < kShelteredOverall;
 }
 
 void sampleProgress(std::vector<ClientSlot>& table, qint64 now) {

@@ -12,6 +12,10 @@ namespace zolt::web {
 // their request kept for them: a browser opens up to six connections to a
 // server at once.
 constexpr int kShelteredPerPeer = 6;
+// And how many of all peers together: many addresses opening connections
+// that send nothing must leave most slots to give way, so the server goes
+// on taking new connections off the system's queue as fast as they come.
+constexpr int kShelteredOverall = 64;
 
 // The first free slot; -1 when every slot is taken.
 int firstFreeSlot(const std::vector<ClientSlot>& table);
@@ -21,8 +25,9 @@ int firstFreeSlot(const std::vector<ClientSlot>& table);
 int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now);
 
 // Whether a connection of peer accepted now has its first second kept for
-// it: not when the peer has as many newcomers as that already, so the
-// shelter cannot be multiplied by opening ever more connections.
+// it: not when the peer, or all peers together, have as many newcomers as
+// that already, so the shelter cannot be multiplied by opening ever more
+// connections, from one address or from many.
 bool mayShelter(const std::vector<ClientSlot>& table, const PeerKey& peer, qint64 now);
 
 // Notes how far every reply has got, for the choice of who gives way.

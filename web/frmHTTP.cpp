@@ -6,7 +6,6 @@
 #include "web/SlotAdmission.h"
 
 #include <QStringBuilder>
-#include <QtEndian>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -43,31 +42,6 @@ int idleTimeFromEnvironment() {
 
 QString errorText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
-}
-
-// A peer as the slots count it and the journal names it. An IPv4 peer, also
-// one mapped into IPv6, counts by its address; an IPv6 peer by its /64
-// network, which one host usually has whole.
-struct Peer {
-    PeerKey key;
-    QString text;
-};
-
-Peer peerOf(const sockaddr_storage& address) {
-    char text[INET6_ADDRSTRLEN] = {};
-    const unsigned char* v4 = nullptr;
-    if (address.ss_family == AF_INET6) {
-        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6&>(address).sin6_addr;
-        if (!IN6_IS_ADDR_V4MAPPED(&v6)) {
-            ::inet_ntop(AF_INET6, &v6, text, sizeof text);
-            return {{qFromBigEndian<quint64>(v6.s6_addr), false}, QString::fromLatin1(text)};
-        }
-        v4 = v6.s6_addr + 12;
-    } else {
-        v4 = reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in&>(address).sin_addr);
-    }
-    ::inet_ntop(AF_INET, v4, text, sizeof text);
-    return {{qFromBigEndian<quint32>(v4), true}, QString::fromLatin1(text)};
 }
 
 // A listening socket on port of every address of the family; -1 with errno set
@@ -124,6 +98,9 @@ frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
 }
 
 frmHTTP::~frmHTTP() {
+    const qint64 now = clock_.elapsed();
+    for (PeerNotices* notices : {&refused_, &gaveWay_, &throttled_, &throttledAll_})
+        notices->finish(now);
     poll_.reset();
     for (int i = 0; i < kSlots; ++i)
         freeSlot(i, true);
@@ -303,13 +280,13 @@ void frmHTTP::listener_ConnectionRequest() {
         if (const auto it = peerSlots_.find(peer.key);
             it != peerSlots_.end() && it->second >= kSlotsPerPeer) {
             ::close(fd);
-            refused_.note(peer.text, clock_.elapsed());
+            refused_.note(peerName(peer.key), clock_.elapsed());
             startSweep();
             continue;
         }
         Slot& slot = sender[size_t(index)];
         if (!slot.SlotFree) {
-            gaveWay_.note(slot.peerText, clock_.elapsed());
+            gaveWay_.note(peerName(slot.peer), clock_.elapsed());
             slot.SlotError = true;
             freeSlot(index, true);
         }
@@ -427,7 +404,7 @@ void frmHTTP::route(int index) {
             if (wait.overall)
                 throttledAll_.note(QStringLiteral("Addresses not signed in from before"), now);
             else
-                throttled_.note(slot.peerText, now);
+                throttled_.note(peerName(slot.peer), now);
             startSweep();
             startReply(index, tooManySignInsReply(wait.ms, wait.overall, service::globals().gsAppTitle),
                        false);

@@ -42,18 +42,20 @@ namespace zolt::web {
 // (an IPv6 /64 network counting as one) holds at most kSlotsPerPeer slots,
 // further connections from it being closed at once; and when every slot is
 // taken, a new connection takes the slot of a finished reply, else of a
-// client still sending its request (a few newcomers per address given a
-// second to start it), and only when there is none of a reply still being
-// taken (SlotAdmission): of requests, the one that has made least progress
-// for the time it has held its slot; of replies, the one whose client took
-// least over the last few seconds (RecentProgress). So slow clients cannot
+// client still sending its request (a few newcomers per address, and a few
+// dozen of all addresses together, given a second to start it), and only
+// when there is none of a reply still being taken (SlotAdmission): of
+// requests, the one that has made least progress for the time it has held
+// its slot; of replies, the one whose client took least over the last few
+// seconds (RecentProgress). So slow clients cannot
 // shut an ordinary request out, whatever their addresses, nor cut off a
 // download in progress. With a password, an address that fails to sign in
 // too often must wait before its next try, and so do all addresses the owner
 // has not signed in from while many fail together (SignInThrottle), answered
 // 429. Refusals, connections that gave way and addresses made to wait are
-// journalled once per address (or once for all held together) and then
-// counted (PeerNotices); the 429s are in that count, not lines of their own.
+// journalled once per peer (or once for all held together) and then counted
+// (PeerNotices), what is counted when the server stops being written then;
+// the 429s are in that count, not lines of their own.
 class frmHTTP : public QObject {
     Q_OBJECT
 public:

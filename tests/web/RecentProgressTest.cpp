@@ -51,6 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         // It never stood still: it counts once it has gone on for the window;
         // by 10.1 s, from the first sample within it, at 5.25 s.
         ProgressCase{"NeverStill", [](qint64 ms) { return ms * 100; }, 10'000, (10'100 - 5'250) * 100},
+        // Just as it starts to count, having never stood still: all it took
+        // within the window, from the sample at 0.25 s.
+        ProgressCase{"NeverStillAndJustCounting", [](qint64 ms) { return ms * 100; }, 5'000,
+                     (5'100 - 250) * 100},
         // Less than a window old and never still: nothing counts yet.
         ProgressCase{"YoungAndNeverStill", [](qint64 ms) { return ms * 100; }, 3'000, std::nullopt}),
     [](const ::testing::TestParamInfo<ProgressCase>& progress) { return std::string(progress.param.name); });

@@ -175,4 +175,34 @@ TEST(WebSignInFlood, AGuesserKeptWaitingAddsNoJournalLinePerRequest) {
     EXPECT_EQ(countOccurrences(journal, "\" 429"), 0);
 }
 
+// One host has a whole IPv6 /64: a guesser taking turns with its addresses
+// waits as one address, and the journal says so once.
+TEST(WebSignInFlood, AGuesserTakingTurnsWithTheAddressesOfItsNetworkIsNamedOnce) {
+    if (!testNetworkRouted())
+        GTEST_SKIP() << "the IPv6 test network cannot be routed here";
+    WebService svc({QStringLiteral("1"), kUser, kPass});
+    ASSERT_TRUE(svc.start());
+    int host = 0;
+    auto guess = [&] {
+        ++host;
+        return sendRaw(svc.port(), signIn(QStringLiteral("guess")), 30000, testNetworkAddress(3, host))
+            .status;
+    };
+    ASSERT_TRUE(waitUntil([&] { return guess() == 429; }, 60s));
+    const int waited = host;
+    std::map<int, int> statuses;
+    for (int i = 0; i < 300; ++i)
+        ++statuses[guess()];
+    // Some of them may come after a wait was over, and be checked.
+    EXPECT_EQ(statuses[429] + statuses[401], 300) << statuses[0];
+    EXPECT_GE(statuses[429], 200);
+
+    const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
+    const QByteArray notice = "asked to wait: too many failed sign-ins from it";
+    EXPECT_GE(countOccurrences(journal, testNetworkName(3).toLatin1() + ' ' + notice), 1);
+    EXPECT_LE(countOccurrences(journal, notice), 2) << journal.right(2000).constData();
+    for (int h = waited; h <= host; ++h)
+        ASSERT_FALSE(journal.contains(testNetworkAddress(3, h).toLatin1() + ' ' + notice)) << h;
+}
+
 } // namespace

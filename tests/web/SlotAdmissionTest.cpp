@@ -1,11 +1,13 @@
 // Who gives way when every slot is taken: a finished reply first, then a
 // client still sending its request, and a reply being taken last; and a
-// flood of silent connections from a few addresses keeps no page waiting.
+// flood of silent connections, from a few addresses or from hundreds, keeps
+// no page waiting.
 #include "tests/web/WebFixture.h"
 
 #include "tests/support/Programs.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -149,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(Order, WebGivingWay,
                              return std::string(order.param.name);
                          });
 
-// Connections that never send anything, from a few addresses, each made
-// again as soon as the server closes it; on a thread of its own, so it keeps
-// up whatever the test does meanwhile.
+// Connections that never send anything, from many addresses, each made again
+// as soon as the server closes it; on a thread of its own, so it keeps up
+// whatever the test does meanwhile.
 class SilentFlood {
 public:
     SilentFlood(quint16 port, const QStringList& from, int perAddress) : port_(port) {
@@ -176,18 +178,33 @@ private:
     void open(size_t i) {
         if (fds_.size() <= i)
             fds_.resize(i + 1, -1);
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const QByteArray from = sources_[i].toLatin1();
+        const bool v6 = from.contains(':');
+        const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         const int on = 1;
         ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, sources_[i].toLatin1().constData(), &local.sin_addr);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(port_);
-        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+        if (v6) {
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_FREEBIND, &on, sizeof on);
+            sockaddr_in6 local{};
+            local.sin6_family = AF_INET6;
+            ::inet_pton(AF_INET6, from.constData(), &local.sin6_addr);
+            sockaddr_in6 server{};
+            server.sin6_family = AF_INET6;
+            server.sin6_port = htons(port_);
+            server.sin6_addr = in6addr_loopback;
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+        } else {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from.constData(), &local.sin_addr);
+            sockaddr_in server{};
+            server.sin_family = AF_INET;
+            server.sin_port = htons(port_);
+            server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server);
+        }
         epoll_event event{};
         event.events = EPOLLIN | EPOLLRDHUP;
         event.data.u64 = i;
@@ -216,43 +233,106 @@ private:
     std::atomic<int> renewed_{0};
 };
 
+const QString kUser = QStringLiteral("owner");
+const QString kPass = QStringLiteral("s3cret!pw");
+
+struct FloodCase {
+    const char* name;
+    // The flood's addresses: IPv4 ones 127.0.2.x, 127.0.3.x, ..., or with
+    // v6, as many /64 networks of the test network, each connection of
+    // which comes from another address of its network.
+    int addresses;
+    int perAddress;
+    bool v6;
+    // The owner's address: one the pages were signed in from before, or
+    // one new to them.
+    bool knownOwner;
+    bool password;
+};
+
+void PrintTo(const FloodCase& flood, std::ostream* out) {
+    *out << flood.name;
+}
+
+class WebSilentFlood : public ::testing::TestWithParam<FloodCase> {};
+
 // Silent newcomers have a second to send their requests before they may give
-// way, but only a few per address: a few addresses opening connection after
-// connection cannot keep every slot in that shelter.
-TEST(WebGivingWay, SilentConnectionsFromAFewAddressesKeepNoPageWaiting) {
+// way, but only a few per address and a few dozen of all addresses together:
+// addresses opening connection after connection cannot keep every slot in
+// that shelter, nor leave new connections waiting behind thousands of theirs
+// in the system's queue.
+TEST_P(WebSilentFlood, KeepsNoPageWaiting) {
+    const FloodCase& flood = GetParam();
     raiseDescriptorLimit();
-    WebService svc;
+    if (flood.v6 && !testNetworkRouted())
+        GTEST_SKIP() << "the IPv6 test network cannot be routed here";
+    WebSettings settings;
+    if (flood.password)
+        settings = {QStringLiteral("1"), kUser, kPass};
+    WebService svc(settings);
     ASSERT_TRUE(svc.start());
-    const QStringList addresses = {QStringLiteral("127.0.2.1"), QStringLiteral("127.0.2.2"),
-                                   QStringLiteral("127.0.2.3"), QStringLiteral("127.0.2.4"),
-                                   QStringLiteral("127.0.2.5")};
-    SilentFlood flood(svc.port(), addresses, 600);
+    const QByteArray request =
+        callsRequest(svc).chopped(2) + (flood.password ? basicAuth(kUser, kPass) : QByteArray()) + "\r\n";
+    const QString owner = flood.knownOwner ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.9.1");
+    if (flood.knownOwner) {
+        ASSERT_EQ(sendRaw(svc.port(), request, 30000, owner).status, 200);
+    }
+
+    QStringList sources;
+    QStringList names; // as the journal names them
+    for (int a = 0; a < flood.addresses; ++a) {
+        if (flood.v6) {
+            for (int i = 0; i < flood.perAddress; ++i)
+                sources.append(testNetworkAddress(a + 1, i + 1));
+            names.append(testNetworkName(a + 1));
+        } else {
+            const QString address = QStringLiteral("127.0.%1.%2").arg(2 + a / 250).arg(a % 250 + 1);
+            sources.append(address);
+            names.append(address);
+        }
+    }
+    SilentFlood silent(svc.port(), sources, flood.v6 ? 1 : flood.perAddress);
     // Every address of the flood has had a connection pushed out.
     ASSERT_TRUE(waitUntil(
         [&] {
             const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
-            for (const QString& address : addresses)
-                if (gaveWay(journal, address) == 0)
+            for (const QString& name : names)
+                if (gaveWay(journal, name) == 0)
                     return false;
             return true;
         },
-        60s));
+        120s));
 
     // Each page is answered within two seconds, whatever the flood does. The
     // server needs only milliseconds to take the connections queued before
     // the page's, so the bound leaves a wide margin for a busy machine.
-    const int before = flood.renewed();
+    const int before = silent.renewed();
     for (int i = 0; i < 10; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const HttpResult page = sendRaw(svc.port(), callsRequest(svc), 30000);
+        const HttpResult page = sendRaw(svc.port(), request, 30000, owner);
         const qint64 ms = timer.elapsed();
         EXPECT_EQ(page.status, 200) << i;
         EXPECT_LT(ms, 2000) << i;
         ::testing::Test::RecordProperty("page_ms_" + std::to_string(i), int(ms));
     }
     // The flood went on meanwhile.
-    EXPECT_GT(flood.renewed(), before);
+    EXPECT_GT(silent.renewed(), before);
+    if (flood.v6) {
+        // A network's connections are counted as one peer's, and the
+        // journal names the network, not each address.
+        const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
+        EXPECT_FALSE(journal.contains(testNetworkAddress(1, 1).toLatin1() + " gave way"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, WebSilentFlood,
+    ::testing::Values(FloodCase{"FiveAddressesOf600", 5, 600, false, true, false},
+                      FloodCase{"FiveHundredAddressesOfEight", 500, 8, false, true, false},
+                      FloodCase{"FiveHundredAddressesOfEightAndAPassword", 500, 8, false, true, true},
+                      FloodCase{"FiveHundredAddressesOfEightAndANewOwnerAddress", 500, 8, false, false, true},
+                      FloodCase{"FiveHundredIpv6NetworksOfEight", 500, 8, true, false, true}),
+    [](const ::testing::TestParamInfo<FloodCase>& flood) { return std::string(flood.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The server's client slots and life: 256 clients at a time, half of them at
-// most for one peer, the idle time that frees slots held by idle clients and
-// slow readers, a port that is taken, and the hub's "OPEN_WEB" and "CLOSE_WEB".
+// most for one peer (an address, or an IPv6 /64), the idle time that frees
+// slots held by idle clients and slow readers, a port that is taken, and the
+// hub's "OPEN_WEB" and "CLOSE_WEB".
 #include "tests/web/WebFixture.h"
 
 #include "common/ChannelMessage.h"
@@ -233,6 +234,32 @@ TEST(WebSlots, OneAddressCannotTakeEverySlot) {
     // The same peer again once it lets go of a slot.
     idle.front()->abort();
     EXPECT_TRUE(waitUntil([&] { return get(svc, "/calls").status == 200; }, 60s));
+}
+
+// One host has a whole IPv6 /64: its addresses share one peer's slots, and
+// the journal names the network once, not each address refused.
+TEST(WebSlots, OneNetworkCannotTakeEverySlotWhateverItsAddresses) {
+    if (!testNetworkRouted())
+        GTEST_SKIP() << "the IPv6 test network cannot be routed here";
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    ASSERT_TRUE(svc.start());
+    constexpr int kMore = 40;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int host = 1; host <= kSlotsPerPeer + kMore; ++host) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        ASSERT_TRUE(connectFrom(*clients.back(), svc.port(), testNetworkAddress(5, host))) << host;
+    }
+    // The first of them are kept, each further one closed at once.
+    EXPECT_TRUE(waitUntil([&] { return stillConnected(clients) == kSlotsPerPeer; }, 60s))
+        << stillConnected(clients);
+    for (int i = 0; i < kSlotsPerPeer; ++i)
+        EXPECT_EQ(clients[size_t(i)]->state(), QAbstractSocket::ConnectedState) << i;
+    const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
+    const QByteArray refused = "refused: too many connections from it";
+    EXPECT_EQ(countOccurrences(journal, testNetworkName(5).toLatin1() + ' ' + refused), 1);
+    EXPECT_EQ(countOccurrences(journal, refused), 1) << journal.constData();
+    // Another peer is served at once.
+    EXPECT_EQ(get(svc, "/calls", {}, kOtherPeer).status, 200);
 }
 
 TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -83,9 +84,12 @@ private:
 // A plain socket reading the reply no faster than kBytesPerSecond.
 class SteadyReader {
 public:
-    SteadyReader(quint16 port, const QByteArray& request) {
+    // segmentSize: the largest segment, 0 for the system's.
+    SteadyReader(quint16 port, const QByteArray& request, int segmentSize = 0) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+        if (segmentSize > 0)
+            ::setsockopt(fd_, IPPROTO_TCP, TCP_MAXSEG, &segmentSize, sizeof segmentSize);
         sockaddr_in server{};
         server.sin_family = AF_INET;
         server.sin_port = htons(port);
@@ -368,6 +372,39 @@ TEST_P(WebDownloadUnderAttack, ASteadyDownloadRunsToItsEnd) {
     const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
     EXPECT_FALSE(journal.contains("127.0.0.1 gave way"));
     // The attack took slots from its own connections all along.
+    EXPECT_TRUE(journal.contains("127.0.0.2 gave way") || journal.contains("127.0.0.3 gave way"));
+}
+
+// A download just begun is no more likely to give way than a client whose
+// buffers swallowed a reply and that never read since: the attack starts
+// with the download, time after time.
+TEST(WebSlowDownload, AFreshDownloadIsNotCutByConnectionsThatSwallowAReply) {
+    raiseDescriptorLimit();
+    WebService svc;
+    const QByteArray wave = addWave(svc);
+    ASSERT_TRUE(svc.start());
+    // Past the moment the download's own progress starts to count.
+    constexpr qint64 kFirstMs = 7'000;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        // Its segments as on a real network: on the loopback device's, a
+        // window as small as its opens only now and then.
+        SteadyReader reader(svc.port(), waveRequest(svc), 1400);
+        // Two addresses with as many connections as each may hold, one more
+        // than the slots with the download's: each connection the server
+        // lets go comes back, so one of them gives way after the other.
+        Holders holders(svc.port(), waveRequest(svc), 256, {0, 0, 0, 128 * 1024});
+        while (reader.elapsed() < kFirstMs) {
+            ASSERT_TRUE(reader.read()) << "cut after " << reader.received().size() << " bytes, "
+                                       << reader.elapsed() << " ms: " << std::strerror(reader.error());
+            holders.tick();
+            spin(20ms);
+        }
+        EXPECT_GT(holders.connections(), 256);
+        EXPECT_EQ(parseHttp(reader.received()).body, wave.left(parseHttp(reader.received()).body.size()));
+    }
+    const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
+    EXPECT_FALSE(journal.contains("127.0.0.1 gave way"));
     EXPECT_TRUE(journal.contains("127.0.0.2 gave way") || journal.contains("127.0.0.3 gave way"));
 }
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -18,6 +19,7 @@
 #include <QThread>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -143,34 +145,87 @@ HttpResult parseHttp(const QByteArray& raw) {
 }
 
 bool connectFrom(QTcpSocket& socket, quint16 port, const QString& from) {
+    if (from.contains(QLatin1Char(':'))) {
+        const int fd = rawConnect(port, from, 0, 0, false);
+        if (fd < 0 || !socket.setSocketDescriptor(fd, QAbstractSocket::ConnectingState))
+            return false;
+        return socket.waitForConnected(15000);
+    }
     if (!from.isEmpty() && !socket.bind(QHostAddress(from), 0))
         return false;
     socket.connectToHost(QStringLiteral("127.0.0.1"), port);
     return socket.waitForConnected(15000);
 }
 
-int rawConnect(quint16 port, const QString& from, int receiveBuffer, int segmentSize) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+int rawConnect(quint16 port, const QString& from, int receiveBuffer, int segmentSize, bool wait) {
+    const bool v6 = from.contains(QLatin1Char(':'));
+    const int fd =
+        ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
     if (fd < 0)
         return -1;
     if (receiveBuffer > 0)
         ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (segmentSize > 0)
         ::setsockopt(fd, IPPROTO_TCP, TCP_MAXSEG, &segmentSize, sizeof segmentSize);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from.isEmpty() ? "127.0.0.1" : from.toLatin1().constData(), &local.sin_addr);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+    sockaddr_storage local{};
+    sockaddr_storage server{};
+    socklen_t length = 0;
+    if (v6) {
+        // The addresses of the test network are routed to this machine but
+        // belong to no interface.
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_FREEBIND, &on, sizeof on);
+        auto& l = reinterpret_cast<sockaddr_in6&>(local);
+        l.sin6_family = AF_INET6;
+        ::inet_pton(AF_INET6, from.toLatin1().constData(), &l.sin6_addr);
+        auto& s = reinterpret_cast<sockaddr_in6&>(server);
+        s.sin6_family = AF_INET6;
+        s.sin6_port = htons(port);
+        s.sin6_addr = in6addr_loopback;
+        length = sizeof(sockaddr_in6);
+    } else {
+        auto& l = reinterpret_cast<sockaddr_in&>(local);
+        l.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.isEmpty() ? "127.0.0.1" : from.toLatin1().constData(), &l.sin_addr);
+        auto& s = reinterpret_cast<sockaddr_in&>(server);
+        s.sin_family = AF_INET;
+        s.sin_port = htons(port);
+        s.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof(sockaddr_in);
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), length) != 0 ||
+        (::connect(fd, reinterpret_cast<const sockaddr*>(&server), length) != 0 &&
+         (wait || errno != EINPROGRESS))) {
         ::close(fd);
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return fd;
+}
+
+QString testNetworkAddress(int network, int host) {
+    return QStringLiteral("fd5a:7c00:0:%1::%2").arg(network, 0, 16).arg(host, 0, 16);
+}
+
+QString testNetworkName(int network) {
+    return QStringLiteral("fd5a:7c00:0:%1::/64").arg(network, 0, 16);
+}
+
+bool testNetworkRouted() {
+    // Every address of the network is this machine's own, as 127.0.0.0/8 is.
+    // (Without the route, a connection from it waits for an answer that
+    // goes elsewhere.)
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-6"), QStringLiteral("route"), QStringLiteral("replace"),
+                                    QStringLiteral("local"), QStringLiteral("fd5a:7c00::/48"),
+                                    QStringLiteral("dev"), QStringLiteral("lo")});
+    ip.waitForFinished(10000);
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHostIPv6, 0))
+        return false;
+    QTcpSocket socket;
+    return connectFrom(socket, server.serverPort(), testNetworkAddress(1, 1));
 }
 
 void raiseDescriptorLimit() {

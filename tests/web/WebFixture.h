@@ -71,15 +71,28 @@ inline const QString kOtherPeer = QStringLiteral("127.0.0.2");
 inline const QString kThirdPeer = QStringLiteral("127.0.0.3");
 
 // Connects socket to the server's port on 127.0.0.1 from the loopback address
-// from (127.0.0.1 when empty).
+// from (127.0.0.1 when empty), or to ::1 from an address of the test network
+// below.
 bool connectFrom(QTcpSocket& socket, quint16 port, const QString& from = {});
 
 // A plain non-blocking socket connected to the server's port from the
-// loopback address from, with the receive buffer and the largest segment
-// (0: the system's) set before the connection is made; -1 when it failed.
+// loopback address from (from an address of the test network below, to
+// ::1), with the receive buffer and the largest segment (0: the system's)
+// set before the connection is made; -1 when it failed.
 // A small segment, as on a real network, keeps the server's send buffer for
 // the connection small.
-int rawConnect(quint16 port, const QString& from, int receiveBuffer = 0, int segmentSize = 0);
+// Without wait, the connection may still be under way.
+int rawConnect(quint16 port, const QString& from, int receiveBuffer = 0, int segmentSize = 0,
+               bool wait = true);
+
+// The network fd5a:7c00::/48 stands for many IPv6 hosts, each with its /64:
+// the address of host (from 1) in network (from 1), and the name the
+// journal gives that /64 network.
+QString testNetworkAddress(int network, int host);
+QString testNetworkName(int network);
+// Whether the test network reaches this machine, routing it to the loopback
+// device when it does not yet (which needs root); tests without it skip.
+bool testNetworkRouted();
 
 // Lets this process hold as many descriptors as the system allows, for
 // tests with thousands of connections.

@@ -1,8 +1,11 @@
 // The web journal as clients see it: a request's line is in the file by the
 // time its reply has arrived, even when many requests come at once, every
 // line whole; and a journal file moved aside or removed between requests
-// gives way to a new file of the day's name.
+// gives way to a new file of the day's name; and the counts of repeated
+// events held back for the minute's line are written when the server ends.
 #include "tests/web/WebFixture.h"
+
+#include "tests/support/Programs.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +15,7 @@
 
 #include <arpa/inet.h>
 #include <barrier>
+#include <cerrno>
 #include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -21,6 +25,7 @@
 #include <vector>
 
 using namespace zolt::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -144,5 +149,76 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const QString& f) { return QFile::rename(f, f + QStringLiteral(".1")); },
                                   ".1"}),
     [](const testing::TestParamInfo<JournalChange>& testCase) { return std::string(testCase.param.name); });
+
+// Whether the server has ended the connection of fd.
+bool ended(int fd) {
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// How the web server may end.
+struct Ending {
+    const char* name;
+    std::function<void(WebService&)> end;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+void sendOnProcessChannel(WebService& svc, const QString& text) {
+    auto msg = startProgram(QStringLiteral("zoltmsg"), {QStringLiteral("send"), QStringLiteral("205"), text},
+                            svc.home().path());
+    ASSERT_TRUE(msg->waitForFinished(10000));
+    ASSERT_EQ(msg->exitCode(), 0) << msg->readAllStandardError().constData();
+}
+
+class WebJournalEnding : public testing::TestWithParam<Ending> {};
+
+// What the minute's line of a repeated event would have counted is written
+// when the server ends before it.
+TEST_P(WebJournalEnding, WritesTheCountsHeldBack) {
+    raiseDescriptorLimit();
+    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    ASSERT_TRUE(svc.start());
+    // One address holds as many slots as it may; each further connection of
+    // it is refused, the first with a line of its own.
+    const QString peer = QStringLiteral("127.0.0.7");
+    std::vector<int> held;
+    auto refusedNow = [&] {
+        const int fd = rawConnect(svc.port(), peer);
+        EXPECT_GE(fd, 0);
+        held.push_back(fd);
+        return waitUntil([&] { return ended(fd); }, 10s);
+    };
+    for (int i = 0; i < 128; ++i)
+        held.push_back(rawConnect(svc.port(), peer));
+    ASSERT_TRUE(refusedNow());
+    const QByteArray first = peer.toLatin1() + " refused: too many connections from it";
+    ASSERT_EQ(countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), first), 1);
+    constexpr int kRefused = 20;
+    for (int i = 0; i < kRefused; ++i)
+        ASSERT_TRUE(refusedNow()) << i;
+
+    GetParam().end(svc);
+    const QByteArray count = first + " (" + QByteArray::number(kRefused) + " times in the last minute)";
+    EXPECT_TRUE(waitUntil([&] { return svc.journal(QStringLiteral("_WWW.txt")).contains(count); }, 60s))
+        << svc.journal(QStringLiteral("_WWW.txt")).constData();
+    for (int fd : held)
+        ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, WebJournalEnding,
+    testing::Values(Ending{"Unload",
+                           [](WebService& svc) {
+                               sendOnProcessChannel(svc, QStringLiteral("UNLOAD"));
+                               EXPECT_TRUE(svc.process()->waitForFinished(60000));
+                           }},
+                    Ending{"Terminate", [](WebService& svc) { svc.stop(); }},
+                    Ending{"CloseWeb",
+                           [](WebService& svc) { sendOnProcessChannel(svc, QStringLiteral("CLOSE_WEB")); }}),
+    [](const testing::TestParamInfo<Ending>& ending) { return std::string(ending.param.name); });
 
 } // namespace
