@@ -2,10 +2,15 @@
 // "UPDATE_WWW" to the desktop on channel 205, and refusals.
 #include "tests/web/WebFixture.h"
 
+#include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
 #include "platform/channel/uDi.h"
+#include "tests/platform/telephony/LineTestSupport.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SettingsLock.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -169,6 +174,63 @@ TEST(WebOptions, PostWhoseBodyComesLaterIsRoutedWhenItArrives) {
     reply += socket.readAll();
     EXPECT_EQ(parseHttp(reply).status, 200);
     EXPECT_EQ(svc.setting(kAnswer, QStringLiteral("txtNumOfRing")), QStringLiteral("12"));
+}
+
+// Another program holding the settings database's write lock (a shell left
+// in a transaction, a backup tool) holds up neither the line nor the owner:
+// calls ringing meanwhile are answered and entered, the page says the
+// change is not stored yet instead of a plain "saved", the change counts for
+// the next call at once and reaches the database once the lock is gone.
+TEST(WebOptions, AChangeWhileAnotherProgramLocksTheSettingsIsKeptAndCallsGoOn) {
+    WebService svc;
+    ASSERT_TRUE(svc.start());
+    ASSERT_TRUE(waitForLineEngine());
+    const QString home = svc.home().path();
+    // The day's call records hold the caller's number once the call is entered.
+    const auto entered = [&](const QByteArray& number) {
+        QDirIterator days(svc.home().file(QStringLiteral("Data/Log")), {QStringLiteral("Data")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+        while (days.hasNext()) {
+            QFile records(days.next());
+            if (records.open(QIODevice::ReadOnly) && records.readAll().contains(number))
+                return true;
+        }
+        return false;
+    };
+    SettingsWriteLock lock(zolt::settingsDatabasePath(home));
+    ASSERT_TRUE(lock.held());
+
+    LinesimRun ringing(
+        {"call", "--from", "5550123", "--rings", "8", "--ring-ms", "1000", "--hangup-ms", "300"}, home);
+    ASSERT_TRUE(ringing.waitFor(QStringLiteral("RING 1")));
+    const HttpResult r =
+        post(svc, "/Options", "RunAnsweringMachine=On&NumOfRings=1&GetMessages=No", ownOrigin(svc));
+    EXPECT_EQ(r.status, 202) << r.statusLine.constData();
+    EXPECT_TRUE(r.body.contains("Your change is not stored yet: another program holds the settings locked"))
+        << r.body.constData();
+    EXPECT_TRUE(r.body.contains("<option selected>1</option>"));
+    EXPECT_TRUE(r.body.contains("<option>Yes</option><option selected>No</option>"));
+
+    // The call that rang meanwhile is answered by the rule it rang under, and entered.
+    ASSERT_TRUE(ringing.waitFor(QStringLiteral("ANSWERED"), 20s));
+    EXPECT_EQ(ringing.waitExit(), 0) << ringing.errors().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return entered("5550123"); }, 20s));
+    // The next call follows the kept ring count, while the lock still holds the old one.
+    LinesimRun next({"call", "--from", "5550124", "--rings", "8", "--ring-ms", "1500", "--hangup-ms", "300"},
+                    home);
+    ASSERT_TRUE(next.waitFor(QStringLiteral("ANSWERED"), 20s));
+    EXPECT_FALSE(next.has(QStringLiteral("RING 2")));
+    EXPECT_EQ(next.waitExit(), 0) << next.errors().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return entered("5550124"); }, 20s));
+    EXPECT_EQ(stored(svc), (Stored{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1")}));
+
+    lock.release();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return stored(svc) == Stored{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")};
+        },
+        20s));
+    EXPECT_TRUE(svc.journal(QStringLiteral("_Sys.txt")).contains("kept change(s) written"));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "LineSystem.h"
 
+#include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
 #include "common/UniqueFd.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SettingsLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -251,6 +253,39 @@ TEST_F(LineCommands, OffAndOnWhileACallRingsEnterThatCallOnce) {
     EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5550123"));
     EXPECT_EQ(records[0].CallType.text(), QStringLiteral("0"));
     EXPECT_EQ(records[1].CallerNumber.text(), QStringLiteral("5550124"));
+}
+
+// Another program holding the settings database's write lock (a shell left
+// in a transaction, a backup tool) does not hold up the line: "ON" opens it
+// at once, the device name it writes is kept and stored once the lock is
+// gone, and a call is answered and entered while the lock still holds.
+TEST_F(LineCommands, OnWhileAnotherProgramLocksTheSettingsOpensTheLineAtOnce) {
+    startReady();
+    command({QStringLiteral("OFF")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    setSetting(kDevices, QStringLiteral("cmbModemDev"), QStringLiteral("A Device Gone"));
+    SettingsWriteLock lock(settingsDatabasePath(home.path()));
+    ASSERT_TRUE(lock.held());
+
+    forget();
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    auto caller =
+        linesim({"call", "--from", "5550123", "--rings", "6", "--ring-ms", "500", "--hangup-ms", "300"});
+    ASSERT_TRUE(caller->waitFor(QStringLiteral("ANSWERED"), 20s));
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }, 20s));
+    ASSERT_EQ(loggedRecords().size(), 1u);
+    EXPECT_FALSE(sysJournal().contains("Cannot write cmbModemDev"));
+    EXPECT_EQ(getSetting(home, kDevices, QStringLiteral("cmbModemDev")), QStringLiteral("A Device Gone"));
+
+    lock.release();
+    EXPECT_TRUE(waitUntil([&] {
+        return getSetting(home, kDevices, QStringLiteral("cmbModemDev")) ==
+               QStringLiteral("Simulated Line 1");
+    }));
+    EXPECT_TRUE(waitForJournal("Settings->The settings database is free again"));
 }
 
 using LineKeeping = LineSystemTest;
