@@ -233,4 +233,35 @@ TEST(WebOptions, AChangeWhileAnotherProgramLocksTheSettingsIsKeptAndCallsGoOn) {
     EXPECT_TRUE(svc.journal(QStringLiteral("_Sys.txt")).contains("kept change(s) written"));
 }
 
+// A service stopped while the lock still holds says which changes it could
+// not write, and a change written once the lock went is not said to be lost.
+TEST(WebOptions, ChangesStillKeptAtTheStopAreJournalled) {
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "lock gone before the stop" : "lock held through the stop");
+        WebService svc;
+        ASSERT_TRUE(svc.start());
+        SettingsWriteLock lock(zolt::settingsDatabasePath(svc.home().path()));
+        ASSERT_TRUE(lock.held());
+        EXPECT_EQ(post(svc, "/Options", "RunAnsweringMachine=Off&NumOfRings=5&GetMessages=No", ownOrigin(svc))
+                      .status,
+                  202);
+        if (freed) {
+            lock.release();
+            ASSERT_TRUE(
+                waitUntil([&] { return svc.setting(kAnswer, QStringLiteral("txtNumOfRing")) == "5"; }));
+        }
+        svc.stop();
+        EXPECT_EQ(svc.process()->exitCode(), 0);
+        const QByteArray journal = svc.journal(QStringLiteral("_Sys.txt"));
+        EXPECT_EQ(journal.contains("Settings->The settings database stayed locked by another program; 3 kept "
+                                   "change(s) could not be written"),
+                  !freed)
+            << journal.constData();
+        lock.release();
+        EXPECT_EQ(stored(svc), freed
+                                   ? (Stored{QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("0")})
+                                   : (Stored{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1")}));
+    }
+}
+
 } // namespace
