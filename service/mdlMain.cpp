@@ -26,6 +26,11 @@ namespace zolt::mdlMain {
 
 namespace {
 
+// How long a settings write may wait for another program's lock before it
+// is kept for later, and how long the stop waits to write what was kept.
+constexpr int kSettingsWriteWaitMs = 50;
+constexpr int kSettingsWriteAtStopMs = 3000;
+
 // No desktop may be there to show a message: it goes to stderr and to the
 // system journal.
 void report(const QString& text, long code, const QString& source) {
@@ -119,6 +124,9 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
         return 1;
     }
     settings::SettingsStore::setInstance(&store);
+    // The service's one thread runs the line: a write never waits long on
+    // another program's lock, it is kept and written once the lock is gone.
+    store.keepWritesWhileLocked(kSettingsWriteWaitMs);
 
     RegistryRoutines reg = appSettings(settings::TabGeneral::key);
     const QString runAsProc = reg.text(settings::TabGeneral::ChkRunAsProc);
@@ -133,6 +141,12 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
     }
 
     service::frmMain hub;
+    store.setKeptWritesNotice([&hub](bool kept, const QString& text) {
+        mdlLog::WriteSysLog(text, kept ? 1 : 0, QStringLiteral("Settings"));
+        // The desktop reads the web's answering options again once they are stored.
+        if (!kept && hub.processChannel().Connect(kChannelProcessControl))
+            hub.processChannel().Send(channel::process::kUpdateWww);
+    });
     if (configure)
         configure(hub);
     svcmgr::SignalWatcher signalWatcher;
@@ -153,6 +167,14 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
     hub.Form_Load();
     const int code = QCoreApplication::exec();
     hub.Unload();
+    store.setKeptWritesNotice([](bool kept, const QString& text) {
+        mdlLog::WriteSysLog(text, kept ? 1 : 0, QStringLiteral("Settings"));
+    });
+    if (!store.writeKept(kSettingsWriteAtStopMs))
+        mdlLog::WriteSysLog(QStringLiteral("The settings database stayed locked by another program; %1 kept "
+                                           "change(s) could not be written")
+                                .arg(store.keptWriteCount()),
+                            1, QStringLiteral("Settings"));
     settings::SettingsStore::setInstance(nullptr);
     service::setJournals(nullptr);
     return code;

@@ -47,12 +47,19 @@ AnsweringOptions readAnsweringOptions(RegistryRoutines& reg) {
     return values;
 }
 
-QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml) {
+const QString kOptionsKeptNotice = QStringLiteral(
+    "Your change is not stored yet: another program holds the settings locked just now. The "
+    "service answers calls with it from now on and stores it as soon as the settings are free.");
+
+QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml, const QString& notice) {
     const bool run = values.run;
     const long rings = values.rings;
     const bool messages = values.messages;
 
     QString out = titleBar(QStringLiteral("Options"), QString(), nowHtml);
+    if (!notice.isEmpty())
+        out += QStringLiteral("<p><font face=\"Arial\" color=\"#C00000\"><b>") + escapeHtml(notice) +
+               QStringLiteral("</b></font></p>") + kEnd;
     out += QStringLiteral("<form method=\"POST\">") + kEnd;
     out += QStringLiteral("<table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" style=\"border-collapse: "
                           "collapse\" bordercolor=\"#111111\" width=\"600\" height=\"60\">") +

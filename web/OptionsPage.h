@@ -20,8 +20,13 @@ struct AnsweringOptions {
 };
 AnsweringOptions readAnsweringOptions(RegistryRoutines& reg);
 
-// The page body with the values selected and nowHtml as the time in its title bar.
-QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml);
+// The page body with the values selected and nowHtml as the time in its
+// title bar; a notice (plain text) stands between the title bar and the form.
+QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml,
+                    const QString& notice = QString());
+
+// Said on the page when a posted change could not be stored at once.
+extern const QString kOptionsKeptNotice;
 
 // Writes the values of a posted form body (name=value pairs joined by "&", in
 // body order; a later field of the same name wins). RunAnsweringMachine and

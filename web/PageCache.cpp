@@ -63,8 +63,11 @@ HttpReply PageCache::journal(const QString& name, const JournalPlace& place) {
     return withTime(journals_.first().page);
 }
 
-HttpReply PageCache::options(RegistryRoutines& reg) {
+HttpReply PageCache::options(RegistryRoutines& reg, const QString& notice) {
     const AnsweringOptions values = readAnsweringOptions(reg);
+    if (!notice.isEmpty())
+        return withTime(
+            keepPage(appFolder_, TopPage() + Links() + OptionsPage(values, kNowMark, notice), Stamps()));
     if (!options_ || !(values == optionsShown_)) {
         options_ = keepPage(appFolder_, TopPage() + Links() + OptionsPage(values, kNowMark), Stamps());
         optionsShown_ = values;

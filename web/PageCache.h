@@ -39,8 +39,9 @@ public:
     void removeCall(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready);
     // The journal page for a file name (empty: none) and the part of it to show.
     HttpReply journal(const QString& name, const JournalPlace& place);
-    // The options page, framed, with the values stored now.
-    HttpReply options(RegistryRoutines& reg);
+    // The options page, framed, with the values stored now; a notice makes
+    // a page of its own, kept for nobody.
+    HttpReply options(RegistryRoutines& reg, const QString& notice = QString());
 
     // A new round of the server's events begins (see Stamps).
     void startRound();

@@ -203,19 +203,32 @@ void RequestHandler::deleteCall(const HttpRequest& request, const QString& query
 }
 
 HttpReply RequestHandler::options(const HttpRequest& request) {
+    QString notice;
     if (request.method == "POST" && request.body.contains("RunAnsweringMachine=")) {
         if (!fromOwnPages(request)) {
             journalFailure(QStringLiteral("Refused options that did not come from this server's pages"));
             return errorReply(403);
         }
-        for (const QString& problem : SetOptions(reg_, request.body)) {
+        const settings::SettingsStore* store = reg_.store();
+        const quint64 keptBefore = store ? store->writesKeptSoFar() : 0;
+        QStringList problems = SetOptions(reg_, request.body);
+        // Kept for later, not stored: the owner is told so, not that it was saved.
+        if (store && store->writesKeptSoFar() > keptBefore) {
+            problems.append(QStringLiteral("The settings database is locked by another program; the change "
+                                           "is kept and stored once it is free"));
+            notice = kOptionsKeptNotice;
+        }
+        for (const QString& problem : std::as_const(problems)) {
             const QString line = QStringLiteral("ErrWWWSetOptions:") + problem + QStringLiteral(" (0)");
             mdlLog::WriteWWWLog(line);
             mdlLog::WriteSysLog(line, 0, QString());
         }
         notifyDesktop();
     }
-    return pages_.options(reg_);
+    HttpReply reply = pages_.options(reg_, notice);
+    if (!notice.isEmpty())
+        reply.status = 202;
+    return reply;
 }
 
 void RequestHandler::notifyDesktop() {

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -20,6 +21,13 @@ namespace zolt::settings {
 namespace {
 
 SettingsStore* gInstance = nullptr;
+
+// How long a statement waits for another connection's lock, unless the store
+// keeps its writes while the database is locked.
+constexpr int kBusyWaitMs = 10000;
+// Kept writes are tried again this often, each try waiting this long for the lock.
+constexpr int kKeptRetryMs = 250;
+constexpr int kKeptRetryWaitMs = 20;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS zolt_meta(name TEXT PRIMARY KEY, value TEXT);
@@ -129,6 +137,8 @@ QString normalizeKeyPath(const QString& path) {
     return parts.join(QLatin1Char('\\'));
 }
 
+SettingsStore::SettingsStore() = default;
+
 SettingsStore::~SettingsStore() {
     close();
     if (gInstance == this)
@@ -166,6 +176,9 @@ void SettingsStore::endReadBatch() {
 }
 
 void SettingsStore::close() {
+    if (keptRetry_)
+        keptRetry_->stop();
+    kept_.clear();
     endReadBatch();
     dropCachedValues();
     cachedVersion_ = -1;
@@ -210,7 +223,7 @@ bool SettingsStore::openExisting(const QString& dbPath) {
         close();
         return false;
     }
-    sqlite3_busy_timeout(db_, 10000);
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
     sqlite3_extended_result_codes(db_, 1);
 
     // A damaged or foreign file must be reported, never repaired by overwriting;
@@ -497,6 +510,15 @@ std::optional<QStringList> SettingsStore::valueNames(long hive, const QString& p
     QStringList names;
     while (sqlite3_step(st) == SQLITE_ROW)
         names << columnText(st, 0);
+    if (!kept_.empty()) {
+        QList<std::pair<QString, StoredValue>> listed;
+        for (const QString& name : std::as_const(names))
+            listed.append({name, StoredValue{}});
+        overlayKept(hive, path, &listed);
+        names.clear();
+        for (const auto& value : std::as_const(listed))
+            names << value.first;
+    }
     return names;
 }
 
@@ -504,6 +526,13 @@ SettingsStore::Lookup SettingsStore::value(long hive, const QString& path, const
                                            StoredValue* out) {
     if (!knownHive(hive))
         return Lookup::NoKey;
+    if (const KeptWrite* kept = keptFor(hive, path, name)) {
+        if (kept->remove)
+            return Lookup::NoValue;
+        if (out)
+            *out = StoredValue{kept->type, kept->data};
+        return Lookup::Found;
+    }
     // A single value is read mostly from a key read lately, or read again soon.
     if (const CachedKey* cached = cachedKey(hive, path)) {
         if (!cached->values)
@@ -592,7 +621,10 @@ std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long
         return std::nullopt;
     if (const CachedKey* cached = cachedKey(hive, path))
         return cached->values;
-    return readValues(hive, path);
+    KeyValues found = readValues(hive, path);
+    if (found)
+        overlayKept(hive, path, &*found);
+    return found;
 }
 
 const SettingsStore::CachedKey* SettingsStore::cachedKey(long hive, const QString& path) {
@@ -607,6 +639,8 @@ const SettingsStore::CachedKey* SettingsStore::cachedKey(long hive, const QStrin
     auto cached = cachedValues_.constFind(cacheKey);
     if (cached == cachedValues_.cend()) {
         CachedKey key{readValues(hive, path), {}};
+        if (key.values)
+            overlayKept(hive, path, &*key.values);
         // A few names are compared one by one faster than hashed.
         constexpr qsizetype kIndexedFrom = 16;
         if (key.values && key.values->size() >= kIndexedFrom) {
@@ -652,13 +686,42 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
     dropCachedValues();
     if (!knownHive(hive))
         return false;
+    if (keepWaitMs_ < 0)
+        return writeValue(hive, path, name, type, data) == Outcome::Done;
+    if (!keyId(hive, path))
+        return false;
+    return writeOrKeep({hive, normalizeKeyPath(path), name, false, type, data}) != Outcome::Missing;
+}
+
+long SettingsStore::deleteValue(long hive, const QString& path, const QString& name) {
+    endReadBatch();
+    dropCachedValues();
+    if (keepWaitMs_ < 0 || !knownHive(hive)) {
+        switch (removeValue(hive, path, name)) {
+        case Outcome::Done:
+            return ERROR_SUCCESS;
+        case Outcome::Missing:
+            return ERROR_FILE_NOT_FOUND;
+        default:
+            return ERROR_ACCESS_DENIED;
+        }
+    }
+    // Kept or not, what is not there cannot be deleted.
+    if (value(hive, path, name, nullptr) != Lookup::Found)
+        return ERROR_FILE_NOT_FOUND;
+    const Outcome outcome = writeOrKeep({hive, normalizeKeyPath(path), name, true, REG_NONE, std::nullopt});
+    return outcome == Outcome::Failed ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+SettingsStore::Outcome SettingsStore::writeValue(long hive, const QString& path, const QString& name,
+                                                 int type, const std::optional<QByteArray>& data) {
     // One statement: the key must exist, and a value that exists keeps its place in the order.
     sqlite3_stmt* st =
         prepare("INSERT INTO vals(key_id, name, type, data) "
                 "SELECT id, ?3, ?4, ?5 FROM keys WHERE hive=?1 AND path=?2 "
                 "ON CONFLICT(key_id, name) DO UPDATE SET type=excluded.type, data=excluded.data");
     if (!st)
-        return false;
+        return Outcome::Failed;
     StatementUse use(st);
     sqlite3_bind_int64(st, 1, hive);
     bindText(st, 2, normalizeKeyPath(path));
@@ -668,28 +731,134 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
         sqlite3_bind_blob(st, 5, data->constData(), int(data->size()), SQLITE_TRANSIENT);
     else
         sqlite3_bind_null(st, 5);
-    if (sqlite3_step(st) != SQLITE_DONE) {
+    if (const int code = sqlite3_step(st); code != SQLITE_DONE) {
         fail(QStringLiteral("A setting cannot be written"));
-        return false;
+        return isBusy(code) ? Outcome::Busy : Outcome::Failed;
     }
-    return sqlite3_changes(db_) > 0;
+    return sqlite3_changes(db_) > 0 ? Outcome::Done : Outcome::Missing;
 }
 
-long SettingsStore::deleteValue(long hive, const QString& path, const QString& name) {
-    endReadBatch();
-    dropCachedValues();
+SettingsStore::Outcome SettingsStore::removeValue(long hive, const QString& path, const QString& name) {
     const auto id = keyId(hive, path);
     if (!id)
-        return ERROR_FILE_NOT_FOUND;
+        return Outcome::Missing;
     sqlite3_stmt* st = prepare("DELETE FROM vals WHERE key_id=?1 AND name=?2");
     if (!st)
-        return ERROR_ACCESS_DENIED;
+        return Outcome::Failed;
     StatementUse use(st);
     sqlite3_bind_int64(st, 1, *id);
     bindText(st, 2, name);
-    if (sqlite3_step(st) != SQLITE_DONE)
-        return ERROR_ACCESS_DENIED;
-    return sqlite3_changes(db_) > 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    if (const int code = sqlite3_step(st); code != SQLITE_DONE)
+        return isBusy(code) ? Outcome::Busy : Outcome::Failed;
+    return sqlite3_changes(db_) > 0 ? Outcome::Done : Outcome::Missing;
+}
+
+void SettingsStore::keepWritesWhileLocked(int waitMs) {
+    keepWaitMs_ = std::max(0, waitMs);
+}
+
+void SettingsStore::setKeptWritesNotice(std::function<void(bool, const QString&)> notice) {
+    keptNotice_ = std::move(notice);
+}
+
+SettingsStore::Outcome SettingsStore::writeOrKeep(const KeptWrite& write) {
+    // Kept changes go first, so the order of the writes holds.
+    if (kept_.empty() || writeKept(keepWaitMs_)) {
+        sqlite3_busy_timeout(db_, keepWaitMs_);
+        const Outcome outcome = write.remove
+                                    ? removeValue(write.hive, write.path, write.name)
+                                    : writeValue(write.hive, write.path, write.name, write.type, write.data);
+        sqlite3_busy_timeout(db_, kBusyWaitMs);
+        if (outcome != Outcome::Busy)
+            return outcome;
+    }
+    const bool first = kept_.empty();
+    kept_.push_back(write);
+    ++keptSoFar_;
+    dropCachedValues();
+    if (!keptRetry_) {
+        keptRetry_ = std::make_unique<QTimer>();
+        keptRetry_->setInterval(kKeptRetryMs);
+        QObject::connect(keptRetry_.get(), &QTimer::timeout, [this] { writeKept(kKeptRetryWaitMs); });
+    }
+    if (!keptRetry_->isActive())
+        keptRetry_->start();
+    if (first && keptNotice_)
+        keptNotice_(true,
+                    QStringLiteral("The settings database is locked by another program; the change of %1 "
+                                   "and any after it are kept and written once it is free")
+                        .arg(write.path + QLatin1Char('\\') + write.name));
+    return Outcome::Done;
+}
+
+bool SettingsStore::writeKept(int waitMs) {
+    if (kept_.empty())
+        return true;
+    if (!db_)
+        return false;
+    endReadBatch();
+    sqlite3_busy_timeout(db_, std::max(0, waitMs));
+    bool written = exec("BEGIN IMMEDIATE");
+    if (written) {
+        for (const KeptWrite& w : kept_) {
+            const Outcome outcome = w.remove ? removeValue(w.hive, w.path, w.name)
+                                             : writeValue(w.hive, w.path, w.name, w.type, w.data);
+            // A key deleted meanwhile takes nothing; that is no reason to keep the rest.
+            if (outcome == Outcome::Busy || outcome == Outcome::Failed) {
+                written = false;
+                break;
+            }
+        }
+        written = written && exec("COMMIT");
+        if (!written)
+            exec("ROLLBACK");
+    }
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
+    if (!written)
+        return false;
+    const qsizetype count = qsizetype(kept_.size());
+    kept_.clear();
+    dropCachedValues();
+    if (keptRetry_)
+        keptRetry_->stop();
+    if (keptNotice_)
+        keptNotice_(
+            false,
+            QStringLiteral("The settings database is free again; %1 kept change(s) written").arg(count));
+    return true;
+}
+
+const SettingsStore::KeptWrite* SettingsStore::keptFor(long hive, const QString& path,
+                                                       const QString& name) const {
+    if (kept_.empty())
+        return nullptr;
+    const QString key = normalizeKeyPath(path);
+    for (auto it = kept_.crbegin(); it != kept_.crend(); ++it) {
+        if (it->hive == hive && sameName(it->path, key) && sameName(it->name, name))
+            return &*it;
+    }
+    return nullptr;
+}
+
+void SettingsStore::overlayKept(long hive, const QString& path,
+                                QList<std::pair<QString, StoredValue>>* values) const {
+    if (kept_.empty())
+        return;
+    const QString key = normalizeKeyPath(path);
+    for (const KeptWrite& w : kept_) {
+        if (w.hive != hive || !sameName(w.path, key))
+            continue;
+        const auto found = std::find_if(values->begin(), values->end(),
+                                        [&](const auto& value) { return sameName(value.first, w.name); });
+        if (w.remove) {
+            if (found != values->end())
+                values->erase(found);
+        } else if (found != values->end()) {
+            found->second = StoredValue{w.type, w.data};
+        } else {
+            values->append({w.name, StoredValue{w.type, w.data}});
+        }
+    }
 }
 
 } // namespace zolt::settings

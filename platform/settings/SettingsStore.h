@@ -8,8 +8,13 @@
 #include <QStringList>
 
 #include <any>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+class QTimer;
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -50,7 +55,7 @@ QString normalizeKeyPath(const QString& path);
 // values.
 class SettingsStore {
 public:
-    SettingsStore() = default;
+    SettingsStore();
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -94,6 +99,23 @@ public:
     // Keeps made under tag unless the values it was made of were dropped
     // since generation() read madeAt.
     void keepDerived(const void* tag, std::any made, quint64 madeAt);
+
+    // For a program that must never wait on another program's write lock
+    // (the service: its one thread also runs the line). A value write or
+    // delete that finds the database locked for longer than waitMs is kept,
+    // in order, and written by a timer once the lock is gone; later writes
+    // queue behind it, and reads see the kept values meanwhile. Such a write
+    // reports success: the change holds from now on.
+    void keepWritesWhileLocked(int waitMs);
+    int keptWriteCount() const { return int(kept_.size()); }
+    // How many writes were ever kept instead of written at once.
+    quint64 writesKeptSoFar() const { return keptSoFar_; }
+    // Writes the kept changes now, waiting up to waitMs for the lock; true
+    // when none is left.
+    bool writeKept(int waitMs);
+    // Told when changes start being kept (kept true) and when all kept
+    // changes were written (kept false), with a text for the journal.
+    void setKeptWritesNotice(std::function<void(bool kept, const QString& text)> notice);
 
     // The store programs and settings objects use unless given another one.
     static SettingsStore* instance();
@@ -140,6 +162,26 @@ private:
     void checkCachedValues();
     void dropCachedValues();
 
+    // A value write or delete waiting for another program's lock to go.
+    struct KeptWrite {
+        long hive = 0;
+        QString path;
+        QString name;
+        bool remove = false;
+        int type = REG_NONE;
+        std::optional<QByteArray> data;
+    };
+    enum class Outcome { Done, Missing, Busy, Failed };
+    Outcome writeValue(long hive, const QString& path, const QString& name, int type,
+                       const std::optional<QByteArray>& data);
+    Outcome removeValue(long hive, const QString& path, const QString& name);
+    // Writes at once when nothing is kept and the lock is had within the
+    // short wait; keeps the write otherwise (Done).
+    Outcome writeOrKeep(const KeptWrite& write);
+    // The kept change of the value, the latest one; nullptr when none.
+    const KeptWrite* keptFor(long hive, const QString& path, const QString& name) const;
+    void overlayKept(long hive, const QString& path, QList<std::pair<QString, StoredValue>>* values) const;
+
     using KeyValues = std::optional<QList<std::pair<QString, StoredValue>>>;
     KeyValues readValues(long hive, const QString& path);
     struct CachedKey {
@@ -163,6 +205,12 @@ private:
     quint64 generation_ = 0;
     // The data version was read in the open read batch.
     bool batchChecked_ = false;
+
+    int keepWaitMs_ = -1;
+    std::vector<KeptWrite> kept_;
+    quint64 keptSoFar_ = 0;
+    std::unique_ptr<QTimer> keptRetry_;
+    std::function<void(bool, const QString&)> keptNotice_;
 };
 
 } // namespace zolt::settings

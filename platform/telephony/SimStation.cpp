@@ -183,7 +183,7 @@ bool SimStation::attach() {
     ringsSeen_ = 0;
     callerIdShown_ = false;
     // A call rang on the modem before the line opened: the line takes it over.
-    if (state_ == CallState::Offering) {
+    if (state_ == CallState::Offering && !letGo_) {
         emit incomingCall();
         if (hasCallerId_ && farRings_ > 0) {
             callerIdShown_ = true;
@@ -200,11 +200,18 @@ void SimStation::detach() {
     unusedFor_.restart();
     if (!keeper_.isActive() && stations().value(key_) == this)
         keeper_.start();
-    if (state_ == CallState::Offering)
+    if (state_ == CallState::Offering) {
+        letGo_ = letGo_ || taken_;
         return;
+    }
     if (call_)
         send(call_, FrameType::Dropped);
     endCall();
+}
+
+void SimStation::taken() {
+    if (attached_ && state_ == CallState::Offering && !letGo_)
+        taken_ = true;
 }
 
 quint8 SimStation::presence() const {
@@ -361,6 +368,8 @@ void SimStation::farEndCall(QLocalSocket* socket, Client& client, const QByteArr
     callerIdShown_ = false;
     ringsSeen_ = 0;
     farRings_ = 0;
+    taken_ = false;
+    letGo_ = false;
     send(socket, FrameType::Accepted);
     if (attached_)
         emit incomingCall();
@@ -384,7 +393,7 @@ void SimStation::farEndRing(QLocalSocket* socket, const QByteArray& payload) {
     quint8 where = 0;
     if (state_ == CallState::Offering) {
         ++farRings_;
-        if (attached_) {
+        if (attached_ && !letGo_) {
             where |= kLineOpenFlag;
             emit ring(++ringsSeen_);
             if (hasCallerId_ && !callerIdShown_) {
@@ -406,7 +415,7 @@ void SimStation::farEndHangup() {
     case CallState::Offering:
     case CallState::Dialing:
     case CallState::Connected:
-        if (!attached_) {
+        if (!attached_ || letGo_) {
             endCall();
             return;
         }
@@ -430,7 +439,7 @@ void SimStation::deliverDial() {
 }
 
 long SimStation::answer() {
-    if (state_ == CallState::None)
+    if (!hasCall())
         return LineResult::NoCall;
     if (state_ != CallState::Offering || !call_)
         return LineResult::InvalidCallState;
@@ -442,7 +451,7 @@ long SimStation::answer() {
 }
 
 long SimStation::drop() {
-    if (state_ == CallState::None)
+    if (!hasCall())
         return LineResult::NoCall;
     if (call_)
         send(call_, FrameType::Dropped);
@@ -504,6 +513,8 @@ void SimStation::endCall() {
     dialled_.clear();
     ringsSeen_ = 0;
     farRings_ = 0;
+    taken_ = false;
+    letGo_ = false;
 }
 
 } // namespace zolt::telephony::sim

@@ -39,13 +39,18 @@ public:
     bool attach();
     bool isAttached() const { return attached_; }
     // The line closes: a call that was answered or dialled is dropped; an
-    // incoming call still ringing stays for the modem.
+    // incoming call still ringing stays for the modem. A ringing call the
+    // line's holder was told of is not its call again when the line opens
+    // anew: it rings on unheard by the line (it was entered when the line let
+    // go of it), and the line hears the next call.
     void detach();
+    // The line's holder was told of the ringing call.
+    void taken();
 
     long answer();
     long drop();
     long dial(const QString& number);
-    bool hasCall() const { return state_ != CallState::None; }
+    bool hasCall() const { return state_ != CallState::None && !letGo_; }
     bool isCallConnected() const { return state_ == CallState::Connected; }
     SimLineAudio* audio() { return &audio_; }
 
@@ -111,6 +116,9 @@ private:
     bool callerIdShown_ = false;
     long ringsSeen_ = 0;
     long farRings_ = 0;
+    // The line's holder was told of the ringing call; it let go of it by closing the line.
+    bool taken_ = false;
+    bool letGo_ = false;
     QString dialled_;
 
     SimLineAudio audio_;

@@ -21,7 +21,7 @@ public:
     explicit SimSession(sim::SimStation* station) : station_(station) {
         // Events reach the holder from the event loop, never from inside a member.
         const auto queued = Qt::QueuedConnection;
-        connect(station, &sim::SimStation::incomingCall, this, &LineSession::incomingCall, queued);
+        connect(station, &sim::SimStation::incomingCall, this, &SimSession::callOffered, queued);
         connect(station, &sim::SimStation::ring, this, &LineSession::ring, queued);
         connect(station, &sim::SimStation::callerId, this, &LineSession::callerId, queued);
         connect(station, &sim::SimStation::connected, this, &LineSession::connected, queued);
@@ -79,6 +79,13 @@ private:
     void key(const QString& digit) {
         if (monitoring_)
             emit digitReceived(digit);
+    }
+    void callOffered() {
+        // A line closed before the offer reached it never heard of the call.
+        if (!station_)
+            return;
+        station_->taken();
+        emit incomingCall();
     }
     void callDisconnected() { emit disconnected(); }
     void callIdle() {

@@ -154,8 +154,10 @@ void destroyCall(Call* call) {
     tmr_cancel(&call->dialTimer);
     tmr_cancel(&call->ackTimer);
     stopMedia(call);
+    // No header lines of our own: given any, even none, the library leaves
+    // the reply unterminated for them and the caller never learns of the end.
     if (call->sess && call->incoming && !call->answered && !call->over)
-        sipsess_reject(call->sess, 486, "Busy Here", "");
+        sipsess_reject(call->sess, 486, "Busy Here", nullptr);
     // Dropping the session sends the BYE or the CANCEL its state asks for.
     mem_deref(call->sess);
     mem_deref(call->sdp);

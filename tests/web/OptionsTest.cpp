@@ -2,10 +2,15 @@
 // "UPDATE_WWW" to the desktop on channel 205, and refusals.
 #include "tests/web/WebFixture.h"
 
+#include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
 #include "platform/channel/uDi.h"
+#include "tests/platform/telephony/LineTestSupport.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SettingsLock.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -169,6 +174,94 @@ TEST(WebOptions, PostWhoseBodyComesLaterIsRoutedWhenItArrives) {
     reply += socket.readAll();
     EXPECT_EQ(parseHttp(reply).status, 200);
     EXPECT_EQ(svc.setting(kAnswer, QStringLiteral("txtNumOfRing")), QStringLiteral("12"));
+}
+
+// Another program holding the settings database's write lock (a shell left
+// in a transaction, a backup tool) holds up neither the line nor the owner:
+// calls ringing meanwhile are answered and entered, the page says the
+// change is not stored yet instead of a plain "saved", the change counts for
+// the next call at once and reaches the database once the lock is gone.
+TEST(WebOptions, AChangeWhileAnotherProgramLocksTheSettingsIsKeptAndCallsGoOn) {
+    WebService svc;
+    ASSERT_TRUE(svc.start());
+    ASSERT_TRUE(waitForLineEngine());
+    const QString home = svc.home().path();
+    // The day's call records hold the caller's number once the call is entered.
+    const auto entered = [&](const QByteArray& number) {
+        QDirIterator days(svc.home().file(QStringLiteral("Data/Log")), {QStringLiteral("Data")}, QDir::Files,
+                          QDirIterator::Subdirectories);
+        while (days.hasNext()) {
+            QFile records(days.next());
+            if (records.open(QIODevice::ReadOnly) && records.readAll().contains(number))
+                return true;
+        }
+        return false;
+    };
+    SettingsWriteLock lock(zolt::settingsDatabasePath(home));
+    ASSERT_TRUE(lock.held());
+
+    LinesimRun ringing(
+        {"call", "--from", "5550123", "--rings", "8", "--ring-ms", "1000", "--hangup-ms", "300"}, home);
+    ASSERT_TRUE(ringing.waitFor(QStringLiteral("RING 1")));
+    const HttpResult r =
+        post(svc, "/Options", "RunAnsweringMachine=On&NumOfRings=1&GetMessages=No", ownOrigin(svc));
+    EXPECT_EQ(r.status, 202) << r.statusLine.constData();
+    EXPECT_TRUE(r.body.contains("Your change is not stored yet: another program holds the settings locked"))
+        << r.body.constData();
+    EXPECT_TRUE(r.body.contains("<option selected>1</option>"));
+    EXPECT_TRUE(r.body.contains("<option>Yes</option><option selected>No</option>"));
+
+    // The call that rang meanwhile is answered by the rule it rang under, and entered.
+    ASSERT_TRUE(ringing.waitFor(QStringLiteral("ANSWERED"), 20s));
+    EXPECT_EQ(ringing.waitExit(), 0) << ringing.errors().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return entered("5550123"); }, 20s));
+    // The next call follows the kept ring count, while the lock still holds the old one.
+    LinesimRun next({"call", "--from", "5550124", "--rings", "8", "--ring-ms", "1500", "--hangup-ms", "300"},
+                    home);
+    ASSERT_TRUE(next.waitFor(QStringLiteral("ANSWERED"), 20s));
+    EXPECT_FALSE(next.has(QStringLiteral("RING 2")));
+    EXPECT_EQ(next.waitExit(), 0) << next.errors().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return entered("5550124"); }, 20s));
+    EXPECT_EQ(stored(svc), (Stored{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1")}));
+
+    lock.release();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return stored(svc) == Stored{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("0")};
+        },
+        20s));
+    EXPECT_TRUE(svc.journal(QStringLiteral("_Sys.txt")).contains("kept change(s) written"));
+}
+
+// A service stopped while the lock still holds says which changes it could
+// not write, and a change written once the lock went is not said to be lost.
+TEST(WebOptions, ChangesStillKeptAtTheStopAreJournalled) {
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "lock gone before the stop" : "lock held through the stop");
+        WebService svc;
+        ASSERT_TRUE(svc.start());
+        SettingsWriteLock lock(zolt::settingsDatabasePath(svc.home().path()));
+        ASSERT_TRUE(lock.held());
+        EXPECT_EQ(post(svc, "/Options", "RunAnsweringMachine=Off&NumOfRings=5&GetMessages=No", ownOrigin(svc))
+                      .status,
+                  202);
+        if (freed) {
+            lock.release();
+            ASSERT_TRUE(
+                waitUntil([&] { return svc.setting(kAnswer, QStringLiteral("txtNumOfRing")) == "5"; }));
+        }
+        svc.stop();
+        EXPECT_EQ(svc.process()->exitCode(), 0);
+        const QByteArray journal = svc.journal(QStringLiteral("_Sys.txt"));
+        EXPECT_EQ(journal.contains("Settings->The settings database stayed locked by another program; 3 kept "
+                                   "change(s) could not be written"),
+                  !freed)
+            << journal.constData();
+        lock.release();
+        EXPECT_EQ(stored(svc), freed
+                                   ? (Stored{QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("0")})
+                                   : (Stored{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("1")}));
+    }
 }
 
 } // namespace

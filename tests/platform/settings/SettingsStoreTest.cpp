@@ -1,5 +1,7 @@
 #include "common/AppFolder.h"
 #include "platform/settings/RegistryRoutines.h"
+#include "tests/support/Programs.h"
+#include "tests/support/SettingsLock.h"
 #include "tests/support/TempInstall.h"
 
 #include <QFile>
@@ -362,6 +364,74 @@ TEST(SettingsStore, TwoProcessesWritingAtOnceLoseNothing) {
         ASSERT_EQ(reg.text(QStringLiteral("a%1").arg(i)), QString::number(i));
         ASSERT_EQ(reg.text(QStringLiteral("b%1").arg(i)), QString::number(i));
     }
+}
+
+// A store that may not wait on another program's lock (the service's) keeps
+// its writes while the database is locked: they read back at once, in the
+// order made, and reach the database once the lock is gone.
+TEST(SettingsStore, WritesMadeWhileAnotherProgramHoldsTheLockAreKeptInOrderAndStoredOnceItGoes) {
+    test::TempInstall home;
+    SettingsStore store;
+    ASSERT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
+    store.keepWritesWhileLocked(50);
+    QStringList notices;
+    store.setKeptWritesNotice([&](bool kept, const QString&) {
+        notices << (kept ? QStringLiteral("kept") : QStringLiteral("written"));
+    });
+    const auto answering = [](SettingsStore* on) {
+        RegistryRoutines reg(on);
+        reg.KeyRoot = kSettingsRoot;
+        reg.Subkey = QStringLiteral("Answer\\TabAnsweringMachine");
+        return reg;
+    };
+    RegistryRoutines reg = answering(&store);
+    const QString written = reg.text(QStringLiteral("txtNumOfRing"));
+
+    test::SettingsWriteLock lock(dbOf(home));
+    ASSERT_TRUE(lock.held());
+    EXPECT_TRUE(reg.SetRegistryValue(QStringLiteral("txtNumOfRing"), QStringLiteral("5")));
+    EXPECT_TRUE(reg.SetRegistryValue(QStringLiteral("txtNumOfRing"), QStringLiteral("6")));
+    EXPECT_TRUE(reg.SetRegistryValue(QStringLiteral("chkLater"), QStringLiteral("x")));
+    EXPECT_EQ(reg.DeleteValue(QStringLiteral("cmdRecordMessage")), ERROR_SUCCESS);
+    EXPECT_EQ(reg.DeleteValue(QStringLiteral("noSuchValue")), ERROR_FILE_NOT_FOUND);
+    RegistryRoutines missing = answering(&store);
+    missing.Subkey = QStringLiteral("No\\Such\\Key");
+    EXPECT_FALSE(missing.SetRegistryValue(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_EQ(store.keptWriteCount(), 4);
+    EXPECT_EQ(store.writesKeptSoFar(), 4u);
+    EXPECT_EQ(notices, QStringList{QStringLiteral("kept")});
+
+    // This store reads its kept changes, one value at a time or the key's all.
+    EXPECT_EQ(reg.text(QStringLiteral("txtNumOfRing")), QStringLiteral("6"));
+    EXPECT_EQ(reg.text(QStringLiteral("chkLater")), QStringLiteral("x"));
+    EXPECT_TRUE(reg.GetRegistryValue(QStringLiteral("cmdRecordMessage")).isNull());
+    const QHash<QString, QVariant> all = reg.GetRegistryValues();
+    EXPECT_EQ(all.value(QStringLiteral("txtnumofring")).toString(), QStringLiteral("6"));
+    EXPECT_EQ(all.value(QStringLiteral("chklater")).toString(), QStringLiteral("x"));
+    EXPECT_FALSE(all.contains(QStringLiteral("cmdrecordmessage")));
+    const QStringList names = reg.EnumRegistryValues(HKEY_LOCAL_MACHINE, reg.currentKey());
+    EXPECT_TRUE(names.contains(QStringLiteral("chkLater")));
+    EXPECT_FALSE(names.contains(QStringLiteral("cmdRecordMessage")));
+
+    // The database holds none of it yet.
+    SettingsStore other;
+    ASSERT_TRUE(openInstall(other, home)) << qPrintable(other.errorText());
+    RegistryRoutines otherReg = answering(&other);
+    EXPECT_EQ(otherReg.text(QStringLiteral("txtNumOfRing")), written);
+    EXPECT_FALSE(otherReg.text(QStringLiteral("cmdRecordMessage")).isEmpty());
+
+    lock.release();
+    ASSERT_TRUE(test::waitUntil([&] { return store.keptWriteCount() == 0; }));
+    EXPECT_EQ(otherReg.text(QStringLiteral("txtNumOfRing")), QStringLiteral("6"));
+    EXPECT_EQ(otherReg.text(QStringLiteral("chkLater")), QStringLiteral("x"));
+    EXPECT_TRUE(otherReg.GetRegistryValue(QStringLiteral("cmdRecordMessage")).isNull());
+    EXPECT_EQ(notices, (QStringList{QStringLiteral("kept"), QStringLiteral("written")}));
+
+    // With the lock gone a write is stored at once.
+    EXPECT_TRUE(reg.SetRegistryValue(QStringLiteral("txtNumOfRing"), QStringLiteral("7")));
+    EXPECT_EQ(store.keptWriteCount(), 0);
+    EXPECT_EQ(otherReg.text(QStringLiteral("txtNumOfRing")), QStringLiteral("7"));
+    EXPECT_EQ(store.writesKeptSoFar(), 4u);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "LineSystem.h"
 
+#include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
 #include "common/UniqueFd.h"
 #include "tests/support/Programs.h"
+#include "tests/support/SettingsLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -213,6 +215,77 @@ TEST_F(LineCommands, ReopenLineOpensTheOpenLineAgainOnceNoCallIsOn) {
     command({QStringLiteral("HELLO")});
     ASSERT_TRUE(waitUntil([&] { return texts(kChannelCallProgress).count(kClosedStatus) == 2; }));
     EXPECT_EQ(opens(), atStart + 2);
+}
+
+// Switched off while a call rings, the line enters that call once, as one
+// that rang unanswered; the call is no longer the service's to answer, so a
+// line switched on again while it still rings leaves it alone and takes the
+// next call as usual.
+TEST_F(LineCommands, OffAndOnWhileACallRingsEnterThatCallOnce) {
+    setAnswering(QStringLiteral("txtNumOfRing"), QStringLiteral("3"));
+    startReady();
+    auto caller = linesim({"call", "--from", "5550123", "--rings", "6", "--ring-ms", "500"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "0", "1", "False"})));
+    ASSERT_TRUE(
+        waitUntil([&] { return !withKeyword(kChannelCallerId, QStringLiteral("Tapi_CID")).isEmpty(); }));
+    forget();
+    command({QStringLiteral("OFF")});
+    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "0"})));
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    EXPECT_FALSE(caller->has(QStringLiteral("ANSWERED")));
+    EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Incomming")).isEmpty())
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+
+    // The next call is heard, answered and entered; the first one stays entered once.
+    auto next =
+        linesim({"call", "--from", "5550124", "--rings", "6", "--ring-ms", "500", "--hangup-ms", "300"});
+    ASSERT_TRUE(next->waitFor(QStringLiteral("ANSWERED"), 20s));
+    EXPECT_EQ(next->waitExit(), 0) << next->errors().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() == 2; }, 20s))
+        << texts(kChannelEndOfCall).join(QLatin1Char('|')).toStdString();
+    const auto records = loggedRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5550123"));
+    EXPECT_EQ(records[0].CallType.text(), QStringLiteral("0"));
+    EXPECT_EQ(records[1].CallerNumber.text(), QStringLiteral("5550124"));
+}
+
+// Another program holding the settings database's write lock (a shell left
+// in a transaction, a backup tool) does not hold up the line: "ON" opens it
+// at once, the device name it writes is kept and stored once the lock is
+// gone, and a call is answered and entered while the lock still holds.
+TEST_F(LineCommands, OnWhileAnotherProgramLocksTheSettingsOpensTheLineAtOnce) {
+    startReady();
+    command({QStringLiteral("OFF")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    setSetting(kDevices, QStringLiteral("cmbModemDev"), QStringLiteral("A Device Gone"));
+    SettingsWriteLock lock(settingsDatabasePath(home.path()));
+    ASSERT_TRUE(lock.held());
+
+    forget();
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
+    auto caller =
+        linesim({"call", "--from", "5550123", "--rings", "6", "--ring-ms", "500", "--hangup-ms", "300"});
+    ASSERT_TRUE(caller->waitFor(QStringLiteral("ANSWERED"), 20s));
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }, 20s));
+    ASSERT_EQ(loggedRecords().size(), 1u);
+    EXPECT_FALSE(sysJournal().contains("Cannot write cmbModemDev"));
+    EXPECT_EQ(getSetting(home, kDevices, QStringLiteral("cmbModemDev")), QStringLiteral("A Device Gone"));
+
+    lock.release();
+    EXPECT_TRUE(waitUntil([&] {
+        return getSetting(home, kDevices, QStringLiteral("cmbModemDev")) ==
+               QStringLiteral("Simulated Line 1");
+    }));
+    EXPECT_TRUE(waitForJournal("Settings->The settings database is free again"));
 }
 
 using LineKeeping = LineSystemTest;
