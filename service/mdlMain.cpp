@@ -118,6 +118,9 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
         report(store.errorText(), 1, QStringLiteral("Main:Settings"));
         return 1;
     }
+    // A full disk: the service answers all the same, on the settings as they stand.
+    if (const QString notice = store.noticeText(); !notice.isEmpty())
+        report(notice, 0, QStringLiteral("Main:Settings"));
     settings::SettingsStore::setInstance(&store);
 
     RegistryRoutines reg = appSettings(settings::TabGeneral::key);
