@@ -114,6 +114,22 @@ void Appender::write(Kind kind, const QDate& day, const QByteArray& lines) {
         lost += lineCount(lines);
     }
     lock(fd, LOCK_UN);
+    // Held no longer than it takes lines: an owner who removes a journal that
+    // filled the disk gets its space back at once.
+    if (lost > 0)
+        open_[size_t(kind)] = OpenFile();
+}
+
+void Appender::letGoOfRemoved() {
+    std::lock_guard guard(mutex_);
+    for (OpenFile& file : open_) {
+        if (!file.fd.valid())
+            continue;
+        struct stat named {};
+        if (::stat(file.path.constData(), &named) != 0 || named.st_dev != file.device ||
+            named.st_ino != file.inode)
+            file = OpenFile();
+    }
 }
 
 QByteArray Appender::lostLine(Kind kind, qsizetype lost) {

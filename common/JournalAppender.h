@@ -21,7 +21,8 @@ namespace zolt::journal {
 // to the file opened for appending (the files stay whole if a program ends
 // abruptly). The day's file of each kind stays open between lines; it is
 // opened afresh for a new day, and when the file its name names is no longer
-// the one held (removed, or moved aside and replaced). The journal folder is
+// the one held (removed, or moved aside and replaced); one a line could not
+// be written to is let go of at once. The journal folder is
 // never created. A line is written whole or not at all (a full disk's part
 // of a line is cut off again); lines that could not be written are counted,
 // and the next line that can be written follows a line saying how many.
@@ -48,6 +49,11 @@ public:
     // Holds nest; the kept lines are written when the outermost one ends.
     void hold();
     void release();
+
+    // Closes the files held whose names no longer name them (removed, or
+    // moved aside), so that the space of a removed journal comes back
+    // without waiting for the next line of its kind.
+    void letGoOfRemoved();
 
     const QString& appFolder() const { return appFolder_; }
     // Lines of that kind lost since the last one written.

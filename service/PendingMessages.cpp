@@ -270,7 +270,7 @@ bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRe
     QByteArray bytes = call.encode();
     if (!listed)
         bytes.append('U');
-    const QByteArray path = QFile::encodeName(dayFolder + pendingCallName(messageFile));
+    QByteArray path = QFile::encodeName(dayFolder + pendingCallName(messageFile));
     int code = writeKept(path, bytes);
     if (code == 0)
         return true;
@@ -280,10 +280,20 @@ bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRe
         // own folder keeps the call.
         const QByteArray store =
             QFile::encodeName(app + QStringLiteral("/Data/") + pendingCallName(messageFile));
-        if (writeKept(store, bytes) == 0)
+        const int stored = writeKept(store, bytes);
+        if (stored == 0)
             return true;
+        if (noRoom(stored)) {
+            path = store;
+            code = stored;
+        }
     }
-    // A full disk: the reserve makes room, a block at a time.
+    // A disk out of room or out of files: a file of the reserve becomes the
+    // call's, with the block it holds.
+    struct stat st {};
+    if (noRoom(code) && ::lstat(path.constData(), &st) != 0 && SpaceReserve::takeFile(app, path))
+        code = writeKept(path, bytes);
+    // Still no room: the reserve gives back a block at a time.
     for (int given = 0; noRoom(code) && given < 8 && SpaceReserve::release(app); ++given)
         code = writeKept(path, bytes);
     if (code != 0 && error)

@@ -20,8 +20,9 @@ QString workingName(const QString& messageFile);
 QString pendingCallName(const QString& messageFile);
 
 // Writes the call kept beside the working file (owner-only); false, with
-// error saying why when given, when it could not be written. On a full disk
-// the space reserve gives back a block at a time until it can; a day folder
+// error saying why when given, when it could not be written. On a disk out
+// of room or out of files a file of the space reserve becomes the call's,
+// and failing that the reserve gives back a block at a time; a day folder
 // that takes no file has the call kept in "\Data\" instead, where the call's
 // date names its day. listed false keeps a call that is not to go into the
 // recent-calls list (the owner's mailbox call).

@@ -4,11 +4,13 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace zolt::service::SpaceReserve {
@@ -17,45 +19,110 @@ namespace {
 
 std::atomic<bool> gShort{false};
 
-QByteArray reservePath(const QString& appFolder) {
+QByteArray folderPath(const QString& appFolder) {
     return QFile::encodeName(appFolder + QStringLiteral("/Data/.Reserve"));
+}
+
+QByteArray filePath(const QByteArray& folder, int n) {
+    return folder + '/' + QByteArray::number(n);
+}
+
+// True when the file at path is one of the reserve's, whole: a regular
+// file whose blocks hold kFileSize bytes written out (so that writing into
+// them later takes nothing more from the disk).
+bool wholeFile(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kFileSize &&
+           qint64(st.st_blocks) * 512 >= kFileSize;
+}
+
+// Makes the n-th file; false when the disk has not the room (nothing of it stays).
+bool makeFile(const QByteArray& path) {
+    if (wholeFile(path))
+        return true;
+    const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid())
+        return false;
+    static const QByteArray zeros(int(kFileSize), '\0');
+    const ssize_t n = ::pwrite(fd.get(), zeros.constData(), size_t(zeros.size()), 0);
+    if (n == zeros.size())
+        return true;
+    ::unlink(path.constData());
+    return false;
 }
 
 } // namespace
 
 bool keep(const QString& appFolder) {
-    const UniqueFd fd(
-        ::open(reservePath(appFolder).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const QByteArray folder = folderPath(appFolder);
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    // An older installation kept the reserve as one file of that name.
+    if (::lstat(folder.constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+        ::unlink(folder.constData());
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) {
+        gShort = true;
         return false;
-    // Blocks the file really holds, not just its length: a file system that
-    // cannot allocate ahead has it written out instead.
-    if (st.st_size >= kSize && qint64(st.st_blocks) * 512 >= kSize) {
-        gShort = false;
-        return true;
     }
-    int r = ::fallocate(fd.get(), 0, 0, kSize);
-    if (r != 0 && (errno == EOPNOTSUPP || errno == ENOSYS))
-        r = ::posix_fallocate(fd.get(), 0, kSize);
-    gShort = r != 0;
-    if (r != 0)
-        (void)::ftruncate(fd.get(), st.st_size);
-    return r == 0;
+    bool whole = true;
+    for (int n = 1; n <= kCalls && whole; ++n)
+        whole = makeFile(filePath(folder, n));
+    gShort = !whole;
+    return whole;
 }
 
 bool release(const QString& appFolder) {
-    const UniqueFd fd(::open(reservePath(appFolder).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
-        return false;
-    const qint64 block = st.st_blksize > 0 ? qint64(st.st_blksize) : 4096;
-    gShort = true;
-    return ::ftruncate(fd.get(), off_t(std::max<qint64>(0, st.st_size - block))) == 0;
+    const QByteArray folder = folderPath(appFolder);
+    for (int n = kCalls; n >= 1; --n) {
+        if (::unlink(filePath(folder, n).constData()) == 0) {
+            gShort = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool takeFile(const QString& appFolder, const QByteArray& target) {
+    const QByteArray folder = folderPath(appFolder);
+    for (int n = kCalls; n >= 1; --n) {
+        const QByteArray from = filePath(folder, n);
+        if (!wholeFile(from))
+            continue;
+        int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+        // A file system that cannot be asked not to replace: the target is looked for first.
+        struct stat st {};
+        if (r != 0 && errno == EINVAL && ::lstat(target.constData(), &st) != 0)
+            r = ::rename(from.constData(), target.constData());
+        if (r != 0)
+            return false;
+        gShort = true;
+        return true;
+    }
+    return false;
+}
+
+int filesLeft(const QString& appFolder) {
+    const QByteArray folder = folderPath(appFolder);
+    int left = 0;
+    for (int n = 1; n <= kCalls; ++n)
+        left += wholeFile(filePath(folder, n)) ? 1 : 0;
+    return left;
 }
 
 bool isShort() {
     return gShort.load();
+}
+
+bool roomForACall(const QString& appFolder) {
+    if (filesLeft(appFolder) > 0)
+        return true;
+    // A pending call's file, with a block to spare; a file system that
+    // counts no files has them to spare.
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(appFolder + QStringLiteral("/Data")).constData(), &st) != 0)
+        return true;
+    const bool blocks = qint64(st.f_bavail) * qint64(st.f_frsize) >= 2 * kFileSize;
+    const bool files = st.f_files == 0 || st.f_favail >= 2;
+    return blocks && files;
 }
 
 } // namespace zolt::service::SpaceReserve

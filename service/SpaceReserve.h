@@ -1,22 +1,36 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace zolt::service::SpaceReserve {
 
-// A little disk space set aside in the call store ("\Data\.Reserve"), so
-// that a call answered while the disk is full can still be kept pending
-// until the disk takes its record again. It is given back a block at a time
-// when a pending call needs it, and taken again once the disk has room.
+// Files set aside in the call store ("\Data\.Reserve\"), each holding one
+// block of the disk, so that a call answered while the disk is full, or
+// out of files, can still be kept pending until the disk takes its record
+// again: one of them becomes the call's pending file. They are made again
+// once the disk has room.
 
-// How much is set aside.
-inline constexpr qint64 kSize = 128 * 1024;
+// How many calls it keeps.
+inline constexpr int kCalls = 32;
+// What each of its files holds: a pending call and more.
+inline constexpr qint64 kFileSize = 4096;
 
-// Sets the whole reserve aside (again); false when the disk has not the room.
+// Sets the whole reserve aside (again); false when the disk has not the
+// room for all of it (what it had room for is kept).
 bool keep(const QString& appFolder);
-// Gives back one block of it; false when nothing is left to give.
+// Gives back one block (and one file) of it; false when nothing is left to give.
 bool release(const QString& appFolder);
+// Moves one of its files to target, which must not exist: the file and its
+// block become the target's. False when none is left or it cannot go there.
+bool takeFile(const QString& appFolder, const QByteArray& target);
+// How many of its files are left.
+int filesLeft(const QString& appFolder);
 // True while less than the whole reserve is set aside.
 bool isShort();
+
+// Whether one more call can be kept: the reserve has a file left, or the
+// disk of the call store takes files.
+bool roomForACall(const QString& appFolder);
 
 } // namespace zolt::service::SpaceReserve

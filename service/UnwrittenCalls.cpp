@@ -24,6 +24,9 @@ void UnwrittenCalls::watch() {
 }
 
 void UnwrittenCalls::tmrRetry_Timer() {
+    // The owner may have removed a journal that filled the disk: its space
+    // comes back only once no file of it is held.
+    mdlLog::LetGoOfRemovedJournals();
     retry();
     if (calls_.empty() && !SpaceReserve::isShort())
         tmrRetry.stop();

@@ -114,8 +114,15 @@ void frmMain::RecoverMessages() {
     options.unwritten = &Unwritten;
     PendingMessages::Recover(options);
     // Room to keep calls pending on a full disk; set aside later when the disk has none now.
-    if (!SpaceReserve::keep(globals().gsAppFolder))
+    if (!SpaceReserve::keep(globals().gsAppFolder)) {
+        mdlLog::WriteSysLog(
+            QStringLiteral("The space set aside to keep calls on a full disk cannot be made whole: it keeps "
+                           "%1 of %2 calls until the disk has room for the rest")
+                .arg(SpaceReserve::filesLeft(globals().gsAppFolder))
+                .arg(SpaceReserve::kCalls),
+            0, QStringLiteral("SpaceReserve"));
         Unwritten.watch();
+    }
 }
 
 void frmMain::readSoundDevice(bool replaceZero) {

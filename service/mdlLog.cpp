@@ -80,6 +80,11 @@ void WriteSysLogAlways(const QString& text, long code, const QString& source) {
     fallback.WriteSysLogAlways(text, code, source);
 }
 
+void LetGoOfRemovedJournals() {
+    if (service::Journals* j = service::journals())
+        j->appender().letGoOfRemoved();
+}
+
 HeldLines::HeldLines()
     : journal::HeldLines(service::journals() ? &service::journals()->appender() : nullptr) {}
 

@@ -56,6 +56,10 @@ void WriteCallsLog(const QString& text);
 void WriteWWWLog(const QString& text);
 void WriteSysLogAlways(const QString& text, long code, const QString& source);
 
+// Lets go of journal files that were removed or moved aside since their
+// last line, so that their space comes back (journal::Appender::letGoOfRemoved).
+void LetGoOfRemovedJournals();
+
 // While one lives, the lines written are kept, then written together when it
 // ends, each file's in one write (journal::Appender::hold).
 class HeldLines : public journal::HeldLines {

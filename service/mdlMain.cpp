@@ -123,6 +123,9 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
         report(store.errorText(), 1, QStringLiteral("Main:Settings"));
         return 1;
     }
+    // A full disk: the service answers all the same, on the settings as they stand.
+    if (const QString notice = store.noticeText(); !notice.isEmpty())
+        report(notice, 0, QStringLiteral("Main:Settings"));
     settings::SettingsStore::setInstance(&store);
     // The service's one thread runs the line: a write never waits long on
     // another program's lock, it is kept and written once the lock is gone.

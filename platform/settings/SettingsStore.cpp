@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -61,6 +62,24 @@ bool isBusy(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
+
+// A full disk, however the library words it: its own "full", or an I/O
+// error whose cause is a full disk (the shared-memory file cannot grow).
+bool isNoRoom(sqlite3* db, int code) {
+    const int primary = code & 0xff;
+    const int cause = db ? sqlite3_system_errno(db) : 0;
+    return primary == SQLITE_FULL || (primary == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT));
+}
+
+// The database as a read-only URI that needs no lock and no shared-memory
+// file: the form it can be read in while the disk takes nothing.
+QByteArray immutableUri(const QString& dbPath) {
+    return "file:" + QUrl::toPercentEncoding(QFileInfo(dbPath).absoluteFilePath(), "/") + "?immutable=1";
+}
+
+// How long a store read as it stands on a full disk waits between tries
+// to open the database for writing again.
+constexpr auto kRetryWritable = std::chrono::seconds(2);
 
 // Every column the tree's tables must have: a database that lacks one holds
 // no settings tree, whatever else it holds.
@@ -153,6 +172,8 @@ void SettingsStore::setInstance(SettingsStore* store) {
 }
 
 SettingsStore::ReadBatch::ReadBatch(SettingsStore* store) : store_(store) {
+    if (store_)
+        store_->settle(false);
     if (!store_ || !store_->db_ || store_->batch_ || !sqlite3_get_autocommit(store_->db_) ||
         !store_->run("BEGIN"))
         store_ = nullptr;
@@ -189,6 +210,7 @@ void SettingsStore::close() {
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
+    readOnlyFull_ = false;
 }
 
 void SettingsStore::fail(const QString& what) {
@@ -201,6 +223,7 @@ void SettingsStore::fail(const QString& what) {
 bool SettingsStore::open(const QString& dbPath, const QString& seedPath) {
     close();
     error_.clear();
+    notice_.clear();
     path_ = dbPath;
     const QFileInfo info(dbPath);
     if (info.exists())
@@ -217,22 +240,45 @@ bool SettingsStore::openExisting(const QString& dbPath) {
                      .arg(dbPath, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    if (sqlite3_open_v2(native.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-        fail(QStringLiteral("The settings database %1 cannot be opened").arg(dbPath));
-        close();
+    QString why;
+    db_ = openWritable(native, &why);
+    if (!db_) {
+        error_ = QStringLiteral("The settings database %1 cannot be opened: %2").arg(dbPath, why);
         return false;
     }
-    sqlite3_busy_timeout(db_, kBusyWaitMs);
-    sqlite3_extended_result_codes(db_, 1);
 
     // A damaged or foreign file must be reported, never repaired by overwriting;
     // one that another program holds locked is only in use.
-    const Check check = checkDatabase();
+    Check check = checkDatabase();
+    if (check.verdict == Verdict::NoRoom) {
+        // The disk has no room for the files that sharing the database
+        // takes: it is read as it stands until the disk has room again.
+        const QString cause = check.detail;
+        close();
+        if (sqlite3_open_v2(immutableUri(dbPath).constData(), &db_,
+                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_extended_result_codes(db_, 1);
+            check = checkDatabase();
+            if (check.verdict == Verdict::Sound) {
+                readOnlyFull_ = true;
+                nextWritableTry_ = std::chrono::steady_clock::now() + kRetryWritable;
+                notice_ = QStringLiteral("The disk holding the settings database %1 is full (%2): the "
+                                         "settings are read as they stand and cannot be changed until the "
+                                         "disk has room")
+                              .arg(dbPath, cause);
+                return true;
+            }
+        }
+        check = {Verdict::NoRoom, cause};
+    }
     if (check.verdict != Verdict::Sound) {
         const QString what =
             check.verdict == Verdict::InUse
                 ? QStringLiteral("The settings database %1 is in use by another program (%2); "
+                                 "it was left as it is")
+            : check.verdict == Verdict::NoRoom
+                ? QStringLiteral("The settings database %1 cannot be opened: the disk is full (%2); "
                                  "it was left as it is")
                 : QStringLiteral("The settings database %1 is damaged or not a settings "
                                  "database (%2); it was left as it is");
@@ -245,11 +291,63 @@ bool SettingsStore::openExisting(const QString& dbPath) {
     return true;
 }
 
+sqlite3* SettingsStore::openWritable(const QByteArray& native, QString* why) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+        SQLITE_OK) {
+        if (why)
+            *why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyWaitMs);
+    sqlite3_extended_result_codes(db, 1);
+    // The write-ahead log and its shared-memory file stay when the last
+    // program closes the database (the log emptied), so that a start on a
+    // full disk finds them and need not make them.
+    int keep = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    sqlite3_exec(db, "PRAGMA journal_size_limit=0", nullptr, nullptr, nullptr);
+    return db;
+}
+
+bool SettingsStore::writable() {
+    settle(true);
+    if (!readOnlyFull_)
+        return true;
+    error_ = QStringLiteral("The settings cannot be changed while the disk holding %1 is full").arg(path_);
+    return false;
+}
+
+void SettingsStore::settle(bool writing) {
+    if (!readOnlyFull_ || batch_)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!writing && now < nextWritableTry_)
+        return;
+    nextWritableTry_ = now + kRetryWritable;
+    sqlite3* db = openWritable(QFile::encodeName(path_), nullptr);
+    // The first read makes the shared-memory file, or says the disk has no room yet.
+    if (!db || sqlite3_exec(db, "SELECT value FROM zolt_meta WHERE name='format'", nullptr, nullptr,
+                            nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return;
+    }
+    close();
+    db_ = db;
+    readOnlyFull_ = false;
+    notice_.clear();
+    exec("PRAGMA synchronous=NORMAL");
+}
+
 SettingsStore::Check SettingsStore::checkDatabase() {
     const auto failure = [this](int code, const QString& detail) {
         Check c;
-        c.verdict = isBusy(code) ? Verdict::InUse : Verdict::Damaged;
+        c.verdict = isBusy(code) ? Verdict::InUse : isNoRoom(db_, code) ? Verdict::NoRoom : Verdict::Damaged;
         c.detail = isError(code) ? QString::fromUtf8(sqlite3_errmsg(db_)) : detail;
+        // Said as the system says it, never as the library's "disk I/O error".
+        if (c.verdict == Verdict::NoRoom && sqlite3_system_errno(db_) != 0)
+            c.detail = QString::fromLocal8Bit(std::strerror(sqlite3_system_errno(db_)));
         return c;
     };
 
@@ -432,12 +530,15 @@ bool SettingsStore::insertKeyChain(long hive, const QString& path) {
 }
 
 bool SettingsStore::keyExists(long hive, const QString& path) {
+    settle(false);
     return keyId(hive, path).has_value();
 }
 
 bool SettingsStore::createKey(long hive, const QString& path) {
     endReadBatch();
     dropCachedValues();
+    if (!writable())
+        return false;
     if (!db_ || !knownHive(hive))
         return false;
     if (!exec("BEGIN IMMEDIATE"))
@@ -452,6 +553,8 @@ bool SettingsStore::createKey(long hive, const QString& path) {
 bool SettingsStore::deleteKey(long hive, const QString& path) {
     endReadBatch();
     dropCachedValues();
+    if (!writable())
+        return false;
     const QString key = normalizeKeyPath(path);
     if (!db_ || key.isEmpty())
         return false;
@@ -484,6 +587,7 @@ bool SettingsStore::deleteKey(long hive, const QString& path) {
 }
 
 std::optional<QStringList> SettingsStore::subKeys(long hive, const QString& path) {
+    settle(false);
     if (!keyId(hive, path))
         return std::nullopt;
     sqlite3_stmt* st = prepare("SELECT name FROM keys WHERE hive=?1 AND parent=?2 AND path<>'' ORDER BY id");
@@ -499,6 +603,7 @@ std::optional<QStringList> SettingsStore::subKeys(long hive, const QString& path
 }
 
 std::optional<QStringList> SettingsStore::valueNames(long hive, const QString& path) {
+    settle(false);
     const auto id = keyId(hive, path);
     if (!id)
         return std::nullopt;
@@ -524,6 +629,7 @@ std::optional<QStringList> SettingsStore::valueNames(long hive, const QString& p
 
 SettingsStore::Lookup SettingsStore::value(long hive, const QString& path, const QString& name,
                                            StoredValue* out) {
+    settle(false);
     if (!knownHive(hive))
         return Lookup::NoKey;
     if (const KeptWrite* kept = keptFor(hive, path, name)) {
@@ -603,6 +709,7 @@ void SettingsStore::checkCachedValues() {
 }
 
 const std::any* SettingsStore::derived(const void* tag) {
+    settle(false);
     if (!db_)
         return nullptr;
     checkCachedValues();
@@ -617,6 +724,7 @@ void SettingsStore::keepDerived(const void* tag, std::any made, quint64 madeAt) 
 }
 
 std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long hive, const QString& path) {
+    settle(false);
     if (!knownHive(hive))
         return std::nullopt;
     if (const CachedKey* cached = cachedKey(hive, path))
@@ -684,6 +792,8 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
                              const std::optional<QByteArray>& data) {
     endReadBatch();
     dropCachedValues();
+    if (!writable())
+        return false;
     if (!knownHive(hive))
         return false;
     if (keepWaitMs_ < 0)
@@ -696,6 +806,8 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
 long SettingsStore::deleteValue(long hive, const QString& path, const QString& name) {
     endReadBatch();
     dropCachedValues();
+    if (!writable())
+        return ERROR_ACCESS_DENIED;
     if (keepWaitMs_ < 0 || !knownHive(hive)) {
         switch (removeValue(hive, path, name)) {
         case Outcome::Done:

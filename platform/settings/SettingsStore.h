@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <any>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,11 @@ public:
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString errorText() const { return error_; }
+    // Said when the open succeeded only in part: the disk is full, so the
+    // settings are read as they stand and cannot be changed until it has
+    // room (the store opens them for writing again by itself then). Empty
+    // otherwise.
+    QString noticeText() const { return readOnlyFull_ ? notice_ : QString(); }
     QString path() const { return path_; }
 
     bool keyExists(long hive, const QString& path);
@@ -137,7 +143,7 @@ public:
     };
 
 private:
-    enum class Verdict { Sound, InUse, Damaged };
+    enum class Verdict { Sound, InUse, Damaged, NoRoom };
     struct Check {
         Verdict verdict = Verdict::Sound;
         QString detail;
@@ -145,6 +151,14 @@ private:
     // Whether the open database is a sound settings tree.
     Check checkDatabase();
     bool openExisting(const QString& dbPath);
+    // A connection that reads and writes; nullptr, with why, when the file cannot be opened.
+    static sqlite3* openWritable(const QByteArray& nativePath, QString* why);
+    // While the settings are read as they stand on a full disk: opens them
+    // for writing again once the disk has room, tried at most every few
+    // seconds unless writing, never inside a read batch.
+    void settle(bool writing);
+    // True when a write can be tried; false, with the reason, while the disk is full.
+    bool writable();
     bool createSeeded(const QString& dbPath, const QString& seedPath);
     bool exec(const char* sql);
     // One statement without rows, kept prepared: for the statements of every read batch.
@@ -196,6 +210,10 @@ private:
     sqlite3* db_ = nullptr;
     QString path_;
     QString error_;
+    QString notice_;
+    // Opened read-only as it stands, the disk being full.
+    bool readOnlyFull_ = false;
+    std::chrono::steady_clock::time_point nextWritableTry_;
     QHash<const char*, sqlite3_stmt*> statements_;
     const ReadBatch* batch_ = nullptr;
     // Every value of the keys read lately, by hive and ASCII-folded key path.

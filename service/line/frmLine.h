@@ -117,6 +117,8 @@ public:
 
     // Line.
     long lOpenDevice = 0;
+    // Calls are left ringing: the disk could keep no more of them.
+    bool bFullDiskRefusal = false;
     // The line went away by itself and is to be opened again.
     bool bLineLost = false;
     // Reopened once the call in progress ends.
@@ -191,6 +193,10 @@ private:
     void PlayComputerSound(bool incoming);
     void SpeakCallText(const QString& text);
     void StopRecordCallWait();
+    // Whether the answering machine may answer: only while the disk can keep
+    // one more call. The owner and the journal hear once when calls are left
+    // ringing for a full disk, and once when they are answered again.
+    bool CanKeepAnotherCall();
     QString soundFile(const QString& name) const;
 
     QString line() const { return QString::number(Tapi1.LineIndex()); }

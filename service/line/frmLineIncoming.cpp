@@ -3,6 +3,7 @@
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
 #include "service/ServiceGlobals.h"
+#include "service/SpaceReserve.h"
 #include "service/frmMain.h"
 #include "service/frmTTS.h"
 #include "service/mdlLog.h"
@@ -76,6 +77,10 @@ void frmLine::Tapi1_Ring(long count) {
     if (call_.bDropRequest && rings > 3)
         Tapi1.LineAnswer();
     if (call_.CallOptions.chkRunAnsIfNotAnswered && rings >= call_.CallOptions.txtNumOfRing) {
+        // A caller must not leave a message the disk cannot keep: the call
+        // rings on, for the caller's provider or telephone to take.
+        if (!CanKeepAnotherCall())
+            return;
         mdlLog::WriteSysLog(QStringLiteral("Tapi_Ring(%1):Answering - %2 To: %3")
                                 .arg(lOpenDevice)
                                 .arg(rings)
@@ -83,6 +88,20 @@ void frmLine::Tapi1_Ring(long count) {
                             0, QString());
         AnswerCall();
     }
+}
+
+bool frmLine::CanKeepAnotherCall() {
+    const bool room = SpaceReserve::roomForACall(globals().gsAppFolder);
+    if (room != bFullDiskRefusal)
+        return room;
+    bFullDiskRefusal = !room;
+    const QString text =
+        room ? QStringLiteral("The disk has room for calls again: the answering machine answers them again.")
+             : QStringLiteral("The disk is full and the space set aside for calls is taken: the answering "
+                              "machine leaves calls ringing until the disk has room again.");
+    mdlLog::WriteSysLog(text, 0, QStringLiteral("Tapi_Ring(") + line() + QLatin1Char(')'));
+    NotifyOwner(text);
+    return room;
 }
 
 void frmLine::AnswerCall() {

@@ -100,6 +100,41 @@ TEST(FullDisk, JournalLinesStayWholeAndTheLostOnesAreCounted) {
     EXPECT_EQ(a.linesLost(journal::Kind::Sys), 0);
 }
 
+// The owner removes a journal that filled the disk: its space comes back
+// without waiting for another line of it, whether the last line written to
+// it found room or not.
+TEST(FullDisk, ARemovedJournalsSpaceComesBackAtOnce) {
+    const struct {
+        const char* name;
+        bool lastLineFailed;
+    } cases[] = {
+        {"its last line found room", false},
+        {"its last line found the disk full", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SmallDisk disk(1024 * 1024);
+        if (!disk.ok())
+            GTEST_SKIP() << disk.reason().toStdString();
+        ASSERT_TRUE(QDir().mkpath(disk.path() + QStringLiteral("/Journal")));
+        journal::Appender a(disk.path());
+        constexpr qint64 kBig = 512 * 1024;
+        a.writeSys(QString(kBig, QLatin1Char('t')), 0, QStringLiteral("Big"));
+        const QStringList written = QDir(disk.path() + QStringLiteral("/Journal")).entryList(QDir::Files);
+        ASSERT_EQ(written.size(), 1);
+        if (c.lastLineFailed) {
+            disk.fill();
+            a.writeSys(QString(8192, QLatin1Char('u')), 0, QStringLiteral("Full"));
+            ASSERT_EQ(a.linesLost(journal::Kind::Sys), 1);
+        }
+        const qint64 before = disk.available();
+        ASSERT_TRUE(QFile::remove(disk.path() + QStringLiteral("/Journal/") + written[0]));
+        if (!c.lastLineFailed)
+            a.letGoOfRemoved();
+        EXPECT_GE(disk.available(), before + kBig);
+    }
+}
+
 // A rewrite of the list killed before its rename leaves its temporary; the
 // next clean-up removes it, and nothing else of the folder.
 TEST(LeftTemporaries, AKilledRewritesTemporaryIsRemoved) {

@@ -24,21 +24,23 @@ SmallDisk::SmallDisk(qint64 bytes) : own_(QDir::tempPath() + QStringLiteral("/zo
     mount(own_.path(), bytes);
 }
 
-SmallDisk::SmallDisk(const QString& folder, qint64 bytes) {
+SmallDisk::SmallDisk(const QString& folder, qint64 bytes, qint64 files) {
     // What the folder holds is kept aside, then copied onto the new disk.
     QTemporaryDir aside(QDir::tempPath() + QStringLiteral("/zolt-aside-XXXXXX"));
     if (!aside.isValid() || !copyTree(folder, aside.path())) {
         reason_ = QStringLiteral("cannot keep what ") + folder + QStringLiteral(" holds");
         return;
     }
-    mount(folder, bytes);
+    mount(folder, bytes, files);
     if (mounted_ && !copyTree(aside.path(), folder))
         reason_ = QStringLiteral("cannot copy onto the small disk");
 }
 
-void SmallDisk::mount(const QString& folder, qint64 bytes) {
+void SmallDisk::mount(const QString& folder, qint64 bytes, qint64 files) {
     path_ = folder;
-    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    if (files > 0)
+        options += ",nr_inodes=" + QByteArray::number(files);
     if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0) {
         reason_ = QStringLiteral("a small file system cannot be mounted here (") +
                   QString::fromLocal8Bit(std::strerror(errno)) +
@@ -69,6 +71,23 @@ void SmallDisk::fill() {
 
 void SmallDisk::free() {
     ::unlink(QFile::encodeName(path_ + QLatin1String(kFiller)).constData());
+}
+
+void SmallDisk::fillFiles() {
+    for (;; ++fillerFiles_) {
+        const QByteArray path =
+            QFile::encodeName(path_ + QLatin1String(kFiller) + QString::number(fillerFiles_));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        ::close(fd);
+    }
+}
+
+void SmallDisk::freeFiles() {
+    for (; fillerFiles_ > 0; --fillerFiles_)
+        ::unlink(QFile::encodeName(path_ + QLatin1String(kFiller) + QString::number(fillerFiles_ - 1))
+                     .constData());
 }
 
 qint64 SmallDisk::available() const {

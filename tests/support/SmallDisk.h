@@ -13,8 +13,9 @@ class SmallDisk {
 public:
     // A new, empty file system of bytes mounted on a temporary folder.
     explicit SmallDisk(qint64 bytes);
-    // One mounted over folder, which keeps what it held (copied onto it).
-    SmallDisk(const QString& folder, qint64 bytes);
+    // One mounted over folder, which keeps what it held (copied onto it);
+    // files, when given, is how many files and folders it holds at most.
+    SmallDisk(const QString& folder, qint64 bytes, qint64 files = 0);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
@@ -28,15 +29,20 @@ public:
     void fill();
     // Removes the filler.
     void free();
+    // Makes empty files until the disk takes no more files (it may still
+    // have free blocks), and removes them again.
+    void fillFiles();
+    void freeFiles();
     // Bytes the file system has free.
     qint64 available() const;
 
 private:
-    void mount(const QString& folder, qint64 bytes);
+    void mount(const QString& folder, qint64 bytes, qint64 files = 0);
 
     QTemporaryDir own_;
     QString path_;
     bool mounted_ = false;
+    int fillerFiles_ = 0;
     QString reason_;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SettingsLock.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempInstall.h"
 
 #include <QFile>
@@ -145,6 +146,68 @@ TEST(SettingsStore, ADatabaseWithoutTheTreesTablesIsRefused) {
         EXPECT_FALSE(store.errorText().contains(QStringLiteral("not an error"), Qt::CaseInsensitive))
             << qPrintable(store.errorText());
         EXPECT_EQ(home.read(QStringLiteral("Settings.db")), before);
+    }
+}
+
+// Settings closed cleanly, then the disk filled: they open all the same,
+// whether the files SQLite shares them through were left or lost since. Without
+// those files they are read as they stand and a change is refused as a full
+// disk, never as a damaged file, until the disk has room again.
+TEST(SettingsStore, SettingsOpenOnAFullDisk) {
+    const struct {
+        const char* name;
+        bool sharedFilesLost;
+    } cases[] = {
+        {"as a clean close leaves them", false},
+        {"after their shared files were lost", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempInstall home;
+        test::SmallDisk disk(2 * 1024 * 1024);
+        if (!disk.ok())
+            GTEST_SKIP() << disk.reason().toStdString();
+        const QString db = disk.path() + QStringLiteral("/Settings.db");
+        const auto open = [&](SettingsStore& store) {
+            return store.open(db, initialSettingsPath(home.path()));
+        };
+        const auto reg = [](SettingsStore& store) {
+            RegistryRoutines r(&store);
+            r.KeyRoot = kSettingsRoot;
+            r.Subkey = QStringLiteral("Properties\\TabLineStat");
+            return r;
+        };
+        {
+            SettingsStore store;
+            ASSERT_TRUE(open(store)) << qPrintable(store.errorText());
+            ASSERT_TRUE(reg(store).SetRegistryValue(QStringLiteral("cmbLineStat"), QStringLiteral("1")));
+        }
+        if (c.sharedFilesLost) {
+            QFile::remove(db + QStringLiteral("-shm"));
+            QFile::remove(db + QStringLiteral("-wal"));
+        }
+        disk.fill();
+
+        SettingsStore store;
+        ASSERT_TRUE(open(store)) << qPrintable(store.errorText());
+        EXPECT_EQ(reg(store).text(QStringLiteral("cmbLineStat")), QStringLiteral("1"));
+        if (c.sharedFilesLost) {
+            EXPECT_TRUE(store.noticeText().contains(QStringLiteral("is full (No space left on device)")))
+                << qPrintable(store.noticeText());
+            EXPECT_FALSE(reg(store).SetRegistryValue(QStringLiteral("cmbLineStat"), QStringLiteral("2")));
+            EXPECT_TRUE(store.errorText().contains(QStringLiteral("cannot be changed while the disk")))
+                << qPrintable(store.errorText());
+        } else {
+            EXPECT_EQ(store.noticeText(), QString());
+        }
+
+        disk.free();
+        EXPECT_TRUE(reg(store).SetRegistryValue(QStringLiteral("cmbLineStat"), QStringLiteral("2")))
+            << qPrintable(store.errorText());
+        EXPECT_EQ(store.noticeText(), QString());
+        SettingsStore other;
+        ASSERT_TRUE(open(other)) << qPrintable(other.errorText());
+        EXPECT_EQ(reg(other).text(QStringLiteral("cmbLineStat")), QStringLiteral("2"));
     }
 }
 

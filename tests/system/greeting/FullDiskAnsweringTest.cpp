@@ -1,0 +1,251 @@
+// The service on a disk that is full or out of files: it starts, answers
+// only the calls it can keep and leaves the others ringing, and gets the
+// disk's room back as soon as the owner makes some. The file systems are
+// tmpfs mounted for the test (root only).
+#include "GreetingSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "tests/support/Programs.h"
+#include "tests/support/SmallDisk.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+const QString kJournal = QStringLiteral("Journal/12-13-2026_Sys.txt");
+const QByteArray kLeftRinging = "the answering machine leaves calls ringing until the disk has room again";
+const QByteArray kAnsweredAgain = "the answering machine answers them again";
+
+class FullDiskAnsweringTest : public GreetingSystemTest {
+protected:
+    // The channels attach once the disk is in place (they may live in the installation).
+    void SetUp() override {}
+    // The installation, or one folder of it, on a small disk of its own;
+    // files, when given, is how many files and folders it holds at most.
+    void mountDisk(const QString& relative, qint64 files = 0) {
+        disk_ = std::make_unique<SmallDisk>(relative.isEmpty() ? home.path() : home.file(relative),
+                                            4 * 1024 * 1024, files);
+        if (!disk_->ok())
+            GTEST_SKIP() << disk_->reason().toStdString();
+        ASSERT_TRUE(disk_->reason().isEmpty()) << disk_->reason().toStdString();
+        GreetingSystemTest::SetUp();
+        quickAnswering();
+        toneFile(3.5);
+    }
+    SmallDisk& disk() { return *disk_; }
+
+    // A caller who leaves a message of about two seconds, or hangs up after
+    // rings unanswered rings.
+    std::unique_ptr<LinesimRun> call(int n, int rings = 10) {
+        return linesim({"call", "--ring-ms", "300", "--rings", QString::number(rings), "--from",
+                        QString::number(5550300 + n), "--name", "Ann Lee", "--say-at-answer", "--say",
+                        toneFile(3.5), "--hangup-ms", "3500"});
+    }
+    // The n-th call of the test, answered or left to ring.
+    void wholeCall(int n, int calls, bool answered = true) {
+        SCOPED_TRACE(n);
+        auto caller = call(n, answered ? 10 : 3);
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle(calls, 30s));
+        EXPECT_EQ(answeredAtRing(*caller) > 0, answered);
+    }
+
+    QSet<QString> listed() const {
+        const QStringList lines = lastList();
+        return QSet<QString>(lines.cbegin(), lines.cend());
+    }
+    QSet<QString> firstRecords(int n) const {
+        QSet<QString> lines;
+        for (int i = 1; i <= n; ++i)
+            lines.insert(QString::number(i) + QLatin1Char(':') + kDayKey);
+        return lines;
+    }
+    QStringList pendingFiles() const {
+        QStringList found;
+        QDirIterator it(home.file(QStringLiteral("Data")), {".*.call", ".*.part"}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+    QStringList numbers() const {
+        QStringList found;
+        for (const CallRecord& rec : records())
+            found << rec.CallerNumber.text();
+        return found;
+    }
+    // The notices on 207 that say text.
+    qsizetype notices(const QByteArray& text) const {
+        qsizetype n = 0;
+        for (const QString& notice : withKeyword(kChannelCallProgress, kServiceNotice))
+            n += notice.contains(QString::fromLatin1(text)) ? 1 : 0;
+        return n;
+    }
+
+    // On a full disk that can keep kept more calls: those are answered, the
+    // next two ring unanswered; once the disk has room the kept calls are
+    // entered and the next call is answered and entered.
+    void leftRingingOnceTheDiskKeepsNoMore(int kept) {
+        int calls = 0;
+        for (; calls < kept; ++calls)
+            wholeCall(calls + 1, calls + 1);
+        EXPECT_EQ(pendingFiles().size(), kept);
+        wholeCall(calls + 1, calls + 1, false);
+        wholeCall(calls + 2, calls + 2, false);
+        calls += 2;
+        EXPECT_EQ(notices(kLeftRinging), 1);
+        EXPECT_EQ(sysJournal().count(kLeftRinging), 1) << sysJournal().constData();
+
+        disk().free();
+        QStringList answered;
+        for (int n = 1; n <= kept; ++n)
+            answered << QString::number(5550300 + n);
+        const auto entered = [&] {
+            const QStringList now = numbers();
+            return std::all_of(answered.cbegin(), answered.cend(),
+                               [&](const QString& number) { return now.contains(number); });
+        };
+        EXPECT_TRUE(waitUntil(entered, 30s)) << numbers().join(' ').toStdString();
+        ++calls;
+        wholeCall(calls, calls);
+        EXPECT_EQ(notices(kAnsweredAgain), 1);
+        EXPECT_EQ(sysJournal().count(kAnsweredAgain), 1) << sysJournal().constData();
+        answered << QString::number(5550300 + calls);
+        EXPECT_TRUE(waitUntil(entered, 30s)) << numbers().join(' ').toStdString();
+        for (const QString& number : std::as_const(answered))
+            EXPECT_EQ(numbers().count(number), 1) << number.toStdString();
+    }
+
+    std::unique_ptr<SmallDisk> disk_;
+};
+
+// Stopped cleanly, the disk filled, started again: the settings open on the
+// full disk, whether the files they are shared through were left or lost
+// since, and the service answers a call, which is entered once the disk has
+// room; nothing calls the settings damaged.
+class FullDiskStartTest : public FullDiskAnsweringTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FullDiskStartTest, TheServiceStartsOnAFullDiskAfterACleanStopAndKeepsTheCallsItAnswers) {
+    const bool sharedFilesLost = GetParam();
+    mountDisk(QString());
+    startCalls();
+    stopService();
+    ASSERT_EQ(svc->exitCode(), 0);
+    if (sharedFilesLost) {
+        QFile::remove(home.file(QStringLiteral("Settings.db-shm")));
+        QFile::remove(home.file(QStringLiteral("Settings.db-wal")));
+    }
+    disk().fill();
+    forget();
+    startCalls();
+    wholeCall(1, 1);
+    EXPECT_EQ(svc->state(), QProcess::Running);
+
+    disk().free();
+    EXPECT_TRUE(waitUntil([&] { return listed() == firstRecords(1); }, 30s))
+        << lastList().join(' ').toStdString();
+    EXPECT_EQ(numbers(), QStringList{QStringLiteral("5550301")});
+    stopService();
+    const QByteArray said = sysJournal() + svc->readAllStandardError();
+    EXPECT_FALSE(said.contains("damaged")) << said.constData();
+    if (sharedFilesLost) {
+        EXPECT_TRUE(said.contains("is full (No space left on device): the settings are read as they stand"))
+            << said.constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedFiles, FullDiskStartTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? std::string("Lost") : std::string("Left");
+                         });
+
+// Once the disk can keep no more calls (what was set aside for them taken,
+// or never made), the answering machine leaves calls ringing and says so
+// once on 207 and in the journal; the calls it answered are entered once the
+// disk has room, and the next call is answered again.
+TEST_F(FullDiskAnsweringTest, CallsBeyondWhatWasSetAsideAreLeftRinging) {
+    mountDisk(QStringLiteral("Data"));
+    startCalls();
+    disk().fill();
+    // Earlier calls took all but two of the files set aside.
+    for (int n = 3; n <= 32; ++n)
+        ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/%1").arg(n))));
+    disk().fill();
+    leftRingingOnceTheDiskKeepsNoMore(2);
+}
+
+TEST_F(FullDiskAnsweringTest, WithNothingSetAsideCallsAreLeftRinging) {
+    mountDisk(QStringLiteral("Data"));
+    disk().fill();
+    startCalls();
+    EXPECT_EQ(sysJournal().count("The space set aside to keep calls on a full disk cannot be made whole: it "
+                                 "keeps 0 of 32 calls"),
+              1)
+        << sysJournal().constData();
+    leftRingingOnceTheDiskKeepsNoMore(0);
+}
+
+// The disk has blocks left but takes no more files: a call answered then is
+// kept in a file set aside for it, so that, after a crash, the next start
+// gives it its recent-calls line.
+TEST_F(FullDiskAnsweringTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash) {
+    mountDisk(QStringLiteral("Data"), 256);
+    startCalls();
+    wholeCall(1, 1);
+    ASSERT_EQ(listed(), firstRecords(1));
+    disk().fillFiles();
+    wholeCall(2, 2);
+    EXPECT_EQ(pendingFiles().size(), 1);
+
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    disk().freeFiles();
+    forget();
+    startCalls();
+    EXPECT_EQ(numbers(), (QStringList{QStringLiteral("5550301"), QStringLiteral("5550302")}));
+    EXPECT_EQ(listed(), firstRecords(2));
+    EXPECT_EQ(lastList().size(), 2);
+    EXPECT_EQ(pendingFiles(), QStringList());
+}
+
+// The journal filled the disk and the owner removes it: the service holds
+// no part of it, so its space comes back and the call waiting for room is
+// entered within seconds, with no other call.
+TEST_F(FullDiskAnsweringTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
+    mountDisk(QString());
+    startCalls();
+    wholeCall(1, 1);
+    {
+        // The journal grows until the disk is full.
+        const int fd = ::open(QFile::encodeName(home.file(kJournal)).constData(), O_WRONLY | O_APPEND);
+        ASSERT_GE(fd, 0);
+        const QByteArray block(64 * 1024, 'j');
+        for (int size = block.size(); size > 0;) {
+            if (::write(fd, block.constData(), size_t(size)) < 0)
+                size /= 2;
+        }
+        ::close(fd);
+    }
+    wholeCall(2, 2);
+    EXPECT_EQ(listed(), firstRecords(1));
+
+    ASSERT_TRUE(QFile::remove(home.file(kJournal)));
+    EXPECT_TRUE(waitUntil([&] { return listed() == firstRecords(2); }, 20s))
+        << lastList().join(' ').toStdString();
+    EXPECT_EQ(numbers(), (QStringList{QStringLiteral("5550301"), QStringLiteral("5550302")}));
+}
+
+} // namespace
+} // namespace zolt::test
