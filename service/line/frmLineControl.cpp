@@ -120,9 +120,12 @@ void frmLine::Form_Load() {
 void frmLine::Form_Unload() {
     // A mail being sent stays kept too: its server did not confirm it.
     if (const int kept = Mail1.kept(); kept > 0)
-        mdlLog::WriteSysLog(QStringLiteral("%1 call mails wait in \\Data\\Outbox\\ and are sent at the next "
-                                           "start")
-                                .arg(kept),
+        mdlLog::WriteSysLog(kept == 1
+                                ? QStringLiteral("1 call mail waits in \\Data\\Outbox\\ and is sent at the "
+                                                 "next start")
+                                : QStringLiteral("%1 call mails wait in \\Data\\Outbox\\ and are sent at "
+                                                 "the next start")
+                                      .arg(kept),
                             0, QStringLiteral("Form_Unload"));
     tmrAutoMode.stop();
     StopReopening();

@@ -176,7 +176,7 @@ TEST_F(MailDelivery, AMailBeingSentWhenTheServiceIsUnloadedGoesAtTheNextStart) {
     EXPECT_TRUE(server.messages().isEmpty());
     EXPECT_EQ(outbox().size(), 1);
     EXPECT_TRUE(sysJournal().contains(
-        " : Form_Unload->1 call mails wait in \\Data\\Outbox\\ and are sent at the next start(0)"))
+        " : Form_Unload->1 call mail waits in \\Data\\Outbox\\ and is sent at the next start(0)"))
         << sysJournal().constData();
 
     forget();
