@@ -1,5 +1,6 @@
 #include "platform/mail/Mail.h"
 #include "tests/platform/mail/MailTestSupport.h"
+#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SmtpServer.h"
 
@@ -62,7 +63,7 @@ struct Deferrals {
 };
 
 TEST_F(MailOutboxTest, AMailIsKeptUntilTheServerThatWasDownIsBack) {
-    const int port = closedPort();
+    const int port = unusedPort();
     ASSERT_GT(port, 0);
     const QByteArray wave = binaryBytes(30000);
     args.server = QStringLiteral("127.0.0.1:%1").arg(port);
@@ -152,7 +153,7 @@ TEST_F(MailOutboxTest, ARefusalForGoodEndsTheMailAtOnce) {
 }
 
 TEST_F(MailOutboxTest, AMailNotTakenWithinItsTimeIsGivenUp) {
-    const int port = closedPort();
+    const int port = unusedPort();
     args.server = QStringLiteral("127.0.0.1:%1").arg(port);
     mail::RetryPolicy policy = quickRetries();
     policy.keepFor = 1500ms;
@@ -169,7 +170,7 @@ TEST_F(MailOutboxTest, AMailNotTakenWithinItsTimeIsGivenUp) {
 }
 
 TEST_F(MailOutboxTest, KeptMailsGoAfterARestartAndNeverTwice) {
-    const int port = closedPort();
+    const int port = unusedPort();
     args.server = QStringLiteral("127.0.0.1:%1").arg(port);
     {
         auto mail = keeping();

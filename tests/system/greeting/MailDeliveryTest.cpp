@@ -2,6 +2,7 @@
 
 #include "common/ChannelMessage.h"
 #include "platform/channel/uDi.h"
+#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SmtpServer.h"
 
@@ -80,7 +81,7 @@ protected:
 };
 
 TEST_F(MailDelivery, AMailForAServerThatIsDownGoesOnceItIsBack) {
-    const int port = closedPort();
+    const int port = unusedPort();
     ASSERT_GT(port, 0);
     mailEveryCall(QStringLiteral("127.0.0.1:%1").arg(port));
     startCalls(quickRetries());
@@ -143,7 +144,7 @@ TEST_F(MailDelivery, AMailThatCannotGoIsGivenUpAndTheOwnerIsTold) {
             server.setReply(QString::fromLatin1(c.command), QString::fromLatin1(c.reply));
             mailEveryCall(server.address());
         } else {
-            mailEveryCall(QStringLiteral("127.0.0.1:%1").arg(closedPort()));
+            mailEveryCall(QStringLiteral("127.0.0.1:%1").arg(unusedPort()));
             env.insert(QStringLiteral("ZOLT_MAIL_KEEP_MS"), QStringLiteral("1500"));
         }
         startCalls(env);
