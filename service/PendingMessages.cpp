@@ -9,6 +9,7 @@
 #include "platform/wave/WaveFileInfo.h"
 #include "platform/wave/WaveRepair.h"
 #include "platform/wave/WaveResult.h"
+#include "service/ForwardMarks.h"
 #include "service/SpaceReserve.h"
 #include "service/mdlLog.h"
 
@@ -228,7 +229,7 @@ private:
                 QStringLiteral("The call of ") + describe(record) +
                     QStringLiteral(", cut off when the service ended, had no recording to keep"),
                 0, kSource);
-            QFile::remove(pending);
+            handOn(record, folder, message, pending, false);
             return;
         }
         // The service may have ended, or the disk filled, after the record
@@ -242,13 +243,27 @@ private:
             // Tried again while the service runs, and at the next start.
             if (options_.unwritten)
                 options_.unwritten->add({record, key, ending.recent, folder, message});
+            if (options_.recovered)
+                options_.recovered->push_back({record, folder, message, true});
             return;
         }
         mdlLog::WriteSysLog(QStringLiteral("Recovered the call of ") + describe(record) +
                                 QStringLiteral(", cut off when the service ended, ") + how,
                             0, kSource);
-        QFile::remove(pending);
+        handOn(record, folder, message, pending, false);
         ++recovered_;
+    }
+
+    // The call's mail and program are still to go: its pending file stays
+    // with them until they have.
+    void handOn(const CallRecord& record, const QString& folder, const QString& message,
+                const QString& pending, bool waitsForDisk) {
+        if (!options_.recovered) {
+            QFile::remove(pending);
+            ForwardMarks::forget(folder, message);
+            return;
+        }
+        options_.recovered->push_back({record, folder, message, waitsForDisk});
     }
 
     const RecoveryOptions& options_;
@@ -307,6 +322,7 @@ bool finish(const QString& dayFolder, const QString& messageFile) {
 }
 
 void forget(const QString& dayFolder, const QString& messageFile) {
+    ForwardMarks::forget(dayFolder, messageFile);
     // Only a call its day folder could not take was kept in the store's folder.
     if (::unlink(QFile::encodeName(dayFolder + pendingCallName(messageFile)).constData()) != 0)
         ::unlink(QFile::encodeName(appFolder() + QStringLiteral("/Data/") + pendingCallName(messageFile))

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace zolt::service {
 
 // A message survives the service's end in the middle of a call: it is recorded
@@ -30,7 +32,8 @@ bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRe
               bool listed = true, QString* error = nullptr);
 // The working file becomes the message file; false when it could not.
 bool finish(const QString& dayFolder, const QString& messageFile);
-// The call is in its record file: the record kept beside goes.
+// The call is in its record file: the record kept beside goes, with what
+// was marked of its forwarding (ForwardMarks).
 void forget(const QString& dayFolder, const QString& messageFile);
 
 // Enters a kept call in its day folder folderKey: its record, unless the
@@ -45,6 +48,18 @@ bool enterKept(const CallRecord& call, const QString& folderKey, bool listed, lo
 // when the date names no day.
 QString dayFolderKey(const QString& callDate);
 
+// A call recovery finished, as its end would have had it, for its mail and
+// program (which are its end's last steps). Its pending file stays until they
+// have gone; the forwarding forgets it.
+struct RecoveredCall {
+    CallRecord record; // final type and length
+    QString dayFolder; // native, ends in "/"
+    QString messageFile;
+    // The disk has not taken its record yet: UnwrittenCalls forgets the
+    // pending file once it does.
+    bool waitsForDisk = false;
+};
+
 // What recovery needs from the settings.
 struct RecoveryOptions {
     QString appFolder;
@@ -53,6 +68,9 @@ struct RecoveryOptions {
     bool messagesOnly = false;    // chkListMessagesOnly: calls without a recording are not kept
     // Takes the calls the disk does not take yet, to try them again.
     UnwrittenCalls* unwritten = nullptr;
+    // Takes the calls whose mail and program are still to go; without it
+    // their pending files go at once.
+    std::vector<RecoveredCall>* recovered = nullptr;
 };
 
 // At start: every call a crashed service left pending in the day folders

@@ -79,6 +79,9 @@ void frmMain::Form_Load() {
 
     frmLine_ = std::make_unique<frmLine>(*this);
     frmLine_->Form_Load();
+    // Without a line engine they stay pending for a start that has one.
+    frmLine_->ForwardRecoveredCalls(recovered_);
+    recovered_.clear();
 
     g.gnLineState = 1;
     const QString lineStat = Reg.text(settings::TabLineStat::cmbLineStat);
@@ -112,6 +115,7 @@ void frmMain::RecoverMessages() {
     Reg.Subkey = settings::TabDisconnectMode::key;
     options.keepRecordingsAbove = Reg.number(settings::TabDisconnectMode::txtListRecMoreThen);
     options.unwritten = &Unwritten;
+    options.recovered = &recovered_;
     PendingMessages::Recover(options);
     // Room to keep calls pending on a full disk; set aside later when the disk has none now.
     if (!SpaceReserve::keep(globals().gsAppFolder)) {

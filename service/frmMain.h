@@ -4,6 +4,7 @@
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
+#include "service/PendingMessages.h"
 #include "service/UnwrittenCalls.h"
 
 #include <QObject>
@@ -81,6 +82,9 @@ private:
     std::unique_ptr<QObject> frmHTTP_;
     Part webServer_;
     bool loaded_ = false;
+    // Calls recovery finished whose mail and program are still to go, once
+    // the line engine that sends them is there.
+    std::vector<PendingMessages::RecoveredCall> recovered_;
 };
 
 } // namespace zolt::service

@@ -1,14 +1,102 @@
 #include "platform/mail/Mail.h"
 
 #include "platform/mail/MailMessage.h"
-#include "platform/mail/SmtpTransfer.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace zolt::mail {
+
+namespace {
+
+QString duration(std::chrono::milliseconds time) {
+    using namespace std::chrono;
+    const auto ms = time.count();
+    if (time >= hours(48))
+        return QStringLiteral("%1 days").arg(duration_cast<hours>(time).count() / 24);
+    if (time >= hours(2))
+        return QStringLiteral("%1 hours").arg(duration_cast<hours>(time).count());
+    if (time >= minutes(2))
+        return QStringLiteral("%1 minutes").arg(duration_cast<minutes>(time).count());
+    if (ms >= 1000)
+        return QStringLiteral("%1 s").arg(ms / 1000);
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+qint64 nowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// The message as it goes out, or why it cannot.
+struct Built {
+    QueuedMail mail;
+    QString failure;
+};
+
+Built build(const QString& serverText, const QString& fromAddressText, const QString& fromName,
+            const QString& recipient, const QString& subject, const QString& body,
+            const QString& attachmentPath, const QString& mailer) {
+    Built built;
+    built.mail.recipientText = recipient;
+    QString error;
+    if (!parseServer(serverText, &error)) {
+        built.failure = error;
+        return built;
+    }
+    const std::optional<QStringList> recipients = parseRecipients(recipient);
+    if (!recipients && cleanHeaderText(recipient).isEmpty()) {
+        built.failure = QStringLiteral("No recipient address is set.");
+        return built;
+    }
+    if (!recipients) {
+        built.failure =
+            QStringLiteral("The recipient address \"%1\" is not valid.").arg(cleanHeaderText(recipient));
+        return built;
+    }
+    const QString fromAddress = cleanHeaderText(fromAddressText);
+    if (!fromAddress.isEmpty() && !isPlainAddress(fromAddress)) {
+        built.failure = QStringLiteral("The sender address \"%1\" is not valid.").arg(fromAddress);
+        return built;
+    }
+
+    Message message;
+    message.fromAddress = fromAddress;
+    message.fromName = fromName;
+    message.to = *recipients;
+    message.subject = subject;
+    message.body = body;
+    message.mailer = mailer;
+    message.date = QDateTime::currentDateTime();
+    message.messageId = newMessageId();
+    if (!attachmentPath.isEmpty()) {
+        QFile file(attachmentPath);
+        Attachment attachment;
+        if (file.open(QIODevice::ReadOnly))
+            attachment.bytes = file.readAll();
+        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
+            built.failure =
+                QStringLiteral("The attachment \"%1\" cannot be read (%2); the mail was not sent.")
+                    .arg(attachmentPath, file.errorString());
+            return built;
+        }
+        attachment.fileName = QFileInfo(attachmentPath).fileName();
+        attachment.contentType = contentTypeFor(attachment.fileName);
+        message.attachment = std::move(attachment);
+    }
+    const QByteArray boundary = "=_zolt_" + QUuid::createUuid().toRfc4122().toHex();
+    built.mail.server = serverText;
+    built.mail.fromAddress = fromAddress;
+    built.mail.recipients = *recipients;
+    built.mail.message = buildMessage(message, boundary);
+    built.mail.queuedAtMs = nowMs();
+    return built;
+}
+
+} // namespace
 
 Mail::Mail(QObject* parent) : QObject(parent) {
     initTransferLibrary();
@@ -18,7 +106,7 @@ Mail::~Mail() {
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
-        queue_.clear();
+        jobs_.clear();
     }
     cancel_ = true;
     wake_.notify_all();
@@ -27,27 +115,70 @@ Mail::~Mail() {
     }
 }
 
+void Mail::setConnectTimeout(std::chrono::milliseconds timeout) {
+    std::lock_guard guard(lock_);
+    transport_.connectTimeout = timeout;
+}
+
+void Mail::setReplyLimits(const ReplyLimits& limits) {
+    std::lock_guard guard(lock_);
+    transport_.replies = limits;
+}
+
+void Mail::setCaFile(const QString& path) {
+    std::lock_guard guard(lock_);
+    transport_.caFile = path;
+}
+
+bool Mail::keepIn(const QString& folder, const RetryPolicy& policy, QString* error, QStringList* problems) {
+    auto queue = std::make_unique<MailQueue>(folder);
+    if (!queue->prepare(error))
+        return false;
+    std::vector<QueuedMail> earlier = queue->load(problems);
+    policy_ = policy;
+    queue_ = std::move(queue);
+    // Sent at once, whatever wait they were in: a start is a good time to try.
+    for (QueuedMail& mail : earlier) {
+        ++pending_;
+        ++kept_;
+        add({.mail = std::move(mail),
+             .kept = true,
+             .failure = {},
+             .notKept = {},
+             .due = Clock::now(),
+             .order = 0});
+    }
+    return true;
+}
+
 void Mail::Send(const QString& server, const QString& fromAddress, const QString& fromName,
                 const QString& recipient, const QString& subject, const QString& body,
                 const QString& attachmentPath, const QString& userName, const QString& password,
                 const QString& text1, const QString& /*text2*/) {
-    Job job{.server = server,
-            .fromAddress = fromAddress,
-            .fromName = fromName,
-            .recipient = recipient,
-            .subject = subject,
-            .body = body,
-            .attachmentPath = attachmentPath,
-            .userName = userName,
-            .password = password,
-            .mailer = text1,
-            .connectTimeout = connectTimeout_,
-            .responseTimeout = responseTimeout_,
-            .caFile = caFile_};
+    Built built = build(server, fromAddress, fromName, recipient, subject, body, attachmentPath, text1);
+    Job job{.mail = std::move(built.mail),
+            .kept = false,
+            .failure = built.failure,
+            .notKept = {},
+            .due = Clock::now(),
+            .order = 0};
+    job.mail.userName = userName;
+    job.mail.password = password;
+    if (queue_ && job.failure.isEmpty()) {
+        job.kept = queue_->write(job.mail, &job.notKept);
+        if (job.kept) {
+            ++kept_;
+        }
+    }
     ++pending_;
+    add(std::move(job));
+}
+
+void Mail::add(Job job) {
     {
         std::lock_guard guard(lock_);
-        queue_.push_back(std::move(job));
+        job.order = nextOrder_++;
+        jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
     if (!worker_.joinable()) {
@@ -60,84 +191,127 @@ void Mail::run() {
         Job job;
         {
             std::unique_lock guard(lock_);
-            wake_.wait(guard, [this] { return stopping_ || !queue_.empty(); });
-            if (stopping_) {
-                return;
+            for (;;) {
+                if (stopping_) {
+                    return;
+                }
+                const auto next =
+                    std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+                        return a.due != b.due ? a.due < b.due : a.order < b.order;
+                    });
+                if (next != jobs_.end() && next->due <= Clock::now()) {
+                    job = std::move(*next);
+                    jobs_.erase(next);
+                    break;
+                }
+                if (next == jobs_.end()) {
+                    wake_.wait(guard);
+                } else {
+                    wake_.wait_until(guard, next->due);
+                }
             }
-            job = std::move(queue_.front());
-            queue_.pop_front();
         }
         process(job);
     }
 }
 
-void Mail::process(const Job& job) {
+void Mail::process(Job& job) {
+    const QString& recipient = job.mail.recipientText;
+    if (!job.failure.isEmpty()) {
+        postDone(false, job.failure, recipient);
+        return;
+    }
     QString error;
-    const std::optional<ServerAddress> server = parseServer(job.server, &error);
+    const std::optional<ServerAddress> server = parseServer(job.mail.server, &error);
     if (!server) {
-        postDone(false, error);
-        return;
-    }
-    const std::optional<QStringList> recipients = parseRecipients(job.recipient);
-    if (!recipients && cleanHeaderText(job.recipient).isEmpty()) {
-        postDone(false, QStringLiteral("No recipient address is set."));
-        return;
-    }
-    if (!recipients) {
-        postDone(
-            false,
-            QStringLiteral("The recipient address \"%1\" is not valid.").arg(cleanHeaderText(job.recipient)));
-        return;
-    }
-    const QString fromAddress = cleanHeaderText(job.fromAddress);
-    if (!fromAddress.isEmpty() && !isPlainAddress(fromAddress)) {
-        postDone(false, QStringLiteral("The sender address \"%1\" is not valid.").arg(fromAddress));
-        return;
-    }
-
-    Message message;
-    message.fromAddress = fromAddress;
-    message.fromName = job.fromName;
-    message.to = *recipients;
-    message.subject = job.subject;
-    message.body = job.body;
-    message.mailer = job.mailer;
-    message.date = QDateTime::currentDateTime();
-    message.messageId = newMessageId();
-    if (!job.attachmentPath.isEmpty()) {
-        QFile file(job.attachmentPath);
-        if (!file.open(QIODevice::ReadOnly)) {
-            postDone(false,
-                     QStringLiteral("The attachment \"%1\" cannot be read (%2); the mail was not sent.")
-                         .arg(job.attachmentPath, file.errorString()));
-            return;
+        if (job.kept && queue_->remove(job.mail.id)) {
+            --kept_;
         }
-        Attachment attachment;
-        attachment.fileName = QFileInfo(job.attachmentPath).fileName();
-        attachment.contentType = contentTypeFor(attachment.fileName);
-        attachment.bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            postDone(false,
-                     QStringLiteral("The attachment \"%1\" cannot be read (%2); the mail was not sent.")
-                         .arg(job.attachmentPath, file.errorString()));
-            return;
-        }
-        message.attachment = std::move(attachment);
+        postDone(false, error, recipient);
+        return;
     }
-    const QByteArray boundary = "=_zolt_" + QUuid::createUuid().toRfc4122().toHex();
-    const QByteArray wire = buildMessage(message, boundary);
-
     TransferSettings settings;
+    {
+        std::lock_guard guard(lock_);
+        settings.connectTimeout = transport_.connectTimeout;
+        settings.replies = transport_.replies;
+        settings.caFile = transport_.caFile;
+    }
     settings.server = *server;
-    settings.userName = job.userName;
-    settings.password = job.password;
-    settings.caFile = job.caFile;
-    settings.connectTimeout = job.connectTimeout;
-    settings.responseTimeout = job.responseTimeout;
+    settings.userName = job.mail.userName;
+    settings.password = job.mail.password;
+    // The mail leaves the outbox the moment the server has it: a service
+    // that ends right after must not send it again.
+    bool removed = false;
+    const auto accepted = [&] {
+        if (job.kept) {
+            removed = queue_->remove(job.mail.id);
+        }
+    };
     const TransferResult result = sendMessage(
-        settings, fromAddress, *recipients, wire,
-        [this](qint64 total, qint64 sent) { postProgress(total, sent); }, cancel_);
-    postDone(result.ok, result.error);
+        settings, job.mail.fromAddress, job.mail.recipients, job.mail.message,
+        [this](qint64 total, qint64 sent) { postProgress(total, sent); }, cancel_, accepted);
+    if (result.ok) {
+        if (removed) {
+            --kept_;
+        }
+        postDone(true, QString(), recipient);
+        return;
+    }
+    if (cancel_.load()) {
+        return; // stays kept for the next start
+    }
+    if (!job.kept) {
+        QString note;
+        if (!job.notKept.isEmpty()) {
+            note = QStringLiteral(" It could not be kept for another try (") + job.notKept +
+                   QStringLiteral(").");
+        }
+        postDone(false, result.error + note, recipient);
+        return;
+    }
+    if (result.refused) {
+        if (queue_->remove(job.mail.id)) {
+            --kept_;
+        }
+        postDone(false, result.error, recipient);
+        return;
+    }
+    retryOrGiveUp(job, result.error);
+}
+
+void Mail::retryOrGiveUp(Job& job, const QString& error) {
+    ++job.mail.tries;
+    const std::chrono::milliseconds age(std::max<qint64>(0, nowMs() - job.mail.queuedAtMs));
+    const QString recipient = job.mail.recipientText;
+    if (age >= policy_.keepFor) {
+        if (queue_->remove(job.mail.id)) {
+            --kept_;
+        }
+        postDone(false,
+                 error + QStringLiteral(" The mail was tried %1 times over %2 and is given up.")
+                             .arg(job.mail.tries)
+                             .arg(duration(age)),
+                 recipient);
+        return;
+    }
+    const auto wait = std::min(policy_.waitAfter(job.mail.tries), policy_.keepFor - age);
+    // The count of tries is kept, so that the waits go on growing after a
+    // restart; a disk that does not take it only loses the count.
+    QueuedMail kept = job.mail;
+    queue_->write(kept, nullptr);
+    const int tries = job.mail.tries;
+    job.due = Clock::now() + wait;
+    {
+        std::lock_guard guard(lock_);
+        if (stopping_) {
+            return;
+        }
+        jobs_.push_back(std::move(job));
+    }
+    QMetaObject::invokeMethod(
+        this, [this, error, recipient, tries, wait] { emit Deferred(error, recipient, tries, wait.count()); },
+        Qt::QueuedConnection);
 }
 
 void Mail::postProgress(qint64 total, qint64 sent) {
@@ -145,12 +319,12 @@ void Mail::postProgress(qint64 total, qint64 sent) {
         this, [this, total, sent] { emit Progress(total, sent); }, Qt::QueuedConnection);
 }
 
-void Mail::postDone(bool success, const QString& error) {
+void Mail::postDone(bool success, const QString& error, const QString& recipient) {
     QMetaObject::invokeMethod(
         this,
-        [this, success, error] {
+        [this, success, error, recipient] {
             --pending_;
-            emit Done(success, error);
+            emit Done(success, error, recipient);
         },
         Qt::QueuedConnection);
 }

@@ -1,23 +1,36 @@
 #pragma once
 
+#include "platform/mail/MailQueue.h"
+#include "platform/mail/SmtpTransfer.h"
+
 #include <QObject>
 #include <QString>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace zolt::mail {
 
-// The service's own mail sender. Send() queues a mail and returns at once; a
+// The service's own mail sender. Send() takes a mail and returns at once; a
 // worker thread hands the mails to their SMTP servers one after another, in
-// the order they were sent. Every Send() ends with exactly one Done, in that
-// order, preceded by Progress as the mail goes out; both arrive on the thread
-// that owns the object, never from inside Send(). Mails still queued when the
-// object goes away are dropped without a Done.
+// the order they were sent. Every Send() ends with exactly one Done,
+// preceded by Progress as the mail goes out; both arrive on the thread that
+// owns the object, never from inside Send().
+//
+// Without an outbox (keepIn) a mail is tried once, the Done come in the order
+// of the Sends, and mails still waiting when the object goes away are dropped
+// without a Done. With one, every mail is kept there before its first try
+// and leaves it only once its server has taken it (Done with success), has
+// refused it for good (a 5xx reply) or it has waited longer than the policy
+// keeps mails (Done with the failure). A try that fails for a reason that can
+// pass (no connection, no answer in time, a 4xx reply) ends in Deferred and
+// the mail is tried again later; a mail being sent when the object goes away
+// stays kept, and the next keepIn of the folder sends it.
 //
 // A mail whose attachment cannot be read is not sent: Done reports the file
 // and the reason, since a call mailed without its message would look
@@ -32,56 +45,78 @@ public:
     // "smtps://". recipient: one address, or several separated by "," or ";".
     // attachmentPath: empty for none. AUTH is used only when userName is not
     // empty. text1 names the sending program (X-Mailer); text2 is not used.
+    // With an outbox the mail is on disk when Send returns, unless the disk
+    // did not take it (it is then tried once, and its Done says so).
     void Send(const QString& server, const QString& fromAddress, const QString& fromName,
               const QString& recipient, const QString& subject, const QString& body,
               const QString& attachmentPath, const QString& userName, const QString& password,
               const QString& text1, const QString& text2);
 
-    // Mails sent whose Done has not arrived yet.
-    int pending() const { return pending_; }
+    // Keeps every mail sent from now on in folder, made owner-only, until it
+    // has gone, and sends the mails kept there before at once. Call it once,
+    // before the first Send. False, with error saying why, when the folder
+    // cannot be used; the mails are then tried once. problems names kept
+    // files that hold no mail (set aside as "<id>.bad").
+    bool keepIn(const QString& folder, const RetryPolicy& policy, QString* error = nullptr,
+                QStringList* problems = nullptr);
 
-    // Limits for mails sent afterwards: how long to wait for the connection
-    // (30 s), and for each answer of the server (60 s).
-    void setConnectTimeout(std::chrono::milliseconds timeout) { connectTimeout_ = timeout; }
-    void setResponseTimeout(std::chrono::milliseconds timeout) { responseTimeout_ = timeout; }
+    // Mails sent whose Done has not arrived yet (with kept ones from before).
+    int pending() const { return pending_; }
+    // Mails in the outbox: waiting, or being sent.
+    int kept() const { return kept_.load(); }
+
+    // Limits for the tries that start afterwards: how long to wait for the
+    // connection (30 s), and for each answer of the server (by step).
+    void setConnectTimeout(std::chrono::milliseconds timeout);
+    void setReplyLimits(const ReplyLimits& limits);
     // Certificates to trust for TLS instead of the system's store (a private
     // mail server, tests). Empty: the system's store.
-    void setCaFile(const QString& path) { caFile_ = path; }
+    void setCaFile(const QString& path);
 
 signals:
     void Progress(qint64 total, qint64 sent);
-    void Done(bool success, QString error);
+    // The end of one mail; recipient as it was given to Send.
+    void Done(bool success, QString error, QString recipient);
+    // A try failed and the mail is kept for the next, waitMs from now; tries
+    // counts the failed ones.
+    void Deferred(QString error, QString recipient, int tries, qint64 waitMs);
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Job {
-        QString server;
-        QString fromAddress;
-        QString fromName;
-        QString recipient;
-        QString subject;
-        QString body;
-        QString attachmentPath;
-        QString userName;
-        QString password;
-        QString mailer;
-        std::chrono::milliseconds connectTimeout{0};
-        std::chrono::milliseconds responseTimeout{0};
+        QueuedMail mail;
+        bool kept = false;
+        // Set: reported as the mail's failure when its turn comes; nothing is sent.
+        QString failure;
+        // Why an outbox did not take it: it is tried once.
+        QString notKept;
+        Clock::time_point due;
+        quint64 order = 0;
+    };
+    struct Transport {
+        std::chrono::milliseconds connectTimeout{30000};
+        ReplyLimits replies;
         QString caFile;
     };
 
+    void add(Job job);
     void run();
-    void process(const Job& job);
+    void process(Job& job);
+    // A kept mail's failed try: kept for the next, or given up.
+    void retryOrGiveUp(Job& job, const QString& error);
     void postProgress(qint64 total, qint64 sent);
-    void postDone(bool success, const QString& error);
+    void postDone(bool success, const QString& error, const QString& recipient);
 
-    std::chrono::milliseconds connectTimeout_{30000};
-    std::chrono::milliseconds responseTimeout_{60000};
-    QString caFile_;
     int pending_ = 0;
+    std::atomic_int kept_{0};
+    RetryPolicy policy_;
+    std::unique_ptr<MailQueue> queue_;
 
-    std::mutex lock_;
+    mutable std::mutex lock_;
     std::condition_variable wake_;
-    std::deque<Job> queue_;
+    std::vector<Job> jobs_;
+    Transport transport_;
+    quint64 nextOrder_ = 0;
     bool stopping_ = false;
     std::atomic_bool cancel_{false};
     std::thread worker_;

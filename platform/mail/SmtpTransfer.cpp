@@ -5,56 +5,231 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace zolt::mail {
 
 namespace {
 
-struct Upload {
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Where the dialog stands: what the server is expected to answer next.
+enum class Step { Greeting, Command, MailFrom, Recipient, DataStart, DataBlock, DataEnd, Closing };
+
+struct Transfer {
     const QByteArray* data = nullptr;
     qsizetype offset = 0;
     const TransferProgress* progress = nullptr;
     const std::atomic_bool* cancel = nullptr;
+    const std::function<void()>* accepted = nullptr;
+    milliseconds connectTimeout{0};
+    ReplyLimits limits;
     qint64 lastSent = -1;
+
+    Step step = Step::Greeting;
+    Clock::time_point since = Clock::now();
+    bool taken = false;
+    QString connectError;
+    QString overdue;
+
+    void heard() { since = Clock::now(); }
 };
 
+QString duration(milliseconds time) {
+    const auto ms = time.count();
+    if (ms >= 60000 && ms % 60000 == 0)
+        return ms == 60000 ? QStringLiteral("a minute") : QStringLiteral("%1 minutes").arg(ms / 60000);
+    if (ms % 1000 == 0)
+        return QStringLiteral("%1 s").arg(ms / 1000);
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+// The limit of the step and what the server failed to do in it.
+std::pair<milliseconds, QString> stepLimit(const Transfer& t) {
+    const ReplyLimits& l = t.limits;
+    switch (t.step) {
+    case Step::Greeting:
+        return {l.greeting, QStringLiteral("greet")};
+    case Step::Command:
+        return {l.command, QStringLiteral("answer EHLO, STARTTLS or AUTH")};
+    case Step::MailFrom:
+        return {l.mailFrom, QStringLiteral("answer MAIL FROM")};
+    case Step::Recipient:
+        return {l.recipient, QStringLiteral("answer RCPT TO")};
+    case Step::DataStart:
+        return {l.dataStart, QStringLiteral("answer DATA")};
+    case Step::DataBlock:
+        return {l.dataBlock, QStringLiteral("take the next part of the message")};
+    case Step::DataEnd:
+        return {l.dataEnd, QStringLiteral("confirm the whole message")};
+    case Step::Closing:
+        break;
+    }
+    return {l.command, QString()};
+}
+
+// True, with overdue set, once the server has kept the step waiting too long.
+bool isOverdue(Transfer& t) {
+    if (!t.overdue.isEmpty())
+        return true;
+    if (t.taken)
+        return false;
+    const auto [limit, what] = stepLimit(t);
+    if (Clock::now() - t.since < limit)
+        return false;
+    t.overdue = QStringLiteral("the server did not %1 within %2").arg(what, duration(limit));
+    return true;
+}
+
 size_t readChunk(char* buffer, size_t size, size_t count, void* user) {
-    auto* upload = static_cast<Upload*>(user);
-    if (upload->cancel->load()) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->cancel->load()) {
         return CURL_READFUNC_ABORT;
     }
-    const qsizetype left = upload->data->size() - upload->offset;
+    const qsizetype left = t->data->size() - t->offset;
     const qsizetype n = std::min<qsizetype>(left, qsizetype(size * count));
-    std::memcpy(buffer, upload->data->constData() + upload->offset, size_t(n));
-    upload->offset += n;
+    std::memcpy(buffer, t->data->constData() + t->offset, size_t(n));
+    t->offset += n;
+    if (n == 0 && t->step == Step::DataBlock) {
+        // The whole message is out: what is left is the server's answer.
+        t->step = Step::DataEnd;
+        t->heard();
+    }
     return size_t(n);
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
-    auto* upload = static_cast<Upload*>(user);
-    if (upload->cancel->load()) {
+    auto* t = static_cast<Transfer*>(user);
+    // Once the server has the mail, nothing is waited for any more, not
+    // even the answer to QUIT.
+    if (t->taken || t->cancel->load() || isOverdue(*t)) {
         return 1;
     }
-    const qint64 total = upload->data->size();
+    const qint64 total = t->data->size();
     const qint64 sent = std::min<qint64>(qint64(ulnow), total);
-    if (ultotal > 0 && sent != upload->lastSent && *upload->progress) {
-        upload->lastSent = sent;
-        (*upload->progress)(total, sent);
+    if (ultotal > 0 && sent != t->lastSent && *t->progress) {
+        t->lastSent = sent;
+        (*t->progress)(total, sent);
     }
     return 0;
+}
+
+QByteArray verbOf(const char* data, size_t size) {
+    QByteArray verb;
+    for (size_t i = 0; i < size && data[i] != ' ' && data[i] != '\r' && data[i] != '\n'; ++i)
+        verb += char(std::toupper(static_cast<unsigned char>(data[i])));
+    return verb;
+}
+
+// Follows the dialog: the commands we send and the lines the server answers.
+// Only the first word of a command is looked at: AUTH carries the login.
+int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    switch (type) {
+    case CURLINFO_HEADER_OUT: {
+        const QByteArray verb = verbOf(data, size);
+        t->step = verb == "MAIL"   ? Step::MailFrom
+                  : verb == "RCPT" ? Step::Recipient
+                  : verb == "DATA" ? Step::DataStart
+                  : verb == "QUIT" ? Step::Closing
+                                   : Step::Command;
+        t->heard();
+        break;
+    }
+    case CURLINFO_HEADER_IN: {
+        t->heard();
+        const bool last = size >= 4 && data[3] == ' ';
+        if (t->step == Step::DataStart && size >= 3 && std::memcmp(data, "354", 3) == 0) {
+            t->step = Step::DataBlock;
+        } else if (t->step == Step::DataEnd && last && data[0] == '2' && !t->taken) {
+            // The server has the mail: from here on it must not go again.
+            t->taken = true;
+            t->step = Step::Closing;
+            if (*t->accepted)
+                (*t->accepted)();
+        }
+        break;
+    }
+    case CURLINFO_DATA_OUT:
+        t->heard();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// Makes the connection itself, so that its limit covers the connection
+// only; the server's greeting and answers have their own.
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto* t = static_cast<Transfer*>(user);
+    const int fd =
+        ::socket(address->family, address->socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, address->protocol);
+    if (fd < 0) {
+        t->connectError = QString::fromLocal8Bit(std::strerror(errno));
+        return CURL_SOCKET_BAD;
+    }
+    const auto fail = [&](int code) {
+        t->connectError = QString::fromLocal8Bit(std::strerror(code));
+        ::close(fd);
+        return CURL_SOCKET_BAD;
+    };
+    if (::connect(fd, &address->addr, address->addrlen) != 0) {
+        if (errno != EINPROGRESS)
+            return fail(errno);
+        const auto deadline = Clock::now() + t->connectTimeout;
+        for (;;) {
+            if (t->cancel->load())
+                return fail(ECANCELED);
+            const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) {
+                ::close(fd);
+                t->connectError = QStringLiteral("no connection within ") + duration(t->connectTimeout);
+                return CURL_SOCKET_BAD;
+            }
+            pollfd p{fd, POLLOUT, 0};
+            const int n = ::poll(&p, 1, int(std::min<long long>(left, 200)));
+            if (n < 0 && errno != EINTR)
+                return fail(errno);
+            if (n > 0)
+                break;
+        }
+        int code = 0;
+        socklen_t length = sizeof code;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &code, &length) != 0)
+            return fail(errno);
+        if (code != 0)
+            return fail(code);
+    }
+    t->step = Step::Greeting;
+    t->heard();
+    return fd;
+}
+
+int socketOptions(void*, curl_socket_t, curlsocktype) {
+    return CURL_SOCKOPT_ALREADY_CONNECTED;
 }
 
 struct CurlDeleter {
     void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
 struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-long seconds(std::chrono::milliseconds time) {
+long seconds(milliseconds time) {
     return std::max<long>(1, long((time.count() + 999) / 1000));
 }
 
@@ -69,6 +244,14 @@ QString withoutSecret(QString text, const QString& secret) {
 
 } // namespace
 
+ReplyLimits ReplyLimits::all(milliseconds limit) {
+    return {limit, limit, limit, limit, limit, limit, limit};
+}
+
+milliseconds ReplyLimits::longest() const {
+    return std::max({greeting, command, mailFrom, recipient, dataStart, dataBlock, dataEnd});
+}
+
 void initTransferLibrary() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -76,11 +259,13 @@ void initTransferLibrary() {
 
 TransferResult sendMessage(const TransferSettings& settings, const QString& envelopeFrom,
                            const QStringList& recipients, const QByteArray& message,
-                           const TransferProgress& progress, const std::atomic_bool& cancel) {
+                           const TransferProgress& progress, const std::atomic_bool& cancel,
+                           const std::function<void()>& accepted) {
     initTransferLibrary();
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-    if (!curl) {
-        return {false, QStringLiteral("The mail library could not be started.")};
+    if (!curl || !multi) {
+        return {false, false, QStringLiteral("The mail library could not be started.")};
     }
     CURL* c = curl.get();
 
@@ -88,7 +273,7 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     for (const QString& to : recipients) {
         curl_slist* next = curl_slist_append(rcpt.get(), ('<' + to.toLatin1() + '>').constData());
         if (!next) {
-            return {false, QStringLiteral("Out of memory while preparing the mail.")};
+            return {false, false, QStringLiteral("Out of memory while preparing the mail.")};
         }
         rcpt.release();
         rcpt.reset(next);
@@ -101,10 +286,13 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     const QByteArray caFile = QFile::encodeName(settings.caFile);
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
-    Upload upload;
-    upload.data = &message;
-    upload.progress = &progress;
-    upload.cancel = &cancel;
+    Transfer t;
+    t.data = &message;
+    t.progress = &progress;
+    t.cancel = &cancel;
+    t.accepted = &accepted;
+    t.connectTimeout = settings.connectTimeout;
+    t.limits = settings.replies;
 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -123,32 +311,79 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     if (!settings.caFile.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
     }
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(settings.connectTimeout.count()));
-    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(settings.responseTimeout));
-    // A server that stops reading mid-mail ends the attempt too.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds(settings.responseTimeout));
+    // The connection is made by openSocket under its own limit; libcurl's
+    // limits only back up the step limits kept here, which it cannot tell apart.
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, &t);
+    curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, socketOptions);
+    const milliseconds longest = settings.replies.longest();
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long((settings.connectTimeout + 8 * longest).count()));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(longest) + 1);
+    // Closed when the mail is done, under the step limits, rather than
+    // later with nobody watching the time.
+    curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, onDebug);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &t);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readChunk);
-    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_READDATA, &t);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &upload);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 
-    const CURLcode code = curl_easy_perform(c);
-    if (code == CURLE_OK) {
-        if (progress && upload.lastSent != message.size()) {
+    curl_multi_add_handle(multi.get(), c);
+    CURLcode code = CURLE_OK;
+    bool finished = false;
+    while (!finished) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi.get(), &left)) {
+            if (m->msg == CURLMSG_DONE) {
+                code = m->data.result;
+                finished = true;
+            }
+        }
+        if (finished || running == 0 || t.taken)
+            break;
+        if (cancel.load() || isOverdue(t)) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, 200, nullptr);
+    }
+    if (finished && code == CURLE_OK && !t.taken) {
+        t.taken = true;
+        if (accepted)
+            accepted();
+    }
+    long response = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
+    // A connection still open goes without QUIT: the server has the mail or
+    // is not to have it.
+    curl_multi_remove_handle(multi.get(), c);
+
+    if (t.taken) {
+        if (progress && t.lastSent != message.size()) {
             progress(message.size(), message.size());
         }
-        return {true, QString()};
+        return {true, false, QString()};
     }
     if (cancel.load()) {
-        return {false, QStringLiteral("The mail was cancelled.")};
+        return {false, false, QStringLiteral("The mail was cancelled.")};
     }
     QString detail = QString::fromUtf8(errorBuffer).trimmed();
     const QString summary = QString::fromUtf8(curl_easy_strerror(code));
-    if (code == CURLE_USE_SSL_FAILED) {
+    if (!t.overdue.isEmpty()) {
+        detail = t.overdue;
+    } else if (code == CURLE_COULDNT_CONNECT && !t.connectError.isEmpty()) {
+        detail = summary + QStringLiteral(" (") + t.connectError + QLatin1Char(')');
+    } else if (code == CURLE_USE_SSL_FAILED) {
         detail = QStringLiteral("the server offers no encrypted connection (STARTTLS), and the password is "
                                 "not sent to it unencrypted");
     } else if (detail.isEmpty() || detail == summary) {
@@ -156,14 +391,12 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     } else {
         detail = summary + QStringLiteral(" (") + detail + QLatin1Char(')');
     }
-    long response = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
     if (response >= 400) {
         detail += QStringLiteral(", the server answered %1").arg(response);
     }
     const QString error =
         QStringLiteral("Sending the mail through %1 failed: %2.").arg(settings.server.display(), detail);
-    return {false, withoutSecret(error, settings.password)};
+    return {false, response >= 500 && response < 600, withoutSecret(error, settings.password)};
 }
 
 } // namespace zolt::mail

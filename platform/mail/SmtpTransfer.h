@@ -12,18 +12,42 @@
 
 namespace zolt::mail {
 
+// How long the server may take over each step of the dialog, counted from
+// the last thing either side said. A slow server is waited for step by step
+// rather than cut off by one limit for the whole mail.
+struct ReplyLimits {
+    std::chrono::milliseconds greeting{std::chrono::minutes(5)};
+    // EHLO, STARTTLS and AUTH.
+    std::chrono::milliseconds command{std::chrono::minutes(5)};
+    std::chrono::milliseconds mailFrom{std::chrono::minutes(5)};
+    std::chrono::milliseconds recipient{std::chrono::minutes(5)};
+    std::chrono::milliseconds dataStart{std::chrono::minutes(2)};
+    // Between two blocks of the message while it goes out.
+    std::chrono::milliseconds dataBlock{std::chrono::minutes(3)};
+    // The server's answer once the whole message is there.
+    std::chrono::milliseconds dataEnd{std::chrono::minutes(10)};
+
+    // The same limit for every step.
+    static ReplyLimits all(std::chrono::milliseconds limit);
+    std::chrono::milliseconds longest() const;
+};
+
 // How one mail reaches its server.
 struct TransferSettings {
     ServerAddress server;
     QString userName; // empty: no AUTH
     QString password;
     QString caFile; // empty: the system's certificate store
+    // Making the connection only; the server's answers have replies.
     std::chrono::milliseconds connectTimeout{30000};
-    std::chrono::milliseconds responseTimeout{60000};
+    ReplyLimits replies;
 };
 
 struct TransferResult {
     bool ok = false;
+    // The server refused the mail for good (a 5xx reply): trying again
+    // cannot help.
+    bool refused = false;
     QString error; // never holds the password
 };
 
@@ -35,11 +59,14 @@ using TransferProgress = std::function<void(qint64 total, qint64 sent)>;
 // offers it, and a certificate that does not verify fails the mail rather
 // than falling back to plain text. With a user name, a server on another
 // machine must offer it: the login is never sent unencrypted over a network.
+// accepted, when set, is called the moment the server has said it took the
+// message, before the connection is closed; the result is ok from then on.
 // Blocks: run it on a worker thread. Setting cancel aborts the transfer soon
 // after.
 TransferResult sendMessage(const TransferSettings& settings, const QString& envelopeFrom,
                            const QStringList& recipients, const QByteArray& message,
-                           const TransferProgress& progress, const std::atomic_bool& cancel);
+                           const TransferProgress& progress, const std::atomic_bool& cancel,
+                           const std::function<void()>& accepted = {});
 
 // Starts libcurl once per process; safe from any thread.
 void initTransferLibrary();

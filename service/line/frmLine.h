@@ -9,6 +9,7 @@
 #include "platform/speech/SpeechEngine.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
+#include "service/PendingMessages.h"
 #include "service/line/LineServices.h"
 #include "service/line/LiveCall.h"
 #include "service/line/ModemCallerId.h"
@@ -218,8 +219,27 @@ public:
     void StartRecMessage();
     // Stops what plays into the line and silences the line voice.
     void StopSpeaking();
-    void SendMail();
-    void SendToApp();
+    // An ended call as its mail and program see it.
+    struct EndedCall {
+        calldata::CallInfo info; // its final type and length
+        calldata::CallOptions options;
+        QString dayFolder; // native, ends in "/"
+        QString messageFile;
+        // The message file name its pending file is kept under until its
+        // mail and program have gone; empty when none is kept.
+        QString pendingName;
+    };
+    // The mail and the program of the ended call, each when its options ask
+    // for it and it has not gone yet; what went is marked beside the pending
+    // call, so that a start that finishes the call does not do it twice.
+    void ForwardCall(const EndedCall& call);
+    void SendMail(const EndedCall& call);
+    void SendToApp(const EndedCall& call);
+    // The mail and program of calls a start finished, as their end would
+    // have sent them; their pending files go once they have.
+    void ForwardRecoveredCalls(const std::vector<PendingMessages::RecoveredCall>& calls);
+    // The ended call's options as the settings and the caller's contact give them now.
+    calldata::CallOptions OptionsForCaller(const QString& name, const QString& number, QString* contact);
     // The end-of-call sequence between its journal line and the options
     // reload: final type and length, record, recent-calls list, computer
     // sound, the modem given back, idle notices on 210 then 207 under
@@ -261,14 +281,13 @@ private:
     void tmrRecLong_Timer();
     void tmrRecFreqCounter_Timer();
     void Mail1_Progress(qint64 total, qint64 sent);
-    void Mail1_Done(bool success, const QString& error);
+    void Mail1_Done(bool success, const QString& error, const QString& recipient);
+    void Mail1_Deferred(const QString& error, const QString& recipient, int tries, qint64 waitMs);
     int startLinePlay(const QString& sFile);
 
     // Greetings that failed to play, each journalled once, and whether the
     // owner was told of it; one that plays again is mended and leaves.
     QHash<QString, bool> greetingFaults_;
-    // Recipients of the mails whose Done has not arrived, oldest first.
-    QStringList mailRecipients_;
     // Connects this stage's controls; constructed after every member above.
     struct GreetingLinks {
         explicit GreetingLinks(frmLine& line);

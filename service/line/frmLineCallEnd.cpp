@@ -9,6 +9,7 @@
 #include "platform/mail/MailMessage.h"
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/Program.h"
+#include "service/ForwardMarks.h"
 #include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
 #include "service/SpaceReserve.h"
@@ -105,6 +106,7 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     const QString type = call_.CallInfo.CallType;
     const CallRecord rec = MakeCallRecord(type);
 
+    bool waitsForDisk = false;
     if (final.kept) {
         const QString key = PendingMessages::dayFolderKey(call_.CallInfo.CallDate);
         if (key.isEmpty()) {
@@ -115,12 +117,17 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
                        mdlCalls::EnterCallRecord(rec, key, !final.recent, txtlNumOfItemsInLast);
                    !entry.done()) {
             KeepUnwrittenCall(rec, key, entry.error, errSource);
+            waitsForDisk = true;
         }
     }
 
     // The call is in its record file (or was not to be kept, or waits for
-    // the disk under its own pending file): nothing to recover.
-    ForgetPendingCall();
+    // the disk under its own pending file). Its pending file stays until
+    // the mail and the program have gone, so that a service that ends before
+    // does not lose them; it is this call's alone from here on.
+    EndedCall ended{call_.CallInfo, call_.CallOptions, call_.sDayFolder, call_.sMsgFile,
+                    waitsForDisk ? MessageFileName(rec) : call_.sPendingCall};
+    call_.sPendingCall.clear();
     call_.bPendingMessage = false;
     // The reserve gave room to keep a call pending: it is set aside again
     // once the disk has room.
@@ -136,10 +143,54 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     send(udiIdle, kChannelEndOfCall, idleKeyword, {line(), type});
     send(udiOut, kChannelCallProgress, idleKeyword, {line(), type});
 
-    if (call_.CallOptions.chkSendToMail && forwards(call_.CallOptions.cmbActMail, type))
-        SendMail();
-    if (call_.CallOptions.chkApp && forwards(call_.CallOptions.cmbActApp, type))
-        SendToApp();
+    ForwardCall(ended);
+    // A call waiting for the disk keeps its pending file (and the marks)
+    // until the disk takes it.
+    if (!waitsForDisk && !ended.pendingName.isEmpty())
+        PendingMessages::forget(ended.dayFolder, ended.pendingName);
+}
+
+void frmLine::ForwardCall(const EndedCall& call) {
+    const QString& type = call.info.CallType;
+    const auto due = [&](ForwardMarks::Step step) {
+        return call.pendingName.isEmpty() || !ForwardMarks::done(call.dayFolder, call.pendingName, step);
+    };
+    // Marked once it went: a crash in between sends it once more, never not at all.
+    const auto went = [&](ForwardMarks::Step step) {
+        if (!call.pendingName.isEmpty())
+            ForwardMarks::mark(call.dayFolder, call.pendingName, step);
+    };
+    if (call.options.chkSendToMail && forwards(call.options.cmbActMail, type) &&
+        due(ForwardMarks::Step::Mail)) {
+        SendMail(call);
+        went(ForwardMarks::Step::Mail);
+    }
+    if (call.options.chkApp && forwards(call.options.cmbActApp, type) && due(ForwardMarks::Step::Program)) {
+        SendToApp(call);
+        went(ForwardMarks::Step::Program);
+    }
+}
+
+void frmLine::ForwardRecoveredCalls(const std::vector<PendingMessages::RecoveredCall>& calls) {
+    for (const PendingMessages::RecoveredCall& recovered : calls) {
+        const CallRecord& rec = recovered.record;
+        EndedCall call;
+        call.info.CallerName = rec.CallerName.text();
+        call.info.CallerNumber = rec.CallerNumber.text();
+        call.info.CallDate = rec.CallDate.text();
+        call.info.CallTime = rec.CallTime.text();
+        call.info.CallType = rec.CallType.text();
+        call.info.Length = rec.MsgLength.text();
+        if (hasMessageFile(call.info.CallType))
+            call.info.MessagePath = recovered.messageFile;
+        call.options = OptionsForCaller(call.info.CallerName, call.info.CallerNumber, &call.info.Contact);
+        call.dayFolder = recovered.dayFolder;
+        call.messageFile = recovered.messageFile;
+        call.pendingName = recovered.messageFile;
+        ForwardCall(call);
+        if (!recovered.waitsForDisk)
+            PendingMessages::forget(call.dayFolder, call.pendingName);
+    }
 }
 
 void frmLine::KeepCallPending(const QString& type) {
@@ -208,20 +259,20 @@ CallRecord frmLine::MakeCallRecord(const QString& type) const {
     return rec;
 }
 
-void frmLine::SendMail() {
+void frmLine::SendMail(const EndedCall& call) {
     const ServiceGlobals& g = globals();
-    const QString type = call_.CallInfo.CallType;
+    const QString type = call.info.CallType;
     const QString attachment = type == calltype::kMessage || type == calltype::kRecorded
-                                   ? call_.sDayFolder + call_.sMsgFile
+                                   ? call.dayFolder + call.messageFile
                                    : kNoFile;
     // Caller texts fill the subject: it must stay one header line. A mail is
     // read, not spoken: the number stays as it is.
-    const auto fill = [this](const QString& text) {
-        return calldata::FillCallTemplate(text, call_.CallInfo, Mailbox.Keys(), calldata::NumberForm::Plain);
+    const auto fill = [&](const QString& text) {
+        return calldata::FillCallTemplate(text, call.info, Mailbox.Keys(), calldata::NumberForm::Plain);
     };
     const QString subject = mail::cleanHeaderText(fill(txtSubject));
     const QString body = fill(txtMessage);
-    const QString to = mail::cleanHeaderText(call_.CallOptions.txtMailTo);
+    const QString to = mail::cleanHeaderText(call.options.txtMailTo);
 
     if (MAPI) {
         if (!bRun)
@@ -241,7 +292,6 @@ void frmLine::SendMail() {
         return;
     }
 
-    mailRecipients_.append(to);
     Mail1.Send(txtSMTP, txtFromMail, g.gsAppTitle, to, subject, body,
                attachment == kNoFile ? QString() : attachment, txtSMTPUserName, txtSMTPPass, g.gsAppTitle,
                g.gsAppTitle);
@@ -257,10 +307,9 @@ void frmLine::Mail1_Progress(qint64 total, qint64 sent) {
           globals().gsServiceTexts.value(7) + QString::number(qint64(percent)) + QStringLiteral(" %")});
 }
 
-void frmLine::Mail1_Done(bool success, const QString& error) {
+void frmLine::Mail1_Done(bool success, const QString& error, const QString& recipient) {
     SendLineStatus();
-    // Done arrives once per mail, in the order they were sent.
-    const QString to = mailRecipients_.isEmpty() ? call_.CallOptions.txtMailTo : mailRecipients_.takeFirst();
+    const QString to = mail::cleanHeaderText(recipient);
     if (success) {
         mdlLog::WriteSysLog(QStringLiteral("Sent the call details to ") + to + QStringLiteral(" complete"), 0,
                             QString());
@@ -272,15 +321,33 @@ void frmLine::Mail1_Done(bool success, const QString& error) {
     mdlLog::WriteSysLog(QStringLiteral("Sending the call details to ") + to + QStringLiteral(" failed: ") +
                             reason,
                         1, QStringLiteral("ErrMail1_Done"));
+    // The owner relies on the mail: a call that is not mailed is said.
+    NotifyOwner(QStringLiteral("The call details could not be mailed to ") + to + QStringLiteral(": ") +
+                reason);
 }
 
-void frmLine::SendToApp() {
+void frmLine::Mail1_Deferred(const QString& error, const QString& recipient, int tries, qint64 waitMs) {
+    SendLineStatus();
+    // Said once per mail; the mail's end is said again.
+    if (tries != 1)
+        return;
+    QString reason = error;
+    if (!txtSMTPPass.isEmpty())
+        reason.replace(txtSMTPPass, QStringLiteral("****"));
+    mdlLog::WriteSysLog(QStringLiteral("Sending the call details to ") + mail::cleanHeaderText(recipient) +
+                            QStringLiteral(" failed: ") + reason +
+                            QStringLiteral(" The mail is kept and tried again in %1 s, then at growing "
+                                           "intervals.")
+                                .arg((waitMs + 999) / 1000),
+                        1, QStringLiteral("ErrMail1_Done"));
+}
+
+void frmLine::SendToApp(const EndedCall& call) {
     // Split first, then fill each word: a caller's name stays one argument
     // whatever blanks or quotes it holds, and the number is the plain number.
-    const QStringList args = shell::fillArguments(
-        shell::splitCommandLine(call_.CallOptions.txtAppTo), [this](const QString& word) {
-            return calldata::FillCallTemplate(word, call_.CallInfo, Mailbox.Keys(),
-                                              calldata::NumberForm::Plain);
+    const QStringList args =
+        shell::fillArguments(shell::splitCommandLine(call.options.txtAppTo), [&](const QString& word) {
+            return calldata::FillCallTemplate(word, call.info, Mailbox.Keys(), calldata::NumberForm::Plain);
         });
     const shell::Result result = shell::startProgram(args, chkBGAPP);
     if (!result.ok())

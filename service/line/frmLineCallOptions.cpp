@@ -1,8 +1,10 @@
 #include "service/line/frmLine.h"
 
 #include "calldata/CallOptionDefaults.h"
+#include "calldata/mdlContacts.h"
 #include "common/CallTypes.h"
 #include "common/Clock.h"
+#include "common/ContactRecord.h"
 #include "common/DateFormats.h"
 #include "common/SettingNames.h"
 #include "service/ServiceGlobals.h"
@@ -119,6 +121,26 @@ void frmLine::SetDefaultCallOption() {
 
     Reg.Subkey = settings::MailSmtp::key;
     MAPI = Reg.text(settings::MailSmtp::MAPI) == QStringLiteral("1");
+}
+
+calldata::CallOptions frmLine::OptionsForCaller(const QString& name, const QString& number,
+                                                QString* contact) {
+    calldata::CallOptions options;
+    calldata::StoredOptions stored(Reg);
+    calldata::readOptions(stored, calldata::callOptionSettings(), options,
+                          journalUnder(QStringLiteral("ErrRecoverMessages")));
+    ContactRecord rec;
+    if (mdlContacts::FindContact(name, number, options, rec, hub_.Reg) == QStringLiteral("-1"))
+        return options;
+    // As the caller ID of the call applied them.
+    if (rec.ActionsMode.text() == ContactActionMode::Nothing) {
+        options.chkApp = false;
+        options.chkSendToMail = false;
+    }
+    QString text = rec.ContactName.text();
+    text.remove(QChar(0));
+    *contact = text.trimmed();
+    return options;
 }
 
 void frmLine::ResetCallRequests() {

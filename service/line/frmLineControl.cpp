@@ -66,6 +66,25 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
 
 frmLine::~frmLine() = default;
 
+namespace {
+
+// How long a mail that could not be delivered waits before it is tried
+// again: a minute, or ZOLT_MAIL_RETRY_MS where that is set (tests), doubling
+// to sixty times that; it is given up after five days, or ZOLT_MAIL_KEEP_MS.
+mail::RetryPolicy mailRetryPolicy() {
+    bool ok = false;
+    const int first = qEnvironmentVariableIntValue("ZOLT_MAIL_RETRY_MS", &ok);
+    mail::RetryPolicy policy = ok && first > 0
+                                   ? mail::RetryPolicy::startingWith(std::chrono::milliseconds(first))
+                                   : mail::RetryPolicy{};
+    const int keep = qEnvironmentVariableIntValue("ZOLT_MAIL_KEEP_MS", &ok);
+    if (ok && keep > 0)
+        policy.keepFor = std::chrono::milliseconds(keep);
+    return policy;
+}
+
+} // namespace
+
 void frmLine::Form_Load() {
     const auto failed = [](long code, const QString& text) {
         mdlLog::WriteSysLog(text, code, QStringLiteral("errForm_Load"));
@@ -76,6 +95,17 @@ void frmLine::Form_Load() {
     if (const int code = WavePlayer.Open(); code != 0)
         failed(code, wave::Wave::ErrorText(code));
     Reg = appSettings();
+    // Mails wait in the outbox until their server has them, over restarts;
+    // what an earlier run left there goes now.
+    QString outboxError;
+    QStringList unreadable;
+    if (!Mail1.keepIn(globals().gsAppFolder + QStringLiteral("/Data/Outbox"), mailRetryPolicy(), &outboxError,
+                      &unreadable))
+        failed(0, QStringLiteral("Mails cannot be kept in \\Data\\Outbox\\ (") + outboxError +
+                      QStringLiteral("): each is tried once only"));
+    for (const QString& file : unreadable)
+        failed(0,
+               QStringLiteral("The kept mail ") + file + QStringLiteral(" cannot be read; it was set aside"));
     SetDefaultCallOption();
     // The line voice exists from construction; it takes the speech settings
     // through GetOptions.
@@ -88,6 +118,15 @@ void frmLine::Form_Load() {
 }
 
 void frmLine::Form_Unload() {
+    // A mail being sent stays kept too: its server did not confirm it.
+    if (const int kept = Mail1.kept(); kept > 0)
+        mdlLog::WriteSysLog(kept == 1
+                                ? QStringLiteral("1 call mail waits in \\Data\\Outbox\\ and is sent at the "
+                                                 "next start")
+                                : QStringLiteral("%1 call mails wait in \\Data\\Outbox\\ and are sent at "
+                                                 "the next start")
+                                      .arg(kept),
+                            0, QStringLiteral("Form_Unload"));
     tmrAutoMode.stop();
     StopReopening();
     CloseLine();

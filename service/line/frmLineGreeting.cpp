@@ -53,6 +53,7 @@ frmLine::GreetingLinks::GreetingLinks(frmLine& line) {
     connect(&line.tmrRecFreqCounter, &QTimer::timeout, &line, &frmLine::tmrRecFreqCounter_Timer);
     connect(&line.Mail1, &mail::Mail::Progress, &line, &frmLine::Mail1_Progress);
     connect(&line.Mail1, &mail::Mail::Done, &line, &frmLine::Mail1_Done);
+    connect(&line.Mail1, &mail::Mail::Deferred, &line, &frmLine::Mail1_Deferred);
 }
 
 void frmLine::Tapi1_Connected() {

@@ -22,6 +22,12 @@ QByteArray readFile(const QString& path) {
 SmtpServer::SmtpServer(const Options& options) : process_(std::make_unique<QProcess>()) {
     QStringList args{QStringLiteral(ZOLT_SMTP_RECORDER), dir_.path(), QStringLiteral("--host"),
                      options.listenAddress};
+    if (options.port > 0) {
+        args << QStringLiteral("--port") << QString::number(options.port);
+    }
+    if (options.replyDelay.count() > 0) {
+        args << QStringLiteral("--delay") << QString::number(double(options.replyDelay.count()) / 1000.0);
+    }
     if (!options.authUser.isEmpty()) {
         args << QStringLiteral("--auth") << options.authUser << options.authPassword;
     }
@@ -70,6 +76,21 @@ QList<QJsonObject> SmtpServer::messages() const {
 
 QByteArray SmtpServer::raw(int n) const {
     return readFile(dir_.filePath(QStringLiteral("msg-%1.eml").arg(n + 1, 3, 10, QLatin1Char('0'))));
+}
+
+void SmtpServer::setReply(const QString& command, const QString& reply) {
+    const QString path = dir_.filePath(QStringLiteral("reply-") + command);
+    if (reply.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QFile file(path + QStringLiteral(".tmp"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write(reply.toUtf8());
+        file.close();
+        QFile::remove(path);
+        file.rename(path);
+    }
 }
 
 int closedPort() {

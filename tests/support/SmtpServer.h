@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 namespace zolt::test {
@@ -22,6 +23,9 @@ public:
         QString tlsCert; // set: STARTTLS offered
         QString tlsKey;
         QString listenAddress = QStringLiteral("127.0.0.1");
+        int port = 0; // 0: a free one
+        // Waited before every reply, the greeting too.
+        std::chrono::milliseconds replyDelay{0};
     };
 
     explicit SmtpServer(const Options& options);
@@ -40,6 +44,10 @@ public:
     QList<QJsonObject> messages() const;
     // The bytes of mail n (from 0) as received.
     QByteArray raw(int n) const;
+
+    // From now on every RCPT, or every mail's end of data ("RCPT", "DATA"),
+    // is answered with reply (a 4xx or 5xx line); an empty reply ends that.
+    void setReply(const QString& command, const QString& reply);
 
 private:
     QTemporaryDir dir_;

@@ -1,13 +1,19 @@
 """A real SMTP server for the mail tests, on aiosmtpd.
 
-    smtp_recorder.py OUTDIR [--host ADDRESS] [--auth USER PASS] [--echo-password] [--tls CERT KEY]
+    smtp_recorder.py OUTDIR [--host ADDRESS] [--port PORT] [--delay SECONDS]
+                     [--auth USER PASS] [--echo-password] [--tls CERT KEY]
 
-Listens on ADDRESS (127.0.0.1 unless given) on a free port and writes the
-port to OUTDIR/port.
+Listens on ADDRESS (127.0.0.1 unless given) on PORT (a free one unless
+given) and writes the port to OUTDIR/port. --delay waits that long before
+every reply, the greeting too, as a slow server does.
 Every command a client sends is appended to OUTDIR/commands.log (AUTH only
 with its mechanism). Every mail taken is written as OUTDIR/msg-NNN.eml (the
 bytes received) and OUTDIR/msg-NNN.json (envelope, session and the message
 as Python's email parser reads it, attachments decoded).
+
+While a file OUTDIR/reply-RCPT or OUTDIR/reply-DATA exists, its text is the
+reply to every RCPT, or to every mail's end of data (the mail is then not
+kept), such as "451 4.3.0 Try again later" or "554 5.7.1 Refused".
 
 --auth offers AUTH and accepts only USER/PASS; the credentials a client
 tried are logged. --echo-password makes a failed login answer with the
@@ -59,9 +65,28 @@ def groups(msg, name):
     return [g.display_name for g in header.groups if g.display_name is not None]
 
 
+def forced_reply(command):
+    try:
+        with open(out("reply-" + command), encoding="utf-8") as f:
+            return f.read().strip()
+    except FileNotFoundError:
+        return None
+
+
 class Recorder:
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        reply = forced_reply("RCPT")
+        if reply:
+            return reply
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         global counter
+        reply = forced_reply("DATA")
+        if reply:
+            log("REPLIED " + reply)
+            return reply
         counter += 1
         raw = envelope.original_content or envelope.content
         msg = email.message_from_bytes(raw, policy=email.policy.default)
@@ -109,6 +134,11 @@ class Authenticator:
 
 
 class LoggingSMTP(SMTP):
+    async def push(self, status):
+        if args.delay:
+            await asyncio.sleep(args.delay)
+        return await super().push(status)
+
     async def smtp_EHLO(self, arg):
         log("EHLO " + (arg or ""))
         return await super().smtp_EHLO(arg)
@@ -143,6 +173,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("outdir")
     parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--delay", type=float, default=0)
     parser.add_argument("--auth", nargs=2, metavar=("USER", "PASS"))
     parser.add_argument("--echo-password", action="store_true")
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
@@ -159,7 +191,7 @@ def main():
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     server = loop.run_until_complete(
-        loop.create_server(lambda: LoggingSMTP(Recorder(), **options), host=args.host, port=0)
+        loop.create_server(lambda: LoggingSMTP(Recorder(), **options), host=args.host, port=args.port)
     )
     port = server.sockets[0].getsockname()[1]
     open(out("commands.log"), "a").close()

@@ -68,7 +68,7 @@ TEST(MailFailureTest, ServerThatNeverAnswersEndsInBoundedTime) {
     SilentServer silent;
     ASSERT_GT(silent.port(), 0);
     mail::Mail mail;
-    mail.setResponseTimeout(std::chrono::seconds(1));
+    mail.setReplyLimits(mail::ReplyLimits::all(std::chrono::seconds(1)));
     MailEvents events(mail);
     MailArgs args;
     args.server = QStringLiteral("127.0.0.1:%1").arg(silent.port());

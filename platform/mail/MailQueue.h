@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <vector>
+
+namespace zolt::mail {
+
+// A mail kept on disk until its server has taken it: the envelope and the
+// message exactly as it goes out, its attachment inside.
+struct QueuedMail {
+    QString id; // the file's name without ".mail"; given by write
+    QString server;
+    QString userName;
+    QString password;
+    QString fromAddress;
+    QStringList recipients;
+    // The recipients as the sender named them, for reports.
+    QString recipientText;
+    QByteArray message;
+    qint64 queuedAtMs = 0; // first kept, since the epoch
+    int tries = 0;         // failed tries so far
+};
+
+// When a mail that could not be delivered is tried again: the first wait,
+// doubled after every failed try up to the longest, for as long as the mail
+// is kept; a mail still not taken then is given up.
+struct RetryPolicy {
+    std::chrono::milliseconds firstWait{std::chrono::minutes(1)};
+    std::chrono::milliseconds longestWait{std::chrono::hours(1)};
+    std::chrono::milliseconds keepFor{std::chrono::hours(24 * 5)};
+
+    // The wait after the tries-th failed try (from 1).
+    std::chrono::milliseconds waitAfter(int tries) const;
+    // The same shape with the first wait given: the longest wait stays 60
+    // times the first, and the mail is kept 120 longest waits.
+    static RetryPolicy startingWith(std::chrono::milliseconds firstWait);
+};
+
+// The folder of kept mails (owner-only), one file per mail, "<id>.mail": a
+// line of JSON with the envelope, then the message. A file is written whole
+// under a temporary name, synced and renamed, so that every "<id>.mail" is a
+// whole mail; removing it is what says the mail went.
+class MailQueue {
+public:
+    explicit MailQueue(QString folder) : folder_(std::move(folder)) {}
+
+    const QString& folder() const { return folder_; }
+
+    // Makes the folder, owner-only, and clears what an interrupted write left.
+    bool prepare(QString* error);
+    // Keeps mail (giving it an id when it has none), over what it kept before.
+    bool write(QueuedMail& mail, QString* error);
+    // The mail went or was given up; false when its file stays.
+    bool remove(const QString& id);
+    // Every kept mail, oldest first. A file that is no mail is renamed to
+    // "<id>.bad" and named in problems.
+    std::vector<QueuedMail> load(QStringList* problems) const;
+
+private:
+    QString path(const QString& id) const;
+    void syncFolder() const;
+
+    QString folder_;
+};
+
+} // namespace zolt::mail

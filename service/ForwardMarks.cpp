@@ -1,0 +1,58 @@
+#include "service/ForwardMarks.h"
+
+#include "common/AppFolder.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zolt::service::ForwardMarks {
+
+namespace {
+
+char letter(Step step) {
+    return step == Step::Mail ? 'M' : 'P';
+}
+
+QString storeFolder() {
+    return appFolder() + QStringLiteral("/Data/");
+}
+
+bool append(const QString& path, char c) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, &c, 1) == 1 && ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool holds(const QString& path, char c) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(64).contains(c);
+}
+
+} // namespace
+
+QString fileName(const QString& messageFile) {
+    return QLatin1Char('.') + messageFile + QStringLiteral(".sent");
+}
+
+bool done(const QString& dayFolder, const QString& messageFile, Step step) {
+    return holds(dayFolder + fileName(messageFile), letter(step)) ||
+           holds(storeFolder() + fileName(messageFile), letter(step));
+}
+
+bool mark(const QString& dayFolder, const QString& messageFile, Step step) {
+    return append(dayFolder + fileName(messageFile), letter(step)) ||
+           append(storeFolder() + fileName(messageFile), letter(step));
+}
+
+void forget(const QString& dayFolder, const QString& messageFile) {
+    QFile::remove(dayFolder + fileName(messageFile));
+    QFile::remove(storeFolder() + fileName(messageFile));
+}
+
+} // namespace zolt::service::ForwardMarks

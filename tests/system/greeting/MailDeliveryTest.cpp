@@ -1,0 +1,283 @@
+#include "MailSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "platform/channel/uDi.h"
+#include "tests/support/Ports.h"
+#include "tests/support/Programs.h"
+#include "tests/support/SmtpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+const QString kApp = QStringLiteral("Forward\\App");
+const QByteArray kFailed = "ErrMail1_Done->Sending the call details to owner@example.com failed: ";
+const QByteArray kSent = " : ->Sent the call details to owner@example.com complete(0)";
+const QString kNotice = QStringLiteral("The call details could not be mailed to owner@example.com: ");
+
+// Mails that could not go are tried again within a fraction of a second.
+QProcessEnvironment quickRetries() {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("ZOLT_MAIL_RETRY_MS"), QStringLiteral("300"));
+    return env;
+}
+
+class MailDelivery : public Mailing {
+protected:
+    QStringList outbox() const {
+        return QDir(home.file(QStringLiteral("Data/Outbox")))
+            .entryList({QStringLiteral("*.mail")}, QDir::Files);
+    }
+
+    // The recording of the call's record, as the server got it attached to mail n.
+    void expectMessageAttached(const SmtpServer& server, int n = 0) {
+        const auto recs = records();
+        ASSERT_GT(int(recs.size()), n);
+        const QJsonArray attachments = server.messages().value(n)[QStringLiteral("attachments")].toArray();
+        ASSERT_EQ(attachments.size(), 1);
+        QFile wave(messagePath(recs[size_t(n)]));
+        ASSERT_TRUE(wave.open(QIODevice::ReadOnly)) << wave.fileName().toStdString();
+        EXPECT_EQ(QByteArray::fromBase64(
+                      attachments.first().toObject()[QStringLiteral("data")].toString().toLatin1()),
+                  wave.readAll());
+    }
+
+    // The notices to the owner on 207 that start with text.
+    QStringList notices(const QString& text) const {
+        return withKeyword(kChannelCallProgress, QStringLiteral("ServiceNotice"))
+            .filter(QRegularExpression(QStringLiteral("^ServiceNotice\\r\\n0\\r\\n") +
+                                       QRegularExpression::escape(text)));
+    }
+
+    // The owner's program appends the caller's number to runs.txt.
+    QString runEveryCall() {
+        const QString runs = home.file(QStringLiteral("runs.txt"));
+        setSetting(kApp, QStringLiteral("chkApp"), QStringLiteral("1"));
+        setSetting(kApp, QStringLiteral("cmbActApp"), QStringLiteral("0"));
+        setSetting(kApp, QStringLiteral("txtAppTo"),
+                   QStringLiteral("/bin/sh -c \"echo <CALLER_NUMBER> >> '%1'\"").arg(runs));
+        return runs;
+    }
+    QStringList runs() const {
+        QFile file(home.file(QStringLiteral("runs.txt")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    void unload() {
+        uDi control;
+        ASSERT_TRUE(control.Connect(kChannelProcessControl));
+        ASSERT_TRUE(control.Send(QStringLiteral("UNLOAD")));
+    }
+};
+
+TEST_F(MailDelivery, AMailForAServerThatIsDownGoesOnceItIsBack) {
+    const int port = unusedPort();
+    ASSERT_GT(port, 0);
+    mailEveryCall(QStringLiteral("127.0.0.1:%1").arg(port));
+    startCalls(quickRetries());
+    leaveMessage(QStringLiteral("Ann Lee"));
+    ASSERT_TRUE(waitForJournal(kFailed, 20s)) << sysJournal().constData();
+    EXPECT_EQ(outbox().size(), 1);
+
+    SmtpServer::Options options;
+    options.port = port;
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    ASSERT_TRUE(waitForJournal(kSent, 30s)) << sysJournal().constData();
+    ASSERT_EQ(server.messages().size(), 1);
+    expectMessageAttached(server);
+    // Told once, however often it was tried.
+    EXPECT_EQ(sysJournal().count(kFailed), 1) << sysJournal().constData();
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_TRUE(notices(kNotice).isEmpty());
+}
+
+TEST_F(MailDelivery, ATryLaterReplyIsTriedAgainUntilTheServerTakesTheMail) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    server.setReply(QStringLiteral("DATA"), QStringLiteral("451 4.3.0 Try again later"));
+    mailEveryCall(server.address());
+    startCalls(quickRetries());
+    leaveMessage(QStringLiteral("Ann Lee"));
+    ASSERT_TRUE(
+        waitUntil([&] { return server.commands().filter(QStringLiteral("REPLIED 451")).size() >= 2; }, 30s))
+        << server.commands().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(server.messages().isEmpty());
+
+    server.setReply(QStringLiteral("DATA"), QString());
+    ASSERT_TRUE(waitForJournal(kSent, 30s)) << sysJournal().constData();
+    ASSERT_EQ(server.messages().size(), 1);
+    expectMessageAttached(server);
+    EXPECT_EQ(sysJournal().count(kFailed), 1) << sysJournal().constData();
+    EXPECT_TRUE(sysJournal().contains("451")) << sysJournal().constData();
+    EXPECT_TRUE(outbox().isEmpty());
+}
+
+TEST_F(MailDelivery, AMailThatCannotGoIsGivenUpAndTheOwnerIsTold) {
+    struct Case {
+        const char* name;
+        const char* command; // answered with reply; none: the server is down
+        const char* reply;
+        const char* journalled;
+    };
+    const Case cases[] = {
+        {"554 to the data", "DATA", "554 5.7.1 Refused", "the server answered 554"},
+        {"550 to the recipient", "RCPT", "550 5.1.1 No such user", "the server answered 550"},
+        {"down for longer than mails are kept", nullptr, nullptr, "and is given up"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        ASSERT_TRUE(server.started()) << server.output().toStdString();
+        QProcessEnvironment env = quickRetries();
+        if (c.command) {
+            server.setReply(QString::fromLatin1(c.command), QString::fromLatin1(c.reply));
+            mailEveryCall(server.address());
+        } else {
+            mailEveryCall(QStringLiteral("127.0.0.1:%1").arg(unusedPort()));
+            env.insert(QStringLiteral("ZOLT_MAIL_KEEP_MS"), QStringLiteral("1500"));
+        }
+        startCalls(env);
+        const QByteArray before = sysJournal();
+        leaveMessage(QStringLiteral("Ann Lee"));
+        ASSERT_TRUE(waitUntil([&] { return !notices(kNotice).isEmpty(); }, 30s)) << sysJournal().constData();
+        const QByteArray journal = sysJournal().mid(before.size());
+        EXPECT_TRUE(journal.contains(c.journalled)) << journal.constData();
+        EXPECT_TRUE(notices(kNotice).first().contains(QString::fromLatin1(c.journalled)))
+            << notices(kNotice).first().toStdString();
+        // Gone from the outbox: never tried again, not even at the next start.
+        EXPECT_TRUE(outbox().isEmpty());
+        EXPECT_TRUE(server.messages().isEmpty());
+        stopService();
+        forget();
+    }
+}
+
+TEST_F(MailDelivery, AMailBeingSentWhenTheServiceIsUnloadedGoesAtTheNextStart) {
+    SmtpServer::Options options;
+    options.replyDelay = 1s;
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    mailEveryCall(server.address());
+    startCalls();
+    leaveMessage(QStringLiteral("Ann Lee"));
+    ASSERT_TRUE(waitUntil([&] { return !server.commands().filter(QStringLiteral("EHLO")).isEmpty(); }, 20s));
+    unload();
+    ASSERT_TRUE(svc->waitForFinished(15000));
+    EXPECT_TRUE(server.messages().isEmpty());
+    EXPECT_EQ(outbox().size(), 1);
+    EXPECT_TRUE(sysJournal().contains(
+        " : Form_Unload->1 call mail waits in \\Data\\Outbox\\ and is sent at the next start(0)"))
+        << sysJournal().constData();
+
+    forget();
+    startCalls();
+    ASSERT_TRUE(waitForJournal(kSent, 60s)) << sysJournal().constData();
+    ASSERT_EQ(server.messages().size(), 1);
+    expectMessageAttached(server);
+    EXPECT_TRUE(outbox().isEmpty());
+}
+
+// However the service ends in the middle of a call, the next start mails
+// the call with its message and starts the owner's program, once.
+TEST_F(MailDelivery, ACallCutOffByTheServiceEndingIsMailedAndHandedOnAtTheNextStart) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    mailEveryCall(server.address());
+    runEveryCall();
+
+    struct Case {
+        const char* name;
+        const char* number;
+        std::function<void(QProcess&)> end;
+    };
+    const Case cases[] = {
+        {"killed", "5550191", [](QProcess& p) { p.kill(); }},
+        {"terminated", "5550192", [](QProcess& p) { p.terminate(); }},
+        {"unloaded", "5550193", [this](QProcess&) { unload(); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCalls();
+        auto caller = linesim({"call", "--ring-ms", "300", "--from", c.number, "--name", "Ann Lee",
+                               "--say-at-answer", "--say", toneFile(8.0), "--hangup-ms", "9000"});
+        ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"RecMessage", "0"}), 20s));
+        const QString dayFolder = home.file(kDayFolder);
+        const auto working = [&] {
+            const QStringList parts = QDir(dayFolder).entryList({".*.part"}, QDir::Files | QDir::Hidden);
+            return parts.isEmpty() ? QString() : dayFolder + parts.first();
+        };
+        ASSERT_TRUE(waitUntil([&] { return QFileInfo(working()).size() > 44 + 2 * 16000 + 8000; }, 15s));
+        c.end(*svc);
+        ASSERT_TRUE(svc->waitForFinished(15000));
+        caller->waitExit(20s);
+        EXPECT_EQ(int(records().size()), n);
+
+        forget();
+        startCalls();
+        ++n;
+        ASSERT_TRUE(waitUntil([&] { return server.messages().size() == n && runs().size() == n; }, 30s))
+            << sysJournal().constData();
+        expectMessageAttached(server, n - 1);
+        EXPECT_EQ(runs().value(n - 1), QString::fromLatin1(c.number));
+        stopService();
+    }
+
+    // Each went once: a later start has nothing more to send or start.
+    forget();
+    startCalls();
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_EQ(sysJournal().count(kSent), n);
+    EXPECT_EQ(server.messages().size(), n);
+    EXPECT_EQ(runs().size(), n);
+    EXPECT_EQ(sysJournal().count("Recovered the call of"), n);
+}
+
+// A call whose mail went before the service ended gets only its program at
+// the next start.
+TEST_F(MailDelivery, WhatACallHandedOnBeforeTheServiceEndedIsNotDoneAgain) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    mailEveryCall(server.address());
+    runEveryCall();
+    CallRecord call;
+    call.Emergency = QStringLiteral("0");
+    call.CallType = QStringLiteral("0");
+    call.CallerName = QStringLiteral("Bob");
+    call.CallerNumber = QStringLiteral("5550142");
+    call.CallDate = QStringLiteral("12/13/2026");
+    call.CallTime = QStringLiteral("9:01:00 AM");
+    call.MsgLength = QStringLiteral("0:00:00");
+    call.LineIndex = QStringLiteral("0");
+    call.ReadMark = QStringLiteral("0");
+    call.Response = QStringLiteral("Default");
+    const QString name = MessageFileName(call);
+    home.write(kDayFolder + QLatin1Char('.') + name + QStringLiteral(".call"), call.encode());
+    home.write(kDayFolder + QLatin1Char('.') + name + QStringLiteral(".sent"), "M");
+
+    startCalls();
+    ASSERT_TRUE(waitUntil([&] { return runs().size() == 1; }, 20s)) << sysJournal().constData();
+    EXPECT_EQ(runs(), QStringList{QStringLiteral("5550142")});
+    // The mail would have been kept before the program started.
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_TRUE(server.messages().isEmpty());
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_TRUE(
+        QDir(home.file(kDayFolder)).entryList({".*"}, QDir::Files | QDir::Hidden).filter(".call").isEmpty());
+    EXPECT_TRUE(
+        QDir(home.file(kDayFolder)).entryList({".*"}, QDir::Files | QDir::Hidden).filter(".sent").isEmpty());
+}
+
+} // namespace
+} // namespace zolt::test
