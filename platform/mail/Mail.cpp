@@ -130,7 +130,8 @@ void Mail::setCaFile(const QString& path) {
     transport_.caFile = path;
 }
 
-bool Mail::keepIn(const QString& folder, const RetryPolicy& policy, QString* error, QStringList* problems) {
+bool Mail::keepIn(const QString& folder, const RetryPolicy& policy, QString* error, QStringList* problems,
+                  const PasswordFor& passwordFor) {
     auto queue = std::make_unique<MailQueue>(folder);
     if (!queue->prepare(error))
         return false;
@@ -139,6 +140,8 @@ bool Mail::keepIn(const QString& folder, const RetryPolicy& policy, QString* err
     queue_ = std::move(queue);
     // Sent at once, whatever wait they were in: a start is a good time to try.
     for (QueuedMail& mail : earlier) {
+        if (!mail.userName.isEmpty() && passwordFor)
+            mail.password = passwordFor(mail.server, mail.userName);
         ++pending_;
         ++kept_;
         add({.mail = std::move(mail),

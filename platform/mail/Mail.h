@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -56,9 +57,12 @@ public:
     // has gone, and sends the mails kept there before at once. Call it once,
     // before the first Send. False, with error saying why, when the folder
     // cannot be used; the mails are then tried once. problems names kept
-    // files that hold no mail (set aside as "<id>.bad").
+    // files that hold no mail (set aside as "<id>.bad"). The outbox keeps no
+    // password: passwordFor gives that of a kept mail's server and login
+    // (the settings' one while they name the same), empty for none.
+    using PasswordFor = std::function<QString(const QString& server, const QString& userName)>;
     bool keepIn(const QString& folder, const RetryPolicy& policy, QString* error = nullptr,
-                QStringList* problems = nullptr);
+                QStringList* problems = nullptr, const PasswordFor& passwordFor = {});
 
     // Mails sent whose Done has not arrived yet (with kept ones from before).
     int pending() const { return pending_; }

@@ -30,7 +30,6 @@ QByteArray envelope(const QueuedMail& mail) {
     QJsonObject o;
     o[QStringLiteral("server")] = mail.server;
     o[QStringLiteral("user")] = mail.userName;
-    o[QStringLiteral("password")] = mail.password;
     o[QStringLiteral("from")] = mail.fromAddress;
     o[QStringLiteral("to")] = QJsonArray::fromStringList(mail.recipients);
     o[QStringLiteral("recipient")] = mail.recipientText;
@@ -87,7 +86,7 @@ bool MailQueue::prepare(QString* error) {
             *error = QStringLiteral("the folder %1 cannot be made").arg(folder_);
         return false;
     }
-    // Mails hold private texts and the server's password.
+    // Mails hold private texts.
     if (::chmod(QFile::encodeName(folder_).constData(), 0700) != 0) {
         if (error)
             *error = errnoText(errno);
@@ -149,7 +148,6 @@ std::vector<QueuedMail> MailQueue::load(QStringList* problems) const {
             mail.id = id;
             mail.server = o[QStringLiteral("server")].toString();
             mail.userName = o[QStringLiteral("user")].toString();
-            mail.password = o[QStringLiteral("password")].toString();
             mail.fromAddress = o[QStringLiteral("from")].toString();
             for (const QJsonValue& to : o[QStringLiteral("to")].toArray())
                 mail.recipients.append(to.toString());

@@ -15,6 +15,8 @@ struct QueuedMail {
     QString id; // the file's name without ".mail"; given by write
     QString server;
     QString userName;
+    // Never written to the folder (its files travel with the calls' data):
+    // a mail read back takes the password of its login from the caller.
     QString password;
     QString fromAddress;
     QStringList recipients;

@@ -95,21 +95,25 @@ void frmLine::Form_Load() {
     if (const int code = WavePlayer.Open(); code != 0)
         failed(code, wave::Wave::ErrorText(code));
     Reg = appSettings();
+    SetDefaultCallOption();
+    // The line voice exists from construction; it takes the speech settings
+    // through GetOptions.
+    GetOptions();
     // Mails wait in the outbox until their server has them, over restarts;
     // what an earlier run left there goes now.
     QString outboxError;
     QStringList unreadable;
     if (!Mail1.keepIn(globals().gsAppFolder + QStringLiteral("/Data/Outbox"), mailRetryPolicy(), &outboxError,
-                      &unreadable))
+                      &unreadable,
+                      [this](const QString& server, const QString& user) {
+                          // Kept mails hold no password: the settings' one, while they name that login.
+                          return server == txtSMTP && user == txtSMTPUserName ? txtSMTPPass : QString();
+                      }))
         failed(0, QStringLiteral("Mails cannot be kept in \\Data\\Outbox\\ (") + outboxError +
                       QStringLiteral("): each is tried once only"));
     for (const QString& file : unreadable)
         failed(0,
                QStringLiteral("The kept mail ") + file + QStringLiteral(" cannot be read; it was set aside"));
-    SetDefaultCallOption();
-    // The line voice exists from construction; it takes the speech settings
-    // through GetOptions.
-    GetOptions();
     udiOut.Connect(kChannelCallProgress);
     udiIn.Connect(kChannelLineCommand);
     udiCallerID.Connect(kChannelCallerId);

@@ -208,6 +208,45 @@ TEST_F(MailOutboxTest, KeptMailsGoAfterARestartAndNeverTwice) {
     EXPECT_EQ(server.messages().size(), 2);
 }
 
+TEST_F(MailOutboxTest, KeptMailsHoldNoPasswordAndLogInWithTheOneGivenAfterARestart) {
+    const int port = unusedPort();
+    args.server = QStringLiteral("127.0.0.1:%1").arg(port);
+    args.userName = QStringLiteral("alice");
+    args.password = QStringLiteral("Right-S3cret");
+    {
+        auto mail = keeping();
+        Deferrals deferrals(*mail);
+        send(*mail, args);
+        ASSERT_TRUE(waitUntil([&] { return !deferrals.errors.isEmpty(); }, 20s));
+    }
+    ASSERT_EQ(kept().size(), 1);
+    QFile file(QDir(outbox()).filePath(kept().first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("Right-S3cret"));
+
+    SmtpServer::Options options;
+    options.port = port;
+    options.authUser = QStringLiteral("alice");
+    options.authPassword = QStringLiteral("Right-S3cret");
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    auto mail = std::make_unique<mail::Mail>();
+    MailEvents events(*mail);
+    QStringList asked;
+    QString error;
+    ASSERT_TRUE(mail->keepIn(outbox(), quickRetries(), &error, nullptr,
+                             [&](const QString& server, const QString& user) {
+                                 asked.append(server + QLatin1Char(' ') + user);
+                                 return QStringLiteral("Right-S3cret");
+                             }))
+        << error.toStdString();
+    ASSERT_TRUE(events.waitDone(1, 30s));
+    EXPECT_TRUE(events.dones().first().success) << events.dones().first().error.toStdString();
+    EXPECT_EQ(asked, QStringList{args.server + QStringLiteral(" alice")});
+    EXPECT_TRUE(server.commands().contains("CREDENTIALS alice Right-S3cret"));
+    EXPECT_TRUE(kept().isEmpty());
+}
+
 TEST_F(MailOutboxTest, AMailCutOffMidSendStaysKept) {
     SmtpServer::Options options;
     options.replyDelay = 1s;
