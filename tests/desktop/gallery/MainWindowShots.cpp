@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QToolTip>
 
 namespace zolt::desktop::gallery {
 
@@ -144,9 +146,18 @@ std::unique_ptr<QWidget> greetingFault(const QString& heard, const QString& inst
     list->showPopup();
     settle();
     QWidget* popup = list->view()->window();
-    auto picture = pictureWith(*window, *popup, list->mapTo(window.get(), QPoint(0, list->height())));
+    const QPoint below = list->mapTo(window.get(), QPoint(0, list->height()));
+    auto picture = pictureWith(*window, *popup, below);
+    // The marked entry's tooltip, as hovering it shows: what callers hear.
+    const int entry = list->findText(QStringLiteral("Evening"));
+    QLabel tip(list->itemData(entry, Qt::ToolTipRole).toString());
+    tip.setPalette(QToolTip::palette());
+    tip.setAutoFillBackground(true);
+    tip.setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip.setMargin(3);
+    tip.adjustSize();
     list->hidePopup();
-    return picture;
+    return pictureWith(*picture, tip, below + QPoint(48, popup->height() + 6));
 }
 
 } // namespace
