@@ -38,6 +38,9 @@ inline const QString kPlayLegalGreet = QStringLiteral("PlayLegalGreet");
 inline const QString kRecMessage = QStringLiteral("RecMessage");
 inline const QString kRecCall = QStringLiteral("RecCall");
 inline const QString kLineStatus = QStringLiteral("LineStatus");
+// A fifth field of "LineStatus": the line closes because the service ends,
+// not because the owner closed it; the owner's mode stays for the next one.
+inline const QString kServiceEnds = QStringLiteral("ServiceEnds");
 inline const QString kLineNote = QStringLiteral("LineNote");
 inline const QString kMonitorDigit = QStringLiteral("Tapi_MonitorDigit");
 // In place of a digit: the mailbox changed the calls, the list is read again.
@@ -47,8 +50,13 @@ inline const QString kTapiIdle = QStringLiteral("Tapi_Idle");
 inline const QString kCommIdle = QStringLiteral("Comm_Idle");
 inline const QString kMail = QStringLiteral("MAIL");
 // Something the owner must hear of that no call notice carries, such as a
-// greeting that cannot be played. Fields: line, the text to show.
+// greeting that cannot be played. Fields: line, the text to show; for a
+// greeting, its file and what callers hear instead (one of the words below).
 inline const QString kServiceNotice = QStringLiteral("ServiceNotice");
+inline const QString kHeardDefaultGreeting = QStringLiteral("DefaultGreeting");
+inline const QString kHeardShippedGreeting = QStringLiteral("ShippedGreeting");
+inline const QString kHeardBeep = QStringLiteral("Beep");
+inline const QString kHeardNothing = QStringLiteral("Nothing");
 inline const QString kQuitRequest = QStringLiteral("UnLoad_Me");
 inline const QString kShowRequest = QStringLiteral("Show_Me");
 } // namespace progress

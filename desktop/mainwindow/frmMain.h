@@ -53,7 +53,7 @@ public:
     frmSysTray* m_frmSysTray() override { return tray_.get(); }
     void SetBlink(bool on) override;
     void DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) override;
-    void ShowGreetingFault(const QString& file, const QString& notice) override;
+    bool ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) override;
     // The quick bar's greeting that is marked as not playable ("" when none).
     QString FaultyGreeting() const { return greetingFault_.name; }
     void DisplayCallControl(bool bClose) override;
@@ -198,6 +198,8 @@ private:
         QString name;
         // The file as it was when the service failed to play it.
         QByteArray seen;
+        // What callers hear instead, as the service named it.
+        QString heard;
     };
     GreetingFault greetingFault_;
     QFileSystemWatcher* greetingWatch_ = nullptr;

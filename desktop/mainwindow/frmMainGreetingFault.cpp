@@ -2,6 +2,7 @@
 // owner replaces or chooses one, so the mark stays where greetings are chosen
 // and in the tray's tooltip, long after the balloon is gone.
 
+#include "common/ChannelWords.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -35,13 +36,17 @@ QByteArray fileState(const QString& file) {
 
 } // namespace
 
-void frmMain::ShowGreetingFault(const QString& file, const QString& notice) {
+bool frmMain::ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) {
     Q_UNUSED(notice);
+    const QFileInfo info(file);
+    // Still marked as it is: the owner knows, and is not told at every call.
+    if (!file.isEmpty() && !greetingFault_.name.isEmpty() && greetingFault_.file == info.absoluteFilePath() &&
+        greetingFault_.seen == fileState(file) && greetingFault_.heard == heard)
+        return false;
     clearGreetingFault();
     if (file.isEmpty())
-        return;
-    const QFileInfo info(file);
-    greetingFault_ = {info.absoluteFilePath(), info.completeBaseName(), fileState(file)};
+        return false;
+    greetingFault_ = {info.absoluteFilePath(), info.completeBaseName(), fileState(file), heard};
     // The file itself, and its folder for a file that is gone or is
     // replaced by a rename.
     QStringList watched{info.absolutePath()};
@@ -49,12 +54,19 @@ void frmMain::ShowGreetingFault(const QString& file, const QString& notice) {
         watched << greetingFault_.file;
     greetingWatch_->addPaths(watched);
     markGreetingFault();
+    return true;
 }
 
 void frmMain::markGreetingFault() {
     if (greetingFault_.name.isEmpty())
         return;
-    const QString text = mdlFunctions::InsertParam(gsTextTable(997), greetingFault_.name);
+    using namespace channel::progress;
+    const QString& heard = greetingFault_.heard;
+    const long entry = heard == kHeardShippedGreeting ? 998
+                       : heard == kHeardBeep          ? 999
+                       : heard == kHeardNothing       ? 1000
+                                                      : 997;
+    const QString text = mdlFunctions::InsertParam(gsTextTable(entry), greetingFault_.name);
     QComboBox* list = ui_->cmbGreets;
     for (int i = 0; i < list->count(); ++i) {
         const bool faulty = list->itemText(i).compare(greetingFault_.name, Qt::CaseInsensitive) == 0;

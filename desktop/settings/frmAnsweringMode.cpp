@@ -373,7 +373,7 @@ void frmAnsweringMode::cmdOK_Click() {
         selectText(greets, ui_->CmbGreetsMessages->currentText());
     // The owner chose a greeting here: the mark has been seen.
     if (greetingChosen_ && !markedGreeting_.isEmpty())
-        main.ShowGreetingFault(QString(), QString());
+        main.ShowGreetingFault(QString(), QString(), QString());
     greetingChosen_ = false;
     reg_.SetRegistryValue(settings::TabAnsweringMachine::cmdRecordMessage, flagText(ui_->cmdRecordMessage));
     if (QCheckBox* take = main.chkGetMessages())

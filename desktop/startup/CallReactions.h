@@ -42,6 +42,7 @@ public:
     void HandleRecMessage(long line) override;
     void HandleRecCall(long line) override;
     void HandleLineStatus(long line, short state, bool autoMode) override;
+    void HandleServiceEnds(long line) override;
     void HandleMonitorDigit(long line, const QString& digit) override;
 
     // Caller ID.
@@ -115,6 +116,9 @@ private:
     void dialerCallEnded();
     void readBackCallSettings();
     void refreshMainWindow();
+    // The line button, gnLineState, the status line and the menu for a line
+    // state; the stored mode is not touched.
+    void showLineState(short state, bool autoMode);
     template <class Window> void unloadLater(QPointer<Window>& window);
 
     ServiceLinkHost& host_;

@@ -59,6 +59,16 @@ void CallReactions::HandleLineStatus(long, short state, bool autoMode) {
     }
 
     g.gbAutoMode = autoMode;
+    showLineState(state, autoMode);
+}
+
+void CallReactions::HandleServiceEnds(long) {
+    // The owner's mode stays stored: the next service opens the line by it.
+    showLineState(1, globals().gbAutoMode);
+}
+
+void CallReactions::showLineState(short state, bool autoMode) {
+    DesktopGlobals& g = globals();
     MainWindow& main = neighbour<MainWindow>();
     TrellisToolBar* toolbar = main.cToolbar1();
     if (autoMode && toolbar)

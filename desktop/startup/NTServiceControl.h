@@ -25,6 +25,8 @@ inline constexpr long ERROR_SERVICE_ALREADY_RUNNING = 1056;
 inline constexpr long ERROR_SERVICE_DOES_NOT_EXIST = 1060;
 inline constexpr long ERROR_SERVICE_NOT_ACTIVE = 1062;
 inline constexpr long ERROR_SERVICE_EXISTS = 1073;
+// The service's program ended as soon as the manager had started it.
+inline constexpr long ERROR_PROCESS_ABORTED = 1067;
 // The unit name is taken by the answering service of another installation.
 inline constexpr long ERROR_DUPLICATE_SERVICE_NAME = 1078;
 // No user service manager answers.

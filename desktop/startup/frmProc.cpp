@@ -225,7 +225,8 @@ void frmProc::restartService(std::function<void()> then) {
             this, [this] { return bind(0, 1); }, timing_.pollMs, timing_.bindRetryMs,
             [this, then] {
                 bind(1);
-                after(this, timing_.restartWaitTenths * 100, [then] {
+                after(this, timing_.restartWaitTenths * 100, [this, then] {
+                    lineReport_.reset();
                     NTServiceControl::StartAppService();
                     then();
                 });
@@ -250,6 +251,8 @@ void frmProc::endRunApp(const std::function<void()>& then) {
 }
 
 void frmProc::startServiceProcess() {
+    // What the line was is not known until the new service reports it.
+    lineReport_.reset();
     const QString folder = globals().gsAppFolder;
     QString program = folder + QStringLiteral("/zoltsvc");
     // An installation folder chosen with ZOLT_HOME may hold no programs: the
@@ -275,6 +278,7 @@ void frmProc::serviceRestarted(const QString& how, int count) {
                         1, QStringLiteral("frmProc:RestartService"));
     tellOwner(QStringLiteral("The answering service stopped unexpectedly and has been started again."), 2);
     // The new service reports the line state; the greetings ask for it too.
+    lineReport_.reset();
     lHelloCount = 0;
     tmrHello->start();
 }
@@ -289,6 +293,13 @@ void frmProc::serviceGivenUp(const QString& why) {
                              "answered. The system journal says why; start %1 again to try once more.")
                   .arg(globals().gsAppTitle),
               3);
+}
+
+bool frmProc::ServiceRuns() {
+    if (!globals().gbServiceMode)
+        return serviceProcess_->runs();
+    readServiceState();
+    return lServiceState == NTServiceControl::SERVICE_RUNNING;
 }
 
 bool frmProc::StartServiceAgain() {
@@ -354,15 +365,18 @@ void frmProc::UnLoadApp(std::function<void(bool)> answered) {
 bool frmProc::SendProcess(const QString& text) {
     if (!udiProc->Connect(kChannelProcessControl) || !udiProc->Send(text))
         return false;
-    // Asked to end: no restart follows.
-    if (text == channel::process::kUnload)
+    // Asked to end: no restart follows, and its line state goes with it.
+    if (text == channel::process::kUnload) {
         serviceProcess_->expectEnd();
+        lineReport_.reset();
+    }
     return true;
 }
 
 bool frmProc::EndServiceProcess() {
     if (SendProcess(channel::process::kUnload) && udiProc->lastReceivers() > 0)
         return true;
+    lineReport_.reset();
     return serviceProcess_->terminate();
 }
 

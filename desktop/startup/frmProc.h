@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -139,6 +140,20 @@ public:
     // SIGTERM instead. False when neither happened. Never waits.
     bool EndServiceProcess();
 
+    // The line state the service running now reported last: none since the
+    // service was (re)started or asked to end, nor once it said it ends.
+    struct LineReport {
+        short state = 1; // 0 open, 1 closed
+        bool autoMode = false;
+    };
+    const std::optional<LineReport>& LineReported() const { return lineReport_; }
+    // The service of the mode in use runs: the process this window started,
+    // or the unit as the service manager sees it (asked now).
+    bool ServiceRuns();
+    // The service ended as it started: the status line, the line button and
+    // the tray say that none runs until a service reports its line state.
+    void NoteServiceEnded() { showNoService(true); }
+
     // The service process started in process mode (0 when none was).
     qint64 serviceProcessId() const;
     // The process service was given up and no service has reported a line
@@ -239,6 +254,7 @@ private:
     svcmgr::LingerQuery* lingerQuery_ = nullptr;
     bool lingerTold_ = false;
     bool noService_ = false;
+    std::optional<LineReport> lineReport_;
     // tellIfNotLingering waits for loginctl's answer.
     bool lingerTellAsked_ = false;
     bool lingerAskAgain_ = false;

@@ -149,12 +149,20 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
     } else if (keyword == channel::progress::kRecCall) {
         handlers.HandleRecCall(line);
     } else if (keyword == channel::progress::kLineStatus) {
+        if (part(parts, 4) == channel::progress::kServiceEnds) {
+            // Closed for the service's end: no choice of the owner's.
+            lineReport_.reset();
+            handlers.HandleServiceEnds(line);
+            return;
+        }
         // A service answers again.
         showNoService(false);
         const auto state = whole<qint16>(part(parts, 2));
         const auto autoMode = truth(part(parts, 3));
-        if (state && autoMode)
+        if (state && autoMode) {
+            lineReport_ = LineReport{*state, *autoMode};
             handlers.HandleLineStatus(line, *state, *autoMode);
+        }
     } else if (keyword == channel::progress::kLineNote) {
         // Follows "LineStatus": what keeps the open line from its provider.
         TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();
@@ -177,11 +185,16 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         // Something no call notice carries: a balloon the owner sees after
         // the call too, and the status line meanwhile.
         if (const auto notice = part(parts, 2)) {
-            neighbour<MainWindow>().DisplayBallonCallSetails(globals().gsAppTitle, *notice);
+            MainWindow& main = neighbour<MainWindow>();
+            // A greeting that cannot be played names its file: it stays
+            // marked, and the balloon comes again only once the mark went
+            // (the owner chose a greeting, or the file changed).
+            const auto greeting = part(parts, 3);
+            const bool news = !greeting || greeting->isEmpty() ||
+                              main.ShowGreetingFault(*greeting, *notice, part(parts, 4).value_or(QString()));
+            if (news)
+                main.DisplayBallonCallSetails(globals().gsAppTitle, *notice);
             showInStatusLine(*notice);
-            // A greeting that cannot be played names its file: it stays marked.
-            if (const auto greeting = part(parts, 3); greeting && !greeting->isEmpty())
-                neighbour<MainWindow>().ShowGreetingFault(*greeting, *notice);
         }
     } else if (keyword == kQuitRequest) {
         neighbour<MainWindow>().ExitApp();

@@ -281,17 +281,40 @@ void frmProc::installRunServ(const svcmgr::LingerReading& linger, std::function<
         return finish();
     }
     const bool created = result == 0;
-    // Service mode only once the unit really runs.
-    auto checkRunning = [this, created, finish] {
-        if (lServiceState == NTServiceControl::SERVICE_RUNNING) {
+    // Nothing half-installed stays behind.
+    auto giveUp = [this, created, finish](long why) {
+        if (created)
+            NTServiceControl::DeleteAppService();
+        RunAsProcess(why);
+        finish();
+    };
+    // Service mode only once the unit really runs: with the channels
+    // attached, once its service has reported its line state, so a program
+    // that ends as soon as it has started is not taken for a service.
+    auto checkRunning = [this, finish, giveUp] {
+        if (lServiceState != NTServiceControl::SERVICE_RUNNING)
+            return giveUp(NTServiceControl::ERROR_SERVICE_NOT_ACTIVE);
+        if (!neighbour<MainWindow>().IsLoaded()) {
             globals().gbServiceMode = true;
             return finish();
         }
-        // Nothing half-installed stays behind.
-        if (created)
-            NTServiceControl::DeleteAppService();
-        RunAsProcess(NTServiceControl::ERROR_SERVICE_NOT_ACTIVE);
-        finish();
+        lHelloCount = 0;
+        tmrHello->start();
+        pollUntil(
+            this,
+            [this] {
+                if (lineReport_)
+                    return true;
+                readServiceState();
+                return lServiceState != NTServiceControl::SERVICE_RUNNING;
+            },
+            timing_.pollMs, timing_.stateWaitMs,
+            [this, finish, giveUp] {
+                if (!lineReport_ && lServiceState != NTServiceControl::SERVICE_RUNNING)
+                    return giveUp(NTServiceControl::ERROR_PROCESS_ABORTED);
+                globals().gbServiceMode = true;
+                finish();
+            });
     };
     auto startIt = [this, checkRunning] {
         after(this, timing_.installWaitTenths * 100, [this, checkRunning] {
@@ -301,6 +324,7 @@ void frmProc::installRunServ(const svcmgr::LingerReading& linger, std::function<
             pollUntil(
                 this, [this] { return !serviceProcess_->runs(); }, timing_.pollMs, timing_.stateWaitMs,
                 [this, checkRunning] {
+                    lineReport_.reset();
                     NTServiceControl::StartAppService();
                     waitForState(NTServiceControl::SERVICE_RUNNING, checkRunning);
                 });
@@ -377,6 +401,10 @@ void frmProc::RunAsProcess(long answer) {
         break;
     case NTServiceControl::ERROR_SERVICE_NOT_ACTIVE:
         why = QStringLiteral("the service manager could not start it");
+        break;
+    case NTServiceControl::ERROR_PROCESS_ABORTED:
+        why = QStringLiteral("it ended as soon as the service manager had started it (the system journal "
+                             "says why)");
         break;
     default:
         why = QStringLiteral("the service manager refused to set it up");

@@ -62,6 +62,7 @@ void StartRoutine::setSeams(Seams seams) {
         seams_.firstSoundDevice = std::move(seams.firstSoundDevice);
     seams_.waitDivisor = seams.waitDivisor > 0 ? seams.waitDivisor : 1;
     seams_.requestWaitMs = seams.requestWaitMs;
+    seams_.lineReportWaitMs = seams.lineReportWaitMs;
 }
 
 void StartRoutine::Main(const QString& commandLine) {

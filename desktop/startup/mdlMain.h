@@ -64,6 +64,9 @@ public:
         int waitDivisor = 1;
         // Longest wait for the running desktop's answer to a second start.
         int requestWaitMs = 10000;
+        // Longest wait of a first run's last notice for the service's line
+        // state (divided by waitDivisor too).
+        int lineReportWaitMs = 30000;
     };
 
     explicit StartRoutine(ServiceLinkHost& serviceLink, QObject* parent = nullptr);
@@ -101,6 +104,9 @@ private:
     void switchToService(std::function<void()> then);
     void installService(int waitAfterMs, std::function<void()> then);
     void lastNotices();
+    // Ready when the service reports its line open; otherwise what keeps
+    // calls from being answered: the line closed, or no service that answers.
+    void lastNotice();
     void showMainWindow();
     void refuseSpeechEngine();
     // Runs step after ms (divided by the seams' divisor) unless the start

@@ -13,6 +13,7 @@
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/startup/DesktopRequests.h"
 #include "desktop/startup/ServiceLinkHost.h"
+#include "desktop/startup/TimedSteps.h"
 #include "desktop/startup/mdlMain.h"
 #include "platform/shell/MenuEntry.h"
 
@@ -118,14 +119,43 @@ void StartRoutine::switchToService(std::function<void()> then) {
 void StartRoutine::lastNotices() {
     notice(gsTextTable(395), 2, 3500);
     next(3500, [this] {
-        notice(mdlFunctions::InsertParam(gsTextTable(396), globals().gsAppTitle), 1, 2500);
-        next(2500, [this] {
-            neighbour<MainWindow>().ShowStatusLine(QString());
-            running_ = false;
-            preparing_ = false;
-            if (frmProc* form = link_.form())
-                form->tellIfNotLingering();
-        });
+        // Ready only once the service says its line is open; its report may
+        // still be on its way after a switch of modes.
+        const int limit = seams_.lineReportWaitMs / seams_.waitDivisor;
+        pollUntil(
+            this, [this] { return !running_ || (link_.form() && link_.form()->LineReported()); }, 100, limit,
+            [this] {
+                if (running_)
+                    lastNotice();
+            });
+    });
+}
+
+void StartRoutine::lastNotice() {
+    if (quitAsked_)
+        return stopStart();
+    const QString title = globals().gsAppTitle;
+    frmProc* form = link_.form();
+    const std::optional<frmProc::LineReport> report =
+        form ? form->LineReported() : std::optional<frmProc::LineReport>();
+    if (report && report->state == 0)
+        notice(mdlFunctions::InsertParam(gsTextTable(396), title), 1, 2500);
+    else if (report)
+        notice(mdlFunctions::InsertParam(gsTextTable(994), title), 2, 2500);
+    else if (!form)
+        notice(gsTextTable(995), 3, 2500);
+    else if (form->ServiceRuns())
+        notice(gsTextTable(992), 3, 2500);
+    else {
+        form->NoteServiceEnded();
+        notice(gsTextTable(993), 3, 2500);
+    }
+    next(2500, [this] {
+        neighbour<MainWindow>().ShowStatusLine(QString());
+        running_ = false;
+        preparing_ = false;
+        if (frmProc* linked = link_.form())
+            linked->tellIfNotLingering();
     });
 }
 

@@ -70,6 +70,8 @@ struct LiveCall : LastingCallState {
     long long nRecordedSeconds = -1;
     // A file to play once the playback being stopped has ended.
     QString sPendingPlay;
+    // The owner was told of this call's greeting that cannot be played.
+    bool bGreetingFaultTold = false;
 };
 
 } // namespace zolt::service

@@ -64,7 +64,9 @@ public:
     // The line as the schedule sees it: the telephony line, or the modem's
     // serial port while the modem path holds the line.
     bool IsLineOpenNow() const;
-    void SendLineStatus();
+    // serviceEnds: the report of the unload, which the desktop shows
+    // without taking it for the owner's choice.
+    void SendLineStatus(bool serviceEnds = false);
 
     // Call options and the live call.
     // Makes the call anew (LiveCall) and reads its options and the line's
@@ -206,7 +208,8 @@ private:
     void send(uDi& control, long channel, const QString& keyword, const QStringList& fields = {});
     // Tells the owner text on the desktop; false when no desktop heard it.
     // greeting names the greeting file the notice is about, if any.
-    bool NotifyOwner(const QString& text, const QString& greeting = QString());
+    bool NotifyOwner(const QString& text, const QString& greeting = QString(),
+                     const QString& heard = QString());
 
     frmMain& hub_;
 
@@ -254,14 +257,19 @@ private:
     // The call's greeting into the line; the end of its playback moves the
     // call on (Wave1_PlayEnded).
     void PlayGreeting();
-    // file, a greeting, could not be played (code): the shipped default
-    // greeting plays instead, else the beep alone, so that no message is lost
-    // for a greeting; the owner hears of each faulty greeting once.
+    // file, a greeting, could not be played (code): the default greeting
+    // plays instead, else the shipped one, else the beep alone, so that no
+    // message is lost for a greeting. The owner hears of it at every call it
+    // fails in, with what callers hear instead.
     void GreetingFailed(const QString& file, int code);
+    // Once per call: the notice to the desktop, naming the file and what
+    // callers hear (a channel::progress::kHeard* word); the journal line
+    // once per state of the file.
+    void TellGreetingFault(const QString& file, int code, const QString& heard);
     void GreetingStarted();
     // The beep, and the message recorded after it; without a beep the
-    // recording starts at once.
-    void BeepThenRecord();
+    // recording starts at once. False when the beep cannot be played.
+    bool BeepThenRecord();
     void RecordAnsweredMessage();
     // Keeps the call pending as type under its message file name, replacing
     // what was kept under another name.
@@ -285,9 +293,10 @@ private:
     void Mail1_Deferred(const QString& error, const QString& recipient, int tries, qint64 waitMs);
     int startLinePlay(const QString& sFile);
 
-    // Greetings that failed to play, each journalled once, and whether the
-    // owner was told of it; one that plays again is mended and leaves.
-    QHash<QString, bool> greetingFaults_;
+    // Greetings that failed to play and the state of the file (size and
+    // times) when that was journalled; one that plays again is mended and
+    // leaves.
+    QHash<QString, QByteArray> greetingFaults_;
     // Connects this stage's controls; constructed after every member above.
     struct GreetingLinks {
         explicit GreetingLinks(frmLine& line);

@@ -133,7 +133,11 @@ void frmLine::Form_Unload() {
                             0, QStringLiteral("Form_Unload"));
     tmrAutoMode.stop();
     StopReopening();
-    CloseLine();
+    // Closed for the end only: the service that takes over (the switch
+    // between process and service mode, the next start) opens it again as
+    // the owner left it.
+    CloseTheLine();
+    SendLineStatus(true);
     Wave1.Close();
     WavePlayer.Close();
     Modem.ClosePort();
@@ -145,20 +149,25 @@ void frmLine::send(uDi& control, long channel, const QString& keyword, const QSt
     control.Send(buildMessage(channel, keyword, fields));
 }
 
-bool frmLine::NotifyOwner(const QString& text, const QString& greeting) {
+bool frmLine::NotifyOwner(const QString& text, const QString& greeting, const QString& heard) {
     if (!udiOut.Connect(kChannelCallProgress))
         return false;
     QStringList fields{line(), text};
     if (!greeting.isEmpty())
-        fields << greeting;
+        fields << greeting << heard;
     return udiOut.Send(buildMessage(kChannelCallProgress, kServiceNotice, fields)) &&
            udiOut.lastReceivers() > 0;
 }
 
-void frmLine::SendLineStatus() {
+void frmLine::SendLineStatus(bool serviceEnds) {
     const ServiceGlobals& g = globals();
-    send(udiOut, kChannelCallProgress, channel::progress::kLineStatus,
-         {line(), QString::number(g.gnLineState), boolText(g.gbAutoMode)});
+    QStringList fields{line(), QString::number(g.gnLineState), boolText(g.gbAutoMode)};
+    if (serviceEnds) {
+        send(udiOut, kChannelCallProgress, channel::progress::kLineStatus,
+             fields << channel::progress::kServiceEnds);
+        return;
+    }
+    send(udiOut, kChannelCallProgress, channel::progress::kLineStatus, fields);
     // What keeps the open line from its provider follows its state.
     if (const QString trouble = Tapi1.RegistrationTrouble(); !trouble.isEmpty() && Tapi1.IsLineOpen())
         send(udiOut, kChannelCallProgress, channel::progress::kLineNote, {line(), trouble});

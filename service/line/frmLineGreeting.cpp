@@ -10,6 +10,7 @@
 #include "service/frmTTS.h"
 #include "service/mdlLog.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -115,30 +116,55 @@ void frmLine::PlayGreeting() {
 }
 
 void frmLine::GreetingFailed(const QString& file, int code) {
-    const auto known = greetingFaults_.find(file);
-    if (known == greetingFaults_.end() || !known.value()) {
-        const QString text = QStringLiteral("The greeting \"") + QDir::toNativeSeparators(file) +
-                             QStringLiteral("\" cannot be played (") + wave::Wave::ErrorText(code) +
-                             QStringLiteral("): callers hear the default greeting or the beep instead until "
-                                            "it is replaced.");
-        if (known == greetingFaults_.end())
-            mdlLog::WriteSysLog(text, code, QStringLiteral("PlayGreeting"));
-        // A desktop that is not running is told at a later call.
-        greetingFaults_.insert(file, NotifyOwner(text, file));
-    }
-    const QString standIns[] = {greetingFile(kDefaultGreeting), globals().gsAppFolder + kShippedGreeting};
-    for (const QString& standIn : standIns) {
-        if (standIn != file && QFileInfo(standIn).isFile() && PlayToLine(standIn) == 0) {
+    using namespace channel::progress;
+    const struct {
+        QString file;
+        const QString& heard;
+    } standIns[] = {{greetingFile(kDefaultGreeting), kHeardDefaultGreeting},
+                    {globals().gsAppFolder + kShippedGreeting, kHeardShippedGreeting}};
+    for (const auto& standIn : standIns) {
+        if (standIn.file != file && QFileInfo(standIn.file).isFile() && PlayToLine(standIn.file) == 0) {
+            TellGreetingFault(file, code, standIn.heard);
             GreetingStarted();
             return;
         }
     }
     if (!call_.CallOptions.cmdRecordMessage) {
         // No message is wanted: nothing is lost by ending the call.
+        TellGreetingFault(file, code, kHeardNothing);
         DropCall();
         return;
     }
-    BeepThenRecord();
+    const bool beeped = BeepThenRecord();
+    TellGreetingFault(file, code, beeped ? kHeardBeep : kHeardNothing);
+}
+
+void frmLine::TellGreetingFault(const QString& file, int code, const QString& heard) {
+    using namespace channel::progress;
+    if (std::exchange(call_.bGreetingFaultTold, true))
+        return;
+    const QString instead = heard == kHeardDefaultGreeting   ? QStringLiteral("the default greeting")
+                            : heard == kHeardShippedGreeting ? QStringLiteral("the shipped greeting")
+                            : heard == kHeardBeep            ? QStringLiteral("only the beep")
+                                                             : QStringLiteral("nothing");
+    const QString text = QStringLiteral("The greeting \"") + QDir::toNativeSeparators(file) +
+                         QStringLiteral("\" cannot be played (") + wave::Wave::ErrorText(code) +
+                         QStringLiteral("): callers hear ") + instead +
+                         QStringLiteral(" in its place until it is replaced.");
+    // The journal once per state of the file; a desktop that was not running
+    // hears of it at the next call.
+    const QFileInfo info(file);
+    const QByteArray state = info.exists()
+                                 ? QByteArray::number(info.size()) + ' ' +
+                                       QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' +
+                                       QByteArray::number(info.metadataChangeTime().toMSecsSinceEpoch())
+                                 : QByteArrayLiteral("gone");
+    if (const auto known = greetingFaults_.constFind(file);
+        known == greetingFaults_.cend() || known.value() != state) {
+        mdlLog::WriteSysLog(text, code, QStringLiteral("PlayGreeting"));
+        greetingFaults_.insert(file, state);
+    }
+    NotifyOwner(text, file, heard);
 }
 
 void frmLine::GreetingStarted() {
@@ -146,10 +172,12 @@ void frmLine::GreetingStarted() {
     call_.sLineStep = kStepMessage;
 }
 
-void frmLine::BeepThenRecord() {
+bool frmLine::BeepThenRecord() {
     call_.sLineStep = kStepBeep;
-    if (PlayToLine(globals().gsAppFolder + QStringLiteral("/Beep.wav")) != 0)
-        RecordAnsweredMessage();
+    if (PlayToLine(globals().gsAppFolder + QStringLiteral("/Beep.wav")) == 0)
+        return true;
+    RecordAnsweredMessage();
+    return false;
 }
 
 void frmLine::RecordAnsweredMessage() {

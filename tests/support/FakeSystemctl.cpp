@@ -45,15 +45,27 @@ loaded() {
 }
 fragment() { if [ -e "$dir/fragment" ]; then cat "$dir/fragment"; else echo "$unitdir/$unit"; fi; }
 # Runs the unit's program as the manager would, when asked to (runs-unit);
-# what it says is kept, as a manager's journal would keep it.
+# what it says is kept, as a manager's journal would keep it. A program that
+# ends while the unit is up leaves it failed (inactive after exit status 0).
 run_unit() {
   [ -e "$dir/runs-unit" ] || return 0
   file=$(fragment)
   program=$(sed -n 's/^ExecStart="\(.*\)"$/\1/p' "$file")
   environment=$(sed -n 's/^Environment="\(.*\)"$/\1/p' "$file")
   folder=$(sed -n 's/^WorkingDirectory=//p' "$file")
-  (cd "$folder" && exec env "$environment" NOTIFY_SOCKET="$dir/notify" "$program") </dev/null >>"$dir/service.log" 2>&1 &
-  echo $! > "$dir/pid"
+  notify="NOTIFY_SOCKET=$dir/notify"
+  if [ -e "$dir/unit-no-notify" ]; then notify="NOTIFY_SOCKET="; fi
+  rm -f "$dir/pid"
+  (
+    (cd "$folder" && exec env "$environment" "$notify" "$program") </dev/null >>"$dir/service.log" 2>&1 &
+    echo $! > "$dir/pid"
+    wait $!
+    ended=$?
+    if [ "$(state active inactive)" = active ]; then
+      if [ $ended -eq 0 ]; then echo inactive > "$dir/active"; else echo failed > "$dir/active"; fi
+    fi
+  ) </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 1 200); do [ -e "$dir/pid" ] && break; sleep 0.05; done
 }
 stop_unit() {
   if [ -e "$dir/pid" ]; then
@@ -271,6 +283,11 @@ void FakeSystemctl::stopUnit() {
         return;
     if (!waitUntil([pid] { return processGone(pid); }, std::chrono::seconds(10)))
         ::kill(pid_t(pid), SIGKILL);
+}
+
+qint64 FakeSystemctl::unitProcess() const {
+    const qint64 pid = get(QStringLiteral("pid"), QString()).toLongLong();
+    return pid > 0 && !processGone(pid) ? pid : 0;
 }
 
 void FakeSystemctl::installUnitFor(const QString& installationFolder, const QString& activeState) {

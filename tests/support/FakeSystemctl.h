@@ -70,10 +70,16 @@ public:
     // NOTIFY_SOCKET that nobody reads) and a stop sends it SIGTERM; off at
     // first (a start only changes the state).
     void setRunsUnit(bool on) { flag(QStringLiteral("runs-unit"), on); }
+    // The unit's program is run without the manager's notify socket, as a
+    // unit of the wrong kind would run it: the service refuses to run and
+    // ends at once, which leaves the unit failed.
+    void setUnitWithoutNotify(bool on) { flag(QStringLiteral("unit-no-notify"), on); }
     // What the programs a start ran wrote to stdout and stderr.
     QString unitOutput() const;
     // Ends the program a start ran, if it runs (also when the object goes).
     void stopUnit();
+    // The process id of the program the last start ran while it runs, else 0.
+    qint64 unitProcess() const;
 
     // Installs a loaded unit of the given installation folder, as an earlier
     // installation would have left it.

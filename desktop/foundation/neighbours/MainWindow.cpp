@@ -22,7 +22,7 @@ public:
     frmSysTray* m_frmSysTray() override { return nullptr; }
     void SetBlink(bool) override {}
     void DisplayBallonCallSetails(const QString&, const QString&) override {}
-    void ShowGreetingFault(const QString&, const QString&) override {}
+    bool ShowGreetingFault(const QString&, const QString&, const QString&) override { return true; }
     void DisplayCallControl(bool) override {}
     void GetDefaultAnswering() override {}
     QComboBox* cmbRings() override { return nullptr; }

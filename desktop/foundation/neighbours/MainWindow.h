@@ -56,11 +56,14 @@ public:
     // tmrBlink, the 700 ms blink of the tray icon.
     virtual void SetBlink(bool on) = 0;
     virtual void DisplayBallonCallSetails(const QString& title, const QString& text) = 0;
-    // The service cannot play the greeting file and said so in notice:
-    // marked where the owner chooses greetings and kept in the tray's
-    // tooltip until the file changes or a greeting is chosen. An empty file
-    // says the owner has chosen a greeting elsewhere: the mark goes.
-    virtual void ShowGreetingFault(const QString& file, const QString& notice) = 0;
+    // The service cannot play the greeting file and said so in notice;
+    // callers hear what heard names instead (a channel::progress::kHeard*
+    // word, "" for the default greeting): marked where the owner chooses
+    // greetings and kept in the tray's tooltip until the file changes or a
+    // greeting is chosen. True when that is news to the owner, false when the
+    // same fault of the same file is marked already. An empty file says the
+    // owner has chosen a greeting elsewhere: the mark goes.
+    virtual bool ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) = 0;
     // false shows the call controller (loading it when needed), true unloads it.
     virtual void DisplayCallControl(bool close) = 0;
 

@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QToolTip>
 
 namespace zolt::desktop::gallery {
 
@@ -107,9 +109,24 @@ std::unique_ptr<QWidget> noService() {
     return window;
 }
 
+// A first run whose service reported its line closed: the status line says
+// so in place of the ready notice, over the closed line's button.
+std::unique_ptr<QWidget> lineClosedAfterStart() {
+    std::unique_ptr<frmMain> window = loadedWindow();
+    window->show();
+    if (TrellisToolBar* toolbar = window->cToolbar1()) {
+        toolbar->setButtonCaption(0, gsTextTable(101));
+        toolbar->setButtonImage(0, 1);
+    }
+    window->trlStatusBar1()->setPanelText(6, gsTextTable(815));
+    window->ShowStatusLine(mdlFunctions::InsertParam(gsTextTable(994), globals().gsAppTitle));
+    settle();
+    return window;
+}
+
 // A greeting the service cannot play, marked in the quick bar's list, drawn
-// open below it.
-std::unique_ptr<QWidget> greetingFault() {
+// open below it; the status line says what callers hear in its place.
+std::unique_ptr<QWidget> greetingFault(const QString& heard, const QString& instead) {
     const QString file = globals().gsAppFolder + QStringLiteral("/Greets/Evening.wav");
     QFile damaged(file);
     if (damaged.open(QIODevice::WriteOnly))
@@ -118,10 +135,10 @@ std::unique_ptr<QWidget> greetingFault() {
     std::unique_ptr<frmMain> window = loadedWindow();
     window->show();
     const QString notice = QStringLiteral("The greeting \"") + file +
-                           QStringLiteral("\" cannot be played (not a wave file): callers hear the default "
-                                          "greeting or the beep instead until it is replaced.");
+                           QStringLiteral("\" cannot be played (not a wave file): callers hear ") + instead +
+                           QStringLiteral(" in its place until it is replaced.");
     window->trlStatusBar1()->setPanelText(6, notice);
-    window->ShowGreetingFault(file, notice);
+    window->ShowGreetingFault(file, notice, heard);
     settle();
     QComboBox* list = window->cmbGreets();
     if (!list)
@@ -129,9 +146,18 @@ std::unique_ptr<QWidget> greetingFault() {
     list->showPopup();
     settle();
     QWidget* popup = list->view()->window();
-    auto picture = pictureWith(*window, *popup, list->mapTo(window.get(), QPoint(0, list->height())));
+    const QPoint below = list->mapTo(window.get(), QPoint(0, list->height()));
+    auto picture = pictureWith(*window, *popup, below);
+    // The marked entry's tooltip, as hovering it shows: what callers hear.
+    const int entry = list->findText(QStringLiteral("Evening"));
+    QLabel tip(list->itemData(entry, Qt::ToolTipRole).toString());
+    tip.setPalette(QToolTip::palette());
+    tip.setAutoFillBackground(true);
+    tip.setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip.setMargin(3);
+    tip.adjustSize();
     list->hidePopup();
-    return picture;
+    return pictureWith(*picture, tip, below + QPoint(48, popup->height() + 6));
 }
 
 } // namespace
@@ -144,7 +170,15 @@ std::vector<Shot> mainWindowShots() {
         {QStringLiteral("frmMain-preparing"), [] { return preparing(); }},
         {QStringLiteral("frmMain-longnote"), [] { return longNote(); }},
         {QStringLiteral("frmMain-noservice"), [] { return noService(); }},
-        {QStringLiteral("frmMain-greetingfault"), [] { return greetingFault(); }},
+        {QStringLiteral("frmMain-lineclosed"), [] { return lineClosedAfterStart(); }},
+        {QStringLiteral("frmMain-greetingfault"),
+         [] {
+             return greetingFault(QStringLiteral("DefaultGreeting"), QStringLiteral("the default greeting"));
+         }},
+        {QStringLiteral("frmMain-greetingfault-shipped"),
+         [] {
+             return greetingFault(QStringLiteral("ShippedGreeting"), QStringLiteral("the shipped greeting"));
+         }},
     };
 }
 

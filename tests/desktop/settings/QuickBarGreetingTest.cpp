@@ -131,8 +131,11 @@ TEST_F(QuickBarGreeting, AGreetingThatCannotBePlayedIsMarkedInBothListsUntilChos
     ASSERT_GE(dialogEntry, 0);
     const QString mark = mdlFunctions::InsertParam(gsTextTable(997), QStringLiteral("Default"));
 
-    window().ShowGreetingFault(file(QStringLiteral("Greets/Default.wav")),
-                               QStringLiteral("The greeting cannot be played"));
+    const QString faulty = file(QStringLiteral("Greets/Default.wav"));
+    const QString notice = QStringLiteral("The greeting cannot be played");
+    EXPECT_TRUE(window().ShowGreetingFault(faulty, notice, QString()));
+    // The next call's notice finds it marked: not news to the owner.
+    EXPECT_FALSE(window().ShowGreetingFault(faulty, notice, QString()));
     EXPECT_FALSE(bar->itemIcon(barEntry).isNull());
     EXPECT_FALSE(dialogList->itemIcon(dialogEntry).isNull());
     EXPECT_EQ(dialogList->itemData(dialogEntry, Qt::ToolTipRole).toString(), mark);
@@ -146,6 +149,35 @@ TEST_F(QuickBarGreeting, AGreetingThatCannotBePlayedIsMarkedInBothListsUntilChos
     EXPECT_TRUE(dialogList->itemIcon(dialogEntry).isNull());
     EXPECT_FALSE(dialogList->itemData(dialogEntry, Qt::ToolTipRole).isValid());
     EXPECT_FALSE(window().m_frmSysTray()->ToolTip().contains(mark));
+
+    // The next call that cannot play it tells the owner again and marks it.
+    EXPECT_TRUE(window().ShowGreetingFault(faulty, notice, QString()));
+    EXPECT_FALSE(bar->itemIcon(barEntry).isNull());
+    EXPECT_TRUE(window().m_frmSysTray()->ToolTip().contains(mark));
+}
+
+// The mark says what callers hear in the faulty greeting's place, as the
+// service names it; a new fallback is news to the owner.
+TEST_F(QuickBarGreeting, TheMarkSaysWhatCallersHearInstead) {
+    QComboBox* bar = window().cmbGreets();
+    const int entry = bar->findText(QStringLiteral("Default"));
+    ASSERT_GE(entry, 0);
+    const QString faulty = file(QStringLiteral("Greets/Default.wav"));
+    const struct {
+        const char* heard;
+        long text;
+    } cases[] = {
+        {"", 997}, {"DefaultGreeting", 997}, {"ShippedGreeting", 998}, {"Beep", 999}, {"Nothing", 1000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heard);
+        const QString mark = mdlFunctions::InsertParam(gsTextTable(c.text), QStringLiteral("Default"));
+        ASSERT_TRUE(mark.contains(QStringLiteral("Default"))) << qPrintable(mark);
+        window().ShowGreetingFault(faulty, QStringLiteral("cannot be played"), QString::fromLatin1(c.heard));
+        EXPECT_EQ(bar->itemData(entry, Qt::ToolTipRole).toString(), mark);
+        EXPECT_TRUE(window().m_frmSysTray()->ToolTip().contains(mark));
+    }
+    EXPECT_TRUE(gsTextTable(998).contains(QStringLiteral("shipped greeting")));
+    EXPECT_TRUE(gsTextTable(999).contains(QStringLiteral("only the beep")));
 }
 
 } // namespace

@@ -174,6 +174,33 @@ TEST_F(DesktopProgramTest, TheFirstStartPutsItInTheApplicationMenuAndUninstallTa
     EXPECT_TRUE(waitFor([] { return !serviceRuns(); }, 30000));
 }
 
+// The first start switches to service mode: the process service closes the
+// line as it ends, which is no choice of the owner's. The unit's service
+// opens the line as the owner left it, and answers.
+TEST_F(DesktopProgramTest, TheFirstStartsSwitchToServiceModeLeavesTheLineAsTheOwnerLeftIt) {
+    systemctl_.setRunsUnit(true);
+    setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+    setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("0"));
+    setSetting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat"), QStringLiteral("0"));
+    QProcess& desktop = desk({});
+    ASSERT_TRUE(waitFor([&] { return systemctl_.unitProcess() != 0; }, 60000))
+        << desktop.readAllStandardError().constData();
+    ASSERT_TRUE(zolt::test::waitForLineEngine(std::chrono::seconds(60))) << install_.journal().constData();
+    zolt::test::LinesimRun caller(
+        {"call", "--from", "5551234", "--rings", "3", "--ring-ms", "300", "--hangup-ms", "500"},
+        install_.path());
+    EXPECT_EQ(caller.waitExit(std::chrono::seconds(60)), 0) << qPrintable(caller.errors());
+    EXPECT_TRUE(caller.has(QStringLiteral("ANSWERED"))) << qPrintable(caller.lines().join('|'));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat")),
+              QStringLiteral("0"));
+
+    QProcess& quit = desk({QStringLiteral("-uia")});
+    ASSERT_TRUE(quit.waitForFinished(15000));
+    ASSERT_TRUE(desktop.waitForFinished(10000));
+    systemctl_.stopUnit();
+    EXPECT_TRUE(waitFor([] { return !serviceRuns(); }, 30000));
+}
+
 // A service process that dies under a running desktop is started again: the
 // next call is answered and stored, and the journal says what happened.
 TEST_F(DesktopProgramTest, AServiceProcessThatDiesIsStartedAgainAndAnswersTheNextCall) {

@@ -327,14 +327,30 @@ TEST_F(DispatchTest, AServiceNoticeShowsABalloonAndTheStatusLine) {
     EXPECT_TRUE(mainWindow_.calls.filter(QStringLiteral("DisplayBallon")).isEmpty());
 }
 
-// A notice about a greeting names its file last: that greeting is marked.
+// A notice about a greeting names its file and what callers hear instead:
+// that greeting is marked, and the balloon comes only when the mark is news.
 TEST_F(DispatchTest, AServiceNoticeNamingAGreetingMarksIt) {
     const QString text = QStringLiteral("The greeting \"/x/Greets/Gone.wav\" cannot be played");
-    deliver(kChannelCallProgress,
-            msg({kServiceNotice, QStringLiteral("0"), text, QStringLiteral("/x/Greets/Gone.wav")}));
-    EXPECT_TRUE(
-        mainWindow_.calls.contains(QStringLiteral("ShowGreetingFault(/x/Greets/Gone.wav|") + text + ")"))
-        << mainWindow_.calls.join(QLatin1Char(' ')).toStdString();
+    const struct {
+        const char* name;
+        bool news; // the main window's answer: not marked so yet
+        bool balloon;
+    } cases[] = {{"not marked yet", true, true}, {"marked so already", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mainWindow_.ShowGreetingFaultAnswer = c.news;
+        deliver(kChannelCallProgress, msg({kServiceNotice, QStringLiteral("0"), text,
+                                           QStringLiteral("/x/Greets/Gone.wav"), QStringLiteral("Beep")}));
+        EXPECT_TRUE(mainWindow_.calls.contains(QStringLiteral("ShowGreetingFault(/x/Greets/Gone.wav|") +
+                                               text + QStringLiteral("|Beep)")))
+            << mainWindow_.calls.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(mainWindow_.calls.contains(QStringLiteral("DisplayBallonCallSetails(") +
+                                             globals().gsAppTitle + QLatin1Char('|') + text + ")"),
+                  c.balloon)
+            << mainWindow_.calls.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(bar_.PanelText(6), text);
+    }
+    mainWindow_.ShowGreetingFaultAnswer = true;
     // A notice about anything else marks nothing.
     deliver(kChannelCallProgress,
             msg({kServiceNotice, QStringLiteral("0"), QStringLiteral("Access refused")}));

@@ -279,13 +279,13 @@ TEST_F(StartRoutineTest, TheFirstRunWritesTheDefaultsAndAlwaysShowsTheMainWindow
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("0"));
     EXPECT_FALSE(QFile::exists(unitFile()));
 
-    // Said in the window's status line, which then gives the panels back.
-    const QString title = globals().gsAppTitle;
-    const QStringList said({t(390), t(395), QString(t(396)).replace(QStringLiteral("<%S>"), title)});
+    // Said in the window's status line, which then gives the panels back;
+    // no service link runs here, so no service answers calls.
+    const QStringList said({t(390), t(395), t(995)});
     EXPECT_EQ(balloonTexts(), said);
     EXPECT_EQ(statusLines(), said + QStringList{QString()});
     EXPECT_EQ(balloons_.at(1).icon, 2);
-    EXPECT_EQ(balloons_.at(2).icon, 1);
+    EXPECT_EQ(balloons_.at(2).icon, 3);
     EXPECT_FALSE(t(390).isEmpty());
 }
 
@@ -340,9 +340,11 @@ TEST_F(StartRoutineTest, TheFirstRunWithAUserServiceManagerInstallsTheService) {
     setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
     start(QString());
     const QString title = globals().gsAppTitle;
+    // The stand-in manager runs no program here: the unit runs, but no
+    // service reports its line, and the start never says it is ready.
     EXPECT_EQ(balloonTexts(),
-              QStringList({t(390), t(393), QString(t(394)).replace(QStringLiteral("<%S>"), title), t(395),
-                           QString(t(396)).replace(QStringLiteral("<%S>"), title)}));
+              QStringList(
+                  {t(390), t(393), QString(t(394)).replace(QStringLiteral("<%S>"), title), t(395), t(992)}));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
     EXPECT_TRUE(QFile::exists(unitFile()));
     EXPECT_EQ(systemctl_.activeState(), QStringLiteral("active"));
@@ -350,6 +352,47 @@ TEST_F(StartRoutineTest, TheFirstRunWithAUserServiceManagerInstallsTheService) {
     // Shown first; the service was set up behind the window.
     EXPECT_EQ(windowCalls(), QStringList{QStringLiteral("Show()")});
     EXPECT_EQ(mainWindow_.calls.indexOf(QStringLiteral("Show()")), 0);
+}
+
+// The first run's last word follows the line state the service reported:
+// ready only with the line open; a closed line, or a service that has gone,
+// is said as it is.
+TEST_F(StartRoutineTest, TheFirstRunSaysItIsReadyOnlyWhenTheServiceReportsItsLineOpen) {
+    RegistryRoutines general = appSettings(kGeneral);
+    general.DeleteValue(QStringLiteral("ChkRunAsProc")); // no switch of modes
+    mainWindow_.IsLoadedAnswer = true;
+    host_->Load(); // as the main window's load does: the channels are attached
+    uDi service;
+    ASSERT_TRUE(service.Connect(kChannelCallProgress));
+    const QString title = QStringLiteral("Zolt 2.0 - Varnet Edition");
+    const struct {
+        const char* name;
+        QStringList report;
+        long text;
+        bool titled;
+        long icon;
+    } cases[] = {
+        {"the line open", {"LineStatus", "0", "0", "False"}, 396, true, 1},
+        {"the line closed", {"LineStatus", "0", "1", "False"}, 994, true, 2},
+        {"closed by the schedule", {"LineStatus", "0", "1", "True"}, 994, true, 2},
+        // Its last report: the line closed because it ends.
+        {"the service ended", {"LineStatus", "0", "1", "False", "ServiceEnds"}, 993, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSetting(QString(), QStringLiteral("First"), QStringLiteral("1"));
+        reactions_.calls.clear();
+        ASSERT_TRUE(service.Send(c.report.join(QStringLiteral("\r\n"))));
+        ASSERT_TRUE(waitFor([&] { return !reactions_.calls.isEmpty(); }));
+        start(QString());
+        const QString said = c.titled ? QString(t(c.text)).replace(QStringLiteral("<%S>"), title) : t(c.text);
+        ASSERT_FALSE(balloons_.empty());
+        EXPECT_EQ(balloons_.back().text, said);
+        EXPECT_EQ(balloons_.back().icon, c.icon);
+        EXPECT_EQ(balloonTexts().contains(QString(t(396)).replace(QStringLiteral("<%S>"), title)),
+                  c.text == 396);
+        routine_.reset();
+    }
 }
 
 TEST_F(StartRoutineTest, AFirstRunWithoutTheRunModeSettingInstallsNothing) {

@@ -50,8 +50,10 @@ public:
         calls << QStringLiteral("DisplayBallonCallSetails(") + title + QLatin1Char('|') + text +
                      QLatin1Char(')');
     }
-    void ShowGreetingFault(const QString& file, const QString& notice) override {
-        calls << QStringLiteral("ShowGreetingFault(") + file + QLatin1Char('|') + notice + QLatin1Char(')');
+    bool ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) override {
+        calls << QStringLiteral("ShowGreetingFault(") + file + QLatin1Char('|') + notice + QLatin1Char('|') +
+                     heard + QLatin1Char(')');
+        return ShowGreetingFaultAnswer;
     }
     void DisplayCallControl(bool close) override {
         calls << QStringLiteral("DisplayCallControl(") + QString::number(int(close)) + QLatin1Char(')');
@@ -140,6 +142,8 @@ public:
     }
     bool IsLoadedAnswer = false;
     bool IsMinimizedAnswer = false;
+    // ShowGreetingFault's answer: the fault is news to the owner.
+    bool ShowGreetingFaultAnswer = true;
     frmSysTray* m_frmSysTrayAnswer = nullptr;
     TrellisStatusBar* trlStatusBar1Answer = nullptr;
     TrellisToolBar* cToolbar1Answer = nullptr;

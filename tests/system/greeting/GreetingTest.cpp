@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 using namespace std::chrono_literals;
 
 namespace zolt::test {
@@ -115,6 +117,7 @@ struct GreetingFault {
     const char* contents; // the file's bytes; nullptr makes it a folder
     const char* failedAt; // the greeting journalled as failing, below the installation folder
     bool defaultHeard;    // else the beep alone
+    const char* heard;    // what the notice says callers hear instead
     bool shippedCopy;     // the installation keeps the greeting it shipped with under Shipped/
     // Makes the file instead of contents, when set.
     void (*make)(const QString& path);
@@ -155,24 +158,28 @@ void writeClaimingWave(const QString& path, quint32 rate, quint32 dataBytes, qin
 // greeting stands in, else the beep alone, and the owner hears of it.
 TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
     const GreetingFault faults[] = {
-        {"missing", "Nothing", "", "", "Greets/Nothing.wav", true, false, nullptr},
-        {"empty name", "", "", "", "Greets/.wav", true, false, nullptr},
+        {"missing", "Nothing", "", "", "Greets/Nothing.wav", true, "DefaultGreeting", false, nullptr},
+        {"empty name", "", "", "", "Greets/.wav", true, "DefaultGreeting", false, nullptr},
         {"not a wave", "Notes", "Notes.wav", "Call me back, the greeting is on its way.", "Greets/Notes.wav",
-         true, false, nullptr},
-        {"unreadable", "Folder", "Folder.wav", nullptr, "Greets/Folder.wav", true, false, nullptr},
+         true, "DefaultGreeting", false, nullptr},
+        {"unreadable", "Folder", "Folder.wav", nullptr, "Greets/Folder.wav", true, "DefaultGreeting", false,
+         nullptr},
         // "../Beep" would name the beep beside the Greets folder.
-        {"a name that leaves the Greets folder", "../Beep", "", "", "Greets/", true, false, nullptr},
+        {"a name that leaves the Greets folder", "../Beep", "", "", "Greets/", true, "DefaultGreeting", false,
+         nullptr},
         {"the default greeting itself damaged", "Default", "Default.wav", "RIFF, then no wave at all",
-         "Greets/Default.wav", false, false, nullptr},
+         "Greets/Default.wav", false, "Beep", false, nullptr},
+        {"the default greeting damaged, its shipped copy kept", "Default", "Default.wav",
+         "RIFF, then no wave at all", "Greets/Default.wav", true, "ShippedGreeting", true, nullptr},
         {"missing, the default damaged too, its shipped copy kept", "Gone", "Default.wav",
-         "RIFF, then no wave at all", "Greets/Gone.wav", true, true, nullptr},
+         "RIFF, then no wave at all", "Greets/Gone.wav", true, "ShippedGreeting", true, nullptr},
         // 2.4 KB played for 20 minutes.
-        {"a rate of 1 Hz", "Slow", "Slow.wav", "", "Greets/Slow.wav", true, false,
+        {"a rate of 1 Hz", "Slow", "Slow.wav", "", "Greets/Slow.wav", true, "DefaultGreeting", false,
          [](const QString& path) { writeClaimingWave(path, 1, 2400, 2400); }},
-        {"a rate above what the line takes", "Fast", "Fast.wav", "", "Greets/Fast.wav", true, false,
-         [](const QString& path) { writeClaimingWave(path, 400000, 2400, 2400); }},
+        {"a rate above what the line takes", "Fast", "Fast.wav", "", "Greets/Fast.wav", true,
+         "DefaultGreeting", false, [](const QString& path) { writeClaimingWave(path, 400000, 2400, 2400); }},
         // 2 GB at 8 kHz: 37 hours.
-        {"a greeting of 37 hours", "Long", "Long.wav", "", "Greets/Long.wav", true, false,
+        {"a greeting of 37 hours", "Long", "Long.wav", "", "Greets/Long.wav", true, "DefaultGreeting", false,
          [](const QString& path) { writeClaimingWave(path, 8000, 0x80000000u, 0x80000000LL); }},
     };
     quickAnswering();
@@ -214,8 +221,18 @@ TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
         ASSERT_EQ(notices.size(), 1);
         EXPECT_TRUE(notices[0].startsWith(msg({kServiceNotice, "0", "The greeting \"" + failed + "\""})))
             << notices[0].toStdString();
-        // Its last field names the file, so the desktop can mark that greeting.
-        EXPECT_TRUE(notices[0].endsWith(QStringLiteral("\r\n") + failed)) << notices[0].toStdString();
+        // It says what callers hear in its place, and names the file and that
+        // fallback in fields of their own, so the desktop can mark that greeting.
+        const QStringList fields = notices[0].split(QStringLiteral("\r\n"));
+        ASSERT_EQ(fields.size(), 5) << notices[0].toStdString();
+        EXPECT_EQ(fields[3], failed);
+        EXPECT_EQ(fields[4], QString::fromLatin1(f.heard));
+        const char* instead = QByteArray(f.heard) == "ShippedGreeting" ? "the shipped greeting"
+                              : QByteArray(f.heard) == "Beep"          ? "only the beep"
+                                                                       : "the default greeting";
+        EXPECT_TRUE(fields[2].contains(QStringLiteral("callers hear ") + QString::fromLatin1(instead) +
+                                       QStringLiteral(" in its place")))
+            << fields[2].toStdString();
 
         // The caller heard the stand-in and the beep, and the caller's words are kept.
         const QVector<qint16> heard = readWave(capture).samples;
@@ -232,13 +249,16 @@ TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
     }
 }
 
-// The owner hears of a faulty greeting once, not at every call, and again
-// only once it was mended and broke anew.
-TEST_F(Greeting, TheOwnerHearsOfAFaultyGreetingOncePerFault) {
+// The owner hears of a faulty greeting at every call that cannot play it,
+// once per call (the desktop keeps its mark and tells the owner again once
+// the mark went); the journal has it once per state of the file: missing,
+// mended, broken anew.
+TEST_F(Greeting, TheOwnerHearsOfAFaultyGreetingAtEveryCallTheJournalOncePerStateOfTheFile) {
     quickAnswering();
     writeSound(QStringLiteral("Greets/Default.wav"), sine(2400, 1000));
     setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Gone"));
     startCalls();
+    const auto journalled = [&] { return sysJournal().count("->The greeting \""); };
     const auto call = [&] {
         forget();
         auto caller = linesim({"call", "--ring-ms", "300", "--hangup-ms", "1500"});
@@ -246,13 +266,29 @@ TEST_F(Greeting, TheOwnerHearsOfAFaultyGreetingOncePerFault) {
         EXPECT_TRUE(waitIdle());
         return withKeyword(kChannelCallProgress, kServiceNotice).size();
     };
-    EXPECT_EQ(call(), 1);
-    EXPECT_EQ(call(), 0);
-    writeSound(QStringLiteral("Greets/Gone.wav"), greeting);
-    EXPECT_EQ(call(), 0);
-    QFile::remove(home.file(QStringLiteral("Greets/Gone.wav")));
-    EXPECT_EQ(call(), 1);
-    EXPECT_EQ(sysJournal().count("->The greeting \""), 2);
+    const struct {
+        const char* name;
+        std::function<void()> change; // the file before the call
+        qsizetype notices;
+        qsizetype journalled; // lines so far
+    } calls[] = {
+        {"missing", [] {}, 1, 1},
+        {"still missing", [] {}, 1, 1},
+        {"mended", [&] { writeSound(QStringLiteral("Greets/Gone.wav"), greeting); }, 0, 1},
+        {"gone again", [&] { QFile::remove(home.file(QStringLiteral("Greets/Gone.wav"))); }, 1, 2},
+        {"damaged", [&] { home.write(QStringLiteral("Greets/Gone.wav"), "RIFF, then no wave at all"); }, 1,
+         3},
+        {"still damaged", [] {}, 1, 3},
+        {"damaged anew",
+         [&] { home.write(QStringLiteral("Greets/Gone.wav"), "RIFF, then other bytes, still no wave"); }, 1,
+         4},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        EXPECT_EQ(call(), c.notices);
+        EXPECT_EQ(journalled(), c.journalled) << sysJournal().constData();
+    }
 }
 
 } // namespace

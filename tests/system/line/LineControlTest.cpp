@@ -399,11 +399,13 @@ TEST_F(LineKeeping, TheDescriptorLimitIsRaisedToTheHardLimit) {
     EXPECT_EQ(fields[4], "2048");
 }
 
-TEST_F(LineCommands, UnloadReportsTheLineClosed) {
+// Closed for the end only: the report says so, and the desktop keeps the
+// owner's line mode for the next service.
+TEST_F(LineCommands, UnloadReportsTheLineClosedForTheServicesEnd) {
     startReady();
     stopService();
     EXPECT_EQ(svc->exitCode(), 0);
-    EXPECT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "0", "1", "False", "ServiceEnds"})));
     EXPECT_TRUE(sysJournal().contains("CloseLine->Success(0)"));
 }
 
