@@ -63,10 +63,6 @@ void CallsPage::get(Ready ready) {
         return;
     }
     const quint64 build = buildAfterNow();
-    if (page_ && lastBuildMs_ > kFreshWaitMs) {
-        ready(page_);
-        return;
-    }
     waiters_.push_back({build, std::move(ready), page_ ? clock_.elapsed() + kFreshWaitMs : -1, false});
     scheduleOldPages();
 }
@@ -96,22 +92,19 @@ quint64 CallsPage::startBuild(std::function<void(const PageWorker::Post&)> befor
         // result goes back through post.
         if (before)
             before(post);
-        QElapsedTimer took;
-        took.start();
         auto page = buildCallsPage(appFolder, footer, limit, &cancel);
         if (!page)
             return;
         Page shared = std::make_shared<const KeptPage>(std::move(*page));
-        post([this, build, shared, limit, ms = took.elapsed()] { built(build, shared, limit, ms); });
+        post([this, build, shared, limit] { built(build, shared, limit); });
     });
     return build;
 }
 
-void CallsPage::built(quint64 build, Page page, long limit, qint64 tookMs) {
+void CallsPage::built(quint64 build, Page page, long limit) {
     finished_ = build;
     page_ = std::move(page);
     pageLimit_ = limit;
-    lastBuildMs_ = tookMs;
     serveWaiters();
 }
 

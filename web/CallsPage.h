@@ -21,14 +21,15 @@ namespace zolt::web {
 // list's lock. A finished build replaces the kept page whole, so a page
 // handed out is always a complete one.
 //
-// A request that finds the kept page out of date waits for the rebuild when
-// that is quick, so a change shows at the very next request; when the rebuild
-// runs longer than kFreshWaitMs (a list of many thousand calls), the request
-// gets the previous complete page meanwhile.
+// A request that finds the kept page out of date waits for the build that
+// follows the change, so a change shows at the very next request, also on a
+// list of many thousand calls that takes seconds to build. Only a build that
+// has not come after kFreshWaitMs (the list held locked by another program)
+// leaves the request the previous complete page.
 class CallsPage : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kFreshWaitMs = 500;
+    static constexpr qint64 kFreshWaitMs = 5000;
 
     using Page = std::shared_ptr<const KeptPage>;
     using Ready = std::function<void(const Page&)>;
@@ -58,7 +59,7 @@ private:
     // Queues a build, after before (a delete) when given; its number.
     quint64 startBuild(std::function<void(const PageWorker::Post&)> before = {});
     quint64 buildAfterNow();
-    void built(quint64 build, Page page, long limit, qint64 tookMs);
+    void built(quint64 build, Page page, long limit);
     // The kept page shows the files and the list's length as they are now.
     bool current();
     // How many lines the list keeps, read once per round: the settings are
@@ -73,7 +74,6 @@ private:
     long pageLimit_ = 0; // the list's length page_ was built for
     long limit_ = 0;
     std::optional<quint64> limitRound_;
-    qint64 lastBuildMs_ = 0;
     quint64 queued_ = 0;   // builds handed to the worker
     quint64 finished_ = 0; // of those, the last one done
     quint64 round_ = 0;

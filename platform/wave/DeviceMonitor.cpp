@@ -54,6 +54,15 @@ void DeviceMonitor::feed(const QVector<qint16>& samples) {
     const auto spread = remapChannels(rated.data(), frames, 1, format_.channelCount());
     QByteArray bytes = encodeSamples(spread.data(), spread.size(), format_.sampleFormat());
     const qint64 room = sink_->bytesFree();
+    // A device that has played all it was given (the event loop came late)
+    // would take each piece from now on the moment it must play it, and
+    // starve again at the next delay: it gets silence first, a cushion for
+    // the delays to come.
+    if (room >= sink_->bufferSize() && room > bytes.size()) {
+        const std::vector<float> quiet(
+            std::size_t((room - bytes.size()) / format_.bytesPerFrame() * format_.channelCount()), 0.0f);
+        bytes.prepend(encodeSamples(quiet.data(), quiet.size(), format_.sampleFormat()));
+    }
     if (room < bytes.size())
         bytes.truncate(room - room % format_.bytesPerFrame());
     if (!bytes.isEmpty())

@@ -15,7 +15,8 @@ class Resampler;
 
 // Lets what is recorded be heard on a sound device as it comes in. Audio the
 // device cannot take in time is dropped: listening must never hold up a
-// recording.
+// recording. A device that ran dry gets silence before the next audio, so a
+// late event loop costs a moment of it, never the rest of the call.
 class DeviceMonitor {
 public:
     explicit DeviceMonitor(const QAudioDevice& device);

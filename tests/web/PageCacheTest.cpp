@@ -222,6 +222,42 @@ TEST(WebPageCache, WhileTheCallsPageIsRebuiltThePreviousCompletePageIsServed) {
     EXPECT_TRUE(now.endsWith("</html>"));
 }
 
+// However long the build that follows a change takes, the next request
+// waits for it: a visitor who has just heard of a call sees it. Only a build
+// held up for long (the list locked by another program) leaves the request
+// the previous complete page.
+TEST(WebPageCache, AChangeShowsAtTheNextRequestAlsoAfterALongBuild) {
+    WebService svc;
+    for (const char* name : {"Ann", "Bob"})
+        addCall(svc.home(), makeCall(QStringLiteral("2"), QLatin1String(name), QStringLiteral("1")));
+    ASSERT_TRUE(svc.start());
+    EXPECT_TRUE(calls(svc).contains(">Bob<"));
+
+    // A call arrives while the desktop holds the list locked: the build
+    // after it lasts until the lock goes, and a request meanwhile gets the
+    // previous page.
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Cy"), QStringLiteral("1")));
+    auto lock = LockedFile::open(*zolt::lastListPath(svc.home().path()), LockedFile::Open::Existing,
+                                 LockedFile::Lock::Exclusive);
+    ASSERT_TRUE(lock);
+    PendingGet during(svc, "/calls");
+    ASSERT_TRUE(waitUntil([&] { return during.received.endsWith("</html>"); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(during.received.contains(">Bob<"));
+    EXPECT_FALSE(during.received.contains(">Cy<"));
+    lock.reset();
+    EXPECT_TRUE(waitUntil([&] { return calls(svc).contains(">Cy<"); }, std::chrono::seconds(30)));
+
+    // From then on each change shows at the very next request again.
+    addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Dee"), QStringLiteral("1")));
+    QByteArray page = calls(svc);
+    EXPECT_TRUE(page.contains(">Dee<"));
+    EXPECT_TRUE(page.contains("4 Calls"));
+    zolt::mdlCalls::DeleteFromLastList(1);
+    page = calls(svc);
+    EXPECT_FALSE(page.contains(">Dee<"));
+    EXPECT_TRUE(page.contains("3 Calls"));
+}
+
 // A change is built into the page once: the page built for the first
 // request after it shows it, and the requests after that get that very page
 // at once, until the next change.

@@ -1,16 +1,22 @@
 // The computer-side paths against a real sound server: PulseAudio with a
 // null sink in a private runtime folder. Skipped where pulseaudio is missing.
+#include "common/TonePower.h"
 #include "platform/wave/Wave.h"
 #include "tests/platform/wave/FakeLineAudio.h"
 #include "tests/platform/wave/WaveTestFiles.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SoundServer.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+
+#include <cmath>
+#include <numbers>
 
 using namespace zolt;
 using namespace zolt::wave;
@@ -147,6 +153,77 @@ TEST_F(SoundDevice, MonitorLetsALineRecordingBeHeard) {
     line.hangUp();
     EXPECT_FALSE(wave.IsMonitoring());
     EXPECT_FALSE(wave.IsRecording());
+    telephony::unregisterLineAudio(inId);
+}
+
+// Seconds of the recording (8 kHz) in which hz rules a 50 ms window.
+double toneSeconds(const QVector<qint16>& audio, double hz) {
+    constexpr qsizetype block = 400;
+    double seconds = 0;
+    for (qsizetype at = 0; at + block <= audio.size(); at += block) {
+        double energy = 0;
+        for (qsizetype i = at; i < at + block; ++i)
+            energy += double(audio[i]) * audio[i];
+        const double power = zolt::tonePower(audio.constData() + at, block, hz, 8000) / double(block);
+        if (energy / double(block) > 300.0 * 300.0 && power > 0.3 * energy)
+            seconds += 0.05;
+    }
+    return seconds;
+}
+
+// A busy machine lets the service's event loop fall behind the line for a
+// while: the device starves, then the caller's words arrive in a burst and
+// flow on as they are spoken. The owner goes on hearing them.
+TEST_F(SoundDevice, MonitorIsHeardAgainAfterTheEventLoopFellBehind) {
+    if (!zolt::test::MonitorRecorder::available())
+        GTEST_SKIP() << "parec is not installed";
+    constexpr int inId = telephony::kLineWaveDeviceBase + 78;
+    FakeLineAudio line;
+    telephony::registerLineAudio(inId, &line);
+    const auto& pcm = mdlWaveFormats::table().gwfPCM;
+    ASSERT_EQ(wave.StartRecord(inId, dir.filePath(QStringLiteral("late.wav")), pcm, pcm, 8000, true),
+              result::kOk);
+    ASSERT_EQ(wave.StartMonitor(pcm, 0), result::kOk);
+    const QString heard = dir.filePath(QStringLiteral("heard.raw"));
+    zolt::test::MonitorRecorder recorder(QStringLiteral("zolt_out"), heard, 8000);
+
+    // The far end speaks in real time: every frame that is due by now, of
+    // the tone asked for.
+    double hz = 600;
+    double phase = 0;
+    qint64 sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    const auto talkDue = [&] {
+        for (; (sent + telephony::kLineFrameSamples) / 8 <= clock.elapsed();
+             sent += telephony::kLineFrameSamples) {
+            QVector<qint16> frame(telephony::kLineFrameSamples);
+            for (qint16& sample : frame) {
+                sample = qint16(10000 * std::sin(phase));
+                phase = std::fmod(phase + 2 * std::numbers::pi * hz / 8000, 2 * std::numbers::pi);
+            }
+            emit line.received(frame);
+        }
+    };
+    const auto heardSeconds = [&](double tone) {
+        talkDue();
+        return toneSeconds(zolt::test::recordedSamples(heard), tone);
+    };
+    // The device plays what comes in.
+    ASSERT_TRUE(zolt::test::waitUntil([&] { return heardSeconds(hz) >= 0.5; }, 20s));
+    // Then the event loop is held up, for less and for more than the
+    // device holds, and the caller goes on with another tone each time.
+    const int stallsMs[] = {50, 80, 120, 150, 200, 250, 40, 60, 100, 150, 300, 70};
+    for (std::size_t i = 0; i < std::size(stallsMs); ++i) {
+        SCOPED_TRACE(stallsMs[i]);
+        QThread::msleep(stallsMs[i]);
+        hz = 1000 + 150 * double(i);
+        const qint64 switched = clock.elapsed();
+        EXPECT_TRUE(zolt::test::waitUntil([&] { return heardSeconds(hz) >= 0.5; }, 10s))
+            << "heard " << heardSeconds(hz) << " s of " << (clock.elapsed() - switched) / 1000.0 << " s";
+    }
+    recorder.stop();
+    line.hangUp();
     telephony::unregisterLineAudio(inId);
 }
 
