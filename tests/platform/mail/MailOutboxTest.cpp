@@ -235,8 +235,8 @@ TEST_F(MailOutboxTest, KeptMailsHoldNoPasswordAndLogInWithTheOneGivenAfterAResta
     QStringList asked;
     QString error;
     ASSERT_TRUE(mail->keepIn(outbox(), quickRetries(), &error, nullptr,
-                             [&](const QString& server, const QString& user) {
-                                 asked.append(server + QLatin1Char(' ') + user);
+                             [&](const QString& at, const QString& user) {
+                                 asked.append(at + QLatin1Char(' ') + user);
                                  return QStringLiteral("Right-S3cret");
                              }))
         << error.toStdString();
