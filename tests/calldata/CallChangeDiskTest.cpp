@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 using namespace zolt;
 using namespace zolt::test;
@@ -74,35 +75,45 @@ struct FullDiskChange {
     QStringList lastAfter;
 };
 
-// The day folder Ann, Bob, Cid and Saved an old call, listed newest first;
-// then the disk keeps room for the intent and the new record file of a
-// change (8 KB), not for the new list as well.
+// The day folder Ann, Bob, Cid and Saved nine old calls, listed newest
+// first; then the disk keeps room for what a change writes before its list
+// (8 KB: the intent, if any, and the new record file), not for the new list
+// as well. Saved's records take two pages: the calls a refused move
+// appended there leave again without a page to rewrite them in.
 TEST(CallChangeOnAFullDisk, IsRefusedWholeAndGoesThroughOnceTheDiskHasRoom) {
+    std::vector<CallRecord> saved;
+    QStringList old;
+    for (int i = 0; i < 9; ++i) {
+        saved.push_back(sampleCall(QStringLiteral("Old"), QStringLiteral("8:0%1:00 AM").arg(i)));
+        old << QStringLiteral("Old");
+    }
     const QStringList lastBefore = {line(3, kDay), line(1, kSaved), line(2, kDay), line(1, kDay)};
-    const std::map<QString, StoredFolder> before = {{kDay, {{"Ann", "Bob", "Cid"}, 3}},
-                                                    {kSaved, {{"Old"}, 1}}};
+    const std::map<QString, StoredFolder> before = {{kDay, {{"Ann", "Bob", "Cid"}, 3}}, {kSaved, {old, 9}}};
     const FullDiskChange cases[] = {
-        {"a move of Ann and Cid into Saved", 2,
+        {"a move of Ann and Cid into Saved",
+         2,
          [] {
              const auto moved = mdlCalls::MoveCalls(kDay, {1, 3}, kSaved, false);
              return moved.placed > 0 || !moved.removed.isEmpty();
          },
-         {{kDay, {{"Bob"}, 1}}, {kSaved, {{"Old", "Ann", "Cid"}, 3}}},
+         {{kDay, {{"Bob"}, 1}}, {kSaved, {old + QStringList{"Ann", "Cid"}, 11}}},
          {line(1, kSaved), line(1, kDay)}},
-        {"a delete of Bob", 2,
+        {"a delete of Bob",
+         2,
          [] { return !mdlCalls::DeleteCalls(kDay, {2}).isEmpty(); },
-         {{kDay, {{"Ann", "Cid"}, 2}}, {kSaved, {{"Old"}, 1}}},
+         {{kDay, {{"Ann", "Cid"}, 2}}, {kSaved, {old, 9}}},
          {line(2, kDay), line(1, kSaved), line(1, kDay)}},
-        {"a move of Ann to the end of her own folder", 1,
+        {"a move of Ann to the end of her own folder",
+         1,
          [] { return mdlCalls::MoveCalls(kDay, {1}, kDay, false).placed > 0; },
-         {{kDay, {{"Bob", "Cid", "Ann"}, 3}}, {kSaved, {{"Old"}, 1}}},
+         {{kDay, {{"Bob", "Cid", "Ann"}, 3}}, {kSaved, {old, 9}}},
          {line(2, kDay), line(1, kSaved), line(1, kDay)}},
     };
     for (const FullDiskChange& c : cases) {
         SCOPED_TRACE(c.name);
         TempInstall home;
         putCalls(home.path(), kDay, {kAnn, kBob, kCid});
-        putCalls(home.path(), kSaved, {kOld});
+        putCalls(home.path(), kSaved, saved);
         home.write(QStringLiteral("Data/Last"), joinLastLines(lastBefore));
         SmallDisk disk(home.file(QStringLiteral("Data")), 1024 * 1024);
         if (!disk.ok())
@@ -169,8 +180,9 @@ TEST(LeftRecordTemporaries, GoAtTheStartAndAtTheNextRewriteOfTheirFolder) {
     EXPECT_EQ(mdlCalls::RecoverCallChanges(), 0);
     QStringList all;
     for (const QString& folder : {QStringLiteral("Data/Log/2026/12/13/"), QStringLiteral("Data/Saved/Work/")})
-        for (const QString& name : QDir(home.file(folder)).entryList({QStringLiteral(".Data.*")},
-                                                                     QDir::Files | QDir::Hidden, QDir::Name))
+        for (const QString& name :
+             QDir(home.file(folder))
+                 .entryList({QStringLiteral(".Data.*")}, QDir::Files | QDir::Hidden, QDir::Name))
             if (name != QLatin1String(".Data.lock")) // the rewriters' lock, made when missing
                 all << folder + name;
     EXPECT_EQ(all.join(QLatin1Char(' ')).toStdString(), kept.join(QLatin1Char(' ')).toStdString());
