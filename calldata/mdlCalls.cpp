@@ -238,6 +238,10 @@ void DropLastLines(const QStringList& dropped) {
 
 int MendLastList() {
     const QString app = appFolder();
+    // No list is none to mend: none is made.
+    const auto list = lastListPath(app);
+    if (!list || !QFileInfo(*list).isFile())
+        return 0;
     // Records per folder key, -1 for none: looked at without taking the
     // record files' locks, which are always taken before the list's. Under
     // the list's lock no change of calls is half done: each renumbers its
