@@ -159,8 +159,10 @@ std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qi
 // current content ("" for a missing file) and returns the new one, which goes
 // to a temporary file in the same folder that is then renamed over the
 // original, so readers see the old or the new file, never a mix. Rewriters
-// of one file also take turns on its lock file (rewriteLockPath). Content
-// that comes back unchanged is not written again.
+// of one file also take turns on its lock file (rewriteLockPath), and each
+// first removes the temporaries that killed rewrites of the same file left
+// (removeLeftTemporaries). Content that comes back unchanged is not written
+// again.
 //
 // afterReplace, when given, runs once the new file is in place and before
 // anyone else may lock it: a change to a second file that must go together
