@@ -63,6 +63,10 @@ private:
 // the program could never have written it, set aside).
 void recoverLeftBehind(const QString& folderKey);
 
+// A system-journal line about a change of calls that did not happen,
+// whatever the journal switch says: it is the one trace of it.
+void journalCallChange(const QString& text, const QString& source);
+
 // Test seam: the environment variable ZOLT_TEST_CRASH_AT names the step at
 // which the process kills itself, as a crash would stop it.
 void crashPoint(const char* step);

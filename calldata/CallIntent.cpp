@@ -66,12 +66,6 @@ bool tryLock(int fd) {
     return r == 0;
 }
 
-// A system-journal line about a change of calls that did not happen,
-// whatever the journal switch says: it is the one trace of it.
-void journalCallChange(const QString& text, const QString& source) {
-    journal::Appender(appFolder()).writeSys(text, 0, source);
-}
-
 // The key of a folder below the installation folder, as journal lines name it.
 QString keyOf(const QString& folder) {
     QString key = QDir(appFolder()).relativeFilePath(folder);
@@ -203,6 +197,10 @@ bool recover(const QString& path, const QString& folder) {
 }
 
 } // namespace
+
+void journalCallChange(const QString& text, const QString& source) {
+    journal::Appender(appFolder()).writeSys(text, 0, source);
+}
 
 QByteArray encodeCallChange(const CallChange& change) {
     QByteArray text = kMagic + '\n';
@@ -344,7 +342,10 @@ int RecoverCallChanges() {
     while (below.hasNext())
         folders.append(below.next());
     int completed = 0;
+    int temporaries = 0;
     for (const QString& folder : folders) {
+        // Rewrites of the folder's records killed before their rename.
+        temporaries += records::removeLeftTemporaries(folder + QStringLiteral("/Data"));
         // One being written down when its program died; none of it was done.
         const QDir dir(folder);
         for (const QString& name :
@@ -357,6 +358,10 @@ int RecoverCallChanges() {
         }
         completed += recover(dir.filePath(kIntentName), folder) ? 1 : 0;
     }
+    if (temporaries > 0)
+        journalCallChange(QString::number(temporaries) +
+                              QStringLiteral(" unfinished rewrites of call records were removed"),
+                          QStringLiteral("RecoverCallChanges"));
     return completed;
 }
 

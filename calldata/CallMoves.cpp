@@ -6,6 +6,7 @@
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/CallRecord.h"
+#include "common/Durable.h"
 #include "common/FolderKeys.h"
 #include "common/RecordFile.h"
 
@@ -226,8 +227,9 @@ RecordRemoval removalOf(const CallChange& change) {
 }
 
 // Takes the calls out of the source (to its end for a move into itself)
-// and settles their message files.
-QList<int> removeFromSource(const CallChange& change, bool toTheEnd) {
+// and settles their message files. None, with error saying why, when the
+// source and the list cannot both be rewritten.
+QList<int> removeFromSource(const CallChange& change, bool toTheEnd, QString* error = nullptr) {
     RecordRemoval how = removalOf(change);
     how.toTheEnd = toTheEnd;
     if (!toTheEnd)
@@ -235,12 +237,39 @@ QList<int> removeFromSource(const CallChange& change, bool toTheEnd) {
             crashPoint("source-rewritten");
             settleRecordings(change, kept, removed);
         };
-    return RemoveCallRecords(change.source, how);
+    return RemoveCallRecords(change.source, how, error);
+}
+
+// All the calls appended to the destination, while they are still its last
+// records, cut off in place: that needs no room on the disk, so a move
+// refused on a full disk leaves no call doubled. The number cut, 0 when
+// the destination holds anything after them.
+int cutFromDestEnd(const CallChange& change) {
+    const auto path = recordFilePath(appFolder(), change.dest);
+    const auto writer = path ? RecordWriter::open(*path, LockedFile::Open::Existing) : std::nullopt;
+    const int n = int(change.calls.size());
+    if (!writer || change.destBefore < 0 ||
+        records::recordCount(writer->file, CallRecord::kSize) != change.destBefore + n)
+        return 0;
+    for (int i = 0; i < n; ++i) {
+        const auto bytes = records::readRecord(writer->file, CallRecord::kSize, change.destBefore + 1 + i);
+        const auto rec = bytes ? CallRecord::decode(*bytes) : std::nullopt;
+        if (!rec || !isSameCall(*rec, change.calls[i]))
+            return 0;
+    }
+    if (::ftruncate(writer->file.fd(), off_t(qint64(change.destBefore) * CallRecord::kSize)) != 0)
+        return 0;
+    durable::sync(writer->file.fd(), durable::Sync::Data);
+    return n;
 }
 
 // Takes the calls appended to the destination out again, as far as they
 // are there; the number taken.
 int takeBackFromDest(const CallChange& change, const QList<int>& which) {
+    if (which.size() == change.calls.size()) {
+        if (const int cut = cutFromDestEnd(change); cut > 0)
+            return cut;
+    }
     CallChange back = change;
     back.source = change.dest;
     back.numbers.clear();
@@ -344,8 +373,15 @@ CallsMoved MoveCalls(const QString& source, const QList<int>& numbers, const QSt
     CallsMoved moved;
     if (!copy && sameFolder(source, dest)) {
         // One rewrite of one file: nothing to write down first.
-        moved.removed = removeFromSource(change, true);
+        QString error;
+        moved.removed = removeFromSource(change, true, &error);
         moved.placed = int(moved.removed.size());
+        if (moved.removed.isEmpty() && !error.isEmpty())
+            journalCallChange(source +
+                                  QStringLiteral(" keeps its calls in their places: the move to its end "
+                                                 "cannot be made whole (") +
+                                  error + QLatin1Char(')'),
+                              QStringLiteral("MoveCalls"));
         return moved;
     }
     // Nothing changes unless it is written down first.
@@ -365,11 +401,16 @@ CallsMoved MoveCalls(const QString& source, const QList<int>& numbers, const QSt
     if (copy) {
         copyRecordings(change);
     } else {
-        moved.removed = removeFromSource(change, false);
+        QString error;
+        moved.removed = removeFromSource(change, false, &error);
         // Calls that could not leave the source stay there alone: their
         // copies leave the destination again.
         if (moved.removed.size() < change.numbers.size())
             moved.placed -= takeBackFromDest(change, notRemoved(change, moved.removed));
+        if (moved.removed.isEmpty() && !error.isEmpty())
+            journalCallChange(source + QStringLiteral(" keeps its calls: the move to ") + dest +
+                                  QStringLiteral(" cannot be made whole (") + error + QLatin1Char(')'),
+                              QStringLiteral("MoveCalls"));
     }
     crashPoint("recordings-settled");
     if (intent)
@@ -386,7 +427,12 @@ QList<int> DeleteCalls(const QString& folder, const QList<int>& numbers) {
     if (!intent)
         return {};
     crashPoint("intent-written");
-    const QList<int> removed = removeFromSource(change, false);
+    QString error;
+    const QList<int> removed = removeFromSource(change, false, &error);
+    if (removed.isEmpty() && !error.isEmpty())
+        journalCallChange(folder + QStringLiteral(" keeps its calls: the delete cannot be made whole (") +
+                              error + QLatin1Char(')'),
+                          QStringLiteral("DeleteCalls"));
     crashPoint("recordings-settled");
     intent->remove();
     return removed;

@@ -7,11 +7,13 @@
 #include "common/DateFormats.h"
 #include "common/Durable.h"
 #include "common/FolderKeys.h"
+#include "common/JournalAppender.h"
 #include "common/RecordFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -65,6 +67,16 @@ bool addToLastList(const QString& app, int recordNumber, const QString& folderKe
             return prependLastLine(current, lastLine(recordNumber, folderKey), txtlNumOfItemsInLast);
         },
         error);
+}
+
+// The records of a folder took their new numbers but the list could not
+// follow them (its new file was written, its rename refused).
+void lostRenumbering(const QString& folderKey, const QString& error) {
+    journal::Appender(appFolder())
+        .writeSys(QStringLiteral("The recent-calls list cannot follow the calls that left ") + folderKey +
+                      QStringLiteral(" (") + error +
+                      QStringLiteral("); its lines naming that folder may name other calls"),
+                  0, QStringLiteral("RemoveCallRecords"));
 }
 
 } // namespace
@@ -224,6 +236,43 @@ void DropLastLines(const QStringList& dropped) {
     });
 }
 
+int MendLastList() {
+    const QString app = appFolder();
+    // No list is none to mend: none is made.
+    const auto list = lastListPath(app);
+    if (!list || !QFileInfo(*list).isFile())
+        return 0;
+    // Records per folder key, -1 for none: looked at without taking the
+    // record files' locks, which are always taken before the list's. Under
+    // the list's lock no change of calls is half done: each renumbers its
+    // records and the list together.
+    QHash<QString, qint64> held;
+    const auto recordsIn = [&](const QString& key) {
+        const auto found = held.constFind(key);
+        if (found != held.cend())
+            return *found;
+        const auto path = recordFilePath(app, key);
+        const QFileInfo info(path.value_or(QString()));
+        const qint64 count =
+            path && info.isFile() ? qint64(records::recordCount(info.size(), CallRecord::kSize)) : -1;
+        held.insert(key, count);
+        return count;
+    };
+    int dropped = 0;
+    changeLastLines([&](const QStringList& lines) {
+        QStringList kept;
+        kept.reserve(lines.size());
+        for (const QString& line : lines) {
+            const LastEntry entry = parseLastLine(line);
+            if (entry.recordNumber >= 1 && entry.recordNumber <= recordsIn(entry.folderKey))
+                kept.append(line);
+        }
+        dropped = int(lines.size() - kept.size());
+        return kept;
+    });
+    return dropped;
+}
+
 QStringList RekeyLastLines(const QStringList& lines, const QString& oldKey, const QString& newKey) {
     if (oldKey.isEmpty() || oldKey == newKey)
         return lines;
@@ -376,7 +425,7 @@ QStringList RenumberLastLines(const QStringList& lines, const QString& folderKey
     return kept;
 }
 
-QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how) {
+QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how, QString* error) {
     const auto path = recordFilePath(appFolder(), folderKey);
     // A delete never creates the file it deletes from.
     if (!path || how.numbers.isEmpty() || !QFileInfo(*path).isFile())
@@ -390,7 +439,7 @@ QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how)
         return QByteArray::fromRawData(content.constData() + qsizetype(n - 1) * CallRecord::kSize,
                                        CallRecord::kSize);
     };
-    const bool written = records::updateTextFile(
+    auto data = records::StagedRewrite::stage(
         *path,
         [&](const QByteArray& current) {
             removed.clear();
@@ -424,16 +473,34 @@ QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how)
             content.append(current.constData() + whole, current.size() - whole);
             return content;
         },
-        nullptr,
-        [&] {
-            // The new file is in place and still locked: no call can be
-            // appended and listed before the list matches it.
-            changeLastLines(
-                [&](const QStringList& lines) { return RenumberLastLines(lines, folderKey, removed); });
-            if (how.whileLocked)
-                how.whileLocked(kept, removed);
-        });
-    return written ? removed : QList<int>();
+        error);
+    if (!data || data->unchanged())
+        return {};
+    // The list is renumbered with the records, or neither changes: a list
+    // left naming records by their old numbers would name other calls, or
+    // none, for good.
+    const auto last = lastListPath(appFolder());
+    auto list =
+        last ? records::StagedRewrite::stage(
+                   *last,
+                   [&](const QByteArray& current) {
+                       return joinLastLines(RenumberLastLines(splitLastLines(current), folderKey, removed));
+                   },
+                   error)
+             : std::optional<records::StagedRewrite>();
+    if (last && !list)
+        return {};
+    if (!data->commit(error))
+        return {};
+    // The records are in their new place and locked: no call can be
+    // appended and listed before the list matches them.
+    if (list && !list->commit(error))
+        lostRenumbering(folderKey, error ? *error : QString());
+    // The list's readers and writers need not wait for the message files.
+    list.reset();
+    if (how.whileLocked)
+        how.whileLocked(kept, removed);
+    return removed;
 }
 
 QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers) {

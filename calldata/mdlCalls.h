@@ -77,6 +77,11 @@ bool DeleteLastEntry(int lineNumber, const QString& entry);
 // unreadable), under the list's lock; lines that new calls added meanwhile stay.
 void DropLastLines(const QStringList& dropped);
 
+// Drops the recent-calls lines that name no record: a folder without its
+// record file, or a number past its last record (a change of calls cut
+// short, or files restored). The number of lines dropped.
+int MendLastList();
+
 // Renames the call folder oldKey to newKey (both with their trailing "\")
 // on disk, never onto an existing entry, and re-keys the recent-calls lines
 // that name calls in it or below it. Both happen under the list's lock, so
@@ -120,7 +125,7 @@ bool SetCallNotes(int recordNumber, const QString& folderKey, const QString& not
 // meanwhile waits and loses nothing. Under the same lock the recent-calls
 // lines of this folder are renumbered so they keep naming the same calls,
 // and lines naming a removed record are dropped. The numbers removed, in
-// ascending order; none when the file could not be rewritten.
+// ascending order; none when either file could not be rewritten.
 QList<int> DeleteCallRecords(const QString& folderKey, const QList<int>& recordNumbers);
 
 // What RemoveCallRecords takes out of a folder, and what it does meanwhile.
@@ -135,8 +140,10 @@ struct RecordRemoval {
     // whole records it now holds and the numbers taken (ascending).
     std::function<void(const QByteArray& records, const QList<int>& removed)> whileLocked;
 };
-// DeleteCallRecords as RecordRemoval says.
-QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how);
+// DeleteCallRecords as RecordRemoval says. The records and the list change
+// together or not at all: when either new file cannot be written whole (a
+// full disk), nothing changes, none is removed and error says why.
+QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how, QString* error = nullptr);
 bool DeleteCallRecord(int recordNumber, const QString& folderKey);
 
 // The recent-calls lines after records left a folder: lines of folderKey

@@ -352,102 +352,137 @@ std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qi
     return text;
 }
 
+namespace {
+
+// The temporaries of rewrites of path that were killed before they could
+// rename or remove them: ".NAME." and the eight hex digits createTemporary
+// adds, nothing else (".Data.lock" and ".Data.intent" are no temporaries).
+QStringList leftTemporaries(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = QStringLiteral(".") + info.fileName() + QLatin1Char('.');
+    const QStringList found = info.absoluteDir().entryList({prefix + QStringLiteral("????????")},
+                                                           QDir::Files | QDir::Hidden | QDir::System);
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8}$"));
+    QStringList left;
+    for (const QString& name : found) {
+        if (hex.match(name.mid(prefix.size())).hasMatch())
+            left.append(info.absoluteDir().filePath(name));
+    }
+    return left;
+}
+
+// Only under the rewriters' lock: every rewrite holds it from before it
+// makes its temporary until it has renamed or removed it.
+int removeTemporaries(const QStringList& left) {
+    int removed = 0;
+    for (const QString& name : left) {
+        if (::unlink(QFile::encodeName(name).constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace
+
 QString rewriteLockPath(const QString& path) {
     const QFileInfo info(path);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
 }
 
-bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
-                    QString* error, const std::function<void()>& afterReplace) {
+std::optional<StagedRewrite> StagedRewrite::stage(const QString& path,
+                                                  const std::function<QByteArray(const QByteArray&)>& change,
+                                                  QString* error) {
     // Rewriters queue on a lock file that is never replaced; waiting on the
     // file itself, a writer could lose the race for each new file to a busier
     // one for as long as that one keeps writing.
-    const auto queue =
+    auto queue =
         LockedFile::open(rewriteLockPath(path), LockedFile::Open::Create, LockedFile::Lock::Exclusive, error);
     if (!queue)
-        return false;
+        return std::nullopt;
+    // A rewrite killed before its rename left its temporary: the disk gets
+    // its space back before this one needs some.
+    removeTemporaries(leftTemporaries(path));
     // The file's own lock keeps out those who change it in place.
-    const auto file = LockedFile::open(path, LockedFile::Open::Create, LockedFile::Lock::Exclusive, error);
+    auto file = LockedFile::open(path, LockedFile::Open::Create, LockedFile::Lock::Exclusive, error);
     if (!file)
-        return false;
+        return std::nullopt;
     // One look at the file gives its length and the mode the new one keeps.
     struct stat st {};
     const bool known = ::fstat(file->fd(), &st) == 0;
     QByteArray current(known ? qsizetype(st.st_size) : 0, Qt::Uninitialized);
     if (!known || !readFull(file->fd(), current.data(), current.size(), 0)) {
         setError(error, QStringLiteral("Cannot read ") + path, errno);
-        return false;
+        return std::nullopt;
     }
     const QByteArray content = change(current);
+    StagedRewrite staged(std::move(*queue), std::move(*file), QFile::encodeName(path));
     if (content == current)
-        return true;
+        return staged;
 
-    const QByteArray target = QFile::encodeName(path);
     QByteArray temporary;
-    const int fd = createTemporary(target, &temporary);
-    if (fd < 0) {
+    staged.fd_ = UniqueFd(createTemporary(staged.target_, &temporary));
+    if (!staged.fd_.valid()) {
         setError(error, QStringLiteral("Cannot create a file beside ") + path, errno);
-        return false;
+        return std::nullopt;
     }
+    staged.temporary_ = temporary;
     // The new file keeps the old one's mode and is on disk before it replaces it.
-    bool ok = ::fchmod(fd, st.st_mode & 07777) == 0 &&
-              writeFull(fd, content.constData(), content.size(), 0) &&
-              durable::sync(fd, durable::Sync::Data) == 0;
-    int code = ok ? 0 : errno;
-    if (afterReplace && ok) {
-        // Locked before it gets the name, so whoever opens the new file
-        // waits until afterReplace is done.
-        if (lockFd(fd, LockedFile::Lock::Exclusive) &&
-            ::rename(temporary.constData(), target.constData()) == 0) {
-            afterReplace();
-            ::close(fd);
-            return true;
-        }
-        code = errno;
-        ::close(fd);
-        setError(error, QStringLiteral("Cannot replace ") + path, code);
-        ::unlink(temporary.constData());
+    const int fd = staged.fd_.get();
+    if (::fchmod(fd, st.st_mode & 07777) != 0 || !writeFull(fd, content.constData(), content.size(), 0) ||
+        durable::sync(fd, durable::Sync::Data) != 0) {
+        setError(error, QStringLiteral("Cannot write ") + path, errno);
+        return std::nullopt;
+    }
+    return staged;
+}
+
+StagedRewrite::StagedRewrite(StagedRewrite&& other) noexcept
+    : queue_(std::move(other.queue_)), file_(std::move(other.file_)), target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, QByteArray())), fd_(std::move(other.fd_)) {}
+
+StagedRewrite::~StagedRewrite() {
+    if (!temporary_.isEmpty())
+        ::unlink(temporary_.constData());
+}
+
+bool StagedRewrite::commit(QString* error) {
+    if (temporary_.isEmpty())
+        return true;
+    // Locked before it gets the name, so whoever opens the new file waits
+    // until this is dropped; renamed while the old file's lock is still
+    // held, so the next writer reads this content.
+    if (!lockFd(fd_.get(), LockedFile::Lock::Exclusive) ||
+        ::rename(temporary_.constData(), target_.constData()) != 0) {
+        setError(error, QStringLiteral("Cannot replace ") + QFile::decodeName(target_), errno);
         return false;
     }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        code = errno;
-    }
-    // Renamed while the lock is still held, so the next writer reads this content.
-    if (ok && ::rename(temporary.constData(), target.constData()) == 0)
+    temporary_.clear();
+    return true;
+}
+
+bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
+                    QString* error, const std::function<void()>& afterReplace) {
+    auto staged = StagedRewrite::stage(path, change, error);
+    if (!staged)
+        return false;
+    if (staged->unchanged())
         return true;
-    setError(error, QStringLiteral("Cannot replace ") + path, ok ? errno : code);
-    ::unlink(temporary.constData());
-    return false;
+    if (!staged->commit(error))
+        return false;
+    // The new file is in place and still locked.
+    if (afterReplace)
+        afterReplace();
+    return true;
 }
 
 int removeLeftTemporaries(const QString& path) {
-    const QFileInfo info(path);
-    const QDir folder = info.absoluteDir();
-    // ".NAME." and the eight hex digits createTemporary adds.
-    const QString prefix = QStringLiteral(".") + info.fileName() + QLatin1Char('.');
-    const QStringList found =
-        folder.entryList({prefix + QStringLiteral("????????")}, QDir::Files | QDir::Hidden | QDir::System);
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8}$"));
-    QStringList left;
-    for (const QString& name : found) {
-        if (hex.match(name.mid(prefix.size())).hasMatch())
-            left.append(name);
-    }
-    if (left.isEmpty())
+    if (leftTemporaries(path).isEmpty())
         return 0;
-    // Every rewrite holds this lock from before it makes its temporary until
-    // it has renamed or removed it.
     const auto queue =
         LockedFile::open(rewriteLockPath(path), LockedFile::Open::Create, LockedFile::Lock::Exclusive);
     if (!queue)
         return 0;
-    int removed = 0;
-    for (const QString& name : left) {
-        if (::unlink(QFile::encodeName(folder.filePath(name)).constData()) == 0)
-            ++removed;
-    }
-    return removed;
+    return removeTemporaries(leftTemporaries(path));
 }
 
 bool renameNoReplace(const QString& from, const QString& to) {

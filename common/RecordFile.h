@@ -159,8 +159,10 @@ std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qi
 // current content ("" for a missing file) and returns the new one, which goes
 // to a temporary file in the same folder that is then renamed over the
 // original, so readers see the old or the new file, never a mix. Rewriters
-// of one file also take turns on its lock file (rewriteLockPath). Content
-// that comes back unchanged is not written again.
+// of one file also take turns on its lock file (rewriteLockPath), and each
+// first removes the temporaries that killed rewrites of the same file left
+// (removeLeftTemporaries). Content that comes back unchanged is not written
+// again.
 //
 // afterReplace, when given, runs once the new file is in place and before
 // anyone else may lock it: a change to a second file that must go together
@@ -168,6 +170,41 @@ std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qi
 QString rewriteLockPath(const QString& path);
 bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
                     QString* error = nullptr, const std::function<void()>& afterReplace = {});
+
+// A rewrite as updateTextFile makes it, stopped short of the rename, for
+// files that change together: each new content is whole on disk beside its
+// file, every lock held, before any of them takes its file's name, so that a
+// full disk refuses all of them or none. One dropped before commit leaves
+// its file as it was and its temporary goes.
+class StagedRewrite {
+public:
+    // nullopt, with error saying why, when the new content cannot be
+    // written whole beside the file.
+    static std::optional<StagedRewrite> stage(const QString& path,
+                                              const std::function<QByteArray(const QByteArray&)>& change,
+                                              QString* error = nullptr);
+    StagedRewrite(StagedRewrite&& other) noexcept;
+    StagedRewrite& operator=(StagedRewrite&&) = delete;
+    StagedRewrite(const StagedRewrite&) = delete;
+    StagedRewrite& operator=(const StagedRewrite&) = delete;
+    ~StagedRewrite();
+
+    // The change left the content as it was: nothing waits to be put in place.
+    bool unchanged() const { return temporary_.isEmpty(); }
+    // Puts the new content in place. It stays locked until this is dropped,
+    // so what goes with it is changed before anyone reads it.
+    bool commit(QString* error = nullptr);
+
+private:
+    StagedRewrite(LockedFile queue, LockedFile file, QByteArray target)
+        : queue_(std::move(queue)), file_(std::move(file)), target_(std::move(target)) {}
+
+    LockedFile queue_;
+    LockedFile file_;
+    QByteArray target_;
+    QByteArray temporary_;
+    UniqueFd fd_;
+};
 
 // Removes the temporary files that rewrites of path left behind, killed
 // before they could rename or remove them. Taken under the rewriters' lock

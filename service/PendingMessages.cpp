@@ -222,6 +222,9 @@ private:
         if (ending.keepsRecording) {
             record.MsgLength = wave::SecondsToText(seconds);
             how = QStringLiteral("with its message of ") + record.MsgLength.text();
+        } else if (hasMessageFile(type)) {
+            // As at the end of a call: a recording not kept goes.
+            QFile::remove(final);
         }
         record.CallType = ending.type;
         if (!ending.kept) {

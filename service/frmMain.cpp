@@ -1,6 +1,7 @@
 #include "service/frmMain.h"
 
 #include "calldata/CallMoves.h"
+#include "calldata/mdlCalls.h"
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
 #include "common/SettingNames.h"
@@ -107,6 +108,12 @@ void frmMain::RecoverMessages() {
     // A move or delete of calls the desktop left unfinished, before the
     // calls of the day folder are looked at.
     mdlCalls::RecoverCallChanges();
+    if (const int dropped = mdlCalls::MendLastList(); dropped > 0)
+        mdlLog::WriteSysLog(
+            QString::number(dropped) +
+                QStringLiteral(" lines of the recent-calls list named calls that are not there "
+                               "and were removed"),
+            0, QStringLiteral("RecoverMessages"));
     PendingMessages::RecoveryOptions options;
     options.appFolder = globals().gsAppFolder;
     Reg.Subkey = settings::TabGeneral::key;

@@ -61,10 +61,9 @@ public:
     virtual bool dropsOnDigit() const = 0;
     virtual QString dropDigit() const = 0;
     virtual void setResponse(const QString& response) = 0;
-    // A message is being recorded and kept pending with the call.
-    virtual bool messagePending() const = 0;
+    // Keeps the call pending on disk as it stands, with its message being
+    // recorded, if any.
     virtual void keepCallPending(const QString& type) = 0;
-    virtual void forgetPendingCall() = 0;
 
 protected:
     ~LineServices() = default;

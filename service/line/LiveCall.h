@@ -27,8 +27,6 @@ struct LastingCallState {
     // This call's recording was started and StopRecMessage has not stopped
     // it yet (it may have ended by itself when the line went away).
     bool bRecording = false;
-    // This call's recording could not be written (a full disk).
-    bool bRecordFailed = false;
     // The greeting or the beep playing into the line.
     QString sLineStep;
     // The computer's incoming or disconnect sound playing.

@@ -225,14 +225,12 @@ void PhoneMailbox::AccessCodesRefused(const AccessCodeGuard::Refusal& refusal) {
 }
 
 void PhoneMailbox::WelcomeToMailbox() {
-    // The owner's mailbox call is written at its end and never listed, so it
-    // is not kept pending; a message that the opening cut off is, kept again
-    // as the call will end: off the list, with the mailbox's response.
+    // The owner's mailbox call is kept pending as it will end, off the list
+    // and with the mailbox's response, so that a service that ends during it
+    // (a kill, UNLOAD, a stop) still has it written at its next start; a
+    // message that the opening cut off is kept with it.
     line_.setResponse(globals().gsServiceTexts.value(9));
-    if (!line_.messagePending())
-        line_.forgetPendingCall();
-    else
-        line_.keepCallPending(line_.callType());
+    line_.keepCallPending(line_.callType());
     mdlGlobal::WaitTenths(10);
     SetTTSLineOutput(line_.waveOutDevice());
     call_.bRCSpeaking = false;

@@ -353,9 +353,7 @@ private:
     bool dropsOnDigit() const override;
     QString dropDigit() const override;
     void setResponse(const QString& response) override;
-    bool messagePending() const override;
     void keepCallPending(const QString& type) override;
-    void forgetPendingCall() override;
 };
 
 QString boolText(bool value);

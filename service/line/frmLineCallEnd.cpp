@@ -93,16 +93,13 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
                                                              chkListMessagesOnly, Mailbox.RemoteAccess()});
     if (final.keepsRecording)
         call_.CallInfo.Length = wave::Wave::SecondsToText(seconds);
+    // A recording the call does not keep (too short, or the disk took
+    // nothing of it) goes: no record names it, so nothing ever would.
+    if (hasMessageFile(call_.CallInfo.CallType) && !final.keepsRecording && !call_.sMsgFile.isEmpty() &&
+        call_.sMsgFile == MessageFileName(call_.CallInfo.CallerName, call_.CallInfo.CallerNumber,
+                                          call_.CallInfo.CallDate, call_.CallInfo.CallTime))
+        QFile::remove(call_.sDayFolder + call_.sMsgFile);
     call_.CallInfo.CallType = final.type;
-    // A message the disk took nothing of is no message: no empty file stays
-    // behind under its name.
-    if (call_.bRecordFailed && call_.CallInfo.CallType == calltype::kNoMessage && !call_.sMsgFile.isEmpty()) {
-        wave::WaveFileInfo info;
-        const QString file = call_.sDayFolder + call_.sMsgFile;
-        if (wave::readWaveFileInfo(file, info) != wave::result::kOk || info.Frames == 0)
-            QFile::remove(file);
-    }
-    call_.bRecordFailed = false;
     const QString type = call_.CallInfo.CallType;
     const CallRecord rec = MakeCallRecord(type);
 
@@ -231,7 +228,6 @@ void frmLine::KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey,
 }
 
 void frmLine::Wave1_RecordFailed(const QString& file, int code, const QString& cause) {
-    call_.bRecordFailed = true;
     mdlLog::WriteSysLog(QStringLiteral("The recording into ") + file + QStringLiteral(" failed: ") +
                             (cause.isEmpty() ? wave::Wave::ErrorText(code) : cause),
                         code, QStringLiteral("Wave1_Record"));

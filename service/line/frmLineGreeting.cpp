@@ -62,7 +62,8 @@ void frmLine::Tapi1_Connected() {
                         QStringLiteral("Tapi_Conected(") + line() + QLatin1Char(')'));
     send(udiOut, kChannelCallProgress, channel::progress::kTapiConnected, {line()});
     // From the answer on the call outlives a service that dies before its
-    // end; the owner's mailbox calls are written at their end only.
+    // end; the owner's mailbox call is kept once the mailbox has given it
+    // its response (WelcomeToMailbox).
     if (!Mailbox.RemoteAccess())
         KeepCallPending(call_.CallInfo.CallType);
     // An incoming-call text still being spoken ends here.

@@ -111,16 +111,8 @@ void frmLine::setResponse(const QString& response) {
     call_.sResponse = response;
 }
 
-bool frmLine::messagePending() const {
-    return call_.bPendingMessage;
-}
-
 void frmLine::keepCallPending(const QString& type) {
     KeepCallPending(type);
-}
-
-void frmLine::forgetPendingCall() {
-    ForgetPendingCall();
 }
 
 } // namespace zolt::service

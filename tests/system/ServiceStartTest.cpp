@@ -235,4 +235,39 @@ TEST(ServiceStart, IntentsOfARestoredInstallationAreSettledOnceAndImpossibleOnes
     ASSERT_TRUE(svc->waitForFinished(10000));
 }
 
+// What changes of calls cut short and killed rewrites of records leave
+// behind: the service, as it starts, drops the list lines that name calls
+// that are not there and removes the temporaries, and says so.
+TEST(ServiceStart, AListNamingCallsThatAreNotThereAndLeftTemporariesAreMended) {
+    TempInstall home;
+    const QString day = QStringLiteral("\\Data\\Log\\2026\\12\\13\\");
+    putCalls(home.path(), day,
+             {sampleCall(QStringLiteral("Ann"), QStringLiteral("9:00:00 AM")),
+              sampleCall(QStringLiteral("Bob"), QStringLiteral("10:00:00 AM"))});
+    putCalls(home.path(), QStringLiteral("\\Data\\Saved\\"),
+             {sampleCall(QStringLiteral("Old"), QStringLiteral("8:00:00 AM"))});
+    home.write(QStringLiteral("Data/Last"),
+               zolt::joinLastLines({QStringLiteral("2:") + day, QStringLiteral("5:") + day,
+                                    QStringLiteral("1:\\Data\\Saved\\Gone\\"), QStringLiteral("1:") + day}));
+    const QStringList temporaries = {QStringLiteral("Data/Log/2026/12/13/.Data.0badc0de"),
+                                     QStringLiteral("Data/Saved/.Data.1234abcd")};
+    for (const QString& file : temporaries)
+        home.write(file, QByteArray(4096, 't'));
+
+    auto svc = startProgram(QStringLiteral("zoltsvc"), {QStringLiteral("-gc")}, home.path());
+    ASSERT_TRUE(opened(home));
+    EXPECT_TRUE(waitUntil([&] {
+        return home.journal().contains(
+            "2 lines of the recent-calls list named calls that are not there and were removed");
+    })) << home.journal().constData();
+    EXPECT_EQ(zolt::splitLastLines(home.read(QStringLiteral("Data/Last"))),
+              (QStringList{QStringLiteral("2:") + day, QStringLiteral("1:") + day}));
+    for (const QString& file : temporaries)
+        EXPECT_FALSE(QFileInfo::exists(home.file(file))) << file.toStdString();
+    EXPECT_TRUE(home.journal().contains("2 unfinished rewrites of call records were removed"))
+        << home.journal().constData();
+    svc->terminate();
+    ASSERT_TRUE(svc->waitForFinished(10000));
+}
+
 } // namespace

@@ -193,8 +193,10 @@ TEST(WebCallsPage, RowsShowEachCallWithAlternatingColoursAndLeaveACleanListAlone
 // for), and the list it leaves.
 TEST(WebCallsPage, VariedListGivesThePageItAlwaysGave) {
     WebService svc;
-    const VariedCalls varied = writeVariedCalls(svc.home());
+    // Written once the service runs: its start drops list lines that name
+    // no record, and the page is to meet them.
     ASSERT_TRUE(svc.start());
+    const VariedCalls varied = writeVariedCalls(svc.home());
 
     const HttpResult r = get(svc, "/calls");
     ASSERT_EQ(r.status, 200);
@@ -309,8 +311,10 @@ TEST(WebCallsPage, UnreadableEntriesAreDroppedFromTheListAndRowsRenumbered) {
     const QByteArray list = zolt::lastLine(second, kDayKey).toLatin1() + "\r\n" +
                             zolt::lastLine(9, kDayKey).toLatin1() + "\r\nno colon here\r\n" +
                             zolt::lastLine(first, kDayKey).toLatin1() + "\r\n";
-    svc.home().write(QStringLiteral("Data/Last"), list);
+    // Written once the service runs: its start drops list lines that name
+    // no record, and the page is to meet them.
     ASSERT_TRUE(svc.start());
+    svc.home().write(QStringLiteral("Data/Last"), list);
 
     const QByteArray page = get(svc, "/calls").body;
     EXPECT_TRUE(page.contains("4 Calls"));

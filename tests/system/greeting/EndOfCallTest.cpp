@@ -79,14 +79,14 @@ struct OutgoingCase {
     const char* command;
     const char* hangupMs;
     const char* type;
-    bool recorded;
+    bool recordingKept; // a recording the call does not keep goes
 };
 
 TEST_F(EndOfCall, OutgoingCallsAndTheirRecordings) {
     const OutgoingCase cases[] = {
         {"not recorded", "CallOut", "1500", "1", false},
         {"recorded, longer than the minimum", "CallOutRec", "4500", "4", true},
-        {"recorded, not longer than the minimum", "CallOutRec", "2500", "0", true},
+        {"recorded, not longer than the minimum", "CallOutRec", "2500", "0", false},
     };
     quickAnswering();
     setSetting(kDisconnect, QStringLiteral("txtListRecMoreThen"), QStringLiteral("2"));
@@ -113,8 +113,8 @@ TEST_F(EndOfCall, OutgoingCallsAndTheirRecordings) {
         EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("PlayGreet")).isEmpty());
         EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("RecMessage")).isEmpty());
         const QString file = messagePath(rec);
-        EXPECT_EQ(QFile::exists(file), c.recorded) << file.toStdString();
-        if (c.recorded) {
+        EXPECT_EQ(QFile::exists(file), c.recordingKept) << file.toStdString();
+        if (c.recordingKept) {
             wave::WaveFileInfo info;
             ASSERT_EQ(wave::readWaveFileInfo(file, info), 0);
             EXPECT_EQ(info.FormatTag, 7);

@@ -4,6 +4,8 @@
 #include "platform/wave/WaveFileInfo.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
+
 #include <cmath>
 
 using namespace std::chrono_literals;
@@ -176,8 +178,9 @@ TEST_F(Endings, AMessageOfASecondOrLessIsNoMessage) {
     ASSERT_EQ(recs.size(), 1u);
     EXPECT_EQ(recs[0].CallType.text(), QStringLiteral("0"));
     EXPECT_EQ(recs[0].MsgLength.text(), QStringLiteral("0:00:00"));
-    // The file stays where it was recorded.
-    EXPECT_TRUE(QFile::exists(messagePath(recs[0])));
+    // No record names what was recorded: it does not stay behind.
+    EXPECT_EQ(QDir(home.file(kDayFolder)).entryList({"*.wav", ".*.part"}, QDir::Files | QDir::Hidden),
+              QStringList());
     EXPECT_EQ(withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")),
               QStringList{msg({"Tapi_Idle", "0", "0"})});
     EXPECT_TRUE(seen(kChannelCallProgress, msg({"RecMessage", "0"})));

@@ -5,6 +5,7 @@
 #include "GreetingSystem.h"
 
 #include "common/ChannelMessage.h"
+#include "tests/support/CallStoreCheck.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SmallDisk.h"
 
@@ -275,6 +276,7 @@ TEST_F(FullDiskTest, ACallItsDayFolderDidNotTakeIsEnteredOnceItDoes) {
 // temporary file: the next start removes it, and keeps the list.
 TEST_F(FullDiskTest, TheStartRemovesATemporaryAKilledRewriteOfTheListLeft) {
     home.write(QStringLiteral("Data/Last"), "1:\\Data\\Log\\2026\\12\\13\\\r\n");
+    home.write(kDayFolder + QStringLiteral("Data"), sampleCall(QStringLiteral("Ann")).encode());
     home.write(QStringLiteral("Data/.Last.0badc0de"), "2:\\Data\\Log\\2026\\12\\13\\\r\n");
     GreetingSystemTest::SetUp();
     quickAnswering();

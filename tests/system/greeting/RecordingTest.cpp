@@ -419,6 +419,40 @@ TEST_F(Recording, ACutOffCallWithoutARecordingIsNotEnteredWhenOnlyMessagesAreLis
         << sysJournal().constData();
 }
 
+struct ShortCutOffCase {
+    const char* name;
+    bool messagesOnly; // chkListMessagesOnly
+    size_t records;
+};
+
+// A message of half a second that a crash cut off is no message, as at the
+// end of a call: its file goes, whether or not the call is kept.
+TEST_F(Recording, ACutOffMessageTooShortToKeepLeavesNoFile) {
+    const ShortCutOffCase cases[] = {
+        {"only messages are listed: nothing is kept", true, 0},
+        {"the call is kept without it", false, 1},
+    };
+    quickAnswering();
+    for (const ShortCutOffCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("chkListMessagesOnly"),
+                   QString::fromLatin1(c.messagesOnly ? "1" : "0"));
+        const CallRecord call = pendingCall(home, QStringLiteral("2"));
+        writeSound(kDayFolder + QLatin1Char('.') + MessageFileName(call) + QStringLiteral(".part"),
+                   sweep(4000));
+        startCalls();
+        const auto recs = records();
+        ASSERT_EQ(recs.size(), c.records);
+        if (c.records > 0) {
+            EXPECT_EQ(recs[0].CallType.text(), QStringLiteral("0"));
+        }
+        EXPECT_EQ(QDir(home.file(kDayFolder))
+                      .entryList({".*.part", ".*.call", "*.wav"}, QDir::Files | QDir::Hidden),
+                  QStringList());
+        stopService();
+    }
+}
+
 TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
     const CallRecord call = pendingCall(home, QStringLiteral("2"));
     const QString message = MessageFileName(call);

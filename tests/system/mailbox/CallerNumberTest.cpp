@@ -1,7 +1,14 @@
 #include "MailboxSystem.h"
 
+#include "common/CallRecord.h"
 #include "common/ChannelMessage.h"
+#include "common/Clock.h"
 #include "tests/support/Programs.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -69,6 +76,59 @@ TEST_F(CallerNumber, OnlyTheAllowedNumberOpensTheMailboxAndOnlyWhenAllowed) {
         EXPECT_EQ(calls.count("Voice mailbox opened"), c.mailbox ? 1 : 0);
         EXPECT_TRUE(calls.contains("Caller Name : Owner     Caller Number : " + c.from.toLatin1()))
             << calls.constData();
+    }
+}
+
+struct ServiceEnd {
+    const char* name;
+    std::function<void(QProcess&)> end;
+};
+
+// The owner's mailbox call is written at its end, unlisted, as "Voice
+// Mailbox"; a service that ends during it writes it at its next start.
+TEST_F(CallerNumber, AMailboxCallTheServiceEndedDuringIsWrittenAtTheNextStart) {
+    const ServiceEnd ends[] = {
+        {"killed", [](QProcess& service) { service.kill(); }},
+        {"unloaded", [](QProcess& service) { zolt::test::stopService(service); }},
+        {"stopped by its manager's signal", [](QProcess& service) { service.terminate(); }},
+    };
+    allowOwnerNumber();
+    // A welcome long enough that the call is still on when the service ends.
+    setPrompt(QStringLiteral("txtRCTTSWllcome"), (kWelcome + QLatin1Char(' ')).repeated(12));
+    writeEntries({{"Margaret", "5552001", "0", "0", {}}});
+    const QStringList listed = lastLines();
+    const QDate today = now().date();
+    const QString dayFolder = home.file(QStringLiteral("Data/Log/%1/%2/%3/")
+                                            .arg(today.year(), 4, 10, QLatin1Char('0'))
+                                            .arg(today.month(), 2, 10, QLatin1Char('0'))
+                                            .arg(today.day(), 2, 10, QLatin1Char('0')));
+    // Kept off the list ("U" after the record).
+    const auto keptUnlisted = [&] {
+        const QStringList kept = QDir(dayFolder).entryList({".*.call"}, QDir::Files | QDir::Hidden);
+        return kept.size() == 1 && QFileInfo(dayFolder + kept[0]).size() == CallRecord::kSize + 1;
+    };
+    size_t written = 0;
+    for (const ServiceEnd& e : ends) {
+        SCOPED_TRACE(e.name);
+        startReady();
+        auto owner = call(QString(), 0, 60000, {"--from", kOwnerNumber, "--name", "Owner"});
+        ASSERT_TRUE(waitUntil(keptUnlisted, 15s));
+        e.end(*svc);
+        ASSERT_TRUE(svc->state() == QProcess::NotRunning || svc->waitForFinished(15000));
+        owner->waitExit(30s);
+        ASSERT_EQ(todaysRecords().size(), written);
+
+        startReady();
+        ASSERT_TRUE(waitUntil([&] { return todaysRecords().size() == written + 1; }, 15s));
+        ++written;
+        const CallRecord rec = todaysRecords().back();
+        EXPECT_EQ(rec.CallerNumber.text(), kOwnerNumber);
+        EXPECT_EQ(rec.CallerName.text(), QStringLiteral("Owner"));
+        EXPECT_EQ(rec.Response.text(), QStringLiteral("Voice Mailbox"));
+        EXPECT_EQ(rec.CallType.text(), QStringLiteral("0"));
+        EXPECT_EQ(lastLines(), listed);
+        EXPECT_TRUE(QDir(dayFolder).entryList({".*.call"}, QDir::Files | QDir::Hidden).isEmpty());
+        stopService();
     }
 }
 

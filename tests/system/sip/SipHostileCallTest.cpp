@@ -64,8 +64,10 @@ TEST_F(SipHostileCalls, TenSecondsOfAudioSentInOneAddAboutOneSecondToTheMessage)
     ASSERT_TRUE(callUntilRecording()) << sysJournal().constData();
     QElapsedTimer burst;
     burst.start();
-    // 500 packets of 20 ms, one every 2 ms.
+    // 500 packets of 20 ms, one every 2 ms, then two seconds at the pace of
+    // a telephone: a message of a second or less is not kept.
     caller.talk(ulawTone(8000, 1100), 500, 2);
+    caller.talk(quietTone, 100, 20);
     const double burstSeconds = burst.elapsed() / 1000.0;
     caller.bye();
     ASSERT_TRUE(waitIdle()) << sysJournal().constData();
