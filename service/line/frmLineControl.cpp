@@ -104,8 +104,7 @@ void frmLine::Form_Load() {
     QString outboxError;
     QStringList unreadable;
     if (!Mail1.keepIn(globals().gsAppFolder + QStringLiteral("/Data/Outbox"), mailRetryPolicy(), &outboxError,
-                      &unreadable,
-                      [this](const QString& server, const QString& user) {
+                      &unreadable, [this](const QString& server, const QString& user) {
                           // Kept mails hold no password: the settings' one, while they name that login.
                           return server == txtSMTP && user == txtSMTPUserName ? txtSMTPPass : QString();
                       }))
