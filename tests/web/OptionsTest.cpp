@@ -240,6 +240,14 @@ TEST(WebOptions, ChangesStillKeptAtTheStopAreJournalled) {
         SCOPED_TRACE(freed ? "lock gone before the stop" : "lock held through the stop");
         WebService svc;
         ASSERT_TRUE(svc.start());
+        // The line stores its device as it opens: that write must be done
+        // before the lock, so that only the page's changes are kept.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return svc.journal(QStringLiteral("_Sys.txt"))
+                    .contains("OpenLine:Tapi1.LineOpen(0)->Success");
+            },
+            20s));
         SettingsWriteLock lock(zolt::settingsDatabasePath(svc.home().path()));
         ASSERT_TRUE(lock.held());
         EXPECT_EQ(post(svc, "/Options", "RunAnsweringMachine=Off&NumOfRings=5&GetMessages=No", ownOrigin(svc))
