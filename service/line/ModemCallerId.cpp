@@ -37,6 +37,11 @@ constexpr qsizetype kMaxModemLine = 256;
 constexpr long kNoCommandCode = 5;
 // Longest wait for the serial port to report itself closed.
 constexpr int kPortCloseWaitTenths = 50;
+// Rings of one call come every 3 to 6 seconds the world over: a longer
+// quiet ends the call let go of.
+constexpr qint64 kRingPeriodMs = 8000;
+// A caller's exchange gives up ringing well before this.
+constexpr qint64 kLongestRingingMs = 180000;
 
 // Waits in tenths while busy() holds, at most limit tenths; true when it ended.
 bool waitWhile(const std::function<bool()>& busy, int limit) {
@@ -92,6 +97,8 @@ ModemCallerId::ModemCallerId(LineServices& line) : line_(line) {
 
 void ModemCallerId::InitVals() {
     call_ = CallState{};
+    // The watch was the ended call's; left running it would end that call again.
+    tmrIDLE.stop();
 }
 
 void ModemCallerId::FillATCommands() {
@@ -160,6 +167,9 @@ void ModemCallerId::CommConnect(long lPort, const QString& sCommand) {
             mdlLog::WriteSysLog(QStringLiteral("Cannot open comm port ") + port, 0, source);
             return;
         }
+        // The quiet of a call let go of counts from when the modem can be heard again.
+        if (letGo_)
+            letGo_->quiet.restart();
 
         MSComm1.setRThreshold(1);
         MSComm1.setInputLen(1);
@@ -178,6 +188,43 @@ void ModemCallerId::CommConnect(long lPort, const QString& sCommand) {
         mdlLog::WriteSysLog(QStringLiteral("Success open comm port ") + port, 0, source);
         return;
     }
+}
+
+void ModemCallerId::LetGoOfRingingCall() {
+    letGo_.emplace();
+    letGo_->since.start();
+    letGo_->quiet.start();
+}
+
+bool ModemCallerId::RingOfCallLetGo() {
+    if (!letGo_)
+        return false;
+    if (letGo_->since.hasExpired(kLongestRingingMs) || letGo_->quiet.hasExpired(kRingPeriodMs)) {
+        letGo_.reset();
+        return false;
+    }
+    letGo_->quiet.restart();
+    letGo_->ringHeld = true;
+    if (!letGo_->journalled) {
+        letGo_->journalled = true;
+        mdlLog::WriteSysLog(
+            QStringLiteral(
+                "The call that rang when the line was switched off rings on; it is not a new call"),
+            0, QStringLiteral("ProcessEvent"));
+    }
+    return true;
+}
+
+void ModemCallerId::CallerIdHeard() {
+    if (!letGo_)
+        return;
+    // The rest of a call brings no caller ID: the ring held back was a new call's first.
+    const bool newCall = letGo_->ringHeld;
+    letGo_->ringHeld = false;
+    if (!newCall)
+        return;
+    letGo_.reset();
+    ++call_.lNumOfRing;
 }
 
 void ModemCallerId::CommDisconnect() {
@@ -238,17 +285,24 @@ void ModemCallerId::ProcessEvent(const QString& sLine) {
     } else if (tag == QLatin1String("RING")) {
         bNameReceived = false;
         bNumberReceived = false;
-        ++call_.lNumOfRing;
+        if (!RingOfCallLetGo())
+            ++call_.lNumOfRing;
+    } else if (tag == QLatin1String("DATE") || tag == QLatin1String("TIME")) {
+        // Not used: the call's time is the computer's.
+        CallerIdHeard();
     } else if (tag == QLatin1String("NAME")) {
+        CallerIdHeard();
         const QString value = modemValue(sLine);
         if (!value.isEmpty()) {
             call_.sCallerName = value;
             bNameReceived = true;
         }
     } else if (tag == QLatin1String("NMBR")) {
+        CallerIdHeard();
         call_.sCallerNumber = modemValue(sLine);
         bNumberReceived = true;
     } else if (tag == QLatin1String("MESG")) {
+        CallerIdHeard();
         // The length of the line written as LF, tag, "=", value, blanks aside.
         const qsizetype length = 6 + modemValue(sLine).size();
         if (length == 12) {
@@ -268,7 +322,6 @@ void ModemCallerId::ProcessEvent(const QString& sLine) {
             }
         }
     }
-    // "DATE" and "TIME" are not used: the call's time is the computer's.
 }
 
 void ModemCallerId::CommRingSteps() {

@@ -3,10 +3,13 @@
 #include "platform/serial/MSComm.h"
 #include "service/line/LineServices.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <optional>
 
 namespace zolt::service {
 
@@ -44,6 +47,10 @@ public:
     void SetATCommands(const QString& commands) { gsATCommands = commands; }
     // Rings counted by the modem before it handed the call over.
     long NumOfRings() const { return call_.lNumOfRing; }
+    // The line lets go of a call that still rings (switched off): once the
+    // port is open again the modem goes on reporting that call's rings,
+    // which are not a new call.
+    void LetGoOfRingingCall();
 
 private:
     // The modem's part of the call on the line.
@@ -72,6 +79,10 @@ private:
     void tmrIDLE_Timer();
     void CommRingSteps();
     void CommSend(const QString& command);
+    // A RING of the call let go of, rather than the first of a new call.
+    bool RingOfCallLetGo();
+    // Caller ID follows only a new call's first ring.
+    void CallerIdHeard();
 
     LineServices& line_;
     // Characters received since the last CR.
@@ -81,6 +92,17 @@ private:
     bool bNameReceived = false;
     bool bNumberReceived = false;
     long lConnectTries = 0;
+
+    // The call let go of while it rang; its rings are known by their rhythm.
+    struct CallLetGo {
+        QElapsedTimer since;
+        // Since its last ring heard, or since the port opened again.
+        QElapsedTimer quiet;
+        bool journalled = false;
+        // A ring was just held back: caller ID after it makes it a new call's.
+        bool ringHeld = false;
+    };
+    std::optional<CallLetGo> letGo_;
 };
 
 } // namespace zolt::service

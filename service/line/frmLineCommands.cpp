@@ -25,8 +25,11 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
         tmrAutoMode.stop();
         g.gbAutoMode = false;
         // Switched off mid-call, the call is entered as if the caller hung up.
-        if (bInCall)
+        if (bInCall) {
+            if (!g.gbTapiCallerID && !Tapi1.IsCallConnected())
+                Modem.LetGoOfRingingCall();
             EndCallWithLine();
+        }
         CloseLine();
     } else if (is(channel::command::kAuto)) {
         if (!hasFields(parts, 2))

@@ -212,7 +212,9 @@ void frmLine::OpenLine() {
     Modem.SetATCommands(Reg.text(settings::CallerID::cmbATCommands));
 
     StopReopening();
-    if (!Tapi1.IsLineOpen())
+    // An open modem port is an open line: opening it again would restart
+    // the modem, and a call ringing on it, as a new call.
+    if (!Tapi1.IsLineOpen() && !Modem.PortOpen())
         OpenTheLine(chosen);
     if (g.gbAutoMode)
         tmrAutoMode.start();

@@ -1,0 +1,209 @@
+#include "ModemSystem.h"
+
+#include "common/ChannelMessage.h"
+#include "tests/support/Programs.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace std::chrono_literals;
+
+namespace zolt::test {
+namespace {
+
+const QString kIncoming = msg({"Comm_Incomming", "0", "False"});
+const QString kClosed = msg({"LineStatus", "0", "1", "False"});
+const QString kOpen = msg({"LineStatus", "0", "0", "False"});
+const QString kPortOpened = QStringLiteral("CommConnect->Success open comm port 1(0)");
+
+// Switched off while a call rings, the line enters that call once, as one
+// that rang unanswered. The modem goes on reporting that call's rings when
+// the line is switched on again; they are the same call, not a new one.
+class OffWhileRinging : public ModemSystemTest {
+protected:
+    void offAndOn() {
+        command({QStringLiteral("OFF")});
+        ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Tapi_Idle", "0", "0"})))
+            << texts(kChannelEndOfCall).join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(waitFor(kChannelCallProgress, kClosed));
+        const qsizetype opened = journalCount(kPortOpened);
+        command({QStringLiteral("ON")});
+        ASSERT_TRUE(waitFor(kChannelCallProgress, kOpen));
+        ASSERT_TRUE(waitForEntryCount(kPortOpened, opened + 1));
+    }
+
+    qsizetype incomingCalls() const { return texts(kChannelCallProgress).count(kIncoming); }
+    QString progress() const { return texts(kChannelCallProgress).join(QLatin1Char('|')); }
+};
+
+TEST_F(OffWhileRinging, TheRestOfTheCallsRingsAreNotANewCall) {
+    startReady();
+    // Rings three seconds apart, as on a real line: switched off after the
+    // first, the modem has the call and its port is open again for the rest.
+    auto caller = linesim({"call", "--from", "5550123", "--name", "Alice", "--rings", "6", "--ring-ms", "3000"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    forget();
+    offAndOn();
+
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    EXPECT_FALSE(caller->has(QStringLiteral("ANSWERED")));
+    EXPECT_EQ(incomingCalls(), 0) << progress().toStdString();
+    EXPECT_TRUE(journalEntries().contains(QStringLiteral(
+        "ProcessEvent->The call that rang when the line was switched off rings on; it is not a new call(0)")))
+        << sysJournal().constData();
+
+    // The next call is heard, answered and entered.
+    auto next = linesim({"call", "--from", "5550124", "--name", "Bob", "--rings", "8", "--ring-ms", "500",
+                         "--hangup-ms", "300"});
+    ASSERT_TRUE(next->waitFor(QStringLiteral("ANSWERED"), 20s));
+    EXPECT_EQ(next->waitExit(), 0) << next->errors().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() == 2; }, 20s))
+        << texts(kChannelEndOfCall).join(QLatin1Char('|')).toStdString();
+    const auto records = loggedRecords();
+    ASSERT_EQ(records.size(), 2u) << sysJournal().constData();
+    // Let go of before its caller-ID step (the second ring), the call stays unknown.
+    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(records[0].CallType.text(), QStringLiteral("0"));
+    EXPECT_EQ(records[1].CallerNumber.text(), QStringLiteral("5550124"));
+}
+
+// On a modem of its own the test chooses what follows the reopened port.
+// Each of its rings is followed by an OK that makes the service send the
+// scenario's next command, so the test knows the ring was read before the
+// next one comes, as seconds apart on a real line.
+class RingingOnAModem : public OffWhileRinging {
+protected:
+    void SetUp() override {
+        OffWhileRinging::SetUp();
+        QByteArray scenario = "AT\r\n";
+        for (int i = 1; i <= kCommands; ++i)
+            scenario += "AT" + QByteArray::number(i) + "\r\n";
+        setScenario(scenario);
+    }
+
+    // The scenario starts again at every open of the port.
+    void portOpened() {
+        ASSERT_TRUE(modem.waitReceived("AT\r"));
+        modem.forget();
+        next_ = 1;
+    }
+
+    // The modem's lines and an OK; true once the service has read them.
+    bool say(const QByteArray& lines) {
+        const QByteArray command = "AT" + QByteArray::number(next_++) + "\r";
+        modem.write(lines + "\r\nOK\r\n");
+        return next_ <= kCommands && modem.waitReceived(command);
+    }
+
+    static constexpr int kCommands = 12;
+    PtyModem modem;
+
+private:
+    int next_ = 1;
+};
+
+struct LetGoCase {
+    const char* name;
+    bool handedOver; // switched off after the modem gave the call to the line
+};
+
+void PrintTo(const LetGoCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RingingOnAModemAtAnyStep : public RingingOnAModem,
+                                 public testing::WithParamInterface<LetGoCase> {};
+
+TEST_P(RingingOnAModemAtAnyStep, ANewCallIsToldByItsCallerIdFromTheRestOfTheOldOne) {
+    startReady();
+    takeOver(modem, true);
+    portOpened();
+    forget();
+
+    ASSERT_TRUE(say("\r\nRING\r\n\r\nDATE = 1215\r\n\r\nTIME = 1010\r\n\r\nNMBR = 5550123\r\n"));
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    if (GetParam().handedOver) {
+        // The line has the call (and the modem) from its second ring.
+        modem.write("\r\nRING\r\n");
+        ASSERT_TRUE(waitForEntryCount(QStringLiteral("GetTapiFromComm:Tapi1.LineOpen->Success(0)"), 1));
+    }
+    forget();
+    offAndOn();
+    portOpened();
+
+    // The old call rings on twice; then it ends and a new call rings, with its caller ID.
+    ASSERT_TRUE(say("\r\nRING\r\n"));
+    ASSERT_TRUE(say("\r\nRING\r\n"));
+    EXPECT_EQ(incomingCalls(), 0) << progress().toStdString();
+    ASSERT_TRUE(say("\r\nRING\r\n\r\nDATE = 1215\r\n\r\nTIME = 1011\r\n\r\nNMBR = 5550124\r\n"));
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    modem.write("\r\nRING\r\n");
+    ASSERT_TRUE(
+        waitUntil([&] { return !withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).isEmpty(); }))
+        << progress().toStdString();
+    EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
+    const QStringList ids = withKeyword(kChannelCallerId, QStringLiteral("Comm_CID"));
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ids[0], msg({"Comm_CID", "0", "UNKNOWN", "5550124", "", "", "True", "1", "False"}));
+
+    // Only the first call has ended.
+    EXPECT_EQ(loggedRecords().size(), 1u);
+}
+
+// "ON" while the line is open already (the owner leaving the timed mode)
+// leaves the modem and its call as they are.
+TEST_F(RingingOnAModem, OnWhileACallRingsLeavesItOneCall) {
+    startReady();
+    takeOver(modem, true);
+    portOpened();
+    forget();
+
+    ASSERT_TRUE(say("\r\nRING\r\n\r\nDATE = 1215\r\n\r\nTIME = 1010\r\n\r\nNMBR = 5550123\r\n"));
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpen));
+    modem.write("\r\nRING\r\n");
+    ASSERT_TRUE(
+        waitUntil([&] { return !withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).isEmpty(); }))
+        << progress().toStdString() << sysJournal().constData();
+    EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
+    EXPECT_EQ(withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).value(0),
+              msg({"Comm_CID", "0", "UNKNOWN", "5550123", "", "", "True", "1", "False"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, RingingOnAModemAtAnyStep,
+                         testing::Values(LetGoCase{"before the hand-over", false},
+                                         LetGoCase{"after the hand-over", true}),
+                         [](const auto& step) { return step.param.handedOver ? "HandedOver" : "OnTheModem"; });
+
+// Without caller ID on the line only the rings' rhythm tells calls apart: a
+// ring after a pause longer than any ring period is a new call.
+TEST_F(RingingOnAModem, WithoutCallerIdARingAfterALongPauseIsANewCall) {
+    startReady();
+    takeOver(modem, true);
+    portOpened();
+    forget();
+
+    ASSERT_TRUE(say("\r\nRING\r\n"));
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    forget();
+    offAndOn();
+    portOpened();
+
+    ASSERT_TRUE(say("\r\nRING\r\n"));
+    ASSERT_TRUE(say("\r\nRING\r\n"));
+    EXPECT_EQ(incomingCalls(), 0) << progress().toStdString();
+
+    // Quiet for longer than any ring period (8 s): the old call has ended.
+    QElapsedTimer quiet;
+    quiet.start();
+    while (!quiet.hasExpired(9000))
+        QThread::msleep(100);
+    ASSERT_TRUE(say("\r\nRING\r\n"));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
+}
+
+} // namespace
+} // namespace zolt::test
