@@ -129,7 +129,18 @@ TEST(WebSignInFlood, ThousandsOfAddressesInTurnGetFewGuessesCheckedAndTheOwnerIs
     EXPECT_EQ(owner.count(200), owner.size()) << owner.size();
 
     // An address the pages were never signed in from waits now, even with
-    // the right password; the owner's is still served.
+    // the right password; the owner's is still served. The shared wait may
+    // just have run out as the flood ended: a wrong guess from yet another
+    // new address finds it on for a while yet, or is checked and starts
+    // the next, longer one.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const HttpResult guess =
+                sendRaw(svc.port(), signIn(QStringLiteral("guess")), 30000, QStringLiteral("127.0.0.4"));
+            return guess.status == 401 ||
+                   (guess.status == 429 && guess.headers.value("retry-after").toInt() >= 3);
+        },
+        120s));
     const HttpResult stranger = sendRaw(svc.port(), signIn(kPass), 30000, kThirdPeer);
     EXPECT_EQ(stranger.status, 429);
     EXPECT_TRUE(stranger.body.contains("not signed in from before")) << stranger.body.constData();

@@ -40,7 +40,8 @@ TEST_F(OffWhileRinging, TheRestOfTheCallsRingsAreNotANewCall) {
     startReady();
     // Rings three seconds apart, as on a real line: switched off after the
     // first, the modem has the call and its port is open again for the rest.
-    auto caller = linesim({"call", "--from", "5550123", "--name", "Alice", "--rings", "6", "--ring-ms", "3000"});
+    auto caller =
+        linesim({"call", "--from", "5550123", "--name", "Alice", "--rings", "6", "--ring-ms", "3000"});
     ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
     forget();
     offAndOn();
@@ -112,8 +113,7 @@ void PrintTo(const LetGoCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class RingingOnAModemAtAnyStep : public RingingOnAModem,
-                                 public testing::WithParamInterface<LetGoCase> {};
+class RingingOnAModemAtAnyStep : public RingingOnAModem, public testing::WithParamInterface<LetGoCase> {};
 
 TEST_P(RingingOnAModemAtAnyStep, ANewCallIsToldByItsCallerIdFromTheRestOfTheOldOne) {
     startReady();
@@ -139,9 +139,9 @@ TEST_P(RingingOnAModemAtAnyStep, ANewCallIsToldByItsCallerIdFromTheRestOfTheOldO
     ASSERT_TRUE(say("\r\nRING\r\n\r\nDATE = 1215\r\n\r\nTIME = 1011\r\n\r\nNMBR = 5550124\r\n"));
     ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
     modem.write("\r\nRING\r\n");
-    ASSERT_TRUE(
-        waitUntil([&] { return !withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).isEmpty(); }))
-        << progress().toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return !withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).isEmpty();
+    })) << progress().toStdString();
     EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
     const QStringList ids = withKeyword(kChannelCallerId, QStringLiteral("Comm_CID"));
     ASSERT_EQ(ids.size(), 1);
@@ -164,9 +164,10 @@ TEST_F(RingingOnAModem, OnWhileACallRingsLeavesItOneCall) {
     command({QStringLiteral("ON")});
     ASSERT_TRUE(waitFor(kChannelCallProgress, kOpen));
     modem.write("\r\nRING\r\n");
-    ASSERT_TRUE(
-        waitUntil([&] { return !withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).isEmpty(); }))
-        << progress().toStdString() << sysJournal().constData();
+    ASSERT_TRUE(waitUntil([&] {
+        return !withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).isEmpty();
+    })) << progress().toStdString()
+        << sysJournal().constData();
     EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
     EXPECT_EQ(withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).value(0),
               msg({"Comm_CID", "0", "UNKNOWN", "5550123", "", "", "True", "1", "False"}));
@@ -175,7 +176,9 @@ TEST_F(RingingOnAModem, OnWhileACallRingsLeavesItOneCall) {
 INSTANTIATE_TEST_SUITE_P(Steps, RingingOnAModemAtAnyStep,
                          testing::Values(LetGoCase{"before the hand-over", false},
                                          LetGoCase{"after the hand-over", true}),
-                         [](const auto& step) { return step.param.handedOver ? "HandedOver" : "OnTheModem"; });
+                         [](const auto& step) {
+                             return step.param.handedOver ? "HandedOver" : "OnTheModem";
+                         });
 
 // Without caller ID on the line only the rings' rhythm tells calls apart: a
 // ring after a pause longer than any ring period is a new call.
