@@ -41,6 +41,9 @@ inline const QString kLineStatus = QStringLiteral("LineStatus");
 // A fifth field of "LineStatus": the line closes because the service ends,
 // not because the owner closed it; the owner's mode stays for the next one.
 inline const QString kServiceEnds = QStringLiteral("ServiceEnds");
+// A fifth field of "LineStatus": the owner chose the line open, but it was
+// lost or could not be opened; the service opens it again when it can.
+inline const QString kLineUnavailable = QStringLiteral("LineUnavailable");
 inline const QString kLineNote = QStringLiteral("LineNote");
 inline const QString kMonitorDigit = QStringLiteral("Tapi_MonitorDigit");
 // In place of a digit: the mailbox changed the calls, the list is read again.

@@ -42,7 +42,7 @@ public:
     void HandleRecMessage(long line) override;
     void HandleRecCall(long line) override;
     void HandleLineStatus(long line, short state, bool autoMode) override;
-    void HandleServiceEnds(long line) override;
+    void HandleLineClosedAgainstChoice(long line) override;
     void HandleMonitorDigit(long line, const QString& digit) override;
 
     // Caller ID.

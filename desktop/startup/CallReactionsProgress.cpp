@@ -62,8 +62,8 @@ void CallReactions::HandleLineStatus(long, short state, bool autoMode) {
     showLineState(state, autoMode);
 }
 
-void CallReactions::HandleServiceEnds(long) {
-    // The owner's mode stays stored: the next service opens the line by it.
+void CallReactions::HandleLineClosedAgainstChoice(long) {
+    // The owner's mode stays stored: the line opens by it again.
     showLineState(1, globals().gbAutoMode);
 }
 

@@ -14,7 +14,7 @@ public:
     void HandleRecMessage(long) override {}
     void HandleRecCall(long) override {}
     void HandleLineStatus(long, short, bool) override {}
-    void HandleServiceEnds(long) override {}
+    void HandleLineClosedAgainstChoice(long) override {}
     void HandleMonitorDigit(long, const QString&) override {}
     void HandleTapiCallerID(long, const QString&, const QString&, const QString&, const QString&,
                             const QString&, const QString&, const QString&) override {}

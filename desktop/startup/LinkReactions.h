@@ -27,9 +27,10 @@ public:
     virtual void HandleRecCall(long line) = 0;
     // state: 0 line open, 1 closed.
     virtual void HandleLineStatus(long line, short state, bool autoMode) = 0;
-    // The service ends and has closed the line for it: shown closed, while
-    // the owner's mode stays stored for the service that comes next.
-    virtual void HandleServiceEnds(long line) = 0;
+    // The line closed without the owner choosing it (the service ends, or
+    // the line was lost or could not be opened): shown closed, while the
+    // owner's mode stays stored for the line's return or the next service.
+    virtual void HandleLineClosedAgainstChoice(long line) = 0;
     virtual void HandleMonitorDigit(long line, const QString& digit) = 0;
 
     // Caller ID: the texts of the message's parts 2 to 8.

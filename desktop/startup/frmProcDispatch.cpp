@@ -152,11 +152,17 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         if (part(parts, 4) == channel::progress::kServiceEnds) {
             // Closed for the service's end: no choice of the owner's.
             lineReport_.reset();
-            handlers.HandleServiceEnds(line);
+            handlers.HandleLineClosedAgainstChoice(line);
             return;
         }
         // A service answers again.
         showNoService(false);
+        if (part(parts, 4) == channel::progress::kLineUnavailable) {
+            // Lost or not to be opened: the owner still wants it open.
+            lineReport_ = LineReport{1, false};
+            handlers.HandleLineClosedAgainstChoice(line);
+            return;
+        }
         const auto state = whole<qint16>(part(parts, 2));
         const auto autoMode = truth(part(parts, 3));
         if (state && autoMode) {

@@ -65,7 +65,8 @@ public:
     // serial port while the modem path holds the line.
     bool IsLineOpenNow() const;
     // serviceEnds: the report of the unload, which the desktop shows
-    // without taking it for the owner's choice.
+    // without taking it for the owner's choice; so is a line closed while
+    // the owner wants it open.
     void SendLineStatus(bool serviceEnds = false);
 
     // Call options and the live call.
@@ -124,6 +125,9 @@ public:
     bool bFullDiskRefusal = false;
     // The line went away by itself and is to be opened again.
     bool bLineLost = false;
+    // The owner (or the schedule) asked for the line open and has not closed
+    // it since: a closed line then is lost or could not be opened.
+    bool bWantOpen = false;
     // Reopened once the call in progress ends.
     bool bReopenLine = false;
     // The line was held by another program when it was to be opened: the

@@ -166,6 +166,8 @@ void frmLine::SendLineStatus(bool serviceEnds) {
              fields << channel::progress::kServiceEnds);
         return;
     }
+    if (g.gnLineState != 0 && bWantOpen && !g.gbAutoMode)
+        fields << channel::progress::kLineUnavailable;
     send(udiOut, kChannelCallProgress, channel::progress::kLineStatus, fields);
     // What keeps the open line from its provider follows its state.
     if (const QString trouble = Tapi1.RegistrationTrouble(); !trouble.isEmpty() && Tapi1.IsLineOpen())
@@ -174,6 +176,7 @@ void frmLine::SendLineStatus(bool serviceEnds) {
 
 void frmLine::OpenLine() {
     ServiceGlobals& g = globals();
+    bWantOpen = true;
     const auto failed = [](long code, const QString& text) {
         mdlLog::WriteSysLog(text, code, QStringLiteral("LineOpen:ErrOpenLine"));
     };
@@ -304,6 +307,7 @@ void frmLine::CloseTheLine() {
 }
 
 void frmLine::CloseLine() {
+    bWantOpen = false;
     StopReopening();
     CloseTheLine();
     SendLineStatus();

@@ -69,6 +69,26 @@ TEST_F(LineStatusTest, TheLineStateReachesTheSettingsTheButtonThePanelAndTheMenu
     }
 }
 
+// Closed without the owner choosing it: shown closed, while the owner's
+// mode stays stored, so the line opens by it again.
+TEST_F(LineStatusTest, ALineClosedWithoutTheOwnersChoiceIsShownClosedAndTheChoiceKept) {
+    for (const char* why : {"ServiceEnds", "LineUnavailable"}) {
+        SCOPED_TRACE(why);
+        setSetting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat"),
+                   QStringLiteral("0"));
+        deliver(kChannelCallProgress, {"LineStatus", "0", "0", "False"});
+        answering_.calls.clear();
+        deliver(kChannelCallProgress, {"LineStatus", "0", "1", "False", why});
+        EXPECT_EQ(setting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat")),
+                  QStringLiteral("0"));
+        EXPECT_TRUE(answering_.calls.isEmpty()) << answering_.calls.join('|').toStdString();
+        EXPECT_EQ(toolbar_.ButtonCaption(0), QStringLiteral("Line Closed"));
+        EXPECT_EQ(globals().gnLineState, 1);
+        EXPECT_EQ(mainPanel(), QStringLiteral("Line Closed"));
+        EXPECT_TRUE(menu_->Checked(2));
+    }
+}
+
 TEST_F(LineStatusTest, ANoteAfterTheLineStateIsShownWithItUntilTheNextState) {
     const QString note =
         QStringLiteral("Registration at sip:192.0.2.1 as sip:100@192.0.2.1: the registrar refused "

@@ -375,6 +375,7 @@ TEST_F(StartRoutineTest, TheFirstRunSaysItIsReadyOnlyWhenTheServiceReportsItsLin
         {"the line open", {"LineStatus", "0", "0", "False"}, 396, true, 1},
         {"the line closed", {"LineStatus", "0", "1", "False"}, 994, true, 2},
         {"closed by the schedule", {"LineStatus", "0", "1", "True"}, 994, true, 2},
+        {"the line lost", {"LineStatus", "0", "1", "False", "LineUnavailable"}, 994, true, 2},
         // Its last report: the line closed because it ends.
         {"the service ended", {"LineStatus", "0", "1", "False", "ServiceEnds"}, 993, false, 3},
     };

@@ -39,7 +39,9 @@ public:
     void HandleLineStatus(long line, short state, bool autoMode) override {
         record(QStringLiteral("HandleLineStatus"), {line, state, int(autoMode)});
     }
-    void HandleServiceEnds(long line) override { record(QStringLiteral("HandleServiceEnds"), {line}); }
+    void HandleLineClosedAgainstChoice(long line) override {
+        record(QStringLiteral("HandleLineClosedAgainstChoice"), {line});
+    }
     void HandleMonitorDigit(long line, const QString& digit) override {
         record(QStringLiteral("HandleMonitorDigit(%1|%2)").arg(line).arg(digit));
     }

@@ -27,6 +27,8 @@ const QString kLineStat = QStringLiteral("Properties\\TabLineStat");
 const QString kDevices = QStringLiteral("Properties\\TabDevices");
 const QString kOpenStatus = msg({"LineStatus", "0", "0", "False"});
 const QString kClosedStatus = msg({"LineStatus", "0", "1", "False"});
+// Closed, though the owner wants it open: the desktop keeps the owner's mode.
+const QString kUnavailableStatus = msg({"LineStatus", "0", "1", "False", "LineUnavailable"});
 
 // Exit code of linesim when no service holds the line.
 constexpr int kNoService = 2;
@@ -297,7 +299,8 @@ TEST_F(LineKeeping, ALostLineIsJournalledAndOpenedAgain) {
     ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Ports/Line1.sock"))));
     ASSERT_TRUE(waitForJournal("LineLost(0)->The line was lost (the line's socket "));
     ASSERT_TRUE(waitForJournal("LineLost(0)->The line is open again(0)"));
-    EXPECT_TRUE(seen(kChannelCallProgress, kClosedStatus));
+    EXPECT_TRUE(seen(kChannelCallProgress, kUnavailableStatus));
+    EXPECT_FALSE(seen(kChannelCallProgress, kClosedStatus));
     EXPECT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
     auto caller = linesim({"call", "--rings", "3", "--ring-ms", "300", "--hangup-ms", "500"});
     EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
@@ -326,7 +329,7 @@ TEST_F(LineKeeping, ALineHeldAtTheStartIsTakenOnceItIsFree) {
         "OpenLine(0)->The line is held by another program; it is opened as soon as that "
         "program lets go of it(1)";
     ASSERT_TRUE(waitForJournal(waiting, 30s)) << sysJournal().constData();
-    EXPECT_TRUE(waitFor(kChannelCallProgress, kClosedStatus));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, kUnavailableStatus));
     // Held for a few of its tries (one a second), it says so only once.
     spin(2500ms);
     EXPECT_EQ(sysJournal().count(waiting), 1);
