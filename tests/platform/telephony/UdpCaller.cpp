@@ -91,6 +91,7 @@ void UdpCaller::readSip() {
         const QByteArray text = sip_.receiveDatagram().data();
         Message m;
         m.text = text;
+        m.callId = sipHeader(text, "Call-ID");
         const QByteArrayList cseq = sipHeader(text, "CSeq").simplified().split(' ');
         if (text.startsWith("SIP/2.0 ")) {
             m.status = text.mid(8, 3).toInt();
@@ -120,8 +121,7 @@ void UdpCaller::readSip() {
                 sip_.writeDatagram(reply + "Content-Length: 0\r\n\r\n", QHostAddress::LocalHost, linePort_);
             }
         }
-        if (sipHeader(text, "Call-ID") == callId_)
-            got_.push_back(m);
+        got_.push_back(m);
     }
 }
 
@@ -136,9 +136,9 @@ QByteArray UdpCaller::waitResponse(int status, std::chrono::milliseconds limit) 
     QByteArray found;
     waitUntil(
         [&] {
-            for (const Message& m : got_) {
-                if (m.status == status) {
-                    found = m.text;
+            for (const Message* m : current()) {
+                if (m->status == status) {
+                    found = m->text;
                     return true;
                 }
             }
@@ -148,18 +148,28 @@ QByteArray UdpCaller::waitResponse(int status, std::chrono::milliseconds limit) 
     return found;
 }
 
-std::vector<int> UdpCaller::statuses() const {
+std::vector<const UdpCaller::Message*> UdpCaller::current() const {
+    std::vector<const Message*> out;
+    for (const Message& m : got_) {
+        if (m.callId == callId_)
+            out.push_back(&m);
+    }
+    return out;
+}
+
+std::vector<int> UdpCaller::statusesOf(const QByteArray& callId) const {
     std::vector<int> out;
     for (const Message& m : got_) {
-        if (m.status)
+        if (m.status && m.callId == callId)
             out.push_back(m.status);
     }
     return out;
 }
 
 int UdpCaller::requests(const QByteArray& method) const {
-    return int(std::count_if(got_.begin(), got_.end(),
-                             [&](const Message& m) { return m.status == 0 && m.method == method; }));
+    const std::vector<const Message*> messages = current();
+    return int(std::count_if(messages.begin(), messages.end(),
+                             [&](const Message* m) { return m->status == 0 && m->method == method; }));
 }
 
 bool UdpCaller::waitRequest(const QByteArray& method, std::chrono::milliseconds limit) {
@@ -179,7 +189,7 @@ void UdpCaller::bye() {
 }
 
 void UdpCaller::reinvite(const QByteArray& sdp) {
-    got_.clear();
+    std::erase_if(got_, [&](const Message& m) { return m.callId == callId_; });
     send(request("INVITE", ++cseq_, {}, sdp));
 }
 

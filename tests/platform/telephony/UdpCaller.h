@@ -36,7 +36,10 @@ public:
     // current call; its text, empty when none did.
     QByteArray waitResponse(int status, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // The statuses that came to the current call, in order (retransmissions too).
-    std::vector<int> statuses() const;
+    std::vector<int> statuses() const { return statusesOf(callId_); }
+    // The same for any call of this caller, by its Call-ID.
+    std::vector<int> statusesOf(const QByteArray& callId) const;
+    const QByteArray& callId() const { return callId_; }
     // Runs the event loop until the line sent this request in the current call.
     bool waitRequest(const QByteArray& method, std::chrono::milliseconds limit = std::chrono::seconds(10));
     int requests(const QByteArray& method) const;
@@ -86,7 +89,10 @@ private:
         int status = 0; // 0 for a request
         QByteArray method;
         QByteArray text;
+        QByteArray callId;
     };
+    // What came to the current call.
+    std::vector<const Message*> current() const;
     std::vector<Message> got_;
     quint16 seq_ = 1000;
     quint32 ts_ = 80000;

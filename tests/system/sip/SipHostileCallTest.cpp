@@ -143,6 +143,8 @@ struct Malformed {
     QByteArray offerBy;
     QByteArray inInvite;
     QByteArray inviteBy;
+    // 0: dropped unanswered, as there is nowhere to answer.
+    int answer = 400;
 };
 
 TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
@@ -154,7 +156,7 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
     const Malformed cases[] = {
         {"no To", {}, {}, "To: <sip:zolt@", "X-Was-To: <sip:zolt@"},
         {"no CSeq", {}, {}, "CSeq: 1 INVITE", "X-Was-CSeq: 1 INVITE"},
-        {"no Via", {}, {}, "Via: ", "X-Was-Via: "},
+        {"no Via", {}, {}, "Via: ", "X-Was-Via: ", 0},
         {"no Max-Forwards", {}, {}, "Max-Forwards: 70", "X-Was-Max-Forwards: 70"},
         {"CSeq of another method", {}, {}, "CSeq: 1 INVITE", "CSeq: 1 BYE"},
         {"negative CSeq", {}, {}, "CSeq: 1 INVITE", "CSeq: -1 INVITE"},
@@ -167,6 +169,7 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
         {"broadcast address", address, "c=IN IP4 255.255.255.255", {}, {}},
         {"multicast address", address, "c=IN IP4 224.0.0.1", {}, {}},
     };
+    QByteArrayList dropped;
     for (const Malformed& c : cases) {
         QByteArray offer = caller.offer();
         if (!c.inOffer.isEmpty())
@@ -177,13 +180,20 @@ TEST_F(SipHostileCalls, MalformedInvitesAreRefusedWith400AndLeaveNothing) {
             invite.replace(c.inInvite,
                            QByteArray(c.inviteBy).replace("LONGER", QByteArray::number(offer.size() + 40)));
         caller.send(invite);
-        EXPECT_FALSE(caller.waitResponse(400, 5s).isEmpty()) << c.name;
+        if (c.answer == 0) {
+            dropped << caller.callId();
+            continue;
+        }
+        EXPECT_FALSE(caller.waitResponse(c.answer, 5s).isEmpty()) << c.name;
         const std::vector<int> statuses = caller.statuses();
-        EXPECT_EQ(std::set<int>(statuses.begin(), statuses.end()), std::set<int>{400}) << c.name;
+        EXPECT_EQ(std::set<int>(statuses.begin(), statuses.end()), std::set<int>{c.answer}) << c.name;
     }
-    // A well-formed INVITE rings: the ones before it would have by now.
+    // A well-formed INVITE rings: the ones before it would have by now, and
+    // those dropped have had their chance to be answered.
     caller.send(caller.invite(sipPort, caller.offer()));
     EXPECT_FALSE(caller.waitResponse(180).isEmpty());
+    for (const QByteArray& callId : dropped)
+        EXPECT_TRUE(caller.statusesOf(callId).empty()) << callId.constData();
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", "1", "2", "False"})));
     EXPECT_EQ(sysJournal().count("Tapi_InComeCall"), 1) << sysJournal().constData();
     EXPECT_TRUE(records().empty());
