@@ -141,6 +141,14 @@ void sampleProgress(std::vector<ClientSlot>& table, qint64 now) {
 }
 
 qint64 takenBytes(const ClientSlot& slot) {
+    if (slot.phase == Phase::Reading) {
+        // What has come and waits to be read counts: a request that arrived
+        // a moment after its connection was taken is no silent client's.
+        int waiting = 0;
+        if (::ioctl(slot.fd, SIOCINQ, &waiting) != 0 || waiting < 0)
+            waiting = 0;
+        return slot.moved + waiting;
+    }
     // The send queue still holds what the client's side has not acknowledged.
     int queued = 0;
     if (slot.phase != Phase::Replying || ::ioctl(slot.fd, SIOCOUTQ, &queued) != 0 || queued < 0)

@@ -7,15 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 src=$PWD
 build=${1:-build-bench}
-calls=${2:-100000}
-rounds=${ROUNDS:-3}
 
 . "$src/bench/web/lib.sh"
-build_programs
-
-start_work
-
-port=$(free_port)
-echo "== $calls calls in the recent-calls list"
-start_service "$work/home" "$port" "$calls" 0 "$work/zoltsvc.log"
-/usr/bin/python3 "$src/bench/web/fresh.py" "$port" "$work/home" --rounds "$rounds"
+long_list_bench fresh "${2:-100000}" "${ROUNDS:-3}"

@@ -48,3 +48,15 @@ start_service() {
 
 # CPU seconds (user + system) a process has used, in clock ticks.
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# long_list_bench SCRIPT CALLS ROUNDS: bench/web/SCRIPT.py against a fresh
+# service holding CALLS calls in its recent-calls list; sets svc_pid.
+long_list_bench() {
+  build_programs
+  start_work
+  local port
+  port=$(free_port)
+  echo "== $2 calls in the recent-calls list"
+  start_service "$work/home" "$port" "$2" 0 "$work/zoltsvc.log"
+  /usr/bin/python3 "$src/bench/web/$1.py" "$port" "$work/home" --rounds "$3"
+}

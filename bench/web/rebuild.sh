@@ -7,16 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 src=$PWD
 build=${1:-build-bench}
-calls=${2:-100000}
-rounds=${ROUNDS:-3}
 
 . "$src/bench/web/lib.sh"
-build_programs
-
-start_work
-
-port=$(free_port)
-echo "== $calls calls in the recent-calls list"
-start_service "$work/home" "$port" "$calls" 0 "$work/zoltsvc.log"
-/usr/bin/python3 "$src/bench/web/rebuild.py" "$port" "$work/home" --rounds "$rounds"
+long_list_bench rebuild "${2:-100000}" "${ROUNDS:-3}"
 echo "service peak memory: $(awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' "/proc/$svc_pid/status")"

@@ -5,6 +5,7 @@
 #include "tests/web/WebFixture.h"
 
 #include "tests/support/Programs.h"
+#include "web/SlotAdmission.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <netinet/in.h>
@@ -232,6 +234,32 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> renewed_{0};
 };
+
+// A connection taken a moment before its request arrived has the request
+// waiting by the time a slot is chosen to give way: the silent ones give
+// way before it, though it is the oldest of them.
+TEST(SlotAdmission, AConnectionWhoseRequestHasComeGivesWayAfterSilentOnes) {
+    using zolt::web::ClientSlot;
+    std::vector<ClientSlot> table(3);
+    std::vector<std::array<int, 2>> ends(table.size(), {-1, -1});
+    for (size_t i = 0; i < table.size(); ++i) {
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends[i].data()), 0);
+        ClientSlot& slot = table[i];
+        slot.fd = ends[i][0];
+        slot.SlotFree = false;
+        slot.phase = ClientSlot::Phase::Reading;
+        slot.begun = qint64(i + 1) * 1'000'000'000; // the first is the oldest
+    }
+    const qint64 now = 10'000'000'000;
+    EXPECT_EQ(zolt::web::slotToGiveWay(table, now), 0);
+    const QByteArray request = "GET /calls HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(::write(ends[0][1], request.constData(), size_t(request.size())), request.size());
+    EXPECT_EQ(zolt::web::slotToGiveWay(table, now), 1);
+    for (const auto& pair : ends) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+    }
+}
 
 const QString kUser = QStringLiteral("owner");
 const QString kPass = QStringLiteral("s3cret!pw");

@@ -2,16 +2,12 @@
 // only the calls it can keep and leaves the others ringing, and gets the
 // disk's room back as soon as the owner makes some. The file systems are
 // tmpfs mounted for the test (root only).
-#include "GreetingSystem.h"
+#include "FullDiskSystem.h"
 
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
-#include "tests/support/SmallDisk.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
 
@@ -28,23 +24,15 @@ const QString kJournal = QStringLiteral("Journal/12-13-2026_Sys.txt");
 const QByteArray kLeftRinging = "the answering machine leaves calls ringing until the disk has room again";
 const QByteArray kAnsweredAgain = "the answering machine answers them again";
 
-class FullDiskAnsweringTest : public GreetingSystemTest {
+class FullDiskAnsweringTest : public FullDiskSystemTest {
 protected:
-    // The channels attach once the disk is in place (they may live in the installation).
-    void SetUp() override {}
-    // The installation, or one folder of it, on a small disk of its own;
-    // files, when given, is how many files and folders it holds at most.
     void mountDisk(const QString& relative, qint64 files = 0) {
-        disk_ = std::make_unique<SmallDisk>(relative.isEmpty() ? home.path() : home.file(relative),
-                                            4 * 1024 * 1024, files);
-        if (!disk_->ok())
-            GTEST_SKIP() << disk_->reason().toStdString();
-        ASSERT_TRUE(disk_->reason().isEmpty()) << disk_->reason().toStdString();
-        GreetingSystemTest::SetUp();
+        FullDiskSystemTest::mountDisk(relative, files);
+        if (IsSkipped() || HasFatalFailure())
+            return;
         quickAnswering();
         toneFile(3.5);
     }
-    SmallDisk& disk() { return *disk_; }
 
     // A caller who leaves a message of about two seconds, or hangs up after
     // rings unanswered rings.
@@ -62,24 +50,6 @@ protected:
         EXPECT_EQ(answeredAtRing(*caller) > 0, answered);
     }
 
-    QSet<QString> listed() const {
-        const QStringList lines = lastList();
-        return QSet<QString>(lines.cbegin(), lines.cend());
-    }
-    QSet<QString> firstRecords(int n) const {
-        QSet<QString> lines;
-        for (int i = 1; i <= n; ++i)
-            lines.insert(QString::number(i) + QLatin1Char(':') + kDayKey);
-        return lines;
-    }
-    QStringList pendingFiles() const {
-        QStringList found;
-        QDirIterator it(home.file(QStringLiteral("Data")), {".*.call", ".*.part"}, QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << it.next();
-        return found;
-    }
     QStringList numbers() const {
         QStringList found;
         for (const CallRecord& rec : records())
@@ -127,8 +97,6 @@ protected:
         for (const QString& number : std::as_const(answered))
             EXPECT_EQ(numbers().count(number), 1) << number.toStdString();
     }
-
-    std::unique_ptr<SmallDisk> disk_;
 };
 
 // Stopped cleanly, the disk filled, started again: the settings open on the

@@ -2,12 +2,11 @@
 // with its whole record and its recent-calls line, once the disk has room
 // again or at the latest at the next start, and the journal says what
 // happened. The file system is a tmpfs mounted for the test (root only).
-#include "GreetingSystem.h"
+#include "FullDiskSystem.h"
 
 #include "common/ChannelMessage.h"
 #include "tests/support/CallStoreCheck.h"
 #include "tests/support/Programs.h"
-#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,21 +26,8 @@ namespace {
 
 const QString kJournal = QStringLiteral("Journal/12-13-2026_Sys.txt");
 
-// The installation, or only its Data folder, on a small disk of its own.
-class FullDiskTest : public GreetingSystemTest {
+class FullDiskTest : public FullDiskSystemTest {
 protected:
-    // The channels attach once the disk is in place (they may live in the installation).
-    void SetUp() override {}
-    void mountDisk(const QString& relative) {
-        disk_ = std::make_unique<SmallDisk>(relative.isEmpty() ? home.path() : home.file(relative),
-                                            4 * 1024 * 1024);
-        if (!disk_->ok())
-            GTEST_SKIP() << disk_->reason().toStdString();
-        ASSERT_TRUE(disk_->reason().isEmpty()) << disk_->reason().toStdString();
-        GreetingSystemTest::SetUp();
-    }
-    SmallDisk& disk() { return *disk_; }
-
     // A caller who leaves a message of about two seconds.
     std::unique_ptr<LinesimRun> call(int n, int hangupMs = 3500) {
         return linesim({"call", "--ring-ms", "300", "--from", QString::number(5550300 + n), "--name",
@@ -67,26 +53,6 @@ protected:
         f.write(head + QByteArray(fill - head.size() - 5, 'x') + "(0)\r\n");
     }
 
-    // The recent-calls lines, as a set.
-    QSet<QString> listed() const {
-        const QStringList lines = lastList();
-        return QSet<QString>(lines.cbegin(), lines.cend());
-    }
-    QSet<QString> firstRecords(int n) const {
-        QSet<QString> lines;
-        for (int i = 1; i <= n; ++i)
-            lines.insert(QString::number(i) + QLatin1Char(':') + kDayKey);
-        return lines;
-    }
-    // Files left pending anywhere in the call store.
-    QStringList pendingFiles() const {
-        QStringList found;
-        QDirIterator it(home.file(QStringLiteral("Data")), {".*.call", ".*.part"}, QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << it.next();
-        return found;
-    }
     // Empty wave files in the day folder.
     QStringList emptyFiles() const {
         QStringList found;
@@ -99,8 +65,6 @@ protected:
         }
         return found;
     }
-
-    std::unique_ptr<SmallDisk> disk_;
 };
 
 // Five calls, the disk filled, four calls while it is full, space freed, a

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tests/support/SmallDisk.h"
+#include "tests/system/greeting/GreetingSystem.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace zolt::test {
+
+// Whole calls with the installation, or one folder of it, on a small disk
+// of its own: a tmpfs the test mounts (root only).
+class FullDiskSystemTest : public GreetingSystemTest {
+protected:
+    // The channels attach once the disk is in place (they may live in the installation).
+    void SetUp() override {}
+    // files, when given, is how many files and folders the disk holds at most.
+    void mountDisk(const QString& relative, qint64 files = 0);
+    SmallDisk& disk() { return *disk_; }
+
+    // The recent-calls lines, as a set.
+    QSet<QString> listed() const;
+    // The lines that name the day's first n records.
+    QSet<QString> firstRecords(int n) const;
+    // Files left pending anywhere in the call store.
+    QStringList pendingFiles() const;
+
+    std::unique_ptr<SmallDisk> disk_;
+};
+
+} // namespace zolt::test
