@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace zolt::test {
 
@@ -59,6 +60,23 @@ QStringList GreetingSystemTest::lastList() const {
 
 QString GreetingSystemTest::messagePath(const CallRecord& record) const {
     return home.file(kDayFolder + MessageFileName(record));
+}
+
+std::unique_ptr<LinesimRun> GreetingSystemTest::longMessage(const QString& number) {
+    return linesim({"call", "--ring-ms", "300", "--from", number, "--name", "Ann Lee", "--say-at-answer",
+                    "--say", toneFile(8.0), "--hangup-ms", "9000"});
+}
+
+bool GreetingSystemTest::waitMessageOverTwoSeconds() {
+    if (!waitFor(kChannelCallProgress, msg({"RecMessage", "0"}), std::chrono::seconds(20)))
+        return false;
+    const QString dayFolder = home.file(kDayFolder);
+    return waitUntil(
+        [&] {
+            const QStringList parts = QDir(dayFolder).entryList({".*.part"}, QDir::Files | QDir::Hidden);
+            return !parts.isEmpty() && QFileInfo(dayFolder + parts.first()).size() > 44 + 2 * 16000 + 8000;
+        },
+        std::chrono::seconds(15));
 }
 
 bool GreetingSystemTest::waitIdle(int calls, std::chrono::milliseconds limit) {

@@ -40,6 +40,11 @@ protected:
     QStringList lastList() const;
     QString messagePath(const CallRecord& record) const;
 
+    // A caller who talks for eight seconds from the answer on, and the wait
+    // until the message being recorded of it holds more than two seconds.
+    std::unique_ptr<LinesimRun> longMessage(const QString& number);
+    bool waitMessageOverTwoSeconds();
+
     // Waits for the end of the n-th call of the test ("Tapi_Idle" on 210 and 207).
     bool waitIdle(int calls = 1, std::chrono::milliseconds limit = std::chrono::seconds(20));
 

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -210,15 +209,8 @@ TEST_F(MailDelivery, ACallCutOffByTheServiceEndingIsMailedAndHandedOnAtTheNextSt
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startCalls();
-        auto caller = linesim({"call", "--ring-ms", "300", "--from", c.number, "--name", "Ann Lee",
-                               "--say-at-answer", "--say", toneFile(8.0), "--hangup-ms", "9000"});
-        ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"RecMessage", "0"}), 20s));
-        const QString dayFolder = home.file(kDayFolder);
-        const auto working = [&] {
-            const QStringList parts = QDir(dayFolder).entryList({".*.part"}, QDir::Files | QDir::Hidden);
-            return parts.isEmpty() ? QString() : dayFolder + parts.first();
-        };
-        ASSERT_TRUE(waitUntil([&] { return QFileInfo(working()).size() > 44 + 2 * 16000 + 8000; }, 15s));
+        auto caller = longMessage(QString::fromLatin1(c.number));
+        ASSERT_TRUE(waitMessageOverTwoSeconds());
         c.end(*svc);
         ASSERT_TRUE(svc->waitForFinished(15000));
         caller->waitExit(20s);

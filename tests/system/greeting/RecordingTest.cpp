@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdlib>
@@ -298,16 +297,10 @@ TEST_F(Recording, EverythingACallWritesIsTheOwnersOnly) {
 TEST_F(Recording, AMessageCutOffByACrashIsEnteredAtTheNextStart) {
     quickAnswering();
     startCalls();
-    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550199", "--name", "Ann Lee",
-                           "--say-at-answer", "--say", toneFile(8.0), "--hangup-ms", "9000"});
-    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"RecMessage", "0"}), 20s));
+    auto caller = longMessage(QStringLiteral("5550199"));
     // Killed once the message holds more than two seconds.
+    ASSERT_TRUE(waitMessageOverTwoSeconds());
     const QString dayFolder = home.file(kDayFolder);
-    const auto working = [&] {
-        const QStringList parts = QDir(dayFolder).entryList({".*.part"}, QDir::Files | QDir::Hidden);
-        return parts.isEmpty() ? QString() : dayFolder + parts.first();
-    };
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(working()).size() > 44 + 2 * 16000 + 8000; }, 15s));
     svc->kill();
     ASSERT_TRUE(svc->waitForFinished(5000));
     caller->waitExit(20s);

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 
 using namespace std::chrono_literals;
 
@@ -87,16 +86,7 @@ TEST_F(AccessCode, AMessageCutByTheCodeIsRecoveredAfterACrashAsItsCallWouldHaveE
     auto caller = call(QStringLiteral("1234#"), 7500, 14000);
     ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_MonitorDigit", "0", kOpened}), 15s));
     // Ended once the mailbox has the call kept as it would end.
-    const QDate today = now().date();
-    const QString dayFolder = home.file(QStringLiteral("Data/Log/%1/%2/%3/")
-                                            .arg(today.year(), 4, 10, QLatin1Char('0'))
-                                            .arg(today.month(), 2, 10, QLatin1Char('0'))
-                                            .arg(today.day(), 2, 10, QLatin1Char('0')));
-    const auto keptUnlisted = [&] {
-        const QStringList kept = QDir(dayFolder).entryList({".*.call"}, QDir::Files | QDir::Hidden);
-        return kept.size() == 1 && QFileInfo(dayFolder + kept[0]).size() == CallRecord::kSize + 1;
-    };
-    ASSERT_TRUE(waitUntil(keptUnlisted, 15s));
+    ASSERT_TRUE(waitUntil([&] { return keptUnlisted(); }, 15s));
     svc->kill();
     ASSERT_TRUE(svc->waitForFinished(5000));
     caller->waitExit(30s);

@@ -6,7 +6,6 @@
 #include "tests/support/Programs.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <functional>
 
@@ -97,22 +96,12 @@ TEST_F(CallerNumber, AMailboxCallTheServiceEndedDuringIsWrittenAtTheNextStart) {
     setPrompt(QStringLiteral("txtRCTTSWllcome"), (kWelcome + QLatin1Char(' ')).repeated(12));
     writeEntries({{"Margaret", "5552001", "0", "0", {}}});
     const QStringList listed = lastLines();
-    const QDate today = now().date();
-    const QString dayFolder = home.file(QStringLiteral("Data/Log/%1/%2/%3/")
-                                            .arg(today.year(), 4, 10, QLatin1Char('0'))
-                                            .arg(today.month(), 2, 10, QLatin1Char('0'))
-                                            .arg(today.day(), 2, 10, QLatin1Char('0')));
-    // Kept off the list ("U" after the record).
-    const auto keptUnlisted = [&] {
-        const QStringList kept = QDir(dayFolder).entryList({".*.call"}, QDir::Files | QDir::Hidden);
-        return kept.size() == 1 && QFileInfo(dayFolder + kept[0]).size() == CallRecord::kSize + 1;
-    };
     size_t written = 0;
     for (const ServiceEnd& e : ends) {
         SCOPED_TRACE(e.name);
         startReady();
         auto owner = call(QString(), 0, 60000, {"--from", kOwnerNumber, "--name", "Owner"});
-        ASSERT_TRUE(waitUntil(keptUnlisted, 15s));
+        ASSERT_TRUE(waitUntil([&] { return keptUnlisted(); }, 15s));
         e.end(*svc);
         ASSERT_TRUE(svc->state() == QProcess::NotRunning || svc->waitForFinished(15000));
         owner->waitExit(30s);
@@ -127,7 +116,7 @@ TEST_F(CallerNumber, AMailboxCallTheServiceEndedDuringIsWrittenAtTheNextStart) {
         EXPECT_EQ(rec.Response.text(), QStringLiteral("Voice Mailbox"));
         EXPECT_EQ(rec.CallType.text(), QStringLiteral("0"));
         EXPECT_EQ(lastLines(), listed);
-        EXPECT_TRUE(QDir(dayFolder).entryList({".*.call"}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(QDir(todaysFolder()).entryList({".*.call"}, QDir::Files | QDir::Hidden).isEmpty());
         stopService();
     }
 }

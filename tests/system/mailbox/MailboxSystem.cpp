@@ -9,6 +9,7 @@
 #include "tests/support/Programs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -223,6 +224,20 @@ std::vector<CallRecord> MailboxSystemTest::todaysRecords() const {
             return out;
         out.push_back(r);
     }
+}
+
+QString MailboxSystemTest::todaysFolder() const {
+    const QDate today = now().date();
+    return home.file(QStringLiteral("Data/Log/%1/%2/%3/")
+                         .arg(today.year(), 4, 10, QLatin1Char('0'))
+                         .arg(today.month(), 2, 10, QLatin1Char('0'))
+                         .arg(today.day(), 2, 10, QLatin1Char('0')));
+}
+
+bool MailboxSystemTest::keptUnlisted() const {
+    const QString folder = todaysFolder();
+    const QStringList kept = QDir(folder).entryList({".*.call"}, QDir::Files | QDir::Hidden);
+    return kept.size() == 1 && QFileInfo(folder + kept[0]).size() == CallRecord::kSize + 1;
 }
 
 bool MailboxSystemTest::waitCallEnd() {

@@ -45,6 +45,11 @@ protected:
     QString readMark(int recordNumber) const { return entryRecord(recordNumber).ReadMark.text(); }
     // The calls of today's day folder (the mailbox call itself lands there).
     std::vector<CallRecord> todaysRecords() const;
+    // Today's day folder, ending in "/".
+    QString todaysFolder() const;
+    // The one call kept pending in today's folder, off the list ("U" after
+    // its record), as its end would write it.
+    bool keptUnlisted() const;
 
     // Waits for the end-of-call notice on 210 (sent once the call's record
     // is written) since the last forget().

@@ -97,6 +97,25 @@ protected:
         return next_ <= kCommands && modem.waitReceived(command);
     }
 
+    // The service with this modem in place, and a call's first ring on it.
+    void firstRing(const QByteArray& callerId) {
+        startReady();
+        takeOver(modem, true);
+        portOpened();
+        forget();
+        ASSERT_TRUE(say("\r\nRING\r\n" + callerId));
+        ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    }
+    // What a new call's first ring brings with it on a line with caller ID.
+    static QByteArray callerId(const QByteArray& number) {
+        return "\r\nDATE = 1215\r\n\r\nTIME = 1010\r\n\r\nNMBR = " + number + "\r\n";
+    }
+    // The caller-ID step, which the second ring of a call brings.
+    bool waitForCallerIdStep() {
+        return waitUntil([&] { return !callerIdSteps().isEmpty(); });
+    }
+    QStringList callerIdSteps() const { return withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")); }
+
     static constexpr int kCommands = 12;
     PtyModem modem;
 
@@ -116,13 +135,7 @@ void PrintTo(const LetGoCase& c, std::ostream* os) {
 class RingingOnAModemAtAnyStep : public RingingOnAModem, public testing::WithParamInterface<LetGoCase> {};
 
 TEST_P(RingingOnAModemAtAnyStep, ANewCallIsToldByItsCallerIdFromTheRestOfTheOldOne) {
-    startReady();
-    takeOver(modem, true);
-    portOpened();
-    forget();
-
-    ASSERT_TRUE(say("\r\nRING\r\n\r\nDATE = 1215\r\n\r\nTIME = 1010\r\n\r\nNMBR = 5550123\r\n"));
-    ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    ASSERT_NO_FATAL_FAILURE(firstRing(callerId("5550123")));
     if (GetParam().handedOver) {
         // The line has the call (and the modem) from its second ring.
         modem.write("\r\nRING\r\n");
@@ -136,41 +149,16 @@ TEST_P(RingingOnAModemAtAnyStep, ANewCallIsToldByItsCallerIdFromTheRestOfTheOldO
     ASSERT_TRUE(say("\r\nRING\r\n"));
     ASSERT_TRUE(say("\r\nRING\r\n"));
     EXPECT_EQ(incomingCalls(), 0) << progress().toStdString();
-    ASSERT_TRUE(say("\r\nRING\r\n\r\nDATE = 1215\r\n\r\nTIME = 1011\r\n\r\nNMBR = 5550124\r\n"));
+    ASSERT_TRUE(say("\r\nRING\r\n" + callerId("5550124")));
     ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
     modem.write("\r\nRING\r\n");
-    ASSERT_TRUE(waitUntil([&] {
-        return !withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).isEmpty();
-    })) << progress().toStdString();
+    ASSERT_TRUE(waitForCallerIdStep()) << progress().toStdString();
     EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
-    const QStringList ids = withKeyword(kChannelCallerId, QStringLiteral("Comm_CID"));
-    ASSERT_EQ(ids.size(), 1);
-    EXPECT_EQ(ids[0], msg({"Comm_CID", "0", "UNKNOWN", "5550124", "", "", "True", "1", "False"}));
+    EXPECT_EQ(callerIdSteps(),
+              QStringList{msg({"Comm_CID", "0", "UNKNOWN", "5550124", "", "", "True", "1", "False"})});
 
     // Only the first call has ended.
     EXPECT_EQ(loggedRecords().size(), 1u);
-}
-
-// "ON" while the line is open already (the owner leaving the timed mode)
-// leaves the modem and its call as they are.
-TEST_F(RingingOnAModem, OnWhileACallRingsLeavesItOneCall) {
-    startReady();
-    takeOver(modem, true);
-    portOpened();
-    forget();
-
-    ASSERT_TRUE(say("\r\nRING\r\n\r\nDATE = 1215\r\n\r\nTIME = 1010\r\n\r\nNMBR = 5550123\r\n"));
-    ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
-    command({QStringLiteral("ON")});
-    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpen));
-    modem.write("\r\nRING\r\n");
-    ASSERT_TRUE(waitUntil([&] {
-        return !withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).isEmpty();
-    })) << progress().toStdString()
-        << sysJournal().constData();
-    EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
-    EXPECT_EQ(withKeyword(kChannelCallerId, QStringLiteral("Comm_CID")).value(0),
-              msg({"Comm_CID", "0", "UNKNOWN", "5550123", "", "", "True", "1", "False"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, RingingOnAModemAtAnyStep,
@@ -180,16 +168,23 @@ INSTANTIATE_TEST_SUITE_P(Steps, RingingOnAModemAtAnyStep,
                              return step.param.handedOver ? "HandedOver" : "OnTheModem";
                          });
 
+// "ON" while the line is open already (the owner leaving the timed mode)
+// leaves the modem and its call as they are.
+TEST_F(RingingOnAModem, OnWhileACallRingsLeavesItOneCall) {
+    ASSERT_NO_FATAL_FAILURE(firstRing(callerId("5550123")));
+    command({QStringLiteral("ON")});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpen));
+    modem.write("\r\nRING\r\n");
+    ASSERT_TRUE(waitForCallerIdStep()) << progress().toStdString() << sysJournal().constData();
+    EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
+    EXPECT_EQ(callerIdSteps(),
+              QStringList{msg({"Comm_CID", "0", "UNKNOWN", "5550123", "", "", "True", "1", "False"})});
+}
+
 // Without caller ID on the line only the rings' rhythm tells calls apart: a
 // ring after a pause longer than any ring period is a new call.
 TEST_F(RingingOnAModem, WithoutCallerIdARingAfterALongPauseIsANewCall) {
-    startReady();
-    takeOver(modem, true);
-    portOpened();
-    forget();
-
-    ASSERT_TRUE(say("\r\nRING\r\n"));
-    ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    ASSERT_NO_FATAL_FAILURE(firstRing({}));
     forget();
     offAndOn();
     portOpened();
