@@ -17,6 +17,13 @@ using Phase = ClientSlot::Phase;
 // client would give way before its request, sent at once, could be read.
 constexpr qint64 kNewcomerNs = 1'000'000'000;
 
+// A request that came a moment after its connection was taken, not read yet.
+bool requestWaiting(const ClientSlot& slot) {
+    int waiting = 0;
+    return slot.phase == Phase::Reading && slot.moved == 0 && ::ioctl(slot.fd, SIOCINQ, &waiting) == 0 &&
+           waiting > 0;
+}
+
 bool isNewcomer(const ClientSlot& slot, qint64 now) {
     return slot.phase == Phase::Reading && slot.sheltered && slot.moved == 0 &&
            now - slot.begun < kNewcomerNs;
@@ -106,19 +113,30 @@ int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now) {
     // client's buffers take much of a reply at once, so that one opened a
     // moment ago that took that and stopped would look faster for long than
     // a download read steadily for minutes.
-    int least = -1;
-    Rank leastRank;
-    for (size_t i = 0; i < table.size(); ++i) {
-        const ClientSlot& slot = table[i];
-        if (slot.SlotFree || group(slot) != first)
-            continue;
-        const Rank rank = rankOf(slot, now);
-        if (least < 0 || rank < leastRank) {
-            least = int(i);
-            leastRank = rank;
+    //
+    // A client whose request came a moment after its connection was taken
+    // is no silent one: passed over while its request waits to be read.
+    // Only the one chosen is looked at, as a flood has this choice made for
+    // every connection it opens.
+    std::vector<bool> passed;
+    for (;;) {
+        int least = -1;
+        Rank leastRank;
+        for (size_t i = 0; i < table.size(); ++i) {
+            const ClientSlot& slot = table[i];
+            if (slot.SlotFree || group(slot) != first || (!passed.empty() && passed[i]))
+                continue;
+            const Rank rank = rankOf(slot, now);
+            if (least < 0 || rank < leastRank) {
+                least = int(i);
+                leastRank = rank;
+            }
         }
+        if (least < 0 || !requestWaiting(table[size_t(least)]))
+            return least;
+        passed.resize(table.size());
+        passed[size_t(least)] = true;
     }
-    return least;
 }
 
 bool mayShelter(const std::vector<ClientSlot>& table, const PeerKey& peer, qint64 now) {
@@ -141,14 +159,6 @@ void sampleProgress(std::vector<ClientSlot>& table, qint64 now) {
 }
 
 qint64 takenBytes(const ClientSlot& slot) {
-    if (slot.phase == Phase::Reading) {
-        // What has come and waits to be read counts: a request that arrived
-        // a moment after its connection was taken is no silent client's.
-        int waiting = 0;
-        if (::ioctl(slot.fd, SIOCINQ, &waiting) != 0 || waiting < 0)
-            waiting = 0;
-        return slot.moved + waiting;
-    }
     // The send queue still holds what the client's side has not acknowledged.
     int queued = 0;
     if (slot.phase != Phase::Replying || ::ioctl(slot.fd, SIOCOUTQ, &queued) != 0 || queued < 0)

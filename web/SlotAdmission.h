@@ -33,9 +33,8 @@ bool mayShelter(const std::vector<ClientSlot>& table, const PeerKey& peer, qint6
 // Notes how far every reply has got, for the choice of who gives way.
 void sampleProgress(std::vector<ClientSlot>& table, qint64 now);
 
-// The bytes the client of a slot has taken: its request (with what has
-// come of it and waits to be read), and of what was sent to it, what its
-// side has acknowledged.
+// The bytes the client of a slot has taken: its request, and of what was
+// sent to it, what its side has acknowledged.
 qint64 takenBytes(const ClientSlot& slot);
 
 } // namespace zolt::web
