@@ -341,7 +341,10 @@ TEST_F(CorrectedPassword, CountsWhenTheDesktopAppliesTheSettings) {
     command({kReopenLine});
     ASSERT_TRUE(registered()) << sysJournal().constData();
     EXPECT_TRUE(registrar.registers().back().accepted);
-    // The line was opened again, not left closed.
+    // The line was opened again, not left closed. Its status may come after
+    // the registration's journal line.
+    ASSERT_TRUE(waitUntil(
+        [&] { return !withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")).isEmpty(); }, 10s));
     EXPECT_EQ(withKeyword(kChannelCallProgress, QStringLiteral("LineStatus")).value(0),
               msg({"LineStatus", "1", "0", "False"}));
 }
