@@ -210,16 +210,17 @@ TEST(WebSlots, OneAddressCannotTakeEverySlot) {
     auto idle = openIdleClients(svc.port(), kSlots);
     // The server keeps half of them and closes the rest at once.
     EXPECT_TRUE(waitUntil([&] { return stillConnected(idle) == kSlotsPerPeer; }, 60s))
-        << stillConnected(idle);
+        << stillConnected(idle) << svc.state();
     spin(500ms);
-    EXPECT_EQ(stillConnected(idle), kSlotsPerPeer);
+    EXPECT_EQ(stillConnected(idle), kSlotsPerPeer) << svc.state();
     EXPECT_TRUE(svc.journal(QStringLiteral("_WWW.txt")).contains("127.0.0.1 refused: too many connections"));
 
     // The same client trying again and again adds no line for each try.
     for (int i = 0; i < 300; ++i) {
         QTcpSocket again;
         ASSERT_TRUE(connectFrom(again, svc.port()));
-        EXPECT_TRUE(again.waitForDisconnected(5000) || again.state() != QAbstractSocket::ConnectedState) << i;
+        ASSERT_TRUE(again.waitForDisconnected(5000) || again.state() != QAbstractSocket::ConnectedState)
+            << i << svc.state();
     }
     const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
     // The first refusal, and within a minute at most one line with the count.
@@ -229,11 +230,11 @@ TEST(WebSlots, OneAddressCannotTakeEverySlot) {
     const HttpResult r =
         sendRaw(svc.port(), "GET /calls HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n\r\n", 10000,
                 kOtherPeer);
-    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.status, 200) << svc.state();
     EXPECT_TRUE(r.body.endsWith("</html>"));
     // The same peer again once it lets go of a slot.
     idle.front()->abort();
-    EXPECT_TRUE(waitUntil([&] { return get(svc, "/calls").status == 200; }, 60s));
+    EXPECT_TRUE(waitUntil([&] { return get(svc, "/calls").status == 200; }, 60s)) << svc.state();
 }
 
 // One host has a whole IPv6 /64: its addresses share one peer's slots, and

@@ -120,6 +120,15 @@ QByteArray WebService::journal(const QString& suffix) const {
     return home_.journal(suffix);
 }
 
+std::string WebService::state() const {
+    QByteArray out = process_ && process_->state() == QProcess::Running
+                         ? QByteArray("service running")
+                         : "service ended, exit " + QByteArray::number(process_ ? process_->exitCode() : -1);
+    out += "\n_Sys.txt:\n" + journal(QStringLiteral("_Sys.txt"));
+    out += "\n_WWW.txt:\n" + journal(QStringLiteral("_WWW.txt"));
+    return out.toStdString();
+}
+
 HttpResult parseHttp(const QByteArray& raw) {
     HttpResult result;
     result.raw = raw;

@@ -12,6 +12,7 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <string>
 
 namespace zolt::test {
 
@@ -46,6 +47,8 @@ public:
 
     // Today's journal of the given kind ("_WWW.txt", "_Sys.txt").
     QByteArray journal(const QString& suffix) const;
+    // Whether the service still runs, and its journals: for a failure's message.
+    std::string state() const;
 
 private:
     TempInstall home_;
