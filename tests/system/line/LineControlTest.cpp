@@ -299,7 +299,7 @@ TEST_F(LineKeeping, ALostLineIsJournalledAndOpenedAgain) {
     ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Ports/Line1.sock"))));
     ASSERT_TRUE(waitForJournal("LineLost(0)->The line was lost (the line's socket "));
     ASSERT_TRUE(waitForJournal("LineLost(0)->The line is open again(0)"));
-    EXPECT_TRUE(seen(kChannelCallProgress, kUnavailableStatus));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, kUnavailableStatus));
     EXPECT_FALSE(seen(kChannelCallProgress, kClosedStatus));
     EXPECT_TRUE(waitFor(kChannelCallProgress, kOpenStatus));
     auto caller = linesim({"call", "--rings", "3", "--ring-ms", "300", "--hangup-ms", "500"});

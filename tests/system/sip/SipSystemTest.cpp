@@ -333,7 +333,7 @@ TEST_F(CorrectedPassword, CountsWhenTheLineIsSwitchedOffAndOn) {
     command({QStringLiteral("ON")});
     ASSERT_TRUE(registered()) << sysJournal().constData();
     EXPECT_TRUE(registrar.registers().back().accepted);
-    EXPECT_TRUE(seen(kChannelCallProgress, msg({"LineStatus", "1", "0", "False"})));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"LineStatus", "1", "0", "False"})));
 }
 
 TEST_F(CorrectedPassword, CountsWhenTheDesktopAppliesTheSettings) {
