@@ -227,6 +227,13 @@ void ModemCallerId::CallerIdHeard() {
     ++call_.lNumOfRing;
 }
 
+std::optional<ModemCallerId::HeardCaller> ModemCallerId::CallerNotPassed() const {
+    if (call_.lNumOfRing < 1 || call_.bCallerIDDone ||
+        (call_.sCallerName == kUnknown && call_.sCallerNumber == kUnknown))
+        return std::nullopt;
+    return HeardCaller{call_.sCallerName, call_.sCallerNumber};
+}
+
 void ModemCallerId::CommDisconnect() {
     if (!MSComm1.PortOpen())
         return;

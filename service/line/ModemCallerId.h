@@ -47,6 +47,13 @@ public:
     void SetATCommands(const QString& commands) { gsATCommands = commands; }
     // Rings counted by the modem before it handed the call over.
     long NumOfRings() const { return call_.lNumOfRing; }
+    // The caller the modem heard with the call's first ring, when the call
+    // ends before the line was told (at the second ring).
+    struct HeardCaller {
+        QString name;
+        QString number;
+    };
+    std::optional<HeardCaller> CallerNotPassed() const;
     // The line lets go of a call that still rings (switched off): once the
     // port is open again the modem goes on reporting that call's rings,
     // which are not a new call.

@@ -196,6 +196,9 @@ private:
     void udiIn_MessageArrived(const QString& text);
 
     void CallerIdProcedure(const QString& name, const QString& number, bool fromModem);
+    // A modem call that ends before its caller-ID step is entered with the
+    // caller the modem heard after its first ring.
+    void TakeCallerHeardByModem();
     void CallOut(const QString& number, bool record);
     void PlayComputerSound(bool incoming);
     void SpeakCallText(const QString& text);

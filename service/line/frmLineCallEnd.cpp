@@ -356,6 +356,7 @@ void frmLine::Comm_Idle() {
     mdlLog::WriteSysLog(QStringLiteral("Comm_Idle(") + QString::number(lOpenDevice) + QLatin1Char(')'), 0,
                         QString());
     bInCall = false;
+    TakeCallerHeardByModem();
     mdlLog::WriteSysLog(QStringLiteral("Comm_Idle"), 0,
                         QStringLiteral("Tapi_Idle(") + line() + QLatin1Char(')'));
     FinishCall(channel::progress::kCommIdle, QStringLiteral("ErrComm_Idle"), false);

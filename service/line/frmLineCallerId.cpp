@@ -34,6 +34,22 @@ void frmLine::Comm_CallerID(const QString& CallerName, const QString& CallerNumb
     CallerIdProcedure(CallerName, CallerNumber, true);
 }
 
+void frmLine::TakeCallerHeardByModem() {
+    const auto heard = Modem.CallerNotPassed();
+    if (!heard)
+        return;
+    call_.CallInfo.CallerName = heard->name;
+    call_.CallInfo.CallerNumber = heard->number;
+    // Only the name: the contact's rules were for answering, and the call is over.
+    calldata::CallOptions options = call_.CallOptions;
+    ContactRecord rec;
+    if (mdlContacts::FindContact(heard->name, heard->number, options, rec, hub_.Reg) !=
+        QStringLiteral("-1")) {
+        call_.sResponse = contactText(rec.ContactName.text());
+        call_.CallInfo.Contact = call_.sResponse;
+    }
+}
+
 void frmLine::CallerIdProcedure(const QString& name, const QString& number, bool fromModem) {
     const QString errSource =
         fromModem ? QStringLiteral("ErrComm_CallerID") : QStringLiteral("ErrTapi1_CallerID");

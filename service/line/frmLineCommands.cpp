@@ -26,8 +26,10 @@ void frmLine::udiIn_MessageArrived(const QString& text) {
         g.gbAutoMode = false;
         // Switched off mid-call, the call is entered as if the caller hung up.
         if (bInCall) {
-            if (!g.gbTapiCallerID && !Tapi1.IsCallConnected())
+            if (!g.gbTapiCallerID && !Tapi1.IsCallConnected()) {
+                TakeCallerHeardByModem();
                 Modem.LetGoOfRingingCall();
+            }
             EndCallWithLine();
         }
         CloseLine();

@@ -243,13 +243,8 @@ TEST_F(LineCommands, OffAndOnWhileACallRingsEnterThatCallOnce) {
         << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
 
     // The next call is heard, answered and entered; the first one stays entered once.
-    auto next =
-        linesim({"call", "--from", "5550124", "--rings", "6", "--ring-ms", "500", "--hangup-ms", "300"});
-    ASSERT_TRUE(next->waitFor(QStringLiteral("ANSWERED"), 20s));
-    EXPECT_EQ(next->waitExit(), 0) << next->errors().toStdString();
-    ASSERT_TRUE(waitUntil(
-        [&] { return withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() == 2; }, 20s))
-        << texts(kChannelEndOfCall).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(callAnsweredAndEnded(
+        {"call", "--from", "5550124", "--rings", "6", "--ring-ms", "500", "--hangup-ms", "300"}, 2));
     const auto records = loggedRecords();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5550123"));

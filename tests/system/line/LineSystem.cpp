@@ -89,6 +89,20 @@ std::unique_ptr<LinesimRun> LineSystemTest::linesim(const QStringList& args) {
     return std::make_unique<LinesimRun>(args, home.path());
 }
 
+bool LineSystemTest::callAnsweredAndEnded(const QStringList& args, qsizetype callsSoFar) {
+    auto caller = linesim(args);
+    if (!caller->waitFor(QStringLiteral("ANSWERED"), std::chrono::seconds(20))) {
+        ADD_FAILURE() << "not answered: " << caller->lines().join(QLatin1Char(' ')).toStdString();
+        return false;
+    }
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    const bool ended = waitUntil(
+        [&] { return withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() == callsSoFar; },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(ended) << texts(kChannelEndOfCall).join(QLatin1Char('|')).toStdString();
+    return ended;
+}
+
 QStringList LineSystemTest::texts(long channel) const {
     QStringList out;
     for (const Seen& s : seen_) {

@@ -59,6 +59,10 @@ protected:
 
     void command(const QStringList& parts);
     std::unique_ptr<LinesimRun> linesim(const QStringList& args);
+    // Places a call (linesim's arguments, which must hang up once answered)
+    // and waits until it was answered and the end of the run's callsSoFar-th
+    // call was told.
+    bool callAnsweredAndEnded(const QStringList& args, qsizetype callsSoFar);
 
     QStringList texts(long channel) const;
     bool seen(long channel, const QString& text) const { return texts(channel).contains(text); }

@@ -99,6 +99,8 @@ TEST_F(HandOver, AccessByCallerNumberHandsOverAtTheCallerIdAndAnnouncesTheCaller
 }
 
 TEST_F(HandOver, IdleWatchEndsACallThatNeverReachedTheLine) {
+    writeContacts(
+        {lineContact(QStringLiteral("Alice at work"), QStringLiteral("5551234"), QStringLiteral("1"))});
     startReady();
     auto caller =
         linesim({"call", "--from", "5551234", "--name", "Alice", "--rings", "1", "--ring-ms", "300"});
@@ -115,21 +117,29 @@ TEST_F(HandOver, IdleWatchEndsACallThatNeverReachedTheLine) {
     EXPECT_EQ(entries.value(first + 1), QStringLiteral("Tapi_Idle(0)->Comm_Idle(0)"));
     EXPECT_EQ(journalCount(kHandedOver), 0);
 
-    // Caller ID comes with the second ring: this call stayed unknown.
+    // The line is told of the caller at the second ring; the call is still
+    // entered with the caller the modem heard after the first.
     const auto records = loggedRecords();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].CallerName.text(), QStringLiteral("UNKNOWN"));
-    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(records[0].CallerName.text(), QStringLiteral("Alice"));
+    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5551234"));
+    EXPECT_EQ(records[0].Response.text(), QStringLiteral("Alice at work"));
     EXPECT_EQ(records[0].CallType.text(), QStringLiteral("0"));
     EXPECT_EQ(records[0].MsgLength.text(), QStringLiteral("0:00:00"));
     EXPECT_TRUE(records[0].isValid());
     EXPECT_TRUE(home.read(QStringLiteral("Data/Last")).startsWith("1:\\Data\\Log\\"));
 
-    // The modem-line state was reset: the next call starts afresh.
+    // The modem-line state was reset: the next call, without caller ID,
+    // starts afresh and is not taken for Alice's.
     forget();
     auto next = linesim({"call", "--rings", "1", "--ring-ms", "300"});
     EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Comm_Incomming", "0", "False"})));
     EXPECT_EQ(next->waitExit(), 0);
+    ASSERT_TRUE(waitFor(kChannelEndOfCall, msg({"Comm_Idle", "0", "0"}), kIdleWatch));
+    const auto both = loggedRecords();
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1].CallerName.text(), QStringLiteral("UNKNOWN"));
+    EXPECT_EQ(both[1].CallerNumber.text(), QStringLiteral("UNKNOWN"));
 }
 
 TEST_F(HandOver, IdleWatchTakesTheModemBackWhenTheLineNeverReportedTheCall) {

@@ -54,17 +54,15 @@ TEST_F(OffWhileRinging, TheRestOfTheCallsRingsAreNotANewCall) {
         << sysJournal().constData();
 
     // The next call is heard, answered and entered.
-    auto next = linesim({"call", "--from", "5550124", "--name", "Bob", "--rings", "8", "--ring-ms", "500",
-                         "--hangup-ms", "300"});
-    ASSERT_TRUE(next->waitFor(QStringLiteral("ANSWERED"), 20s));
-    EXPECT_EQ(next->waitExit(), 0) << next->errors().toStdString();
-    ASSERT_TRUE(waitUntil(
-        [&] { return withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() == 2; }, 20s))
-        << texts(kChannelEndOfCall).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(callAnsweredAndEnded({"call", "--from", "5550124", "--name", "Bob", "--rings", "8",
+                                      "--ring-ms", "500", "--hangup-ms", "300"},
+                                     2));
     const auto records = loggedRecords();
     ASSERT_EQ(records.size(), 2u) << sysJournal().constData();
-    // Let go of before its caller-ID step (the second ring), the call stays unknown.
-    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("UNKNOWN"));
+    // Let go of before its caller-ID step (the second ring), the call keeps
+    // the caller the modem heard after its first.
+    EXPECT_EQ(records[0].CallerNumber.text(), QStringLiteral("5550123"));
+    EXPECT_EQ(records[0].CallerName.text(), QStringLiteral("Alice"));
     EXPECT_EQ(records[0].CallType.text(), QStringLiteral("0"));
     EXPECT_EQ(records[1].CallerNumber.text(), QStringLiteral("5550124"));
 }
