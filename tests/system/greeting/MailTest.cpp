@@ -53,7 +53,10 @@ TEST_F(Mailing, TheOwnServerGetsTheCallWithItsMessage) {
               wave.readAll());
 
     ASSERT_TRUE(waitForJournal(" : ->Sent the call details to owner@example.com complete(0)"));
-    // The desktop saw the progress up to the whole mail, then the line again.
+    // The desktop saw the progress up to the whole mail, then the line again
+    // (told just before the journal line, so perhaps not read yet).
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"MAIL", "0", "Sending mail: 100 %"})))
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
     const QStringList progress = withKeyword(kChannelCallProgress, QStringLiteral("MAIL"));
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last(), msg({"MAIL", "0", "Sending mail: 100 %"}));
