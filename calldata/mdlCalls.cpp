@@ -298,19 +298,41 @@ bool RenameFolder(const QString& oldKey, const QString& newKey) {
         *to == QDir::cleanPath(QDir(folder).absolutePath()) || !staysInside(folder, *from) ||
         !staysInside(folder, *to) || !QFileInfo(*from).isDir())
         return false;
-    const auto renameOnDisk = [&] { return records::renameNoReplace(*from, *to); };
-    bool tried = false;
-    bool renamed = false;
-    changeLastLines([&](const QStringList& lines) {
-        tried = true;
-        renamed = renameOnDisk();
-        return renamed ? RekeyLastLines(lines, oldKey, newKey) : lines;
-    });
-    // A list that cannot be locked does not keep the folder from its new name;
-    // its lines for the folder then read as gone and leave the list.
-    if (!tried)
-        renamed = renameOnDisk();
-    return renamed;
+    // The list under the new key is whole on disk beside the old one, and
+    // locked, before the folder takes its new name: a disk too full for the
+    // list refuses the rename rather than leave lines naming a folder gone.
+    QString error;
+    const auto last = lastListPath(folder);
+    auto list = last ? records::StagedRewrite::stage(
+                           *last,
+                           [&](const QByteArray& current) {
+                               return joinLastLines(RekeyLastLines(splitLastLines(current), oldKey, newKey));
+                           },
+                           &error)
+                     : std::optional<records::StagedRewrite>();
+    const auto refused = [&] {
+        journal::Appender(folder).writeSys(oldKey +
+                                               QStringLiteral(" keeps its name: the recent-calls list "
+                                                              "cannot be rewritten (") +
+                                               error + QLatin1Char(')'),
+                                           0, QStringLiteral("RenameFolder"));
+        return false;
+    };
+    if (last && !list)
+        return refused();
+    if (!records::renameNoReplace(*from, *to))
+        return false;
+    if (list && !list->commit(&error)) {
+        // Back to the name the list still gives it.
+        if (records::renameNoReplace(*to, *from))
+            return refused();
+        journal::Appender(folder).writeSys(QStringLiteral("The recent-calls list cannot follow ") + oldKey +
+                                               QStringLiteral(" to ") + newKey + QStringLiteral(" (") +
+                                               error + QStringLiteral("); its lines naming it read as gone"),
+                                           0, QStringLiteral("RenameFolder"));
+        return false;
+    }
+    return true;
 }
 
 bool GetLastCallDetails(int lineNumber, calldata::CallInfo& info, bool markRead) {

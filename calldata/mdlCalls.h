@@ -86,7 +86,8 @@ int MendLastList();
 // on disk, never onto an existing entry, and re-keys the recent-calls lines
 // that name calls in it or below it. Both happen under the list's lock, so
 // no reader of the list sees lines naming a folder that is gone. False, and
-// nothing changed, when the folder could not be renamed.
+// nothing changed, when the folder could not be renamed or the list could
+// not be rewritten (journalled).
 bool RenameFolder(const QString& oldKey, const QString& newKey);
 
 // The recent-calls lines after the folder oldKey became newKey: a line whose

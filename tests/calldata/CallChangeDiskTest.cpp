@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,43 @@ TEST(CallChangeOnAFullDisk, IsRefusedWholeAndGoesThroughOnceTheDiskHasRoom) {
         EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(splitLastLines(home.read(QStringLiteral("Data/Last"))), c.lastAfter);
     }
+}
+
+// A folder renamed while the disk has no room for the re-keyed list keeps
+// its name, and the list its lines; with room again the rename goes through
+// and the list follows it.
+TEST(FolderRenameOnAFullDisk, KeepsTheFolderAndItsListedCallsTogether) {
+    const QString work = QStringLiteral("\\Data\\Saved\\Work\\");
+    const QString office = QStringLiteral("\\Data\\Saved\\Office\\");
+    TempInstall home;
+    putCalls(home.path(), kDay, {kAnn});
+    putCalls(home.path(), work, {kBob, kCid});
+    const QStringList lastBefore = {line(2, work), line(1, kDay), line(1, work)};
+    home.write(QStringLiteral("Data/Last"), joinLastLines(lastBefore));
+    SmallDisk disk(home.file(QStringLiteral("Data")), 1024 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.reason().toStdString();
+    ASSERT_TRUE(disk.reason().isEmpty()) << disk.reason().toStdString();
+    disk.fill();
+
+    EXPECT_FALSE(mdlCalls::RenameFolder(work, office));
+    EXPECT_TRUE(QFileInfo(home.file(QStringLiteral("Data/Saved/Work"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("Data/Saved/Office"))));
+    EXPECT_EQ(splitLastLines(home.read(QStringLiteral("Data/Last"))), lastBefore);
+    EXPECT_EQ(leftTemporaries(home), QStringList());
+    EXPECT_TRUE(
+        journal(home).contains("\\Data\\Saved\\Work\\ keeps its name: the recent-calls list cannot be"))
+        << journal(home).constData();
+    EXPECT_EQ(mdlCalls::MendLastList(), 0);
+
+    disk.free();
+    EXPECT_TRUE(mdlCalls::RenameFolder(work, office));
+    EXPECT_EQ(splitLastLines(home.read(QStringLiteral("Data/Last"))),
+              (QStringList{line(2, office), line(1, kDay), line(1, office)}));
+    QStringList problems;
+    EXPECT_EQ(storedCalls(home.path(), &problems),
+              (std::map<QString, StoredFolder>{{kDay, {{"Ann"}, 1}}, {office, {{"Bob", "Cid"}, 2}}}));
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(LastListMend, DropsTheLinesThatNameNoRecordAndKeepsTheOthersInOrder) {

@@ -196,6 +196,8 @@ TEST_P(WebJournalEnding, WritesTheCountsHeldBack) {
         held.push_back(rawConnect(svc.port(), peer));
     ASSERT_TRUE(refusedNow());
     const QByteArray first = peer.toLatin1() + " refused: too many connections from it";
+    // Journalled just after the connection is closed.
+    ASSERT_TRUE(waitUntil([&] { return svc.journal(QStringLiteral("_WWW.txt")).contains(first); }, 10s));
     ASSERT_EQ(countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), first), 1);
     constexpr int kRefused = 20;
     for (int i = 0; i < kRefused; ++i)

@@ -24,8 +24,15 @@ TEST_F(IncomingCall, ReportsTheCallAndItsRingsAndAnswersAtTheSetCount) {
     EXPECT_TRUE(caller->has(QStringLiteral("HANGUP")))
         << caller->lines().join(QLatin1Char('\n')).toStdString();
 
-    EXPECT_EQ(texts(kChannelCallProgress), (QStringList{msg({"Tapi_Incomming", "0", "False"}), ring(1),
-                                                        ring(2), ring(3), msg({"Tapi_Connected", "0"})}));
+    // The greeting may start before the hang-up is heard on a busy machine;
+    // no ring comes after the answer.
+    const QStringList progress = texts(kChannelCallProgress);
+    EXPECT_EQ(progress.mid(0, 5), (QStringList{msg({"Tapi_Incomming", "0", "False"}), ring(1), ring(2),
+                                               ring(3), msg({"Tapi_Connected", "0"})}));
+    for (const QString& later : progress.mid(5))
+        EXPECT_TRUE(later.startsWith(QStringLiteral("PlayGreet\r\n")) ||
+                    later.startsWith(QStringLiteral("Tapi_Idle\r\n")))
+            << later.toStdString();
     // The caller's hang-up ends the call in the service.
     ASSERT_TRUE(waitForJournal("Tapi.LineDrop(0)->Success(0)"));
     const QByteArray journal = sysJournal();
