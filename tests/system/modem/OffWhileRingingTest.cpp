@@ -104,6 +104,15 @@ protected:
         ASSERT_TRUE(say("\r\nRING\r\n" + callerId));
         ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
     }
+    // Switched off and on while the call rings: its next two rings are not a new call.
+    void offAndOnAndTwoMoreRings() {
+        forget();
+        ASSERT_NO_FATAL_FAILURE(offAndOn());
+        ASSERT_NO_FATAL_FAILURE(portOpened());
+        ASSERT_TRUE(say("\r\nRING\r\n"));
+        ASSERT_TRUE(say("\r\nRING\r\n"));
+        EXPECT_EQ(incomingCalls(), 0) << progress().toStdString();
+    }
     // What a new call's first ring brings with it on a line with caller ID.
     static QByteArray callerId(const QByteArray& number) {
         return "\r\nDATE = 1215\r\n\r\nTIME = 1010\r\n\r\nNMBR = " + number + "\r\n";
@@ -139,14 +148,8 @@ TEST_P(RingingOnAModemAtAnyStep, ANewCallIsToldByItsCallerIdFromTheRestOfTheOldO
         modem.write("\r\nRING\r\n");
         ASSERT_TRUE(waitForEntryCount(QStringLiteral("GetTapiFromComm:Tapi1.LineOpen->Success(0)"), 1));
     }
-    forget();
-    offAndOn();
-    portOpened();
-
     // The old call rings on twice; then it ends and a new call rings, with its caller ID.
-    ASSERT_TRUE(say("\r\nRING\r\n"));
-    ASSERT_TRUE(say("\r\nRING\r\n"));
-    EXPECT_EQ(incomingCalls(), 0) << progress().toStdString();
+    ASSERT_NO_FATAL_FAILURE(offAndOnAndTwoMoreRings());
     ASSERT_TRUE(say("\r\nRING\r\n" + callerId("5550124")));
     ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
     modem.write("\r\nRING\r\n");
@@ -183,13 +186,7 @@ TEST_F(RingingOnAModem, OnWhileACallRingsLeavesItOneCall) {
 // ring after a pause longer than any ring period is a new call.
 TEST_F(RingingOnAModem, WithoutCallerIdARingAfterALongPauseIsANewCall) {
     ASSERT_NO_FATAL_FAILURE(firstRing({}));
-    forget();
-    offAndOn();
-    portOpened();
-
-    ASSERT_TRUE(say("\r\nRING\r\n"));
-    ASSERT_TRUE(say("\r\nRING\r\n"));
-    EXPECT_EQ(incomingCalls(), 0) << progress().toStdString();
+    ASSERT_NO_FATAL_FAILURE(offAndOnAndTwoMoreRings());
 
     // Quiet for longer than any ring period (8 s): the old call has ended.
     QElapsedTimer quiet;
