@@ -26,10 +26,13 @@ struct CallChange {
     QList<CallRecord> calls; // as read there, in the same order
     // The source's "Data" when the calls were read there, and the records it
     // held then (-1: not known). Whether the calls left it is read from its
-    // records; the file's identity is only a hint, since copying or
-    // restoring an installation gives every file a new one.
+    // records; the file's identity only settles it when it is the same file,
+    // born at the same moment: an inode number is given to another file once
+    // the first is gone (a rewrite, a copied or restored installation).
+    // sourceBorn is 0 where the file system keeps no birth time.
     quint64 sourceDevice = 0;
     quint64 sourceInode = 0;
+    qint64 sourceBorn = 0; // nanoseconds since the epoch
     int sourceCount = -1;
     // Records the destination held before the calls were appended; -1 until
     // it is known.

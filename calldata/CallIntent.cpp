@@ -208,7 +208,7 @@ QByteArray encodeCallChange(const CallChange& change) {
     text += "source " + change.source.toUtf8().toPercentEncoding() + '\n';
     text += "dest " + change.dest.toUtf8().toPercentEncoding() + '\n';
     text += "source-file " + QByteArray::number(change.sourceDevice) + ' ' +
-            QByteArray::number(change.sourceInode) + '\n';
+            QByteArray::number(change.sourceInode) + ' ' + QByteArray::number(change.sourceBorn) + '\n';
     text += "dest-before " + QByteArray::number(change.destBefore) + '\n';
     if (change.sourceCount >= 0)
         text += "source-count " + QByteArray::number(change.sourceCount) + '\n';
@@ -252,13 +252,17 @@ std::optional<CallChange> decodeCallChange(const QByteArray& text) {
     const QList<QByteArray> id = file->split(' ');
     bool okDevice = false;
     bool okInode = false;
+    bool okBorn = true;
     bool okBefore = false;
-    if (id.size() != 2)
+    // Intents written before birth times were noted have none.
+    if (id.size() != 2 && id.size() != 3)
         return std::nullopt;
     change.sourceDevice = id[0].toULongLong(&okDevice);
     change.sourceInode = id[1].toULongLong(&okInode);
+    if (id.size() == 3)
+        change.sourceBorn = id[2].toLongLong(&okBorn);
     change.destBefore = before->toInt(&okBefore);
-    if (!okDevice || !okInode || !okBefore || change.source.isEmpty() ||
+    if (!okDevice || !okInode || !okBorn || !okBefore || change.source.isEmpty() ||
         (change.kind != CallChange::Kind::Delete && (change.dest.isEmpty() || change.destBefore < 0)))
         return std::nullopt;
     qsizetype first = 5;

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace zolt::mdlCalls {
@@ -40,6 +42,28 @@ bool sameFolder(const QString& a, const QString& b) {
     const auto pathA = nativePath(appFolder(), a);
     const auto pathB = nativePath(appFolder(), b);
     return pathA && pathB ? *pathA == *pathB : a == b;
+}
+
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 born = 0; // 0: not kept by the file system
+};
+
+// The identity of the file open at fd, or else at path.
+std::optional<FileIdentity> identityOf(int fd, const QString& path = QString()) {
+    struct statx stx {};
+    const QByteArray native = QFile::encodeName(path);
+    const int got = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx)
+                            : ::statx(AT_FDCWD, native.constData(), 0, STATX_INO | STATX_BTIME, &stx);
+    if (got != 0 || !(stx.stx_mask & STATX_INO))
+        return std::nullopt;
+    FileIdentity id;
+    id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    id.inode = stx.stx_ino;
+    if (stx.stx_mask & STATX_BTIME)
+        id.born = qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec;
+    return id;
 }
 
 QString recordingOf(const CallRecord& rec) {
@@ -74,11 +98,12 @@ CallChange readCalls(Kind kind, const QString& source, const QList<int>& numbers
     if (!path)
         return change;
     const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
-    struct stat st {};
-    if (!file || ::fstat(file->fd(), &st) != 0)
+    const auto id = file ? identityOf(file->fd()) : std::nullopt;
+    if (!id)
         return change;
-    change.sourceDevice = st.st_dev;
-    change.sourceInode = st.st_ino;
+    change.sourceDevice = id->device;
+    change.sourceInode = id->inode;
+    change.sourceBorn = id->born;
     change.sourceCount = records::recordCount(*file, CallRecord::kSize);
     for (const int n : wanted) {
         const auto bytes = records::readRecord(*file, CallRecord::kSize, n);
@@ -292,12 +317,13 @@ QList<int> allCalls(const CallChange& change) {
 // from the records there: the source's rewrite takes all of them out at
 // once, so they are there only while each is at its number and the file
 // holds no fewer records than when they were read. A file never replaced
-// since holds them for certain.
+// since holds them for certain (even one changed in place since); only its
+// birth time tells it from a later file given its inode number.
 bool stillInSource(const CallChange& change) {
     const auto path = recordFilePath(appFolder(), change.source);
-    struct stat st {};
-    if (path && ::stat(QFile::encodeName(*path).constData(), &st) == 0 &&
-        quint64(st.st_dev) == change.sourceDevice && quint64(st.st_ino) == change.sourceInode)
+    const auto id = path ? identityOf(-1, *path) : std::nullopt;
+    if (id && change.sourceBorn != 0 && id->born == change.sourceBorn && id->device == change.sourceDevice &&
+        id->inode == change.sourceInode)
         return true;
     const QByteArray records = recordsOf(change.source);
     if (records::recordCount(records.size(), CallRecord::kSize) < change.sourceCount)

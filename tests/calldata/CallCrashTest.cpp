@@ -241,6 +241,23 @@ std::vector<Planted> planted() {
          nullptr, QString()},
         {"a copied installation, the calls gone from the source", moveCutShort("source-rewritten"), moved,
          lastMoved, nullptr, QString()},
+        {"the same, the copy's source file given the inode number its first one had",
+         [moveCutShort](const TempInstall& home) {
+             moveCutShort("source-rewritten")(home);
+             // What the file system does with a freed inode number now and then.
+             auto change =
+                 mdlCalls::decodeCallChange(home.read(folderOf(kDay) + QStringLiteral("/.Data.intent")));
+             ASSERT_TRUE(change.has_value());
+             struct stat st {};
+             ASSERT_EQ(
+                 ::stat(QFile::encodeName(home.file(folderOf(kDay) + QStringLiteral("/Data"))).constData(),
+                        &st),
+                 0);
+             change->sourceDevice = st.st_dev;
+             change->sourceInode = st.st_ino;
+             plantIntent(home, kDay, *change);
+         },
+         moved, lastMoved, nullptr, QString()},
         {"a FIFO",
          [](const TempInstall& home) {
              ASSERT_EQ(::mkfifo(QFile::encodeName(intentFile(home, kDay)).constData(), 0600), 0);
@@ -415,6 +432,7 @@ TEST(CallIntentText, ReadsBackWholeAndRefusesAnythingElse) {
     change.calls = {kAnn, kBob};
     change.sourceDevice = 2049;
     change.sourceInode = 1234567;
+    change.sourceBorn = 1797381655824933244;
     change.sourceCount = 9;
     change.destBefore = 7;
     const QByteArray text = mdlCalls::encodeCallChange(change);
@@ -425,6 +443,7 @@ TEST(CallIntentText, ReadsBackWholeAndRefusesAnythingElse) {
     EXPECT_EQ(back->numbers, change.numbers);
     EXPECT_EQ(back->calls, change.calls);
     EXPECT_EQ(back->sourceInode, change.sourceInode);
+    EXPECT_EQ(back->sourceBorn, change.sourceBorn);
     EXPECT_EQ(back->destBefore, 7);
     EXPECT_EQ(back->sourceCount, 9);
     const struct {
@@ -440,6 +459,12 @@ TEST(CallIntentText, ReadsBackWholeAndRefusesAnythingElse) {
     };
     for (const auto& d : damaged)
         EXPECT_FALSE(mdlCalls::decodeCallChange(d.text).has_value()) << d.name;
+
+    // An intent that names no birth time is read with none.
+    const auto older = mdlCalls::decodeCallChange(QByteArray(text).replace(" 1797381655824933244\n", "\n"));
+    ASSERT_TRUE(older.has_value());
+    EXPECT_EQ(older->sourceInode, change.sourceInode);
+    EXPECT_EQ(older->sourceBorn, 0);
 }
 
 } // namespace
