@@ -45,7 +45,7 @@ TEST_F(Commands, AnswerMachineAnswersARingingCallAtOnce) {
     EXPECT_FALSE(caller->has(QStringLiteral("RING 3")));
     EXPECT_EQ(caller->waitExit(), 0);
     EXPECT_TRUE(sysJournal().contains(" : ->Tapi.LineAnswer(0)->Success(0)"));
-    EXPECT_TRUE(seen(kChannelCallProgress, msg({"Tapi_Connected", "0"})));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Connected", "0"})));
 }
 
 TEST_F(Commands, StopProcAndDropCallEndAConnectedCall) {

@@ -75,6 +75,10 @@ TEST_F(IncomingCall, RingThresholds) {
         ASSERT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
         EXPECT_EQ(answeredAtRing(*caller), c.answeredAt)
             << caller->lines().join(QLatin1Char(' ')).toStdString();
+        // The call's end follows its rings on the same channel.
+        ASSERT_TRUE(waitUntil(
+            [&] { return !withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Idle")).isEmpty(); }));
+        EXPECT_EQ(withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Idle")).size(), 1);
         EXPECT_EQ(withKeyword(kChannelCallProgress, QStringLiteral("Tapi_Ring")).size(),
                   c.answeredAt == 0 ? 4 : c.answeredAt);
         // The call ends before the next one starts.
@@ -99,7 +103,7 @@ TEST_F(IncomingCall, DropTheCallAnswersAtOnceAndDropsOnConnect) {
     EXPECT_GE(answeredAtRing(*caller), 1);
     EXPECT_LE(answeredAtRing(*caller), 2);
     EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
-    EXPECT_TRUE(seen(kChannelCallProgress, msg({"Tapi_Connected", "0"})));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Connected", "0"})));
     // Dropped by the connect itself, not by the answering machine's steps.
     EXPECT_FALSE(sysJournal().contains("Answering - "));
 }

@@ -119,7 +119,7 @@ TEST_P(DeviceChoice, OpensTheNamedDeviceAndWritesItsName) {
     const QString lineNumber = QString::number(c.lineIndex.toInt() + 1);
     auto caller = linesim({"call", "--line", lineNumber, "--rings", "1", "--ring-ms", "300"});
     EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
-    EXPECT_TRUE(seen(kChannelCallProgress, msg({"Tapi_Ring", c.lineIndex, "1", "False"})));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, msg({"Tapi_Ring", c.lineIndex, "1", "False"})));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,6 +28,7 @@ TEST_F(AccessCode, RightCodeDuringTheGreetingOpensTheMailboxAndAnUntouchedEntryR
     EXPECT_FALSE(caller->has(QStringLiteral("HANGUP")));
 
     // The code's keys stay private; the opening is announced.
+    ASSERT_TRUE(waitCallEnd());
     EXPECT_EQ(monitorDigits(), QStringList{kOpened});
     EXPECT_TRUE(seen(kChannelCallProgress, msg({"PlayGreet", "0"})));
     EXPECT_FALSE(seen(kChannelCallProgress, msg({"RecMessage", "0"})));
@@ -302,8 +303,8 @@ TEST_F(AccessCode, KeysWhileClosedAreReportedOnlyWithoutCodeAccessAndTheDropDigi
         ASSERT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
         EXPECT_EQ(caller->has(QStringLiteral("DROPPED")), c.dropped)
             << caller->lines().join(' ').toStdString();
-        EXPECT_EQ(monitorDigits(), c.reported);
         ASSERT_TRUE(waitCallEnd());
+        EXPECT_EQ(monitorDigits(), c.reported);
         const QByteArray journal = sysJournal().mid(journalBefore.size());
         EXPECT_EQ(journal.count("Tapi_MonitorDigit("), c.reported.size()) << journal.constData();
         for (const QString& key : c.reported)

@@ -89,6 +89,7 @@ TEST_F(Navigation, PlayAgainAndFirstPresentFromTheBeforePrompt) {
     EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
     EXPECT_EQ(heard(captured(), befores({"Margaret", "Bob", "Alexander"})),
               befores({"Margaret", "Bob", "Bob", "Margaret", "Bob"}));
+    ASSERT_TRUE(waitCallEnd());
     EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("24156")));
     EXPECT_EQ(lastLines(), list.mid(1));
     // The third entry was never presented.
@@ -107,6 +108,7 @@ TEST_F(Navigation, DeletingTheOnlyEntryWelcomesAgainAndEndsTheCall) {
     EXPECT_EQ(heard(captured(), {kWelcome, before("Margaret")}),
               (QStringList{kWelcome, before("Margaret"), kWelcome}));
     EXPECT_TRUE(lastLines().isEmpty());
+    ASSERT_TRUE(waitCallEnd());
     EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("5")));
     // The record and its message stay where they were.
     EXPECT_EQ(entryRecord(1).CallerName.text(), QStringLiteral("Margaret"));
@@ -183,6 +185,7 @@ TEST_F(Navigation, KeysDuringTheWelcomeAreNotHeard) {
     auto caller = ownerCall(QStringLiteral("2,,,,,6"), 2500);
     ASSERT_EQ(caller->waitExit(40s), 0) << caller->errors().toStdString();
     EXPECT_TRUE(caller->has(QStringLiteral("DROPPED")));
+    ASSERT_TRUE(waitCallEnd());
     EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("6")));
     EXPECT_FALSE(sysJournal().contains("Tapi_MonitorDigit(0):2"));
     EXPECT_EQ(heard(captured(), befores({"Margaret", "Bob"})), befores({"Margaret"}));
@@ -255,6 +258,7 @@ TEST_F(Navigation, AgainDuringAMessagePlaysItAgainFromTheStart) {
     ASSERT_EQ(befores.size(), 2u);
     EXPECT_LE(rests[0].second, befores[1] + 800);
     EXPECT_LT(befores[1], starts[1].first);
+    ASSERT_TRUE(waitCallEnd());
     EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("4")));
 }
 
@@ -279,6 +283,7 @@ TEST_F(Navigation, NextAndPreviousDuringMessagesPresentThoseEntries) {
     EXPECT_LT(margaret[0].second, bob[0].first);
     EXPECT_LT(bob[0].second, margaret[1].first);
     EXPECT_EQ(toneRuns(audio, 500, 600).size(), 2u);
+    ASSERT_TRUE(waitCallEnd());
     EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("23")));
 }
 
@@ -338,6 +343,7 @@ TEST_F(Navigation, AMailboxCallAfterAnEmptyListStillHearsTheWelcomeAndTheEntries
     auto owner = ownerCall(QStringLiteral("6"), 6500);
     ASSERT_EQ(owner->waitExit(40s), 0) << owner->errors().toStdString();
     EXPECT_EQ(heard(captured(), {kWelcome, before("Bob")}), (QStringList{kWelcome, before("Bob")}));
+    ASSERT_TRUE(waitCallEnd());
     EXPECT_EQ(monitorDigits(), refreshed(QStringLiteral("6")));
 }
 
