@@ -146,8 +146,10 @@ TEST_F(ServiceLinkStartTest, ProcessModeStartsTheProgramWithAnArgumentListWhatev
     ASSERT_TRUE(odd.isValid());
     QFile script(odd.filePath(QStringLiteral("zoltsvc")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(
-        "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$(dirname \"$0\")/started\"\n");
+    // The report is written aside and renamed, so it is never read half written.
+    script.write("#!/bin/sh\nd=\"$(dirname \"$0\")\"\n"
+                 "{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; } > \"$d/started.part\" &&\n"
+                 "mv \"$d/started.part\" \"$d/started\"\n");
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -159,7 +161,6 @@ TEST_F(ServiceLinkStartTest, ProcessModeStartsTheProgramWithAnArgumentListWhatev
     form->Form_Load();
     ASSERT_TRUE(waitFor([&] { return QFile::exists(odd.filePath(QStringLiteral("started"))); }));
     QFile started(odd.filePath(QStringLiteral("started")));
-    ASSERT_TRUE(waitFor([&] { return started.size() > 0; }));
     ASSERT_TRUE(started.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(started.readAll()), odd.path() + QStringLiteral("\n[-gc]\n"));
 }
