@@ -210,7 +210,10 @@ void Mail::run() {
                 if (next == jobs_.end()) {
                     wake_.wait(guard);
                 } else {
-                    wake_.wait_until(guard, next->due);
+                    // A copy: the wait reads its deadline again after waking,
+                    // when a mail added meanwhile may have moved the list.
+                    const Clock::time_point due = next->due;
+                    wake_.wait_until(guard, due);
                 }
             }
         }

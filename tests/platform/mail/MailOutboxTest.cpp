@@ -122,6 +122,44 @@ TEST_F(MailOutboxTest, ATryAgainLaterReplyIsTriedAgainAndTheMailGoesOnce) {
     EXPECT_EQ(events.dones().size(), 1);
 }
 
+// New mails come while kept ones wait for their next try: the list of
+// waiting mails grows under the worker's wait (the sanitizer build sees a
+// wait that outlives what it waits for).
+TEST_F(MailOutboxTest, MailsGivenWhileOthersWaitForTheirNextTryAllGoOnce) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    server.setReply(QStringLiteral("DATA"), QStringLiteral("451 4.3.0 Try again later"));
+    args.server = server.address();
+    auto mail = keeping();
+    Deferrals deferrals(*mail);
+    QStringList delivered;
+    QStringList failures;
+    QObject::connect(mail.get(), &mail::Mail::Done, mail.get(),
+                     [&](bool success, const QString& error, const QString& recipient) {
+                         (success ? delivered : failures) << (success ? recipient : error);
+                     });
+    constexpr int kMails = 9;
+    QStringList sent;
+    for (int i = 0; i < kMails; ++i) {
+        MailArgs one = args;
+        one.recipient = QStringLiteral("owner%1@example.org").arg(i);
+        sent << one.recipient;
+        send(*mail, one);
+        ASSERT_TRUE(waitUntil([&] { return deferrals.errors.size() > i; }, 20s)) << i;
+    }
+    EXPECT_EQ(kept().size(), kMails);
+
+    server.setReply(QStringLiteral("DATA"), QString());
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() + failures.size() == kMails; }, 60s))
+        << delivered.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral(" | ")).toStdString();
+    delivered.sort();
+    sent.sort();
+    EXPECT_EQ(delivered, sent);
+    EXPECT_EQ(server.messages().size(), kMails);
+    EXPECT_TRUE(kept().isEmpty());
+}
+
 TEST_F(MailOutboxTest, ARefusalForGoodEndsTheMailAtOnce) {
     struct Case {
         const char* name;
