@@ -122,9 +122,9 @@ TEST_F(MailOutboxTest, ATryAgainLaterReplyIsTriedAgainAndTheMailGoesOnce) {
     EXPECT_EQ(events.dones().size(), 1);
 }
 
-// New mails come while kept ones wait for their next try: the list of
-// waiting mails grows under the worker's wait (the sanitizer build sees a
-// wait that outlives what it waits for).
+// New mails come while kept ones wait for their next try, so the list of
+// waiting mails grows and moves while the worker waits (the sanitizer build
+// catches a wait that held on to a place in it).
 TEST_F(MailOutboxTest, MailsGivenWhileOthersWaitForTheirNextTryAllGoOnce) {
     SmtpServer server;
     ASSERT_TRUE(server.started()) << server.output().toStdString();
