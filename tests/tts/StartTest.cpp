@@ -112,6 +112,9 @@ TEST_F(TtsStart, TerminateSignalEndsTheHelperCleanly) {
 // socket is gone: its control cannot attach again, closes, and the helper ends.
 TEST_F(TtsStart, ClosedChannelEndsTheHelper) {
     ASSERT_TRUE(session.startHelper());
+    // Its socket shows before the helper has finished attaching; one that
+    // never attached stays, idle, by design.
+    ASSERT_TRUE(session.sync());
     const QString folder = session.client.channelFolder();
     const QString socket = session.socketOf(session.helper().processId());
     ASSERT_FALSE(socket.isEmpty());

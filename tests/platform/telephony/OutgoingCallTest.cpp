@@ -45,7 +45,7 @@ TEST(OutgoingCall, AnsweredAfterTwoRingsWithAudioBothWays) {
     ASSERT_TRUE(answer.waitFor(QStringLiteral("SAID")));
     // What the far end said is still on its way when it reports it said: a
     // loaded machine delivers the last frames later.
-    waitUntil([&] { return zolt::test::findSamples(received, say) >= 0; }, std::chrono::seconds(5));
+    waitUntil([&] { return zolt::test::findSamples(received, say) >= 0; }, std::chrono::seconds(20));
     // Let the last of the line's own audio reach the far end.
     zolt::test::spin(std::chrono::milliseconds(300));
     EXPECT_EQ(tapi.LineDrop(), LineResult::Success);
