@@ -1,5 +1,6 @@
 // The recent-calls view: the grid filled from "\Data\Last".
 #include "desktop/calls/CallRowBatch.h"
+#include "desktop/calls/ChosenCalls.h"
 #include "desktop/calls/ListState.h"
 #include "desktop/calls/RowText.h"
 #include "desktop/calls/mdlCallsList.h"
@@ -32,6 +33,9 @@ constexpr qsizetype kRowsPerPart = 16384;
 constexpr unsigned kMostParts = 4;
 
 using Calls = mdlCalls::RecentCalls;
+
+// The grid's listing name for the recent calls.
+const QString kRecentListing = QStringLiteral("Last");
 
 // The rows of the calls the entries [from, to) name, row numbers from firstRow.
 struct Part {
@@ -120,6 +124,10 @@ void LoadLastList(TrellisGrid& grid) {
     // As far as the list keeps lines: a damaged list far longer costs no more.
     const auto calls = mdlCalls::RecentCalls::read(mdlCalls::LastListLimit());
 
+    // Filled anew (a call ended, the search window closed), the list keeps
+    // the calls the owner chose: the commands act on the selection.
+    const ChosenCalls chosen = grid.Listing() == kRecentListing ? ChosenCalls::of(grid) : ChosenCalls();
+
     MainWindow& main = neighbour<MainWindow>();
     main.ShowNoItems(calls->size() == 0);
     grid.Clear();
@@ -150,12 +158,14 @@ void LoadLastList(TrellisGrid& grid) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         grid.Sort();
         QApplication::restoreOverrideCursor();
-        grid.setSelectedRow(1);
+        if (!chosen.restore(grid))
+            grid.setSelectedRow(1);
         main.MakeEditMenuEna(true);
     } else {
         main.MakeEditMenuEna(false);
         main.ShowNoItems(true);
     }
+    grid.setListing(kRecentListing);
     listState::hideProgress();
     grid.setRedraw(true);
 }

@@ -2,11 +2,9 @@
 // owner replaces or chooses one, so the mark stays where greetings are chosen
 // and in the tray's tooltip, long after the balloon is gone.
 
-#include "common/ChannelWords.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/GreetingFault.h"
 #include "desktop/foundation/frmSysTray.h"
-#include "desktop/foundation/mdlFunctions.h"
-#include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/pictures/StatusImages.h"
 #include "desktop/mainwindow/frmMain.h"
@@ -60,13 +58,7 @@ bool frmMain::ShowGreetingFault(const QString& file, const QString& notice, cons
 void frmMain::markGreetingFault() {
     if (greetingFault_.name.isEmpty())
         return;
-    using namespace channel::progress;
-    const QString& heard = greetingFault_.heard;
-    const long entry = heard == kHeardShippedGreeting ? 998
-                       : heard == kHeardBeep          ? 999
-                       : heard == kHeardNothing       ? 1000
-                                                      : 997;
-    const QString text = mdlFunctions::InsertParam(gsTextTable(entry), greetingFault_.name);
+    const QString text = GreetingFaultText(greetingFault_.file, greetingFault_.heard);
     QComboBox* list = ui_->cmbGreets;
     for (int i = 0; i < list->count(); ++i) {
         const bool faulty = list->itemText(i).compare(greetingFault_.name, Qt::CaseInsensitive) == 0;

@@ -4,6 +4,7 @@
 
 #include "common/ChannelMessage.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/GreetingFault.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/neighbours/AnsweringSettings.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
@@ -194,12 +195,14 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
             MainWindow& main = neighbour<MainWindow>();
             // A greeting that cannot be played names its file: it stays
             // marked, and the balloon comes again only once the mark went
-            // (the owner chose a greeting, or the file changed).
+            // (the owner chose a greeting, or the file changed). It names
+            // the greeting as the quick bar and the tray do.
             const auto greeting = part(parts, 3);
-            const bool news = !greeting || greeting->isEmpty() ||
-                              main.ShowGreetingFault(*greeting, *notice, part(parts, 4).value_or(QString()));
-            if (news)
-                main.DisplayBallonCallSetails(globals().gsAppTitle, *notice);
+            const bool named = greeting && !greeting->isEmpty();
+            const QString heard = part(parts, 4).value_or(QString());
+            if (!named || main.ShowGreetingFault(*greeting, *notice, heard))
+                main.DisplayBallonCallSetails(globals().gsAppTitle,
+                                              named ? GreetingFaultText(*greeting, heard) : *notice);
             showInStatusLine(*notice);
         }
     } else if (keyword == kQuitRequest) {

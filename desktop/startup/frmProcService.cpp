@@ -15,6 +15,7 @@
 #include "platform/channel/uDi.h"
 #include "platform/svcmgr/LingerQuery.h"
 #include "platform/svcmgr/Lingering.h"
+#include "platform/svcmgr/ServiceUnit.h"
 #include "platform/svcmgr/UnitStatusQuery.h"
 
 #include "ui_frmProc.h"
@@ -391,20 +392,28 @@ void frmProc::RunAsProcess(long answer) {
             [this] { startServiceProcess(); });
     if (answer == 0)
         return;
+    // What happened, and when trying again can help.
     QString why;
+    QString again = QStringLiteral("switch that on in the settings");
     switch (answer) {
     case NTServiceControl::RPC_S_SERVER_UNAVAILABLE:
         why = QStringLiteral("the service manager of this session cannot be reached");
+        again += QStringLiteral(" once the service manager can be reached");
         break;
     case NTServiceControl::ERROR_SERVICE_DOES_NOT_EXIST:
         why = QStringLiteral("it is not set up with the service manager");
         break;
     case NTServiceControl::ERROR_SERVICE_NOT_ACTIVE:
-        why = QStringLiteral("the service manager could not start it");
+        why = QStringLiteral(
+                  "the service manager started it, but its program failed before it was up (\"journalctl "
+                  "--user -u %1\" says why)")
+                  .arg(svcmgr::kServiceUnitName);
+        again += QStringLiteral(" once that is mended");
         break;
     case NTServiceControl::ERROR_PROCESS_ABORTED:
         why = QStringLiteral("it ended as soon as the service manager had started it (the system journal "
                              "says why)");
+        again += QStringLiteral(" once that is mended");
         break;
     default:
         why = QStringLiteral("the service manager refused to set it up");
@@ -416,9 +425,8 @@ void frmProc::RunAsProcess(long answer) {
     const QString text =
         QStringLiteral("The answering service cannot run as a service of your session: %1.\r\n\r\n"
                        "It now runs as a background process of %2 instead and answers calls while %2 "
-                       "runs. To run it as a service again, switch that on in the settings once the "
-                       "service manager can be reached.")
-            .arg(why, title);
+                       "runs. To run it as a service again, %3.")
+            .arg(why, title, again);
     QTimer::singleShot(0, QCoreApplication::instance(), [text] { mdlFunctions::ShowMessage(text, false); });
 }
 

@@ -301,8 +301,8 @@ private:
     int startLinePlay(const QString& sFile);
 
     // Greetings that failed to play and the state of the file (size and
-    // times) when that was journalled; one that plays again is mended and
-    // leaves.
+    // times) with what callers heard instead when that was journalled; one
+    // that plays again is mended and leaves.
     QHash<QString, QByteArray> greetingFaults_;
     // Connects this stage's controls; constructed after every member above.
     struct GreetingLinks {

@@ -152,14 +152,16 @@ void frmLine::TellGreetingFault(const QString& file, int code, const QString& he
                          QStringLiteral("\" cannot be played (") + wave::Wave::ErrorText(code) +
                          QStringLiteral("): callers hear ") + instead +
                          QStringLiteral(" in its place until it is replaced.");
-    // The journal once per state of the file; a desktop that was not running
-    // hears of it at the next call.
+    // The journal once per state of the file and of what callers hear in its
+    // place (a stand-in may go or come back meanwhile); a desktop that was
+    // not running hears of it at the next call.
     const QFileInfo info(file);
-    const QByteArray state = info.exists()
-                                 ? QByteArray::number(info.size()) + ' ' +
-                                       QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' +
-                                       QByteArray::number(info.metadataChangeTime().toMSecsSinceEpoch())
-                                 : QByteArrayLiteral("gone");
+    const QByteArray state =
+        (info.exists() ? QByteArray::number(info.size()) + ' ' +
+                             QByteArray::number(info.lastModified().toMSecsSinceEpoch()) + ' ' +
+                             QByteArray::number(info.metadataChangeTime().toMSecsSinceEpoch())
+                       : QByteArrayLiteral("gone")) +
+        ' ' + heard.toUtf8();
     if (const auto known = greetingFaults_.constFind(file);
         known == greetingFaults_.cend() || known.value() != state) {
         mdlLog::WriteSysLog(text, code, QStringLiteral("PlayGreeting"));

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -401,6 +402,7 @@ void TrellisGrid::reserveRows(int rows) {
 
 void TrellisGrid::Clear() {
     model_->removeAll();
+    listing_.clear();
 }
 
 void TrellisGrid::RemoveRow(int row) {
@@ -542,6 +544,59 @@ QList<int> TrellisGrid::SelectedRows() const {
         rows.append(at.row() + 1);
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void TrellisGrid::setSelectedRows(const QList<int>& rows, int current) {
+    flush();
+    QList<int> sorted;
+    sorted.reserve(rows.size());
+    for (const int row : rows) {
+        if (row >= 1 && row <= store_->shownRows)
+            sorted.append(row);
+    }
+    std::sort(sorted.begin(), sorted.end());
+    // Runs of neighbouring rows as one range each: a long selection is a few.
+    QItemSelection chosen;
+    const int lastColumn = model_->columnCount() - 1;
+    for (qsizetype i = 0; i < sorted.size();) {
+        qsizetype end = i;
+        while (end + 1 < sorted.size() && sorted.at(end + 1) <= sorted.at(end) + 1)
+            ++end;
+        chosen.select(model_->index(sorted.at(i) - 1, 0), model_->index(sorted.at(end) - 1, lastColumn));
+        i = end + 1;
+    }
+    QItemSelectionModel* selection = table_->selectionModel();
+    selection->select(chosen, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (current >= 1 && current <= store_->shownRows) {
+        const int column = qMax(selection->currentIndex().column(), 0);
+        selection->setCurrentIndex(model_->index(current - 1, column), QItemSelectionModel::NoUpdate);
+    }
+}
+
+int TrellisGrid::TopRow() const {
+    const_cast<TrellisGrid*>(this)->flush();
+    return table_->rowAt(0) + 1;
+}
+
+int TrellisGrid::BottomRow() const {
+    const_cast<TrellisGrid*>(this)->flush();
+    if (store_->shownRows == 0)
+        return 0;
+    const int below = table_->rowAt(table_->viewport()->height() - 1);
+    // Rows that end above the view's bottom: the last is in view.
+    return below < 0 ? store_->shownRows : below + 1;
+}
+
+void TrellisGrid::setTopRow(int row) {
+    flush();
+    if (row < 1 || row > store_->shownRows)
+        return;
+    // The scroll range follows rows added a moment ago only once laid out.
+    table_->doItemsLayout();
+    QScrollBar* across = table_->horizontalScrollBar();
+    const int columnsInView = across->value();
+    table_->scrollTo(model_->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+    across->setValue(columnsInView);
 }
 
 void TrellisGrid::setRedraw(bool redraw) {

@@ -141,8 +141,13 @@ public:
     int Rows() const;
     // Room for this many rows before they are added (a large listing).
     void reserveRows(int rows);
-    // Removes every row; columns, images and sort keys stay.
+    // Removes every row; columns, images and sort keys stay, the listing
+    // name goes.
     void Clear();
+    // What the rows show, as the producer that filled them names it: a
+    // producer tells its own listing, filled anew, from another's.
+    const QString& Listing() const { return listing_; }
+    void setListing(const QString& listing) { listing_ = listing; }
     // Later rows move up by one.
     void RemoveRow(int row);
     // Removes these rows (numbers as they are before the call) in one step,
@@ -165,6 +170,16 @@ public:
     int SelectedRowCount() const;
     // The selected rows, ascending.
     QList<int> SelectedRows() const;
+    // Selects exactly these rows (numbers outside the grid left out) and
+    // makes current the row given, which should be one of them.
+    void setSelectedRows(const QList<int>& rows, int current);
+    // The first and the last row in view (partly in view counts), 0 when
+    // none is.
+    int TopRow() const;
+    int BottomRow() const;
+    // Scrolls that row to the top of the view, as far as the rows below it
+    // allow; the columns in view stay.
+    void setTopRow(int row);
 
     // False holds painting back while many cells change.
     void setRedraw(bool redraw);
@@ -218,6 +233,7 @@ private:
     QTableView* table_;
     QList<QIcon> images_;
     int rowTextColumn_ = 0;
+    QString listing_;
     int sortColumn_ = 0;
     int sortOrder_ = kAscending;
     int sortType_ = kSortText;

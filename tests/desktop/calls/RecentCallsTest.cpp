@@ -230,5 +230,117 @@ TEST_F(RecentCalls, AListLongEnoughToBeFilledInPartsShowsEveryCallAsOneByOne) {
     EXPECT_FALSE(main_->progress.isVisible());
 }
 
+// The calls the owner chose, listed anew with a new call at the top: the
+// same calls stay selected, found by the calls themselves, and the current
+// one stays current; only when none of them is listed any more is the
+// newest call selected.
+TEST_F(RecentCalls, ListedAnewTheListKeepsTheCallsTheOwnerChose) {
+    const CallRecord ann = records(kDay)[0];
+    const CallRecord bob = records(kDay)[1];
+    const CallRecord carol = call(QStringLiteral("Carol"), QStringLiteral("2"), QStringLiteral("0"),
+                                  QStringLiteral("11:30:00 AM"));
+    const QString annLine = QStringLiteral("1:") + kDay;
+    const QString bobLine = QStringLiteral("2:") + kDay;
+    const QString carolLine = QStringLiteral("3:") + kDay;
+    const QString savedLine = QStringLiteral("1:") + kSaved;
+    const struct {
+        const char* name;
+        QList<int> chosen; // rows before, the first current
+        QStringList after; // the list once Carol's call ended
+        QStringList selected;
+        QString current;
+    } cases[] = {
+        {"one call", {2}, {carolLine, bobLine, annLine, savedLine}, {"Ann"}, "Ann"},
+        {"several calls, the current one last",
+         {2, 1},
+         {carolLine, bobLine, annLine, savedLine},
+         {"Bob", "Ann"},
+         "Ann"},
+        {"a call that went from the list with one that stayed",
+         {1, 2},
+         {carolLine, annLine, savedLine},
+         {"Ann"},
+         "Ann"},
+        {"every chosen call gone", {1}, {carolLine, annLine, savedLine}, {"Carol"}, "Carol"},
+        {"a call listed twice, its second row chosen",
+         {3},
+         {carolLine, bobLine, annLine, annLine},
+         {"Ann"},
+         "Ann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRecords(kDay, {ann, bob});
+        writeLast({bobLine, annLine, c.after.last() == annLine ? annLine : savedLine});
+        TrellisGrid& grid = main_->grid;
+        LoadLastList(grid);
+        select(c.chosen);
+
+        writeRecords(kDay, {ann, bob, carol});
+        writeLast(c.after);
+        LoadLastList(grid);
+        QStringList selected;
+        for (const int row : grid.SelectedRows())
+            selected << grid.CellText(row, kColCallerName);
+        EXPECT_EQ(selected, c.selected);
+        ASSERT_GT(grid.SelectedRow(), 0);
+        EXPECT_EQ(grid.CellText(grid.SelectedRow(), kColCallerName), c.current);
+    }
+}
+
+// The recent calls opened from another folder's listing start on the
+// newest call, whatever was chosen there.
+TEST_F(RecentCalls, OpenedFromAnotherListingTheNewestCallIsSelected) {
+    writeLast({QStringLiteral("2:") + kDay, QStringLiteral("1:") + kDay});
+    listFolder(kDay);
+    select({1}); // Ann, in the day's listing
+    LoadLastList(main_->grid);
+    EXPECT_EQ(main_->grid.SelectedRows(), QList<int>{1});
+    EXPECT_EQ(main_->grid.CellText(1, kColCallerName), QStringLiteral("Bob"));
+}
+
+// The view stays where the owner left it: on the calls in view when the
+// owner had scrolled down, at the top (where the new call shows) when it
+// was there.
+TEST_F(RecentCalls, ListedAnewTheViewStaysWhereTheOwnerLeftIt) {
+    std::vector<CallRecord> day;
+    QStringList lines;
+    for (int i = 0; i < 60; ++i) {
+        day.push_back(call(QStringLiteral("Caller %1").arg(i), QStringLiteral("2"), QStringLiteral("0"),
+                           QStringLiteral("10:%1:00 AM").arg(i, 2, 10, QLatin1Char('0'))));
+        lines.prepend(QStringLiteral("%1:").arg(i + 1) + kDay);
+    }
+    TrellisGrid& grid = main_->grid;
+    grid.resize(600, 240);
+    grid.show();
+    const struct {
+        const char* name;
+        int top;    // the row at the top of the view before
+        int chosen; // the row chosen before
+        int topAfter;
+    } cases[] = {{"scrolled down", 20, 24, 21}, {"at the top", 1, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRecords(kDay, day);
+        writeLast(lines);
+        LoadLastList(grid);
+        grid.setTopRow(c.top);
+        ASSERT_EQ(grid.TopRow(), c.top);
+        select({c.chosen});
+        const QString chosen = grid.CellText(c.chosen, kColCallerName);
+
+        std::vector<CallRecord> more = day;
+        more.push_back(call(QStringLiteral("New caller"), QStringLiteral("2"), QStringLiteral("0"),
+                            QStringLiteral("11:00:00 AM")));
+        writeRecords(kDay, more);
+        writeLast(QStringList{QStringLiteral("61:") + kDay} + lines);
+        LoadLastList(grid);
+        EXPECT_EQ(grid.TopRow(), c.topAfter);
+        EXPECT_EQ(grid.SelectedRows(), QList<int>{c.chosen + 1});
+        EXPECT_EQ(grid.CellText(grid.SelectedRow(), kColCallerName), chosen);
+        EXPECT_LE(grid.SelectedRow(), grid.BottomRow());
+    }
+}
+
 } // namespace
 } // namespace zolt::desktop::test

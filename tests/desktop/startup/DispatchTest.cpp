@@ -1,5 +1,6 @@
 #include "common/ChannelMessage.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
+#include "desktop/foundation/mdlTrans.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "platform/channel/uDi.h"
 #include "tests/desktop/startup/StartupFixture.h"
@@ -328,8 +329,12 @@ TEST_F(DispatchTest, AServiceNoticeShowsABalloonAndTheStatusLine) {
 }
 
 // A notice about a greeting names its file and what callers hear instead:
-// that greeting is marked, and the balloon comes only when the mark is news.
+// that greeting is marked, and the balloon comes only when the mark is news,
+// naming the greeting as the quick bar does, not the file.
 TEST_F(DispatchTest, AServiceNoticeNamingAGreetingMarksIt) {
+    ASSERT_EQ(mdlTrans::LoadTranslation(file(QStringLiteral("Trans/English"))), 0);
+    const QString balloon =
+        QStringLiteral("The greeting \"Gone\" cannot be played: callers hear only the beep");
     const QString text = QStringLiteral("The greeting \"/x/Greets/Gone.wav\" cannot be played");
     const struct {
         const char* name;
@@ -345,9 +350,11 @@ TEST_F(DispatchTest, AServiceNoticeNamingAGreetingMarksIt) {
                                                text + QStringLiteral("|Beep)")))
             << mainWindow_.calls.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(mainWindow_.calls.contains(QStringLiteral("DisplayBallonCallSetails(") +
-                                             globals().gsAppTitle + QLatin1Char('|') + text + ")"),
+                                             globals().gsAppTitle + QLatin1Char('|') + balloon + ")"),
                   c.balloon)
             << mainWindow_.calls.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(
+            mainWindow_.calls.filter(QStringLiteral("DisplayBallonCallSetails")).filter(text).isEmpty());
         EXPECT_EQ(bar_.PanelText(6), text);
     }
     mainWindow_.ShowGreetingFaultAnswer = true;

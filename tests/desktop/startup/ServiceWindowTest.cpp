@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <pwd.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace zolt::desktop::test {
@@ -233,13 +234,19 @@ TEST_F(ServiceWindowTest, WhereNoUnitCanRunInstallRunServFallsBackToAProcess) {
         const char* name;
         std::function<void(zolt::test::FakeSystemctl&)> manager;
         const char* said;
+        const char* again; // when trying again can help
         bool unitLeft;
     };
     const Case cases[] = {
-        {"no manager", [](auto& m) { m.setUnreachable(true); }, "cannot be reached", false},
-        {"manager refuses", [](auto& m) { m.setDenied(true); }, "refused", false},
+        {"no manager", [](auto& m) { m.setUnreachable(true); }, "cannot be reached",
+         "once the service manager can be reached", false},
+        {"manager refuses", [](auto& m) { m.setDenied(true); }, "refused", "switch that on in the settings.",
+         false},
+        // The manager is there and started the unit: its program is what failed.
         {"unit does not start", [](auto& m) { m.setStartLeaves(QStringLiteral("failed")); },
-         "could not start it", false},
+         "the service manager started it, but its program failed before it was up (\"journalctl --user -u "
+         "zoltsvc.service\" says why)",
+         "once that is mended", false},
     };
     mainWindow_.IsLoadedAnswer = true;
     for (const Case& c : cases) {
@@ -270,6 +277,10 @@ TEST_F(ServiceWindowTest, WhereNoUnitCanRunInstallRunServFallsBackToAProcess) {
         ASSERT_EQ(answers_.messages().size(), before + 1);
         const QString said = answers_.messages().last().text;
         EXPECT_TRUE(said.contains(QString::fromLatin1(c.said))) << qPrintable(said);
+        EXPECT_TRUE(said.contains(QString::fromLatin1(c.again))) << qPrintable(said);
+        // Waiting for the manager is advised only where it cannot be reached.
+        EXPECT_EQ(said.contains(QStringLiteral("can be reached")), std::string_view(c.name) == "no manager")
+            << qPrintable(said);
         EXPECT_TRUE(said.contains(QStringLiteral("background process"))) << qPrintable(said);
         EXPECT_TRUE(form->SendProcess(QStringLiteral("UNLOAD")));
         EXPECT_TRUE(waitFor([] { return !zolt::test::serviceRuns(); }));

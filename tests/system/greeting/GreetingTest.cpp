@@ -251,9 +251,10 @@ TEST_F(Greeting, AGreetingThatCannotBePlayedStillTakesTheMessage) {
 
 // The owner hears of a faulty greeting at every call that cannot play it,
 // once per call (the desktop keeps its mark and tells the owner again once
-// the mark went); the journal has it once per state of the file: missing,
-// mended, broken anew.
-TEST_F(Greeting, TheOwnerHearsOfAFaultyGreetingAtEveryCallTheJournalOncePerStateOfTheFile) {
+// the mark went); the journal has it once per state of the file (missing,
+// mended, broken anew) and of what callers hear in its place, so its last
+// line says what callers hear now.
+TEST_F(Greeting, TheOwnerHearsOfAFaultyGreetingAtEveryCallTheJournalOncePerStateOfTheFileAndStandIn) {
     quickAnswering();
     writeSound(QStringLiteral("Greets/Default.wav"), sine(2400, 1000));
     setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Gone"));
@@ -271,23 +272,40 @@ TEST_F(Greeting, TheOwnerHearsOfAFaultyGreetingAtEveryCallTheJournalOncePerState
         std::function<void()> change; // the file before the call
         qsizetype notices;
         qsizetype journalled; // lines so far
+        const char* heard;    // what the last of them says callers hear
     } calls[] = {
-        {"missing", [] {}, 1, 1},
-        {"still missing", [] {}, 1, 1},
-        {"mended", [&] { writeSound(QStringLiteral("Greets/Gone.wav"), greeting); }, 0, 1},
-        {"gone again", [&] { QFile::remove(home.file(QStringLiteral("Greets/Gone.wav"))); }, 1, 2},
-        {"damaged", [&] { home.write(QStringLiteral("Greets/Gone.wav"), "RIFF, then no wave at all"); }, 1,
-         3},
-        {"still damaged", [] {}, 1, 3},
+        {"missing", [] {}, 1, 1, "the default greeting"},
+        {"still missing", [] {}, 1, 1, "the default greeting"},
+        {"mended", [&] { writeSound(QStringLiteral("Greets/Gone.wav"), greeting); }, 0, 1,
+         "the default greeting"},
+        {"gone again", [&] { QFile::remove(home.file(QStringLiteral("Greets/Gone.wav"))); }, 1, 2,
+         "the default greeting"},
+        {"damaged", [&] { home.write(QStringLiteral("Greets/Gone.wav"), "RIFF, then no wave at all"); }, 1, 3,
+         "the default greeting"},
+        {"still damaged", [] {}, 1, 3, "the default greeting"},
         {"damaged anew",
          [&] { home.write(QStringLiteral("Greets/Gone.wav"), "RIFF, then other bytes, still no wave"); }, 1,
-         4},
+         4, "the default greeting"},
+        {"still damaged, the stand-ins damaged too",
+         [&] {
+             home.write(QStringLiteral("Greets/Default.wav"), "RIFF, then no wave at all");
+             QFile::remove(home.file(QStringLiteral("Shipped/Greets/Default.wav")));
+         },
+         1, 5, "only the beep"},
+        {"still damaged, the stand-ins too", [] {}, 1, 5, "only the beep"},
+        {"still damaged, the default greeting mended",
+         [&] { writeSound(QStringLiteral("Greets/Default.wav"), sine(2400, 1000)); }, 1, 6,
+         "the default greeting"},
     };
     for (const auto& c : calls) {
         SCOPED_TRACE(c.name);
         c.change();
         EXPECT_EQ(call(), c.notices);
-        EXPECT_EQ(journalled(), c.journalled) << sysJournal().constData();
+        const QByteArray journal = sysJournal();
+        EXPECT_EQ(journalled(), c.journalled) << journal.constData();
+        const QByteArray last = journal.mid(journal.lastIndexOf("->The greeting \""));
+        EXPECT_TRUE(last.contains(QByteArray("callers hear ") + c.heard + " in its place"))
+            << last.constData();
     }
 }
 
