@@ -123,11 +123,11 @@ void tryNow(Core* core) {
 }
 
 // Whether a Contact of the registrar's answer is the one this line sent: the
-// same user at the same address and port, over UDP (RFC 3261 19.1.4). Other
-// devices of the account have bindings of their own.
+// same user at the same address and port, over UDP; the scheme in any case
+// (RFC 3261 19.1.4). Other devices of the account have bindings of their own.
 bool isOurContact(const Core* core, const sip_addr& contact) {
     const uri& u = contact.uri;
-    if (!core->contactKnown || pl_strcmp(&u.scheme, "sip") || pl_strcmp(&u.user, core->user.c_str()))
+    if (!core->contactKnown || pl_strcasecmp(&u.scheme, "sip") || pl_strcmp(&u.user, core->user.c_str()))
         return false;
     sa at{};
     if (sa_set(&at, &u.host, u.port ? u.port : uint16_t(SIP_PORT)) != 0 ||
@@ -137,30 +137,44 @@ bool isOurContact(const Core* core, const sip_addr& contact) {
     return msg_param_decode(&u.params, "transport", &transport) != 0 || !pl_strcasecmp(&transport, "udp");
 }
 
-// How long the registrar keeps the binding: its answer for our Contact, else
-// its Expires, else what was asked.
+// How long the registrar keeps the binding: its answer for our Contact; when
+// none is ours (a registrar behind NAT lists it by the address it saw), the
+// shortest time the answer grants, a Contact's or its Expires: renewing early
+// costs a request, renewing late loses calls. What was asked only when the
+// answer grants no time at all.
 uint32_t grantedSeconds(const Core* core, const sip_msg* msg) {
     struct Find {
         const Core* core;
-        std::optional<uint32_t> granted;
-    } find{core, std::nullopt};
+        uint32_t header;
+        std::optional<uint32_t> own;
+        std::optional<uint32_t> shortest;
+    } find{core, pl_isset(&msg->expires) ? pl_u32(&msg->expires) : 0, std::nullopt, std::nullopt};
     sip_msg_hdr_apply(
         msg, true, SIP_HDR_CONTACT,
         [](const sip_hdr* hdr, const sip_msg*, void* arg) {
             auto* f = static_cast<Find*>(arg);
             sip_addr contact{};
-            pl expires{};
-            if (sip_addr_decode(&contact, &hdr->val) != 0 || !isOurContact(f->core, contact) ||
-                msg_param_decode(&contact.params, "expires", &expires) != 0)
+            if (sip_addr_decode(&contact, &hdr->val) != 0)
                 return false;
-            f->granted = pl_u32(&expires);
-            return true;
+            pl expires{};
+            // A Contact without its own expires is kept for the Expires header's time.
+            const uint32_t seconds =
+                msg_param_decode(&contact.params, "expires", &expires) == 0 ? pl_u32(&expires) : f->header;
+            // 0 grants nothing: a binding taken back.
+            if (seconds == 0)
+                return false;
+            if (isOurContact(f->core, contact)) {
+                f->own = seconds;
+                return true;
+            }
+            f->shortest = std::min(seconds, f->shortest.value_or(seconds));
+            return false;
         },
         &find);
-    uint32_t granted = find.granted.value_or(0);
-    if (!find.granted && pl_isset(&msg->expires))
-        granted = pl_u32(&msg->expires);
-    return granted > 0 ? std::min(granted, core->regExpires) : core->regExpires;
+    if (!find.own && find.header > 0)
+        find.shortest = std::min(find.header, find.shortest.value_or(find.header));
+    const uint32_t granted = find.own.value_or(find.shortest.value_or(core->regExpires));
+    return std::min(granted, core->regExpires);
 }
 
 void unregistered(Core* core, int err, const sip_msg* msg) {

@@ -145,6 +145,9 @@ void RegistrarStandIn::read() {
             QString granted = QString::fromLatin1(contact);
             granted.replace(QRegularExpression(QStringLiteral(";expires=\\d+")),
                             QStringLiteral(";expires=%1").arg(grantedSeconds));
+            if (!ownScheme_.isEmpty())
+                granted.replace(QStringLiteral("<sip:"),
+                                QLatin1Char('<') + QLatin1String(ownScheme_) + QLatin1Char(':'));
             QByteArrayList listed;
             if (!otherBindings_.isEmpty())
                 listed << otherBindings_;

@@ -40,6 +40,8 @@ public:
         listOwn_ = listOwn;
         expiresHeader_ = expiresHeader;
     }
+    // Its 200 writes the registered binding with this URI scheme ("SIP").
+    void writeOwnScheme(const QByteArray& scheme) { ownScheme_ = scheme; }
     // A nonce is taken for this long after it was given; a REGISTER whose
     // digest names an older one is challenged afresh, with stale=TRUE when
     // its digest is otherwise right and stale is true.
@@ -80,6 +82,7 @@ private:
     QByteArray otherBindings_;
     bool listOwn_ = true;
     int expiresHeader_ = 0;
+    QByteArray ownScheme_;
     int nonceLifetimeMs_ = 0;
     bool staleFlag_ = false;
     // When each nonce was given, since bind().

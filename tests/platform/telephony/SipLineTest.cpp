@@ -640,30 +640,42 @@ TEST_F(SipLine, ARefusalWhileRegisteredSendsTheCredentialsOnce) {
 
 struct Bindings {
     const char* name;
+    // Other bindings the 200 lists; PORT stands for the line's port, OTHER for another.
+    const char* others;
     bool listOwn;
     int expiresHeader;
+    const char* ownScheme;
 };
 
 // The registrar's 200 lists every binding of the account: the line renews
-// at nine tenths of its own, or of the Expires header field when its own is
-// not listed, never by another device's.
+// at nine tenths of its own, never by another device's; when none is its own
+// (a registrar behind NAT lists it by the address it saw), at nine tenths of
+// the shortest time the answer grants. Its own binding holds for 5 s.
 TEST_F(SipLine, RenewsByItsOwnBindingNotByAnotherDevicesOfTheAccount) {
+    const char* otherDevices =
+        "<sip:100@192.0.2.7:PORT>;expires=3000, <sip:100@127.0.0.1:OTHER>;expires=3000, "
+        "<sip:100@127.0.0.1:PORT;transport=tcp>;expires=3000";
     const Bindings cases[] = {
-        {"its own listed after other devices'", true, 0},
-        {"its own not listed: the Expires header field", false, 5},
+        {"its own listed after other devices'", otherDevices, true, 0, ""},
+        {"its own not listed: the Expires header field", otherDevices, false, 5, ""},
+        {"its own written by the address the registrar saw, no Expires header field",
+         "<sip:100@198.51.100.9:40000>;expires=5", false, 0, ""},
+        {"the shortest time listed, below the Expires header field's",
+         "<sip:100@192.0.2.7:PORT>;expires=3000, <sip:100@198.51.100.9:40000>;expires=5", false, 3000, ""},
+        {"its own written with the scheme in capitals, another device's shorter",
+         "<sip:100@192.0.2.7:PORT>;expires=2", true, 0, "SIP"},
     };
     for (const Bindings& c : cases) {
         SCOPED_TRACE(c.name);
         zolt::test::RegistrarStandIn registrar("100", "the right one");
         ASSERT_TRUE(registrar.bind());
-        // Its own binding holds for 5 s.
         registrar.grant(5);
         const quint16 otherPort = config.listenPort == 5999 ? 5998 : 5999;
-        registrar.listBindings("<sip:100@192.0.2.7:" + QByteArray::number(config.listenPort) +
-                                   ">;expires=3000, <sip:100@127.0.0.1:" + QByteArray::number(otherPort) +
-                                   ">;expires=3000, <sip:100@127.0.0.1:" +
-                                   QByteArray::number(config.listenPort) + ";transport=tcp>;expires=3000",
+        registrar.listBindings(QByteArray(c.others)
+                                   .replace("PORT", QByteArray::number(config.listenPort))
+                                   .replace("OTHER", QByteArray::number(otherPort)),
                                c.listOwn, c.expiresHeader);
+        registrar.writeOwnScheme(c.ownScheme);
         config.account = QStringLiteral("100");
         config.password = QStringLiteral("the right one");
         config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
