@@ -42,6 +42,10 @@ Built build(const QString& serverText, const QString& fromAddressText, const QSt
             const QString& attachmentPath, const QString& mailer) {
     Built built;
     built.mail.recipientText = recipient;
+    built.mail.about = cleanHeaderText(subject);
+    if (built.mail.about.isEmpty())
+        built.mail.about = QFileInfo(attachmentPath).fileName();
+    built.mail.queuedAtMs = nowMs();
     QString error;
     if (!parseServer(serverText, &error)) {
         built.failure = error;
@@ -96,6 +100,17 @@ Built build(const QString& serverText, const QString& fromAddressText, const QSt
     return built;
 }
 
+// An error sentence as a clause for the owner's texts: "No mail server is
+// set." becomes "no mail server is set".
+QString asClause(QString text) {
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    if (text.size() > 1 && text[0].isUpper() && text[1].isLower())
+        text[0] = text[0].toLower();
+    return text;
+}
+
 } // namespace
 
 Mail::Mail(QObject* parent) : QObject(parent) {
@@ -131,24 +146,38 @@ void Mail::setCaFile(const QString& path) {
 }
 
 bool Mail::keepIn(const QString& folder, const RetryPolicy& policy, QString* error, QStringList* problems,
-                  const PasswordFor& passwordFor) {
+                  const AccountNow& account) {
     auto queue = std::make_unique<MailQueue>(folder);
     if (!queue->prepare(error))
         return false;
     std::vector<QueuedMail> earlier = queue->load(problems);
     policy_ = policy;
+    account_ = account;
     queue_ = std::move(queue);
-    // Sent at once, whatever wait they were in: a start is a good time to try.
+    // A start is a good time to try: the oldest goes at once, and the rest
+    // follow it once the server has taken it. Should it fail, the waits go
+    // on growing from where they were.
+    int failures = 0;
+    for (const QueuedMail& mail : earlier)
+        failures = std::max(failures, mail.tries);
+    const Clock::time_point now = Clock::now();
+    {
+        std::lock_guard guard(lock_);
+        serverFailures_ = failures;
+        serverReadyAt_ = now;
+    }
+    waiting_ = !earlier.empty();
     for (QueuedMail& mail : earlier) {
-        if (!mail.userName.isEmpty() && passwordFor)
-            mail.password = passwordFor(mail.server, mail.userName);
+        const std::chrono::milliseconds age(std::max<qint64>(0, nowMs() - mail.queuedAtMs));
+        const Clock::time_point lastTry = now + std::max(std::chrono::milliseconds(0), policy_.keepFor - age);
         ++pending_;
         ++kept_;
         add({.mail = std::move(mail),
              .kept = true,
              .failure = {},
              .notKept = {},
-             .due = Clock::now(),
+             .tried = true,
+             .lastTry = lastTry,
              .order = 0});
     }
     return true;
@@ -163,7 +192,8 @@ void Mail::Send(const QString& server, const QString& fromAddress, const QString
             .kept = false,
             .failure = built.failure,
             .notKept = {},
-            .due = Clock::now(),
+            .tried = false,
+            .lastTry = {},
             .order = 0};
     job.mail.userName = userName;
     job.mail.password = password;
@@ -189,6 +219,13 @@ void Mail::add(Job job) {
     }
 }
 
+bool Mail::ready(const Job& job, Clock::time_point now, Clock::time_point* next) const {
+    if (!job.tried || now >= serverReadyAt_ || now >= job.lastTry)
+        return true;
+    *next = std::min({*next, serverReadyAt_, job.lastTry});
+    return false;
+}
+
 void Mail::run() {
     for (;;) {
         Job job;
@@ -198,23 +235,24 @@ void Mail::run() {
                 if (stopping_) {
                     return;
                 }
-                const auto next =
-                    std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
-                        return a.due != b.due ? a.due < b.due : a.order < b.order;
-                    });
-                if (next != jobs_.end() && next->due <= Clock::now()) {
-                    job = std::move(*next);
-                    jobs_.erase(next);
+                // The oldest mail that may go: a new one at once, those
+                // that waited once the server's wait is over.
+                const Clock::time_point now = Clock::now();
+                Clock::time_point next = Clock::time_point::max();
+                auto chosen = jobs_.end();
+                for (auto it = jobs_.begin(); it != jobs_.end(); ++it) {
+                    if (ready(*it, now, &next) && (chosen == jobs_.end() || it->order < chosen->order))
+                        chosen = it;
+                }
+                if (chosen != jobs_.end()) {
+                    job = std::move(*chosen);
+                    jobs_.erase(chosen);
                     break;
                 }
-                if (next == jobs_.end()) {
+                if (next == Clock::time_point::max())
                     wake_.wait(guard);
-                } else {
-                    // A copy: the wait reads its deadline again after waking,
-                    // when a mail added meanwhile may have moved the list.
-                    const Clock::time_point due = next->due;
-                    wake_.wait_until(guard, due);
-                }
+                else
+                    wake_.wait_until(guard, next);
             }
         }
         process(job);
@@ -222,18 +260,8 @@ void Mail::run() {
 }
 
 void Mail::process(Job& job) {
-    const QString& recipient = job.mail.recipientText;
     if (!job.failure.isEmpty()) {
-        postDone(false, job.failure, recipient);
-        return;
-    }
-    QString error;
-    const std::optional<ServerAddress> server = parseServer(job.mail.server, &error);
-    if (!server) {
-        if (job.kept && queue_->remove(job.mail.id)) {
-            --kept_;
-        }
-        postDone(false, error, recipient);
+        postDone(job, false, job.failure, asClause(job.failure));
         return;
     }
     TransferSettings settings;
@@ -243,25 +271,38 @@ void Mail::process(Job& job) {
         settings.replies = transport_.replies;
         settings.caFile = transport_.caFile;
     }
+    // A kept mail goes through the server of the moment; the settings may
+    // have been corrected since it was given.
+    Account account{job.mail.server, job.mail.userName, job.mail.password};
+    if (job.kept && account_)
+        account = account_();
+    QString error;
+    const std::optional<ServerAddress> server = parseServer(account.server, &error);
+    if (!server) {
+        if (job.kept) {
+            // The owner may set it yet.
+            retryOrGiveUp(job, error, asClause(error));
+            return;
+        }
+        postDone(job, false, error, asClause(error));
+        return;
+    }
     settings.server = *server;
-    settings.userName = job.mail.userName;
-    settings.password = job.mail.password;
+    settings.userName = account.userName;
+    settings.password = account.password;
     // The mail leaves the outbox the moment the server has it: a service
     // that ends right after must not send it again.
-    bool removed = false;
     const auto accepted = [&] {
-        if (job.kept) {
-            removed = queue_->remove(job.mail.id);
-        }
+        if (job.kept && queue_->remove(job.mail.id))
+            --kept_;
     };
     const TransferResult result = sendMessage(
         settings, job.mail.fromAddress, job.mail.recipients, job.mail.message,
         [this](qint64 total, qint64 sent) { postProgress(total, sent); }, cancel_, accepted);
     if (result.ok) {
-        if (removed) {
-            --kept_;
-        }
-        postDone(true, QString(), recipient);
+        serverTook();
+        postDone(job, true, QString());
+        left(job, true);
         return;
     }
     if (cancel_.load()) {
@@ -273,41 +314,59 @@ void Mail::process(Job& job) {
             note = QStringLiteral(" It could not be kept for another try (") + job.notKept +
                    QStringLiteral(").");
         }
-        postDone(false, result.error + note, recipient);
+        postDone(job, false, result.error + note, result.reason);
         return;
     }
     if (result.refused) {
         if (queue_->remove(job.mail.id)) {
             --kept_;
         }
-        postDone(false, result.error, recipient);
+        postDone(job, false, result.error, result.reason);
+        left(job, false);
         return;
     }
-    retryOrGiveUp(job, result.error);
+    retryOrGiveUp(job, result.error, result.reason);
 }
 
-void Mail::retryOrGiveUp(Job& job, const QString& error) {
-    ++job.mail.tries;
+void Mail::retryOrGiveUp(Job& job, const QString& error, const QString& reason) {
+    job.mail.tries = std::min(job.mail.tries + 1, kMostTries);
     const std::chrono::milliseconds age(std::max<qint64>(0, nowMs() - job.mail.queuedAtMs));
     const QString recipient = job.mail.recipientText;
     if (age >= policy_.keepFor) {
         if (queue_->remove(job.mail.id)) {
             --kept_;
         }
-        postDone(false,
+        postDone(job, false,
                  error + QStringLiteral(" The mail was tried %1 times over %2 and is given up.")
                              .arg(job.mail.tries)
                              .arg(duration(age)),
-                 recipient);
+                 QStringLiteral("it could not be sent for %1 (%2)").arg(duration(age), reason));
+        left(job, false);
         return;
     }
-    const auto wait = std::min(policy_.waitAfter(job.mail.tries), policy_.keepFor - age);
-    // The count of tries is kept, so that the waits go on growing after a
-    // restart; a disk that does not take it only loses the count.
+    const Clock::time_point now = Clock::now();
+    Clock::time_point readyAt;
+    {
+        std::lock_guard guard(lock_);
+        // A try after the server's wait was over makes the next wait longer;
+        // a new mail tried meanwhile leaves it as it is.
+        if (now >= serverReadyAt_) {
+            serverFailures_ = std::min(serverFailures_ + 1, kMostTries);
+            serverReadyAt_ = now + policy_.waitAfter(serverFailures_);
+        }
+        readyAt = serverReadyAt_;
+    }
+    job.tried = true;
+    job.lastTry = now + (policy_.keepFor - age);
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::min(readyAt, job.lastTry) - now);
+    // The count of tries is kept for the give-up's report and the waits
+    // after a restart; a disk that does not take it only loses the count.
     QueuedMail kept = job.mail;
     queue_->write(kept, nullptr);
     const int tries = job.mail.tries;
-    job.due = Clock::now() + wait;
+    waiting_ = true;
+    const bool started = !std::exchange(told_, true);
     {
         std::lock_guard guard(lock_);
         if (stopping_) {
@@ -315,9 +374,40 @@ void Mail::retryOrGiveUp(Job& job, const QString& error) {
         }
         jobs_.push_back(std::move(job));
     }
+    const int mails = kept_.load();
     QMetaObject::invokeMethod(
-        this, [this, error, recipient, tries, wait] { emit Deferred(error, recipient, tries, wait.count()); },
+        this,
+        [this, error, recipient, tries, wait, started, mails, reason] {
+            if (started)
+                emit Waiting(mails, reason, wait.count());
+            emit Deferred(error, recipient, tries, wait.count());
+        },
         Qt::QueuedConnection);
+}
+
+void Mail::serverTook() {
+    std::lock_guard guard(lock_);
+    serverFailures_ = 0;
+    serverReadyAt_ = Clock::now();
+}
+
+void Mail::left(const Job& job, bool sent) {
+    if (!waiting_)
+        return;
+    if (sent && job.tried)
+        ++wentAfterWaiting_;
+    {
+        std::lock_guard guard(lock_);
+        for (const Job& other : jobs_) {
+            if (other.kept && other.tried)
+                return;
+        }
+    }
+    waiting_ = false;
+    told_ = false;
+    const int went = std::exchange(wentAfterWaiting_, 0);
+    QMetaObject::invokeMethod(
+        this, [this, went] { emit Went(went); }, Qt::QueuedConnection);
 }
 
 void Mail::postProgress(qint64 total, qint64 sent) {
@@ -325,11 +415,16 @@ void Mail::postProgress(qint64 total, qint64 sent) {
         this, [this, total, sent] { emit Progress(total, sent); }, Qt::QueuedConnection);
 }
 
-void Mail::postDone(bool success, const QString& error, const QString& recipient) {
+void Mail::postDone(const Job& job, bool success, const QString& error, const QString& reason) {
+    const QString recipient = job.mail.recipientText;
+    const QString about = job.mail.about;
+    const qint64 keptAt = job.mail.queuedAtMs;
     QMetaObject::invokeMethod(
         this,
-        [this, success, error, recipient] {
+        [this, success, error, recipient, reason, about, keptAt] {
             --pending_;
+            if (!success)
+                emit GivenUp(reason, recipient, about, keptAt);
             emit Done(success, error, recipient);
         },
         Qt::QueuedConnection);

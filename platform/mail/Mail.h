@@ -26,12 +26,17 @@ namespace zolt::mail {
 // Without an outbox (keepIn) a mail is tried once, the Done come in the order
 // of the Sends, and mails still waiting when the object goes away are dropped
 // without a Done. With one, every mail is kept there before its first try
-// and leaves it only once its server has taken it (Done with success), has
-// refused it for good (a 5xx reply) or it has waited longer than the policy
-// keeps mails (Done with the failure). A try that fails for a reason that can
-// pass (no connection, no answer in time, a 4xx reply) ends in Deferred and
-// the mail is tried again later; a mail being sent when the object goes away
-// stays kept, and the next keepIn of the folder sends it.
+// and leaves it the moment its server has answered the end of the data with
+// a 2xx (Done with success), has refused it for good (a 5xx reply) or it has
+// waited longer than the policy keeps mails (Done with the failure). A try
+// that fails for a reason that can pass (no connection, no answer in time, a
+// 4xx reply) ends in Deferred and the mail waits; a mail being sent when the
+// object goes away stays kept, and the next keepIn of the folder sends it.
+//
+// The waits belong to the server, not to each mail: while kept mails wait,
+// only the oldest is tried at the next try (a new mail is tried at once),
+// and the waits double after every failed try. The moment the server takes
+// a mail, every kept mail goes, oldest first.
 //
 // A mail whose attachment cannot be read is not sent: Done reports the file
 // and the reason, since a call mailed without its message would look
@@ -53,16 +58,26 @@ public:
               const QString& attachmentPath, const QString& userName, const QString& password,
               const QString& text1, const QString& text2);
 
+    // The server and login a kept mail goes through.
+    struct Account {
+        QString server;
+        QString userName;
+        QString password;
+    };
+    // Asked on the worker thread before every try of a kept mail: a kept
+    // mail is the call's mail, and goes through the server the settings
+    // name at that try, with their login and password.
+    using AccountNow = std::function<Account()>;
+
     // Keeps every mail sent from now on in folder, made owner-only, until it
     // has gone, and sends the mails kept there before at once. Call it once,
     // before the first Send. False, with error saying why, when the folder
     // cannot be used; the mails are then tried once. problems names kept
     // files that hold no mail (set aside as "<id>.bad"). The outbox keeps no
-    // password: passwordFor gives that of a kept mail's server and login
-    // (the settings' one while they name the same), empty for none.
-    using PasswordFor = std::function<QString(const QString& server, const QString& userName)>;
+    // server, login or password: each try takes them from account (without
+    // one, from the Send of the mail, and a mail kept before has none).
     bool keepIn(const QString& folder, const RetryPolicy& policy, QString* error = nullptr,
-                QStringList* problems = nullptr, const PasswordFor& passwordFor = {});
+                QStringList* problems = nullptr, const AccountNow& account = {});
 
     // Mails sent whose Done has not arrived yet (with kept ones from before).
     int pending() const { return pending_; }
@@ -84,6 +99,16 @@ signals:
     // A try failed and the mail is kept for the next, waitMs from now; tries
     // counts the failed ones.
     void Deferred(QString error, QString recipient, int tries, qint64 waitMs);
+    // Kept mails have started to wait for the server: the first try that
+    // failed for a reason that can pass since mails last went. mails: how
+    // many are kept; reason in plain words; the next try waitMs from now.
+    void Waiting(int mails, QString reason, qint64 waitMs);
+    // No mail waits any more; sent of those that waited went.
+    void Went(int sent);
+    // Just before the Done of a mail that failed: it is given up for good.
+    // reason in plain words; about says which mail (its subject, or its
+    // attachment's name); keptAtMs: when it was given (since the epoch).
+    void GivenUp(QString reason, QString recipient, QString about, qint64 keptAtMs);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -94,7 +119,10 @@ private:
         QString failure;
         // Why an outbox did not take it: it is tried once.
         QString notKept;
-        Clock::time_point due;
+        // Tried before: it waits with the server, until its last try at
+        // lastTry (when it has been kept as long as the policy keeps mails).
+        bool tried = false;
+        Clock::time_point lastTry;
         quint64 order = 0;
     };
     struct Transport {
@@ -105,21 +133,38 @@ private:
 
     void add(Job job);
     void run();
+    // Whether job may be tried now, and else when it may.
+    bool ready(const Job& job, Clock::time_point now, Clock::time_point* next) const;
     void process(Job& job);
     // A kept mail's failed try: kept for the next, or given up.
-    void retryOrGiveUp(Job& job, const QString& error);
+    void retryOrGiveUp(Job& job, const QString& error, const QString& reason);
+    // The server took a mail: every kept mail may go now.
+    void serverTook();
+    // A mail left the outbox; says so once no mail waits any more.
+    void left(const Job& job, bool sent);
     void postProgress(qint64 total, qint64 sent);
-    void postDone(bool success, const QString& error, const QString& recipient);
+    void postDone(const Job& job, bool success, const QString& error, const QString& reason = {});
 
     int pending_ = 0;
     std::atomic_int kept_{0};
     RetryPolicy policy_;
     std::unique_ptr<MailQueue> queue_;
+    AccountNow account_;
+
+    // The worker's own: whether kept mails wait (mails kept before the
+    // start did), whether Waiting said so, and how many that waited went.
+    bool waiting_ = false;
+    bool told_ = false;
+    int wentAfterWaiting_ = 0;
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::vector<Job> jobs_;
     Transport transport_;
+    // Failed tries of the server in a row; mails that were tried wait
+    // until serverReadyAt_.
+    int serverFailures_ = 0;
+    Clock::time_point serverReadyAt_;
     quint64 nextOrder_ = 0;
     bool stopping_ = false;
     std::atomic_bool cancel_{false};

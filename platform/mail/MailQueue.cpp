@@ -28,11 +28,10 @@ QString errnoText(int code) {
 
 QByteArray envelope(const QueuedMail& mail) {
     QJsonObject o;
-    o[QStringLiteral("server")] = mail.server;
-    o[QStringLiteral("user")] = mail.userName;
     o[QStringLiteral("from")] = mail.fromAddress;
     o[QStringLiteral("to")] = QJsonArray::fromStringList(mail.recipients);
     o[QStringLiteral("recipient")] = mail.recipientText;
+    o[QStringLiteral("about")] = mail.about;
     o[QStringLiteral("queued")] = double(mail.queuedAtMs);
     o[QStringLiteral("tries")] = mail.tries;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -146,16 +145,21 @@ std::vector<QueuedMail> MailQueue::load(QStringList* problems) const {
             QJsonParseError parsed{};
             const QJsonObject o = QJsonDocument::fromJson(head, &parsed).object();
             mail.id = id;
-            mail.server = o[QStringLiteral("server")].toString();
-            mail.userName = o[QStringLiteral("user")].toString();
+            // Mails kept by earlier versions name a server and user too:
+            // they are not read, each try takes those of the settings.
             mail.fromAddress = o[QStringLiteral("from")].toString();
             for (const QJsonValue& to : o[QStringLiteral("to")].toArray())
                 mail.recipients.append(to.toString());
             mail.recipientText = o[QStringLiteral("recipient")].toString();
+            mail.about = o[QStringLiteral("about")].toString();
             mail.queuedAtMs = qint64(o[QStringLiteral("queued")].toDouble());
-            mail.tries = o[QStringLiteral("tries")].toInt();
+            // A count no mail reaches in the time it is kept is damage, and
+            // counting on from it would overflow.
+            const double tries = o[QStringLiteral("tries")].toDouble(-1);
+            mail.tries =
+                tries >= 0 && tries <= kMostTries && tries == double(qint64(tries)) ? int(tries) : -1;
             mail.message = file.readAll();
-            ok = parsed.error == QJsonParseError::NoError && head.endsWith('\n') && !mail.server.isEmpty() &&
+            ok = parsed.error == QJsonParseError::NoError && head.endsWith('\n') && mail.tries >= 0 &&
                  !mail.recipients.isEmpty() && !mail.message.isEmpty() && file.error() == QFile::NoError;
         }
         if (!ok) {

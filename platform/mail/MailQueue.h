@@ -9,22 +9,29 @@
 
 namespace zolt::mail {
 
-// A mail kept on disk until its server has taken it: the envelope and the
-// message exactly as it goes out, its attachment inside.
+// The most failed tries a kept mail can have: far more than a mail is
+// tried in the time it is kept.
+constexpr int kMostTries = 1000000;
+
+// A mail kept on disk until a server has taken it: the envelope and the
+// message exactly as it goes out, its attachment inside. The kept mail is
+// the call's mail, not a connection: the server, login and password are
+// not written; each try takes those of the moment.
 struct QueuedMail {
     QString id; // the file's name without ".mail"; given by write
+    // As given with the mail; used only while it is not kept.
     QString server;
     QString userName;
-    // Never written to the folder (its files travel with the calls' data):
-    // a mail read back takes the password of its login from the caller.
     QString password;
     QString fromAddress;
     QStringList recipients;
     // The recipients as the sender named them, for reports.
     QString recipientText;
+    // Says which mail it is: the subject, or the attachment's name without one.
+    QString about;
     QByteArray message;
     qint64 queuedAtMs = 0; // first kept, since the epoch
-    int tries = 0;         // failed tries so far
+    int tries = 0;         // failed tries so far (0 .. kMostTries)
 };
 
 // When a mail that could not be delivered is tried again: the first wait,

@@ -22,6 +22,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// How long QUIT's answer is waited for once the server has the mail.
+constexpr milliseconds kQuitWait{2000};
+
 // Where the dialog stands: what the server is expected to answer next.
 enum class Step { Greeting, Command, MailFrom, Recipient, DataStart, DataBlock, DataEnd, Closing };
 
@@ -99,8 +102,10 @@ size_t readChunk(char* buffer, size_t size, size_t count, void* user) {
     const qsizetype n = std::min<qsizetype>(left, qsizetype(size * count));
     std::memcpy(buffer, t->data->constData() + t->offset, size_t(n));
     t->offset += n;
-    if (n == 0 && t->step == Step::DataBlock) {
-        // The whole message is out: what is left is the server's answer.
+    // libcurl stops asking once it has the size it was told, so the last
+    // byte handed over, not an empty read, ends the message: what is left
+    // is the server's answer to it.
+    if (t->offset == t->data->size() && t->step == Step::DataBlock) {
         t->step = Step::DataEnd;
         t->heard();
     }
@@ -109,9 +114,11 @@ size_t readChunk(char* buffer, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
-    // Once the server has the mail, nothing is waited for any more, not
-    // even the answer to QUIT.
-    if (t->taken || t->cancel->load() || isOverdue(*t)) {
+    // Once the server has the mail, QUIT's answer is waited for briefly
+    // only: a server slow to close must not hold the next mail.
+    if (t->taken)
+        return Clock::now() - t->since >= kQuitWait ? 1 : 0;
+    if (t->cancel->load() || isOverdue(*t)) {
         return 1;
     }
     const qint64 total = t->data->size();
@@ -147,15 +154,23 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     }
     case CURLINFO_HEADER_IN: {
         t->heard();
+        // The last line of a reply: "250 OK" (a line "250-..." has more after it).
         const bool last = size >= 4 && data[3] == ' ';
         if (t->step == Step::DataStart && size >= 3 && std::memcmp(data, "354", 3) == 0) {
             t->step = Step::DataBlock;
-        } else if (t->step == Step::DataEnd && last && data[0] == '2' && !t->taken) {
-            // The server has the mail: from here on it must not go again.
-            t->taken = true;
-            t->step = Step::Closing;
-            if (*t->accepted)
-                (*t->accepted)();
+        } else if ((t->step == Step::DataBlock || t->step == Step::DataEnd) && last && !t->taken) {
+            // The server's reply to the end of the data: the only word on
+            // whether it took the mail (any 2xx). Seen here, before libcurl
+            // goes on to QUIT, whose answer says nothing about the mail.
+            if (data[0] == '2') {
+                // The server has the mail: from here on it must not go again.
+                t->taken = true;
+                t->step = Step::Closing;
+                if (*t->accepted)
+                    (*t->accepted)();
+            } else {
+                t->step = Step::Command;
+            }
         }
         break;
     }
@@ -265,7 +280,8 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl || !multi) {
-        return {false, false, QStringLiteral("The mail library could not be started.")};
+        return {false, false, QStringLiteral("The mail library could not be started."),
+                QStringLiteral("the mail could not be prepared")};
     }
     CURL* c = curl.get();
 
@@ -273,7 +289,8 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     for (const QString& to : recipients) {
         curl_slist* next = curl_slist_append(rcpt.get(), ('<' + to.toLatin1() + '>').constData());
         if (!next) {
-            return {false, false, QStringLiteral("Out of memory while preparing the mail.")};
+            return {false, false, QStringLiteral("Out of memory while preparing the mail."),
+                    QStringLiteral("the mail could not be prepared")};
         }
         rcpt.release();
         rcpt.reset(next);
@@ -372,10 +389,10 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
         if (progress && t.lastSent != message.size()) {
             progress(message.size(), message.size());
         }
-        return {true, false, QString()};
+        return {true, false, QString(), QString()};
     }
     if (cancel.load()) {
-        return {false, false, QStringLiteral("The mail was cancelled.")};
+        return {false, false, QStringLiteral("The mail was cancelled."), QStringLiteral("it was cancelled")};
     }
     QString detail = QString::fromUtf8(errorBuffer).trimmed();
     const QString summary = QString::fromUtf8(curl_easy_strerror(code));
@@ -394,9 +411,29 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     if (response >= 400) {
         detail += QStringLiteral(", the server answered %1").arg(response);
     }
-    const QString error =
-        QStringLiteral("Sending the mail through %1 failed: %2.").arg(settings.server.display(), detail);
-    return {false, response >= 500 && response < 600, withoutSecret(error, settings.password)};
+    const QString server = settings.server.display();
+    const QString error = QStringLiteral("Sending the mail through %1 failed: %2.").arg(server, detail);
+    QString reason;
+    if (!t.overdue.isEmpty() || code == CURLE_OPERATION_TIMEDOUT)
+        reason = QStringLiteral("the mail server %1 did not answer in time").arg(server);
+    else if (response == 535 || code == CURLE_LOGIN_DENIED)
+        reason = QStringLiteral("the mail server %1 did not accept the user name or password").arg(server);
+    else if (response >= 500 && response < 600)
+        reason =
+            QStringLiteral("the mail server %1 refused the mail (it answered %2)").arg(server).arg(response);
+    else if (response >= 400)
+        reason = QStringLiteral("the mail server %1 asked to try again later (it answered %2)")
+                     .arg(server)
+                     .arg(response);
+    else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST)
+        reason = QStringLiteral("the mail server %1 cannot be reached").arg(server);
+    else if (code == CURLE_USE_SSL_FAILED || code == CURLE_PEER_FAILED_VERIFICATION ||
+             code == CURLE_SSL_CONNECT_ERROR)
+        reason = QStringLiteral("no safe connection to the mail server %1 can be made").arg(server);
+    else
+        reason = QStringLiteral("the connection to the mail server %1 failed").arg(server);
+    return {false, response >= 500 && response < 600, withoutSecret(error, settings.password),
+            withoutSecret(reason, settings.password)};
 }
 
 } // namespace zolt::mail

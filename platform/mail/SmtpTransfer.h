@@ -24,7 +24,8 @@ struct ReplyLimits {
     std::chrono::milliseconds dataStart{std::chrono::minutes(2)};
     // Between two blocks of the message while it goes out.
     std::chrono::milliseconds dataBlock{std::chrono::minutes(3)};
-    // The server's answer once the whole message is there.
+    // The server's answer once the whole message is there (RFC 5321
+    // 4.5.3.2.6: it may take that long to take the mail for good).
     std::chrono::milliseconds dataEnd{std::chrono::minutes(10)};
 
     // The same limit for every step.
@@ -49,6 +50,9 @@ struct TransferResult {
     // cannot help.
     bool refused = false;
     QString error; // never holds the password
+    // What went wrong in plain words, for the owner: "the mail server
+    // example.org cannot be reached".
+    QString reason;
 };
 
 // Called with (total, sent) as the message goes out.
@@ -59,8 +63,9 @@ using TransferProgress = std::function<void(qint64 total, qint64 sent)>;
 // offers it, and a certificate that does not verify fails the mail rather
 // than falling back to plain text. With a user name, a server on another
 // machine must offer it: the login is never sent unencrypted over a network.
-// accepted, when set, is called the moment the server has said it took the
-// message, before the connection is closed; the result is ok from then on.
+// accepted, when set, is called the moment the server has answered the end
+// of the data with a 2xx, before QUIT; the result is ok from then on, and
+// QUIT's answer is waited for a moment only.
 // Blocks: run it on a worker thread. Setting cancel aborts the transfer soon
 // after.
 TransferResult sendMessage(const TransferSettings& settings, const QString& envelopeFrom,

@@ -298,6 +298,17 @@ private:
     void Mail1_Progress(qint64 total, qint64 sent);
     void Mail1_Done(bool success, const QString& error, const QString& recipient);
     void Mail1_Deferred(const QString& error, const QString& recipient, int tries, qint64 waitMs);
+    // The owner hears once when call mails start to wait, once when they
+    // went, and of every mail given up (frmLineMail.cpp).
+    void Mail1_Waiting(int mails, const QString& reason, qint64 waitMs);
+    void Mail1_StillWaiting(const QString& error, const QString& recipient, int tries, qint64 waitMs);
+    void Mail1_Went(int sent);
+    void Mail1_GivenUp(const QString& reason, const QString& recipient, const QString& about,
+                       qint64 keptAtMs);
+    // The server and login of the settings at each try of a kept mail.
+    mail::Mail::AccountNow MailAccountNow() const;
+    // The notice that call mails wait, until a desktop has heard it.
+    QString sMailWaitNotice_;
     int startLinePlay(const QString& sFile);
 
     // Greetings that failed to play and the state of the file (size and

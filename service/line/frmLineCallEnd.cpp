@@ -317,9 +317,7 @@ void frmLine::Mail1_Done(bool success, const QString& error, const QString& reci
     mdlLog::WriteSysLog(QStringLiteral("Sending the call details to ") + to + QStringLiteral(" failed: ") +
                             reason,
                         1, QStringLiteral("ErrMail1_Done"));
-    // The owner relies on the mail: a call that is not mailed is said.
-    NotifyOwner(QStringLiteral("The call details could not be mailed to ") + to + QStringLiteral(": ") +
-                reason);
+    // The owner hears of it through Mail1_GivenUp.
 }
 
 void frmLine::Mail1_Deferred(const QString& error, const QString& recipient, int tries, qint64 waitMs) {

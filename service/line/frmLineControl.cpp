@@ -104,10 +104,7 @@ void frmLine::Form_Load() {
     QString outboxError;
     QStringList unreadable;
     if (!Mail1.keepIn(globals().gsAppFolder + QStringLiteral("/Data/Outbox"), mailRetryPolicy(), &outboxError,
-                      &unreadable, [this](const QString& server, const QString& user) {
-                          // Kept mails hold no password: the settings' one, while they name that login.
-                          return server == txtSMTP && user == txtSMTPUserName ? txtSMTPPass : QString();
-                      }))
+                      &unreadable, MailAccountNow()))
         failed(0, QStringLiteral("Mails cannot be kept in \\Data\\Outbox\\ (") + outboxError +
                       QStringLiteral("): each is tried once only"));
     for (const QString& file : unreadable)

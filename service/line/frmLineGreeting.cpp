@@ -55,6 +55,10 @@ frmLine::GreetingLinks::GreetingLinks(frmLine& line) {
     connect(&line.Mail1, &mail::Mail::Progress, &line, &frmLine::Mail1_Progress);
     connect(&line.Mail1, &mail::Mail::Done, &line, &frmLine::Mail1_Done);
     connect(&line.Mail1, &mail::Mail::Deferred, &line, &frmLine::Mail1_Deferred);
+    connect(&line.Mail1, &mail::Mail::Deferred, &line, &frmLine::Mail1_StillWaiting);
+    connect(&line.Mail1, &mail::Mail::Waiting, &line, &frmLine::Mail1_Waiting);
+    connect(&line.Mail1, &mail::Mail::Went, &line, &frmLine::Mail1_Went);
+    connect(&line.Mail1, &mail::Mail::GivenUp, &line, &frmLine::Mail1_GivenUp);
 }
 
 void frmLine::Tapi1_Connected() {

@@ -79,14 +79,26 @@ QByteArray SmtpServer::raw(int n) const {
 }
 
 void SmtpServer::setReply(const QString& command, const QString& reply) {
-    const QString path = dir_.filePath(QStringLiteral("reply-") + command);
-    if (reply.isEmpty()) {
+    setControl(QStringLiteral("reply-") + command, reply);
+}
+
+void SmtpServer::setDataDelay(double seconds) {
+    setControl(QStringLiteral("delay-DATA"), seconds > 0 ? QString::number(seconds) : QString());
+}
+
+void SmtpServer::setQuitHangs(bool hangs) {
+    setControl(QStringLiteral("hang-QUIT"), hangs ? QStringLiteral("1") : QString());
+}
+
+void SmtpServer::setControl(const QString& name, const QString& text) {
+    const QString path = dir_.filePath(name);
+    if (text.isEmpty()) {
         QFile::remove(path);
         return;
     }
     QFile file(path + QStringLiteral(".tmp"));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(reply.toUtf8());
+        file.write(text.toUtf8());
         file.close();
         QFile::remove(path);
         file.rename(path);

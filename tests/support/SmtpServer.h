@@ -48,8 +48,16 @@ public:
     // From now on every RCPT, or every mail's end of data ("RCPT", "DATA"),
     // is answered with reply (a 4xx or 5xx line); an empty reply ends that.
     void setReply(const QString& command, const QString& reply);
+    // From now on the reply to every mail's end of data comes seconds late
+    // (0: at once).
+    void setDataDelay(double seconds);
+    // From now on QUIT is never answered (false: answered again).
+    void setQuitHangs(bool hangs);
 
 private:
+    // A control file of the recorder: written whole, or removed when text is empty.
+    void setControl(const QString& name, const QString& text);
+
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     int port_ = 0;

@@ -13,7 +13,10 @@ as Python's email parser reads it, attachments decoded).
 
 While a file OUTDIR/reply-RCPT or OUTDIR/reply-DATA exists, its text is the
 reply to every RCPT, or to every mail's end of data (the mail is then not
-kept), such as "451 4.3.0 Try again later" or "554 5.7.1 Refused".
+kept, unless the reply is a 2xx), such as "451 4.3.0 Try again later" or
+"554 5.7.1 Refused". While OUTDIR/delay-DATA exists, the reply to the end of
+data comes that many seconds late. While OUTDIR/hang-QUIT exists, QUIT is
+never answered (it is logged as "QUIT").
 
 --auth offers AUTH and accepts only USER/PASS; the credentials a client
 tried are logged. --echo-password makes a failed login answer with the
@@ -66,8 +69,9 @@ def groups(msg, name):
 
 
 def forced_reply(command):
+    name = command if "-" in command else "reply-" + command
     try:
-        with open(out("reply-" + command), encoding="utf-8") as f:
+        with open(out(name), encoding="utf-8") as f:
             return f.read().strip()
     except FileNotFoundError:
         return None
@@ -83,8 +87,11 @@ class Recorder:
 
     async def handle_DATA(self, server, session, envelope):
         global counter
+        delay = forced_reply("delay-DATA")
+        if delay:
+            await asyncio.sleep(float(delay))
         reply = forced_reply("DATA")
-        if reply:
+        if reply and not reply.startswith("2"):
             log("REPLIED " + reply)
             return reply
         counter += 1
@@ -116,6 +123,9 @@ class Recorder:
         name = "msg-%03d" % counter
         write_atomic(name + ".eml", raw)
         write_atomic(name + ".json", json.dumps(summary).encode("utf-8"))
+        if reply:
+            log("REPLIED " + reply)
+            return reply
         return "250 OK"
 
 
@@ -166,6 +176,12 @@ class LoggingSMTP(SMTP):
     async def smtp_DATA(self, arg):
         log("DATA")
         return await super().smtp_DATA(arg)
+
+    async def smtp_QUIT(self, arg):
+        log("QUIT")
+        if forced_reply("hang-QUIT") is not None:
+            await asyncio.sleep(3600)
+        return await super().smtp_QUIT(arg)
 
 
 def main():

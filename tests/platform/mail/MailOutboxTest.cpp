@@ -4,6 +4,7 @@
 #include "tests/support/Programs.h"
 #include "tests/support/SmtpServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include <sys/stat.h>
 
@@ -29,6 +32,25 @@ int modeOf(const QString& path) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
+// The mail server settings as the owner sets them; read by the mail's
+// worker at each try.
+class Settings {
+public:
+    explicit Settings(mail::Mail::Account account) : account_(std::move(account)) {}
+    mail::Mail::Account get() const {
+        std::lock_guard guard(lock_);
+        return account_;
+    }
+    void set(mail::Mail::Account account) {
+        std::lock_guard guard(lock_);
+        account_ = std::move(account);
+    }
+
+private:
+    mutable std::mutex lock_;
+    mail::Mail::Account account_;
+};
+
 class MailOutboxTest : public ::testing::Test {
 protected:
     QString outbox() const { return dir.filePath(QStringLiteral("Outbox")); }
@@ -38,10 +60,14 @@ protected:
         EXPECT_TRUE(writeFile(path, bytes));
         return path;
     }
-    std::unique_ptr<mail::Mail> keeping(const mail::RetryPolicy& policy = quickRetries()) {
+    std::unique_ptr<mail::Mail> keeping(const mail::RetryPolicy& policy = quickRetries(),
+                                        Settings* settings = nullptr) {
         auto mail = std::make_unique<mail::Mail>();
         QString error;
-        EXPECT_TRUE(mail->keepIn(outbox(), policy, &error)) << error.toStdString();
+        mail::Mail::AccountNow account;
+        if (settings)
+            account = [settings] { return settings->get(); };
+        EXPECT_TRUE(mail->keepIn(outbox(), policy, &error, nullptr, account)) << error.toStdString();
         return mail;
     }
 
@@ -179,11 +205,20 @@ TEST_F(MailOutboxTest, ARefusalForGoodEndsTheMailAtOnce) {
         auto mail = keeping();
         MailEvents events(*mail);
         Deferrals deferrals(*mail);
+        QStringList givenUp;
+        QObject::connect(mail.get(), &mail::Mail::GivenUp, mail.get(),
+                         [&](const QString& reason, const QString& recipient, const QString& about) {
+                             givenUp << reason << recipient << about;
+                         });
         send(*mail, args);
         ASSERT_TRUE(events.waitDone(1, 30s));
         const auto done = events.dones().first();
         EXPECT_FALSE(done.success);
         EXPECT_TRUE(done.error.contains(QString::fromLatin1(c.reply).left(3))) << done.error.toStdString();
+        // In plain words for the owner, with which mail it was.
+        EXPECT_EQ(givenUp, (QStringList{QStringLiteral("the mail server %1 refused the mail (it answered %2)")
+                                            .arg(args.server, QString::fromLatin1(c.reply).left(3)),
+                                        args.recipient, args.subject}));
         EXPECT_TRUE(deferrals.errors.isEmpty());
         EXPECT_TRUE(kept().isEmpty());
         EXPECT_EQ(server.commands().filter(QRegularExpression(QStringLiteral("^MAIL"))).size(), 1);
@@ -226,8 +261,9 @@ TEST_F(MailOutboxTest, KeptMailsGoAfterARestartAndNeverTwice) {
     SmtpServer server(options);
     ASSERT_TRUE(server.started()) << server.output().toStdString();
     QStringList recipients;
+    Settings settings({args.server, {}, {}});
     {
-        auto mail = keeping();
+        auto mail = keeping(quickRetries(), &settings);
         QObject::connect(mail.get(), &mail::Mail::Done, mail.get(),
                          [&](bool success, const QString&, const QString& recipient) {
                              if (success)
@@ -246,7 +282,7 @@ TEST_F(MailOutboxTest, KeptMailsGoAfterARestartAndNeverTwice) {
     EXPECT_EQ(server.messages().size(), 2);
 }
 
-TEST_F(MailOutboxTest, KeptMailsHoldNoPasswordAndLogInWithTheOneGivenAfterARestart) {
+TEST_F(MailOutboxTest, KeptMailsHoldNoPasswordAndLogInWithTheOneOfTheSettingsAfterARestart) {
     const int port = unusedPort();
     args.server = QStringLiteral("127.0.0.1:%1").arg(port);
     args.userName = QStringLiteral("alice");
@@ -268,21 +304,129 @@ TEST_F(MailOutboxTest, KeptMailsHoldNoPasswordAndLogInWithTheOneGivenAfterAResta
     options.authPassword = QStringLiteral("Right-S3cret");
     SmtpServer server(options);
     ASSERT_TRUE(server.started()) << server.output().toStdString();
-    auto mail = std::make_unique<mail::Mail>();
+    Settings settings({args.server, QStringLiteral("alice"), QStringLiteral("Right-S3cret")});
+    auto mail = keeping(quickRetries(), &settings);
     MailEvents events(*mail);
-    QStringList asked;
-    QString error;
-    ASSERT_TRUE(mail->keepIn(outbox(), quickRetries(), &error, nullptr,
-                             [&](const QString& at, const QString& user) {
-                                 asked.append(at + QLatin1Char(' ') + user);
-                                 return QStringLiteral("Right-S3cret");
-                             }))
-        << error.toStdString();
     ASSERT_TRUE(events.waitDone(1, 30s));
     EXPECT_TRUE(events.dones().first().success) << events.dones().first().error.toStdString();
-    EXPECT_EQ(asked, QStringList{args.server + QStringLiteral(" alice")});
     EXPECT_TRUE(server.commands().contains("CREDENTIALS alice Right-S3cret"));
     EXPECT_TRUE(kept().isEmpty());
+}
+
+// A kept mail is the call's mail: each try goes through the server and login
+// the settings name at that try, whatever they were when it was kept.
+TEST_F(MailOutboxTest, KeptMailsGoThroughTheServerTheSettingsNameAtEachTry) {
+    SmtpServer::Options options;
+    options.authUser = QStringLiteral("carol");
+    options.authPassword = QStringLiteral("N3w-secret");
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+
+    // Kept by an earlier version: it names a server and user of its own.
+    const QByteArray message = "From: <machine@example.org>\r\nTo: <owner@example.org>\r\n"
+                               "Subject: Message from Bob\r\n\r\nCall Details-\r\n";
+    ASSERT_TRUE(QDir().mkpath(outbox()));
+    ASSERT_TRUE(writeFile(QDir(outbox()).filePath(QStringLiteral("20261201-090000000-aaaaaaaaaaaa.mail")),
+                          R"({"server":"127.0.0.1:1","user":"bob","from":"machine@example.org",)"
+                          R"("to":["owner@example.org"],"recipient":"owner@example.org",)"
+                          R"("queued":)" +
+                              QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + R"(,"tries":3})" +
+                              "\n" + message));
+
+    // The owner's server was wrong at first.
+    Settings settings(
+        {QStringLiteral("127.0.0.1:%1").arg(unusedPort()), QStringLiteral("bob"), QStringLiteral("old")});
+    auto mail = keeping(quickRetries(), &settings);
+    MailEvents events(*mail);
+    Deferrals deferrals(*mail);
+    args.server = settings.get().server;
+    send(*mail, args);
+    ASSERT_TRUE(waitUntil([&] { return deferrals.errors.size() >= 2; }, 20s));
+    EXPECT_TRUE(events.dones().isEmpty());
+
+    settings.set({server.address(), QStringLiteral("carol"), QStringLiteral("N3w-secret")});
+    ASSERT_TRUE(events.waitDone(2, 30s));
+    for (const auto& done : events.dones())
+        EXPECT_TRUE(done.success) << done.error.toStdString();
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 2);
+    // The older first.
+    EXPECT_EQ(messages[0]["headers"].toObject()["Subject"].toString(), QStringLiteral("Message from Bob"));
+    EXPECT_EQ(messages[1]["headers"].toObject()["Subject"].toString(), args.subject);
+    EXPECT_EQ(server.commands().filter(QStringLiteral("CREDENTIALS")),
+              QStringList(2, QStringLiteral("CREDENTIALS carol N3w-secret")));
+    EXPECT_TRUE(kept().isEmpty());
+}
+
+TEST_F(MailOutboxTest, AKeptMailWithADamagedCountOfTriesIsSetAside) {
+    ASSERT_TRUE(QDir().mkpath(outbox()));
+    const QByteArray tail = R"(],"recipient":"owner@example.org","queued":1765000000000,"tries":)";
+    struct Case {
+        const char* name;
+        QByteArray tries;
+    };
+    const Case cases[] = {{"overflowing", "2147483647"}, {"negative", "-1"}, {"not whole", "2.5"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(writeFile(QDir(outbox()).filePath(QString::fromLatin1(c.name) + QStringLiteral(".mail")),
+                              R"({"from":"machine@example.org","to":["owner@example.org")" + tail + c.tries +
+                                  "}\nSubject: x\r\n\r\nbody\r\n"));
+    }
+    auto mail = std::make_unique<mail::Mail>();
+    QString error;
+    QStringList problems;
+    ASSERT_TRUE(mail->keepIn(outbox(), quickRetries(), &error, &problems)) << error.toStdString();
+    EXPECT_EQ(problems.size(), 3) << problems.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(mail->pending(), 0);
+    EXPECT_TRUE(kept().isEmpty());
+    EXPECT_EQ(QDir(outbox()).entryList({QStringLiteral("*.bad")}, QDir::Files).size(), 3);
+}
+
+// The mail leaves the outbox at the server's reply to the end of its data:
+// QUIT's answer says nothing about the mail and must not hold it, nor the
+// mails after it.
+TEST_F(MailOutboxTest, AMailLeavesTheOutboxAtTheServersReplyToItsData) {
+    struct Case {
+        const char* name;
+        const char* dataReply; // nullptr: "250 OK"
+    };
+    const Case cases[] = {
+        {"QUIT never answered", nullptr},
+        {"a 251 to the data", "251 2.1.5 User not local; will forward"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        ASSERT_TRUE(server.started()) << server.output().toStdString();
+        server.setQuitHangs(true);
+        if (c.dataReply)
+            server.setReply(QStringLiteral("DATA"), QString::fromLatin1(c.dataReply));
+        args.server = server.address();
+        {
+            auto mail = keeping();
+            // QUIT unanswered would hold the mail for this long.
+            mail->setReplyLimits(mail::ReplyLimits::all(60s));
+            MailEvents events(*mail);
+            Deferrals deferrals(*mail);
+            send(*mail, args);
+            ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 1; }, 20s));
+            ASSERT_TRUE(waitUntil([&] { return kept().isEmpty(); }, 10s));
+            ASSERT_TRUE(events.waitDone(1, 10s));
+            EXPECT_TRUE(events.dones().first().success) << events.dones().first().error.toStdString();
+            EXPECT_EQ(mail->kept(), 0);
+
+            MailArgs second = args;
+            second.recipient = QStringLiteral("other@example.org");
+            send(*mail, second);
+            ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 2; }, 15s));
+            ASSERT_TRUE(events.waitDone(2, 10s));
+            EXPECT_TRUE(deferrals.errors.isEmpty()) << deferrals.errors.join(QLatin1Char(' ')).toStdString();
+        }
+        // Ended like a service killed before QUIT's answer: nothing goes again.
+        auto again = keeping();
+        EXPECT_EQ(again->pending(), 0);
+        EXPECT_EQ(server.messages().size(), 2);
+        EXPECT_TRUE(kept().isEmpty());
+    }
 }
 
 TEST_F(MailOutboxTest, AMailCutOffMidSendStaysKept) {
@@ -332,6 +476,87 @@ TEST_F(MailOutboxTest, AStepTheServerDoesNotAnswerInTimeIsNamed) {
     const auto done = events.dones().first();
     EXPECT_FALSE(done.success);
     EXPECT_TRUE(done.error.contains(QStringLiteral("did not greet within 1 s"))) << done.error.toStdString();
+}
+
+// The waits belong to the server: the moment it takes a mail, the mails
+// that waited go too, oldest first, however long their own wait would be.
+TEST_F(MailOutboxTest, WhenTheServerTakesAMailEveryKeptMailGoesAtOnceOldestFirst) {
+    const int port = unusedPort();
+    ASSERT_GT(port, 0);
+    args.server = QStringLiteral("127.0.0.1:%1").arg(port);
+    auto mail = keeping(mail::RetryPolicy::startingWith(60s));
+    Deferrals deferrals(*mail);
+    QStringList waiting;
+    QList<int> went;
+    QObject::connect(mail.get(), &mail::Mail::Waiting, mail.get(),
+                     [&](int mails, const QString& reason) { waiting << QString::number(mails) << reason; });
+    QObject::connect(mail.get(), &mail::Mail::Went, mail.get(), [&](int sent) { went << sent; });
+    QStringList order;
+    for (int i = 1; i <= 3; ++i) {
+        MailArgs one = args;
+        one.recipient = QStringLiteral("call%1@example.org").arg(i);
+        order << one.recipient;
+        send(*mail, one);
+        ASSERT_TRUE(waitUntil([&] { return deferrals.errors.size() == i; }, 20s)) << i;
+    }
+    // Told once, when the first started to wait.
+    EXPECT_EQ(waiting,
+              (QStringList{QStringLiteral("1"),
+                           QStringLiteral("the mail server %1 cannot be reached").arg(args.server)}));
+
+    SmtpServer::Options options;
+    options.port = port;
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    MailArgs fresh = args;
+    fresh.recipient = QStringLiteral("call4@example.org");
+    send(*mail, fresh);
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 4; }, 30s)) << server.messages().size();
+    QStringList received;
+    for (const QJsonObject& m : server.messages())
+        received << m["rcpt_tos"].toArray().first().toString();
+    EXPECT_EQ(received, QStringList{fresh.recipient} + order);
+    ASSERT_TRUE(waitUntil([&] { return !went.isEmpty(); }, 10s));
+    EXPECT_EQ(went, QList<int>{3});
+    EXPECT_EQ(waiting.size(), 2);
+    EXPECT_TRUE(kept().isEmpty());
+}
+
+// The server may take its time to confirm the whole message (RFC 5321
+// 4.5.3.2.6): that wait is its own, not the one between parts of the data.
+TEST_F(MailOutboxTest, TheServerHasItsOwnTimeToConfirmTheWholeMessage) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds dataBlock;
+        std::chrono::milliseconds dataEnd;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"confirmed within its time", 1s, 30s, true},
+        {"not confirmed in time", 30s, 1s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpServer server;
+        ASSERT_TRUE(server.started()) << server.output().toStdString();
+        server.setDataDelay(3);
+        mail::Mail mail;
+        mail::ReplyLimits limits = mail::ReplyLimits::all(30s);
+        limits.dataBlock = c.dataBlock;
+        limits.dataEnd = c.dataEnd;
+        mail.setReplyLimits(limits);
+        MailEvents events(mail);
+        args.server = server.address();
+        args.attachmentPath = attachment(QStringLiteral("Ann.wav"), binaryBytes(200000));
+        send(mail, args);
+        ASSERT_TRUE(events.waitDone(1, 60s));
+        const auto done = events.dones().first();
+        EXPECT_EQ(done.success, c.sent) << done.error.toStdString();
+        if (!c.sent) {
+            EXPECT_TRUE(done.error.contains(QStringLiteral("did not confirm the whole message within 1 s")))
+                << done.error.toStdString();
+        }
+    }
 }
 
 } // namespace
