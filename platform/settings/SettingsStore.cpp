@@ -1,5 +1,7 @@
 #include "platform/settings/SettingsStore.h"
 
+#include "platform/settings/StoreSql.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -19,16 +21,11 @@
 
 namespace zolt::settings {
 
+using namespace sql;
+
 namespace {
 
 SettingsStore* gInstance = nullptr;
-
-// How long a statement waits for another connection's lock, unless the store
-// keeps its writes while the database is locked.
-constexpr int kBusyWaitMs = 10000;
-// Kept writes are tried again this often, each try waiting this long for the lock.
-constexpr int kKeptRetryMs = 250;
-constexpr int kKeptRetryWaitMs = 20;
 
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS zolt_meta(name TEXT PRIMARY KEY, value TEXT);
@@ -51,17 +48,6 @@ INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483648, '', '', 
 INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483649, '', '', '');
 INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483650, '', '', '');
 )sql";
-
-// Result codes that report a failure (not a row, not the end of one).
-bool isError(int code) {
-    const int primary = code & 0xff;
-    return primary != SQLITE_OK && primary != SQLITE_ROW && primary != SQLITE_DONE;
-}
-
-bool isBusy(int code) {
-    const int primary = code & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
-}
 
 // A full disk, however the library words it: its own "full", or an I/O
 // error whose cause is a full disk (the shared-memory file cannot grow).
@@ -87,60 +73,6 @@ constexpr const char* kTableProbes[] = {
     "SELECT value FROM zolt_meta WHERE name='format'",
     "SELECT id, hive, path, parent, name FROM keys LIMIT 0",
     "SELECT id, key_id, name, type, data FROM vals LIMIT 0",
-};
-
-bool knownHive(long hive) {
-    return hive == HKEY_CLASSES_ROOT || hive == HKEY_CURRENT_USER || hive == HKEY_LOCAL_MACHINE;
-}
-
-void bindText(sqlite3_stmt* st, int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-// Key paths and value names compare as SQLite's NOCASE does: ASCII letters
-// without regard to case, everything else as it is.
-char16_t foldAscii(char16_t c) {
-    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-}
-
-bool sameName(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    const char16_t* x = reinterpret_cast<const char16_t*>(a.constData());
-    const char16_t* y = reinterpret_cast<const char16_t*>(b.constData());
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (x[i] != y[i] && foldAscii(x[i]) != foldAscii(y[i]))
-            return false;
-    }
-    return true;
-}
-
-QString foldedName(QString name) {
-    for (QChar& c : name)
-        c = QChar(foldAscii(c.unicode()));
-    return name;
-}
-
-QString foldedKeyPath(const QString& path) {
-    return foldedName(normalizeKeyPath(path));
-}
-
-QString columnText(sqlite3_stmt* st, int column) {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                             sqlite3_column_bytes(st, column));
-}
-
-// Resets a cached statement however the caller leaves.
-struct StatementUse {
-    sqlite3_stmt* st;
-    explicit StatementUse(sqlite3_stmt* s) : st(s) {}
-    ~StatementUse() {
-        if (st) {
-            sqlite3_reset(st);
-            sqlite3_clear_bindings(st);
-        }
-    }
 };
 
 } // namespace
@@ -685,44 +617,6 @@ SettingsStore::Lookup SettingsStore::value(long hive, const QString& path, const
     return Lookup::Found;
 }
 
-void SettingsStore::dropCachedValues() {
-    cachedValues_.clear();
-    derived_.clear();
-    ++generation_;
-}
-
-void SettingsStore::checkCachedValues() {
-    // A read transaction sees no other connection's writes until it ends.
-    if (batch_ && batchChecked_)
-        return;
-    sqlite3_stmt* st = prepare("PRAGMA data_version");
-    qint64 version = -1;
-    if (st) {
-        StatementUse use(st);
-        if (sqlite3_step(st) == SQLITE_ROW)
-            version = sqlite3_column_int64(st, 0);
-    }
-    if (version < 0 || version != cachedVersion_)
-        dropCachedValues();
-    cachedVersion_ = version;
-    batchChecked_ = batch_ != nullptr && version >= 0;
-}
-
-const std::any* SettingsStore::derived(const void* tag) {
-    settle(false);
-    if (!db_)
-        return nullptr;
-    checkCachedValues();
-    const auto found = derived_.constFind(tag);
-    return found == derived_.cend() ? nullptr : &*found;
-}
-
-void SettingsStore::keepDerived(const void* tag, std::any made, quint64 madeAt) {
-    // Kept only while a write by another connection can be told.
-    if (db_ && cachedVersion_ >= 0 && madeAt == generation_)
-        derived_.insert(tag, std::move(made));
-}
-
 std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long hive, const QString& path) {
     settle(false);
     if (!knownHive(hive))
@@ -733,32 +627,6 @@ std::optional<QList<std::pair<QString, StoredValue>>> SettingsStore::values(long
     if (found)
         overlayKept(hive, path, &*found);
     return found;
-}
-
-const SettingsStore::CachedKey* SettingsStore::cachedKey(long hive, const QString& path) {
-    if (!db_)
-        return nullptr;
-    // The options of every call read the same few keys: they are read from
-    // the database again only after a write.
-    checkCachedValues();
-    if (cachedVersion_ < 0)
-        return nullptr;
-    const QPair<long, QString> cacheKey(hive, foldedKeyPath(path));
-    auto cached = cachedValues_.constFind(cacheKey);
-    if (cached == cachedValues_.cend()) {
-        CachedKey key{readValues(hive, path), {}};
-        if (key.values)
-            overlayKept(hive, path, &*key.values);
-        // A few names are compared one by one faster than hashed.
-        constexpr qsizetype kIndexedFrom = 16;
-        if (key.values && key.values->size() >= kIndexedFrom) {
-            key.byName.reserve(key.values->size());
-            for (qsizetype i = 0; i < key.values->size(); ++i)
-                key.byName.insert(foldedName(key.values->at(i).first), i);
-        }
-        cached = cachedValues_.insert(cacheKey, std::move(key));
-    }
-    return &*cached;
 }
 
 SettingsStore::KeyValues SettingsStore::readValues(long hive, const QString& path) {
@@ -863,114 +731,6 @@ SettingsStore::Outcome SettingsStore::removeValue(long hive, const QString& path
     if (const int code = sqlite3_step(st); code != SQLITE_DONE)
         return isBusy(code) ? Outcome::Busy : Outcome::Failed;
     return sqlite3_changes(db_) > 0 ? Outcome::Done : Outcome::Missing;
-}
-
-void SettingsStore::keepWritesWhileLocked(int waitMs) {
-    keepWaitMs_ = std::max(0, waitMs);
-}
-
-void SettingsStore::setKeptWritesNotice(std::function<void(bool, const QString&)> notice) {
-    keptNotice_ = std::move(notice);
-}
-
-SettingsStore::Outcome SettingsStore::writeOrKeep(const KeptWrite& write) {
-    // Kept changes go first, so the order of the writes holds.
-    if (kept_.empty() || writeKept(keepWaitMs_)) {
-        sqlite3_busy_timeout(db_, keepWaitMs_);
-        const Outcome outcome = write.remove
-                                    ? removeValue(write.hive, write.path, write.name)
-                                    : writeValue(write.hive, write.path, write.name, write.type, write.data);
-        sqlite3_busy_timeout(db_, kBusyWaitMs);
-        if (outcome != Outcome::Busy)
-            return outcome;
-    }
-    const bool first = kept_.empty();
-    kept_.push_back(write);
-    ++keptSoFar_;
-    dropCachedValues();
-    if (!keptRetry_) {
-        keptRetry_ = std::make_unique<QTimer>();
-        keptRetry_->setInterval(kKeptRetryMs);
-        QObject::connect(keptRetry_.get(), &QTimer::timeout, [this] { writeKept(kKeptRetryWaitMs); });
-    }
-    if (!keptRetry_->isActive())
-        keptRetry_->start();
-    if (first && keptNotice_)
-        keptNotice_(true,
-                    QStringLiteral("The settings database is locked by another program; the change of %1 "
-                                   "and any after it are kept and written once it is free")
-                        .arg(write.path + QLatin1Char('\\') + write.name));
-    return Outcome::Done;
-}
-
-bool SettingsStore::writeKept(int waitMs) {
-    if (kept_.empty())
-        return true;
-    if (!db_)
-        return false;
-    endReadBatch();
-    sqlite3_busy_timeout(db_, std::max(0, waitMs));
-    bool written = exec("BEGIN IMMEDIATE");
-    if (written) {
-        for (const KeptWrite& w : kept_) {
-            const Outcome outcome = w.remove ? removeValue(w.hive, w.path, w.name)
-                                             : writeValue(w.hive, w.path, w.name, w.type, w.data);
-            // A key deleted meanwhile takes nothing; that is no reason to keep the rest.
-            if (outcome == Outcome::Busy || outcome == Outcome::Failed) {
-                written = false;
-                break;
-            }
-        }
-        written = written && exec("COMMIT");
-        if (!written)
-            exec("ROLLBACK");
-    }
-    sqlite3_busy_timeout(db_, kBusyWaitMs);
-    if (!written)
-        return false;
-    const qsizetype count = qsizetype(kept_.size());
-    kept_.clear();
-    dropCachedValues();
-    if (keptRetry_)
-        keptRetry_->stop();
-    if (keptNotice_)
-        keptNotice_(
-            false,
-            QStringLiteral("The settings database is free again; %1 kept change(s) written").arg(count));
-    return true;
-}
-
-const SettingsStore::KeptWrite* SettingsStore::keptFor(long hive, const QString& path,
-                                                       const QString& name) const {
-    if (kept_.empty())
-        return nullptr;
-    const QString key = normalizeKeyPath(path);
-    for (auto it = kept_.crbegin(); it != kept_.crend(); ++it) {
-        if (it->hive == hive && sameName(it->path, key) && sameName(it->name, name))
-            return &*it;
-    }
-    return nullptr;
-}
-
-void SettingsStore::overlayKept(long hive, const QString& path,
-                                QList<std::pair<QString, StoredValue>>* values) const {
-    if (kept_.empty())
-        return;
-    const QString key = normalizeKeyPath(path);
-    for (const KeptWrite& w : kept_) {
-        if (w.hive != hive || !sameName(w.path, key))
-            continue;
-        const auto found = std::find_if(values->begin(), values->end(),
-                                        [&](const auto& value) { return sameName(value.first, w.name); });
-        if (w.remove) {
-            if (found != values->end())
-                values->erase(found);
-        } else if (found != values->end()) {
-            found->second = StoredValue{w.type, w.data};
-        } else {
-            values->append({w.name, StoredValue{w.type, w.data}});
-        }
-    }
 }
 
 } // namespace zolt::settings

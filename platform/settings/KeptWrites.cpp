@@ -1,0 +1,129 @@
+#include "platform/settings/SettingsStore.h"
+
+#include "platform/settings/StoreSql.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace zolt::settings {
+
+using namespace sql;
+
+namespace {
+
+// Kept writes are tried again this often, each try waiting this long for the lock.
+constexpr int kKeptRetryMs = 250;
+constexpr int kKeptRetryWaitMs = 20;
+
+} // namespace
+
+void SettingsStore::keepWritesWhileLocked(int waitMs) {
+    keepWaitMs_ = std::max(0, waitMs);
+}
+
+void SettingsStore::setKeptWritesNotice(std::function<void(bool, const QString&)> notice) {
+    keptNotice_ = std::move(notice);
+}
+
+SettingsStore::Outcome SettingsStore::writeOrKeep(const KeptWrite& write) {
+    // Kept changes go first, so the order of the writes holds.
+    if (kept_.empty() || writeKept(keepWaitMs_)) {
+        sqlite3_busy_timeout(db_, keepWaitMs_);
+        const Outcome outcome = write.remove
+                                    ? removeValue(write.hive, write.path, write.name)
+                                    : writeValue(write.hive, write.path, write.name, write.type, write.data);
+        sqlite3_busy_timeout(db_, kBusyWaitMs);
+        if (outcome != Outcome::Busy)
+            return outcome;
+    }
+    const bool first = kept_.empty();
+    kept_.push_back(write);
+    ++keptSoFar_;
+    dropCachedValues();
+    if (!keptRetry_) {
+        keptRetry_ = std::make_unique<QTimer>();
+        keptRetry_->setInterval(kKeptRetryMs);
+        QObject::connect(keptRetry_.get(), &QTimer::timeout, [this] { writeKept(kKeptRetryWaitMs); });
+    }
+    if (!keptRetry_->isActive())
+        keptRetry_->start();
+    if (first && keptNotice_)
+        keptNotice_(true,
+                    QStringLiteral("The settings database is locked by another program; the change of %1 "
+                                   "and any after it are kept and written once it is free")
+                        .arg(write.path + QLatin1Char('\\') + write.name));
+    return Outcome::Done;
+}
+
+bool SettingsStore::writeKept(int waitMs) {
+    if (kept_.empty())
+        return true;
+    if (!db_)
+        return false;
+    endReadBatch();
+    sqlite3_busy_timeout(db_, std::max(0, waitMs));
+    bool written = exec("BEGIN IMMEDIATE");
+    if (written) {
+        for (const KeptWrite& w : kept_) {
+            const Outcome outcome = w.remove ? removeValue(w.hive, w.path, w.name)
+                                             : writeValue(w.hive, w.path, w.name, w.type, w.data);
+            // A key deleted meanwhile takes nothing; that is no reason to keep the rest.
+            if (outcome == Outcome::Busy || outcome == Outcome::Failed) {
+                written = false;
+                break;
+            }
+        }
+        written = written && exec("COMMIT");
+        if (!written)
+            exec("ROLLBACK");
+    }
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
+    if (!written)
+        return false;
+    const qsizetype count = qsizetype(kept_.size());
+    kept_.clear();
+    dropCachedValues();
+    if (keptRetry_)
+        keptRetry_->stop();
+    if (keptNotice_)
+        keptNotice_(
+            false,
+            QStringLiteral("The settings database is free again; %1 kept change(s) written").arg(count));
+    return true;
+}
+
+const SettingsStore::KeptWrite* SettingsStore::keptFor(long hive, const QString& path,
+                                                       const QString& name) const {
+    if (kept_.empty())
+        return nullptr;
+    const QString key = normalizeKeyPath(path);
+    for (auto it = kept_.crbegin(); it != kept_.crend(); ++it) {
+        if (it->hive == hive && sameName(it->path, key) && sameName(it->name, name))
+            return &*it;
+    }
+    return nullptr;
+}
+
+void SettingsStore::overlayKept(long hive, const QString& path,
+                                QList<std::pair<QString, StoredValue>>* values) const {
+    if (kept_.empty())
+        return;
+    const QString key = normalizeKeyPath(path);
+    for (const KeptWrite& w : kept_) {
+        if (w.hive != hive || !sameName(w.path, key))
+            continue;
+        const auto found = std::find_if(values->begin(), values->end(),
+                                        [&](const auto& value) { return sameName(value.first, w.name); });
+        if (w.remove) {
+            if (found != values->end())
+                values->erase(found);
+        } else if (found != values->end()) {
+            found->second = StoredValue{w.type, w.data};
+        } else {
+            values->append({w.name, StoredValue{w.type, w.data}});
+        }
+    }
+}
+
+} // namespace zolt::settings
