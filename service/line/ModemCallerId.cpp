@@ -191,6 +191,13 @@ void ModemCallerId::CommConnect(long lPort, const QString& sCommand) {
 }
 
 void ModemCallerId::LetGoOfRingingCall() {
+    // On a line that sent no caller ID with the call, a caller who gives up
+    // and dials again rings just as the rest of the call would: missing that
+    // call loses it, answering the rest only gives a second record.
+    if (!call_.bCallerIdHeard) {
+        letGo_.reset();
+        return;
+    }
     letGo_.emplace();
     letGo_->since.start();
     letGo_->quiet.start();
@@ -216,6 +223,7 @@ bool ModemCallerId::RingOfCallLetGo() {
 }
 
 void ModemCallerId::CallerIdHeard() {
+    call_.bCallerIdHeard = true;
     if (!letGo_)
         return;
     // The rest of a call brings no caller ID: the ring held back was a new call's first.

@@ -55,8 +55,10 @@ public:
     };
     std::optional<HeardCaller> CallerNotPassed() const;
     // The line lets go of a call that still rings (switched off): once the
-    // port is open again the modem goes on reporting that call's rings,
-    // which are not a new call.
+    // port is open again the modem goes on reporting that call's rings. A
+    // call that brought caller ID is told by it from a new one, so its rings
+    // are held back; without, nothing tells them from a new call's, and a
+    // call that rings on is taken as a new one.
     void LetGoOfRingingCall();
 
 private:
@@ -67,6 +69,8 @@ private:
         long lNumOfRing = 0;
         bool bIncomingDone = false;
         bool bCallerIDDone = false;
+        // The modem sent caller ID (a date, time, name, number or reason) for this call.
+        bool bCallerIdHeard = false;
         // The fourth-ring hand-over ran for this call.
         bool bLateHandOverDone = false;
         long lIdleSeconds = 0;

@@ -182,20 +182,52 @@ TEST_F(RingingOnAModem, OnWhileACallRingsLeavesItOneCall) {
               QStringList{msg({"Comm_CID", "0", "UNKNOWN", "5550123", "", "", "True", "1", "False"})});
 }
 
-// Without caller ID on the line only the rings' rhythm tells calls apart: a
-// ring after a pause longer than any ring period is a new call.
-TEST_F(RingingOnAModem, WithoutCallerIdARingAfterALongPauseIsANewCall) {
-    ASSERT_NO_FATAL_FAILURE(firstRing({}));
-    ASSERT_NO_FATAL_FAILURE(offAndOnAndTwoMoreRings());
+// A call without caller ID cannot be told from the rest of one let go of
+// that brought none: rings after the line opened are a new call, from the
+// first (a caller who gave up and dialled again at once), whether they come
+// straight after the line opened or seconds later.
+class WithoutCallerIdRingingOnAModem : public RingingOnAModem, public testing::WithParamInterface<int> {};
 
-    // Quiet for longer than any ring period (8 s): the old call has ended.
-    QElapsedTimer quiet;
-    quiet.start();
-    while (!quiet.hasExpired(9000))
-        QThread::msleep(100);
+TEST_P(WithoutCallerIdRingingOnAModem, TheRingsAfterTheLineOpenedAreANewCall) {
+    ASSERT_NO_FATAL_FAILURE(firstRing({}));
+    forget();
+    ASSERT_NO_FATAL_FAILURE(offAndOn());
+    ASSERT_NO_FATAL_FAILURE(portOpened());
+    QElapsedTimer pause;
+    pause.start();
+    while (!pause.hasExpired(GetParam()))
+        QThread::msleep(50);
     ASSERT_TRUE(say("\r\nRING\r\n"));
-    EXPECT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    EXPECT_TRUE(waitFor(kChannelCallProgress, kIncoming)) << progress().toStdString();
+    // Its second ring brings the caller-ID step (nobody known) and the hand-over to the line.
+    modem.write("\r\nRING\r\n");
+    ASSERT_TRUE(waitForCallerIdStep()) << progress().toStdString();
     EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
+    EXPECT_EQ(callerIdSteps(),
+              QStringList{msg({"Comm_CID", "0", "UNKNOWN", "UNKNOWN", "", "", "True", "1", "False"})});
+    EXPECT_FALSE(journalEntries().contains(QStringLiteral(
+        "ProcessEvent->The call that rang when the line was switched off rings on; it is not a new call(0)")))
+        << sysJournal().constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, WithoutCallerIdRingingOnAModem, testing::Values(0, 4000),
+                         [](const auto& pause) { return "After" + std::to_string(pause.param) + "ms"; });
+
+// On a line that sends no caller ID, a caller who gives up while the line is
+// switched off and on, and dials again at once, is answered at the set
+// number of rings and entered.
+TEST_F(OffWhileRinging, WithoutCallerIdACallRightAfterTheOneLetGoOfIsAnswered) {
+    startReady();
+    auto caller = linesim({"call", "--rings", "1", "--ring-ms", "3000"});
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kIncoming));
+    forget();
+    offAndOn();
+    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+
+    ASSERT_TRUE(callAnsweredAndEnded({"call", "--rings", "8", "--ring-ms", "1000", "--hangup-ms", "300"}, 2))
+        << progress().toStdString() << sysJournal().constData();
+    EXPECT_EQ(incomingCalls(), 1) << progress().toStdString();
+    EXPECT_EQ(loggedRecords().size(), 2u) << sysJournal().constData();
 }
 
 } // namespace
