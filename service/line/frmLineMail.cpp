@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <memory>
+
 namespace zolt::service {
 
 namespace {
@@ -26,21 +28,26 @@ QString tryTime(qint64 waitMs) {
 
 mail::Mail::AccountNow frmLine::MailAccountNow() const {
     const QString database = Reg.store() ? Reg.store()->path() : QString();
+    // What was read last: a try while the settings cannot be opened (another
+    // program holds them locked) goes through the server read before.
+    auto last =
+        std::make_shared<mail::Mail::Account>(mail::Mail::Account{txtSMTP, txtSMTPUserName, txtSMTPPass});
     // Runs on the mail's worker thread: a connection of its own to the
     // settings, opened for the try, so that a server the owner corrected
     // meanwhile is the one tried.
-    return [database]() -> mail::Mail::Account {
+    return [database, last]() -> mail::Mail::Account {
         if (database.isEmpty() || !QFileInfo::exists(database))
-            return {};
+            return *last;
         settings::SettingsStore store;
         if (!store.open(database, QString()))
-            return {};
+            return *last;
         RegistryRoutines reg(&store);
         reg.hkey = HKEY_LOCAL_MACHINE;
         reg.KeyRoot = kSettingsRoot;
         reg.Subkey = settings::MailSmtp::key;
-        return {reg.text(settings::MailSmtp::txtSMTP), reg.text(settings::MailSmtp::txtSMTPUserName),
-                reg.text(settings::MailSmtp::txtSMTPPass)};
+        *last = {reg.text(settings::MailSmtp::txtSMTP), reg.text(settings::MailSmtp::txtSMTPUserName),
+                 reg.text(settings::MailSmtp::txtSMTPPass)};
+        return *last;
     };
 }
 

@@ -20,7 +20,11 @@ namespace {
 const QString kApp = QStringLiteral("Forward\\App");
 const QByteArray kFailed = "ErrMail1_Done->Sending the call details to owner@example.com failed: ";
 const QByteArray kSent = " : ->Sent the call details to owner@example.com complete(0)";
-const QString kNotice = QStringLiteral("The call details could not be mailed to owner@example.com: ");
+const QString kGivenUp = QStringLiteral("The call mail of ");
+const QString kGivenUpTo =
+    QStringLiteral(" to owner@example.com is given up for good and will not be sent: ");
+const QString kWaiting = QStringLiteral("A call mail cannot be sent now: ");
+const QString kWent = QStringLiteral("The call mail that waited has been sent.");
 
 // Mails that could not go are tried again within a fraction of a second.
 QProcessEnvironment quickRetries() {
@@ -98,7 +102,70 @@ TEST_F(MailDelivery, AMailForAServerThatIsDownGoesOnceItIsBack) {
     // Told once, however often it was tried.
     EXPECT_EQ(sysJournal().count(kFailed), 1) << sysJournal().constData();
     EXPECT_TRUE(outbox().isEmpty());
-    EXPECT_TRUE(notices(kNotice).isEmpty());
+    EXPECT_TRUE(notices(kGivenUp).isEmpty());
+    // The owner heard once that it waited, and once that it went.
+    ASSERT_TRUE(waitUntil([&] { return !notices(kWent).isEmpty(); }, 10s));
+    const QStringList waiting = notices(kWaiting);
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_TRUE(
+        waiting.first().contains(QStringLiteral("the mail server 127.0.0.1:%1 cannot be reached. It is "
+                                                "kept and tried again at ")
+                                     .arg(port)))
+        << waiting.first().toStdString();
+    EXPECT_EQ(notices(kWent).size(), 1);
+}
+
+// The owner set a wrong server and login, saw the mail wait, and corrected
+// them: the call's mail goes through the corrected server, with its login.
+TEST_F(MailDelivery, ACorrectedServerReachesTheMailAlreadyKept) {
+    SmtpServer::Options options;
+    options.authUser = QStringLiteral("carol");
+    options.authPassword = QStringLiteral("N3w-secret");
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    mailEveryCall(QStringLiteral("127.0.0.1:%1").arg(unusedPort()));
+    setSetting(kSmtp, QStringLiteral("txtSMTPUserName"), QStringLiteral("bob"));
+    setSetting(kSmtp, QStringLiteral("txtSMTPPass"), QStringLiteral("Old-pass"));
+    startCalls(quickRetries());
+    leaveMessage(QStringLiteral("Ann Lee"));
+    ASSERT_TRUE(waitUntil([&] { return !notices(kWaiting).isEmpty(); }, 20s)) << sysJournal().constData();
+    EXPECT_EQ(outbox().size(), 1);
+
+    setSetting(kSmtp, QStringLiteral("txtSMTP"), server.address());
+    setSetting(kSmtp, QStringLiteral("txtSMTPUserName"), QStringLiteral("carol"));
+    setSetting(kSmtp, QStringLiteral("txtSMTPPass"), QStringLiteral("N3w-secret"));
+    ASSERT_TRUE(waitForJournal(kSent, 30s)) << sysJournal().constData();
+    ASSERT_EQ(server.messages().size(), 1);
+    expectMessageAttached(server);
+    EXPECT_EQ(server.commands().filter(QStringLiteral("CREDENTIALS")),
+              QStringList{QStringLiteral("CREDENTIALS carol N3w-secret")});
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !notices(kWent).isEmpty(); }, 10s));
+}
+
+// The server has the mail at its reply to the end of the data: a server
+// that never answers QUIT neither keeps the mail waiting nor sends it twice.
+TEST_F(MailDelivery, AMailTheServerTookIsNotKeptForItsQuit) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    server.setQuitHangs(true);
+    mailEveryCall(server.address());
+    startCalls();
+    leaveMessage(QStringLiteral("Ann Lee"));
+    // QUIT follows the reply to the data, once the mail has left the outbox.
+    ASSERT_TRUE(waitUntil([&] { return server.commands().contains(QStringLiteral("QUIT")); }, 20s));
+    EXPECT_EQ(server.messages().size(), 1);
+    EXPECT_TRUE(outbox().isEmpty());
+    unload();
+    ASSERT_TRUE(svc->waitForFinished(15000));
+    EXPECT_FALSE(sysJournal().contains("call mail waits")) << sysJournal().constData();
+
+    forget();
+    startCalls();
+    leaveMessage(QStringLiteral("Bob Ray"), QStringLiteral("5550145"));
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 2; }, 20s));
+    EXPECT_TRUE(waitUntil([&] { return outbox().isEmpty(); }, 10s));
+    EXPECT_EQ(server.messages().size(), 2);
 }
 
 TEST_F(MailDelivery, ATryLaterReplyIsTriedAgainUntilTheServerTakesTheMail) {
@@ -128,11 +195,15 @@ TEST_F(MailDelivery, AMailThatCannotGoIsGivenUpAndTheOwnerIsTold) {
         const char* command; // answered with reply; none: the server is down
         const char* reply;
         const char* journalled;
+        const char* told; // in plain words
     };
     const Case cases[] = {
-        {"554 to the data", "DATA", "554 5.7.1 Refused", "the server answered 554"},
-        {"550 to the recipient", "RCPT", "550 5.1.1 No such user", "the server answered 550"},
-        {"down for longer than mails are kept", nullptr, nullptr, "and is given up"},
+        {"554 to the data", "DATA", "554 5.7.1 Refused", "the server answered 554",
+         "refused the mail (it answered 554)."},
+        {"550 to the recipient", "RCPT", "550 5.1.1 No such user", "the server answered 550",
+         "refused the mail (it answered 550)."},
+        {"down for longer than mails are kept", nullptr, nullptr, "and is given up",
+         "it could not be sent for "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,11 +220,13 @@ TEST_F(MailDelivery, AMailThatCannotGoIsGivenUpAndTheOwnerIsTold) {
         startCalls(env);
         const QByteArray before = sysJournal();
         leaveMessage(QStringLiteral("Ann Lee"));
-        ASSERT_TRUE(waitUntil([&] { return !notices(kNotice).isEmpty(); }, 30s)) << sysJournal().constData();
+        ASSERT_TRUE(waitUntil([&] { return !notices(kGivenUp).isEmpty(); }, 30s)) << sysJournal().constData();
         const QByteArray journal = sysJournal().mid(before.size());
         EXPECT_TRUE(journal.contains(c.journalled)) << journal.constData();
-        EXPECT_TRUE(notices(kNotice).first().contains(QString::fromLatin1(c.journalled)))
-            << notices(kNotice).first().toStdString();
+        // Which call's mail, that it is gone for good, and why.
+        const QString told = notices(kGivenUp).first();
+        EXPECT_TRUE(told.contains(QStringLiteral(" from Ann Lee\")") + kGivenUpTo)) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromLatin1(c.told))) << told.toStdString();
         // Gone from the outbox: never tried again, not even at the next start.
         EXPECT_TRUE(outbox().isEmpty());
         EXPECT_TRUE(server.messages().isEmpty());
