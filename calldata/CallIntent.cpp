@@ -340,6 +340,24 @@ int RecoverCallChanges() {
     const auto data = nativePath(appFolder(), QStringLiteral("\\Data"));
     if (!data || !QFileInfo(*data).isDir())
         return 0;
+    // A change whose list was held aside when its program died: the list
+    // is put as it was or as the change left it before the calls are.
+    if (const auto last = lastListPath(appFolder())) {
+        switch (records::settleHeldAside(*last)) {
+        case records::HeldAside::Completed:
+            journalCallChange(QStringLiteral("The recent-calls list was put as a change of calls cut short "
+                                             "left it"),
+                              QStringLiteral("RecoverCallChanges"));
+            break;
+        case records::HeldAside::Dropped:
+            journalCallChange(QStringLiteral("The recent-calls list was kept as it was before a change of "
+                                             "calls cut short"),
+                              QStringLiteral("RecoverCallChanges"));
+            break;
+        case records::HeldAside::None:
+            break;
+        }
+    }
     QStringList folders{*data};
     QDirIterator below(*data, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                        QDirIterator::Subdirectories);

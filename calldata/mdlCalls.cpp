@@ -1,5 +1,6 @@
 #include "calldata/mdlCalls.h"
 
+#include "calldata/CallChange.h"
 #include "calldata/RecentCalls.h"
 #include "calldata/RecordWriter.h"
 #include "calldata/mdlContacts.h"
@@ -320,8 +321,17 @@ bool RenameFolder(const QString& oldKey, const QString& newKey) {
     };
     if (last && !list)
         return refused();
+    // Should the program die between the two renames, the list's next
+    // holder puts the new list in place if the folder took its new name.
+    if (list && !list->unchanged()) {
+        const auto moved = records::identityOf(*from);
+        if (!moved || !list->holdAside(*to, *moved, &error))
+            return refused();
+        crashPoint("list-held-aside");
+    }
     if (!records::renameNoReplace(*from, *to))
         return false;
+    crashPoint("folder-renamed");
     if (list && !list->commit(&error)) {
         // Back to the name the list still gives it.
         if (records::renameNoReplace(*to, *from))
@@ -512,8 +522,17 @@ QList<int> RemoveCallRecords(const QString& folderKey, const RecordRemoval& how,
              : std::optional<records::StagedRewrite>();
     if (last && !list)
         return {};
+    // Should the program die between the two renames, the list's next
+    // holder puts the new list in place if the records took theirs.
+    if (list && !list->unchanged()) {
+        const auto renumbered = data->identity();
+        if (!renumbered || !list->holdAside(*path, *renumbered, error))
+            return {};
+        crashPoint("list-held-aside");
+    }
     if (!data->commit(error))
         return {};
+    crashPoint("records-renamed");
     // The records are in their new place and locked: no call can be
     // appended and listed before the list matches them.
     if (list && !list->commit(error))

@@ -2,20 +2,21 @@
 
 #include "common/Durable.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace zolt::records {
@@ -354,32 +355,115 @@ std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qi
 
 namespace {
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
 // The temporaries of rewrites of path that were killed before they could
 // rename or remove them: ".NAME." and the eight hex digits createTemporary
 // adds, nothing else (".Data.lock" and ".Data.intent" are no temporaries).
-QStringList leftTemporaries(const QString& path) {
+QList<QByteArray> leftTemporaries(const QString& path) {
     const QFileInfo info(path);
-    const QString prefix = QStringLiteral(".") + info.fileName() + QLatin1Char('.');
-    const QStringList found = info.absoluteDir().entryList({prefix + QStringLiteral("????????")},
-                                                           QDir::Files | QDir::Hidden | QDir::System);
-    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{8}$"));
-    QStringList left;
-    for (const QString& name : found) {
-        if (hex.match(name.mid(prefix.size())).hasMatch())
-            left.append(info.absoluteDir().filePath(name));
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    const QByteArray prefix = "." + QFile::encodeName(info.fileName()) + ".";
+    QList<QByteArray> left;
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return left;
+    while (const dirent* entry = ::readdir(dir)) {
+        const qsizetype length = qsizetype(std::strlen(entry->d_name));
+        if (length != prefix.size() + 8 ||
+            std::memcmp(entry->d_name, prefix.constData(), prefix.size()) != 0 ||
+            !std::all_of(entry->d_name + prefix.size(), entry->d_name + length, isHexDigit))
+            continue;
+        left.append(folder + '/' + QByteArray(entry->d_name, length));
     }
+    ::closedir(dir);
     return left;
 }
 
 // Only under the rewriters' lock: every rewrite holds it from before it
 // makes its temporary until it has renamed or removed it.
-int removeTemporaries(const QStringList& left) {
+int removeTemporaries(const QList<QByteArray>& left) {
     int removed = 0;
-    for (const QString& name : left) {
-        if (::unlink(QFile::encodeName(name).constData()) == 0)
+    for (const QByteArray& name : left) {
+        if (::unlink(name.constData()) == 0)
             ++removed;
     }
     return removed;
+}
+
+// While a rewrite has a temporary, its lock file is one byte long (a hole:
+// it takes no room on the disk). A holder killed meanwhile leaves it so, and
+// the next one to take the lock knows that there is something to sweep.
+bool markRewriting(const LockedFile& queue) {
+    return ::ftruncate(queue.fd(), 1) == 0;
+}
+
+void unmarkRewriting(const LockedFile& queue) {
+    (void)::ftruncate(queue.fd(), 0);
+}
+
+QByteArray besideName(const QString& path, const char* suffix) {
+    const QFileInfo info(path);
+    return QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + suffix;
+}
+
+QByteArray heldAsideName(const QString& path) {
+    return besideName(path, ".next");
+}
+
+QByteArray conditionName(const QString& path) {
+    return besideName(path, ".next-if");
+}
+
+bool exists(const QByteArray& name) {
+    struct stat st {};
+    return ::lstat(name.constData(), &st) == 0;
+}
+
+const QByteArray kConditionMagic = "zolt-held-rewrite 1";
+
+// Under the lock: the content a dead holder held aside takes the file's name
+// when the rename it went with happened, and goes otherwise.
+HeldAside settleUnderLock(const QString& path) {
+    const QByteArray next = heldAsideName(path);
+    const QByteArray condition = conditionName(path);
+    if (!exists(next)) {
+        ::unlink(condition.constData());
+        return HeldAside::None;
+    }
+    bool done = false;
+    QFile file(QFile::decodeName(condition));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> lines = file.read(1 << 16).split('\n');
+        const QList<QByteArray> id = lines.value(2).split(' ');
+        if (lines.size() == 4 && lines[0] == kConditionMagic && lines[3].isEmpty() && id.size() == 3) {
+            FileIdentity renamed;
+            bool ok[3] = {};
+            renamed.device = id[0].toULongLong(&ok[0]);
+            renamed.inode = id[1].toULongLong(&ok[1]);
+            renamed.born = id[2].toLongLong(&ok[2]);
+            const auto now = identityOf(QString::fromUtf8(QByteArray::fromPercentEncoding(lines[1])));
+            done = ok[0] && ok[1] && ok[2] && now && now->device == renamed.device &&
+                   now->inode == renamed.inode && (now->born == renamed.born || renamed.born == 0);
+        }
+    }
+    const QByteArray target = QFile::encodeName(path);
+    done = done && ::rename(next.constData(), target.constData()) == 0;
+    if (!done)
+        ::unlink(next.constData());
+    ::unlink(condition.constData());
+    return done ? HeldAside::Completed : HeldAside::Dropped;
+}
+
+// Under the lock: what a holder killed in the middle of a rewrite left.
+void sweepAfterKilledHolder(const QString& path, const LockedFile& queue) {
+    if (queue.size().value_or(0) == 0)
+        return;
+    settleUnderLock(path);
+    removeTemporaries(leftTemporaries(path));
+    unmarkRewriting(queue);
 }
 
 } // namespace
@@ -401,7 +485,7 @@ std::optional<StagedRewrite> StagedRewrite::stage(const QString& path,
         return std::nullopt;
     // A rewrite killed before its rename left its temporary: the disk gets
     // its space back before this one needs some.
-    removeTemporaries(leftTemporaries(path));
+    sweepAfterKilledHolder(path, *queue);
     // The file's own lock keeps out those who change it in place.
     auto file = LockedFile::open(path, LockedFile::Open::Create, LockedFile::Lock::Exclusive, error);
     if (!file)
@@ -419,6 +503,11 @@ std::optional<StagedRewrite> StagedRewrite::stage(const QString& path,
     if (content == current)
         return staged;
 
+    if (!markRewriting(staged.queue_)) {
+        setError(error, QStringLiteral("Cannot mark ") + rewriteLockPath(path), errno);
+        return std::nullopt;
+    }
+    staged.marked_ = true;
     QByteArray temporary;
     staged.fd_ = UniqueFd(createTemporary(staged.target_, &temporary));
     if (!staged.fd_.valid()) {
@@ -436,13 +525,69 @@ std::optional<StagedRewrite> StagedRewrite::stage(const QString& path,
     return staged;
 }
 
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct statx stx {};
+    const QByteArray native = QFile::encodeName(path);
+    if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &stx) != 0 ||
+        !(stx.stx_mask & STATX_INO))
+        return std::nullopt;
+    FileIdentity id;
+    id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    id.inode = stx.stx_ino;
+    if (stx.stx_mask & STATX_BTIME)
+        id.born = qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec;
+    return id;
+}
+
+std::optional<FileIdentity> StagedRewrite::identity() const {
+    return temporary_.isEmpty() ? std::nullopt : identityOf(QFile::decodeName(temporary_));
+}
+
+bool StagedRewrite::holdAside(const QString& other, const FileIdentity& renamed, QString* error) {
+    if (temporary_.isEmpty())
+        return true;
+    const QString path = QFile::decodeName(target_);
+    const QByteArray condition = conditionName(path);
+    const QByteArray next = heldAsideName(path);
+    const QByteArray text = kConditionMagic + '\n' + other.toUtf8().toPercentEncoding() + '\n' +
+                            QByteArray::number(renamed.device) + ' ' + QByteArray::number(renamed.inode) +
+                            ' ' + QByteArray::number(renamed.born) + "\n";
+    condition_ = condition;
+    // The condition is whole on disk before the content takes the name that
+    // a start looks for, and both are before the rename they go with.
+    const UniqueFd fd(::open(condition.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (!fd.valid() || !writeFull(fd.get(), text.constData(), text.size(), 0) ||
+        durable::sync(fd.get(), durable::Sync::Data) != 0 ||
+        ::rename(temporary_.constData(), next.constData()) != 0) {
+        setError(error, QStringLiteral("Cannot set aside the new ") + path, errno);
+        return false;
+    }
+    temporary_ = next;
+    durable::syncPath(QFileInfo(path).absolutePath(), durable::Sync::Folder);
+    return true;
+}
+
+HeldAside settleHeldAside(const QString& path) {
+    if (!exists(heldAsideName(path)) && !exists(conditionName(path)))
+        return HeldAside::None;
+    const auto queue =
+        LockedFile::open(rewriteLockPath(path), LockedFile::Open::Create, LockedFile::Lock::Exclusive);
+    return queue ? settleUnderLock(path) : HeldAside::None;
+}
+
 StagedRewrite::StagedRewrite(StagedRewrite&& other) noexcept
     : queue_(std::move(other.queue_)), file_(std::move(other.file_)), target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, QByteArray())), fd_(std::move(other.fd_)) {}
+      temporary_(std::exchange(other.temporary_, QByteArray())), fd_(std::move(other.fd_)),
+      marked_(std::exchange(other.marked_, false)),
+      condition_(std::exchange(other.condition_, QByteArray())) {}
 
 StagedRewrite::~StagedRewrite() {
     if (!temporary_.isEmpty())
         ::unlink(temporary_.constData());
+    if (!condition_.isEmpty())
+        ::unlink(condition_.constData());
+    if (marked_)
+        unmarkRewriting(queue_);
 }
 
 bool StagedRewrite::commit(QString* error) {
@@ -457,6 +602,10 @@ bool StagedRewrite::commit(QString* error) {
         return false;
     }
     temporary_.clear();
+    if (!condition_.isEmpty())
+        ::unlink(std::exchange(condition_, QByteArray()).constData());
+    unmarkRewriting(queue_);
+    marked_ = false;
     return true;
 }
 
@@ -476,13 +625,16 @@ bool updateTextFile(const QString& path, const std::function<QByteArray(const QB
 }
 
 int removeLeftTemporaries(const QString& path) {
-    if (leftTemporaries(path).isEmpty())
+    if (leftTemporaries(path).isEmpty() && !exists(heldAsideName(path)) && !exists(conditionName(path)))
         return 0;
     const auto queue =
         LockedFile::open(rewriteLockPath(path), LockedFile::Open::Create, LockedFile::Lock::Exclusive);
     if (!queue)
         return 0;
-    return removeTemporaries(leftTemporaries(path));
+    settleUnderLock(path);
+    const int removed = removeTemporaries(leftTemporaries(path));
+    unmarkRewriting(*queue);
+    return removed;
 }
 
 bool renameNoReplace(const QString& from, const QString& to) {

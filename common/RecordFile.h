@@ -159,10 +159,10 @@ std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qi
 // current content ("" for a missing file) and returns the new one, which goes
 // to a temporary file in the same folder that is then renamed over the
 // original, so readers see the old or the new file, never a mix. Rewriters
-// of one file also take turns on its lock file (rewriteLockPath), and each
-// first removes the temporaries that killed rewrites of the same file left
-// (removeLeftTemporaries). Content that comes back unchanged is not written
-// again.
+// of one file also take turns on its lock file (rewriteLockPath); one that
+// takes it from a rewrite killed with its temporary on disk (the lock file
+// says so) first removes the temporaries left beside the file. Content that
+// comes back unchanged is not written again.
 //
 // afterReplace, when given, runs once the new file is in place and before
 // anyone else may lock it: a change to a second file that must go together
@@ -170,6 +170,17 @@ std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qi
 QString rewriteLockPath(const QString& path);
 bool updateTextFile(const QString& path, const std::function<QByteArray(const QByteArray&)>& change,
                     QString* error = nullptr, const std::function<void()>& afterReplace = {});
+
+// What a rename keeps of a file (or folder): which one it is, and when it was
+// made (0 where the file system keeps no birth time), since a number freed by
+// one file is given to another.
+struct FileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 born = 0; // nanoseconds since the epoch
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> identityOf(const QString& path);
 
 // A rewrite as updateTextFile makes it, stopped short of the rename, for
 // files that change together: each new content is whole on disk beside its
@@ -191,6 +202,15 @@ public:
 
     // The change left the content as it was: nothing waits to be put in place.
     bool unchanged() const { return temporary_.isEmpty(); }
+    // The new content's own identity, as its file's name will give it.
+    std::optional<FileIdentity> identity() const;
+    // For a rewrite that must show with a rename made before it: the new
+    // content waits as ".NAME.next", with what decides it, until commit.
+    // Should the program die before that, the next one to take the file's
+    // lock (or settleHeldAside) puts it in place when other then names the
+    // file or folder given, as the rename that went first leaves it, and
+    // drops it when it does not, so the two show together or not at all.
+    bool holdAside(const QString& other, const FileIdentity& renamed, QString* error = nullptr);
     // Puts the new content in place. It stays locked until this is dropped,
     // so what goes with it is changed before anyone reads it.
     bool commit(QString* error = nullptr);
@@ -204,7 +224,18 @@ private:
     QByteArray target_;
     QByteArray temporary_;
     UniqueFd fd_;
+    // The lock file says a temporary may be on disk.
+    bool marked_ = false;
+    // What decides a content held aside.
+    QByteArray condition_;
 };
+
+// A content held aside (StagedRewrite::holdAside) whose program died before
+// it was committed: put in place or dropped, as the rename it went with
+// happened or not. Taken under the rewriters' lock, and only when there is
+// one.
+enum class HeldAside { None, Completed, Dropped };
+HeldAside settleHeldAside(const QString& path);
 
 // Removes the temporary files that rewrites of path left behind, killed
 // before they could rename or remove them. Taken under the rewriters' lock

@@ -3,6 +3,7 @@
 // in one place, once, with its message file beside it.
 #include "calldata/CallChange.h"
 #include "calldata/CallMoves.h"
+#include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "tests/support/CallStoreCheck.h"
 #include "tests/support/TempInstall.h"
@@ -70,7 +71,8 @@ std::vector<Operation> operations() {
     return {
         {"move Ann and Cid onto Saved, which holds a copy of Cid",
          {QStringLiteral("move"), kDay, QStringLiteral("1,3"), kSaved},
-         {"intent-written", "dest-appended", "source-rewritten", "recording-moved", "recordings-settled"},
+         {"intent-written", "dest-appended", "list-held-aside", "records-renamed", "source-rewritten",
+          "recording-moved", "recordings-settled"},
          {{kDay, {{"Bob"}, 1}}, {kSaved, {{"Old", "Cid", "Ann", "Cid"}, 3}}, *kStore.find(kRecycle)},
          {QStringLiteral("1:") + kSaved, QStringLiteral("1:") + kDay}},
         {"copy Ann and Bob into Saved",
@@ -80,9 +82,18 @@ std::vector<Operation> operations() {
          lastBefore},
         {"delete for good an Ann whose file the other Ann names, and Bob",
          {QStringLiteral("delete"), kRecycle, QStringLiteral("1,3")},
-         {"intent-written", "source-rewritten", "recording-moved", "recordings-settled"},
+         {"intent-written", "records-renamed", "source-rewritten", "recording-moved", "recordings-settled"},
          {*kStore.find(kDay), *kStore.find(kSaved), {kRecycle, {{"Ann"}, 1}}},
          lastBefore},
+        // The list is renumbered with the records: a kill between the two
+        // leaves it as before the delete (which the start then makes) or
+        // as after it, never naming Cid's old number.
+        {"delete Ann of the day folder, whose later calls the list names",
+         {QStringLiteral("delete"), kDay, QStringLiteral("1")},
+         {"intent-written", "list-held-aside", "records-renamed", "source-rewritten", "recording-moved",
+          "recordings-settled"},
+         {{kDay, {{"Bob", "Cid"}, 2}}, *kStore.find(kSaved), *kStore.find(kRecycle)},
+         {QStringLiteral("2:") + kDay, QStringLiteral("1:") + kSaved, QStringLiteral("1:") + kDay}},
     };
 }
 
@@ -124,6 +135,40 @@ TEST_F(CallCrashTest, ACrashAtAnyStepIsCompletedByTheNextStart) {
             expectStore(op);
             EXPECT_EQ(mdlCalls::RecoverCallChanges(), 0);
         }
+    }
+}
+
+// A folder rename killed between the folder's rename and the list's: the
+// next start leaves the list naming the folder where it is.
+TEST_F(CallCrashTest, AFolderRenameCutShortKeepsTheFoldersListLines) {
+    const QString work = QStringLiteral("\\Data\\Saved\\Work\\");
+    const QString jobs = QStringLiteral("\\Data\\Saved\\Jobs\\");
+    struct Case {
+        const char* step;
+        QString folder; // where the calls are afterwards
+    };
+    for (const Case& c : {Case{"", jobs}, Case{"list-held-aside", work}, Case{"folder-renamed", jobs}}) {
+        SCOPED_TRACE(c.step);
+        home_.reset();
+        home_ = std::make_unique<TempInstall>();
+        putCalls(home_->path(), work, {kAnn, kBob});
+        putCalls(home_->path(), kDay, {kCid});
+        home_->write(QStringLiteral("Data/Last"),
+                     joinLastLines({QStringLiteral("1:") + kDay, QStringLiteral("2:") + work,
+                                    QStringLiteral("1:") + work}));
+        ASSERT_TRUE(
+            runCallMover(home_->path(), {QStringLiteral("rename"), work, jobs}, QLatin1String(c.step)));
+        EXPECT_EQ(mdlCalls::RecoverCallChanges(), 0);
+        EXPECT_EQ(mdlCalls::MendLastList(), 0);
+        EXPECT_EQ(splitLastLines(home_->read(QStringLiteral("Data/Last"))),
+                  (QStringList{QStringLiteral("1:") + kDay, QStringLiteral("2:") + c.folder,
+                               QStringLiteral("1:") + c.folder}));
+        QStringList problems;
+        EXPECT_EQ(storedCalls(home_->path(), &problems).at(c.folder).callers, (QStringList{"Ann", "Bob"}));
+        // Nothing of the change is left beside the list.
+        EXPECT_EQ(QDir(home_->file(QStringLiteral("Data")))
+                      .entryList({QStringLiteral(".Last.*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral(".Last.lock")});
     }
 }
 

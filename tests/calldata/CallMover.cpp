@@ -1,8 +1,9 @@
-// Moves, copies or deletes calls of the installation in ZOLT_HOME through the
+// Moves, copies or deletes calls (or renames a folder) of the installation in ZOLT_HOME through the
 // call store's own routines, or runs the recovery the programs run as they
 // start; with ZOLT_TEST_CRASH_AT it dies at that step, as a crash would stop
 // it, for the crash tests.
 #include "calldata/CallMoves.h"
+#include "calldata/mdlCalls.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -25,8 +26,12 @@ int main(int argc, char** argv) {
             zolt::mdlCalls::MoveCalls(args[1], numbers, args[3], what == QLatin1String("copy"));
         return moved.placed == numbers.size() ? 0 : 1;
     }
+    if (what == QLatin1String("rename") && args.size() == 3)
+        return zolt::mdlCalls::RenameFolder(args[1], args[2]) ? 0 : 1;
     if (what == QLatin1String("delete") && args.size() == 3)
         return zolt::mdlCalls::DeleteCalls(args[1], numbers).size() == numbers.size() ? 0 : 1;
-    std::fprintf(stderr, "usage: call_mover move|copy SOURCE N,N.. DEST | delete FOLDER N,N.. | recover\n");
+    std::fprintf(stderr,
+                 "usage: call_mover move|copy SOURCE N,N.. DEST | delete FOLDER N,N.. | rename FOLDER NEW | "
+                 "recover\n");
     return 2;
 }

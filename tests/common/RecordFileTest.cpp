@@ -11,9 +11,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 using namespace zolt;
@@ -141,6 +143,38 @@ TEST_F(RecordFileTest, TextRewriteGoesThroughARename) {
     struct stat made {};
     ASSERT_EQ(::stat(QFile::encodeName(path("New")).constData(), &made), 0);
     EXPECT_EQ(made.st_mode & 0777, 0600u);
+}
+
+// A rewrite killed with its new content beside the file leaves that
+// temporary; the next rewrite of the file removes it, and nothing else.
+TEST_F(RecordFileTest, TheNextRewriteRemovesWhatAKilledOneLeft) {
+    write("1:a\r\n", "Last");
+    write("", ".Last.notahex!");
+    write("", ".Data.0badc0de");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto staged = records::StagedRewrite::stage(
+            path("Last"), [](const QByteArray& current) { return "2:b\r\n" + current; });
+        ::kill(::getpid(), staged ? SIGKILL : SIGTERM);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child staged nothing";
+    QStringList left =
+        QDir(dir_.path()).entryList({QStringLiteral(".Last.????????")}, QDir::Files | QDir::Hidden);
+    left.removeOne(QStringLiteral(".Last.notahex!"));
+    ASSERT_EQ(left.size(), 1) << qPrintable(left.join(u' '));
+    EXPECT_EQ(read(qPrintable(left[0])), QByteArray("2:b\r\n1:a\r\n"));
+    EXPECT_EQ(read("Last"), QByteArray("1:a\r\n"));
+
+    ASSERT_TRUE(
+        records::updateTextFile(path("Last"), [](const QByteArray& current) { return "3:c\r\n" + current; }));
+    EXPECT_EQ(read("Last"), QByteArray("3:c\r\n1:a\r\n"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{QStringLiteral(".Data.0badc0de"), QStringLiteral(".Last.lock"),
+                           QStringLiteral(".Last.notahex!"), QStringLiteral("Last")}));
 }
 
 TEST_F(RecordFileTest, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
