@@ -6,6 +6,7 @@ void RecentProgress::start(qint64 now) {
     begun_ = now;
     lastMoved_ = now;
     counting_ = false;
+    countingSince_ = now;
     last_.reset();
     first_ = 0;
     count_ = 0;
@@ -21,11 +22,14 @@ void RecentProgress::sample(qint64 now, qint64 taken) {
         if (last_ && last_->taken == taken) {
             // Its buffers are full: what it took before is what they took.
             counting_ = true;
+            countingSince_ = now;
             first_ = 0;
             count_ = 0;
         } else {
             // It took all it was sent for the whole window: that was read.
             counting_ = now - begun_ >= kWindowNs;
+            if (counting_)
+                countingSince_ = begun_;
         }
     }
     last_ = sample;
@@ -50,7 +54,10 @@ std::optional<qint64> RecentProgress::over(qint64 now, qint64 taken) const {
     int i = 0;
     while (i < count_ - 1 && at(i).at < now - kWindowNs)
         ++i;
-    return taken - at(i).taken;
+    const qint64 recent = taken - at(i).taken;
+    if (recent <= 0 && now - countingSince_ < kWindowNs)
+        return std::nullopt;
+    return recent;
 }
 
 } // namespace zolt::web

@@ -15,7 +15,12 @@ namespace zolt::web {
 // from the first moment the client took nothing (its buffers are full, so it
 // takes only what it reads), or once the reply has gone on for the whole
 // window without such a moment (a client that reads as fast as it gets,
-// whose window then holds all it took).
+// whose window then holds all it took). And a client is judged to take
+// nothing only once it has taken nothing for the whole window: a reader's
+// window may open only now and then (64 KB at a time over the loopback
+// device, every two seconds for a reader of 32 KB a second), and between
+// those it takes nothing, just like a client whose buffers are full and
+// that never reads.
 // Times in ns on the server's clock.
 class RecentProgress {
 public:
@@ -27,8 +32,13 @@ public:
     // The client has taken taken bytes in all by now.
     void sample(qint64 now, qint64 taken);
     // What the client took within the window, up to taken by now; none while
-    // its progress does not count yet.
+    // its progress does not count yet, or has counted for less than the
+    // window with nothing taken since.
     std::optional<qint64> over(qint64 now, qint64 taken) const;
+    // When the reply started.
+    qint64 begun() const { return begun_; }
+    // Since when its progress counts.
+    qint64 countingSince() const { return countingSince_; }
     // When a sample last found that the client had taken more (the start
     // before it ever did).
     qint64 lastMoved() const { return lastMoved_; }
@@ -46,6 +56,7 @@ private:
     qint64 begun_ = 0;
     qint64 lastMoved_ = 0;
     bool counting_ = false;
+    qint64 countingSince_ = 0;
     std::optional<Sample> last_;
     std::array<Sample, kSamples> samples_{};
     int first_ = 0;

@@ -1,10 +1,12 @@
 #include "web/SlotAdmission.h"
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <linux/sockios.h>
 #include <optional>
 #include <sys/ioctl.h>
+#include <unordered_map>
 
 namespace zolt::web {
 
@@ -13,8 +15,9 @@ namespace {
 using Phase = ClientSlot::Phase;
 
 // How long a new connection has to send the start of its request before it
-// may give way to a newer one: without it, under a flood of connections, a
-// client would give way before its request, sent at once, could be read.
+// may give way to a newer one that sends nothing either: without it, under a
+// flood of connections, a client would give way before its request, sent at
+// once, could be read.
 constexpr qint64 kNewcomerNs = 1'000'000'000;
 
 // A request that came a moment after its connection was taken, not read yet.
@@ -38,26 +41,36 @@ struct Rank {
     auto operator<=>(const Rank&) const = default;
 };
 
-Rank rankOf(const ClientSlot& slot, qint64 now) {
+// replies: how many replies the slot's peer holds.
+Rank rankOf(const ClientSlot& slot, qint64 now, int replies) {
     const qint64 taken = takenBytes(slot);
     if (slot.phase != Phase::Replying)
         return {0, double(taken) / double(std::max<qint64>(1, now - slot.begun)), slot.begun};
-    // A reply whose progress does not count yet has shown no sign of a
-    // client that stopped taking it: it ranks above one that has taken
-    // nothing since its progress counts, and below one that took some.
-    // Among such replies the newest gives way first, as every moment a
-    // client goes on taking all it is sent makes a reader likelier. Of
-    // those that took nothing, the one that has taken nothing for longest
-    // (a reader whose window opens only now and then took its last part
-    // more lately than a client that filled its buffers and stopped), and
-    // the newest of equals: many connections opened together cannot push
-    // out the one that was there before them.
+    // A reply not judged yet has shown no sign of a client that stopped
+    // taking it: it ranks above one that has taken nothing for the whole
+    // window, and below one that took some. Among such replies the newest
+    // gives way first, as every moment a client goes on taking all it is
+    // sent makes a reader likelier. Of those that took nothing, the one that
+    // has taken nothing for longest, and the newest of equals: many
+    // connections opened together cannot push out the one that was there
+    // before them. Of those that took some, the one that took least a
+    // second, its peer's replies sharing what they took: an address holding
+    // many replies read at a trickle gives way before a reader of its own.
+    // A reply just begun has not been judged at all: below.
     const std::optional<qint64> recent = slot.recent.over(now, taken);
-    if (!recent)
+    if (!recent) {
+        // A reply in its first second, the newest of them first, gives way
+        // last of all: mostly a page sent whole at once, that its client
+        // has not had the time to read.
+        if (now - slot.recent.begun() < kNewcomerNs)
+            return {3, 0, -slot.begun};
         return {1, 0, -slot.begun};
+    }
     if (*recent <= 0)
         return {0, 0, slot.recent.lastMoved(), -slot.begun};
-    return {2, double(*recent), slot.begun};
+    const qint64 span =
+        std::clamp(now - slot.recent.countingSince(), RecentProgress::kStepNs, RecentProgress::kWindowNs);
+    return {2, double(*recent) / double(span) / double(std::max(1, replies)), slot.begun};
 }
 
 } // namespace
@@ -70,43 +83,49 @@ int firstFreeSlot(const std::vector<ClientSlot>& table) {
     return -1;
 }
 
-int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now) {
+int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now, bool sent) {
     // A finished reply waiting for the client to close gives way first, then
     // a client still sending its request, and a reply still being taken only
     // when there is neither: a download held up by its reader's window must
     // not give way to clients that trickle a header byte a second. A request
-    // waiting for its page is ours to answer, not the client's delay, and a
+    // waiting for its page is ours to answer, not the client's delay. A
     // connection just accepted that has sent nothing yet may not have had
-    // the time to: neither gives way, and while such a newcomer may yet prove
-    // to be a client that sends little, no reply gives way either.
+    // the time to: it gives way to a newcomer that has sent something, but to
+    // one that has sent nothing only when kShelteredOverall such newcomers
+    // are kept already, the oldest of them then: a flood of connections that
+    // send nothing is taken as fast as it comes, and a client's request,
+    // which follows its connection at once, still finds its connection kept.
     constexpr int kNewcomer = 3;
     constexpr int kNever = 4;
-    auto group = [now](const ClientSlot& slot) {
+    auto group = [now, sent](const ClientSlot& slot) {
         switch (slot.phase) {
         case Phase::Lingering:
             return 0;
         case Phase::Reading:
-            return isNewcomer(slot, now) ? kNewcomer : 1;
+            return isNewcomer(slot, now) && !sent ? kNewcomer : 1;
         case Phase::Replying:
-            return 2;
+            // A reply started in this round goes out at its end: it has not
+            // even been offered to its client yet.
+            return slot.piece == 0 && slot.offset == 0 ? kNever : 2;
         case Phase::Waiting:
         case Phase::Free:
             break;
         }
         return kNever;
     };
-    int first = kNever;
-    bool newcomers = false;
+    int newcomers = 0;
+    std::unordered_map<PeerKey, int, PeerKeyHash> replies;
     for (const ClientSlot& slot : table) {
         if (slot.SlotFree)
             continue;
         const int g = group(slot);
-        first = std::min(first, g);
-        newcomers = newcomers || g == kNewcomer;
+        newcomers += g == kNewcomer ? 1 : 0;
+        if (g == 2)
+            ++replies[slot.peer];
     }
-    if (first >= kNewcomer || (first == 2 && newcomers))
-        return -1;
-    // Within the group, the least progress (rankOf): for a request, for the
+    const std::array<int, 4> order =
+        newcomers >= kShelteredOverall ? std::array{0, 1, kNewcomer, 2} : std::array{0, 1, 2, kNewcomer};
+    // Within a group, the least progress (rankOf): for a request, for the
     // time the slot has been held (the oldest of equals), as the time of the
     // last byte would favour a trickle of single bytes over a steady stream
     // that waits on a window; for a reply, over the last few seconds, as a
@@ -115,28 +134,32 @@ int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now) {
     // a download read steadily for minutes.
     //
     // A client whose request came a moment after its connection was taken
-    // is no silent one: passed over while its request waits to be read.
-    // Only the one chosen is looked at, as a flood has this choice made for
-    // every connection it opens.
-    std::vector<bool> passed;
-    for (;;) {
-        int least = -1;
-        Rank leastRank;
-        for (size_t i = 0; i < table.size(); ++i) {
-            const ClientSlot& slot = table[i];
-            if (slot.SlotFree || group(slot) != first || (!passed.empty() && passed[i]))
-                continue;
-            const Rank rank = rankOf(slot, now);
-            if (least < 0 || rank < leastRank) {
-                least = int(i);
-                leastRank = rank;
+    // is no silent one: passed over while its request waits to be read, the
+    // next group then being looked at. Only the one chosen is looked at, as
+    // a flood has this choice made for every connection it opens.
+    std::vector<bool> passed(table.size());
+    for (const int g : order) {
+        for (;;) {
+            int least = -1;
+            Rank leastRank;
+            for (size_t i = 0; i < table.size(); ++i) {
+                const ClientSlot& slot = table[i];
+                if (slot.SlotFree || passed[i] || group(slot) != g)
+                    continue;
+                const Rank rank = rankOf(slot, now, g == 2 ? replies[slot.peer] : 1);
+                if (least < 0 || rank < leastRank) {
+                    least = int(i);
+                    leastRank = rank;
+                }
             }
+            if (least < 0)
+                break;
+            if (!requestWaiting(table[size_t(least)]))
+                return least;
+            passed[size_t(least)] = true;
         }
-        if (least < 0 || !requestWaiting(table[size_t(least)]))
-            return least;
-        passed.resize(table.size());
-        passed[size_t(least)] = true;
     }
+    return -1;
 }
 
 bool mayShelter(const std::vector<ClientSlot>& table, const PeerKey& peer, qint64 now) {

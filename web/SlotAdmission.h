@@ -9,8 +9,8 @@ namespace zolt::web {
 // Which slot a new connection gets when the server accepts it.
 
 // How many newcomers of one peer at a time have their first second to send
-// their request kept for them: a browser opens up to six connections to a
-// server at once.
+// their request kept for them from newer connections that send nothing: a browser opens up to six connections
+// to a server at once.
 constexpr int kShelteredPerPeer = 6;
 // And how many of all peers together: many addresses opening connections
 // that send nothing must leave most slots to give way, so the server goes
@@ -20,9 +20,10 @@ constexpr int kShelteredOverall = 64;
 // The first free slot; -1 when every slot is taken.
 int firstFreeSlot(const std::vector<ClientSlot>& table);
 
-// With every slot taken, the slot whose connection gives way to a new one;
-// -1 when none may give way now (now in ns on the server's clock).
-int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now);
+// With every slot taken, the slot whose connection gives way to a new one,
+// which has sent (the start of) its request or nothing yet; -1 when none may
+// give way to it (now in ns on the server's clock).
+int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now, bool sent);
 
 // Whether a connection of peer accepted now has its first second kept for
 // it: not when the peer, or all peers together, have as many newcomers as

@@ -11,8 +11,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -28,9 +30,6 @@ constexpr qint64 kBusyNs = 2'000'000;
 // What one event may read before others get their turn.
 constexpr qsizetype kReadPerEvent = 64 * 1024;
 constexpr qsizetype kMaxRequestBytes = kMaxHeaderBytes + kMaxBodyBytes;
-// While every slot is held and newcomers may still send their requests,
-// accepting waits this long at a time.
-constexpr int kNewcomerWaitMs = 20;
 // After running out of descriptors, accepting waits this long.
 constexpr int kAcceptRetryMs = 100;
 
@@ -90,6 +89,8 @@ frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
       gaveWay_(QStringLiteral("gave way to a new connection: it made least progress while every slot was "
                               "taken"),
                mdlLog::WriteWWWLog),
+      turnedAway_(QStringLiteral("turned away: every slot held a request being answered"),
+                  mdlLog::WriteWWWLog),
       throttled_(QStringLiteral("asked to wait: too many failed sign-ins from it"), mdlLog::WriteWWWLog),
       throttledAll_(QStringLiteral("asked to wait: too many failed sign-ins from all addresses together"),
                     mdlLog::WriteWWWLog),
@@ -99,7 +100,7 @@ frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
 
 frmHTTP::~frmHTTP() {
     const qint64 now = clock_.elapsed();
-    for (PeerNotices* notices : {&refused_, &gaveWay_, &throttled_, &throttledAll_})
+    for (PeerNotices* notices : {&refused_, &gaveWay_, &turnedAway_, &throttled_, &throttledAll_})
         notices->finish(now);
     poll_.reset();
     for (int i = 0; i < kSlots; ++i)
@@ -115,9 +116,6 @@ void frmHTTP::Form_Load() {
     sender.resize(kSlots);
     sweep_.setInterval(std::clamp(idleMs_ / 4, 20, 250));
     connect(&sweep_, &QTimer::timeout, this, &frmHTTP::sweep_Timeout);
-    acceptLater_.setSingleShot(true);
-    acceptLater_.setInterval(kNewcomerWaitMs);
-    connect(&acceptLater_, &QTimer::timeout, this, [this] { setAccepting(true); });
 
     const long port = hub_.RCWWWPort;
     QString description;
@@ -248,17 +246,11 @@ void frmHTTP::handleEvents(const epoll_event* events, int count) {
 
 void frmHTTP::listener_ConnectionRequest() {
     // A batch at a time, so a flood of connections cannot hold up the rest.
+    // Connections are taken whatever the slots hold, and one that finds none
+    // to take (every slot holds a request being answered) is closed at once:
+    // a client never waits in the system's queue behind thousands of
+    // connections that send nothing.
     for (int accepted = 0; accepted < kEventsPerRound; ++accepted) {
-        int index = firstFreeSlot(sender);
-        if (index < 0)
-            index = slotToGiveWay(sender, clock_.nsecsElapsed()); // it gives way once the new one is accepted
-        if (index < 0) {
-            // The rest wait in the system's queue until a slot is free or a
-            // newcomer's has had its time.
-            setAccepting(false);
-            acceptLater_.start();
-            return;
-        }
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         const int fd = ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&address), &length,
@@ -269,10 +261,7 @@ void frmHTTP::listener_ConnectionRequest() {
             if (errno != EAGAIN && errno != EWOULDBLOCK) {
                 // Out of descriptors or memory: try again a little later.
                 setAccepting(false);
-                QTimer::singleShot(kAcceptRetryMs, this, [this] {
-                    if (firstFreeSlot(sender) >= 0)
-                        setAccepting(true);
-                });
+                QTimer::singleShot(kAcceptRetryMs, this, [this] { setAccepting(true); });
             }
             return;
         }
@@ -284,11 +273,29 @@ void frmHTTP::listener_ConnectionRequest() {
             startSweep();
             continue;
         }
+        int index = firstFreeSlot(sender);
+        if (index < 0) {
+            // Whether it came with (the start of) its request.
+            int waiting = 0;
+            const bool sent = ::ioctl(fd, SIOCINQ, &waiting) == 0 && waiting > 0;
+            index = slotToGiveWay(sender, clock_.nsecsElapsed(), sent); // it gives way below
+            if (index < 0) {
+                const linger abortive{1, 0};
+                ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+                ::close(fd);
+                turnedAway_.note(peerName(peer.key), clock_.elapsed());
+                startSweep();
+                continue;
+            }
+        }
         Slot& slot = sender[size_t(index)];
         if (!slot.SlotFree) {
             gaveWay_.note(peerName(slot.peer), clock_.elapsed());
-            slot.SlotError = true;
-            freeSlot(index, true);
+            // A finished reply ends with the plain close, so its client
+            // still reads it whole; anything else is cut with a reset.
+            const bool finished = slot.phase == Phase::Lingering;
+            slot.SlotError = !finished;
+            freeSlot(index, !finished);
         }
         ++peerSlots_[peer.key];
         slot.fd = fd;
@@ -546,11 +553,12 @@ void frmHTTP::sweep_Timeout() {
     const qint64 now = clock_.elapsed();
     refused_.flush(now);
     gaveWay_.flush(now);
+    turnedAway_.flush(now);
     throttled_.flush(now);
     throttledAll_.flush(now);
     signIns_.forgetQuiet(now);
-    bool busy = refused_.holding() || gaveWay_.holding() || throttled_.holding() || throttledAll_.holding() ||
-                signIns_.holding();
+    bool busy = refused_.holding() || gaveWay_.holding() || turnedAway_.holding() || throttled_.holding() ||
+                throttledAll_.holding() || signIns_.holding();
     sampleProgress(sender, clock_.nsecsElapsed());
     for (int i = 0; i < kSlots; ++i) {
         Slot& slot = sender[size_t(i)];

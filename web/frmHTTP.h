@@ -43,11 +43,14 @@ namespace zolt::web {
 // further connections from it being closed at once; and when every slot is
 // taken, a new connection takes the slot of a finished reply, else of a
 // client still sending its request (a few newcomers per address, and a few
-// dozen of all addresses together, given a second to start it), and only
+// dozen of all addresses together, given a second to start it, in which
+// only a newcomer that came with its request takes their place), and only
 // when there is none of a reply still being taken (SlotAdmission): of
 // requests, the one that has made least progress for the time it has held
-// its slot; of replies, the one whose client took least over the last few
-// seconds (RecentProgress). So slow clients cannot
+// its slot; of replies, the one whose client took least a second over the
+// last few seconds (RecentProgress), an address's replies sharing what they
+// took. A new connection that finds no slot to take is closed at once, so
+// none waits in the system's queue behind others. So slow clients cannot
 // shut an ordinary request out, whatever their addresses, nor cut off a
 // download in progress. With a password, an address that fails to sign in
 // too often must wait before its next try, and so do all addresses the owner
@@ -113,6 +116,7 @@ private:
     std::unordered_map<PeerKey, int, PeerKeyHash> peerSlots_;
     PeerNotices refused_;
     PeerNotices gaveWay_;
+    PeerNotices turnedAway_;
     PeerNotices throttled_;
     PeerNotices throttledAll_;
     SignInThrottle signIns_;
@@ -125,7 +129,6 @@ private:
     bool inRound_ = false;
     std::vector<std::pair<int, quint32>> starting_;
     QTimer sweep_;
-    QTimer acceptLater_;
     QElapsedTimer clock_;
     int idleMs_ = kDefaultIdleMs;
 };

@@ -1,5 +1,6 @@
 // What a reply's client took over the last few seconds, counted from the
-// first moment it took nothing.
+// first moment it took nothing, and judged to be nothing only over a whole
+// window.
 #include "web/RecentProgress.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,14 @@ INSTANTIATE_TEST_SUITE_P(
         // within the window, from the sample at 0.25 s.
         ProgressCase{"NeverStillAndJustCounting", [](qint64 ms) { return ms * 100; }, 5'000,
                      (5'100 - 250) * 100},
+        // Its buffers took 64 KB at once, and for less than the window it
+        // took nothing since: it is not judged yet.
+        ProgressCase{"StillForLessThanTheWindow", [](qint64 ms) { return ms < 300 ? ms * 200 : 60'000; },
+                     3'000, std::nullopt},
+        // Its window opened 64 KB at once two seconds after its buffers were
+        // full, as over the loopback device: what it took counts at once.
+        ProgressCase{"AStepSoonAfterTheBuffersWereFull",
+                     [](qint64 ms) { return 64 * 1024 + (ms >= 2'000 ? 64 * 1024 : 0); }, 2'500, 64 * 1024},
         // Less than a window old and never still: nothing counts yet.
         ProgressCase{"YoungAndNeverStill", [](qint64 ms) { return ms * 100; }, 3'000, std::nullopt}),
     [](const ::testing::TestParamInfo<ProgressCase>& progress) { return std::string(progress.param.name); });

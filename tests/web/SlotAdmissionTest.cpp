@@ -4,6 +4,8 @@
 // no page waiting.
 #include "tests/web/WebFixture.h"
 
+#include "tests/web/Crowds.h"
+
 #include "tests/support/Programs.h"
 #include "web/SlotAdmission.h"
 
@@ -153,88 +155,6 @@ INSTANTIATE_TEST_SUITE_P(Order, WebGivingWay,
                              return std::string(order.param.name);
                          });
 
-// Connections that never send anything, from many addresses, each made again
-// as soon as the server closes it; on a thread of its own, so it keeps up
-// whatever the test does meanwhile.
-class SilentFlood {
-public:
-    SilentFlood(quint16 port, const QStringList& from, int perAddress) : port_(port) {
-        epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-        for (const QString& address : from)
-            for (int i = 0; i < perAddress; ++i)
-                sources_.push_back(address);
-        for (size_t i = 0; i < size_t(sources_.size()); ++i)
-            open(i);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~SilentFlood() {
-        stop_ = true;
-        thread_.join();
-        for (int fd : fds_)
-            ::close(fd);
-        ::close(epoll_);
-    }
-    int renewed() const { return renewed_; }
-
-private:
-    void open(size_t i) {
-        if (fds_.size() <= i)
-            fds_.resize(i + 1, -1);
-        const QByteArray from = sources_[i].toLatin1();
-        const bool v6 = from.contains(':');
-        const int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-        if (v6) {
-            ::setsockopt(fd, IPPROTO_IPV6, IPV6_FREEBIND, &on, sizeof on);
-            sockaddr_in6 local{};
-            local.sin6_family = AF_INET6;
-            ::inet_pton(AF_INET6, from.constData(), &local.sin6_addr);
-            sockaddr_in6 server{};
-            server.sin6_family = AF_INET6;
-            server.sin6_port = htons(port_);
-            server.sin6_addr = in6addr_loopback;
-            ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server);
-        } else {
-            sockaddr_in local{};
-            local.sin_family = AF_INET;
-            ::inet_pton(AF_INET, from.constData(), &local.sin_addr);
-            sockaddr_in server{};
-            server.sin_family = AF_INET;
-            server.sin_port = htons(port_);
-            server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
-            ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server);
-        }
-        epoll_event event{};
-        event.events = EPOLLIN | EPOLLRDHUP;
-        event.data.u64 = i;
-        ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event);
-        fds_[i] = fd;
-    }
-    void run() {
-        epoll_event events[256];
-        while (!stop_) {
-            const int n = ::epoll_wait(epoll_, events, 256, 50);
-            for (int k = 0; k < n; ++k) {
-                const size_t i = events[k].data.u64;
-                ::close(fds_[i]);
-                open(i);
-                ++renewed_;
-            }
-        }
-    }
-
-    quint16 port_;
-    int epoll_ = -1;
-    QStringList sources_;
-    std::vector<int> fds_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> renewed_{0};
-};
-
 // A connection taken a moment before its request arrived has the request
 // waiting by the time a slot is chosen to give way: the silent ones give
 // way before it, though it is the oldest of them.
@@ -251,14 +171,125 @@ TEST(SlotAdmission, AConnectionWhoseRequestHasComeGivesWayAfterSilentOnes) {
         slot.begun = qint64(i + 1) * 1'000'000'000; // the first is the oldest
     }
     const qint64 now = 10'000'000'000;
-    EXPECT_EQ(zolt::web::slotToGiveWay(table, now), 0);
+    EXPECT_EQ(zolt::web::slotToGiveWay(table, now, true), 0);
     const QByteArray request = "GET /calls HTTP/1.0\r\n\r\n";
     ASSERT_EQ(::write(ends[0][1], request.constData(), size_t(request.size())), request.size());
-    EXPECT_EQ(zolt::web::slotToGiveWay(table, now), 1);
+    EXPECT_EQ(zolt::web::slotToGiveWay(table, now, true), 1);
     for (const auto& pair : ends) {
         ::close(pair[0]);
         ::close(pair[1]);
     }
+}
+
+// A table of slots on socket pairs, closed with the test.
+class SlotTable {
+public:
+    explicit SlotTable(size_t size) : table(size), ends_(size, {-1, -1}) {
+        for (size_t i = 0; i < size; ++i) {
+            EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends_[i].data()), 0);
+            table[i].fd = ends_[i][0];
+            table[i].SlotFree = false;
+        }
+    }
+    ~SlotTable() {
+        for (const auto& pair : ends_) {
+            ::close(pair[0]);
+            ::close(pair[1]);
+        }
+    }
+    // The client's end of slot i.
+    int client(size_t i) const { return ends_[i][1]; }
+
+    std::vector<zolt::web::ClientSlot> table;
+
+private:
+    std::vector<std::array<int, 2>> ends_;
+};
+
+constexpr qint64 kSecond = 1'000'000'000;
+
+// Replies, and newcomers in their first second that have sent nothing. A
+// newcomer that sent its request takes the place of the oldest silent one;
+// one that sent nothing takes a reply's while fewer than kShelteredOverall
+// newcomers are kept, else the oldest silent one's too; and a newcomer
+// whose request has come is passed over.
+TEST(SlotAdmission, ASilentNewcomerGivesWayToOneThatSentItsRequest) {
+    using zolt::web::ClientSlot;
+    constexpr size_t kReplies = 3;
+    SlotTable pairs(kReplies + zolt::web::kShelteredOverall);
+    const qint64 begun = 10 * kSecond;
+    for (size_t i = 0; i < pairs.table.size(); ++i) {
+        ClientSlot& slot = pairs.table[i];
+        slot.peer = {quint64(i), true};
+        if (i < kReplies) {
+            slot.phase = ClientSlot::Phase::Replying;
+            slot.piece = 1; // its header has gone out
+            slot.begun = begun - 2 * kSecond + qint64(i) * kSecond / 10;
+            slot.moved = 100'000;
+            slot.recent.start(slot.begun);
+        } else {
+            slot.phase = ClientSlot::Phase::Reading;
+            slot.sheltered = true;
+            slot.begun = begun + kSecond / 2 + qint64(i) * 1'000'000; // the first is the oldest
+        }
+    }
+    const qint64 now = begun + kSecond;
+    const int oldest = int(kReplies);
+    const int newestReply = int(kReplies) - 1;
+    EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, true), oldest);
+    EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, false), oldest);
+
+    // One newcomer kept: a reply (the newest, none judged yet) gives way
+    // to one that sent nothing.
+    for (size_t i = kReplies + 1; i < pairs.table.size(); ++i)
+        pairs.table[i].phase = ClientSlot::Phase::Waiting;
+    EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, true), oldest);
+    EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, false), newestReply);
+    // Its second over, it gives way to any newcomer.
+    EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now + kSecond, false), oldest);
+
+    const QByteArray request = "GET /calls HTTP/1.0\r\n\r\n";
+    ASSERT_EQ(::write(pairs.client(size_t(oldest)), request.constData(), size_t(request.size())),
+              request.size());
+    EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, true), newestReply);
+}
+
+// Replies whose readers all take some: the one that took least a second
+// over the last seconds gives way, an address's replies sharing what they
+// took, so that an address holding many replies read at a trickle gives way
+// before a lone reader slower than each of them.
+TEST(SlotAdmission, AnAddressHoldingManyTrickleReadersGivesWayBeforeALoneReader) {
+    using zolt::web::ClientSlot;
+    struct Reader {
+        quint64 peer; // an IPv4 address
+        qint64 bytesPerSecond;
+    };
+    const Reader readers[] = {{0x7F000002, 1000}, {0x7F000002, 1000}, {0x7F000002, 1000}, {0x7F000003, 600}};
+    SlotTable pairs(std::size(readers));
+    const qint64 begun = 10 * kSecond;
+    const qint64 now = begun + 8 * kSecond;
+    for (size_t i = 0; i < pairs.table.size(); ++i) {
+        ClientSlot& slot = pairs.table[i];
+        slot.phase = ClientSlot::Phase::Replying;
+        slot.piece = 1; // its header has gone out
+        slot.peer = {readers[i].peer, true};
+        slot.begun = begun;
+        // Its buffers took 64 KB at once, and it reads steadily since.
+        auto taken = [&](qint64 t) { return 64 * 1024 + readers[i].bytesPerSecond * (t - begun) / kSecond; };
+        slot.recent.start(begun);
+        slot.recent.sample(begun, 64 * 1024);
+        slot.recent.sample(begun + kSecond / 4, 64 * 1024);
+        for (qint64 t = begun + kSecond / 2; t <= now; t += kSecond / 4)
+            slot.recent.sample(t, taken(t));
+        slot.moved = taken(now);
+    }
+    const int chosen = zolt::web::slotToGiveWay(pairs.table, now, true);
+    EXPECT_TRUE(chosen >= 0 && chosen < 3) << chosen;
+
+    // With the address holding one reply, the slowest reader is the lone one.
+    pairs.table[1].phase = ClientSlot::Phase::Waiting;
+    pairs.table[2].phase = ClientSlot::Phase::Waiting;
+    EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, true), 3);
 }
 
 const QString kUser = QStringLiteral("owner");

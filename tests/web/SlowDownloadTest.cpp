@@ -375,10 +375,25 @@ TEST_P(WebDownloadUnderAttack, ASteadyDownloadRunsToItsEnd) {
     EXPECT_TRUE(journal.contains("127.0.0.2 gave way") || journal.contains("127.0.0.3 gave way"));
 }
 
+struct SegmentCase {
+    const char* name;
+    // The reader's largest segment; 0 for the system's.
+    int segmentSize;
+};
+
+void PrintTo(const SegmentCase& segments, std::ostream* out) {
+    *out << segments.name;
+}
+
+class WebFreshDownload : public ::testing::TestWithParam<SegmentCase> {};
+
 // A download just begun is no more likely to give way than a client whose
 // buffers swallowed a reply and that never read since: the attack starts
-// with the download, time after time.
-TEST(WebSlowDownload, AFreshDownloadIsNotCutByConnectionsThatSwallowAReply) {
+// with the download, time after time. Over a real network the reader's
+// window opens a segment at a time, many times a second; over the loopback
+// device (the owner's browser on this machine) it opens 64 KB at once, every
+// two seconds at this pace, and between those the reader takes nothing.
+TEST_P(WebFreshDownload, IsNotCutByConnectionsThatSwallowAReply) {
     raiseDescriptorLimit();
     WebService svc;
     const QByteArray wave = addWave(svc);
@@ -387,9 +402,7 @@ TEST(WebSlowDownload, AFreshDownloadIsNotCutByConnectionsThatSwallowAReply) {
     constexpr qint64 kFirstMs = 7'000;
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        // Its segments as on a real network: on the loopback device's, a
-        // window as small as its opens only now and then.
-        SteadyReader reader(svc.port(), waveRequest(svc), 1400);
+        SteadyReader reader(svc.port(), waveRequest(svc), GetParam().segmentSize);
         // Two addresses with as many connections as each may hold, one more
         // than the slots with the download's: each connection the server
         // lets go comes back, so one of them gives way after the other.
@@ -407,6 +420,13 @@ TEST(WebSlowDownload, AFreshDownloadIsNotCutByConnectionsThatSwallowAReply) {
     EXPECT_FALSE(journal.contains("127.0.0.1 gave way"));
     EXPECT_TRUE(journal.contains("127.0.0.2 gave way") || journal.contains("127.0.0.3 gave way"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Segments, WebFreshDownload,
+                         ::testing::Values(SegmentCase{"OfARealNetwork", 1400},
+                                           SegmentCase{"OfTheLoopback", 0}),
+                         [](const ::testing::TestParamInfo<SegmentCase>& segments) {
+                             return std::string(segments.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     Attacks, WebDownloadUnderAttack,
