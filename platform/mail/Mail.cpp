@@ -140,6 +140,7 @@ bool Mail::keepIn(const QString& folder, const RetryPolicy& policy, QString* err
     queue_ = std::move(queue);
     // Sent at once, whatever wait they were in: a start is a good time to try.
     for (QueuedMail& mail : earlier) {
+        keptBefore_.insert(mail.id);
         if (!mail.userName.isEmpty() && passwordFor)
             mail.password = passwordFor(mail.server, mail.userName);
         ++pending_;
@@ -175,6 +176,47 @@ void Mail::Send(const QString& server, const QString& fromAddress, const QString
     }
     ++pending_;
     add(std::move(job));
+}
+
+void Mail::SendLater(Order order) {
+    ++pending_;
+    add({.mail = {},
+         .kept = false,
+         .failure = {},
+         .notKept = {},
+         .due = Clock::now(),
+         .order = 0,
+         .unbuilt = std::make_shared<Order>(std::move(order))});
+}
+
+bool Mail::prepare(Job& job) {
+    const std::shared_ptr<Order> order = std::move(job.unbuilt);
+    if (!order->id.isEmpty() && keptBefore_.contains(order->id)) {
+        if (order->kept)
+            order->kept();
+        QMetaObject::invokeMethod(
+            this, [this] { --pending_; }, Qt::QueuedConnection);
+        return false;
+    }
+    QString subject;
+    QString body;
+    if (order->texts)
+        order->texts(subject, body);
+    Built built = build(order->server, order->fromAddress, order->fromName, order->recipient, subject, body,
+                        order->attachmentPath, order->mailer);
+    job.mail = std::move(built.mail);
+    job.failure = built.failure;
+    job.mail.id = order->id;
+    job.mail.userName = order->userName;
+    job.mail.password = order->password;
+    if (queue_ && job.failure.isEmpty()) {
+        job.kept = queue_->write(job.mail, &job.notKept);
+        if (job.kept)
+            ++kept_;
+    }
+    if (order->kept)
+        order->kept();
+    return true;
 }
 
 void Mail::add(Job job) {
@@ -217,7 +259,8 @@ void Mail::run() {
                 }
             }
         }
-        process(job);
+        if (!job.unbuilt || prepare(job))
+            process(job);
     }
 }
 
