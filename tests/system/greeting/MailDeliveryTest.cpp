@@ -288,7 +288,12 @@ struct EndKillCase {
 // is written, mails the call once at the next start, starts its program once,
 // and does not take the finished call for one cut off.
 TEST_F(MailDelivery, ACallIsMailedAndHandedOnOnceWhereverItsEndIsKilled) {
-    SmtpServer server;
+    // A slow server: no mail can have been taken yet when the service dies
+    // (a kill between the server's taking a mail and its leaving the outbox
+    // sends it twice, as README says).
+    SmtpServer::Options options;
+    options.replyDelay = 500ms;
+    SmtpServer server(options);
     ASSERT_TRUE(server.started()) << server.output().toStdString();
     mailEveryCall(server.address());
     runEveryCall();
@@ -312,15 +317,21 @@ TEST_F(MailDelivery, ACallIsMailedAndHandedOnOnceWhereverItsEndIsKilled) {
         forget();
         startCalls();
         ++mails;
-        ASSERT_TRUE(waitUntil([&] { return server.messages().size() == mails; }, 30s))
+        ASSERT_TRUE(waitUntil([&] { return server.messages().size() >= mails; }, 60s))
             << sysJournal().constData();
-        ASSERT_TRUE(waitUntil([&] { return runs().size() == runsBefore + c.runs; }, 30s))
+        ASSERT_TRUE(waitUntil([&] { return runs().size() >= runsBefore + c.runs; }, 60s))
             << sysJournal().constData();
         expectMessageAttached(server, mails - 1);
         ASSERT_TRUE(waitUntil([&] { return pendingFiles(home.file(kDayFolder)).isEmpty(); }, 20s))
             << pendingFiles(home.file(kDayFolder)).join(QLatin1Char(' ')).toStdString();
+        // The server has the mail before it says so: stopped before that,
+        // the service would send it again.
+        ASSERT_TRUE(waitUntil([&] { return outbox().isEmpty(); }, 20s));
         stopService();
+        EXPECT_EQ(server.messages().size(), mails);
+        EXPECT_EQ(int(runs().size()), runsBefore + c.runs);
         runsBefore = int(runs().size());
+        mails = int(server.messages().size());
     }
 
     // Nothing more to send or start at a later start.
