@@ -111,7 +111,7 @@ def stop(svc):
         svc.wait()
 
 
-def instructions(build, calls):
+def instructions(build, calls, keep=None):
     smtp = SmtpServer()
     home = mailing_installation(build, smtp.port)
     out = os.path.join(home, "callgrind.out")
@@ -125,6 +125,8 @@ def instructions(build, calls):
             stop(svc)
         with open(out) as f:
             total = next(int(line.split()[1]) for line in f if line.startswith(("summary:", "totals:")))
+        if keep:
+            shutil.copy(out, keep)
         return total / calls
     finally:
         smtp.close()
@@ -166,15 +168,18 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--calls", type=int, default=3)
     parser.add_argument("--rounds", type=int, default=1)
+    parser.add_argument("--keep-profile", help="copies the last callgrind output there (callgrind_annotate)")
+    parser.add_argument("--no-delay", action="store_true", help="counts the instructions only")
     parser.add_argument("builds", nargs="*", default=["build"])
     args = parser.parse_args()
     builds = [os.path.abspath(b) for b in args.builds]
     for r in range(args.rounds):
         for b in builds:
-            ir = instructions(b, args.calls)
-            delay = mail_delay(b, args.calls)
-            print(f"round {r + 1} {b}: {ir / 1000:.0f} K instructions per end of call (line thread), "
-                  f"mail at the server {delay * 1000:.0f} ms after the hang-up", flush=True)
+            ir = instructions(b, args.calls, args.keep_profile)
+            text = f"round {r + 1} {b}: {ir / 1000:.0f} K instructions per end of call (line thread)"
+            if not args.no_delay:
+                text += f", mail at the server {mail_delay(b, args.calls) * 1000:.0f} ms after the hang-up"
+            print(text, flush=True)
 
 
 if __name__ == "__main__":

@@ -243,6 +243,8 @@ public:
         QString pendingName;
         // Its record waits for the disk: its pending file stays for that.
         bool waitsForDisk = false;
+        // Finished by a start: what its end marked as done is not done again.
+        bool recovered = false;
     };
     // The mail and the program of the ended call, each when its options ask
     // for it and it has not gone yet; what went is marked beside the pending

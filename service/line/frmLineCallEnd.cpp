@@ -142,7 +142,8 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
                     call_.sDayFolder,
                     call_.sMsgFile,
                     waitsForDisk ? MessageFileName(rec) : call_.sPendingCall,
-                    waitsForDisk};
+                    waitsForDisk,
+                    false};
     call_.sPendingCall.clear();
     call_.bPendingMessage = false;
     // The reserve gave room to keep a call pending: it is set aside again
@@ -164,8 +165,10 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
 
 void frmLine::ForwardCall(const EndedCall& call) {
     const QString& type = call.info.CallType;
+    // Only a call a start finishes can have handed anything on already.
     const auto due = [&](ForwardMarks::Step step) {
-        return call.pendingName.isEmpty() || !ForwardMarks::done(call.dayFolder, call.pendingName, step);
+        return !call.recovered || call.pendingName.isEmpty() ||
+               !ForwardMarks::done(call.dayFolder, call.pendingName, step);
     };
     const bool mail = call.options.chkSendToMail && forwards(call.options.cmbActMail, type) &&
                       due(ForwardMarks::Step::Mail);
@@ -209,6 +212,7 @@ void frmLine::ForwardRecoveredCalls(const std::vector<PendingMessages::Recovered
         call.messageFile = recovered.messageFile;
         call.pendingName = recovered.messageFile;
         call.waitsForDisk = recovered.waitsForDisk;
+        call.recovered = true;
         ForwardCall(call);
     }
 }
