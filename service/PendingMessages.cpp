@@ -273,8 +273,8 @@ private:
                 options_.recovered->push_back({record, folder, message, true});
             return;
         }
-        // Its end wrote its record before the service ended.
-        if (entered || ended) {
+        // Its end had entered it whole before the service ended.
+        if (entered) {
             handOn(record, folder, message, pending, false);
             return;
         }
@@ -375,15 +375,18 @@ bool enterKept(const CallRecord& call, const QString& folderKey, bool listed, lo
         QDir().mkpath(*folder);
     const int number = mdlCalls::FindCallRecord(folderKey, call);
     if (entered)
-        *entered = number != 0;
+        *entered = false;
     if (number == 0) {
         const mdlCalls::CallEntry entry = mdlCalls::EnterCallRecord(call, folderKey, !listed, listLimit);
         if (!entry.done() && error)
             *error = entry.error;
         return entry.done();
     }
-    if (!listed || mdlCalls::LastListNames(number, folderKey))
+    if (!listed || mdlCalls::LastListNames(number, folderKey)) {
+        if (entered)
+            *entered = true;
         return true;
+    }
     return mdlCalls::AddToLastList(number, folderKey, listLimit, error);
 }
 

@@ -68,7 +68,7 @@ private:
 // listed) unless the list names it already. A call that reached the disk
 // only in part is so finished without being doubled. False, with error
 // saying why, while the disk does not take it.
-// entered, when given, tells whether the record was there already.
+// entered, when given, tells whether the call was entered whole already.
 bool enterKept(const CallRecord& call, const QString& folderKey, bool listed, long listLimit,
                QString* error = nullptr, bool* entered = nullptr);
 
