@@ -3,6 +3,7 @@
 #include "common/AppFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,9 +20,8 @@ QString storeFolder() {
     return appFolder() + QStringLiteral("/Data/");
 }
 
-bool append(const QString& path, char c) {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+bool append(const char* path, char c) {
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const bool ok = ::write(fd, &c, 1) == 1 && ::fsync(fd) == 0;
@@ -45,9 +45,21 @@ bool done(const QString& dayFolder, const QString& messageFile, Step step) {
            holds(storeFolder() + fileName(messageFile), letter(step));
 }
 
+bool any(const QString& dayFolder, const QString& messageFile) {
+    return QFileInfo(dayFolder + fileName(messageFile)).size() > 0 ||
+           QFileInfo(storeFolder() + fileName(messageFile)).size() > 0;
+}
+
 bool mark(const QString& dayFolder, const QString& messageFile, Step step) {
-    return append(dayFolder + fileName(messageFile), letter(step)) ||
-           append(storeFolder() + fileName(messageFile), letter(step));
+    return Prepared(dayFolder, messageFile, step).make();
+}
+
+Prepared::Prepared(const QString& dayFolder, const QString& messageFile, Step step)
+    : day_(QFile::encodeName(dayFolder + fileName(messageFile))),
+      store_(QFile::encodeName(storeFolder() + fileName(messageFile))), letter_(letter(step)) {}
+
+bool Prepared::make() const {
+    return append(day_.constData(), letter_) || append(store_.constData(), letter_);
 }
 
 void forget(const QString& dayFolder, const QString& messageFile) {

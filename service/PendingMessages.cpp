@@ -1,5 +1,6 @@
 #include "service/PendingMessages.h"
 
+#include "calldata/CallChange.h"
 #include "calldata/CallFinal.h"
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
@@ -152,6 +153,7 @@ public:
             }
             one(*folder + QLatin1Char('/'), key, message, store + name);
         }
+        forgetStrayMarks(store);
         return recovered_;
     }
 
@@ -167,6 +169,19 @@ private:
         }
         for (const QString& message : messages)
             one(folder, key, message, folder + pendingCallName(message));
+        forgetStrayMarks(folder);
+    }
+
+    // Marks whose call went (a service that ended between the two).
+    void forgetStrayMarks(const QString& folder) {
+        const QString store = options_.appFolder + QStringLiteral("/Data/");
+        for (const QString& name :
+             QDir(folder).entryList({QStringLiteral(".*.sent")}, QDir::Files | QDir::Hidden)) {
+            const QString message = name.mid(1, name.size() - 6);
+            if (!QFileInfo::exists(folder + pendingCallName(message)) &&
+                !QFileInfo::exists(store + pendingCallName(message)))
+                QFile::remove(folder + name);
+        }
     }
 
     void one(const QString& folder, const QString& key, const QString& message, const QString& pending) {
@@ -227,7 +242,14 @@ private:
             QFile::remove(final);
         }
         record.CallType = ending.type;
+        // A call whose end began handing it on had ended: it is finished
+        // without a word of its being cut off.
+        const bool ended = ForwardMarks::any(folder, message);
         if (!ending.kept) {
+            if (ended) {
+                handOn(record, folder, message, pending, false);
+                return;
+            }
             mdlLog::WriteSysLog(
                 QStringLiteral("The call of ") + describe(record) +
                     QStringLiteral(", cut off when the service ended, had no recording to keep"),
@@ -238,7 +260,8 @@ private:
         // The service may have ended, or the disk filled, after the record
         // was written: what is there already is not written again.
         QString error;
-        if (!enterKept(record, key, ending.recent, options_.listLimit, &error)) {
+        bool entered = false;
+        if (!enterKept(record, key, ending.recent, options_.listLimit, &error, &entered)) {
             mdlLog::WriteSysLog(QStringLiteral("The call of ") + describe(record) +
                                     QStringLiteral(" cut off when the service ended cannot be entered in ") +
                                     key + QStringLiteral(" (") + error + QLatin1Char(')'),
@@ -248,6 +271,11 @@ private:
                 options_.unwritten->add({record, key, ending.recent, folder, message});
             if (options_.recovered)
                 options_.recovered->push_back({record, folder, message, true});
+            return;
+        }
+        // Its end had entered it whole before the service ended.
+        if (entered) {
+            handOn(record, folder, message, pending, false);
             return;
         }
         mdlLog::WriteSysLog(QStringLiteral("Recovered the call of ") + describe(record) +
@@ -325,27 +353,40 @@ bool finish(const QString& dayFolder, const QString& messageFile) {
 }
 
 void forget(const QString& dayFolder, const QString& messageFile) {
-    ForwardMarks::forget(dayFolder, messageFile);
+    // The call first: marks that outlive it are stray, while a call that
+    // outlived its marks would be handed on again.
     // Only a call its day folder could not take was kept in the store's folder.
     if (::unlink(QFile::encodeName(dayFolder + pendingCallName(messageFile)).constData()) != 0)
         ::unlink(QFile::encodeName(appFolder() + QStringLiteral("/Data/") + pendingCallName(messageFile))
                      .constData());
+    mdlCalls::crashPoint("pending-call-forgotten");
+    ForwardMarks::forget(dayFolder, messageFile);
 }
 
-bool enterKept(const CallRecord& call, const QString& folderKey, bool listed, long listLimit,
-               QString* error) {
+void HandOff::done() {
+    if (steps_.fetch_sub(1) == 1 && !keep_)
+        forget(dayFolder_, pendingName_);
+}
+
+bool enterKept(const CallRecord& call, const QString& folderKey, bool listed, long listLimit, QString* error,
+               bool* entered) {
     // A day folder that could not be made when the call came is made now.
     if (const auto folder = nativePath(appFolder(), folderKey); folder && !QFileInfo(*folder).isDir())
         QDir().mkpath(*folder);
     const int number = mdlCalls::FindCallRecord(folderKey, call);
+    if (entered)
+        *entered = false;
     if (number == 0) {
         const mdlCalls::CallEntry entry = mdlCalls::EnterCallRecord(call, folderKey, !listed, listLimit);
         if (!entry.done() && error)
             *error = entry.error;
         return entry.done();
     }
-    if (!listed || mdlCalls::LastListNames(number, folderKey))
+    if (!listed || mdlCalls::LastListNames(number, folderKey)) {
+        if (entered)
+            *entered = true;
         return true;
+    }
     return mdlCalls::AddToLastList(number, folderKey, listLimit, error);
 }
 

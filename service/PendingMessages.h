@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <vector>
 
 namespace zolt::service {
@@ -32,17 +34,43 @@ bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRe
               bool listed = true, QString* error = nullptr);
 // The working file becomes the message file; false when it could not.
 bool finish(const QString& dayFolder, const QString& messageFile);
-// The call is in its record file: the record kept beside goes, with what
-// was marked of its forwarding (ForwardMarks).
+// The call is in its record file: the record kept beside goes, then what
+// was marked of its forwarding (ForwardMarks). Marks left without their call
+// by a service that ended in between go at the next start.
 void forget(const QString& dayFolder, const QString& messageFile);
+
+// The steps an ended call still hands on (its mail, its program), each on
+// whatever thread takes it; the one that finishes last forgets the call's
+// pending file, unless the call waits for the disk (UnwrittenCalls forgets
+// it then). A call kept under no pending file has nothing to forget.
+class HandOff {
+public:
+    HandOff(QString dayFolder, QString pendingName, int steps, bool waitsForDisk)
+        : dayFolder_(std::move(dayFolder)), pendingName_(std::move(pendingName)), steps_(steps),
+          keep_(waitsForDisk || pendingName_.isEmpty()) {}
+    HandOff(const HandOff&) = delete;
+    HandOff& operator=(const HandOff&) = delete;
+
+    const QString& dayFolder() const { return dayFolder_; }
+    const QString& pendingName() const { return pendingName_; }
+    // One step is handed on (and marked).
+    void done();
+
+private:
+    const QString dayFolder_;
+    const QString pendingName_;
+    std::atomic_int steps_;
+    const bool keep_;
+};
 
 // Enters a kept call in its day folder folderKey: its record, unless the
 // folder's record file has it already, then its recent-calls line (when
 // listed) unless the list names it already. A call that reached the disk
 // only in part is so finished without being doubled. False, with error
 // saying why, while the disk does not take it.
+// entered, when given, tells whether the call was entered whole already.
 bool enterKept(const CallRecord& call, const QString& folderKey, bool listed, long listLimit,
-               QString* error = nullptr);
+               QString* error = nullptr, bool* entered = nullptr);
 
 // The day folder key of a call's date, "\Data\Log\yyyy\MM\dd\"; empty
 // when the date names no day.

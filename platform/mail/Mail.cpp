@@ -170,6 +170,7 @@ bool Mail::keepIn(const QString& folder, const RetryPolicy& policy, QString* err
     for (QueuedMail& mail : earlier) {
         const std::chrono::milliseconds age(std::max<qint64>(0, nowMs() - mail.queuedAtMs));
         const Clock::time_point lastTry = now + std::max(std::chrono::milliseconds(0), policy_.keepFor - age);
+        keptBefore_.insert(mail.id);
         ++pending_;
         ++kept_;
         add({.mail = std::move(mail),
@@ -205,6 +206,48 @@ void Mail::Send(const QString& server, const QString& fromAddress, const QString
     }
     ++pending_;
     add(std::move(job));
+}
+
+void Mail::SendLater(Order order) {
+    ++pending_;
+    add({.mail = {},
+         .kept = false,
+         .failure = {},
+         .notKept = {},
+         .tried = false,
+         .lastTry = {},
+         .order = 0,
+         .unbuilt = std::make_shared<Order>(std::move(order))});
+}
+
+bool Mail::prepare(Job& job) {
+    const std::shared_ptr<Order> order = std::move(job.unbuilt);
+    if (!order->id.isEmpty() && keptBefore_.contains(order->id)) {
+        if (order->kept)
+            order->kept();
+        QMetaObject::invokeMethod(
+            this, [this] { --pending_; }, Qt::QueuedConnection);
+        return false;
+    }
+    QString subject;
+    QString body;
+    if (order->texts)
+        order->texts(subject, body);
+    Built built = build(order->server, order->fromAddress, order->fromName, order->recipient, subject, body,
+                        order->attachmentPath, order->mailer);
+    job.mail = std::move(built.mail);
+    job.failure = built.failure;
+    job.mail.id = order->id;
+    job.mail.userName = order->userName;
+    job.mail.password = order->password;
+    if (queue_ && job.failure.isEmpty()) {
+        job.kept = queue_->write(job.mail, &job.notKept);
+        if (job.kept)
+            ++kept_;
+    }
+    if (order->kept)
+        order->kept();
+    return true;
 }
 
 void Mail::add(Job job) {
@@ -255,7 +298,8 @@ void Mail::run() {
                     wake_.wait_until(guard, next);
             }
         }
-        process(job);
+        if (!job.unbuilt || prepare(job))
+            process(job);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/mail/SmtpTransfer.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -79,6 +80,21 @@ public:
     bool keepIn(const QString& folder, const RetryPolicy& policy, QString* error = nullptr,
                 QStringList* problems = nullptr, const AccountNow& account = {});
 
+    // A mail the worker itself builds and keeps, for a sender that must not
+    // wait for either: texts fills its subject and body there, and kept runs
+    // there once the mail is in the outbox (or could not be kept there, or
+    // cannot be sent at all), before its first try. A mail given an id that
+    // an earlier run left in the outbox is not built again: the kept one
+    // goes, and kept runs at once. Like Send, it ends in exactly one Done,
+    // unless the kept one stands for it.
+    struct Order {
+        QString server, fromAddress, fromName, recipient, attachmentPath, userName, password, mailer;
+        QString id; // empty: the outbox names it
+        std::function<void(QString& subject, QString& body)> texts;
+        std::function<void()> kept;
+    };
+    void SendLater(Order order);
+
     // Mails sent whose Done has not arrived yet (with kept ones from before).
     int pending() const { return pending_; }
     // Mails in the outbox: waiting, or being sent.
@@ -124,6 +140,8 @@ private:
         bool tried = false;
         Clock::time_point lastTry;
         quint64 order = 0;
+        // Set: the mail is still to be built and kept (SendLater).
+        std::shared_ptr<Order> unbuilt{};
     };
     struct Transport {
         std::chrono::milliseconds connectTimeout{30000};
@@ -136,6 +154,8 @@ private:
     // Whether job may be tried now, and else when it may.
     bool ready(const Job& job, Clock::time_point now, Clock::time_point* next) const;
     void process(Job& job);
+    // Builds and keeps a SendLater mail; false when it is not to be sent.
+    bool prepare(Job& job);
     // A kept mail's failed try: kept for the next, or given up.
     void retryOrGiveUp(Job& job, const QString& error, const QString& reason);
     // The server took a mail: every kept mail may go now.
@@ -150,6 +170,8 @@ private:
     RetryPolicy policy_;
     std::unique_ptr<MailQueue> queue_;
     AccountNow account_;
+    // What keepIn found kept (read by the worker only).
+    QSet<QString> keptBefore_;
 
     // The worker's own: whether kept mails wait (mails kept before the
     // start did), whether Waiting said so, and how many that waited went.

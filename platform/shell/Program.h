@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace zolt::shell {
 
 // Starts args[0] with the rest of args as its arguments, each handed over
@@ -16,5 +18,11 @@ namespace zolt::shell {
 //
 // On success *pid (when given) is the new process's id.
 Result startProgram(const QStringList& args, bool showWindow, qint64* pid = nullptr);
+
+// The same, with beforeStart run in the new process just before it becomes
+// the program: what it does is done whenever the program runs, however the
+// caller ends meanwhile, and the call returns once it is done. It runs after
+// fork(), so it may make system calls only (open, write, fsync, close).
+Result startProgram(const QStringList& args, bool showWindow, const std::function<void()>& beforeStart);
 
 } // namespace zolt::shell

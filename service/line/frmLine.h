@@ -9,6 +9,7 @@
 #include "platform/speech/SpeechEngine.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
+#include "service/ForwardMarks.h"
 #include "service/PendingMessages.h"
 #include "service/line/LineServices.h"
 #include "service/line/LiveCall.h"
@@ -21,6 +22,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <optional>
 
 namespace zolt::service {
 
@@ -238,13 +241,21 @@ public:
         // The message file name its pending file is kept under until its
         // mail and program have gone; empty when none is kept.
         QString pendingName;
+        // Its record waits for the disk: its pending file stays for that.
+        bool waitsForDisk = false;
+        // Finished by a start: what its end marked as done is not done again.
+        bool recovered = false;
     };
     // The mail and the program of the ended call, each when its options ask
     // for it and it has not gone yet; what went is marked beside the pending
-    // call, so that a start that finishes the call does not do it twice.
+    // call, so that a start that finishes the call does not do it twice. The
+    // pending call goes once both are marked: the mail is built and kept by
+    // the mail's worker, so the line never waits for it.
     void ForwardCall(const EndedCall& call);
-    void SendMail(const EndedCall& call);
-    void SendToApp(const EndedCall& call);
+    void SendMail(const EndedCall& call, const std::shared_ptr<PendingMessages::HandOff>& handOff);
+    // With mark, the program's process makes it before it becomes the
+    // program. False when the program could not be started.
+    bool SendToApp(const EndedCall& call, const std::optional<ForwardMarks::Prepared>& mark = std::nullopt);
     // The mail and program of calls a start finished, as their end would
     // have sent them; their pending files go once they have.
     void ForwardRecoveredCalls(const std::vector<PendingMessages::RecoveredCall>& calls);

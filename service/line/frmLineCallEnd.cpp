@@ -1,5 +1,6 @@
 #include "service/line/frmLine.h"
 
+#include "calldata/CallChange.h"
 #include "calldata/CallFinal.h"
 #include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
@@ -16,6 +17,7 @@
 #include "service/frmMain.h"
 #include "service/mdlLog.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include <cmath>
@@ -35,6 +37,16 @@ bool forwards(int when, const QString& callType) {
 QString describe(const CallRecord& rec) {
     return rec.CallerName.text() + QStringLiteral(" (") + rec.CallerNumber.text() + QStringLiteral(") on ") +
            rec.CallDate.text() + QStringLiteral(" at ") + rec.CallTime.text();
+}
+
+// The outbox's name for the call's mail, the same at every start that hands
+// the call on: a mail kept before the service ended is not kept twice.
+QString callMailId(const QString& dayFolder, const QString& pendingName) {
+    return QStringLiteral("call-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash((dayFolder + pendingName).toUtf8(), QCryptographicHash::Sha1)
+                   .toHex()
+                   .left(24));
 }
 
 } // namespace
@@ -93,6 +105,9 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
                                                              chkListMessagesOnly, Mailbox.RemoteAccess()});
     if (final.keepsRecording)
         call_.CallInfo.Length = wave::Wave::SecondsToText(seconds);
+    else
+        // No message is kept: none is named to the mail or the program.
+        call_.CallInfo.MessagePath.clear();
     // A recording the call does not keep (too short, or the disk took
     // nothing of it) goes: no record names it, so nothing ever would.
     if (hasMessageFile(call_.CallInfo.CallType) && !final.keepsRecording && !call_.sMsgFile.isEmpty() &&
@@ -122,8 +137,13 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     // the disk under its own pending file). Its pending file stays until
     // the mail and the program have gone, so that a service that ends before
     // does not lose them; it is this call's alone from here on.
-    EndedCall ended{call_.CallInfo, call_.CallOptions, call_.sDayFolder, call_.sMsgFile,
-                    waitsForDisk ? MessageFileName(rec) : call_.sPendingCall};
+    EndedCall ended{call_.CallInfo,
+                    call_.CallOptions,
+                    call_.sDayFolder,
+                    call_.sMsgFile,
+                    waitsForDisk ? MessageFileName(rec) : call_.sPendingCall,
+                    waitsForDisk,
+                    false};
     call_.sPendingCall.clear();
     call_.bPendingMessage = false;
     // The reserve gave room to keep a call pending: it is set aside again
@@ -141,31 +161,38 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     send(udiOut, kChannelCallProgress, idleKeyword, {line(), type});
 
     ForwardCall(ended);
-    // A call waiting for the disk keeps its pending file (and the marks)
-    // until the disk takes it.
-    if (!waitsForDisk && !ended.pendingName.isEmpty())
-        PendingMessages::forget(ended.dayFolder, ended.pendingName);
 }
 
 void frmLine::ForwardCall(const EndedCall& call) {
     const QString& type = call.info.CallType;
+    // Only a call a start finishes can have handed anything on already.
     const auto due = [&](ForwardMarks::Step step) {
-        return call.pendingName.isEmpty() || !ForwardMarks::done(call.dayFolder, call.pendingName, step);
+        return !call.recovered || call.pendingName.isEmpty() ||
+               !ForwardMarks::done(call.dayFolder, call.pendingName, step);
     };
-    // Marked once it went: a crash in between sends it once more, never not at all.
-    const auto went = [&](ForwardMarks::Step step) {
-        if (!call.pendingName.isEmpty())
-            ForwardMarks::mark(call.dayFolder, call.pendingName, step);
-    };
-    if (call.options.chkSendToMail && forwards(call.options.cmbActMail, type) &&
-        due(ForwardMarks::Step::Mail)) {
-        SendMail(call);
-        went(ForwardMarks::Step::Mail);
+    const bool mail = call.options.chkSendToMail && forwards(call.options.cmbActMail, type) &&
+                      due(ForwardMarks::Step::Mail);
+    const bool program =
+        call.options.chkApp && forwards(call.options.cmbActApp, type) && due(ForwardMarks::Step::Program);
+    // The line's own step holds the pending call until the program is marked
+    // too, whichever ends first.
+    const auto handOff = std::make_shared<PendingMessages::HandOff>(call.dayFolder, call.pendingName,
+                                                                    mail ? 2 : 1, call.waitsForDisk);
+    if (mail)
+        SendMail(call, handOff);
+    if (program) {
+        // Marked by the program's own process before it becomes the program:
+        // a service that ends at any moment neither loses the run nor
+        // repeats it. A program that could not be started is marked here.
+        const std::optional<ForwardMarks::Prepared> mark =
+            call.pendingName.isEmpty() ? std::nullopt
+                                       : std::optional(ForwardMarks::Prepared(
+                                             call.dayFolder, call.pendingName, ForwardMarks::Step::Program));
+        if (!SendToApp(call, mark) && mark)
+            mark->make();
+        mdlCalls::crashPoint("program-started");
     }
-    if (call.options.chkApp && forwards(call.options.cmbActApp, type) && due(ForwardMarks::Step::Program)) {
-        SendToApp(call);
-        went(ForwardMarks::Step::Program);
-    }
+    handOff->done();
 }
 
 void frmLine::ForwardRecoveredCalls(const std::vector<PendingMessages::RecoveredCall>& calls) {
@@ -184,9 +211,9 @@ void frmLine::ForwardRecoveredCalls(const std::vector<PendingMessages::Recovered
         call.dayFolder = recovered.dayFolder;
         call.messageFile = recovered.messageFile;
         call.pendingName = recovered.messageFile;
+        call.waitsForDisk = recovered.waitsForDisk;
+        call.recovered = true;
         ForwardCall(call);
-        if (!recovered.waitsForDisk)
-            PendingMessages::forget(call.dayFolder, call.pendingName);
     }
 }
 
@@ -255,20 +282,31 @@ CallRecord frmLine::MakeCallRecord(const QString& type) const {
     return rec;
 }
 
-void frmLine::SendMail(const EndedCall& call) {
+void frmLine::SendMail(const EndedCall& call, const std::shared_ptr<PendingMessages::HandOff>& handOff) {
     const ServiceGlobals& g = globals();
     const QString type = call.info.CallType;
     const QString attachment = type == calltype::kMessage || type == calltype::kRecorded
                                    ? call.dayFolder + call.messageFile
-                                   : kNoFile;
+                                   : QString();
+    const QString to = mail::cleanHeaderText(call.options.txtMailTo);
     // Caller texts fill the subject: it must stay one header line. A mail is
     // read, not spoken: the number stays as it is.
-    const auto fill = [&](const QString& text) {
-        return calldata::FillCallTemplate(text, call.info, Mailbox.Keys(), calldata::NumberForm::Plain);
+    const auto texts = [info = call.info, keys = Mailbox.Keys(), subject = txtSubject,
+                        body = txtMessage](QString& subjectOut, QString& bodyOut) {
+        const auto fill = [&](const QString& text) {
+            return calldata::FillCallTemplate(text, info, keys, calldata::NumberForm::Plain);
+        };
+        subjectOut = mail::cleanHeaderText(fill(subject));
+        bodyOut = fill(body);
     };
-    const QString subject = mail::cleanHeaderText(fill(txtSubject));
-    const QString body = fill(txtMessage);
-    const QString to = mail::cleanHeaderText(call.options.txtMailTo);
+    // Marked once it is kept: a service killed in between keeps it once more
+    // under the same name, which the outbox holds once.
+    const auto kept = [handOff] {
+        mdlCalls::crashPoint("mail-kept");
+        if (!handOff->pendingName().isEmpty())
+            ForwardMarks::mark(handOff->dayFolder(), handOff->pendingName(), ForwardMarks::Step::Mail);
+        handOff->done();
+    };
 
     if (MAPI) {
         if (!bRun)
@@ -279,18 +317,32 @@ void frmLine::SendMail(const EndedCall& call) {
             mdlLog::WriteSysLog(QStringLiteral("The call details to ") + to +
                                     QStringLiteral(" cannot be relayed: ") + udiMail.errorText(),
                                 0, QStringLiteral("SendMail"));
+            kept();
             return;
         }
+        QString subject;
+        QString body;
+        texts(subject, body);
         // The channel's field cleaning takes the character 20 out of every
         // part, so caller texts cannot shift the fields.
-        udiMail.Send(
-            buildMessage(kChannelMailRelay, channel::mailRelay::kSendMail, {to, subject, body, attachment}));
+        udiMail.Send(buildMessage(kChannelMailRelay, channel::mailRelay::kSendMail,
+                                  {to, subject, body, attachment.isEmpty() ? kNoFile : attachment}));
+        kept();
         return;
     }
 
-    Mail1.Send(txtSMTP, txtFromMail, g.gsAppTitle, to, subject, body,
-               attachment == kNoFile ? QString() : attachment, txtSMTPUserName, txtSMTPPass, g.gsAppTitle,
-               g.gsAppTitle);
+    Mail1.SendLater(
+        {.server = txtSMTP,
+         .fromAddress = txtFromMail,
+         .fromName = g.gsAppTitle,
+         .recipient = to,
+         .attachmentPath = attachment,
+         .userName = txtSMTPUserName,
+         .password = txtSMTPPass,
+         .mailer = g.gsAppTitle,
+         .id = handOff->pendingName().isEmpty() ? QString() : callMailId(call.dayFolder, call.pendingName),
+         .texts = texts,
+         .kept = kept});
 }
 
 void frmLine::Mail1_Progress(qint64 total, qint64 sent) {
@@ -336,18 +388,20 @@ void frmLine::Mail1_Deferred(const QString& error, const QString& recipient, int
                         1, QStringLiteral("ErrMail1_Done"));
 }
 
-void frmLine::SendToApp(const EndedCall& call) {
+bool frmLine::SendToApp(const EndedCall& call, const std::optional<ForwardMarks::Prepared>& mark) {
     // Split first, then fill each word: a caller's name stays one argument
     // whatever blanks or quotes it holds, and the number is the plain number.
     const QStringList args =
         shell::fillArguments(shell::splitCommandLine(call.options.txtAppTo), [&](const QString& word) {
             return calldata::FillCallTemplate(word, call.info, Mailbox.Keys(), calldata::NumberForm::Plain);
         });
-    const shell::Result result = shell::startProgram(args, chkBGAPP);
+    const shell::Result result = mark ? shell::startProgram(args, chkBGAPP, [&mark] { mark->make(); })
+                                      : shell::startProgram(args, chkBGAPP);
     if (!result.ok())
         mdlLog::WriteSysLog(QStringLiteral("Error Send To APP ->") + QString::number(result.number()) +
                                 QLatin1Char(' ') + result.description,
                             0, QString());
+    return result.ok();
 }
 
 void frmLine::Comm_Idle() {

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace zolt::shell {
 namespace {
 
@@ -121,6 +124,39 @@ TEST_F(ProgramTest, FailuresAreReportedWithANumberAndAText) {
         EXPECT_NE(result.number(), 0);
         EXPECT_TRUE(result.description.contains(c.textPart)) << result.description.toStdString();
     }
+}
+
+// What is to be done before the program runs is done in its own process by
+// the time the start returns; a program that cannot be executed is reported
+// after it.
+TEST_F(ProgramTest, TheStepBeforeTheProgramIsDoneWhenTheStartReturns) {
+    const QByteArray mark = QFile::encodeName(dir.filePath(QStringLiteral("mark")));
+    const auto marking = [&mark] {
+        const int fd = ::open(mark.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        [[maybe_unused]] const ssize_t n = ::write(fd, "P", 1);
+        ::close(fd);
+    };
+    const QString out = dir.filePath(QStringLiteral("marked"));
+    const Result started = startProgram({recorder, out, QStringLiteral("a b"), QString()}, true, marking);
+    ASSERT_TRUE(started.ok()) << started.description.toStdString();
+    QFile marked(QFile::decodeName(mark));
+    ASSERT_TRUE(marked.open(QIODevice::ReadOnly));
+    EXPECT_EQ(marked.readAll(), "P");
+    EXPECT_EQ(waitForRecord(out), (QStringList{"a b", ""}));
+
+    const QString notMachineCode = dir.filePath(QStringLiteral("garbage"));
+    QFile file(notMachineCode);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("\x7f"
+               "ELF garbage");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const Result failed = startProgram({notMachineCode}, true, marking);
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(failed.code, ErrorCode::StartFailed);
+    EXPECT_TRUE(failed.description.contains(QStringLiteral("garbage"))) << failed.description.toStdString();
+    EXPECT_EQ(startProgram({dir.filePath(QStringLiteral("missing"))}, true, marking).code,
+              ErrorCode::ProgramNotFound);
 }
 
 // The service has no desktop session; opening must fail cleanly there.

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -266,6 +267,50 @@ TEST_F(EndOfCall, TheProgramGetsCallerTextsAsPlainArguments) {
     }
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("pwned"))));
     EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("pwned"))));
+}
+
+// A message the call does not keep is removed: the program is not handed
+// its name.
+TEST_F(EndOfCall, TheProgramIsHandedOnlyAMessageThatIsKept) {
+    quickAnswering();
+    const QString out = home.file(QStringLiteral("args.bin"));
+    setSetting(kApp, QStringLiteral("chkApp"), QStringLiteral("1"));
+    setSetting(kApp, QStringLiteral("cmbActApp"), QStringLiteral("0"));
+    setSetting(kApp, QStringLiteral("txtAppTo"),
+               QStringLiteral("\"%1\" \"%2\" <CALL_TYPE> \"<MESSAGE_PATH>\"")
+                   .arg(QStringLiteral(ZOLT_ARGV_RECORDER), out));
+    startCalls();
+
+    struct Case {
+        const char* name;
+        const char* hangupMs;
+        const char* type;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a message of a second or less", "1600", "Incoming Call", false},
+        {"a message", "4000", "Voice Message", true},
+    };
+    int calls = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550134", "--say-at-answer", "--say",
+                               toneFile(4.0), "--hangup-ms", c.hangupMs});
+        ASSERT_EQ(caller->waitExit(30s), 0);
+        ASSERT_TRUE(waitIdle(++calls));
+        ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }));
+        const QStringList args = recordedArgs(out);
+        ASSERT_EQ(args.size(), 2) << args.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(args[0], QString::fromLatin1(c.type));
+        if (c.kept) {
+            EXPECT_EQ(args[1], QFileInfo(messagePath(records().back())).fileName());
+            EXPECT_TRUE(QFile::exists(home.file(kDayFolder + args[1])));
+        } else {
+            EXPECT_EQ(args[1], QString());
+        }
+    }
+    EXPECT_EQ(QDir(home.file(kDayFolder)).entryList({"*.wav"}, QDir::Files).size(), 1);
 }
 
 TEST_F(EndOfCall, AProgramThatCannotStartIsJournalled) {

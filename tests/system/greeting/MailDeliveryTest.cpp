@@ -344,5 +344,93 @@ TEST_F(MailDelivery, WhatACallHandedOnBeforeTheServiceEndedIsNotDoneAgain) {
         QDir(home.file(kDayFolder)).entryList({".*"}, QDir::Files | QDir::Hidden).filter(".sent").isEmpty());
 }
 
+// The files the day folder keeps beside a call while it is pending.
+QStringList pendingFiles(const QString& dayFolder) {
+    return QDir(dayFolder).entryList({".*.call", ".*.sent"}, QDir::Files | QDir::Hidden);
+}
+
+struct EndKillCase {
+    const char* step; // where the end of the call dies (ZOLT_TEST_CRASH_AT)
+    // The program is started as well (the mail's worker and the line hand on
+    // at the same time: a kill on one stops the other anywhere).
+    bool program;
+    int runs; // how often the program has run after the next start
+};
+
+// A service that dies anywhere in the end of a call, after the call's record
+// is written, mails the call once at the next start, starts its program once,
+// and does not take the finished call for one cut off.
+TEST_F(MailDelivery, ACallIsMailedAndHandedOnOnceWhereverItsEndIsKilled) {
+    // A slow server: no mail can have been taken yet when the service dies
+    // (a kill between the server's taking a mail and its leaving the outbox
+    // sends it twice, as README says).
+    SmtpServer::Options options;
+    options.replyDelay = 500ms;
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    mailEveryCall(server.address());
+    runEveryCall();
+    const EndKillCase cases[] = {
+        {"mail-kept", false, 0},
+        {"program-started", true, 1},
+        {"pending-call-forgotten", true, 1},
+    };
+    int mails = 0;
+    int runsBefore = 0;
+    for (const EndKillCase& c : cases) {
+        SCOPED_TRACE(c.step);
+        setSetting(kApp, QStringLiteral("chkApp"), QString::fromLatin1(c.program ? "1" : "0"));
+        QProcessEnvironment crash;
+        crash.insert(QStringLiteral("ZOLT_TEST_CRASH_AT"), QString::fromLatin1(c.step));
+        startCalls(crash);
+        leaveMessage(QStringLiteral("Ann Lee"), QStringLiteral("555020%1").arg(mails));
+        ASSERT_TRUE(svc->waitForFinished(15000));
+        EXPECT_EQ(svc->exitStatus(), QProcess::CrashExit);
+
+        forget();
+        startCalls();
+        ++mails;
+        ASSERT_TRUE(waitUntil([&] { return server.messages().size() >= mails; }, 60s))
+            << sysJournal().constData();
+        ASSERT_TRUE(waitUntil([&] { return runs().size() >= runsBefore + c.runs; }, 60s))
+            << sysJournal().constData();
+        expectMessageAttached(server, mails - 1);
+        ASSERT_TRUE(waitUntil([&] { return pendingFiles(home.file(kDayFolder)).isEmpty(); }, 20s))
+            << pendingFiles(home.file(kDayFolder)).join(QLatin1Char(' ')).toStdString();
+        // The server has the mail before it says so: stopped before that,
+        // the service would send it again.
+        ASSERT_TRUE(waitUntil([&] { return outbox().isEmpty(); }, 20s));
+        stopService();
+        EXPECT_EQ(server.messages().size(), mails);
+        EXPECT_EQ(int(runs().size()), runsBefore + c.runs);
+        runsBefore = int(runs().size());
+        mails = int(server.messages().size());
+    }
+
+    // Nothing more to send or start at a later start.
+    forget();
+    startCalls();
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_EQ(server.messages().size(), mails);
+    EXPECT_EQ(int(runs().size()), runsBefore);
+    EXPECT_EQ(int(records().size()), mails);
+    EXPECT_FALSE(sysJournal().contains("cut off when the service ended")) << sysJournal().constData();
+}
+
+// A kill after the pending call went but before its marks did leaves marks
+// without a call: the next start removes them and does nothing else.
+TEST_F(MailDelivery, MarksLeftWithoutTheirCallAreRemovedAtTheNextStart) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    mailEveryCall(server.address());
+    const QString runsFile = runEveryCall();
+    const QString stray = kDayFolder + QStringLiteral(".Bob 5550142.wav.sent");
+    home.write(stray, "MP");
+    startCalls();
+    EXPECT_FALSE(QFile::exists(home.file(stray)));
+    EXPECT_TRUE(server.messages().isEmpty());
+    EXPECT_FALSE(QFile::exists(runsFile));
+}
+
 } // namespace
 } // namespace zolt::test
