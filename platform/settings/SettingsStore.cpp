@@ -156,6 +156,7 @@ bool SettingsStore::open(const QString& dbPath, const QString& seedPath) {
     close();
     error_.clear();
     notice_.clear();
+    inUse_ = false;
     path_ = dbPath;
     const QFileInfo info(dbPath);
     if (info.exists())
@@ -181,7 +182,9 @@ bool SettingsStore::openExisting(const QString& dbPath) {
 
     // A damaged or foreign file must be reported, never repaired by overwriting;
     // one that another program holds locked is only in use.
+    sqlite3_busy_timeout(db_, std::max(0, openWaitMs_));
     Check check = checkDatabase();
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
     if (check.verdict == Verdict::NoRoom) {
         // The disk has no room for the files that sharing the database
         // takes: it is read as it stands until the disk has room again.
@@ -215,6 +218,7 @@ bool SettingsStore::openExisting(const QString& dbPath) {
                 : QStringLiteral("The settings database %1 is damaged or not a settings "
                                  "database (%2); it was left as it is");
         error_ = what.arg(dbPath, check.detail);
+        inUse_ = check.verdict == Verdict::InUse;
         close();
         return false;
     }

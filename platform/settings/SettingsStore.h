@@ -69,6 +69,13 @@ public:
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString errorText() const { return error_; }
+    // True when the last open failed only because another program holds the
+    // database so that it cannot even be read (an exclusive lock): an open
+    // once that program has let go may well succeed.
+    bool inUse() const { return inUse_; }
+    // How long an open waits for another program's lock before it fails
+    // with inUse(); ten seconds unless set.
+    void setOpenWait(int waitMs) { openWaitMs_ = waitMs; }
     // Said when the open succeeded only in part: the disk is full, so the
     // settings are read as they stand and cannot be changed until it has
     // room (the store opens them for writing again by itself then). Empty
@@ -211,6 +218,8 @@ private:
     QString path_;
     QString error_;
     QString notice_;
+    bool inUse_ = false;
+    int openWaitMs_ = 10000;
     // Opened read-only as it stands, the disk being full.
     bool readOnlyFull_ = false;
     std::chrono::steady_clock::time_point nextWritableTry_;
