@@ -197,6 +197,7 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
     // The service's one thread runs the line: a write never waits long on
     // another program's lock, it is kept and written once the lock is gone.
     store.keepWritesWhileLocked(kSettingsWriteWaitMs);
+    store.keepWritesWhileFull();
 
     RegistryRoutines reg = appSettings(settings::TabGeneral::key);
     const QString runAsProc = reg.text(settings::TabGeneral::ChkRunAsProc);
@@ -241,10 +242,14 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
         mdlLog::WriteSysLog(text, kept ? 1 : 0, QStringLiteral("Settings"));
     });
     if (!store.writeKept(kSettingsWriteAtStopMs))
-        mdlLog::WriteSysLog(QStringLiteral("The settings database stayed locked by another program; %1 kept "
-                                           "change(s) could not be written")
-                                .arg(store.keptWriteCount()),
-                            1, QStringLiteral("Settings"));
+        mdlLog::WriteSysLog(
+            (store.keptForFullDisk()
+                 ? QStringLiteral("The disk holding the settings database stayed full; %1 kept "
+                                  "change(s) could not be written")
+                 : QStringLiteral("The settings database stayed locked by another program; %1 "
+                                  "kept change(s) could not be written"))
+                .arg(store.keptWriteCount()),
+            1, QStringLiteral("Settings"));
     settings::SettingsStore::setInstance(nullptr);
     service::setJournals(nullptr);
     return code;
