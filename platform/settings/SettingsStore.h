@@ -77,9 +77,9 @@ public:
     // with inUse(); ten seconds unless set.
     void setOpenWait(int waitMs) { openWaitMs_ = waitMs; }
     // Said when the open succeeded only in part: the disk is full, so the
-    // settings are read as they stand and cannot be changed until it has
-    // room (the store opens them for writing again by itself then). Empty
-    // otherwise.
+    // settings are read as they stand and cannot be written until it has
+    // room (a change is refused, or kept with keepWritesWhileFull; the store
+    // opens them for writing again by itself then). Empty otherwise.
     QString noticeText() const { return readOnlyFull_ ? notice_ : QString(); }
     QString path() const { return path_; }
 
