@@ -2,8 +2,10 @@
 
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
+#include "common/ChannelWords.h"
 #include "common/SettingNames.h"
 #include "platform/channel/ChannelFolder.h"
+#include "platform/channel/uDi.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
 #include "platform/svcmgr/ServiceManager.h"
@@ -30,6 +32,10 @@ namespace {
 // is kept for later, and how long the stop waits to write what was kept.
 constexpr int kSettingsWriteWaitMs = 50;
 constexpr int kSettingsWriteAtStopMs = 3000;
+// While another program holds the settings so that they cannot be read, the
+// open is tried this often, each try waiting this long for the lock.
+constexpr int kSettingsOpenRetryMs = 500;
+constexpr int kSettingsOpenWaitMs = 200;
 
 // No desktop may be there to show a message: it goes to stderr and to the
 // system journal.
@@ -76,6 +82,63 @@ bool waitForInstance(std::unique_ptr<svcmgr::SingleInstance>& instance) {
     return ended == 0;
 }
 
+// Said on the error output, in the system journal and to a desktop that listens, which shows it
+// to the owner: no line is open yet to send it with.
+void tellOwner(const QString& text, long code) {
+    report(text, code, QStringLiteral("Main:Settings"));
+    uDi progress;
+    if (progress.Connect(kChannelCallProgress) &&
+        progress.Send(buildMessage(kChannelCallProgress, channel::progress::kServiceNotice,
+                                   {QStringLiteral("0"), text})))
+        progress.flush(1000);
+}
+
+enum class SettingsOpen { Open, Failed, Stopped };
+
+// Opens the settings. While another program holds them so that they cannot
+// even be read (a backup tool, a shell with an exclusive lock), the service
+// waits for it to let go, said once, and starts then: a service that ended
+// here would answer no call even after the lock is gone.
+SettingsOpen openSettings(settings::SettingsStore& store, const QString& folder) {
+    const QString dbPath = settingsDatabasePath(folder);
+    const QString seedPath = initialSettingsPath(folder);
+    store.setOpenWait(kSettingsOpenWaitMs);
+    if (store.open(dbPath, seedPath))
+        return SettingsOpen::Open;
+    if (!store.inUse()) {
+        report(store.errorText(), 1, QStringLiteral("Main:Settings"));
+        return SettingsOpen::Failed;
+    }
+    tellOwner(QStringLiteral("The settings database %1 is locked by another program that lets no one "
+                             "read it; the answering service starts as soon as it is free")
+                  .arg(dbPath),
+              1);
+    // Up for the manager meanwhile: the wait is part of the service's life.
+    svcmgr::notifyReady(QStringLiteral("waiting for the settings database"));
+    QEventLoop wait;
+    svcmgr::SignalWatcher signalWatcher;
+    QObject::connect(&signalWatcher, &svcmgr::SignalWatcher::terminateRequested, &wait,
+                     [&wait] { wait.exit(1); });
+    QTimer poll;
+    poll.setInterval(kSettingsOpenRetryMs);
+    QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
+        if (store.open(dbPath, seedPath))
+            wait.exit(0);
+        else if (!store.inUse())
+            wait.exit(2);
+    });
+    poll.start();
+    const int ended = wait.exec();
+    if (ended == 1)
+        return SettingsOpen::Stopped;
+    if (ended == 2) {
+        report(store.errorText(), 1, QStringLiteral("Main:Settings"));
+        return SettingsOpen::Failed;
+    }
+    tellOwner(QStringLiteral("The settings database is free again; the answering service starts"), 0);
+    return SettingsOpen::Open;
+}
+
 } // namespace
 
 int Main(int argc, char** argv) {
@@ -119,9 +182,13 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
     }
 
     settings::SettingsStore store;
-    if (!store.open(settingsDatabasePath(g.gsAppFolder), initialSettingsPath(g.gsAppFolder))) {
-        report(store.errorText(), 1, QStringLiteral("Main:Settings"));
+    switch (openSettings(store, g.gsAppFolder)) {
+    case SettingsOpen::Open:
+        break;
+    case SettingsOpen::Failed:
         return 1;
+    case SettingsOpen::Stopped:
+        return 0;
     }
     // A full disk: the service answers all the same, on the settings as they stand.
     if (const QString notice = store.noticeText(); !notice.isEmpty())
@@ -130,6 +197,7 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
     // The service's one thread runs the line: a write never waits long on
     // another program's lock, it is kept and written once the lock is gone.
     store.keepWritesWhileLocked(kSettingsWriteWaitMs);
+    store.keepWritesWhileFull();
 
     RegistryRoutines reg = appSettings(settings::TabGeneral::key);
     const QString runAsProc = reg.text(settings::TabGeneral::ChkRunAsProc);
@@ -174,10 +242,14 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
         mdlLog::WriteSysLog(text, kept ? 1 : 0, QStringLiteral("Settings"));
     });
     if (!store.writeKept(kSettingsWriteAtStopMs))
-        mdlLog::WriteSysLog(QStringLiteral("The settings database stayed locked by another program; %1 kept "
-                                           "change(s) could not be written")
-                                .arg(store.keptWriteCount()),
-                            1, QStringLiteral("Settings"));
+        mdlLog::WriteSysLog(
+            (store.keptForFullDisk()
+                 ? QStringLiteral("The disk holding the settings database stayed full; %1 kept "
+                                  "change(s) could not be written")
+                 : QStringLiteral("The settings database stayed locked by another program; %1 "
+                                  "kept change(s) could not be written"))
+                .arg(store.keptWriteCount()),
+            1, QStringLiteral("Settings"));
     settings::SettingsStore::setInstance(nullptr);
     service::setJournals(nullptr);
     return code;

@@ -50,6 +50,9 @@ AnsweringOptions readAnsweringOptions(RegistryRoutines& reg) {
 const QString kOptionsKeptNotice = QStringLiteral(
     "Your change is not stored yet: another program holds the settings locked just now. The "
     "service answers calls with it from now on and stores it as soon as the settings are free.");
+const QString kOptionsKeptFullNotice = QStringLiteral(
+    "Your change is not stored yet: the disk holding the settings is full. The service answers "
+    "calls with it from now on and stores it as soon as the disk has room.");
 
 QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml, const QString& notice) {
     const bool run = values.run;

@@ -25,8 +25,10 @@ AnsweringOptions readAnsweringOptions(RegistryRoutines& reg);
 QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml,
                     const QString& notice = QString());
 
-// Said on the page when a posted change could not be stored at once.
+// Said on the page when a posted change could not be stored at once:
+// another program holds the settings locked, or the disk is full.
 extern const QString kOptionsKeptNotice;
+extern const QString kOptionsKeptFullNotice;
 
 // Writes the values of a posted form body (name=value pairs joined by "&", in
 // body order; a later field of the same name wins). RunAnsweringMachine and

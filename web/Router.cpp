@@ -214,9 +214,12 @@ HttpReply RequestHandler::options(const HttpRequest& request) {
         QStringList problems = SetOptions(reg_, request.body);
         // Kept for later, not stored: the owner is told so, not that it was saved.
         if (store && store->writesKeptSoFar() > keptBefore) {
-            problems.append(QStringLiteral("The settings database is locked by another program; the change "
-                                           "is kept and stored once it is free"));
-            notice = kOptionsKeptNotice;
+            const bool full = store->keptForFullDisk();
+            problems.append(full ? QStringLiteral("The disk holding the settings database is full; the "
+                                                  "change is kept and stored once it has room")
+                                 : QStringLiteral("The settings database is locked by another program; the "
+                                                  "change is kept and stored once it is free"));
+            notice = full ? kOptionsKeptFullNotice : kOptionsKeptNotice;
         }
         for (const QString& problem : std::as_const(problems)) {
             const QString line = QStringLiteral("ErrWWWSetOptions:") + problem + QStringLiteral(" (0)");

@@ -155,6 +155,11 @@ void StartRoutine::normalStart() {
             return;
         }
         settings::SettingsStore::setInstance(store_.get());
+        // A choice the full disk does not take (the line switch, any
+        // setting) counts from now on and is written once the disk has room;
+        // until then the owner is told it is not stored yet.
+        store_->keepWritesWhileFull();
+        store_->setKeptWritesNotice([this](bool kept, const QString&) { keptSettingsNotice(kept); });
     }
     Reg = appSettings();
 
@@ -284,6 +289,16 @@ void StartRoutine::refuseSpeechEngine() {
     running_ = false;
     tray_.reset();
     end(false);
+}
+
+void StartRoutine::keptSettingsNotice(bool kept) {
+    if (kept) {
+        notice(QStringLiteral("Your choice is not stored yet: the disk holding the settings is full. It "
+                              "counts from now on and is stored as soon as the disk has room."),
+               2, 10000);
+    } else if (keepsRunning_) {
+        neighbour<MainWindow>().ShowStatusLine(QString());
+    }
 }
 
 void StartRoutine::notice(const QString& text, long icon, int shownMs) {

@@ -28,16 +28,25 @@ void SettingsStore::setKeptWritesNotice(std::function<void(bool, const QString&)
 
 SettingsStore::Outcome SettingsStore::writeOrKeep(const KeptWrite& write) {
     // Kept changes go first, so the order of the writes holds.
-    if (kept_.empty() || writeKept(keepWaitMs_)) {
-        sqlite3_busy_timeout(db_, keepWaitMs_);
+    settle(true);
+    bool full = readOnlyFull_;
+    const int lockWait = keepWaitMs_ < 0 ? kBusyWaitMs : keepWaitMs_;
+    if (!full && (kept_.empty() || writeKept(lockWait))) {
+        sqlite3_busy_timeout(db_, lockWait);
         const Outcome outcome = write.remove
                                     ? removeValue(write.hive, write.path, write.name)
                                     : writeValue(write.hive, write.path, write.name, write.type, write.data);
         sqlite3_busy_timeout(db_, kBusyWaitMs);
-        if (outcome != Outcome::Busy)
-            return outcome;
+        full = outcome == Outcome::NoRoom;
+        const bool keep = (outcome == Outcome::Busy && keepWaitMs_ >= 0) || (full && keepWhileFull_);
+        if (!keep)
+            return outcome == Outcome::NoRoom || outcome == Outcome::Busy ? Outcome::Failed : outcome;
+    } else if (full && !keepWhileFull_) {
+        return Outcome::Failed;
     }
     const bool first = kept_.empty();
+    if (first)
+        keptForFull_ = full;
     kept_.push_back(write);
     ++keptSoFar_;
     dropCachedValues();
@@ -48,11 +57,17 @@ SettingsStore::Outcome SettingsStore::writeOrKeep(const KeptWrite& write) {
     }
     if (!keptRetry_->isActive())
         keptRetry_->start();
-    if (first && keptNotice_)
-        keptNotice_(true,
-                    QStringLiteral("The settings database is locked by another program; the change of %1 "
-                                   "and any after it are kept and written once it is free")
-                        .arg(write.path + QLatin1Char('\\') + write.name));
+    if (first && keptNotice_) {
+        const QString change = write.path + QLatin1Char('\\') + write.name;
+        keptNotice_(true, full
+                              ? QStringLiteral("The disk holding the settings database is full; the change "
+                                               "of %1 and any after it are kept and written once it has room")
+                                    .arg(change)
+                              : QStringLiteral("The settings database is locked by another program; the "
+                                               "change of %1 and any after it are kept and written once it "
+                                               "is free")
+                                    .arg(change));
+    }
     return Outcome::Done;
 }
 
@@ -62,6 +77,10 @@ bool SettingsStore::writeKept(int waitMs) {
     if (!db_)
         return false;
     endReadBatch();
+    // Read as they stand on a full disk: written once the disk has room.
+    settle(false);
+    if (readOnlyFull_)
+        return false;
     sqlite3_busy_timeout(db_, std::max(0, waitMs));
     bool written = exec("BEGIN IMMEDIATE");
     if (written) {
@@ -69,7 +88,7 @@ bool SettingsStore::writeKept(int waitMs) {
             const Outcome outcome = w.remove ? removeValue(w.hive, w.path, w.name)
                                              : writeValue(w.hive, w.path, w.name, w.type, w.data);
             // A key deleted meanwhile takes nothing; that is no reason to keep the rest.
-            if (outcome == Outcome::Busy || outcome == Outcome::Failed) {
+            if (outcome == Outcome::Busy || outcome == Outcome::NoRoom || outcome == Outcome::Failed) {
                 written = false;
                 break;
             }
@@ -87,9 +106,11 @@ bool SettingsStore::writeKept(int waitMs) {
     if (keptRetry_)
         keptRetry_->stop();
     if (keptNotice_)
-        keptNotice_(
-            false,
-            QStringLiteral("The settings database is free again; %1 kept change(s) written").arg(count));
+        keptNotice_(false, (keptForFull_ ? QStringLiteral("The disk holding the settings database has room "
+                                                          "again; %1 kept change(s) written")
+                                         : QStringLiteral("The settings database is free again; %1 kept "
+                                                          "change(s) written"))
+                               .arg(count));
     return true;
 }
 

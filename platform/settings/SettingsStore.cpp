@@ -49,18 +49,53 @@ INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483649, '', '', 
 INSERT OR IGNORE INTO keys(hive, path, parent, name) VALUES(2147483650, '', '', '');
 )sql";
 
-// A full disk, however the library words it: its own "full", or an I/O
-// error whose cause is a full disk (the shared-memory file cannot grow).
-bool isNoRoom(sqlite3* db, int code) {
-    const int primary = code & 0xff;
-    const int cause = db ? sqlite3_system_errno(db) : 0;
-    return primary == SQLITE_FULL || (primary == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT));
-}
-
 // The database as a read-only URI that needs no lock and no shared-memory
-// file: the form it can be read in while the disk takes nothing.
+// file: the main file alone, without the changes still in its log.
 QByteArray immutableUri(const QString& dbPath) {
     return "file:" + QUrl::toPercentEncoding(QFileInfo(dbPath).absoluteFilePath(), "/") + "?immutable=1";
+}
+
+// How long the copy of the settings as they stand waits for other programs' locks.
+constexpr int kCopyWaitMs = 500;
+
+// The database with the changes still in its log, copied into memory, when
+// the disk has no room for the shared-memory file. An exclusive lock keeps
+// the log's index in this process's memory instead of that file; it is held
+// only while the copy is made, and nothing is written: no checkpoint, the
+// log stays as it is. nullptr when another program is reading it just then.
+sqlite3* copyWithLog(const QByteArray& native) {
+    sqlite3* file = nullptr;
+    sqlite3* memory = nullptr;
+    bool ok = sqlite3_open_v2(native.constData(), &file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                              nullptr) == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(file, kCopyWaitMs);
+        sqlite3_db_config(file, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        int keep = 1;
+        sqlite3_file_control(file, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+        ok = sqlite3_exec(file, "PRAGMA locking_mode=EXCLUSIVE; PRAGMA query_only=1", nullptr, nullptr,
+                          nullptr) == SQLITE_OK &&
+             sqlite3_open_v2(":memory:", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                 SQLITE_OK;
+    }
+    if (ok) {
+        sqlite3_backup* copy = sqlite3_backup_init(memory, "main", file, "main");
+        ok = copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE;
+        ok = sqlite3_backup_finish(copy) == SQLITE_OK && ok;
+    }
+    sqlite3_close_v2(file);
+    if (!ok) {
+        sqlite3_close_v2(memory);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(memory, 1);
+    return memory;
+}
+
+// The log holds changes (more than its header) that the main file lacks.
+bool logHoldsChanges(const QString& dbPath) {
+    constexpr qint64 kLogHeader = 32;
+    return QFileInfo(dbPath + QStringLiteral("-wal")).size() > kLogHeader;
 }
 
 // How long a store read as it stands on a full disk waits between tries
@@ -132,6 +167,10 @@ void SettingsStore::close() {
     if (keptRetry_)
         keptRetry_->stop();
     kept_.clear();
+    closeConnection();
+}
+
+void SettingsStore::closeConnection() {
     endReadBatch();
     dropCachedValues();
     cachedVersion_ = -1;
@@ -156,6 +195,7 @@ bool SettingsStore::open(const QString& dbPath, const QString& seedPath) {
     close();
     error_.clear();
     notice_.clear();
+    inUse_ = false;
     path_ = dbPath;
     const QFileInfo info(dbPath);
     if (info.exists())
@@ -181,16 +221,23 @@ bool SettingsStore::openExisting(const QString& dbPath) {
 
     // A damaged or foreign file must be reported, never repaired by overwriting;
     // one that another program holds locked is only in use.
+    sqlite3_busy_timeout(db_, std::max(0, openWaitMs_));
     Check check = checkDatabase();
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
     if (check.verdict == Verdict::NoRoom) {
         // The disk has no room for the files that sharing the database
         // takes: it is read as it stands until the disk has room again.
         const QString cause = check.detail;
         close();
-        if (sqlite3_open_v2(immutableUri(dbPath).constData(), &db_,
-                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                            nullptr) == SQLITE_OK) {
+        // Read with its log where that can be done; the main file alone,
+        // saying so, while another program is reading the database.
+        db_ = copyWithLog(native);
+        const bool withLog = db_ != nullptr;
+        if (!db_ && sqlite3_open_v2(immutableUri(dbPath).constData(), &db_,
+                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                    nullptr) == SQLITE_OK)
             sqlite3_extended_result_codes(db_, 1);
+        if (db_) {
             check = checkDatabase();
             if (check.verdict == Verdict::Sound) {
                 readOnlyFull_ = true;
@@ -199,6 +246,10 @@ bool SettingsStore::openExisting(const QString& dbPath) {
                                          "settings are read as they stand and cannot be changed until the "
                                          "disk has room")
                               .arg(dbPath, cause);
+                if (!withLog && logHoldsChanges(dbPath))
+                    notice_ += QStringLiteral("; the last changes, still in %1-wal, are not in force until "
+                                              "then")
+                                   .arg(dbPath);
                 return true;
             }
         }
@@ -215,6 +266,7 @@ bool SettingsStore::openExisting(const QString& dbPath) {
                 : QStringLiteral("The settings database %1 is damaged or not a settings "
                                  "database (%2); it was left as it is");
         error_ = what.arg(dbPath, check.detail);
+        inUse_ = check.verdict == Verdict::InUse;
         close();
         return false;
     }
@@ -265,7 +317,8 @@ void SettingsStore::settle(bool writing) {
         sqlite3_close_v2(db);
         return;
     }
-    close();
+    // The changes kept meanwhile stay kept, for the new connection to write.
+    closeConnection();
     db_ = db;
     readOnlyFull_ = false;
     notice_.clear();
@@ -660,11 +713,11 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
                              const std::optional<QByteArray>& data) {
     endReadBatch();
     dropCachedValues();
-    if (!writable())
+    if (!keepWhileFull_ && !writable())
         return false;
     if (!knownHive(hive))
         return false;
-    if (keepWaitMs_ < 0)
+    if (keepWaitMs_ < 0 && !keepWhileFull_)
         return writeValue(hive, path, name, type, data) == Outcome::Done;
     if (!keyId(hive, path))
         return false;
@@ -674,9 +727,9 @@ bool SettingsStore::setValue(long hive, const QString& path, const QString& name
 long SettingsStore::deleteValue(long hive, const QString& path, const QString& name) {
     endReadBatch();
     dropCachedValues();
-    if (!writable())
+    if (!keepWhileFull_ && !writable())
         return ERROR_ACCESS_DENIED;
-    if (keepWaitMs_ < 0 || !knownHive(hive)) {
+    if ((keepWaitMs_ < 0 && !keepWhileFull_) || !knownHive(hive)) {
         switch (removeValue(hive, path, name)) {
         case Outcome::Done:
             return ERROR_SUCCESS;
@@ -713,7 +766,7 @@ SettingsStore::Outcome SettingsStore::writeValue(long hive, const QString& path,
         sqlite3_bind_null(st, 5);
     if (const int code = sqlite3_step(st); code != SQLITE_DONE) {
         fail(QStringLiteral("A setting cannot be written"));
-        return isBusy(code) ? Outcome::Busy : Outcome::Failed;
+        return isBusy(code) ? Outcome::Busy : isNoRoom(db_, code) ? Outcome::NoRoom : Outcome::Failed;
     }
     return sqlite3_changes(db_) > 0 ? Outcome::Done : Outcome::Missing;
 }
@@ -729,7 +782,7 @@ SettingsStore::Outcome SettingsStore::removeValue(long hive, const QString& path
     sqlite3_bind_int64(st, 1, *id);
     bindText(st, 2, name);
     if (const int code = sqlite3_step(st); code != SQLITE_DONE)
-        return isBusy(code) ? Outcome::Busy : Outcome::Failed;
+        return isBusy(code) ? Outcome::Busy : isNoRoom(db_, code) ? Outcome::NoRoom : Outcome::Failed;
     return sqlite3_changes(db_) > 0 ? Outcome::Done : Outcome::Missing;
 }
 

@@ -69,10 +69,17 @@ public:
     void close();
     bool isOpen() const { return db_ != nullptr; }
     QString errorText() const { return error_; }
+    // True when the last open failed only because another program holds the
+    // database so that it cannot even be read (an exclusive lock): an open
+    // once that program has let go may well succeed.
+    bool inUse() const { return inUse_; }
+    // How long an open waits for another program's lock before it fails
+    // with inUse(); ten seconds unless set.
+    void setOpenWait(int waitMs) { openWaitMs_ = waitMs; }
     // Said when the open succeeded only in part: the disk is full, so the
-    // settings are read as they stand and cannot be changed until it has
-    // room (the store opens them for writing again by itself then). Empty
-    // otherwise.
+    // settings are read as they stand and cannot be written until it has
+    // room (a change is refused, or kept with keepWritesWhileFull; the store
+    // opens them for writing again by itself then). Empty otherwise.
     QString noticeText() const { return readOnlyFull_ ? notice_ : QString(); }
     QString path() const { return path_; }
 
@@ -113,6 +120,13 @@ public:
     // queue behind it, and reads see the kept values meanwhile. Such a write
     // reports success: the change holds from now on.
     void keepWritesWhileLocked(int waitMs);
+    // Likewise for a write the disk has no room for, or that finds the
+    // settings read as they stand on a full disk: it is kept and written by
+    // the timer once the disk has room.
+    void keepWritesWhileFull() { keepWhileFull_ = true; }
+    // Why the changes now kept wait: the disk is full (true), or another
+    // program holds the lock.
+    bool keptForFullDisk() const { return keptForFull_; }
     int keptWriteCount() const { return int(kept_.size()); }
     // How many writes were ever kept instead of written at once.
     quint64 writesKeptSoFar() const { return keptSoFar_; }
@@ -151,6 +165,8 @@ private:
     // Whether the open database is a sound settings tree.
     Check checkDatabase();
     bool openExisting(const QString& dbPath);
+    // Closes the database but keeps the changes kept for it.
+    void closeConnection();
     // A connection that reads and writes; nullptr, with why, when the file cannot be opened.
     static sqlite3* openWritable(const QByteArray& nativePath, QString* why);
     // While the settings are read as they stand on a full disk: opens them
@@ -185,7 +201,7 @@ private:
         int type = REG_NONE;
         std::optional<QByteArray> data;
     };
-    enum class Outcome { Done, Missing, Busy, Failed };
+    enum class Outcome { Done, Missing, Busy, NoRoom, Failed };
     Outcome writeValue(long hive, const QString& path, const QString& name, int type,
                        const std::optional<QByteArray>& data);
     Outcome removeValue(long hive, const QString& path, const QString& name);
@@ -211,6 +227,8 @@ private:
     QString path_;
     QString error_;
     QString notice_;
+    bool inUse_ = false;
+    int openWaitMs_ = 10000;
     // Opened read-only as it stands, the disk being full.
     bool readOnlyFull_ = false;
     std::chrono::steady_clock::time_point nextWritableTry_;
@@ -225,6 +243,8 @@ private:
     bool batchChecked_ = false;
 
     int keepWaitMs_ = -1;
+    bool keepWhileFull_ = false;
+    bool keptForFull_ = false;
     std::vector<KeptWrite> kept_;
     quint64 keptSoFar_ = 0;
     std::unique_ptr<QTimer> keptRetry_;

@@ -9,6 +9,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace zolt::settings::sql {
 
 // How long a statement waits for another connection's lock, unless the store
@@ -24,6 +26,14 @@ inline bool isError(int code) {
 inline bool isBusy(int code) {
     const int primary = code & 0xff;
     return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+// A full disk, however the library words it: its own "full", or an I/O
+// error whose cause is a full disk (the shared-memory file cannot grow).
+inline bool isNoRoom(sqlite3* db, int code) {
+    const int primary = code & 0xff;
+    const int cause = db ? sqlite3_system_errno(db) : 0;
+    return primary == SQLITE_FULL || (primary == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT));
 }
 
 inline bool knownHive(long hive) {

@@ -38,4 +38,33 @@ private:
     bool held_ = false;
 };
 
+// Another program that shuts every other reader out of a settings database
+// too, as a shell with locking_mode=EXCLUSIVE does once it has read: no
+// other connection can so much as read it until release().
+class SettingsExclusiveLock {
+public:
+    explicit SettingsExclusiveLock(const QString& dbPath) {
+        if (sqlite3_open_v2(QFile::encodeName(dbPath).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) !=
+            SQLITE_OK)
+            return;
+        held_ = sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE; SELECT count(*) FROM keys", nullptr,
+                             nullptr, nullptr) == SQLITE_OK;
+    }
+    ~SettingsExclusiveLock() { release(); }
+    SettingsExclusiveLock(const SettingsExclusiveLock&) = delete;
+    SettingsExclusiveLock& operator=(const SettingsExclusiveLock&) = delete;
+
+    bool held() const { return held_; }
+    // The lock goes with the connection.
+    void release() {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        held_ = false;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool held_ = false;
+};
+
 } // namespace zolt::test

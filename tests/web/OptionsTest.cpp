@@ -8,6 +8,7 @@
 #include "tests/platform/telephony/LineTestSupport.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SettingsLock.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -231,6 +232,46 @@ TEST(WebOptions, AChangeWhileAnotherProgramLocksTheSettingsIsKeptAndCallsGoOn) {
         },
         20s));
     EXPECT_TRUE(svc.journal(QStringLiteral("_Sys.txt")).contains("kept change(s) written"));
+}
+
+// On a full disk the page's change is kept as under a lock: "202 Accepted",
+// the page says it is not stored yet and shows it, and it is stored once the
+// disk has room (a tmpfs the test mounts over the installation: root only).
+TEST(WebOptions, AChangeTheFullDiskDoesNotTakeIsKeptAndStoredOnceItHasRoom) {
+    WebService svc;
+    SmallDisk disk(svc.home().path(), 8 * 1024 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << disk.reason().toStdString();
+    ASSERT_TRUE(svc.start());
+    // The line stores its device as it opens: done before the disk fills.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return svc.journal(QStringLiteral("_Sys.txt")).contains("OpenLine:Tapi1.LineOpen(0)->Success");
+        },
+        20s));
+    const Stored before = stored(svc);
+    disk.fill();
+
+    const HttpResult r =
+        post(svc, "/Options", "RunAnsweringMachine=Off&NumOfRings=5&GetMessages=No", ownOrigin(svc));
+    EXPECT_EQ(r.status, 202) << r.statusLine.constData();
+    EXPECT_TRUE(r.body.contains("Your change is not stored yet: the disk holding the settings is full"))
+        << r.body.constData();
+    EXPECT_TRUE(r.body.contains("<option selected>5</option>"));
+    EXPECT_TRUE(r.body.contains("<option>Yes</option><option selected>No</option>"));
+    EXPECT_EQ(stored(svc), before);
+
+    disk.free();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return stored(svc) == Stored{QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("0")};
+        },
+        20s))
+        << svc.state();
+    EXPECT_TRUE(waitUntil([&] {
+        return svc.journal(QStringLiteral("_Sys.txt"))
+            .contains("The disk holding the settings database has room again; 3 kept change(s) written");
+    })) << svc.state();
 }
 
 // A service stopped while the lock still holds says which changes it could

@@ -96,6 +96,7 @@ TEST(SettingsStore, ADamagedDatabaseIsReportedAndLeftAlone) {
         home.write(QStringLiteral("Settings.db"), garbage);
         SettingsStore store;
         EXPECT_FALSE(openInstall(store, home));
+        EXPECT_FALSE(store.inUse());
         EXPECT_TRUE(store.errorText().contains(dbOf(home))) << qPrintable(store.errorText());
         EXPECT_FALSE(store.errorText().contains(QStringLiteral("not an error"), Qt::CaseInsensitive))
             << qPrintable(store.errorText());
@@ -223,13 +224,16 @@ TEST(SettingsStore, ALockedDatabaseIsInUseNotDamaged) {
         holder.run("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
                    "UPDATE zolt_meta SET value=value WHERE name='format'; COMMIT");
         SettingsStore store;
+        store.setOpenWait(100);
         EXPECT_FALSE(openInstall(store, home));
+        EXPECT_TRUE(store.inUse());
         EXPECT_TRUE(store.errorText().contains(QStringLiteral("is in use by another program")))
             << qPrintable(store.errorText());
         EXPECT_FALSE(store.errorText().contains(QStringLiteral("damaged"))) << qPrintable(store.errorText());
     }
     SettingsStore store;
     EXPECT_TRUE(openInstall(store, home)) << qPrintable(store.errorText());
+    EXPECT_FALSE(store.inUse());
 }
 
 TEST(SettingsStore, ABatchOfReadsSeesOneSnapshotAndAWriteEndsIt) {

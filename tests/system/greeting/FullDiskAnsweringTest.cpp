@@ -4,10 +4,13 @@
 // tmpfs mounted for the test (root only).
 #include "FullDiskSystem.h"
 
+#include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
 #include <QFile>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -138,6 +141,39 @@ INSTANTIATE_TEST_SUITE_P(SharedFiles, FullDiskStartTest, testing::Values(false, 
                          [](const testing::TestParamInfo<bool>& param) {
                              return param.param ? std::string("Lost") : std::string("Left");
                          });
+
+// The owner's last change of the ring count, still in the settings' log when
+// the service stopped, counts on a full disk that lost the settings'
+// shared-memory file: the service answers at the changed ring.
+TEST_F(FullDiskAnsweringTest, TheLastChangeInTheSettingsLogCountsOnAFullDisk) {
+    mountDisk(QString());
+    startCalls();
+    stopService();
+    ASSERT_EQ(svc->exitCode(), 0);
+    // A program that closes without moving its log into the main file.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(settingsDatabasePath(home.path())).constData(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "PRAGMA wal_autocheckpoint=0; UPDATE vals SET data=CAST('3' AS BLOB) "
+                           "WHERE name='txtNumOfRing' AND key_id IN "
+                           "(SELECT id FROM keys WHERE path LIKE '%\\Answer\\TabAnsweringMachine')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+    ASSERT_GT(QFile(home.file(QStringLiteral("Settings.db-wal"))).size(), 32);
+    ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Settings.db-shm"))));
+    disk().fill();
+
+    forget();
+    startCalls();
+    auto caller = call(1, 6);
+    ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+    EXPECT_EQ(answeredAtRing(*caller), 3) << caller->lines().join(' ').toStdString();
+    const QByteArray said = sysJournal() + svc->readAllStandardError();
+    EXPECT_FALSE(said.contains("not in force")) << said.constData();
+}
 
 // Once the disk can keep no more calls (what was set aside for them taken,
 // or never made), the answering machine leaves calls ringing and says so

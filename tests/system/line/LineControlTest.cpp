@@ -285,6 +285,36 @@ TEST_F(LineCommands, OnWhileAnotherProgramLocksTheSettingsOpensTheLineAtOnce) {
     EXPECT_TRUE(waitForJournal("Settings->The settings database is free again"));
 }
 
+// A program that shuts every reader out of the settings (a backup tool, a
+// shell with an exclusive lock) as the service starts does not end it: the
+// service says it waits, in the journal and to the desktop, stays up, and
+// opens the line and answers once the lock is gone.
+TEST_F(LineCommands, AStartWhileAnotherProgramShutsTheSettingsWaitsAndAnswersOnceFree) {
+    setSetting(kLineStat, QStringLiteral("cmbLineStat"), QStringLiteral("0"));
+    SettingsExclusiveLock lock(settingsDatabasePath(home.path()));
+    ASSERT_TRUE(lock.held());
+    startService();
+    ASSERT_TRUE(waitForJournal("is locked by another program that lets no one read it", 20s))
+        << sysJournal().constData();
+    ASSERT_TRUE(waitUntil([&] {
+        return !withKeyword(kChannelCallProgress, QStringLiteral("ServiceNotice")).isEmpty();
+    })) << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("ServiceNotice"))
+                    .first()
+                    .contains(QStringLiteral("the answering service starts as soon as it is free")));
+
+    EXPECT_EQ(svc->state(), QProcess::Running) << svc->readAllStandardError().constData();
+    EXPECT_FALSE(seen(kChannelCallProgress, kOpenStatus));
+
+    lock.release();
+    ASSERT_TRUE(waitForJournal("The settings database is free again", 20s)) << sysJournal().constData();
+    ASSERT_TRUE(waitFor(kChannelCallProgress, kOpenStatus, 20s))
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(callAnsweredAndEnded(
+        {"call", "--from", "5550123", "--rings", "6", "--ring-ms", "500", "--hangup-ms", "300"}, 1));
+    ASSERT_EQ(loggedRecords().size(), 1u);
+}
+
 using LineKeeping = LineSystemTest;
 
 TEST_F(LineKeeping, ALostLineIsJournalledAndOpenedAgain) {
