@@ -35,8 +35,6 @@ public:
     // its progress does not count yet, or has counted for less than the
     // window with nothing taken since.
     std::optional<qint64> over(qint64 now, qint64 taken) const;
-    // When the reply started.
-    qint64 begun() const { return begun_; }
     // Since when its progress counts.
     qint64 countingSince() const { return countingSince_; }
     // When a sample last found that the client had taken more (the start

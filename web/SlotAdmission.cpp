@@ -56,16 +56,9 @@ Rank rankOf(const ClientSlot& slot, qint64 now, int replies) {
     // before them. Of those that took some, the one that took least a
     // second, its peer's replies sharing what they took: an address holding
     // many replies read at a trickle gives way before a reader of its own.
-    // A reply just begun has not been judged at all: below.
     const std::optional<qint64> recent = slot.recent.over(now, taken);
-    if (!recent) {
-        // A reply in its first second, the newest of them first, gives way
-        // last of all: mostly a page sent whole at once, that its client
-        // has not had the time to read.
-        if (now - slot.recent.begun() < kNewcomerNs)
-            return {3, 0, -slot.begun};
+    if (!recent)
         return {1, 0, -slot.begun};
-    }
     if (*recent <= 0)
         return {0, 0, slot.recent.lastMoved(), -slot.begun};
     const qint64 span =

@@ -9,12 +9,13 @@ namespace zolt::web {
 // Which slot a new connection gets when the server accepts it.
 
 // How many newcomers of one peer at a time have their first second to send
-// their request kept for them from newer connections that send nothing: a browser opens up to six connections
-// to a server at once.
+// their request kept for them from newer connections that send nothing: a
+// browser opens up to six connections to a server at once.
 constexpr int kShelteredPerPeer = 6;
-// And how many of all peers together: many addresses opening connections
-// that send nothing must leave most slots to give way, so the server goes
-// on taking new connections off the system's queue as fast as they come.
+// And how many of all peers together: past that, the oldest of them gives
+// way to a newer one, so that many addresses opening connections that send
+// nothing take no more slots from replies, and each of their connections
+// still has the moment its request needs to follow it.
 constexpr int kShelteredOverall = 64;
 
 // The first free slot; -1 when every slot is taken.

@@ -44,7 +44,8 @@ namespace zolt::web {
 // taken, a new connection takes the slot of a finished reply, else of a
 // client still sending its request (a few newcomers per address, and a few
 // dozen of all addresses together, given a second to start it, in which
-// only a newcomer that came with its request takes their place), and only
+// they give way only to a newcomer that came with its request, or, the
+// oldest once that many wait, to one that sent nothing either), and only
 // when there is none of a reply still being taken (SlotAdmission): of
 // requests, the one that has made least progress for the time it has held
 // its slot; of replies, the one whose client took least a second over the

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -290,6 +291,42 @@ TEST(SlotAdmission, AnAddressHoldingManyTrickleReadersGivesWayBeforeALoneReader)
     pairs.table[1].phase = ClientSlot::Phase::Waiting;
     pairs.table[2].phase = ClientSlot::Phase::Waiting;
     EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, true), 3);
+}
+
+// A reader over the loopback device, whose window opens 64 KB at a time
+// every two seconds, among clients that came a moment after it, whose
+// buffers swallowed a part of their replies and that never read since:
+// whenever a newcomer needs a place, the reader is not the one to give way,
+// also before its window first opens again.
+TEST(SlotAdmission, AReaderWhoseWindowOpensNowAndThenNeverGivesWayToSwallowers) {
+    using zolt::web::ClientSlot;
+    constexpr qint64 kMs = 1'000'000;
+    constexpr qint64 kBurst = 64 * 1024;
+    struct Client {
+        qint64 begunMs;
+        std::function<qint64(qint64)> taken; // by ms since the start
+    };
+    const Client clients[] = {
+        {0, [](qint64 ms) { return ms < 100 ? 0 : kBurst + (ms - 200) / 2000 * kBurst; }},
+        {500, [](qint64 ms) { return ms < 600 ? 0 : 2 * kBurst; }},
+        {600, [](qint64 ms) { return ms < 700 ? 0 : 2 * kBurst; }},
+    };
+    for (const qint64 nowMs : {1'400, 2'500, 4'000, 6'500}) {
+        SCOPED_TRACE(nowMs);
+        SlotTable pairs(std::size(clients));
+        for (size_t i = 0; i < std::size(clients); ++i) {
+            ClientSlot& slot = pairs.table[i];
+            slot.phase = ClientSlot::Phase::Replying;
+            slot.piece = 1; // its header has gone out
+            slot.peer = {quint64(i), true};
+            slot.begun = clients[i].begunMs * kMs;
+            slot.recent.start(slot.begun);
+            for (qint64 ms = clients[i].begunMs; ms <= nowMs; ms += 250)
+                slot.recent.sample(ms * kMs, clients[i].taken(ms));
+            slot.moved = clients[i].taken(nowMs);
+        }
+        EXPECT_NE(zolt::web::slotToGiveWay(pairs.table, nowMs * kMs, true), 0);
+    }
 }
 
 const QString kUser = QStringLiteral("owner");
