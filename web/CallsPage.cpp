@@ -7,9 +7,35 @@
 #include "common/RecordFile.h"
 #include "web/PageFrame.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace zolt::web {
+
+namespace {
+
+// Builds whose durations make the usual one.
+constexpr std::size_t kBuildsKept = 5;
+
+const QByteArray kNewerCalls =
+    "<p align=\"center\"><font face=\"Arial\" size=\"2\" color=\"#800000\">Newer calls are being added to "
+    "this list: ask for the page again in a moment to see them.</font></p>\r\n";
+
+// head with the notice of newer calls under the links bar (or at the top of
+// the body).
+QByteArray withNewerCallsNotice(const QByteArray& head) {
+    static const QByteArray links = Links().toUtf8();
+    static const QByteArray body = "<body>\r\n";
+    QByteArray changed = head;
+    if (const qsizetype at = changed.indexOf(links); at >= 0)
+        return changed.insert(at + links.size(), kNewerCalls);
+    if (const qsizetype at = changed.indexOf(body); at >= 0)
+        return changed.insert(at + body.size(), kNewerCalls);
+    return changed.prepend(kNewerCalls);
+}
+
+} // namespace
 
 std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArray& footer, long limit,
                                        const std::atomic_bool* cancel) {
@@ -63,7 +89,7 @@ void CallsPage::get(Ready ready) {
         return;
     }
     const quint64 build = buildAfterNow();
-    waiters_.push_back({build, std::move(ready), page_ ? clock_.elapsed() + kFreshWaitMs : -1, false});
+    waiters_.push_back({build, std::move(ready), page_ ? clock_.elapsed() + freshWaitMs() : -1, false});
     scheduleOldPages();
 }
 
@@ -92,45 +118,77 @@ quint64 CallsPage::startBuild(std::function<void(const PageWorker::Post&)> befor
         // result goes back through post.
         if (before)
             before(post);
+        QElapsedTimer took;
+        took.start();
         auto page = buildCallsPage(appFolder, footer, limit, &cancel);
         if (!page)
             return;
         Page shared = std::make_shared<const KeptPage>(std::move(*page));
-        post([this, build, shared, limit] { built(build, shared, limit); });
+        post([this, build, shared, limit, ms = took.elapsed()] { built(build, shared, limit, ms); });
     });
     return build;
 }
 
-void CallsPage::built(quint64 build, Page page, long limit) {
+void CallsPage::built(quint64 build, Page page, long limit, qint64 tookMs) {
     finished_ = build;
     page_ = std::move(page);
     pageLimit_ = limit;
+    buildMs_.push_back(tookMs);
+    if (buildMs_.size() > kBuildsKept)
+        buildMs_.erase(buildMs_.begin());
     serveWaiters();
+}
+
+qint64 CallsPage::freshWaitMs() const {
+    if (buildMs_.empty())
+        return kFreshWaitMaxMs;
+    std::vector<qint64> sorted = buildMs_;
+    std::sort(sorted.begin(), sorted.end());
+    return std::clamp(2 * sorted[sorted.size() / 2], kFreshWaitMinMs, kFreshWaitMaxMs);
+}
+
+CallsPage::Page CallsPage::olderPage() {
+    if (!olderPage_ || olderOf_ != page_) {
+        auto older = std::make_shared<KeptPage>(*page_);
+        older->head = withNewerCallsNotice(older->head);
+        olderPage_ = std::move(older);
+        olderOf_ = page_;
+    }
+    return olderPage_;
 }
 
 void CallsPage::serveWaiters() {
     const qint64 now = clock_.elapsed();
     const bool fresh = current();
     std::vector<Ready> serve;
-    quint64 needed = 0;
+    std::vector<Ready> serveOlder;
     for (auto it = waiters_.begin(); it != waiters_.end();) {
-        const bool ready =
-            page_ && (it->build <= finished_ ||
-                      (!it->afterDelete && (fresh || (it->oldPageFromMs >= 0 && now >= it->oldPageFromMs))));
-        if (ready) {
+        if (page_ && (it->build <= finished_ || (!it->afterDelete && fresh))) {
             serve.push_back(std::move(it->ready));
             it = waiters_.erase(it);
+        } else if (page_ && !it->afterDelete && it->oldPageFromMs >= 0 && now >= it->oldPageFromMs) {
+            // The build it waited for goes on, for the requests after it.
+            wanted_ = std::max(wanted_, it->build);
+            serveOlder.push_back(std::move(it->ready));
+            it = waiters_.erase(it);
         } else {
-            needed = std::max(needed, it->build);
             ++it;
         }
     }
+    quint64 needed = wanted_;
+    for (const Waiter& waiter : waiters_)
+        needed = std::max(needed, waiter.build);
     if (needed > queued_ && queued_ == finished_)
         startBuild();
     scheduleOldPages();
     const Page page = page_;
     for (const Ready& ready : serve)
         ready(page);
+    if (!serveOlder.empty()) {
+        const Page older = olderPage();
+        for (const Ready& ready : serveOlder)
+            ready(older);
+    }
 }
 
 void CallsPage::scheduleOldPages() {

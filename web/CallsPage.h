@@ -22,14 +22,18 @@ namespace zolt::web {
 // handed out is always a complete one.
 //
 // A request that finds the kept page out of date waits for the build that
-// follows the change, so a change shows at the very next request, also on a
-// list of many thousand calls that takes seconds to build. Only a build that
-// has not come after kFreshWaitMs (the list held locked by another program)
-// leaves the request the previous complete page.
+// follows the change, as long as a build usually takes (twice the median of
+// the last few, within kFreshWaitMinMs..kFreshWaitMaxMs): a change shows at
+// the next request on a list that builds in that time. A longer build (a
+// very long list on a busy machine, the list held locked by another
+// program) leaves the request, once that wait is over, the previous
+// complete page saying that newer calls are being added; the build goes
+// on, and the requests after it get its page.
 class CallsPage : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kFreshWaitMs = 5000;
+    static constexpr qint64 kFreshWaitMinMs = 500;
+    static constexpr qint64 kFreshWaitMaxMs = 1000;
 
     using Page = std::shared_ptr<const KeptPage>;
     using Ready = std::function<void(const Page&)>;
@@ -59,7 +63,11 @@ private:
     // Queues a build, after before (a delete) when given; its number.
     quint64 startBuild(std::function<void(const PageWorker::Post&)> before = {});
     quint64 buildAfterNow();
-    void built(quint64 build, Page page, long limit);
+    void built(quint64 build, Page page, long limit, qint64 tookMs);
+    // How long a request waits for a build before it gets the kept page.
+    qint64 freshWaitMs() const;
+    // The kept page saying that newer calls are being added.
+    Page olderPage();
     // The kept page shows the files and the list's length as they are now.
     bool current();
     // How many lines the list keeps, read once per round: the settings are
@@ -74,8 +82,12 @@ private:
     long pageLimit_ = 0; // the list's length page_ was built for
     long limit_ = 0;
     std::optional<quint64> limitRound_;
-    quint64 queued_ = 0;   // builds handed to the worker
-    quint64 finished_ = 0; // of those, the last one done
+    quint64 queued_ = 0;          // builds handed to the worker
+    quint64 finished_ = 0;        // of those, the last one done
+    quint64 wanted_ = 0;          // a build a request was served the older page for
+    std::vector<qint64> buildMs_; // the last builds' durations, oldest first
+    Page olderPage_;
+    Page olderOf_; // the kept page olderPage_ was made from
     quint64 round_ = 0;
     std::vector<Waiter> waiters_;
     QElapsedTimer clock_;

@@ -49,6 +49,16 @@ std::string withoutTime(const QByteArray& page) {
     return QString::fromUtf8(page).replace(time, QStringLiteral("List -")).toStdString();
 }
 
+const QByteArray kNewerCalls = "Newer calls are being added to this list";
+
+// The page without its notice of newer calls.
+QByteArray withoutNotice(QByteArray page) {
+    static const QRegularExpression notice(QStringLiteral("<p align=\"center\">[^\\n]*") +
+                                           QString::fromLatin1(kNewerCalls) +
+                                           QStringLiteral("[^\\n]*</p>\r\n"));
+    return QString::fromUtf8(page).remove(notice).toUtf8();
+}
+
 QByteArray calls(WebService& svc) {
     const HttpResult r = get(svc, "/calls");
     EXPECT_EQ(r.status, 200);
@@ -201,7 +211,8 @@ TEST(WebPageCache, WhileTheCallsPageIsRebuiltThePreviousCompletePageIsServed) {
         SCOPED_TRACE(round);
         const HttpResult during = get(svc, "/calls");
         EXPECT_EQ(during.status, 200);
-        EXPECT_EQ(withoutTime(during.body), withoutTime(before));
+        EXPECT_TRUE(during.body.contains(kNewerCalls));
+        EXPECT_EQ(withoutTime(withoutNotice(during.body)), withoutTime(before));
         EXPECT_EQ(get(svc, "/options").status, 200);
     }
     // A delete waits for the list, and its page shows the list after it.
@@ -222,36 +233,54 @@ TEST(WebPageCache, WhileTheCallsPageIsRebuiltThePreviousCompletePageIsServed) {
     EXPECT_TRUE(now.endsWith("</html>"));
 }
 
-// However long the build that follows a change takes, the next request
-// waits for it: a visitor who has just heard of a call sees it. Only a build
-// held up for long (the list locked by another program) leaves the request
-// the previous complete page.
-TEST(WebPageCache, AChangeShowsAtTheNextRequestAlsoAfterALongBuild) {
+// A request waits for the build that follows a change only as long as a
+// build usually takes: one held up for long (the list locked by another
+// program, as a very long list on a busy machine holds it up) leaves the
+// request the previous complete page, saying that newer calls are being
+// added, and the build goes on for the next request.
+TEST(WebPageCache, ALongBuildLeavesTheRequestThePreviousPageWithANotice) {
     WebService svc;
     for (const char* name : {"Ann", "Bob"})
         addCall(svc.home(), makeCall(QStringLiteral("2"), QLatin1String(name), QStringLiteral("1")));
     ASSERT_TRUE(svc.start());
-    EXPECT_TRUE(calls(svc).contains(">Bob<"));
+    const QByteArray before = calls(svc);
+    EXPECT_TRUE(before.contains(">Bob<"));
+    EXPECT_FALSE(before.contains(kNewerCalls));
 
     // A call arrives while the desktop holds the list locked: the build
-    // after it lasts until the lock goes, and a request meanwhile gets the
-    // previous page.
+    // after it lasts until the lock goes, and requests meanwhile get the
+    // previous page with the notice, while the lock is still held.
     addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Cy"), QStringLiteral("1")));
     auto lock = LockedFile::open(*zolt::lastListPath(svc.home().path()), LockedFile::Open::Existing,
                                  LockedFile::Lock::Exclusive);
     ASSERT_TRUE(lock);
-    PendingGet during(svc, "/calls");
-    ASSERT_TRUE(waitUntil([&] { return during.received.endsWith("</html>"); }, std::chrono::seconds(30)));
-    EXPECT_TRUE(during.received.contains(">Bob<"));
-    EXPECT_FALSE(during.received.contains(">Cy<"));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        PendingGet during(svc, "/calls");
+        ASSERT_TRUE(waitUntil([&] { return during.received.endsWith("</html>"); }, std::chrono::seconds(30)));
+        const HttpResult page = parseHttp(during.received);
+        EXPECT_EQ(page.status, 200);
+        EXPECT_TRUE(page.body.contains(kNewerCalls));
+        EXPECT_EQ(withoutTime(withoutNotice(page.body)), withoutTime(before));
+    }
     lock.reset();
-    EXPECT_TRUE(waitUntil([&] { return calls(svc).contains(">Cy<"); }, std::chrono::seconds(30)));
+    // The build goes on once the lock is gone: a request after it gets the
+    // new page, without the notice.
+    QByteArray page;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            page = calls(svc);
+            return page.contains(">Cy<");
+        },
+        std::chrono::seconds(30)));
+    EXPECT_FALSE(page.contains(kNewerCalls));
 
     // From then on each change shows at the very next request again.
     addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Dee"), QStringLiteral("1")));
-    QByteArray page = calls(svc);
+    page = calls(svc);
     EXPECT_TRUE(page.contains(">Dee<"));
     EXPECT_TRUE(page.contains("4 Calls"));
+    EXPECT_FALSE(page.contains(kNewerCalls));
     zolt::mdlCalls::DeleteFromLastList(1);
     page = calls(svc);
     EXPECT_FALSE(page.contains(">Dee<"));
