@@ -183,4 +183,21 @@ void frmMain::cmbRings_Click() {
     neighbour<AnsweringSettings>().SetNumOfRing(rings);
 }
 
+void frmMain::ShowLeftRinging(bool on) {
+    if (!on && !leftRinging_)
+        return;
+    leftRinging_ = on;
+    const QString text = on ? gsTextTable(1001) : QString();
+    if (tray_)
+        tray_->setStandingNotice(QStringLiteral("LeftRinging"), text, true);
+    // The line's panel says it over the line's state; its tooltip keeps
+    // saying it while call progress writes over the panel.
+    TrellisStatusBar* bar = ui_->trlStatusBar1;
+    if (bar->PanelCount() < 6)
+        return;
+    bar->setPanelToolTip(6, text);
+    if (on)
+        bar->setPanelText(6, text);
+}
+
 } // namespace zolt::desktop

@@ -41,6 +41,22 @@ protected:
         ASSERT_TRUE(waitIdle(calls, 30s));
     }
 
+    // The n-th call, answered on a full disk on the room set aside for its
+    // message; the disk is filled again while the message is recorded, so
+    // that the call's record finds no room.
+    void answeredAndFilledAgain(int n, int calls) {
+        SCOPED_TRACE(n);
+        const auto recordings = [&] {
+            return withKeyword(kChannelCallProgress, QStringLiteral("RecMessage")).size();
+        };
+        const qsizetype before = recordings();
+        auto caller = call(n);
+        ASSERT_TRUE(waitUntil([&] { return recordings() > before; }, 20s));
+        disk().fill();
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle(calls, 30s));
+    }
+
     // Whole lines to the system journal until its next line starts a few
     // bytes before the end of a block, as another writer of the journal
     // would: a line the full disk then cuts is certain to come.
@@ -67,9 +83,10 @@ protected:
     }
 };
 
-// Five calls, the disk filled, four calls while it is full, space freed, a
-// call, a restart: all ten calls have whole records, each named once by the
-// recent-calls list, with their messages where they have one; the journal's
+// Five calls, the disk filled, four calls while it is full (the first
+// answered on the room set aside for its message, the others left ringing),
+// space freed, a call, a restart: all ten calls have whole records, each
+// named once by the recent-calls list, with their messages where they have one; the journal's
 // lines are whole and it counts the lines the full disk cost it.
 TEST_F(FullDiskTest, CallsEndedWhileTheDiskIsFullAreEnteredOnceItHasRoom) {
     mountDisk(QString());
@@ -82,7 +99,9 @@ TEST_F(FullDiskTest, CallsEndedWhileTheDiskIsFullAreEnteredOnceItHasRoom) {
 
     journalNearABlockEnd();
     disk().fill();
-    for (int n = 6; n <= 9; ++n)
+    answeredAndFilledAgain(6, 6);
+    // Left ringing: no room for their messages.
+    for (int n = 7; n <= 9; ++n)
         wholeCall(n, n);
     // Nothing of them is torn on disk meanwhile.
     EXPECT_EQ(QFileInfo(home.file(kDayFolder + QStringLiteral("Data"))).size() % CallRecord::kSize, 0);
@@ -180,7 +199,7 @@ TEST_F(FullDiskTest, ACallAnsweredOnAFullDiskIsKeptInTheSpaceSetAside) {
     toneFile(3.5);
     startCalls();
     disk().fill();
-    wholeCall(1, 1);
+    answeredAndFilledAgain(1, 1);
     EXPECT_TRUE(sysJournal().contains("it is kept and entered once the disk takes it(0)"))
         << sysJournal().constData();
     EXPECT_EQ(pendingFiles().size(), 1);
