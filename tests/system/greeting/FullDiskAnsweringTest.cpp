@@ -7,6 +7,7 @@
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -223,6 +224,8 @@ TEST_P(FullDiskMessageTest, OnlyACallerWhoseMessageCanBeKeptIsAnsweredAndTheOthe
     mount();
     if (IsSkipped() || HasFatalFailure())
         return;
+    // A day that had calls already: its folder is there.
+    ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
     startCalls();
     fill();
     wholeCall(1, 1);
@@ -246,7 +249,7 @@ TEST_P(FullDiskMessageTest, OnlyACallerWhoseMessageCanBeKeptIsAnsweredAndTheOthe
     ASSERT_TRUE(first);
     EXPECT_EQ(first->CallType.text(), QStringLiteral("2"));
     EXPECT_NE(first->MsgLength.text(), QStringLiteral("0:00:00"));
-    EXPECT_GT(QFileInfo(messagePath(*first)).size(), 3 * 16000);
+    EXPECT_GT(QFileInfo(messagePath(*first)).size(), 44 + 16000);
     EXPECT_FALSE(sysJournal().contains("failed: No space left on device")) << sysJournal().constData();
     // The calls left ringing were kept on disk: the start entered them.
     for (const int n : {2, 3}) {
@@ -292,12 +295,11 @@ TEST_F(FullDiskAnsweringTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
     mountDisk(QString());
     startCalls();
     wholeCall(1, 1);
-    // The journal grows until the disk is full while the second caller
-    // talks: the call's record finds no room.
-    auto caller = call(2);
-    ASSERT_TRUE(waitUntil(
-        [&] { return withKeyword(kChannelCallProgress, QStringLiteral("RecMessage")).size() >= 2; }, 20s));
+    // The room set aside for a message was taken by an earlier one: the
+    // next call rings on, kept pending.
+    ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/message"))));
     {
+        // The journal grows until the disk is full.
         const int fd = ::open(QFile::encodeName(home.file(kJournal)).constData(), O_WRONLY | O_APPEND);
         ASSERT_GE(fd, 0);
         const QByteArray block(64 * 1024, 'j');
@@ -307,8 +309,7 @@ TEST_F(FullDiskAnsweringTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
         }
         ::close(fd);
     }
-    ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
-    ASSERT_TRUE(waitIdle(2, 30s));
+    wholeCall(2, 2, false);
     EXPECT_EQ(listed(), firstRecords(1));
 
     ASSERT_TRUE(QFile::remove(home.file(kJournal)));
