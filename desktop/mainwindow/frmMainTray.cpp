@@ -187,7 +187,14 @@ void frmMain::ShowLeftRinging(bool on) {
     if (!on && !leftRinging_)
         return;
     leftRinging_ = on;
-    const QString text = on ? gsTextTable(1001) : QString();
+    QString text;
+    if (on) {
+        text = gsTextTable(1001);
+        // A translation made before this text was: said in English.
+        if (text.isEmpty())
+            text = QStringLiteral("The disk is full: the answering machine leaves calls ringing until it has "
+                                  "room again");
+    }
     if (tray_)
         tray_->setStandingNotice(QStringLiteral("LeftRinging"), text, true);
     // The line's panel says it over the line's state; its tooltip keeps
