@@ -44,6 +44,9 @@ inline const QString kServiceEnds = QStringLiteral("ServiceEnds");
 // A fifth field of "LineStatus": the owner chose the line open, but it was
 // lost or could not be opened; the service opens it again when it can.
 inline const QString kLineUnavailable = QStringLiteral("LineUnavailable");
+// A fifth field of "LineStatus": the line is open, but the answering machine
+// leaves calls ringing until the disk has room to keep them again.
+inline const QString kLeftRinging = QStringLiteral("LeftRinging");
 inline const QString kLineNote = QStringLiteral("LineNote");
 inline const QString kMonitorDigit = QStringLiteral("Tapi_MonitorDigit");
 // In place of a digit: the mailbox changed the calls, the list is read again.

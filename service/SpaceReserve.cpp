@@ -4,11 +4,14 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@ namespace zolt::service::SpaceReserve {
 namespace {
 
 std::atomic<bool> gShort{false};
+std::atomic<qint64> gMessageBytes{0};
 
 QByteArray folderPath(const QString& appFolder) {
     return QFile::encodeName(appFolder + QStringLiteral("/Data/.Reserve"));
@@ -25,6 +29,62 @@ QByteArray folderPath(const QString& appFolder) {
 
 QByteArray filePath(const QByteArray& folder, int n) {
     return folder + '/' + QByteArray::number(n);
+}
+
+QByteArray messagePath(const QByteArray& folder) {
+    return folder + "/message";
+}
+
+// Bytes the disk holds for the file at path; 0 when there is none.
+qint64 heldBytes(const QByteArray& path) {
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    return qint64(st.st_blocks) * 512;
+}
+
+std::optional<struct statvfs> diskOf(const QString& appFolder) {
+    struct statvfs st {};
+    if (::statvfs(QFile::encodeName(appFolder + QStringLiteral("/Data")).constData(), &st) != 0)
+        return std::nullopt;
+    return st;
+}
+
+qint64 freeBytes(const struct statvfs& st) {
+    return qint64(st.f_bavail) * qint64(st.f_frsize);
+}
+
+// Makes the message room of bytes, anew when it holds another size; false
+// when the disk has not the room (nothing of it stays).
+bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 bytes) {
+    struct stat st {};
+    const bool there = ::lstat(path.constData(), &st) == 0;
+    if (there && S_ISREG(st.st_mode) && st.st_size == bytes && qint64(st.st_blocks) * 512 >= bytes)
+        return true;
+    if (there)
+        ::unlink(path.constData());
+    if (bytes <= 0)
+        return true;
+    // Tried only when the disk has the room, so that a disk short of it is
+    // not filled to its last block at every try.
+    if (const auto disk = diskOf(appFolder); disk && freeBytes(*disk) < bytes + kFileSize)
+        return false;
+    const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd.valid())
+        return false;
+    bool made = ::fallocate(fd.get(), 0, 0, off_t(bytes)) == 0;
+    if (!made && (errno == EOPNOTSUPP || errno == ENOSYS)) {
+        // Written out where the file system cannot be asked for the blocks.
+        static const QByteArray zeros(64 * 1024, '\0');
+        made = true;
+        for (qint64 at = 0; at < bytes && made; at += zeros.size()) {
+            const size_t n = size_t(std::min<qint64>(zeros.size(), bytes - at));
+            made = ::pwrite(fd.get(), zeros.constData(), n, off_t(at)) == ssize_t(n);
+        }
+    }
+    if (!made)
+        ::unlink(path.constData());
+    return made;
 }
 
 // True when the file at path is one of the reserve's, whole: a regular
@@ -66,6 +126,8 @@ bool keep(const QString& appFolder) {
     bool whole = true;
     for (int n = 1; n <= kCalls && whole; ++n)
         whole = makeFile(filePath(folder, n));
+    // The calls first: a missed call needs a file more than a message its room.
+    whole = whole && makeMessageRoom(appFolder, messagePath(folder), gMessageBytes.load());
     gShort = !whole;
     return whole;
 }
@@ -77,6 +139,11 @@ bool release(const QString& appFolder) {
             gShort = true;
             return true;
         }
+    }
+    // A call kept matters more than a message not yet taken.
+    if (::unlink(messagePath(folder).constData()) == 0) {
+        gShort = true;
+        return true;
     }
     return false;
 }
@@ -100,6 +167,11 @@ bool takeFile(const QString& appFolder, const QByteArray& target) {
     return false;
 }
 
+bool messageRoomKept(const QString& appFolder) {
+    const qint64 bytes = gMessageBytes.load();
+    return bytes <= 0 || heldBytes(messagePath(folderPath(appFolder))) >= bytes;
+}
+
 int filesLeft(const QString& appFolder) {
     const QByteArray folder = folderPath(appFolder);
     int left = 0;
@@ -117,12 +189,56 @@ bool roomForACall(const QString& appFolder) {
         return true;
     // A pending call's file, with a block to spare; a file system that
     // counts no files has them to spare.
-    struct statvfs st {};
-    if (::statvfs(QFile::encodeName(appFolder + QStringLiteral("/Data")).constData(), &st) != 0)
+    const auto disk = diskOf(appFolder);
+    if (!disk)
         return true;
-    const bool blocks = qint64(st.f_bavail) * qint64(st.f_frsize) >= 2 * kFileSize;
-    const bool files = st.f_files == 0 || st.f_favail >= 2;
+    const bool blocks = freeBytes(*disk) >= 2 * kFileSize;
+    const bool files = disk->f_files == 0 || disk->f_favail >= 2;
     return blocks && files;
+}
+
+qint64 messageRoom(qint64 bytesPerSecond, double seconds) {
+    if (bytesPerSecond <= 0 || seconds <= 0)
+        return 0;
+    // The wave header and the last block the disk gives it.
+    const qint64 bytes = qint64(std::ceil(double(bytesPerSecond) * seconds)) + 4096;
+    return (bytes + kFileSize - 1) / kFileSize * kFileSize;
+}
+
+void setMessageBytes(qint64 bytes) {
+    if (gMessageBytes.exchange(std::max<qint64>(bytes, 0)) != std::max<qint64>(bytes, 0))
+        gShort = true;
+}
+
+qint64 messageBytes() {
+    return gMessageBytes.load();
+}
+
+bool roomForAMessage(const QString& appFolder, qint64 bytes) {
+    if (bytes <= 0)
+        return true;
+    const auto disk = diskOf(appFolder);
+    if (!disk)
+        return true;
+    const qint64 held = heldBytes(messagePath(folderPath(appFolder)));
+    // The recording's file, and the call's beside it unless the reserve
+    // gives that one; the message room gives its file back with its blocks.
+    const bool files = disk->f_files == 0 || disk->f_favail >= 2 || held > 0;
+    return freeBytes(*disk) + held >= bytes && files;
+}
+
+void drawMessageRoom(const QString& appFolder, qint64 bytes) {
+    if (bytes <= 0)
+        return;
+    const auto disk = diskOf(appFolder);
+    if (!disk)
+        return;
+    // The call's own file is made by now: the recording's is the one to come.
+    const bool files = disk->f_files == 0 || disk->f_favail >= 1;
+    if (freeBytes(*disk) >= bytes + kFileSize && files)
+        return;
+    if (::unlink(messagePath(folderPath(appFolder)).constData()) == 0)
+        gShort = true;
 }
 
 } // namespace zolt::service::SpaceReserve

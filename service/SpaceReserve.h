@@ -6,9 +6,11 @@
 namespace zolt::service::SpaceReserve {
 
 // Files set aside in the call store ("\Data\.Reserve\"), each holding one
-// block of the disk, so that a call answered while the disk is full, or
+// block of the disk, so that a call that comes while the disk is full, or
 // out of files, can still be kept pending until the disk takes its record
-// again: one of them becomes the call's pending file. They are made again
+// again: one of them becomes the call's pending file. Beside them, one file
+// holds the room of a caller's longest message, given back to the disk when
+// a call is answered that the disk has not the room for. They are made again
 // once the disk has room.
 
 // How many calls it keeps.
@@ -19,18 +21,36 @@ inline constexpr qint64 kFileSize = 4096;
 // Sets the whole reserve aside (again); false when the disk has not the
 // room for all of it (what it had room for is kept).
 bool keep(const QString& appFolder);
-// Gives back one block (and one file) of it; false when nothing is left to give.
+// Gives back one block (and one file) of it, the message room once no call
+// file is left; false when nothing is left to give.
 bool release(const QString& appFolder);
 // Moves one of its files to target, which must not exist: the file and its
 // block become the target's. False when none is left or it cannot go there.
 bool takeFile(const QString& appFolder, const QByteArray& target);
 // How many of its files are left.
 int filesLeft(const QString& appFolder);
+// Whether the room of a message is held (or none is to be).
+bool messageRoomKept(const QString& appFolder);
 // True while less than the whole reserve is set aside.
 bool isShort();
 
 // Whether one more call can be kept: the reserve has a file left, or the
 // disk of the call store takes files.
 bool roomForACall(const QString& appFolder);
+
+// The room a message needs that is recorded at bytesPerSecond for at most
+// seconds, its header and last block included.
+qint64 messageRoom(qint64 bytesPerSecond, double seconds);
+// The room the reserve holds for a message from now on (0: none). A
+// change leaves the reserve short until keep() has made it so.
+void setMessageBytes(qint64 bytes);
+qint64 messageBytes();
+// Whether a message of bytes can be kept: the disk of the call store has
+// its room and a file for it free, counting what the reserve holds for a
+// message.
+bool roomForAMessage(const QString& appFolder, qint64 bytes);
+// Gives the reserve's message room back to the disk when the disk has not
+// the room (or the file) for a message of bytes without it.
+void drawMessageRoom(const QString& appFolder, qint64 bytes);
 
 } // namespace zolt::service::SpaceReserve

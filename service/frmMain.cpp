@@ -124,13 +124,24 @@ void frmMain::RecoverMessages() {
     options.unwritten = &Unwritten;
     options.recovered = &recovered_;
     PendingMessages::Recover(options);
-    // Room to keep calls pending on a full disk; set aside later when the disk has none now.
+    // Room to keep calls pending on a full disk, and a caller's message; set
+    // aside later when the disk has none now.
+    Reg.Subkey = settings::TabAnsweringMachine::key;
+    calldata::CallOptions answering;
+    answering.cmdRecordMessage = Reg.flag(settings::TabAnsweringMachine::cmdRecordMessage);
+    answering.cmbAnsweringFormatRec = int(Reg.number(settings::TabAnsweringMachine::cmbAnsweringFormatRec));
+    answering.chkMaxRec = Reg.flag(settings::TabAnsweringMachine::chkMaxRec);
+    SpaceReserve::setMessageBytes(
+        frmLine::MessageRoomFor(answering, Reg.text(settings::TabAnsweringMachine::txtRecLong).toDouble()));
     if (!SpaceReserve::keep(globals().gsAppFolder)) {
         mdlLog::WriteSysLog(
             QStringLiteral("The space set aside to keep calls on a full disk cannot be made whole: it keeps "
-                           "%1 of %2 calls until the disk has room for the rest")
+                           "%1 of %2 calls%3 until the disk has room for the rest")
                 .arg(SpaceReserve::filesLeft(globals().gsAppFolder))
-                .arg(SpaceReserve::kCalls),
+                .arg(SpaceReserve::kCalls)
+                .arg(SpaceReserve::messageRoomKept(globals().gsAppFolder)
+                         ? QString()
+                         : QStringLiteral(" and no caller's message")),
             0, QStringLiteral("SpaceReserve"));
         Unwritten.watch();
     }

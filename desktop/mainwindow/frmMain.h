@@ -54,6 +54,7 @@ public:
     void SetBlink(bool on) override;
     void DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) override;
     bool ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) override;
+    void ShowLeftRinging(bool on) override;
     // The quick bar's greeting that is marked as not playable ("" when none).
     QString FaultyGreeting() const { return greetingFault_.name; }
     void DisplayCallControl(bool bClose) override;
@@ -202,6 +203,8 @@ private:
         QString heard;
     };
     GreetingFault greetingFault_;
+    // Calls are left ringing until the service's disk has room.
+    bool leftRinging_ = false;
     QFileSystemWatcher* greetingWatch_ = nullptr;
     TrellisPopupMenu* m_cMenu_ = nullptr;
     TrellisToolBar* cToolbar1_ = nullptr;

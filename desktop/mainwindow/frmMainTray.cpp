@@ -183,4 +183,28 @@ void frmMain::cmbRings_Click() {
     neighbour<AnsweringSettings>().SetNumOfRing(rings);
 }
 
+void frmMain::ShowLeftRinging(bool on) {
+    if (!on && !leftRinging_)
+        return;
+    leftRinging_ = on;
+    QString text;
+    if (on) {
+        text = gsTextTable(1001);
+        // A translation made before this text was: said in English.
+        if (text.isEmpty())
+            text = QStringLiteral("The disk is full: the answering machine leaves calls ringing until it has "
+                                  "room again");
+    }
+    if (tray_)
+        tray_->setStandingNotice(QStringLiteral("LeftRinging"), text, true);
+    // The line's panel says it over the line's state; its tooltip keeps
+    // saying it while call progress writes over the panel.
+    TrellisStatusBar* bar = ui_->trlStatusBar1;
+    if (bar->PanelCount() < 6)
+        return;
+    bar->setPanelToolTip(6, text);
+    if (on)
+        bar->setPanelText(6, text);
+}
+
 } // namespace zolt::desktop

@@ -327,6 +327,8 @@ void frmProc::showNoService(bool none) {
         tray->setStandingNotice(QStringLiteral("NoService"), none ? gsTextTable(995) : QString(), true);
     if (!none)
         return;
+    // What the service said of its line stands no more.
+    main.ShowLeftRinging(false);
     if (TrellisStatusBar* bar = main.trlStatusBar1(); bar && bar->PanelCount() >= 6)
         bar->setPanelText(6, gsTextTable(995));
     if (TrellisToolBar* toolbar = main.cToolbar1()) {

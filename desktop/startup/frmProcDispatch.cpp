@@ -150,6 +150,11 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
     } else if (keyword == channel::progress::kRecCall) {
         handlers.HandleRecCall(line);
     } else if (keyword == channel::progress::kLineStatus) {
+        // Said with every status of an open line: it stands until one comes
+        // without it, and shows over the line's state.
+        const bool leftRinging = part(parts, 4) == channel::progress::kLeftRinging;
+        if (!leftRinging)
+            neighbour<MainWindow>().ShowLeftRinging(false);
         if (part(parts, 4) == channel::progress::kServiceEnds) {
             // Closed for the service's end: no choice of the owner's.
             lineReport_.reset();
@@ -170,6 +175,8 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
             lineReport_ = LineReport{*state, *autoMode};
             handlers.HandleLineStatus(line, *state, *autoMode);
         }
+        if (leftRinging)
+            neighbour<MainWindow>().ShowLeftRinging(true);
     } else if (keyword == channel::progress::kLineNote) {
         // Follows "LineStatus": what keeps the open line from its provider.
         TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();

@@ -55,6 +55,11 @@ public:
     void Form_Load();
     void Form_Unload();
 
+    // The room a caller's message takes with these options: recorded at
+    // their format for at most txtRecLong minutes, or for a few minutes
+    // where no length is set; none when no message is taken.
+    static qint64 MessageRoomFor(const calldata::CallOptions& options, double recLongMinutes);
+
     // Line control.
     void OpenLine();
     void OpenTheLine(long& lineIndex);
@@ -119,6 +124,8 @@ public:
     QTimer tmrRecRingCounter;
     // Opens a lost line again.
     QTimer tmrReopen;
+    // While calls are left ringing: answers them again once the disk has room.
+    QTimer tmrRoomCheck;
 
     RegistryRoutines Reg;
 
@@ -207,9 +214,12 @@ private:
     void SpeakCallText(const QString& text);
     void StopRecordCallWait();
     // Whether the answering machine may answer: only while the disk can keep
-    // one more call. The owner and the journal hear once when calls are left
-    // ringing for a full disk, and once when they are answered again.
+    // one more call with the longest message the call's options allow. The
+    // owner and the journal hear once when calls are left ringing for a full
+    // disk, and once when they are answered again; the line's status says
+    // so meanwhile, and the disk is looked at every few seconds for room.
     bool CanKeepAnotherCall();
+    void tmrRoomCheck_Timer();
     QString soundFile(const QString& name) const;
 
     QString line() const { return QString::number(Tapi1.LineIndex()); }

@@ -8,6 +8,7 @@
 #include "common/DateFormats.h"
 #include "common/SettingNames.h"
 #include "service/ServiceGlobals.h"
+#include "service/SpaceReserve.h"
 #include "service/frmMain.h"
 #include "service/frmTTS.h"
 #include "service/mdlLog.h"
@@ -121,6 +122,11 @@ void frmLine::SetDefaultCallOption() {
 
     Reg.Subkey = settings::MailSmtp::key;
     MAPI = Reg.text(settings::MailSmtp::MAPI) == QStringLiteral("1");
+
+    // The reserve holds the room of the longest message the settings allow.
+    SpaceReserve::setMessageBytes(MessageRoomFor(call_.CallOptions, txtRecLong));
+    if (SpaceReserve::isShort())
+        hub_.Unwritten.watch();
 }
 
 calldata::CallOptions frmLine::OptionsForCaller(const QString& name, const QString& number,

@@ -40,6 +40,7 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     tmrRecFreqCounter.setInterval(100);
     tmrRecRingCounter.setInterval(100);
     tmrReopen.setInterval(kReopenMs);
+    tmrRoomCheck.setInterval(UnwrittenCalls::kRetryMs);
 
     connect(&Tapi1, &telephony::Tapi::IncomingCall, this, &frmLine::Tapi1_IncomingCall);
     connect(&Tapi1, &telephony::Tapi::Ring, this, &frmLine::Tapi1_Ring);
@@ -51,6 +52,7 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     connect(&Tapi1, &telephony::Tapi::LineLost, this, &frmLine::Tapi1_LineLost);
     connect(&Tapi1, &telephony::Tapi::RegistrationChanged, this, &frmLine::Tapi1_RegistrationChanged);
     connect(&tmrReopen, &QTimer::timeout, this, &frmLine::tmrReopen_Timer);
+    connect(&tmrRoomCheck, &QTimer::timeout, this, &frmLine::tmrRoomCheck_Timer);
     connect(&WavePlayer, &wave::Wave::PlayEnded, this, &frmLine::WavePlayer_PlayEnded);
     connect(&tmrAutoMode, &QTimer::timeout, this, &frmLine::tmrAutoMode_Timer);
     connect(&tmrRecRingCounter, &QTimer::timeout, this, &frmLine::tmrRecRingCounter_Timer);
@@ -165,6 +167,8 @@ void frmLine::SendLineStatus(bool serviceEnds) {
     }
     if (g.gnLineState != 0 && bWantOpen && !g.gbAutoMode)
         fields << channel::progress::kLineUnavailable;
+    else if (g.gnLineState == 0 && bFullDiskRefusal)
+        fields << channel::progress::kLeftRinging;
     send(udiOut, kChannelCallProgress, channel::progress::kLineStatus, fields);
     // What keeps the open line from its provider follows its state.
     if (const QString trouble = Tapi1.RegistrationTrouble(); !trouble.isEmpty() && Tapi1.IsLineOpen())

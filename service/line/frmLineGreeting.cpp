@@ -6,6 +6,7 @@
 #include "common/FolderKeys.h"
 #include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
+#include "service/SpaceReserve.h"
 #include "service/frmMain.h"
 #include "service/frmTTS.h"
 #include "service/mdlLog.h"
@@ -280,6 +281,9 @@ void frmLine::StartRecMessage() {
                                              : call_.CallInfo.CallType;
     KeepCallPending(type);
     call_.bPendingMessage = call_.sPendingCall == call_.sMsgFile;
+    // The call was answered on the room the reserve held for its message.
+    if (call_.bAnswerMode && !call_.bRecCallMode)
+        SpaceReserve::drawMessageRoom(g.gsAppFolder, MessageRoomFor(call_.CallOptions, txtRecLong));
     call_.nRecordedSeconds = -1;
     const QString target =
         call_.sDayFolder +

@@ -2,11 +2,14 @@
 
 #include "common/ChannelMessage.h"
 #include "common/FolderKeys.h"
+#include "common/WaveFormats.h"
 #include "service/ServiceGlobals.h"
 #include "service/SpaceReserve.h"
 #include "service/frmMain.h"
 #include "service/frmTTS.h"
 #include "service/mdlLog.h"
+
+#include <algorithm>
 
 namespace zolt::service {
 
@@ -91,17 +94,46 @@ void frmLine::Tapi1_Ring(long count) {
 }
 
 bool frmLine::CanKeepAnotherCall() {
-    const bool room = SpaceReserve::roomForACall(globals().gsAppFolder);
+    const QString& app = globals().gsAppFolder;
+    const bool room = SpaceReserve::roomForACall(app) &&
+                      SpaceReserve::roomForAMessage(app, MessageRoomFor(call_.CallOptions, txtRecLong));
     if (room != bFullDiskRefusal)
         return room;
     bFullDiskRefusal = !room;
+    if (room)
+        tmrRoomCheck.stop();
+    else
+        tmrRoomCheck.start();
     const QString text =
         room ? QStringLiteral("The disk has room for calls again: the answering machine answers them again.")
-             : QStringLiteral("The disk is full and the space set aside for calls is taken: the answering "
+             : QStringLiteral("The disk has not the room to keep a call and its message: the answering "
                               "machine leaves calls ringing until the disk has room again.");
     mdlLog::WriteSysLog(text, 0, QStringLiteral("Tapi_Ring(") + line() + QLatin1Char(')'));
     NotifyOwner(text);
+    SendLineStatus();
     return room;
+}
+
+void frmLine::tmrRoomCheck_Timer() {
+    // A call on the line is let be: the next ring, or the next look, decides.
+    if (bInCall)
+        return;
+    // A journal the owner removed gives its room back only once let go of.
+    mdlLog::LetGoOfRemovedJournals();
+    CanKeepAnotherCall();
+}
+
+qint64 frmLine::MessageRoomFor(const calldata::CallOptions& options, double recLongMinutes) {
+    // Where no length is set, a few minutes: what a caller may say is kept
+    // at least that far.
+    constexpr double kUnlimitedMessageSeconds = 180;
+    if (!options.cmdRecordMessage)
+        return 0;
+    const auto format = mdlWaveFormats::answeringRecordingFormat(options.cmbAnsweringFormatRec);
+    // The limit is looked at every second: a message runs up to a second over it.
+    const double seconds =
+        options.chkMaxRec ? std::max(recLongMinutes, 0.0) * 60 + 2 : kUnlimitedMessageSeconds;
+    return SpaceReserve::messageRoom(format.record.nAvgBytesPerSec(), seconds);
 }
 
 void frmLine::AnswerCall() {

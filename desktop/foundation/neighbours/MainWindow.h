@@ -64,6 +64,10 @@ public:
     // same fault of the same file is marked already. An empty file says the
     // owner has chosen a greeting elsewhere: the mark goes.
     virtual bool ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) = 0;
+    // The service leaves calls ringing until its disk has room (on), or
+    // answers them again: a standing mark in the line's status panel and in
+    // the tray's tooltip and icon while it lasts.
+    virtual void ShowLeftRinging(bool on) = 0;
     // false shows the call controller (loading it when needed), true unloads it.
     virtual void DisplayCallControl(bool close) = 0;
 

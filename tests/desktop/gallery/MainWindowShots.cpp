@@ -144,6 +144,17 @@ std::unique_ptr<QWidget> noService() {
     return window;
 }
 
+// An open line whose calls the service leaves ringing until its disk has
+// room: the line's panel says so over the line's state.
+std::unique_ptr<QWidget> leftRinging() {
+    std::unique_ptr<frmMain> window = loadedWindow();
+    window->show();
+    window->trlStatusBar1()->setPanelText(6, gsTextTable(814));
+    window->ShowLeftRinging(true);
+    settle();
+    return window;
+}
+
 // A first run whose service reported its line closed: the status line says
 // so in place of the ready notice, over the closed line's button.
 std::unique_ptr<QWidget> lineClosedAfterStart() {
@@ -207,6 +218,7 @@ std::vector<Shot> mainWindowShots() {
         {QStringLiteral("frmMain-noservice"), [] { return noService(); }},
         {QStringLiteral("frmMain-lineclosed"), [] { return lineClosedAfterStart(); }},
         {QStringLiteral("frmMain-newcall-keepschoice"), [] { return newCallKeepsTheChoice(); }},
+        {QStringLiteral("frmMain-leftringing"), [] { return leftRinging(); }},
         {QStringLiteral("frmMain-greetingfault"),
          [] {
              return greetingFault(QStringLiteral("DefaultGreeting"), QStringLiteral("the default greeting"));

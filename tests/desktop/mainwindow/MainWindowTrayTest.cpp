@@ -2,7 +2,9 @@
 // click on the icon, each ending the blink, and hiding and showing the window
 // from the menus. The events come from the tray icon itself.
 
+#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
+#include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "tests/desktop/mainwindow/MainWindowFixture.h"
 
 #include <QAction>
@@ -163,6 +165,35 @@ TEST_F(MainWindowTrayTest, HideWithoutATrayLeavesTheWindowUp) {
     EXPECT_TRUE(window().isVisible());
     EXPECT_FALSE(globals().gbMainHidden);
     EXPECT_TRUE(window().IsLoaded());
+}
+
+// While the service leaves calls ringing for want of room, the tray's
+// tooltip says so under the line's state and its icon is the warning
+// picture, and the line's status panel says it, its tooltip too; all of it
+// goes once the line is answered again.
+TEST_F(MainWindowTrayTest, CallsLeftRingingStandInTheTrayAndTheLinePanelUntilAnsweredAgain) {
+    window().Hide();
+    ASSERT_NE(window().m_frmSysTray(), nullptr);
+    TrellisStatusBar& bar = *window().trlStatusBar1();
+    const qint64 normal = tray().Icon().cacheKey();
+    window().ShowLeftRinging(true);
+    const QString text = bar.PanelText(6);
+    ASSERT_TRUE(text.contains(QStringLiteral("ringing"))) << text.toStdString();
+    EXPECT_TRUE(icon().toolTip().contains(text)) << icon().toolTip().toStdString();
+    EXPECT_NE(tray().Icon().cacheKey(), normal);
+    EXPECT_EQ(bar.PanelText(6), text);
+    EXPECT_TRUE(bar.PanelToolTip(6).contains(text));
+    // Said again with the next status, over the line's state just shown.
+    bar.setPanelText(6, QStringLiteral("Line Open"));
+    window().ShowLeftRinging(true);
+    EXPECT_EQ(bar.PanelText(6), text);
+
+    window().ShowLeftRinging(false);
+    EXPECT_FALSE(icon().toolTip().contains(text)) << icon().toolTip().toStdString();
+    EXPECT_EQ(tray().Icon().cacheKey(), normal);
+    // The line's state written after it stands alone.
+    bar.setPanelText(6, QStringLiteral("Line Open"));
+    EXPECT_FALSE(bar.PanelToolTip(6).contains(text));
 }
 
 } // namespace

@@ -328,6 +328,26 @@ TEST_F(DispatchTest, AServiceNoticeShowsABalloonAndTheStatusLine) {
     EXPECT_TRUE(mainWindow_.calls.filter(QStringLiteral("DisplayBallon")).isEmpty());
 }
 
+// An open line whose calls are left ringing for want of room says so with
+// each of its statuses: the mark stands until a status comes without it.
+TEST_F(DispatchTest, TheMarkOfCallsLeftRingingStandsUntilAStatusComesWithoutIt) {
+    const auto marks = [&] { return mainWindow_.calls.filter(QStringLiteral("ShowLeftRinging")); };
+    deliver(kChannelCallProgress, msg({QStringLiteral("LineStatus"), QStringLiteral("0"), QStringLiteral("0"),
+                                       QStringLiteral("False"), QStringLiteral("LeftRinging")}));
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("ShowLeftRinging(1)")});
+    mainWindow_.calls.clear();
+    deliver(kChannelCallProgress, msg({QStringLiteral("LineStatus"), QStringLiteral("0"), QStringLiteral("0"),
+                                       QStringLiteral("False")}));
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("ShowLeftRinging(0)")});
+    // The service's end takes it too.
+    deliver(kChannelCallProgress, msg({QStringLiteral("LineStatus"), QStringLiteral("0"), QStringLiteral("0"),
+                                       QStringLiteral("False"), QStringLiteral("LeftRinging")}));
+    mainWindow_.calls.clear();
+    deliver(kChannelCallProgress, msg({QStringLiteral("LineStatus"), QStringLiteral("0"), QStringLiteral("0"),
+                                       QStringLiteral("False"), QStringLiteral("ServiceEnds")}));
+    EXPECT_EQ(marks(), QStringList{QStringLiteral("ShowLeftRinging(0)")});
+}
+
 // A notice about a greeting names its file and what callers hear instead:
 // that greeting is marked, and the balloon comes only when the mark is news,
 // naming the greeting as the quick bar does, not the file.

@@ -50,6 +50,13 @@ public:
         calls << QStringLiteral("DisplayBallonCallSetails(") + title + QLatin1Char('|') + text +
                      QLatin1Char(')');
     }
+    // Recorded when the mark changes, as the window shows it.
+    void ShowLeftRinging(bool on) override {
+        if (on != leftRinging)
+            calls << QStringLiteral("ShowLeftRinging(") + (on ? QStringLiteral("1") : QStringLiteral("0")) +
+                         QLatin1Char(')');
+        leftRinging = on;
+    }
     bool ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) override {
         calls << QStringLiteral("ShowGreetingFault(") + file + QLatin1Char('|') + notice + QLatin1Char('|') +
                      heard + QLatin1Char(')');
@@ -142,6 +149,7 @@ public:
     }
     bool IsLoadedAnswer = false;
     bool IsMinimizedAnswer = false;
+    bool leftRinging = false;
     // ShowGreetingFault's answer: the fault is news to the owner.
     bool ShowGreetingFaultAnswer = true;
     frmSysTray* m_frmSysTrayAnswer = nullptr;

@@ -8,11 +8,14 @@
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -67,38 +70,63 @@ protected:
         return n;
     }
 
-    // On a full disk that can keep kept more calls: those are answered, the
-    // next two ring unanswered; once the disk has room the kept calls are
-    // entered and the next call is answered and entered.
-    void leftRingingOnceTheDiskKeepsNoMore(int kept) {
+    // The n-th call's caller number.
+    static QString number(int n) { return QString::number(5550300 + n); }
+
+    // On a full disk with room for answered more messages: those calls are
+    // answered, the next two ring unanswered, kept of them kept pending on
+    // disk meanwhile; once the disk has room the line says so before any call,
+    // every call is entered once, and the next call is answered again.
+    void leftRingingUntilTheDiskHasRoom(int answered, int kept) {
         int calls = 0;
-        for (; calls < kept; ++calls)
+        for (; calls < answered; ++calls)
             wholeCall(calls + 1, calls + 1);
-        EXPECT_EQ(pendingFiles().size(), kept);
+        // What the messages left of the room set aside for them is taken too.
+        disk().fill();
         wholeCall(calls + 1, calls + 1, false);
         wholeCall(calls + 2, calls + 2, false);
         calls += 2;
+        EXPECT_EQ(pendingFiles().filter(QStringLiteral(".call")).size(), kept);
         EXPECT_EQ(notices(kLeftRinging), 1);
         EXPECT_EQ(sysJournal().count(kLeftRinging), 1) << sysJournal().constData();
+        EXPECT_TRUE(
+            waitFor(kChannelCallProgress, msg({"LineStatus", "0", "0", "False", "LeftRinging"}), 10s));
 
         disk().free();
-        QStringList answered;
-        for (int n = 1; n <= kept; ++n)
-            answered << QString::number(5550300 + n);
+        QStringList all;
+        for (int n = 1; n <= calls; ++n)
+            all << number(n);
         const auto entered = [&] {
             const QStringList now = numbers();
-            return std::all_of(answered.cbegin(), answered.cend(),
+            return std::all_of(all.cbegin(), all.cend(),
                                [&](const QString& number) { return now.contains(number); });
         };
         EXPECT_TRUE(waitUntil(entered, 30s)) << numbers().join(' ').toStdString();
+        // Said before any call rings.
+        EXPECT_TRUE(waitUntil([&] { return notices(kAnsweredAgain) == 1; }, 30s));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QStringList statuses = withKeyword(kChannelCallProgress, QStringLiteral("LineStatus"));
+                return !statuses.isEmpty() && !statuses.last().contains(QStringLiteral("LeftRinging"));
+            },
+            10s));
         ++calls;
         wholeCall(calls, calls);
         EXPECT_EQ(notices(kAnsweredAgain), 1);
         EXPECT_EQ(sysJournal().count(kAnsweredAgain), 1) << sysJournal().constData();
-        answered << QString::number(5550300 + calls);
+        all << number(calls);
         EXPECT_TRUE(waitUntil(entered, 30s)) << numbers().join(' ').toStdString();
-        for (const QString& number : std::as_const(answered))
+        for (const QString& number : std::as_const(all))
             EXPECT_EQ(numbers().count(number), 1) << number.toStdString();
+    }
+
+    // The record of the n-th call, once entered.
+    std::optional<CallRecord> recordOf(int n) const {
+        for (const CallRecord& rec : records()) {
+            if (rec.CallerNumber.text() == number(n))
+                return rec;
+        }
+        return std::nullopt;
     }
 };
 
@@ -175,10 +203,12 @@ TEST_F(FullDiskAnsweringTest, TheLastChangeInTheSettingsLogCountsOnAFullDisk) {
     EXPECT_FALSE(said.contains("not in force")) << said.constData();
 }
 
-// Once the disk can keep no more calls (what was set aside for them taken,
-// or never made), the answering machine leaves calls ringing and says so
-// once on 207 and in the journal; the calls it answered are entered once the
-// disk has room, and the next call is answered again.
+// Once the disk has not the room for a caller's message (what was set
+// aside for one taken, or never made), the answering machine leaves calls
+// ringing and says so once on 207 and in the journal, and in the line's
+// status while it lasts; the calls that rang are kept pending in the files
+// set aside for calls. Once the disk has room all of them are entered, the
+// line's status says so, and the next call is answered again.
 TEST_F(FullDiskAnsweringTest, CallsBeyondWhatWasSetAsideAreLeftRinging) {
     mountDisk(QStringLiteral("Data"));
     startCalls();
@@ -187,7 +217,9 @@ TEST_F(FullDiskAnsweringTest, CallsBeyondWhatWasSetAsideAreLeftRinging) {
     for (int n = 3; n <= 32; ++n)
         ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/%1").arg(n))));
     disk().fill();
-    leftRingingOnceTheDiskKeepsNoMore(2);
+    // The first call's message takes the room set aside and its record
+    // one of the files; the first call left ringing takes the last one.
+    leftRingingUntilTheDiskHasRoom(1, 1);
 }
 
 TEST_F(FullDiskAnsweringTest, WithNothingSetAsideCallsAreLeftRinging) {
@@ -195,11 +227,79 @@ TEST_F(FullDiskAnsweringTest, WithNothingSetAsideCallsAreLeftRinging) {
     disk().fill();
     startCalls();
     EXPECT_EQ(sysJournal().count("The space set aside to keep calls on a full disk cannot be made whole: it "
-                                 "keeps 0 of 32 calls"),
+                                 "keeps 0 of 32 calls and no caller's message"),
               1)
         << sysJournal().constData();
-    leftRingingOnceTheDiskKeepsNoMore(0);
+    leftRingingUntilTheDiskHasRoom(0, 0);
 }
+
+// Out of room or out of files, with the reserve whole: the first caller is
+// answered and their message is kept whole; the next callers are left
+// ringing rather than greeted into a message the disk could not keep, and
+// each of their calls is kept where a crash leaves it: after a kill and a
+// start on a disk with room, all three are entered and listed once.
+class FullDiskMessageTest : public FullDiskAnsweringTest, public testing::WithParamInterface<bool> {
+protected:
+    bool outOfFiles() const { return GetParam(); }
+    void mount() { mountDisk(QStringLiteral("Data"), outOfFiles() ? 256 : 0); }
+    void fill() {
+        if (outOfFiles())
+            disk().fillFiles();
+        else
+            disk().fill();
+    }
+    void free() {
+        if (outOfFiles())
+            disk().freeFiles();
+        else
+            disk().free();
+    }
+};
+
+TEST_P(FullDiskMessageTest, OnlyACallerWhoseMessageCanBeKeptIsAnsweredAndTheOthersSurviveACrash) {
+    mount();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // A day that had calls already: its folder is there.
+    ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
+    startCalls();
+    fill();
+    wholeCall(1, 1);
+    // What the message left of the room set aside for it is taken too.
+    fill();
+    wholeCall(2, 2, false);
+    wholeCall(3, 3, false);
+
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    free();
+    forget();
+    startCalls();
+    const QStringList entered = numbers();
+    EXPECT_EQ(QSet<QString>(entered.cbegin(), entered.cend()),
+              (QSet<QString>{number(1), number(2), number(3)}));
+    EXPECT_EQ(listed(), firstRecords(3));
+    EXPECT_EQ(lastList().size(), 3);
+    EXPECT_EQ(pendingFiles(), QStringList());
+    const auto first = recordOf(1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->CallType.text(), QStringLiteral("2"));
+    EXPECT_NE(first->MsgLength.text(), QStringLiteral("0:00:00"));
+    EXPECT_GT(QFileInfo(messagePath(*first)).size(), 44 + 16000);
+    EXPECT_FALSE(sysJournal().contains("failed: No space left on device")) << sysJournal().constData();
+    // The calls left ringing were kept on disk: the start entered them.
+    for (const int n : {2, 3}) {
+        EXPECT_EQ(sysJournal().count("RecoverMessages->Recovered the call of Ann Lee (" +
+                                     number(n).toLatin1() + ')'),
+                  1)
+            << sysJournal().constData();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskMessageTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) {
+                             return param.param ? std::string("OutOfFiles") : std::string("OutOfRoom");
+                         });
 
 // The disk has blocks left but takes no more files: a call answered then is
 // kept in a file set aside for it, so that, after a crash, the next start
@@ -231,6 +331,9 @@ TEST_F(FullDiskAnsweringTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
     mountDisk(QString());
     startCalls();
     wholeCall(1, 1);
+    // The room set aside for a message was taken by an earlier one: the
+    // next call rings on, kept pending.
+    ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/message"))));
     {
         // The journal grows until the disk is full.
         const int fd = ::open(QFile::encodeName(home.file(kJournal)).constData(), O_WRONLY | O_APPEND);
@@ -242,7 +345,7 @@ TEST_F(FullDiskAnsweringTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
         }
         ::close(fd);
     }
-    wholeCall(2, 2);
+    wholeCall(2, 2, false);
     EXPECT_EQ(listed(), firstRecords(1));
 
     ASSERT_TRUE(QFile::remove(home.file(kJournal)));

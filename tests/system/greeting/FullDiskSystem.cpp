@@ -14,6 +14,12 @@ void FullDiskSystemTest::mountDisk(const QString& relative, qint64 files) {
     GreetingSystemTest::SetUp();
 }
 
+void FullDiskSystemTest::quickAnswering() {
+    GreetingSystemTest::quickAnswering();
+    setAnswering(QStringLiteral("chkMaxRec"), QStringLiteral("1"));
+    setAnswering(QStringLiteral("txtRecLong"), QStringLiteral("0.15"));
+}
+
 QSet<QString> FullDiskSystemTest::listed() const {
     const QStringList lines = lastList();
     return QSet<QString>(lines.cbegin(), lines.cend());

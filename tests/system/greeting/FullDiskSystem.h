@@ -20,6 +20,9 @@ protected:
     // files, when given, is how many files and folders the disk holds at most.
     void mountDisk(const QString& relative, qint64 files = 0);
     SmallDisk& disk() { return *disk_; }
+    // As the greeting tests answer, with messages of at most nine seconds:
+    // the room a message needs stays well within the small disk.
+    void quickAnswering();
 
     // The recent-calls lines, as a set.
     QSet<QString> listed() const;
