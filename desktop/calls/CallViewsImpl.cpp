@@ -1,5 +1,6 @@
 #include "desktop/calls/CallViewsImpl.h"
 
+#include "desktop/calls/ChosenCalls.h"
 #include "desktop/calls/frmCallDetails.h"
 #include "desktop/calls/frmDater.h"
 #include "desktop/calls/frmDirProperties.h"
@@ -76,6 +77,12 @@ int CallViewsImpl::AddFolderRows(TrellisGrid& grid, const QString& folderKey) {
 
 void CallViewsImpl::LoadLastList(TrellisGrid& grid) {
     mdlCallsList::LoadLastList(grid);
+}
+
+std::function<bool(TrellisGrid&)> CallViewsImpl::ChosenCallsOf(const TrellisGrid& grid) const {
+    return [chosen = mdlCallsList::ChosenCalls::of(grid)](TrellisGrid& listed) {
+        return chosen.restore(listed);
+    };
 }
 
 void CallViewsImpl::MoveCopySelectedCalls(TrellisGrid& grid, const QString& srcFolderKey,

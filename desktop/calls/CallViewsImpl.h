@@ -37,6 +37,7 @@ public:
     void SetCallsHeaders(TrellisGrid& grid) override;
     int AddFolderRows(TrellisGrid& grid, const QString& folderKey) override;
     void LoadLastList(TrellisGrid& grid) override;
+    std::function<bool(TrellisGrid&)> ChosenCallsOf(const TrellisGrid& grid) const override;
     void MoveCopySelectedCalls(TrellisGrid& grid, const QString& srcFolderKey, const QString& dstFolderKey,
                                bool bCopy) override;
     void DeleteSelectedCalls(TrellisGrid& grid) override;

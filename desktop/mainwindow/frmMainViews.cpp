@@ -24,6 +24,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <functional>
 
 namespace zolt::desktop {
 
@@ -149,10 +150,14 @@ void frmMain::SetCallsHeaders() {
 void frmMain::CreateCallsList(const QString& sPath) {
     DesktopGlobals& g = globals_;
     TrellisGrid* grid = ui_->trlGrid1;
-    grid->Clear();
-    grid->setRedraw(false);
     const QString key = sPath.startsWith(g.gsAppFolder) ? sPath.mid(g.gsAppFolder.size()) : g.gsCurrentFolder;
     CallViews& views = neighbour<CallViews>();
+    // Listed anew (a call ended, the search window closed), the folder keeps
+    // the calls the owner chose: the commands act on them.
+    const std::function<bool(TrellisGrid&)> chooseAgain =
+        grid->Listing() == key ? views.ChosenCallsOf(*grid) : nullptr;
+    grid->Clear();
+    grid->setRedraw(false);
     // The busy mark runs while a folder file is read; a missing file reads as none.
     const long records = views.FolderDataSize(key) / CallRecord::kSize;
     const bool listed =
@@ -173,12 +178,14 @@ void frmMain::CreateCallsList(const QString& sPath) {
             const WaitCursor busy;
             grid->Sort();
         }
-        grid->setSelectedRow(1);
+        if (!chooseAgain || !chooseAgain(*grid))
+            grid->setSelectedRow(1);
         MakeEditMenuEna(true);
     } else {
         ShowNoItems(true);
         MakeEditMenuEna(false);
     }
+    grid->setListing(key);
     trlProgressBar1_->hide();
     grid->setRedraw(true);
 }

@@ -16,6 +16,9 @@ public:
     void SetCallsHeaders(TrellisGrid&) override {}
     int AddFolderRows(TrellisGrid&, const QString&) override { return -1; }
     void LoadLastList(TrellisGrid&) override {}
+    std::function<bool(TrellisGrid&)> ChosenCallsOf(const TrellisGrid&) const override {
+        return [](TrellisGrid&) { return false; };
+    }
     void MoveCopySelectedCalls(TrellisGrid&, const QString&, const QString&, bool) override {}
     void DeleteSelectedCalls(TrellisGrid&) override {}
     void RemoveSelectedFromLast(TrellisGrid&) override {}

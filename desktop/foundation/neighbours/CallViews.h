@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace zolt::desktop {
 
 class TrellisGrid;
@@ -53,6 +55,11 @@ public:
     // record number); -1 when the folder has no file.
     virtual int AddFolderRows(TrellisGrid& grid, const QString& folderKey) = 0;
     virtual void LoadLastList(TrellisGrid& grid) = 0;
+    // The calls chosen in a calls grid (its selection, current row and
+    // view), named by the calls themselves: the answer chooses them again in
+    // the grid filled anew, wherever their rows are now, and is false,
+    // leaving the grid as it is, when none of them is listed any more.
+    virtual std::function<bool(TrellisGrid&)> ChosenCallsOf(const TrellisGrid& grid) const = 0;
     virtual void MoveCopySelectedCalls(TrellisGrid& grid, const QString& srcFolderKey,
                                        const QString& dstFolderKey, bool bCopy) = 0;
     virtual void DeleteSelectedCalls(TrellisGrid& grid) = 0;

@@ -1,7 +1,3 @@
-#include "calldata/mdlCalls.h"
-#include "common/CallRecord.h"
-#include "common/Clock.h"
-#include "common/DateFormats.h"
 #include "desktop/calls/CallViewsImpl.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -81,37 +77,6 @@ std::unique_ptr<QWidget> preparing() {
 void settle() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-}
-
-// The owner chose a call; a new call ended and the recent calls were listed
-// anew: the new call is on top, and the chosen call stays selected.
-std::unique_ptr<QWidget> newCallKeepsTheChoice() {
-    std::unique_ptr<frmMain> window = loadedWindow();
-    window->show();
-    settle();
-    TrellisGrid* grid = window->trlGrid1();
-    grid->setSelectedRow(qMin(3, grid->Rows()));
-    const QDateTime at = now();
-    CallRecord rec;
-    rec.Emergency = QStringLiteral("0");
-    rec.Flag = QStringLiteral("0");
-    rec.CallType = QStringLiteral("2");
-    rec.CallerName = QStringLiteral("Nora Lindqvist");
-    rec.CallerNumber = QStringLiteral("5550199");
-    rec.CallDate = shortDate(at.date());
-    rec.CallTime = systemTime(at.time());
-    rec.MsgLength = QStringLiteral("00:12");
-    rec.LineIndex = QStringLiteral("0");
-    rec.ReadMark = QStringLiteral("0");
-    rec.Response = QStringLiteral("Answering machine");
-    const QDate day = at.date();
-    const QString today = QStringLiteral("\\Data\\Log\\%1\\%2\\%3\\")
-                              .arg(day.year(), 4, 10, QLatin1Char('0'))
-                              .arg(day.month(), 2, 10, QLatin1Char('0'))
-                              .arg(day.day(), 2, 10, QLatin1Char('0'));
-    mdlCalls::AddCallRecord(rec, today, false, 20);
-    neighbour<CallViews>().LoadLastList(*grid);
-    return window;
 }
 
 // A registration note far longer than the status line: shortened there, the
@@ -217,7 +182,6 @@ std::vector<Shot> mainWindowShots() {
         {QStringLiteral("frmMain-longnote"), [] { return longNote(); }},
         {QStringLiteral("frmMain-noservice"), [] { return noService(); }},
         {QStringLiteral("frmMain-lineclosed"), [] { return lineClosedAfterStart(); }},
-        {QStringLiteral("frmMain-newcall-keepschoice"), [] { return newCallKeepsTheChoice(); }},
         {QStringLiteral("frmMain-leftringing"), [] { return leftRinging(); }},
         {QStringLiteral("frmMain-greetingfault"),
          [] {

@@ -185,6 +185,51 @@ TEST_F(CallsListCommandsTest, DeleteMovesTheCallsOfADayFolderToTheRecycleFolder)
     EXPECT_TRUE(window().trlProgressBar1()->isHidden());
 }
 
+// A call ends while a day's calls show: the folder is listed anew (as the
+// end-of-call refresh does it) and the calls the owner chose stay chosen, so
+// Delete moves them, not the call on the first row.
+TEST_F(CallsListCommandsTest, ACallEndingKeepsTheCallsChosenInADayFolder) {
+    const auto names = [&](const QList<int>& rows) {
+        QStringList listed;
+        for (const int row : rows)
+            listed << caller(row);
+        return listed;
+    };
+    TrellisGrid& grid = threeCalls();
+    const QString chosen = caller(2);
+    ASSERT_NE(caller(1), chosen);
+    addCall("Dave", 12);
+    window().trlTreeView1_NodeClick(globals().goTodayNode);
+    ASSERT_EQ(grid.Rows(), 4);
+    EXPECT_EQ(names(grid.SelectedRows()), QStringList{chosen});
+    ASSERT_GT(grid.SelectedRow(), 0);
+    EXPECT_EQ(caller(grid.SelectedRow()), chosen);
+
+    window().tlbrCallsList_ButtonClick(5);
+    ASSERT_EQ(callsIn(QStringLiteral("\\Data\\Recycle\\")), 1);
+    EXPECT_EQ(mdlCalls::ReadStoredRecord(QStringLiteral("\\Data\\Recycle\\"), 1)->CallerName.text(), chosen);
+    QStringList left;
+    for (int row = 1; row <= grid.Rows(); ++row)
+        left << caller(row);
+    left.sort();
+    QStringList expected{QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Carol"),
+                         QStringLiteral("Dave")};
+    expected.removeOne(chosen);
+    EXPECT_EQ(left, expected);
+
+    // Several chosen, one of them current: all stay chosen, that one current.
+    grid.setSelectedRows({1, 3}, 3);
+    const QStringList several = names({1, 3});
+    addCall("Erin", 13);
+    window().trlTreeView1_NodeClick(globals().goTodayNode);
+    QStringList after = names(grid.SelectedRows());
+    after.sort();
+    QStringList before = several;
+    before.sort();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(caller(grid.SelectedRow()), several.last());
+}
+
 TEST_F(CallsListCommandsTest, DeleteFollowsTheShownFolderNotANodeADragHoveredOver) {
     TrellisGrid& grid = threeCalls();
     // A drag over the tree selected the recycle folder while today's calls show.

@@ -285,6 +285,10 @@ public:
     void LoadLastList(TrellisGrid&) override {
         calls << QStringLiteral("LoadLastList(") + QStringLiteral("grid") + QLatin1Char(')');
     }
+    // A query: the grid's rows are the test's own, nothing is chosen again.
+    std::function<bool(TrellisGrid&)> ChosenCallsOf(const TrellisGrid&) const override {
+        return [](TrellisGrid&) { return false; };
+    }
     void MoveCopySelectedCalls(TrellisGrid&, const QString& srcFolderKey, const QString& dstFolderKey,
                                bool bCopy) override {
         calls << QStringLiteral("MoveCopySelectedCalls(") + QStringLiteral("grid") + QLatin1Char('|') +
