@@ -1,9 +1,15 @@
+#include "calldata/mdlCalls.h"
+#include "common/CallRecord.h"
+#include "common/Clock.h"
+#include "common/DateFormats.h"
+#include "common/FolderKeys.h"
 #include "desktop/calls/CallViewsImpl.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
+#include "desktop/foundation/controlpack/TrellisTreeView.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/mainwindow/frmMain.h"
@@ -16,6 +22,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolTip>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace zolt::desktop::gallery {
 
@@ -77,6 +87,73 @@ std::unique_ptr<QWidget> preparing() {
 void settle() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// Files as they were, written back when the window that changed them goes:
+// the shots after it draw the sample installation as it was filled.
+class FilesAsTheyWere : public QObject {
+public:
+    FilesAsTheyWere(const QStringList& paths, QObject* parent) : QObject(parent) {
+        for (const QString& path : paths) {
+            QFile file(path);
+            kept_.push_back(
+                {path, file.open(QIODevice::ReadOnly) ? std::optional(file.readAll()) : std::nullopt});
+        }
+    }
+    ~FilesAsTheyWere() override {
+        for (const auto& [path, bytes] : kept_) {
+            if (!bytes) {
+                QFile::remove(path);
+                continue;
+            }
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(*bytes);
+        }
+    }
+
+private:
+    std::vector<std::pair<QString, std::optional<QByteArray>>> kept_;
+};
+
+// The owner chose a call in the recent calls; a new call ended and the list
+// was refreshed as the end of a call does it: the new call is on top, the
+// chosen call still selected.
+std::unique_ptr<QWidget> newCallKeepsTheChoice() {
+    std::unique_ptr<frmMain> window = loadedWindow();
+    window->show();
+    settle();
+    TrellisGrid* grid = window->trlGrid1();
+    grid->setSelectedRow(qMin(3, grid->Rows()));
+
+    const QDateTime at = now();
+    const QDate day = at.date();
+    const QString today = QStringLiteral("\\Data\\Log\\%1\\%2\\%3\\")
+                              .arg(day.year(), 4, 10, QLatin1Char('0'))
+                              .arg(day.month(), 2, 10, QLatin1Char('0'))
+                              .arg(day.day(), 2, 10, QLatin1Char('0'));
+    const QString& home = globals().gsAppFolder;
+    new FilesAsTheyWere({nativePath(home, today + QStringLiteral("Data")).value_or(QString()),
+                         nativePath(home, QStringLiteral("\\Data\\Last")).value_or(QString())},
+                        window.get());
+    CallRecord rec;
+    rec.Emergency = QStringLiteral("0");
+    rec.Flag = QStringLiteral("0");
+    rec.CallType = QStringLiteral("2");
+    rec.CallerName = QStringLiteral("Nora Lindqvist");
+    rec.CallerNumber = QStringLiteral("5550199");
+    rec.CallDate = shortDate(day);
+    rec.CallTime = systemTime(at.time());
+    rec.MsgLength = QStringLiteral("0:00:12");
+    rec.LineIndex = QStringLiteral("0");
+    rec.ReadMark = QStringLiteral("0");
+    rec.Response = QStringLiteral("Answering machine");
+    mdlCalls::AddCallRecord(rec, today, false, 20);
+    if (TrellisTreeNode* node = window->trlTreeView1()->SelectedNode())
+        window->trlTreeView1_NodeClick(node);
+    window->tlbrCallsList_ButtonClick(20);
+    settle();
+    return window;
 }
 
 // A registration note far longer than the status line: shortened there, the
@@ -183,6 +260,7 @@ std::vector<Shot> mainWindowShots() {
         {QStringLiteral("frmMain-noservice"), [] { return noService(); }},
         {QStringLiteral("frmMain-lineclosed"), [] { return lineClosedAfterStart(); }},
         {QStringLiteral("frmMain-leftringing"), [] { return leftRinging(); }},
+        {QStringLiteral("frmMain-newcall-keepschoice"), [] { return newCallKeepsTheChoice(); }},
         {QStringLiteral("frmMain-greetingfault"),
          [] {
              return greetingFault(QStringLiteral("DefaultGreeting"), QStringLiteral("the default greeting"));
