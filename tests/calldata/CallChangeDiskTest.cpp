@@ -228,8 +228,10 @@ TEST(LeftRecordTemporaries, GoAtTheStartAndAtTheNextRewriteOfTheirFolder) {
     EXPECT_TRUE(journal(home).contains("2 unfinished rewrites of call records were removed"))
         << journal(home).constData();
 
-    // One more killed rewrite; the next delete in the folder takes it away.
+    // One more killed rewrite (which leaves its lock one byte long); the next
+    // delete in the folder takes it away.
     home.write(QStringLiteral("Data/Log/2026/12/13/.Data.00c0ffee"), kAnn.encode());
+    home.write(QStringLiteral("Data/Log/2026/12/13/.Data.lock"), QByteArray(1, '\0'));
     EXPECT_EQ(mdlCalls::DeleteCalls(kDay, {2}), QList<int>{2});
     EXPECT_FALSE(QFile::exists(home.file(QStringLiteral("Data/Log/2026/12/13/.Data.00c0ffee"))));
     EXPECT_TRUE(QFile::exists(home.file(QStringLiteral("Data/Log/2026/12/13/.Data.refused-intent"))));

@@ -211,14 +211,15 @@ TEST_F(MessagePlayerTest, AStopNeverAdvances) {
     // Without the switch nothing was marked.
     EXPECT_EQ(readMark("Carol"), QStringLiteral("0"));
 
-    // Opening a folder stops as well.
+    // Opening a folder stops as well; the folder listed again keeps the
+    // call the owner chose.
     play();
     ASSERT_TRUE(wave1().IsPlaying());
     window().trlTreeView1_NodeClick(g.goTodayNode);
     ASSERT_TRUE(waitUntilIdle());
     QTest::qWait(200);
     EXPECT_FALSE(wave1().IsPlaying());
-    EXPECT_EQ(selectedRow(), 1);
+    EXPECT_EQ(selectedRow(), 2);
 }
 
 TEST_F(MessagePlayerTest, AnotherPlayReplacesThePlayingMessageWithoutAdvancing) {

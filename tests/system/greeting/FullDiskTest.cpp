@@ -152,7 +152,9 @@ TEST_F(FullDiskTest, CallsEndedWhileTheDiskIsFullAreEnteredOnceItHasRoom) {
         << journal.constData();
     // The three left ringing, and the answered one unless what its message
     // left unused took its record.
-    EXPECT_GE(journal.count("UnwrittenCalls->Entered the call of Ann Lee"), 3) << journal.constData();
+    const qsizetype entered = journal.count("UnwrittenCalls->Entered the call of Ann Lee");
+    EXPECT_GE(entered, 3) << journal.constData();
+    EXPECT_LE(entered, 4) << journal.constData();
 }
 
 // The disk fills while a caller talks, with the journal on another disk: the
