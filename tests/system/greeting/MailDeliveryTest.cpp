@@ -384,7 +384,9 @@ TEST_F(MailDelivery, ACallIsMailedAndHandedOnOnceWhereverItsEndIsKilled) {
         crash.insert(QStringLiteral("ZOLT_TEST_CRASH_AT"), QString::fromLatin1(c.step));
         startCalls(crash);
         leaveMessage(QStringLiteral("Ann Lee"), QStringLiteral("555020%1").arg(mails));
-        ASSERT_TRUE(svc->waitForFinished(15000));
+        // The worker can die while the caller still ends (its mail is kept
+        // at once), before the wait starts.
+        ASSERT_TRUE(svc->state() == QProcess::NotRunning || svc->waitForFinished(15000));
         EXPECT_EQ(svc->exitStatus(), QProcess::CrashExit);
 
         forget();
