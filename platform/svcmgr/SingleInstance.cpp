@@ -17,7 +17,7 @@ SingleInstance::SingleInstance(const QString& programName) {
     // folder is empty, which it is until the first lock file is made: the
     // folder is made again and the lock tried again as often as that
     // happens in between; a lasting fault ends the tries.
-    constexpr int kAttempts = 1000;
+    constexpr int kAttempts = 20000;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < kAttempts; ++attempt) {
         error_.clear();
