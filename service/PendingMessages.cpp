@@ -10,6 +10,7 @@
 #include "platform/wave/WaveFileInfo.h"
 #include "platform/wave/WaveRepair.h"
 #include "platform/wave/WaveResult.h"
+#include "service/CallSlots.h"
 #include "service/ForwardMarks.h"
 #include "service/SpaceReserve.h"
 #include "service/mdlLog.h"
@@ -45,11 +46,7 @@ struct KeptCall {
     bool listed = true;
 };
 
-std::optional<KeptCall> readCall(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(CallRecord::kSize + 2);
+std::optional<KeptCall> decodeCall(const QByteArray& bytes) {
     const bool unlisted = bytes.size() == CallRecord::kSize + 1 && bytes.back() == 'U';
     if (bytes.size() != CallRecord::kSize && !unlisted)
         return std::nullopt;
@@ -57,6 +54,13 @@ std::optional<KeptCall> readCall(const QString& path) {
     if (!call || !call->isValid())
         return std::nullopt;
     return KeptCall{*call, !unlisted};
+}
+
+std::optional<KeptCall> readCall(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return decodeCall(file.read(CallRecord::kSize + 2));
 }
 
 // Writes the kept call over path in place; 0 or an errno.
@@ -111,6 +115,11 @@ public:
     explicit Recovery(const RecoveryOptions& options) : options_(options) {}
 
     int run() {
+        // Read first: a day folder's marks of a call kept in a slot are not stray.
+        for (CallSlots::KeptCall& kept : CallSlots::all(options_.appFolder))
+            slotted_.push_back(std::move(kept));
+        for (const CallSlots::KeptCall& kept : slotted_)
+            slottedNames_.insert(kept.messageFile);
         // A rewrite of the list killed before its rename left its temporary.
         if (const auto last = lastListPath(options_.appFolder)) {
             if (const int removed = records::removeLeftTemporaries(*last); removed > 0)
@@ -151,7 +160,23 @@ public:
                 QFile::remove(store + name);
                 continue;
             }
-            one(*folder + QLatin1Char('/'), key, message, store + name);
+            one(*folder + QLatin1Char('/'), key, message, store + name, readCall(store + name));
+        }
+        // Calls kept where they could have no file of their own.
+        for (const CallSlots::KeptCall& kept : slotted_) {
+            // A file of its own kept it later: that one was entered.
+            if (handled_.contains(kept.messageFile)) {
+                CallSlots::forget(options_.appFolder, kept.messageFile);
+                continue;
+            }
+            const auto call = decodeCall(kept.bytes);
+            const QString key = call ? dayFolderKey(call->record.CallDate.text()) : QString();
+            const auto folder = key.isEmpty() ? std::nullopt : nativePath(options_.appFolder, key);
+            if (!folder) {
+                CallSlots::forget(options_.appFolder, kept.messageFile);
+                continue;
+            }
+            one(*folder + QLatin1Char('/'), key, kept.messageFile, QString(), call);
         }
         forgetStrayMarks(store);
         return recovered_;
@@ -168,7 +193,7 @@ private:
                 messages.insert(name.mid(1, name.size() - 6));
         }
         for (const QString& message : messages)
-            one(folder, key, message, folder + pendingCallName(message));
+            one(folder, key, message, folder + pendingCallName(message), keptCall(folder, message));
         forgetStrayMarks(folder);
     }
 
@@ -179,15 +204,17 @@ private:
              QDir(folder).entryList({QStringLiteral(".*.sent")}, QDir::Files | QDir::Hidden)) {
             const QString message = name.mid(1, name.size() - 6);
             if (!QFileInfo::exists(folder + pendingCallName(message)) &&
-                !QFileInfo::exists(store + pendingCallName(message)))
+                !QFileInfo::exists(store + pendingCallName(message)) && !slottedNames_.contains(message))
                 QFile::remove(folder + name);
         }
     }
 
-    void one(const QString& folder, const QString& key, const QString& message, const QString& pending) {
+    // pending names the call's file; empty for a call kept in a slot.
+    void one(const QString& folder, const QString& key, const QString& message, const QString& pending,
+             const std::optional<KeptCall>& kept) {
+        handled_.insert(message);
         const QString working = folder + workingName(message);
         const QString final = folder + message;
-        const auto kept = readCall(pending);
 
         bool unreadable = false;
         if (QFileInfo::exists(working)) {
@@ -215,7 +242,7 @@ private:
                 mdlLog::WriteSysLog(QStringLiteral("A message was recovered without its call's details: ") +
                                         key + message,
                                     0, kSource);
-            QFile::remove(pending);
+            drop(message, pending);
             return;
         }
 
@@ -290,14 +317,34 @@ private:
     void handOn(const CallRecord& record, const QString& folder, const QString& message,
                 const QString& pending, bool waitsForDisk) {
         if (!options_.recovered) {
-            QFile::remove(pending);
+            drop(message, pending);
             ForwardMarks::forget(folder, message);
             return;
         }
         options_.recovered->push_back({record, folder, message, waitsForDisk});
     }
 
+    // The call kept for a message of the day folder: in its file, else in a slot.
+    std::optional<KeptCall> keptCall(const QString& folder, const QString& message) const {
+        if (auto kept = readCall(folder + pendingCallName(message)))
+            return kept;
+        for (const CallSlots::KeptCall& kept : slotted_) {
+            if (kept.messageFile == message)
+                return decodeCall(kept.bytes);
+        }
+        return std::nullopt;
+    }
+
+    void drop(const QString& message, const QString& pending) {
+        if (!pending.isEmpty())
+            QFile::remove(pending);
+        CallSlots::forget(options_.appFolder, message);
+    }
+
     const RecoveryOptions& options_;
+    std::vector<CallSlots::KeptCall> slotted_;
+    QSet<QString> slottedNames_;
+    QSet<QString> handled_;
     int recovered_ = 0;
 };
 
@@ -312,15 +359,23 @@ QString pendingCallName(const QString& messageFile) {
 }
 
 bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRecord& call, bool listed,
-              QString* error) {
+              QString* error, CallSlots::Where* where) {
     QByteArray bytes = call.encode();
     if (!listed)
         bytes.append('U');
+    const QString app = appFolder();
+    const auto kept = [&](CallSlots::Where at) {
+        // What an earlier keeping of the call left elsewhere is out of date.
+        if (at == CallSlots::Where::Disk)
+            CallSlots::forget(app, messageFile);
+        if (where)
+            *where = at;
+        return true;
+    };
     QByteArray path = QFile::encodeName(dayFolder + pendingCallName(messageFile));
     int code = writeKept(path, bytes);
     if (code == 0)
-        return true;
-    const QString app = appFolder();
+        return kept(CallSlots::Where::Disk);
     if (!noRoom(code)) {
         // The day folder takes no file (read-only, not there): the store's
         // own folder keeps the call.
@@ -328,7 +383,7 @@ bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRe
             QFile::encodeName(app + QStringLiteral("/Data/") + pendingCallName(messageFile));
         const int stored = writeKept(store, bytes);
         if (stored == 0)
-            return true;
+            return kept(CallSlots::Where::Disk);
         if (noRoom(stored)) {
             path = store;
             code = stored;
@@ -339,12 +394,28 @@ bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRe
     struct stat st {};
     if (noRoom(code) && ::lstat(path.constData(), &st) != 0 && SpaceReserve::takeFile(app, path))
         code = writeKept(path, bytes);
+    if (code == 0)
+        return kept(CallSlots::Where::Disk);
+    // None left: a slot of the reserve's, before the room set aside for
+    // the next caller's message is given up.
+    if (CallSlots::keepInSlot(app, messageFile, bytes)) {
+        if (where)
+            *where = CallSlots::Where::Disk;
+        return true;
+    }
     // Still no room: the reserve gives back a block at a time.
     for (int given = 0; noRoom(code) && given < 8 && SpaceReserve::release(app); ++given)
         code = writeKept(path, bytes);
-    if (code != 0 && error)
+    if (code == 0)
+        return kept(CallSlots::Where::Disk);
+    // Nothing on the disk takes it: the runtime folder keeps it past a kill.
+    if (CallSlots::keepInRuntimeFolder(app, messageFile, bytes))
+        return kept(CallSlots::Where::RuntimeFolder);
+    if (where)
+        *where = CallSlots::Where::Nowhere;
+    if (error)
         *error = errnoText(code);
-    return code == 0;
+    return false;
 }
 
 bool finish(const QString& dayFolder, const QString& messageFile) {
@@ -359,6 +430,7 @@ void forget(const QString& dayFolder, const QString& messageFile) {
     if (::unlink(QFile::encodeName(dayFolder + pendingCallName(messageFile)).constData()) != 0)
         ::unlink(QFile::encodeName(appFolder() + QStringLiteral("/Data/") + pendingCallName(messageFile))
                      .constData());
+    CallSlots::forget(appFolder(), messageFile);
     mdlCalls::crashPoint("pending-call-forgotten");
     ForwardMarks::forget(dayFolder, messageFile);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/CallRecord.h"
+#include "service/CallSlots.h"
 #include "service/UnwrittenCalls.h"
 
 #include <QString>
@@ -26,12 +27,14 @@ QString pendingCallName(const QString& messageFile);
 // Writes the call kept beside the working file (owner-only); false, with
 // error saying why when given, when it could not be written. On a disk out
 // of room or out of files a file of the space reserve becomes the call's,
-// and failing that the reserve gives back a block at a time; a day folder
-// that takes no file has the call kept in "\Data\" instead, where the call's
-// date names its day. listed false keeps a call that is not to go into the
-// recent-calls list (the owner's mailbox call).
+// failing that a slot of the reserve's (CallSlots), failing that the reserve
+// gives back a block at a time, and last the runtime folder keeps it; where
+// says which kept it. A day folder that takes no file has the call kept in
+// "\Data\" instead, where the call's date names its day. listed false keeps
+// a call that is not to go into the recent-calls list (the owner's mailbox
+// call).
 bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRecord& call,
-              bool listed = true, QString* error = nullptr);
+              bool listed = true, QString* error = nullptr, CallSlots::Where* where = nullptr);
 // The working file becomes the message file; false when it could not.
 bool finish(const QString& dayFolder, const QString& messageFile);
 // The call is in its record file: the record kept beside goes, then what

@@ -1,6 +1,7 @@
 #include "service/SpaceReserve.h"
 
 #include "common/UniqueFd.h"
+#include "service/CallSlots.h"
 
 #include <QFile>
 
@@ -126,6 +127,7 @@ bool keep(const QString& appFolder) {
     bool whole = true;
     for (int n = 1; n <= kCalls && whole; ++n)
         whole = makeFile(filePath(folder, n));
+    whole = whole && CallSlots::makeFile(appFolder);
     // The calls first: a missed call needs a file more than a message its room.
     whole = whole && makeMessageRoom(appFolder, messagePath(folder), gMessageBytes.load());
     gShort = !whole;

@@ -239,18 +239,22 @@ void frmLine::KeepUnwrittenCall(const CallRecord& rec, const QString& folderKey,
     // The pending file now holds the call as it ended, for the next start
     // should the service end before the disk takes it.
     QString keepError;
-    const bool kept = PendingMessages::keepCall(call_.sDayFolder, name, rec, listed, &keepError);
+    CallSlots::Where where = CallSlots::Where::Nowhere;
+    const bool kept = PendingMessages::keepCall(call_.sDayFolder, name, rec, listed, &keepError, &where);
     if (!call_.sPendingCall.isEmpty() && call_.sPendingCall != name)
         PendingMessages::forget(call_.sDayFolder, call_.sPendingCall);
     call_.sPendingCall.clear();
-    mdlLog::WriteSysLog(QStringLiteral("The call of ") + describe(rec) +
-                            QStringLiteral(" cannot be entered in ") + folderKey + QStringLiteral(" (") +
-                            error + QStringLiteral("): ") +
-                            (kept ? QStringLiteral("it is kept and entered once the disk takes it")
-                                  : QStringLiteral("it cannot be kept on disk either (") + keepError +
-                                        QStringLiteral(") and is entered once the disk takes it, unless the "
-                                                       "service ends first")),
-                        0, errSource);
+    mdlLog::WriteSysLog(
+        QStringLiteral("The call of ") + describe(rec) + QStringLiteral(" cannot be entered in ") +
+            folderKey + QStringLiteral(" (") + error + QStringLiteral("): ") +
+            (where == CallSlots::Where::RuntimeFolder
+                 ? QStringLiteral("it is kept in the runtime folder, which a power cut empties, "
+                                  "and entered once the disk takes it")
+             : kept ? QStringLiteral("it is kept and entered once the disk takes it")
+                    : QStringLiteral("it cannot be kept on disk either (") + keepError +
+                          QStringLiteral(") and is entered once the disk takes it, unless the "
+                                         "service ends first")),
+        0, errSource);
     hub_.Unwritten.add({rec, folderKey, listed, call_.sDayFolder, name});
 }
 

@@ -7,6 +7,7 @@
 #include "service/SpaceReserve.h"
 #include "service/frmMain.h"
 #include "service/frmTTS.h"
+#include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
 
 #include <algorithm>
@@ -95,7 +96,10 @@ void frmLine::Tapi1_Ring(long count) {
 
 bool frmLine::CanKeepAnotherCall() {
     const QString& app = globals().gsAppFolder;
-    const bool room = SpaceReserve::roomForACall(app) &&
+    // A message is recorded into today's folder: one the disk cannot make
+    // keeps no message.
+    const bool room = mdlGlobal::MakeDateFolders(app + QStringLiteral("/Data/Log")) &&
+                      SpaceReserve::roomForACall(app) &&
                       SpaceReserve::roomForAMessage(app, MessageRoomFor(call_.CallOptions, txtRecLong));
     if (room != bFullDiskRefusal)
         return room;

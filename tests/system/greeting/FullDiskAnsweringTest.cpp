@@ -354,5 +354,118 @@ TEST_F(FullDiskAnsweringTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
     EXPECT_EQ(numbers(), (QStringList{QStringLiteral("5550301"), QStringLiteral("5550302")}));
 }
 
+// Calls left ringing where the reserve has no file left for them (its slots
+// keep them), or where it was never made (the runtime folder keeps them): no
+// call has a file of its own, yet after a kill and a start on a disk with
+// room each is entered and listed once.
+struct RungCase {
+    const char* name;
+    bool setAside;
+    bool outOfFiles;
+};
+void PrintTo(const RungCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FullDiskRungCallsTest : public FullDiskAnsweringTest, public testing::WithParamInterface<RungCase> {
+protected:
+    static QStringList sorted(QStringList list) {
+        list.sort();
+        return list;
+    }
+    void fill() {
+        if (GetParam().outOfFiles)
+            disk().fillFiles();
+        else
+            disk().fill();
+    }
+    void free() {
+        if (GetParam().outOfFiles)
+            disk().freeFiles();
+        else
+            disk().free();
+    }
+};
+
+TEST_P(FullDiskRungCallsTest, CallsLeftRingingSurviveAKill) {
+    mountDisk(QStringLiteral("Data"), GetParam().outOfFiles ? 256 : 0);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
+    if (!GetParam().setAside)
+        fill();
+    startCalls();
+    if (GetParam().setAside) {
+        // Earlier calls took every file set aside, and the message's room.
+        for (int n = 1; n <= 32; ++n)
+            ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/%1").arg(n))));
+        ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/message"))));
+        fill();
+    }
+    wholeCall(1, 1, false);
+    wholeCall(2, 2, false);
+    EXPECT_EQ(pendingFiles(), QStringList());
+    EXPECT_EQ(sysJournal().count("it is kept in the runtime folder"), GetParam().setAside ? 0 : 2)
+        << sysJournal().constData();
+
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    free();
+    forget();
+    startCalls();
+    EXPECT_EQ(sorted(numbers()), (QStringList{number(1), number(2)})) << numbers().join(' ').toStdString();
+    EXPECT_EQ(listed(), firstRecords(2));
+    for (const int n : {1, 2}) {
+        EXPECT_EQ(sysJournal().count("RecoverMessages->Recovered the call of Ann Lee (" +
+                                     number(n).toLatin1() + ')'),
+                  1)
+            << sysJournal().constData();
+    }
+    // Nothing is kept any more: a later start enters nothing again.
+    QFile slotFile(home.file(QStringLiteral("Data/.Reserve/calls")));
+    if (slotFile.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(slotFile.readAll().contains("ZCS1"));
+    }
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    forget();
+    startCalls();
+    EXPECT_EQ(sorted(numbers()), (QStringList{number(1), number(2)})) << numbers().join(' ').toStdString();
+    EXPECT_EQ(lastList().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskRungCallsTest,
+                         testing::Values(RungCase{"ReserveUsedUpOutOfRoom", true, false},
+                                         RungCase{"ReserveUsedUpOutOfFiles", true, true},
+                                         RungCase{"NothingSetAsideOutOfRoom", false, false},
+                                         RungCase{"NothingSetAsideOutOfFiles", false, true}),
+                         [](const testing::TestParamInfo<RungCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// The day's first call on a disk out of files: its day folder cannot be
+// made, so neither its record nor a message could be kept there; the call
+// rings on, and the start after a kill enters it in its day.
+TEST_F(FullDiskAnsweringTest, ADayFolderTheDiskCannotMakeLeavesTheCallRinging) {
+    mountDisk(QStringLiteral("Data"), 256);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    startCalls();
+    QDir(home.file(kDayFolder)).removeRecursively();
+    disk().fillFiles();
+    wholeCall(1, 1, false);
+    EXPECT_FALSE(QFileInfo::exists(home.file(kDayFolder)));
+    EXPECT_FALSE(sysJournal().contains("failed: No space left on device")) << sysJournal().constData();
+
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    disk().freeFiles();
+    forget();
+    startCalls();
+    EXPECT_EQ(numbers(), QStringList{number(1)});
+    EXPECT_EQ(listed(), firstRecords(1));
+    EXPECT_EQ(pendingFiles(), QStringList());
+}
+
 } // namespace
 } // namespace zolt::test
