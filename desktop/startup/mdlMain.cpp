@@ -320,6 +320,10 @@ void StartRoutine::end(bool keepRunning) {
         return;
     finished_ = true;
     keepsRunning_ = keepRunning;
+    // A change the full disk did not take during the start (the window not
+    // up yet, often no tray either): the window says it now.
+    if (keepRunning && store_ && store_->keptWriteCount() > 0 && store_->keptForFullDisk())
+        keptSettingsNotice(true);
     emit finished(keepRunning);
 }
 
