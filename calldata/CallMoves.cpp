@@ -17,11 +17,6 @@
 
 #include <algorithm>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 namespace zolt::mdlCalls {
 
 using records::LockedFile;
@@ -42,28 +37,6 @@ bool sameFolder(const QString& a, const QString& b) {
     const auto pathA = nativePath(appFolder(), a);
     const auto pathB = nativePath(appFolder(), b);
     return pathA && pathB ? *pathA == *pathB : a == b;
-}
-
-struct FileIdentity {
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 born = 0; // 0: not kept by the file system
-};
-
-// The identity of the file open at fd, or else at path.
-std::optional<FileIdentity> identityOf(int fd, const QString& path = QString()) {
-    struct statx stx {};
-    const QByteArray native = QFile::encodeName(path);
-    const int got = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &stx)
-                            : ::statx(AT_FDCWD, native.constData(), 0, STATX_INO | STATX_BTIME, &stx);
-    if (got != 0 || !(stx.stx_mask & STATX_INO))
-        return std::nullopt;
-    FileIdentity id;
-    id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
-    id.inode = stx.stx_ino;
-    if (stx.stx_mask & STATX_BTIME)
-        id.born = qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec;
-    return id;
 }
 
 QString recordingOf(const CallRecord& rec) {
@@ -98,7 +71,7 @@ CallChange readCalls(Kind kind, const QString& source, const QList<int>& numbers
     if (!path)
         return change;
     const auto file = LockedFile::open(*path, LockedFile::Open::Existing, LockedFile::Lock::Shared);
-    const auto id = file ? identityOf(file->fd()) : std::nullopt;
+    const auto id = file ? records::identityOf(file->fd()) : std::nullopt;
     if (!id)
         return change;
     change.sourceDevice = id->device;
@@ -321,7 +294,7 @@ QList<int> allCalls(const CallChange& change) {
 // birth time tells it from a later file given its inode number.
 bool stillInSource(const CallChange& change) {
     const auto path = recordFilePath(appFolder(), change.source);
-    const auto id = path ? identityOf(-1, *path) : std::nullopt;
+    const auto id = path ? records::identityOf(*path, records::Link::Followed) : std::nullopt;
     if (id && change.sourceBorn != 0 && id->born == change.sourceBorn && id->device == change.sourceDevice &&
         id->inode == change.sourceInode)
         return true;

@@ -525,11 +525,11 @@ std::optional<StagedRewrite> StagedRewrite::stage(const QString& path,
     return staged;
 }
 
-std::optional<FileIdentity> identityOf(const QString& path) {
+namespace {
+
+std::optional<FileIdentity> identityAt(int dirFd, const char* path, int flags) {
     struct statx stx {};
-    const QByteArray native = QFile::encodeName(path);
-    if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &stx) != 0 ||
-        !(stx.stx_mask & STATX_INO))
+    if (::statx(dirFd, path, flags, STATX_INO | STATX_BTIME, &stx) != 0 || !(stx.stx_mask & STATX_INO))
         return std::nullopt;
     FileIdentity id;
     id.device = makedev(stx.stx_dev_major, stx.stx_dev_minor);
@@ -537,6 +537,17 @@ std::optional<FileIdentity> identityOf(const QString& path) {
     if (stx.stx_mask & STATX_BTIME)
         id.born = qint64(stx.stx_btime.tv_sec) * 1000000000 + stx.stx_btime.tv_nsec;
     return id;
+}
+
+} // namespace
+
+std::optional<FileIdentity> identityOf(const QString& path, Link link) {
+    const QByteArray native = QFile::encodeName(path);
+    return identityAt(AT_FDCWD, native.constData(), link == Link::Own ? AT_SYMLINK_NOFOLLOW : 0);
+}
+
+std::optional<FileIdentity> identityOf(int fd) {
+    return identityAt(fd, "", AT_EMPTY_PATH);
 }
 
 std::optional<FileIdentity> StagedRewrite::identity() const {

@@ -180,7 +180,12 @@ struct FileIdentity {
     qint64 born = 0; // nanoseconds since the epoch
     bool operator==(const FileIdentity&) const = default;
 };
-std::optional<FileIdentity> identityOf(const QString& path);
+// A symbolic link is its own entry, the one a rename moves; Followed gives
+// the file it leads to, the one an open of path holds.
+enum class Link { Own, Followed };
+std::optional<FileIdentity> identityOf(const QString& path, Link link = Link::Own);
+// The identity of the file open at fd.
+std::optional<FileIdentity> identityOf(int fd);
 
 // A rewrite as updateTextFile makes it, stopped short of the rename, for
 // files that change together: each new content is whole on disk beside its
