@@ -5,9 +5,10 @@
 # REF names the reference commit (e34d526 by default) and REF_DIR its work
 # tree (/tmp/ref-REF), made once with git worktree and built there too.
 
-# build_line_programs SRC BUILD: zoltsvc, linesim and the staged installation.
+# build_line_programs SRC BUILD [BENCH]: zoltsvc, linesim and the staged installation.
+# BENCH=OFF leaves the benchmarks out (the reference needs only the programs).
 build_line_programs() {
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOLT_BUILD_TESTS=OFF -DZOLT_BUILD_BENCH=ON \
+  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZOLT_BUILD_TESTS=OFF -DZOLT_BUILD_BENCH="${3:-ON}" \
     -DZOLT_BUILD_DESKTOP=OFF >/dev/null
   cmake --build "$2" --target zoltsvc linesim zolt_stage_resources >/dev/null
 }
@@ -21,7 +22,7 @@ prepare_builds() {
   fi
   ref_build=$ref_dir/build-bench
   this_build=$src/build-bench
-  build_line_programs "$ref_dir" "$ref_build"
+  build_line_programs "$ref_dir" "$ref_build" OFF
   build_line_programs "$src" "$this_build"
 }
 

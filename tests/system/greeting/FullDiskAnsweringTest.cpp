@@ -369,6 +369,43 @@ void PrintTo(const RungCase& c, std::ostream* os) {
 
 class FullDiskRungCallsTest : public FullDiskAnsweringTest, public testing::WithParamInterface<RungCase> {
 protected:
+    // Two calls ring on a full disk whose reserve keeps no file for them
+    // (used up, or never made): neither has a file of its own.
+    void ringTwoCalls() {
+        mountDisk(QStringLiteral("Data"), GetParam().outOfFiles ? 256 : 0);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
+        if (!GetParam().setAside)
+            fill();
+        startCalls();
+        if (GetParam().setAside) {
+            // Earlier calls took every file set aside, and the message's room.
+            for (int n = 1; n <= 32; ++n)
+                ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/%1").arg(n))));
+            ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/message"))));
+            fill();
+        }
+        wholeCall(1, 1, false);
+        wholeCall(2, 2, false);
+        EXPECT_EQ(pendingFiles(), QStringList());
+        EXPECT_EQ(sysJournal().count("it is kept in the runtime folder"), GetParam().setAside ? 0 : 2)
+            << sysJournal().constData();
+    }
+    // Nothing is kept for them any more: a later start enters nothing again.
+    void enteredOnceAcrossAStart() {
+        QFile slotFile(home.file(QStringLiteral("Data/.Reserve/calls")));
+        if (slotFile.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(slotFile.readAll().contains("ZCS1"));
+        }
+        svc->kill();
+        ASSERT_TRUE(svc->waitForFinished(5000));
+        forget();
+        startCalls();
+        EXPECT_EQ(sorted(numbers()), (QStringList{number(1), number(2)}))
+            << numbers().join(' ').toStdString();
+        EXPECT_EQ(lastList().size(), 2);
+    }
     static QStringList sorted(QStringList list) {
         list.sort();
         return list;
@@ -388,26 +425,9 @@ protected:
 };
 
 TEST_P(FullDiskRungCallsTest, CallsLeftRingingSurviveAKill) {
-    mountDisk(QStringLiteral("Data"), GetParam().outOfFiles ? 256 : 0);
+    ringTwoCalls();
     if (IsSkipped() || HasFatalFailure())
         return;
-    ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
-    if (!GetParam().setAside)
-        fill();
-    startCalls();
-    if (GetParam().setAside) {
-        // Earlier calls took every file set aside, and the message's room.
-        for (int n = 1; n <= 32; ++n)
-            ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/%1").arg(n))));
-        ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/message"))));
-        fill();
-    }
-    wholeCall(1, 1, false);
-    wholeCall(2, 2, false);
-    EXPECT_EQ(pendingFiles(), QStringList());
-    EXPECT_EQ(sysJournal().count("it is kept in the runtime folder"), GetParam().setAside ? 0 : 2)
-        << sysJournal().constData();
-
     svc->kill();
     ASSERT_TRUE(svc->waitForFinished(5000));
     free();
@@ -421,17 +441,22 @@ TEST_P(FullDiskRungCallsTest, CallsLeftRingingSurviveAKill) {
                   1)
             << sysJournal().constData();
     }
-    // Nothing is kept any more: a later start enters nothing again.
-    QFile slotFile(home.file(QStringLiteral("Data/.Reserve/calls")));
-    if (slotFile.open(QIODevice::ReadOnly)) {
-        EXPECT_FALSE(slotFile.readAll().contains("ZCS1"));
-    }
-    svc->kill();
-    ASSERT_TRUE(svc->waitForFinished(5000));
-    forget();
-    startCalls();
+    enteredOnceAcrossAStart();
+}
+
+// The disk gets room while the service runs: the calls are entered from
+// where they were kept, within seconds.
+TEST_P(FullDiskRungCallsTest, CallsLeftRingingAreEnteredOnceTheDiskHasRoom) {
+    ringTwoCalls();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    free();
+    EXPECT_TRUE(waitUntil([&] { return listed() == firstRecords(2); }, 30s))
+        << lastList().join(' ').toStdString();
     EXPECT_EQ(sorted(numbers()), (QStringList{number(1), number(2)})) << numbers().join(' ').toStdString();
-    EXPECT_EQ(lastList().size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return sysJournal().count("now that the disk takes it") == 2; }, 10s))
+        << sysJournal().constData();
+    enteredOnceAcrossAStart();
 }
 
 INSTANTIATE_TEST_SUITE_P(Disk, FullDiskRungCallsTest,
