@@ -29,7 +29,7 @@ constexpr qint64 kMaxBacklogBytes = 256 * 1024;
 // A call the far end hung up goes idle by itself when the holder never drops it.
 constexpr int kAutoIdleMs = 10000;
 // The station lets go of the line this long after the line and its modem
-// port were both given up.
+// port were both given up and no call rings.
 constexpr qint64 kReleaseAfterMs = 2000;
 
 QHash<QString, SimStation*>& stations() {
@@ -229,7 +229,9 @@ void SimStation::housekeeping() {
         return loseLine(QStringLiteral("the line's socket stopped taking calls: ") + server_->errorString());
     if (!socketIntact())
         return loseLine(QStringLiteral("the line's socket %1 was removed").arg(socketPath_));
-    if (attached_ || modem_->portOpen()) {
+    // A caller rings on whether or not anyone holds the line: a holder that
+    // switches the line off and on again finds the call still ringing.
+    if (attached_ || modem_->portOpen() || state_ == CallState::Offering) {
         unusedFor_.restart();
         return;
     }

@@ -24,9 +24,10 @@ class SimModem;
 // The near end of one simulated line in the process that holds it: the
 // far-end socket, the modem's terminal and the call on the line. One process
 // holds a line at a time (a lock file in Ports/). The station stays while the
-// line is open or its modem port is in use, and goes away two seconds after
-// both are given up; so a service that closes the line to work with the
-// modem, and back, keeps its far end throughout.
+// line is open, its modem port is in use or a call rings on it, and goes away
+// two seconds after none is left; so a service that closes the line to work
+// with the modem, and back, keeps its far end throughout, and a caller rings
+// on however long the line is switched off.
 class SimStation : public QObject {
     Q_OBJECT
 public:

@@ -2,11 +2,13 @@
 #include "LineTestSupport.h"
 
 #include "platform/telephony/LineAudio.h"
+#include "platform/telephony/SimProtocol.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
 #include "tests/support/Programs.h"
 #include "tests/support/TempInstall.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 
 #include <sndfile.h>
@@ -256,6 +258,28 @@ TEST(IncomingCall, OneCallAtATimeAndOnlyWhereItFits) {
     EXPECT_EQ(tapi.LineClose(), LineResult::Success);
     EXPECT_EQ(first.waitExit(), 0) << first.errors().toStdString();
     EXPECT_TRUE(first.has(QStringLiteral("DROPPED")));
+}
+
+// A caller rings on whether or not anyone holds the line; once the call is
+// over, a line nobody holds goes as before.
+TEST(IncomingCall, ACallRingsOnWhileTheLineIsClosedForLong) {
+    TempInstall install;
+    Tapi tapi;
+    LineEvents events(&tapi);
+    ASSERT_EQ(tapi.LineOpen(6, 6), LineResult::Success);
+    // Five seconds of rings: well beyond the time a line nobody uses is kept.
+    LinesimRun call({QStringLiteral("call"), QStringLiteral("--rings"), QStringLiteral("20"),
+                     QStringLiteral("--ring-ms"), QStringLiteral("250")},
+                    install.path());
+    ASSERT_TRUE(waitUntil([&] { return events.has(QStringLiteral("Ring 1")); }));
+    EXPECT_EQ(tapi.LineClose(), LineResult::Success);
+
+    EXPECT_EQ(call.waitExit(), 0) << call.errors().toStdString();
+    const QStringList lines = call.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("RING 20"))) << lines.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(lines.mid(lines.size() - 2).join(QLatin1Char(' ')).toStdString(), "HANGUP IDLE");
+    const QString socket = zolt::telephony::sim::lineSocketPath(install.path(), 1);
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(socket); }, std::chrono::seconds(10)));
 }
 
 TEST(IncomingCall, LinesimFailsClearlyWithoutAService) {

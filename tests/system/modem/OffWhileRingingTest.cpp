@@ -46,7 +46,8 @@ TEST_F(OffWhileRinging, TheRestOfTheCallsRingsAreNotANewCall) {
     forget();
     offAndOn();
 
-    EXPECT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
+    // Its rings alone take eighteen seconds.
+    EXPECT_EQ(caller->waitExit(60s), 0) << caller->errors().toStdString();
     EXPECT_FALSE(caller->has(QStringLiteral("ANSWERED")));
     EXPECT_EQ(incomingCalls(), 0) << progress().toStdString();
     EXPECT_TRUE(journalEntries().contains(QStringLiteral(
