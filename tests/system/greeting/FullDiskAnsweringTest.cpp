@@ -1,7 +1,7 @@
 // The service on a disk that is full or out of files: it starts, answers
 // only the calls it can keep and leaves the others ringing, and gets the
 // disk's room back as soon as the owner makes some. The file systems are
-// tmpfs mounted for the test (root only).
+// tmpfs, or ext4 where the test says so, mounted for the test (root only).
 #include "FullDiskSystem.h"
 
 #include "common/AppFolder.h"
@@ -32,8 +32,8 @@ const QByteArray kAnsweredAgain = "the answering machine answers them again";
 
 class FullDiskAnsweringTest : public FullDiskSystemTest {
 protected:
-    void mountDisk(const QString& relative, qint64 files = 0) {
-        FullDiskSystemTest::mountDisk(relative, files);
+    void mountDisk(const QString& relative, qint64 files = 0, SmallDisk::Kind kind = SmallDisk::Kind::Tmpfs) {
+        FullDiskSystemTest::mountDisk(relative, files, kind);
         if (IsSkipped() || HasFatalFailure())
             return;
         quickAnswering();
@@ -238,10 +238,15 @@ TEST_F(FullDiskAnsweringTest, WithNothingSetAsideCallsAreLeftRinging) {
 // ringing rather than greeted into a message the disk could not keep, and
 // each of their calls is kept where a crash leaves it: after a kill and a
 // start on a disk with room, all three are entered and listed once.
-class FullDiskMessageTest : public FullDiskAnsweringTest, public testing::WithParamInterface<bool> {
+struct MessageCase {
+    SmallDisk::Kind kind;
+    bool outOfFiles;
+};
+
+class FullDiskMessageTest : public FullDiskAnsweringTest, public testing::WithParamInterface<MessageCase> {
 protected:
-    bool outOfFiles() const { return GetParam(); }
-    void mount() { mountDisk(QStringLiteral("Data"), outOfFiles() ? 256 : 0); }
+    bool outOfFiles() const { return GetParam().outOfFiles; }
+    void mount() { mountDisk(QStringLiteral("Data"), outOfFiles() ? 256 : 0, GetParam().kind); }
     void fill() {
         if (outOfFiles())
             disk().fillFiles();
@@ -296,16 +301,27 @@ TEST_P(FullDiskMessageTest, OnlyACallerWhoseMessageCanBeKeptIsAnsweredAndTheOthe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Disk, FullDiskMessageTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return param.param ? std::string("OutOfFiles") : std::string("OutOfRoom");
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskMessageTest,
+                         testing::Values(MessageCase{SmallDisk::Kind::Tmpfs, false},
+                                         MessageCase{SmallDisk::Kind::Tmpfs, true},
+                                         MessageCase{SmallDisk::Kind::Ext4, false},
+                                         MessageCase{SmallDisk::Kind::Ext4, true}),
+                         [](const testing::TestParamInfo<MessageCase>& param) {
+                             const std::string kind = param.param.kind == SmallDisk::Kind::Tmpfs
+                                                          ? ""
+                                                          : SmallDisk::name(param.param.kind);
+                             return kind + (param.param.outOfFiles ? "OutOfFiles" : "OutOfRoom");
                          });
 
 // The disk has blocks left but takes no more files: a call answered then is
 // kept in a file set aside for it, so that, after a crash, the next start
 // gives it its recent-calls line.
-TEST_F(FullDiskAnsweringTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash) {
-    mountDisk(QStringLiteral("Data"), 256);
+class FullDiskAnsweringKindTest : public FullDiskAnsweringTest, public DiskKinds {};
+
+TEST_P(FullDiskAnsweringKindTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash) {
+    mountDisk(QStringLiteral("Data"), 256, GetParam());
+    if (IsSkipped() || HasFatalFailure())
+        return;
     startCalls();
     wholeCall(1, 1);
     ASSERT_EQ(listed(), firstRecords(1));
@@ -323,6 +339,8 @@ TEST_F(FullDiskAnsweringTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash) {
     EXPECT_EQ(lastList().size(), 2);
     EXPECT_EQ(pendingFiles(), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskAnsweringKindTest, kDiskKinds, diskKindName);
 
 // The journal filled the disk and the owner removes it: the service holds
 // no part of it, so its space comes back and the call waiting for room is
