@@ -8,7 +8,6 @@
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -233,8 +233,9 @@ TEST_F(FullDiskAnsweringTest, WithNothingSetAsideCallsAreLeftRinging) {
     leftRingingUntilTheDiskHasRoom(0, 0);
 }
 
-// Out of room or out of files, with the reserve whole: the first caller is
-// answered and their message is kept whole; the next callers are left
+// Out of room or out of files, with the reserve whole: the day's first
+// caller is answered and their message is kept whole (the reserve gives the
+// day's folders what they take of the disk); the next callers are left
 // ringing rather than greeted into a message the disk could not keep, and
 // each of their calls is kept where a crash leaves it: after a kill and a
 // start on a disk with room, all three are entered and listed once.
@@ -242,6 +243,10 @@ struct MessageCase {
     SmallDisk::Kind kind;
     bool outOfFiles;
 };
+
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << SmallDisk::name(c.kind) << (c.outOfFiles ? " out of files" : " out of room");
+}
 
 class FullDiskMessageTest : public FullDiskAnsweringTest, public testing::WithParamInterface<MessageCase> {
 protected:
@@ -265,8 +270,6 @@ TEST_P(FullDiskMessageTest, OnlyACallerWhoseMessageCanBeKeptIsAnsweredAndTheOthe
     mount();
     if (IsSkipped() || HasFatalFailure())
         return;
-    // A day that had calls already: its folder is there.
-    ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
     startCalls();
     fill();
     wholeCall(1, 1);
