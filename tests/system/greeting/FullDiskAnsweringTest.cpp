@@ -8,6 +8,7 @@
 #include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <tuple>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -130,15 +132,26 @@ protected:
     }
 };
 
+// A test on each kind of disk.
+class FullDiskAnsweringKindTest : public FullDiskAnsweringTest, public DiskKinds {
+protected:
+    void mountDisk(const QString& relative, qint64 files = 0) {
+        FullDiskAnsweringTest::mountDisk(relative, files, GetParam());
+    }
+};
+
 // Stopped cleanly, the disk filled, started again: the settings open on the
 // full disk, whether the files they are shared through were left or lost
 // since, and the service answers a call, which is entered once the disk has
 // room; nothing calls the settings damaged.
-class FullDiskStartTest : public FullDiskAnsweringTest, public testing::WithParamInterface<bool> {};
+class FullDiskStartTest : public FullDiskAnsweringTest,
+                          public testing::WithParamInterface<std::tuple<SmallDisk::Kind, bool>> {};
 
 TEST_P(FullDiskStartTest, TheServiceStartsOnAFullDiskAfterACleanStopAndKeepsTheCallsItAnswers) {
-    const bool sharedFilesLost = GetParam();
-    mountDisk(QString());
+    const bool sharedFilesLost = std::get<1>(GetParam());
+    mountDisk(QString(), 0, std::get<0>(GetParam()));
+    if (IsSkipped() || HasFatalFailure())
+        return;
     startCalls();
     stopService();
     ASSERT_EQ(svc->exitCode(), 0);
@@ -165,16 +178,21 @@ TEST_P(FullDiskStartTest, TheServiceStartsOnAFullDiskAfterACleanStopAndKeepsTheC
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedFiles, FullDiskStartTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return param.param ? std::string("Lost") : std::string("Left");
+INSTANTIATE_TEST_SUITE_P(SharedFiles, FullDiskStartTest,
+                         testing::Combine(kDiskKinds, testing::Values(false, true)),
+                         [](const testing::TestParamInfo<std::tuple<SmallDisk::Kind, bool>>& param) {
+                             const SmallDisk::Kind kind = std::get<0>(param.param);
+                             return (kind == SmallDisk::Kind::Tmpfs ? std::string() : SmallDisk::name(kind)) +
+                                    (std::get<1>(param.param) ? "Lost" : "Left");
                          });
 
 // The owner's last change of the ring count, still in the settings' log when
 // the service stopped, counts on a full disk that lost the settings'
 // shared-memory file: the service answers at the changed ring.
-TEST_F(FullDiskAnsweringTest, TheLastChangeInTheSettingsLogCountsOnAFullDisk) {
+TEST_P(FullDiskAnsweringKindTest, TheLastChangeInTheSettingsLogCountsOnAFullDisk) {
     mountDisk(QString());
+    if (IsSkipped() || HasFatalFailure())
+        return;
     startCalls();
     stopService();
     ASSERT_EQ(svc->exitCode(), 0);
@@ -209,11 +227,14 @@ TEST_F(FullDiskAnsweringTest, TheLastChangeInTheSettingsLogCountsOnAFullDisk) {
 // status while it lasts; the calls that rang are kept pending in the files
 // set aside for calls. Once the disk has room all of them are entered, the
 // line's status says so, and the next call is answered again.
-TEST_F(FullDiskAnsweringTest, CallsBeyondWhatWasSetAsideAreLeftRinging) {
+TEST_P(FullDiskAnsweringKindTest, CallsBeyondWhatWasSetAsideAreLeftRinging) {
     mountDisk(QStringLiteral("Data"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Earlier calls made the day's folder, and took all but two of the files set aside.
+    ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
     startCalls();
     disk().fill();
-    // Earlier calls took all but two of the files set aside.
     for (int n = 3; n <= 32; ++n)
         ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/%1").arg(n))));
     disk().fill();
@@ -222,8 +243,10 @@ TEST_F(FullDiskAnsweringTest, CallsBeyondWhatWasSetAsideAreLeftRinging) {
     leftRingingUntilTheDiskHasRoom(1, 1);
 }
 
-TEST_F(FullDiskAnsweringTest, WithNothingSetAsideCallsAreLeftRinging) {
+TEST_P(FullDiskAnsweringKindTest, WithNothingSetAsideCallsAreLeftRinging) {
     mountDisk(QStringLiteral("Data"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
     disk().fill();
     startCalls();
     EXPECT_EQ(sysJournal().count("The space set aside to keep calls on a full disk cannot be made whole: it "
@@ -319,10 +342,8 @@ INSTANTIATE_TEST_SUITE_P(Disk, FullDiskMessageTest,
 // The disk has blocks left but takes no more files: a call answered then is
 // kept in a file set aside for it, so that, after a crash, the next start
 // gives it its recent-calls line.
-class FullDiskAnsweringKindTest : public FullDiskAnsweringTest, public DiskKinds {};
-
 TEST_P(FullDiskAnsweringKindTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash) {
-    mountDisk(QStringLiteral("Data"), 256, GetParam());
+    mountDisk(QStringLiteral("Data"), 256);
     if (IsSkipped() || HasFatalFailure())
         return;
     startCalls();
@@ -343,13 +364,13 @@ TEST_P(FullDiskAnsweringKindTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash
     EXPECT_EQ(pendingFiles(), QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Disk, FullDiskAnsweringKindTest, kDiskKinds, diskKindName);
-
 // The journal filled the disk and the owner removes it: the service holds
 // no part of it, so its space comes back and the call waiting for room is
 // entered within seconds, with no other call.
-TEST_F(FullDiskAnsweringTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
+TEST_P(FullDiskAnsweringKindTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
     mountDisk(QString());
+    if (IsSkipped() || HasFatalFailure())
+        return;
     startCalls();
     wholeCall(1, 1);
     // The room set aside for a message was taken by an earlier one: the
@@ -374,6 +395,8 @@ TEST_F(FullDiskAnsweringTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
         << lastList().join(' ').toStdString();
     EXPECT_EQ(numbers(), (QStringList{QStringLiteral("5550301"), QStringLiteral("5550302")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskAnsweringKindTest, kDiskKinds, diskKindName);
 
 } // namespace
 } // namespace zolt::test
