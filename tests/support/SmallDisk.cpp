@@ -169,14 +169,24 @@ SmallDisk::~SmallDisk() {
         return;
     // Sockets or files still open on it: it goes once they close.
     ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
-    if (!loopDevice_.isEmpty()) {
-        // Detached at once, or as soon as the file system lets it go.
-        const int fd = ::open(loopDevice_.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
+    if (loopDevice_.isEmpty())
+        return;
+    // mount detaches the loop device with the file system; one that would
+    // not is detached here, as soon as the file system lets it go. A device
+    // another test took meanwhile is left alone.
+    const int fd = ::open(loopDevice_.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct loop_info64 info {};
+    const QByteArray image = QFile::encodeName(image_->filePath(QStringLiteral("disk.img")));
+    if (::ioctl(fd, LOOP_GET_STATUS64, &info) == 0 && !(info.lo_flags & LO_FLAGS_AUTOCLEAR)) {
+        // The name as the kernel keeps it, cut to its first bytes.
+        const char* name = reinterpret_cast<const char*>(info.lo_file_name);
+        const QByteArray backing(name, qsizetype(::strnlen(name, sizeof(info.lo_file_name))));
+        if (!backing.isEmpty() && image.startsWith(backing))
             ::ioctl(fd, LOOP_CLR_FD, 0);
-            ::close(fd);
-        }
     }
+    ::close(fd);
 }
 
 void SmallDisk::fill() {
