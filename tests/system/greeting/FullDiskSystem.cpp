@@ -6,7 +6,6 @@
 namespace zolt::test {
 
 void FullDiskSystemTest::mountDisk(const QString& relative, qint64 files, SmallDisk::Kind kind) {
-    // Of an ext4 disk's 8 MiB, its journal takes 4.
     const qint64 bytes = (kind == SmallDisk::Kind::Ext4 ? 8 : 4) * 1024 * 1024;
     disk_ = std::make_unique<SmallDisk>(relative.isEmpty() ? home.path() : home.file(relative), bytes, files,
                                         kind);

@@ -18,7 +18,8 @@ protected:
     // The channels attach once the disk is in place (they may live in the installation).
     void SetUp() override {}
     // files, when given, is how many files and folders the disk holds at most.
-    // Either kind has about 4 MB free.
+    // A tmpfs has its 4 MiB free, an ext4 disk 3.3 of its 8 (its journal
+    // takes 4): the room of a message and the reserve, and to spare.
     void mountDisk(const QString& relative, qint64 files = 0, SmallDisk::Kind kind = SmallDisk::Kind::Tmpfs);
     SmallDisk& disk() { return *disk_; }
     // As the greeting tests answer, with messages of at most nine seconds:
