@@ -45,9 +45,18 @@ bool MakeDateFolders(const QString& base) {
     const QString month = year + QStringLiteral("/%1").arg(today.month(), 2, 10, QLatin1Char('0'));
     const QString day = month + QStringLiteral("/%1").arg(today.day(), 2, 10, QLatin1Char('0'));
     // Each step is tried even when one before it failed, as the original did.
-    const bool y = ensureFolder(year);
-    const bool m = ensureFolder(month);
-    const bool d = ensureFolder(day);
+    int firstError = 0;
+    const auto make = [&firstError](const QString& path) {
+        const bool made = ensureFolder(path);
+        if (!made && firstError == 0)
+            firstError = errno;
+        return made;
+    };
+    const bool y = make(year);
+    const bool m = make(month);
+    const bool d = make(day);
+    if (firstError != 0)
+        errno = firstError;
     return y && m && d;
 }
 

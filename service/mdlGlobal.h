@@ -21,7 +21,8 @@ TickSource systemTicks();
 namespace mdlGlobal {
 
 // Creates today's year, month and day folders below base, each only where
-// missing; true when all three exist afterwards.
+// missing; true when all three exist afterwards, else errno says why the
+// first of them failed.
 bool MakeDateFolders(const QString& base);
 
 // Stands still for about n tenths of a second, processing no events. Tick

@@ -140,6 +140,10 @@ QString prepareChannelFolder(long channel, QString* error) {
 void removeEmptyFolders(const QString& channelFolder) {
     if (channelFolder.isEmpty())
         return;
+    // The installation's own stay: on a full disk whose folders take blocks
+    // the next start could not make them again.
+    if (channelFolder.startsWith(QDir::cleanPath(zolt::appFolder()) + QStringLiteral("/Channels/")))
+        return;
     // rmdir fails harmlessly while another control still has a socket there.
     if (::rmdir(QFile::encodeName(channelFolder).constData()) == 0)
         ::rmdir(QFile::encodeName(QFileInfo(channelFolder).absolutePath()).constData());

@@ -31,7 +31,8 @@ QString prepareInstallationFolder(QString* error);
 // *error set when it cannot be used.
 QString prepareChannelFolder(long channel, QString* error);
 
-// Removes the channel folder and its installation folder when they are empty.
+// Removes the channel folder and its installation folder when they are empty;
+// the installation's own channel folders are kept.
 void removeEmptyFolders(const QString& channelFolder);
 
 } // namespace zolt::channel

@@ -15,6 +15,7 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <functional>
 #include <utility>
 
@@ -61,6 +62,19 @@ std::function<void(const calldata::OptionError&)> journalUnder(const QString& so
     return [source](const calldata::OptionError& error) {
         mdlLog::WriteSysLog(error.description, error.code, source);
     };
+}
+
+// Makes today's folders below logFolder. On a file system where a folder
+// takes a block and a file, a full disk, or one out of files, makes none:
+// the reserve gives back a block and a file at a time, one for each folder,
+// so that the call and its message have their folder.
+bool makeDayFolders(const QString& logFolder) {
+    bool made = mdlGlobal::MakeDateFolders(logFolder);
+    for (int given = 0; !made && (errno == ENOSPC || errno == EDQUOT) && given < 3 &&
+                        SpaceReserve::release(globals().gsAppFolder);
+         ++given)
+        made = mdlGlobal::MakeDateFolders(logFolder);
+    return made;
 }
 
 } // namespace
@@ -158,7 +172,7 @@ void frmLine::ResetCallRequests() {
 
 void frmLine::SetCallInfo() {
     const QString logFolder = globals().gsAppFolder + QStringLiteral("/Data/Log");
-    if (!mdlGlobal::MakeDateFolders(logFolder))
+    if (!makeDayFolders(logFolder))
         mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder below ") + logFolder, 0,
                             QStringLiteral("ErrSetCallInfo"));
     const QDateTime at = now();
@@ -177,7 +191,7 @@ void frmLine::SetCallInfo() {
                                        .arg(day.month(), 2, 10, QLatin1Char('0'))
                                        .arg(day.day(), 2, 10, QLatin1Char('0'));
     // Midnight fell between making the folders and reading the date.
-    if (!QDir(call_.sDayFolder).exists() && !mdlGlobal::MakeDateFolders(logFolder))
+    if (!QDir(call_.sDayFolder).exists() && !makeDayFolders(logFolder))
         mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder ") + call_.sDayFolder, 0,
                             QStringLiteral("ErrSetCallInfo"));
 }

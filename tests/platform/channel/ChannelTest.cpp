@@ -282,7 +282,8 @@ TEST_F(ChannelTest, ChannelFoldersAreOnlyForTheOwner) {
 }
 
 // Without a runtime folder (a service started outside a login session) the
-// installation keeps its channels in a private folder of its own, not in /tmp.
+// installation keeps its channels in a private folder of its own, not in /tmp,
+// and keeps the folders.
 TEST_F(ChannelTest, WithoutARuntimeFolderTheInstallationKeepsItsChannels) {
     if (QFileInfo::exists(QStringLiteral("/run/user/%1").arg(::geteuid())))
         GTEST_SKIP() << "this machine has a runtime folder for the user";
@@ -298,9 +299,13 @@ TEST_F(ChannelTest, WithoutARuntimeFolderTheInstallationKeepsItsChannels) {
     ASSERT_TRUE(sender.Send(QStringLiteral("Tapi_Idle\r\n0\r\n2")));
     EXPECT_TRUE(waitUntil([&] { return !got.texts.isEmpty(); }));
 
-    // A folder there that others may enter is refused, not passed over for /tmp.
+    // Left in place when the controls leave: on a full disk whose folders
+    // take blocks the next start could not make them again.
     receiver.Disconnect();
     sender.Disconnect();
+    EXPECT_TRUE(QFileInfo(own + QStringLiteral("/210")).isDir());
+
+    // A folder there that others may enter is refused, not passed over for /tmp.
     ASSERT_TRUE(QDir().mkpath(own));
     ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
     uDi refused;

@@ -1,5 +1,5 @@
-// The settings on a small real file system (tmpfs, root only) filled to the
-// last block: what is read there, and what becomes of a change.
+// The settings on a small real file system (tmpfs or ext4, root only) filled
+// to the last block: what is read there, and what becomes of a change.
 #include "common/AppFolder.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/support/Programs.h"
@@ -22,10 +22,10 @@ namespace {
 
 const QString kLineStat = QStringLiteral("cmbLineStat");
 
-class SettingsFullDisk : public testing::Test {
+class SettingsFullDisk : public testing::TestWithParam<test::SmallDisk::Kind> {
 protected:
     void SetUp() override {
-        disk_ = std::make_unique<test::SmallDisk>(2 * 1024 * 1024);
+        disk_ = std::make_unique<test::SmallDisk>(2 * 1024 * 1024, GetParam());
         if (!disk_->ok())
             GTEST_SKIP() << disk_->reason().toStdString();
         db_ = disk_->path() + QStringLiteral("/Settings.db");
@@ -85,7 +85,7 @@ protected:
 
 // Without its shared-memory file on a full disk, the database is read with
 // the changes still in its log, and the log is left as it was.
-TEST_F(SettingsFullDisk, TheLastChangesInTheLogCountWithoutTheSharedMemoryFile) {
+TEST_P(SettingsFullDisk, TheLastChangesInTheLogCountWithoutTheSharedMemoryFile) {
     changeInLogOnly("2");
     const QByteArray wal = [&] {
         QFile f(db_ + QStringLiteral("-wal"));
@@ -113,7 +113,7 @@ TEST_F(SettingsFullDisk, TheLastChangesInTheLogCountWithoutTheSharedMemoryFile) 
 // When another program is reading the database just then (since before its
 // shared-memory file was lost), it cannot be read with its log: the main
 // file is read, and the notice says which changes are not in force.
-TEST_F(SettingsFullDisk, ChangesTheLogHoldsBackAreNamed) {
+TEST_P(SettingsFullDisk, ChangesTheLogHoldsBackAreNamed) {
     changeInLogOnly("2");
     // Another process: SQLite shares one process's shared memory among its connections.
     QProcess reader;
@@ -145,7 +145,7 @@ TEST_F(SettingsFullDisk, ChangesTheLogHoldsBackAreNamed) {
 // does not, reads it back at once, says so, and writes it once the disk has
 // room: whether it reads the settings as they stand (their shared-memory
 // file lost) or the write itself found no room.
-TEST_F(SettingsFullDisk, AKeptChangeIsWrittenOnceTheDiskHasRoom) {
+TEST_P(SettingsFullDisk, AKeptChangeIsWrittenOnceTheDiskHasRoom) {
     for (const bool sharedFileLost : {true, false}) {
         SCOPED_TRACE(sharedFileLost ? "shared-memory file lost" : "no room for the write");
         if (sharedFileLost) {
@@ -181,5 +181,11 @@ TEST_F(SettingsFullDisk, AKeptChangeIsWrittenOnceTheDiskHasRoom) {
         ASSERT_TRUE(reg(store).SetRegistryValue(kLineStat, QStringLiteral("1")));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Disk, SettingsFullDisk,
+                         testing::Values(test::SmallDisk::Kind::Tmpfs, test::SmallDisk::Kind::Ext4),
+                         [](const testing::TestParamInfo<test::SmallDisk::Kind>& param) {
+                             return test::SmallDisk::name(param.param);
+                         });
 
 } // namespace

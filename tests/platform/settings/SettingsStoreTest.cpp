@@ -155,17 +155,21 @@ TEST(SettingsStore, ADatabaseWithoutTheTreesTablesIsRefused) {
 // those files they are read as they stand and a change is refused as a full
 // disk, never as a damaged file, until the disk has room again.
 TEST(SettingsStore, SettingsOpenOnAFullDisk) {
+    using Kind = test::SmallDisk::Kind;
     const struct {
         const char* name;
         bool sharedFilesLost;
+        Kind kind;
     } cases[] = {
-        {"as a clean close leaves them", false},
-        {"after their shared files were lost", true},
+        {"as a clean close leaves them", false, Kind::Tmpfs},
+        {"after their shared files were lost", true, Kind::Tmpfs},
+        {"as a clean close leaves them, on ext4", false, Kind::Ext4},
+        {"after their shared files were lost, on ext4", true, Kind::Ext4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempInstall home;
-        test::SmallDisk disk(2 * 1024 * 1024);
+        test::SmallDisk disk(2 * 1024 * 1024, c.kind);
         if (!disk.ok())
             GTEST_SKIP() << disk.reason().toStdString();
         const QString db = disk.path() + QStringLiteral("/Settings.db");

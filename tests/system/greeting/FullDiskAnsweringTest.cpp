@@ -1,7 +1,7 @@
 // The service on a disk that is full or out of files: it starts, answers
 // only the calls it can keep and leaves the others ringing, and gets the
 // disk's room back as soon as the owner makes some. The file systems are
-// tmpfs mounted for the test (root only).
+// tmpfs, or ext4 where the test says so, mounted for the test (root only).
 #include "FullDiskSystem.h"
 
 #include "common/AppFolder.h"
@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
+#include <tuple>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,8 +34,8 @@ const QByteArray kAnsweredAgain = "the answering machine answers them again";
 
 class FullDiskAnsweringTest : public FullDiskSystemTest {
 protected:
-    void mountDisk(const QString& relative, qint64 files = 0) {
-        FullDiskSystemTest::mountDisk(relative, files);
+    void mountDisk(const QString& relative, qint64 files = 0, SmallDisk::Kind kind = SmallDisk::Kind::Tmpfs) {
+        FullDiskSystemTest::mountDisk(relative, files, kind);
         if (IsSkipped() || HasFatalFailure())
             return;
         quickAnswering();
@@ -130,15 +132,26 @@ protected:
     }
 };
 
+// A test on each kind of disk.
+class FullDiskAnsweringKindTest : public FullDiskAnsweringTest, public DiskKinds {
+protected:
+    void mountDisk(const QString& relative, qint64 files = 0) {
+        FullDiskAnsweringTest::mountDisk(relative, files, GetParam());
+    }
+};
+
 // Stopped cleanly, the disk filled, started again: the settings open on the
 // full disk, whether the files they are shared through were left or lost
 // since, and the service answers a call, which is entered once the disk has
 // room; nothing calls the settings damaged.
-class FullDiskStartTest : public FullDiskAnsweringTest, public testing::WithParamInterface<bool> {};
+class FullDiskStartTest : public FullDiskAnsweringTest,
+                          public testing::WithParamInterface<std::tuple<SmallDisk::Kind, bool>> {};
 
 TEST_P(FullDiskStartTest, TheServiceStartsOnAFullDiskAfterACleanStopAndKeepsTheCallsItAnswers) {
-    const bool sharedFilesLost = GetParam();
-    mountDisk(QString());
+    const bool sharedFilesLost = std::get<1>(GetParam());
+    mountDisk(QString(), 0, std::get<0>(GetParam()));
+    if (IsSkipped() || HasFatalFailure())
+        return;
     startCalls();
     stopService();
     ASSERT_EQ(svc->exitCode(), 0);
@@ -165,16 +178,21 @@ TEST_P(FullDiskStartTest, TheServiceStartsOnAFullDiskAfterACleanStopAndKeepsTheC
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SharedFiles, FullDiskStartTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return param.param ? std::string("Lost") : std::string("Left");
+INSTANTIATE_TEST_SUITE_P(SharedFiles, FullDiskStartTest,
+                         testing::Combine(kDiskKinds, testing::Values(false, true)),
+                         [](const testing::TestParamInfo<std::tuple<SmallDisk::Kind, bool>>& param) {
+                             const SmallDisk::Kind kind = std::get<0>(param.param);
+                             return (kind == SmallDisk::Kind::Tmpfs ? std::string() : SmallDisk::name(kind)) +
+                                    (std::get<1>(param.param) ? "Lost" : "Left");
                          });
 
 // The owner's last change of the ring count, still in the settings' log when
 // the service stopped, counts on a full disk that lost the settings'
 // shared-memory file: the service answers at the changed ring.
-TEST_F(FullDiskAnsweringTest, TheLastChangeInTheSettingsLogCountsOnAFullDisk) {
+TEST_P(FullDiskAnsweringKindTest, TheLastChangeInTheSettingsLogCountsOnAFullDisk) {
     mountDisk(QString());
+    if (IsSkipped() || HasFatalFailure())
+        return;
     startCalls();
     stopService();
     ASSERT_EQ(svc->exitCode(), 0);
@@ -209,11 +227,14 @@ TEST_F(FullDiskAnsweringTest, TheLastChangeInTheSettingsLogCountsOnAFullDisk) {
 // status while it lasts; the calls that rang are kept pending in the files
 // set aside for calls. Once the disk has room all of them are entered, the
 // line's status says so, and the next call is answered again.
-TEST_F(FullDiskAnsweringTest, CallsBeyondWhatWasSetAsideAreLeftRinging) {
+TEST_P(FullDiskAnsweringKindTest, CallsBeyondWhatWasSetAsideAreLeftRinging) {
     mountDisk(QStringLiteral("Data"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    // Earlier calls made the day's folder, and took all but two of the files set aside.
+    ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
     startCalls();
     disk().fill();
-    // Earlier calls took all but two of the files set aside.
     for (int n = 3; n <= 32; ++n)
         ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/%1").arg(n))));
     disk().fill();
@@ -222,8 +243,10 @@ TEST_F(FullDiskAnsweringTest, CallsBeyondWhatWasSetAsideAreLeftRinging) {
     leftRingingUntilTheDiskHasRoom(1, 1);
 }
 
-TEST_F(FullDiskAnsweringTest, WithNothingSetAsideCallsAreLeftRinging) {
+TEST_P(FullDiskAnsweringKindTest, WithNothingSetAsideCallsAreLeftRinging) {
     mountDisk(QStringLiteral("Data"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
     disk().fill();
     startCalls();
     EXPECT_EQ(sysJournal().count("The space set aside to keep calls on a full disk cannot be made whole: it "
@@ -233,15 +256,25 @@ TEST_F(FullDiskAnsweringTest, WithNothingSetAsideCallsAreLeftRinging) {
     leftRingingUntilTheDiskHasRoom(0, 0);
 }
 
-// Out of room or out of files, with the reserve whole: the first caller is
-// answered and their message is kept whole; the next callers are left
+// Out of room or out of files, with the reserve whole: the day's first
+// caller is answered and their message is kept whole (the reserve gives the
+// day's folders what they take of the disk); the next callers are left
 // ringing rather than greeted into a message the disk could not keep, and
 // each of their calls is kept where a crash leaves it: after a kill and a
 // start on a disk with room, all three are entered and listed once.
-class FullDiskMessageTest : public FullDiskAnsweringTest, public testing::WithParamInterface<bool> {
+struct MessageCase {
+    SmallDisk::Kind kind;
+    bool outOfFiles;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << SmallDisk::name(c.kind) << (c.outOfFiles ? " out of files" : " out of room");
+}
+
+class FullDiskMessageTest : public FullDiskAnsweringTest, public testing::WithParamInterface<MessageCase> {
 protected:
-    bool outOfFiles() const { return GetParam(); }
-    void mount() { mountDisk(QStringLiteral("Data"), outOfFiles() ? 256 : 0); }
+    bool outOfFiles() const { return GetParam().outOfFiles; }
+    void mount() { mountDisk(QStringLiteral("Data"), outOfFiles() ? 256 : 0, GetParam().kind); }
     void fill() {
         if (outOfFiles())
             disk().fillFiles();
@@ -260,8 +293,6 @@ TEST_P(FullDiskMessageTest, OnlyACallerWhoseMessageCanBeKeptIsAnsweredAndTheOthe
     mount();
     if (IsSkipped() || HasFatalFailure())
         return;
-    // A day that had calls already: its folder is there.
-    ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
     startCalls();
     fill();
     wholeCall(1, 1);
@@ -296,16 +327,25 @@ TEST_P(FullDiskMessageTest, OnlyACallerWhoseMessageCanBeKeptIsAnsweredAndTheOthe
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Disk, FullDiskMessageTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& param) {
-                             return param.param ? std::string("OutOfFiles") : std::string("OutOfRoom");
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskMessageTest,
+                         testing::Values(MessageCase{SmallDisk::Kind::Tmpfs, false},
+                                         MessageCase{SmallDisk::Kind::Tmpfs, true},
+                                         MessageCase{SmallDisk::Kind::Ext4, false},
+                                         MessageCase{SmallDisk::Kind::Ext4, true}),
+                         [](const testing::TestParamInfo<MessageCase>& param) {
+                             const std::string kind = param.param.kind == SmallDisk::Kind::Tmpfs
+                                                          ? ""
+                                                          : SmallDisk::name(param.param.kind);
+                             return kind + (param.param.outOfFiles ? "OutOfFiles" : "OutOfRoom");
                          });
 
 // The disk has blocks left but takes no more files: a call answered then is
 // kept in a file set aside for it, so that, after a crash, the next start
 // gives it its recent-calls line.
-TEST_F(FullDiskAnsweringTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash) {
+TEST_P(FullDiskAnsweringKindTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash) {
     mountDisk(QStringLiteral("Data"), 256);
+    if (IsSkipped() || HasFatalFailure())
+        return;
     startCalls();
     wholeCall(1, 1);
     ASSERT_EQ(listed(), firstRecords(1));
@@ -327,8 +367,10 @@ TEST_F(FullDiskAnsweringTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash) {
 // The journal filled the disk and the owner removes it: the service holds
 // no part of it, so its space comes back and the call waiting for room is
 // entered within seconds, with no other call.
-TEST_F(FullDiskAnsweringTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
+TEST_P(FullDiskAnsweringKindTest, ARemovedJournalGivesItsSpaceBackAtOnce) {
     mountDisk(QString());
+    if (IsSkipped() || HasFatalFailure())
+        return;
     startCalls();
     wholeCall(1, 1);
     // The room set aside for a message was taken by an earlier one: the
@@ -362,6 +404,7 @@ struct RungCase {
     const char* name;
     bool setAside;
     bool outOfFiles;
+    SmallDisk::Kind kind = SmallDisk::Kind::Tmpfs;
 };
 void PrintTo(const RungCase& c, std::ostream* os) {
     *os << c.name;
@@ -372,7 +415,7 @@ protected:
     // Two calls ring on a full disk whose reserve keeps no file for them
     // (used up, or never made): neither has a file of its own.
     void ringTwoCalls() {
-        mountDisk(QStringLiteral("Data"), GetParam().outOfFiles ? 256 : 0);
+        mountDisk(QStringLiteral("Data"), GetParam().outOfFiles ? 256 : 0, GetParam().kind);
         if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
@@ -459,24 +502,30 @@ TEST_P(FullDiskRungCallsTest, CallsLeftRingingAreEnteredOnceTheDiskHasRoom) {
     enteredOnceAcrossAStart();
 }
 
-INSTANTIATE_TEST_SUITE_P(Disk, FullDiskRungCallsTest,
-                         testing::Values(RungCase{"ReserveUsedUpOutOfRoom", true, false},
-                                         RungCase{"ReserveUsedUpOutOfFiles", true, true},
-                                         RungCase{"NothingSetAsideOutOfRoom", false, false},
-                                         RungCase{"NothingSetAsideOutOfFiles", false, true}),
-                         [](const testing::TestParamInfo<RungCase>& param) {
-                             return std::string(param.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Disk, FullDiskRungCallsTest,
+    testing::Values(RungCase{"ReserveUsedUpOutOfRoom", true, false},
+                    RungCase{"ReserveUsedUpOutOfFiles", true, true},
+                    RungCase{"NothingSetAsideOutOfRoom", false, false},
+                    RungCase{"NothingSetAsideOutOfFiles", false, true},
+                    RungCase{"Ext4ReserveUsedUpOutOfRoom", true, false, SmallDisk::Kind::Ext4},
+                    RungCase{"Ext4NothingSetAsideOutOfFiles", false, true, SmallDisk::Kind::Ext4}),
+    [](const testing::TestParamInfo<RungCase>& param) { return std::string(param.param.name); });
 
-// The day's first call on a disk out of files: its day folder cannot be
-// made, so neither its record nor a message could be kept there; the call
-// rings on, and the start after a kill enters it in its day.
-TEST_F(FullDiskAnsweringTest, ADayFolderTheDiskCannotMakeLeavesTheCallRinging) {
+// The day's first call on a disk out of files whose reserve has nothing
+// left to give for its folder: the day folder cannot be made, so neither its
+// record nor a message could be kept there; the call rings on, and the start
+// after a kill enters it in its day.
+TEST_P(FullDiskAnsweringKindTest, ADayFolderTheDiskCannotMakeLeavesTheCallRinging) {
     mountDisk(QStringLiteral("Data"), 256);
     if (IsSkipped() || HasFatalFailure())
         return;
     startCalls();
     QDir(home.file(kDayFolder)).removeRecursively();
+    // Earlier calls took every file set aside, and the message's room.
+    for (int n = 1; n <= 32; ++n)
+        ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/%1").arg(n))));
+    ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/message"))));
     disk().fillFiles();
     wholeCall(1, 1, false);
     EXPECT_FALSE(QFileInfo::exists(home.file(kDayFolder)));
@@ -491,6 +540,8 @@ TEST_F(FullDiskAnsweringTest, ADayFolderTheDiskCannotMakeLeavesTheCallRinging) {
     EXPECT_EQ(listed(), firstRecords(1));
     EXPECT_EQ(pendingFiles(), QStringList());
 }
+
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskAnsweringKindTest, kDiskKinds, diskKindName);
 
 } // namespace
 } // namespace zolt::test

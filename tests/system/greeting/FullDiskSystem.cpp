@@ -5,9 +5,10 @@
 
 namespace zolt::test {
 
-void FullDiskSystemTest::mountDisk(const QString& relative, qint64 files) {
-    disk_ = std::make_unique<SmallDisk>(relative.isEmpty() ? home.path() : home.file(relative),
-                                        4 * 1024 * 1024, files);
+void FullDiskSystemTest::mountDisk(const QString& relative, qint64 files, SmallDisk::Kind kind) {
+    const qint64 bytes = (kind == SmallDisk::Kind::Ext4 ? 8 : 4) * 1024 * 1024;
+    disk_ = std::make_unique<SmallDisk>(relative.isEmpty() ? home.path() : home.file(relative), bytes, files,
+                                        kind);
     if (!disk_->ok())
         GTEST_SKIP() << disk_->reason().toStdString();
     ASSERT_TRUE(disk_->reason().isEmpty()) << disk_->reason().toStdString();

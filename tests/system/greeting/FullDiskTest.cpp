@@ -1,7 +1,8 @@
 // Whole calls on a small real file system that fills up: every call ends up
 // with its whole record and its recent-calls line, once the disk has room
 // again or at the latest at the next start, and the journal says what
-// happened. The file system is a tmpfs mounted for the test (root only).
+// happened. The file system is a tmpfs or an ext4 disk mounted for the test
+// (root only).
 #include "FullDiskSystem.h"
 
 #include "common/ChannelMessage.h"
@@ -83,13 +84,20 @@ protected:
     }
 };
 
+class FullDiskKindTest : public FullDiskTest, public DiskKinds {
+protected:
+    void mountDisk(const QString& relative) { FullDiskTest::mountDisk(relative, 0, GetParam()); }
+};
+
 // Five calls, the disk filled, four calls while it is full (the first
 // answered on the room set aside for its message, the others left ringing),
 // space freed, a call, a restart: all ten calls have whole records, each
 // named once by the recent-calls list, with their messages where they have one; the journal's
 // lines are whole and it counts the lines the full disk cost it.
-TEST_F(FullDiskTest, CallsEndedWhileTheDiskIsFullAreEnteredOnceItHasRoom) {
+TEST_P(FullDiskKindTest, CallsEndedWhileTheDiskIsFullAreEnteredOnceItHasRoom) {
     mountDisk(QString());
+    if (IsSkipped() || HasFatalFailure())
+        return;
     quickAnswering();
     toneFile(3.5);
     startCalls();
@@ -161,8 +169,10 @@ TEST_F(FullDiskTest, CallsEndedWhileTheDiskIsFullAreEnteredOnceItHasRoom) {
 // recording's failure is journalled with its cause while the call goes on;
 // the call's line, which the full disk did not take, is entered by the next
 // start after a crash, once.
-TEST_F(FullDiskTest, ACallTheDiskDidNotTakeIsEnteredAtTheNextStart) {
+TEST_P(FullDiskKindTest, ACallTheDiskDidNotTakeIsEnteredAtTheNextStart) {
     mountDisk(QStringLiteral("Data"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
     quickAnswering();
     toneFile(3.5);
     toneFile(6.0);
@@ -210,8 +220,10 @@ TEST_F(FullDiskTest, ACallTheDiskDidNotTakeIsEnteredAtTheNextStart) {
 // A call answered when the disk is already full, the day's first: the
 // space set aside at the start keeps it pending, so it survives a crash
 // before the disk has room, and the next start enters it.
-TEST_F(FullDiskTest, ACallAnsweredOnAFullDiskIsKeptInTheSpaceSetAside) {
+TEST_P(FullDiskKindTest, ACallAnsweredOnAFullDiskIsKeptInTheSpaceSetAside) {
     mountDisk(QStringLiteral("Data"));
+    if (IsSkipped() || HasFatalFailure())
+        return;
     quickAnswering();
     toneFile(3.5);
     startCalls();
@@ -234,6 +246,8 @@ TEST_F(FullDiskTest, ACallAnsweredOnAFullDiskIsKeptInTheSpaceSetAside) {
     EXPECT_EQ(sysJournal().count("RecoverMessages->Recovered the call of Ann Lee (5550301)"), 1)
         << sysJournal().constData();
 }
+
+INSTANTIATE_TEST_SUITE_P(Disk, FullDiskKindTest, kDiskKinds, diskKindName);
 
 // The day's folder takes no file (mounted read-only) on the day's first
 // call: the call is kept in the store's own folder and entered, with a word
