@@ -3,12 +3,9 @@
 // owner's choice in the list is what its commands act on.
 
 #include "common/CallRecord.h"
-#include "desktop/calls/CallViewsImpl.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
-#include "desktop/startup/CallReactions.h"
 #include "tests/desktop/mainwindow/ProgramFixture.h"
-#include "tests/desktop/support/RecordingNeighbours.h"
 #include "tests/platform/telephony/LineTestSupport.h"
 #include "tests/support/Programs.h"
 
@@ -21,16 +18,6 @@ namespace zolt::desktop::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The program as desktop/main.cpp puts it together.
-struct WholeProgram {
-    CallViewsImpl callViews;
-    ScopedNeighbour<CallViews> registered{callViews};
-    ServiceLinkHost link;
-    CallReactions reactions{link};
-    frmMain window;
-    StartRoutine routine{link};
-};
 
 class RecentCallsProgramTest : public ProgramFixture {
 protected:
@@ -71,11 +58,7 @@ protected:
 
 TEST_F(RecentCallsProgramTest, DeleteRemovesTheCallTheOwnerChoseThoughANewCallEndedMeanwhile) {
     WholeProgram program;
-    StartRoutine::Seams seams;
-    seams.speechInstalled = [] { return true; };
-    seams.firstSoundDevice = [] { return QString(); };
-    program.routine.setSeams(seams);
-    program.routine.Main(QString());
+    start(program, QString());
     ASSERT_TRUE(program.routine.hasFinished());
     ASSERT_TRUE(program.window.isVisible());
     ASSERT_TRUE(zolt::test::waitForLineEngine(30s));

@@ -7,14 +7,11 @@
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
 #include "common/ChannelWords.h"
-#include "desktop/calls/CallViewsImpl.h"
 #include "desktop/foundation/controlpack/TrellisPopupMenu.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
-#include "desktop/startup/CallReactions.h"
 #include "platform/channel/uDi.h"
 #include "tests/desktop/mainwindow/ProgramFixture.h"
-#include "tests/desktop/support/RecordingNeighbours.h"
 #include "tests/platform/telephony/LineTestSupport.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SmallDisk.h"
@@ -31,16 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using zolt::test::waitUntil;
-
-// The program as desktop/main.cpp puts it together.
-struct WholeProgram {
-    CallViewsImpl callViews;
-    ScopedNeighbour<CallViews> registered{callViews};
-    ServiceLinkHost link;
-    CallReactions reactions{link};
-    frmMain window;
-    StartRoutine routine{link};
-};
 
 using channel::progress::kLineStatus;
 
@@ -126,14 +113,6 @@ protected:
         return found;
     }
 
-    void startDesktop(WholeProgram& program) {
-        StartRoutine::Seams seams;
-        seams.speechInstalled = [] { return true; };
-        seams.firstSoundDevice = [] { return QString(); };
-        program.routine.setSeams(seams);
-        program.routine.Main(QString());
-    }
-
     static QString statusLine(WholeProgram& program) {
         return program.window.trlStatusBar1()->currentMessage();
     }
@@ -161,7 +140,7 @@ TEST_P(LineSwitchFullDiskProgramTest, TheLineClosesAndStaysClosedOnceTheDiskHasR
     }
     {
         WholeProgram program;
-        startDesktop(program);
+        start(program, QString());
         ASSERT_TRUE(program.routine.hasFinished());
         ASSERT_TRUE(program.window.isVisible());
         // The line opens as the owner left it, and the desktop shows it open.

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "desktop/calls/CallViewsImpl.h"
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/mainwindow/frmMain.h"
+#include "desktop/startup/CallReactions.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "tests/desktop/startup/StartupFixture.h"
+#include "tests/desktop/support/RecordingNeighbours.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/Programs.h"
 
@@ -31,6 +34,17 @@ struct Program {
     }
 };
 
+// The program as desktop/main.cpp puts it together, with its real reactions
+// to the service and its calls views.
+struct WholeProgram {
+    CallViewsImpl callViews;
+    ScopedNeighbour<CallViews> registered{callViews};
+    ServiceLinkHost link;
+    CallReactions reactions{link};
+    frmMain window;
+    StartRoutine routine{link};
+};
+
 // The program's own start in a temporary installation past its first run,
 // with the real answering service, a stand-in service manager and no tray.
 class ProgramFixture : public DesktopFixture {
@@ -54,7 +68,8 @@ protected:
     }
 
     // Runs the start routine with the speech engine present.
-    void start(Program& program, const QString& commandLine, int waitDivisor = 1) {
+    template <typename AnyProgram>
+    void start(AnyProgram& program, const QString& commandLine, int waitDivisor = 1) {
         StartRoutine::Seams seams;
         seams.speechInstalled = [] { return true; };
         seams.firstSoundDevice = [] { return QString(); };
