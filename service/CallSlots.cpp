@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,14 +36,6 @@ quint32 check(const char* data, qsizetype size) {
     return h;
 }
 
-void put16(char* at, int v) {
-    at[0] = char(v & 0xff);
-    at[1] = char((v >> 8) & 0xff);
-}
-int get16(const char* at) {
-    return quint8(at[0]) | (quint8(at[1]) << 8);
-}
-
 // The slot's bytes; empty when the call does not fit one.
 QByteArray encode(const QString& messageFile, const QByteArray& bytes) {
     const QByteArray name = messageFile.toUtf8();
@@ -50,28 +43,25 @@ QByteArray encode(const QString& messageFile, const QByteArray& bytes) {
         return QByteArray();
     QByteArray slot(kSlotSize, '\0');
     std::memcpy(slot.data(), kMagic, 4);
-    put16(slot.data() + 4, int(name.size()));
-    put16(slot.data() + 6, int(bytes.size()));
+    qToLittleEndian<quint16>(quint16(name.size()), slot.data() + 4);
+    qToLittleEndian<quint16>(quint16(bytes.size()), slot.data() + 6);
     std::memcpy(slot.data() + kHeader, name.constData(), size_t(name.size()));
     std::memcpy(slot.data() + kHeader + name.size(), bytes.constData(), size_t(bytes.size()));
     const quint32 sum =
         check(slot.constData() + 4, 4) ^ check(slot.constData() + kHeader, name.size() + bytes.size());
-    for (int i = 0; i < 4; ++i)
-        slot[8 + i] = char((sum >> (8 * i)) & 0xff);
+    qToLittleEndian<quint32>(sum, slot.data() + 8);
     return slot;
 }
 
 std::optional<KeptCall> decode(const char* slot, qsizetype size) {
     if (size < kHeader || std::memcmp(slot, kMagic, 4) != 0)
         return std::nullopt;
-    const int nameSize = get16(slot + 4);
-    const int bytesSize = get16(slot + 6);
+    const int nameSize = qFromLittleEndian<quint16>(slot + 4);
+    const int bytesSize = qFromLittleEndian<quint16>(slot + 6);
     if (nameSize == 0 || kHeader + nameSize + bytesSize > size)
         return std::nullopt;
-    quint32 sum = 0;
-    for (int i = 0; i < 4; ++i)
-        sum |= quint32(quint8(slot[8 + i])) << (8 * i);
-    if (sum != (check(slot + 4, 4) ^ check(slot + kHeader, nameSize + bytesSize)))
+    if (qFromLittleEndian<quint32>(slot + 8) !=
+        (check(slot + 4, 4) ^ check(slot + kHeader, nameSize + bytesSize)))
         return std::nullopt;
     return KeptCall{QString::fromUtf8(slot + kHeader, nameSize),
                     QByteArray(slot + kHeader + nameSize, bytesSize)};
@@ -114,7 +104,8 @@ int slotsHeld(int fd) {
     return int(std::min<qint64>(kSlots, held / kSlotSize));
 }
 
-Index& indexOf(const QString& appFolder) {
+// found, when given, takes the calls the slots hold as they are read.
+Index& indexOf(const QString& appFolder, std::vector<KeptCall>* found = nullptr) {
     if (gIndex.appFolder == appFolder)
         return gIndex;
     gIndex = Index{appFolder, {}, {}, {}};
@@ -128,6 +119,8 @@ Index& indexOf(const QString& appFolder) {
             if (const auto kept = decode(all.constData() + qsizetype(i) * kSlotSize, kSlotSize)) {
                 gIndex.taken.insert(kept->messageFile, i);
                 gIndex.used[size_t(i)] = true;
+                if (found)
+                    found->push_back(*kept);
             }
         }
     }
@@ -249,19 +242,8 @@ std::vector<KeptCall> all(const QString& appFolder) {
     const std::lock_guard lock(gMutex);
     // Read anew: the start finds what an earlier run kept.
     gIndex.appFolder.clear();
-    Index& index = indexOf(appFolder);
     std::vector<KeptCall> found;
-    if (!index.taken.isEmpty()) {
-        QFile file(QFile::decodeName(filePath(appFolder)));
-        if (file.open(QIODevice::ReadOnly)) {
-            for (auto it = index.taken.cbegin(); it != index.taken.cend(); ++it) {
-                file.seek(qint64(it.value()) * kSlotSize);
-                const QByteArray slot = file.read(kSlotSize);
-                if (const auto kept = decode(slot.constData(), slot.size()))
-                    found.push_back(*kept);
-            }
-        }
-    }
+    const Index& index = indexOf(appFolder, &found);
     for (auto it = index.spooled.cbegin(); it != index.spooled.cend(); ++it) {
         if (index.taken.contains(it.key()))
             continue;

@@ -117,9 +117,7 @@ public:
     int run() {
         // Read first: a day folder's marks of a call kept in a slot are not stray.
         for (CallSlots::KeptCall& kept : CallSlots::all(options_.appFolder))
-            slotted_.push_back(std::move(kept));
-        for (const CallSlots::KeptCall& kept : slotted_)
-            slottedNames_.insert(kept.messageFile);
+            slotted_.insert(kept.messageFile, std::move(kept.bytes));
         // A rewrite of the list killed before its rename left its temporary.
         if (const auto last = lastListPath(options_.appFolder)) {
             if (const int removed = records::removeLeftTemporaries(*last); removed > 0)
@@ -163,20 +161,20 @@ public:
             one(*folder + QLatin1Char('/'), key, message, store + name, readCall(store + name));
         }
         // Calls kept where they could have no file of their own.
-        for (const CallSlots::KeptCall& kept : slotted_) {
+        for (auto kept = slotted_.cbegin(); kept != slotted_.cend(); ++kept) {
             // A file of its own kept it later: that one was entered.
-            if (handled_.contains(kept.messageFile)) {
-                CallSlots::forget(options_.appFolder, kept.messageFile);
+            if (handled_.contains(kept.key())) {
+                CallSlots::forget(options_.appFolder, kept.key());
                 continue;
             }
-            const auto call = decodeCall(kept.bytes);
+            const auto call = decodeCall(kept.value());
             const QString key = call ? dayFolderKey(call->record.CallDate.text()) : QString();
             const auto folder = key.isEmpty() ? std::nullopt : nativePath(options_.appFolder, key);
             if (!folder) {
-                CallSlots::forget(options_.appFolder, kept.messageFile);
+                CallSlots::forget(options_.appFolder, kept.key());
                 continue;
             }
-            one(*folder + QLatin1Char('/'), key, kept.messageFile, QString(), call);
+            one(*folder + QLatin1Char('/'), key, kept.key(), QString(), call);
         }
         forgetStrayMarks(store);
         return recovered_;
@@ -204,7 +202,7 @@ private:
              QDir(folder).entryList({QStringLiteral(".*.sent")}, QDir::Files | QDir::Hidden)) {
             const QString message = name.mid(1, name.size() - 6);
             if (!QFileInfo::exists(folder + pendingCallName(message)) &&
-                !QFileInfo::exists(store + pendingCallName(message)) && !slottedNames_.contains(message))
+                !QFileInfo::exists(store + pendingCallName(message)) && !slotted_.contains(message))
                 QFile::remove(folder + name);
         }
     }
@@ -328,10 +326,8 @@ private:
     std::optional<KeptCall> keptCall(const QString& folder, const QString& message) const {
         if (auto kept = readCall(folder + pendingCallName(message)))
             return kept;
-        for (const CallSlots::KeptCall& kept : slotted_) {
-            if (kept.messageFile == message)
-                return decodeCall(kept.bytes);
-        }
+        if (const auto slot = slotted_.constFind(message); slot != slotted_.cend())
+            return decodeCall(slot.value());
         return std::nullopt;
     }
 
@@ -342,8 +338,8 @@ private:
     }
 
     const RecoveryOptions& options_;
-    std::vector<CallSlots::KeptCall> slotted_;
-    QSet<QString> slottedNames_;
+    // Calls kept in slots, by message file.
+    QHash<QString, QByteArray> slotted_;
     QSet<QString> handled_;
     int recovered_ = 0;
 };
