@@ -24,7 +24,8 @@ inline telephony::sip::SipConfig lineConfig() {
 }
 
 // The simulated line first, as in every build; the SIP line is device 1.
-inline std::vector<std::unique_ptr<telephony::LineBackend>> backends(const telephony::sip::SipConfig& config) {
+inline std::vector<std::unique_ptr<telephony::LineBackend>>
+backends(const telephony::sip::SipConfig& config) {
     std::vector<std::unique_ptr<telephony::LineBackend>> list;
     list.push_back(std::make_unique<telephony::SimulatedBackend>());
     list.push_back(std::make_unique<telephony::SipBackend>(config));

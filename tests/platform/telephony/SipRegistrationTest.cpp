@@ -226,7 +226,7 @@ TEST_F(SipLine, NeverRenewsSoonerThanItsFloorWhateverTheRegistrarGrants) {
         const size_t tried = registrar.registers().size();
         EXPECT_FALSE(waitUntil([&] { return registrar.registers().size() > tried; }, 3s))
             << registrar.registers().back().text.constData();
-        EXPECT_EQ(events->events, QStringList{QStringLiteral("Registration: ") + standing(registrar, c.told)});
+        EXPECT_EQ(trace().toStdString(), ("Registration: " + standing(registrar, c.told)).toStdString());
         tapi.reset();
         events.reset();
     }
@@ -255,9 +255,10 @@ TEST_F(SipLine, RenewsAtTheFloorWhenTheGrantIsShorterAndSaysSoOnce) {
             EXPECT_GE(got[i].atMs - got[i - 1].atMs, 1500 - 20) << i;
         }
     }
-    EXPECT_EQ(events->events,
-              QStringList{QStringLiteral("Registration: ") +
-                          standing(registrar, "registered, though for 1 s only; renewed every 1.5 s, not sooner")});
+    EXPECT_EQ(trace().toStdString(),
+              ("Registration: " +
+               standing(registrar, "registered, though for 1 s only; renewed every 1.5 s, not sooner"))
+                  .toStdString());
 }
 
 // A 200 that grants the line's binding no time registers nothing: the owner
@@ -289,8 +290,9 @@ TEST_F(SipLine, ABindingGrantedNoTimeIsNoRegistration) {
             << registrar.registers().size() << trace().toStdString();
         const QString told =
             QStringLiteral("Registration trouble: ") +
-            standing(registrar, "the registrar answered 200 OK but granted the line no time; tried again after 0.3 s");
-        EXPECT_EQ(events->events.value(0), told) << trace().toStdString();
+            standing(registrar,
+                     "the registrar answered 200 OK but granted the line no time; tried again after 0.3 s");
+        EXPECT_EQ(events->events.value(0).toStdString(), told.toStdString()) << trace().toStdString();
         EXPECT_EQ(events->count(QStringLiteral("Registration: ")), 0) << trace().toStdString();
         EXPECT_FALSE(tapi->RegistrationTrouble().isEmpty());
         tapi.reset();
@@ -412,6 +414,5 @@ TEST_F(SipLine, ARetryAfterIsWaitedOut) {
         events.reset();
     }
 }
-
 
 } // namespace
