@@ -136,24 +136,41 @@ void tryNow(Core* core) {
         failed(core, unreachable(err), 0);
 }
 
+// Where the registrar saw the line's request come from, as its answer's Via
+// says (received and rport): behind NAT it lists the line's binding there.
+std::optional<sa> seenAt(const Core* core, const sip_msg* msg) {
+    pl received{};
+    if (!core->contactKnown || msg_param_decode(&msg->via.params, "received", &received) != 0)
+        return std::nullopt;
+    pl rport{};
+    const bool portGiven = msg_param_decode(&msg->via.params, "rport", &rport) == 0 && pl_u32(&rport) > 0 &&
+                           pl_u32(&rport) < 65536;
+    sa seen{};
+    if (sa_set(&seen, &received, portGiven ? uint16_t(pl_u32(&rport)) : sa_port(&core->contact)) != 0)
+        return std::nullopt;
+    return seen;
+}
+
 // Whether a Contact of the registrar's answer is the one this line sent: the
-// same user at the same address and port, over UDP; the scheme in any case
-// (RFC 3261 19.1.4). Other devices of the account have bindings of their own.
-bool isOurContact(const Core* core, const sip_addr& contact) {
+// same user at the same address and port, or where the registrar saw the
+// line, over UDP; the scheme in any case (RFC 3261 19.1.4). Other devices of
+// the account have bindings of their own.
+bool isOurContact(const Core* core, const std::optional<sa>& seen, const sip_addr& contact) {
     const uri& u = contact.uri;
     if (!core->contactKnown || pl_strcasecmp(&u.scheme, "sip") || pl_strcmp(&u.user, core->user.c_str()))
         return false;
     sa at{};
     if (sa_set(&at, &u.host, u.port ? u.port : uint16_t(SIP_PORT)) != 0 ||
-        !sa_cmp(&at, &core->contact, SA_ALL))
+        !(sa_cmp(&at, &core->contact, SA_ALL) || (seen && sa_cmp(&at, &*seen, SA_ALL))))
         return false;
     pl transport{};
     return msg_param_decode(&u.params, "transport", &transport) != 0 || !pl_strcasecmp(&transport, "udp");
 }
 
 // How long the registrar keeps the line's binding: its answer for our
-// Contact; when none is ours (a registrar behind NAT lists it by the address
-// it saw), the shortest time the answer grants, a Contact's or its Expires:
+// Contact, listed by the address the line sent or the one the registrar saw;
+// when none is recognisably ours (a registrar behind NAT that does not say
+// where it saw the line), the shortest time the answer grants, a Contact's or its Expires:
 // renewing early costs a request, renewing late loses calls. A Contact
 // without a readable expires is kept for the Expires header's time. What was
 // asked when the answer says nothing readable; nullopt when it grants no
@@ -161,6 +178,7 @@ bool isOurContact(const Core* core, const sip_addr& contact) {
 std::optional<uint32_t> grantedSeconds(const Core* core, const sip_msg* msg) {
     struct Find {
         const Core* core = nullptr;
+        std::optional<sa> seen;
         std::optional<uint32_t> header;
         std::optional<uint32_t> own;
         bool ownListed = false;
@@ -169,6 +187,7 @@ std::optional<uint32_t> grantedSeconds(const Core* core, const sip_msg* msg) {
         bool unknown = false;             // some binding's time is unreadable
     } find;
     find.core = core;
+    find.seen = seenAt(core, msg);
     if (pl_isset(&msg->expires))
         find.header = wholeSeconds(msg->expires);
     sip_msg_hdr_apply(
@@ -184,7 +203,7 @@ std::optional<uint32_t> grantedSeconds(const Core* core, const sip_msg* msg) {
                 seconds = wholeSeconds(expires);
             if (!seconds)
                 seconds = f->header;
-            if (isOurContact(f->core, contact)) {
+            if (isOurContact(f->core, f->seen, contact)) {
                 f->ownListed = true;
                 f->own = seconds;
                 return true;

@@ -134,7 +134,12 @@ void RegistrarStandIn::read() {
                             : r.accepted       ? QByteArray("200 OK")
                                                : QByteArray("401 Unauthorized")) +
                            "\r\n";
-        for (const char* name : {"Via", "From", "Call-ID", "CSeq"})
+        QByteArray replyVia = via;
+        if (!seenHost_.isEmpty())
+            replyVia = replyVia.replace(";rport", "") + ";received=" + seenHost_ +
+                       ";rport=" + QByteArray::number(seenPort_);
+        reply += "Via: " + replyVia + "\r\n";
+        for (const char* name : {"From", "Call-ID", "CSeq"})
             reply += QByteArray(name) + ": " + sipHeader(text, name) + "\r\n";
         reply += "To: " + sipHeader(text, "To") + ";tag=standin\r\n";
         if (!status_.isEmpty()) {

@@ -45,6 +45,12 @@ public:
     // A REGISTER with the right digest asking less than this is answered
     // "423 Interval Too Brief" with this Min-Expires.
     void requireAtLeast(int seconds) { minExpires_ = seconds; }
+    // Its answers' Via says it saw the line's requests come from this address
+    // (received and rport), as a registrar beyond a NAT does.
+    void seeLineAt(const QByteArray& host, quint16 port) {
+        seenHost_ = host;
+        seenPort_ = port;
+    }
     // Its 200 writes the registered binding with this URI scheme ("SIP").
     void writeOwnScheme(const QByteArray& scheme) { ownScheme_ = scheme; }
     // A nonce is taken for this long after it was given; a REGISTER whose
@@ -90,6 +96,8 @@ private:
     bool listOwn_ = true;
     QByteArray expiresHeader_;
     int minExpires_ = 0;
+    QByteArray seenHost_;
+    quint16 seenPort_ = 0;
     QByteArray ownScheme_;
     int nonceLifetimeMs_ = 0;
     bool staleFlag_ = false;

@@ -115,6 +115,8 @@ struct Bindings {
     bool listOwn;
     const char* expiresHeader;
     const char* ownScheme;
+    // The registrar's Via says it saw the line at 198.51.100.9:40000.
+    bool seen;
 };
 
 // The registrar's 200 lists every binding of the account: the line renews
@@ -126,14 +128,17 @@ TEST_F(SipLine, RenewsByItsOwnBindingNotByAnotherDevicesOfTheAccount) {
         "<sip:100@192.0.2.7:PORT>;expires=3000, <sip:100@127.0.0.1:OTHER>;expires=3000, "
         "<sip:100@127.0.0.1:PORT;transport=tcp>;expires=3000";
     const Bindings cases[] = {
-        {"its own listed after other devices'", otherDevices, true, "", ""},
-        {"its own not listed: the Expires header field", otherDevices, false, "5", ""},
+        {"its own listed after other devices'", otherDevices, true, "", "", false},
+        {"its own not listed: the Expires header field", otherDevices, false, "5", "", false},
         {"its own written by the address the registrar saw, no Expires header field",
-         "<sip:100@198.51.100.9:40000>;expires=5", false, "", ""},
+         "<sip:100@198.51.100.9:40000>;expires=5", false, "", "", false},
+        {"its own listed by the address the registrar says it saw, another device's shorter",
+         "<sip:100@192.0.2.7:PORT>;expires=2, <sip:100@198.51.100.9:40000>;expires=5", false, "", "", true},
         {"the shortest time listed, below the Expires header field's",
-         "<sip:100@192.0.2.7:PORT>;expires=3000, <sip:100@198.51.100.9:40000>;expires=5", false, "3000", ""},
+         "<sip:100@192.0.2.7:PORT>;expires=3000, <sip:100@198.51.100.9:40000>;expires=5", false, "3000", "",
+         false},
         {"its own written with the scheme in capitals, another device's shorter",
-         "<sip:100@192.0.2.7:PORT>;expires=2", true, "", "SIP"},
+         "<sip:100@192.0.2.7:PORT>;expires=2", true, "", "SIP", false},
     };
     for (const Bindings& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +151,8 @@ TEST_F(SipLine, RenewsByItsOwnBindingNotByAnotherDevicesOfTheAccount) {
                                    .replace("OTHER", QByteArray::number(otherPort)),
                                c.listOwn, c.expiresHeader);
         registrar.writeOwnScheme(c.ownScheme);
+        if (c.seen)
+            registrar.seeLineAt("198.51.100.9", 40000);
         // Below the grants here.
         config.renewFloorMs = 1000;
         config.account = QStringLiteral("100");
@@ -193,25 +200,32 @@ struct Grant {
     const char* ownExpires; // the Contact's expires of the line's own binding
     const char* others;     // other bindings listed before it
     bool listOwn;
+    // The registrar's Via says it saw the line at 198.51.100.9:40000.
+    bool seen;
     const char* told;
 };
 
 // Whatever the 200 grants, the line renews no sooner than its floor (20 s):
-// a grant that short is said once; a time beyond 32 bits is read whole (more
-// than was asked counts as what was asked), an unreadable one as what was
-// asked. None of them brings another REGISTER within a few seconds.
+// a grant that short is said once; its own binding listed where the registrar
+// says it saw the line is told from another device's; a time beyond 32 bits
+// is read whole (more than was asked counts as what was asked), an unreadable
+// one as what was asked. None of them brings another REGISTER within a few
+// seconds.
 TEST_F(SipLine, NeverRenewsSoonerThanItsFloorWhateverTheRegistrarGrants) {
     const Grant cases[] = {
-        {"its own binding granted 1 s", "1", "", true,
+        {"its own binding granted 1 s", "1", "", true, false,
          "registered, though for 1 s only; renewed every 20 s, not sooner"},
-        {"another device's binding at 1 s beside its own under the address the registrar saw", "",
-         "<sip:100@192.0.2.7:5070>;expires=1, <sip:100@198.51.100.9:40000>;expires=3600", false,
+        {"another device's binding at 1 s beside its own under the address the registrar says it saw", "",
+         "<sip:100@192.0.2.7:5070>;expires=1, <sip:100@198.51.100.9:40000>;expires=3600", false, true,
+         "registered"},
+        {"another device's binding at 1 s beside one the line cannot tell for its own", "",
+         "<sip:100@192.0.2.7:5070>;expires=1, <sip:100@198.51.100.9:40000>;expires=3600", false, false,
          "registered, though for 1 s only; renewed every 20 s, not sooner"},
-        {"2^32 + 1 s", "4294967297", "", true, "registered"},
-        {"2^32 + 5 s", "4294967301", "", true, "registered"},
-        {"beyond 64 bits", "184467440737095516170", "", true, "registered"},
-        {"unreadable", "abc", "", true, "registered"},
-        {"negative", "-5", "", true, "registered"},
+        {"2^32 + 1 s", "4294967297", "", true, false, "registered"},
+        {"2^32 + 5 s", "4294967301", "", true, false, "registered"},
+        {"beyond 64 bits", "184467440737095516170", "", true, false, "registered"},
+        {"unreadable", "abc", "", true, false, "registered"},
+        {"negative", "-5", "", true, false, "registered"},
     };
     for (const Grant& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +233,8 @@ TEST_F(SipLine, NeverRenewsSoonerThanItsFloorWhateverTheRegistrarGrants) {
         ASSERT_TRUE(registrar.bind());
         registrar.grant(QByteArray(c.ownExpires));
         registrar.listBindings(c.others, c.listOwn);
+        if (c.seen)
+            registrar.seeLineAt("198.51.100.9", 40000);
         registerWith(config, registrar);
         open();
         ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration")) > 0; }, 20s))
