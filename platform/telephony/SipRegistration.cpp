@@ -170,11 +170,11 @@ bool isOurContact(const Core* core, const std::optional<sa>& seen, const sip_add
 // How long the registrar keeps the line's binding: its answer for our
 // Contact, listed by the address the line sent or the one the registrar saw;
 // when none is recognisably ours (a registrar behind NAT that does not say
-// where it saw the line), the shortest time the answer grants, a Contact's or its Expires:
-// renewing early costs a request, renewing late loses calls. A Contact
-// without a readable expires is kept for the Expires header's time. What was
-// asked when the answer says nothing readable; nullopt when it grants no
-// time at all (0 for our binding, or for every binding it lists).
+// where it saw the line), the shortest time the answer grants, a Contact's
+// or its Expires: renewing early costs a request, renewing late loses calls.
+// A Contact without a readable expires is kept for the Expires header's
+// time. What was asked when the answer says nothing readable; nullopt when it
+// grants no time at all (0 for our binding, or for every binding it lists).
 std::optional<uint32_t> grantedSeconds(const Core* core, const sip_msg* msg) {
     struct Find {
         const Core* core = nullptr;
