@@ -76,6 +76,7 @@ struct SipAgent::Core {
     struct ::sip_request* regRequest = nullptr;
     tmr registerTimer{};     // the next try: a refresh or a retry
     uint32_t regExpires = 0; // asked for in the try under way; 0 unregisters
+    uint32_t minExpires = 0; // the registrar's Min-Expires: every try asks at least this
     bool registered = false; // the registrar holds the binding
     bool unregistering = false;
     bool credentialsGiven = false; // in the try under way

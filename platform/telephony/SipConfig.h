@@ -11,6 +11,11 @@ namespace zolt::telephony::sip {
 // The settings of the SIP line, under "Properties\TabDevices\SIP".
 inline constexpr QLatin1StringView kSipSettingsKey = settings::Sip::key;
 
+// 20 s: below nine tenths of the shortest grants providers really give (30 s,
+// to keep a NAT binding open), and still no more than three tries a minute
+// against a registrar that grants a second.
+inline constexpr int kRenewFloorMs = 20000;
+
 struct SipConfig {
     // Address and UDP port the line listens on; an empty or any address
     // means the machine's address towards its default route.
@@ -34,6 +39,9 @@ struct SipConfig {
     // How long an answered call waits for the caller's ACK: the standard 64
     // times T1; ZOLT_SIP_ACK_TIMEOUT_MS shortens it for tests.
     int ackTimeoutMs = 32000;
+    // The registration is never renewed sooner than this after the last,
+    // whatever the registrar grants; tests shorten it.
+    int renewFloorMs = kRenewFloorMs;
 
     bool registers() const { return !account.isEmpty() && !registrar.isEmpty(); }
     bool operator==(const SipConfig&) const = default;

@@ -14,8 +14,22 @@ namespace {
 using Core = SipAgent::Core;
 
 constexpr uint32_t kRegisterExpires = 3600;
-// A Retry-After beyond this is taken as this (about 136 years).
-constexpr uint64_t kMaxRetryAfterSeconds = 0xffffffffu;
+// A time in seconds beyond this is taken as this (about 136 years).
+constexpr uint64_t kMaxSeconds = 0xffffffffu;
+
+// Delta-seconds read whole, from digits only; a value beyond kMaxSeconds is
+// kMaxSeconds. nullopt when the text is no such value ("abc", "-5", "").
+std::optional<uint32_t> wholeSeconds(const pl& text) {
+    if (!pl_isset(&text) || text.l == 0)
+        return std::nullopt;
+    uint64_t seconds = 0;
+    for (size_t i = 0; i < text.l; ++i) {
+        if (text.p[i] < '0' || text.p[i] > '9')
+            return std::nullopt;
+        seconds = std::min<uint64_t>(seconds * 10 + uint64_t(text.p[i] - '0'), kMaxSeconds);
+    }
+    return uint32_t(seconds);
+}
 
 // Each failed try in a row doubles the wait, from the configured one up to
 // the bound.
@@ -95,7 +109,7 @@ uint64_t retryAfterMs(const sip_msg* msg) {
         return 0;
     uint64_t seconds = 0;
     for (size_t i = 0; i < hdr->val.l && hdr->val.p[i] >= '0' && hdr->val.p[i] <= '9'; ++i)
-        seconds = std::min<uint64_t>(seconds * 10 + uint64_t(hdr->val.p[i] - '0'), kMaxRetryAfterSeconds);
+        seconds = std::min<uint64_t>(seconds * 10 + uint64_t(hdr->val.p[i] - '0'), kMaxSeconds);
     return seconds * 1000;
 }
 
@@ -117,38 +131,65 @@ void tryNow(Core* core) {
     core->credentialsGiven = false;
     core->resent = false;
     core->unregistering = false;
-    core->regExpires = kRegisterExpires;
+    core->regExpires = std::max(kRegisterExpires, core->minExpires);
     if (const int err = send(core))
         failed(core, unreachable(err), 0);
 }
 
+// Where the registrar saw the line's request come from, as its answer's Via
+// says (received and rport): behind NAT it lists the line's binding there.
+std::optional<sa> seenAt(const Core* core, const sip_msg* msg) {
+    pl received{};
+    if (!core->contactKnown || msg_param_decode(&msg->via.params, "received", &received) != 0)
+        return std::nullopt;
+    pl rport{};
+    const bool portGiven = msg_param_decode(&msg->via.params, "rport", &rport) == 0 && pl_u32(&rport) > 0 &&
+                           pl_u32(&rport) < 65536;
+    sa seen{};
+    if (sa_set(&seen, &received, portGiven ? uint16_t(pl_u32(&rport)) : sa_port(&core->contact)) != 0)
+        return std::nullopt;
+    return seen;
+}
+
 // Whether a Contact of the registrar's answer is the one this line sent: the
-// same user at the same address and port, over UDP; the scheme in any case
-// (RFC 3261 19.1.4). Other devices of the account have bindings of their own.
-bool isOurContact(const Core* core, const sip_addr& contact) {
+// same user at the same address and port, or where the registrar saw the
+// line, over UDP; the scheme in any case (RFC 3261 19.1.4). Other devices of
+// the account have bindings of their own.
+bool isOurContact(const Core* core, const std::optional<sa>& seen, const sip_addr& contact) {
     const uri& u = contact.uri;
     if (!core->contactKnown || pl_strcasecmp(&u.scheme, "sip") || pl_strcmp(&u.user, core->user.c_str()))
         return false;
     sa at{};
     if (sa_set(&at, &u.host, u.port ? u.port : uint16_t(SIP_PORT)) != 0 ||
-        !sa_cmp(&at, &core->contact, SA_ALL))
+        !(sa_cmp(&at, &core->contact, SA_ALL) || (seen && sa_cmp(&at, &*seen, SA_ALL))))
         return false;
     pl transport{};
     return msg_param_decode(&u.params, "transport", &transport) != 0 || !pl_strcasecmp(&transport, "udp");
 }
 
-// How long the registrar keeps the binding: its answer for our Contact; when
-// none is ours (a registrar behind NAT lists it by the address it saw), the
-// shortest time the answer grants, a Contact's or its Expires: renewing early
-// costs a request, renewing late loses calls. What was asked only when the
-// answer grants no time at all.
-uint32_t grantedSeconds(const Core* core, const sip_msg* msg) {
+// How long the registrar keeps the line's binding: its answer for our
+// Contact, listed by the address the line sent or the one the registrar saw;
+// when none is recognisably ours (a registrar behind NAT that does not say
+// where it saw the line), the shortest time the answer grants, a Contact's
+// or its Expires: renewing early costs a request, renewing late loses calls.
+// A Contact without a readable expires is kept for the Expires header's
+// time. What was asked when the answer says nothing readable; nullopt when it
+// grants no time at all (0 for our binding, or for every binding it lists).
+std::optional<uint32_t> grantedSeconds(const Core* core, const sip_msg* msg) {
     struct Find {
-        const Core* core;
-        uint32_t header;
+        const Core* core = nullptr;
+        std::optional<sa> seen;
+        std::optional<uint32_t> header;
         std::optional<uint32_t> own;
-        std::optional<uint32_t> shortest;
-    } find{core, pl_isset(&msg->expires) ? pl_u32(&msg->expires) : 0, std::nullopt, std::nullopt};
+        bool ownListed = false;
+        std::optional<uint32_t> shortest; // of the times above 0
+        bool zero = false;                // some binding is granted 0
+        bool unknown = false;             // some binding's time is unreadable
+    } find;
+    find.core = core;
+    find.seen = seenAt(core, msg);
+    if (pl_isset(&msg->expires))
+        find.header = wholeSeconds(msg->expires);
     sip_msg_hdr_apply(
         msg, true, SIP_HDR_CONTACT,
         [](const sip_hdr* hdr, const sip_msg*, void* arg) {
@@ -157,24 +198,40 @@ uint32_t grantedSeconds(const Core* core, const sip_msg* msg) {
             if (sip_addr_decode(&contact, &hdr->val) != 0)
                 return false;
             pl expires{};
-            // A Contact without its own expires is kept for the Expires header's time.
-            const uint32_t seconds =
-                msg_param_decode(&contact.params, "expires", &expires) == 0 ? pl_u32(&expires) : f->header;
-            // 0 grants nothing: a binding taken back.
-            if (seconds == 0)
-                return false;
-            if (isOurContact(f->core, contact)) {
+            std::optional<uint32_t> seconds;
+            if (msg_param_decode(&contact.params, "expires", &expires) == 0)
+                seconds = wholeSeconds(expires);
+            if (!seconds)
+                seconds = f->header;
+            if (isOurContact(f->core, f->seen, contact)) {
+                f->ownListed = true;
                 f->own = seconds;
                 return true;
             }
-            f->shortest = std::min(seconds, f->shortest.value_or(seconds));
+            if (!seconds)
+                f->unknown = true;
+            else if (*seconds == 0)
+                f->zero = true;
+            else
+                f->shortest = std::min(*seconds, f->shortest.value_or(*seconds));
             return false;
         },
         &find);
-    if (!find.own && find.header > 0)
-        find.shortest = std::min(find.header, find.shortest.value_or(find.header));
-    const uint32_t granted = find.own.value_or(find.shortest.value_or(core->regExpires));
-    return std::min(granted, core->regExpires);
+    const uint32_t asked = core->regExpires;
+    if (find.ownListed) {
+        if (find.own == 0u)
+            return std::nullopt;
+        return std::min(find.own.value_or(asked), asked);
+    }
+    if (find.header == 0u)
+        find.zero = true;
+    else if (find.header)
+        find.shortest = std::min(*find.header, find.shortest.value_or(*find.header));
+    if (find.shortest)
+        return std::min(*find.shortest, asked);
+    if (find.zero && !find.unknown)
+        return std::nullopt;
+    return asked;
 }
 
 void unregistered(Core* core, int err, const sip_msg* msg) {
@@ -192,6 +249,30 @@ void unregistered(Core* core, int err, const sip_msg* msg) {
     signedOff(core);
 }
 
+// A 2xx: registered for the time granted, renewed at nine tenths of it but
+// never sooner than the floor; without a time granted, not registered.
+void registeredFor(Core* core, const sip_msg* msg) {
+    const std::optional<uint32_t> granted = grantedSeconds(core, msg);
+    if (!granted) {
+        failed(core,
+               QStringLiteral("the registrar answered ") + status(msg) +
+                   QStringLiteral(" but granted the line no time"),
+               0);
+        return;
+    }
+    core->registered = true;
+    core->failures = 0;
+    const uint64_t floorMs = uint64_t(std::max(core->config.renewFloorMs, 0));
+    const uint64_t renewMs = std::max(uint64_t(*granted) * 900, floorMs);
+    if (uint64_t(*granted) * 900 < floorMs)
+        report(core, false,
+               QStringLiteral("registered, though for %1 only; renewed every %2, not sooner")
+                   .arg(waitText(uint64_t(*granted) * 1000), waitText(floorMs)));
+    else
+        report(core, false, QStringLiteral("registered"));
+    tmr_start(&core->registerTimer, renewMs, due, core);
+}
+
 void onResponse(int err, const sip_msg* msg, void* arg) {
     auto* core = static_cast<Core*>(arg);
     if (!err && msg && msg->scode < 200)
@@ -205,11 +286,7 @@ void onResponse(int err, const sip_msg* msg, void* arg) {
         return;
     }
     if (msg->scode < 300) {
-        core->registered = true;
-        core->failures = 0;
-        report(core, false, QStringLiteral("registered"));
-        // Renewed at nine tenths of the time granted.
-        tmr_start(&core->registerTimer, uint64_t(grantedSeconds(core, msg)) * 900, due, core);
+        registeredFor(core, msg);
         return;
     }
     const uint64_t retryAfter = retryAfterMs(msg);
@@ -220,9 +297,11 @@ void onResponse(int err, const sip_msg* msg, void* arg) {
     }
     if (msg->scode == 423 && !retryAfter && !core->resent) {
         const sip_hdr* least = sip_msg_hdr(msg, SIP_HDR_MIN_EXPIRES);
-        const uint32_t seconds = least ? pl_u32(&least->val) : 0;
+        const uint32_t seconds = least ? wholeSeconds(least->val).value_or(0) : 0;
         if (seconds > core->regExpires) {
             core->resent = true;
+            // Every later try asks at least as much, sparing the registrar a 423 each time.
+            core->minExpires = seconds;
             core->regExpires = seconds;
             if (send(core) == 0)
                 return;
@@ -279,6 +358,9 @@ void startRegistration(Core* core) {
     const std::string aor = "sip:" + c.account.toStdString() + "@" + domain;
     if (core->regDialog && (uri != core->registrarUri || aor != core->aor))
         dropRegistration(core);
+    // Another registrar has its own minimum, if any.
+    if (uri != core->registrarUri)
+        core->minExpires = 0;
     core->registrarUri = uri;
     core->aor = aor;
     int err = 0;

@@ -120,31 +120,45 @@ void RegistrarStandIn::read() {
         const int askedSeconds = asked.hasMatch()           ? asked.captured(1).toInt()
                                  : !expiresHeader.isEmpty() ? expiresHeader.toInt()
                                                             : 3600;
+        r.askedSeconds = askedSeconds;
         r.unregisters = askedSeconds == 0;
+        r.tooBrief = r.accepted && !r.unregisters && askedSeconds < minExpires_;
+        r.accepted = r.accepted && !r.tooBrief;
         registers_.push_back(r);
         if (silent_)
             continue;
 
         QByteArray reply = "SIP/2.0 " +
                            (!status_.isEmpty() ? status_
+                            : r.tooBrief       ? QByteArray("423 Interval Too Brief")
                             : r.accepted       ? QByteArray("200 OK")
                                                : QByteArray("401 Unauthorized")) +
                            "\r\n";
-        for (const char* name : {"Via", "From", "Call-ID", "CSeq"})
+        QByteArray replyVia = via;
+        if (!seenHost_.isEmpty())
+            replyVia = replyVia.replace(";rport", "") + ";received=" + seenHost_ +
+                       ";rport=" + QByteArray::number(seenPort_);
+        reply += "Via: " + replyVia + "\r\n";
+        for (const char* name : {"From", "Call-ID", "CSeq"})
             reply += QByteArray(name) + ": " + sipHeader(text, name) + "\r\n";
         reply += "To: " + sipHeader(text, "To") + ";tag=standin\r\n";
         if (!status_.isEmpty()) {
             reply += headers_;
+        } else if (r.tooBrief) {
+            reply += "Min-Expires: " + QByteArray::number(minExpires_) + "\r\n";
         } else if (r.accepted) {
             const QByteArray uri = contact.mid(contact.indexOf('<') + 1).split('>').first();
-            const int grantedSeconds = grantSeconds_ > 0 && !r.unregisters ? grantSeconds_ : askedSeconds;
-            if (r.unregisters)
+            const QByteArray grantedText =
+                !grantText_.isEmpty() && !r.unregisters ? grantText_ : QByteArray::number(askedSeconds);
+            bool readable = false;
+            const qint64 grantedSeconds = grantedText.toLongLong(&readable);
+            if (r.unregisters || (readable && grantedSeconds <= 0))
                 bindings_.remove(uri);
             else
-                bindings_[uri] = r.atMs + qint64(grantedSeconds) * 1000;
+                bindings_[uri] = r.atMs + (readable ? grantedSeconds : askedSeconds) * 1000;
             QString granted = QString::fromLatin1(contact);
             granted.replace(QRegularExpression(QStringLiteral(";expires=\\d+")),
-                            QStringLiteral(";expires=%1").arg(grantedSeconds));
+                            QStringLiteral(";expires=") + QLatin1String(grantedText));
             if (!ownScheme_.isEmpty())
                 granted.replace(QStringLiteral("<sip:"),
                                 QLatin1Char('<') + QLatin1String(ownScheme_) + QLatin1Char(':'));
@@ -155,8 +169,8 @@ void RegistrarStandIn::read() {
                 listed << granted.toLatin1();
             if (!listed.isEmpty())
                 reply += "Contact: " + listed.join(", ") + "\r\n";
-            if (expiresHeader_ > 0)
-                reply += "Expires: " + QByteArray::number(expiresHeader_) + "\r\n";
+            if (!expiresHeader_.isEmpty())
+                reply += "Expires: " + expiresHeader_ + "\r\n";
         } else {
             const QByteArray nonce = 'n' + QByteArray::number(++nonces_);
             nonceGivenMs_.insert(nonce, r.atMs);

@@ -31,14 +31,25 @@ public:
     // From now on it reads every REGISTER and answers none.
     void fallSilent() { silent_ = true; }
     // How long its 200 keeps a binding (the Contact's expires), 0: what was asked.
-    void grant(int seconds) { grantSeconds_ = seconds; }
+    void grant(int seconds) { grantText_ = seconds > 0 ? QByteArray::number(seconds) : QByteArray(); }
+    // Its 200 writes the Contact's expires as this text ("4294967297", "abc").
+    void grant(const QByteArray& expires) { grantText_ = expires; }
     // Its 200 lists these bindings of other devices of the account (Contact
     // values) before the one registered; without the registered one when
-    // listOwn is false. expiresHeader > 0 adds an Expires header field.
-    void listBindings(const QByteArray& others, bool listOwn = true, int expiresHeader = 0) {
+    // listOwn is false. A non-empty expiresHeader adds an Expires header field.
+    void listBindings(const QByteArray& others, bool listOwn = true, const QByteArray& expiresHeader = {}) {
         otherBindings_ = others;
         listOwn_ = listOwn;
         expiresHeader_ = expiresHeader;
+    }
+    // A REGISTER with the right digest asking less than this is answered
+    // "423 Interval Too Brief" with this Min-Expires.
+    void requireAtLeast(int seconds) { minExpires_ = seconds; }
+    // Its answers' Via says it saw the line's requests come from this address
+    // (received and rport), as a registrar beyond a NAT does.
+    void seeLineAt(const QByteArray& host, quint16 port) {
+        seenHost_ = host;
+        seenPort_ = port;
     }
     // Its 200 writes the registered binding with this URI scheme ("SIP").
     void writeOwnScheme(const QByteArray& scheme) { ownScheme_ = scheme; }
@@ -63,6 +74,8 @@ public:
         bool unregisters = false; // expires 0
         bool staleNonce = false;  // its digest named an expired nonce
         bool again = false;       // a retransmission: its Via branch came before
+        bool tooBrief = false;    // answered 423
+        int askedSeconds = 0;
         QByteArray text;
     };
     const std::vector<Register>& registers() const { return registers_; }
@@ -78,10 +91,13 @@ private:
     QByteArray password_;
     QByteArray status_;
     QByteArray headers_;
-    int grantSeconds_ = 0;
+    QByteArray grantText_;
     QByteArray otherBindings_;
     bool listOwn_ = true;
-    int expiresHeader_ = 0;
+    QByteArray expiresHeader_;
+    int minExpires_ = 0;
+    QByteArray seenHost_;
+    quint16 seenPort_ = 0;
     QByteArray ownScheme_;
     int nonceLifetimeMs_ = 0;
     bool staleFlag_ = false;

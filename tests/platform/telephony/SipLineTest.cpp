@@ -1,6 +1,6 @@
 #include "LineEvents.h"
 #include "LineTestSupport.h"
-#include "RegistrarStandIn.h"
+#include "SipLineFixture.h"
 #include "SipPeers.h"
 #include "SipScenarios.h"
 #include "UdpCaller.h"
@@ -25,9 +25,9 @@
 
 using namespace zolt::telephony;
 using namespace std::chrono_literals;
+using zolt::test::backends;
 using zolt::test::Baresip;
-using zolt::test::LineEvents;
-using zolt::test::TempInstall;
+using zolt::test::SipLine;
 using zolt::test::waitUntil;
 
 namespace {
@@ -43,46 +43,9 @@ double toneShare(const QVector<qint16>& samples, double hz) {
     return total > 0 ? std::min(1.0, 2 * power / (total * samples.size())) : 0;
 }
 
-sip::SipConfig lineConfig() {
-    sip::SipConfig config;
-    config.listenAddress = QStringLiteral("127.0.0.1");
-    config.listenPort = zolt::test::freePort();
-    config.ringPeriodMs = 300;
-    return config;
-}
-
-// The simulated line first, as in every build; the SIP line is device 1.
-std::vector<std::unique_ptr<LineBackend>> backends(const sip::SipConfig& config) {
-    std::vector<std::unique_ptr<LineBackend>> list;
-    list.push_back(std::make_unique<SimulatedBackend>());
-    list.push_back(std::make_unique<SipBackend>(config));
-    return list;
-}
-
 QString lineUri(const sip::SipConfig& config) {
     return QStringLiteral("sip:zolt@127.0.0.1:%1").arg(config.listenPort);
 }
-
-class SipLine : public testing::Test {
-protected:
-    void SetUp() override {
-        config = lineConfig();
-        ASSERT_NE(config.listenPort, 0);
-    }
-    void open() {
-        tapi = std::make_unique<Tapi>(backends(config));
-        events = std::make_unique<LineEvents>(tapi.get());
-        ASSERT_EQ(tapi->Init(), LineResult::Success);
-        tapi->setLineIndex(1);
-        ASSERT_EQ(tapi->LineOpen(6, 6), LineResult::Success);
-    }
-    QString trace() const { return events ? events->events.join(QLatin1Char('|')) : QString(); }
-
-    TempInstall install;
-    sip::SipConfig config;
-    std::unique_ptr<Tapi> tapi;
-    std::unique_ptr<LineEvents> events;
-};
 
 TEST_F(SipLine, ListedAfterTheSimulatedLineAsARecommendedDevice) {
     Tapi plain(backends(config));
@@ -550,246 +513,6 @@ TEST_F(SipLine, RegistersWithADigestAndNeverSendsThePassword) {
     const QString messages = registrar.messages();
     EXPECT_TRUE(messages.contains(QStringLiteral("Authorization: Digest"))) << messages.toStdString();
     EXPECT_FALSE(messages.contains(QStringLiteral("s3cret-pw")));
-}
-
-// A registrar that bans addresses guessing passwords sees one try with the
-// credentials per wait, the waits growing; the owner hears of each new wait,
-// and of the registration once the registrar takes the credentials.
-TEST_F(SipLine, ARefusedRegistrationIsToldWithEachLongerWaitAndTriedAgainAfterIt) {
-    zolt::test::RegistrarStandIn registrar("100", "the right one");
-    ASSERT_TRUE(registrar.bind());
-    config.account = QStringLiteral("100");
-    config.password = QStringLiteral("a wrong one");
-    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
-    config.registerRetryMs = 300;
-    open();
-    ASSERT_TRUE(waitUntil([&] { return registrar.withCredentials() >= 3; }, 20s))
-        << registrar.registers().size();
-
-    // The registrar now takes the password: the next try registers.
-    registrar.setPassword("a wrong one");
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return events->has(QStringLiteral("Registration: Registration at sip:127.0.0.1:%1 as "
-                                              "sip:100@127.0.0.1: registered")
-                                   .arg(registrar.port()));
-        },
-        20s))
-        << trace().toStdString();
-    const auto& got = registrar.registers();
-    ASSERT_GE(got.size(), 8u);
-    // Each try: a REGISTER without credentials for the challenge, then one with them.
-    qint64 lastTry = -1;
-    int tries = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(got[i].credentials, i % 2 == 1) << got[i].text.constData();
-        if (!got[i].credentials)
-            continue;
-        if (lastTry >= 0) {
-            // 300 ms, 600 ms, 1200 ms: never sooner (the timer is on another clock: 20 ms slack).
-            EXPECT_GE(got[i].atMs - lastTry, (300 << (tries - 1)) - 20) << "try " << tries;
-        }
-        lastTry = got[i].atMs;
-        ++tries;
-    }
-    EXPECT_EQ(tries, 4);
-    EXPECT_TRUE(got.back().accepted);
-    // Each refusal told with the wait it starts, then the registration.
-    QStringList told;
-    const char* waits[] = {"0.3 s", "0.6 s", "1.2 s"};
-    for (const char* wait : waits)
-        told << QStringLiteral(
-                    "Registration trouble: Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: the "
-                    "registrar refused the account or its password (401 Unauthorized); tried again "
-                    "after %2, waiting longer after each refusal")
-                    .arg(registrar.port())
-                    .arg(QLatin1String(wait));
-    told << QStringLiteral("Registration: Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: registered")
-                .arg(registrar.port());
-    EXPECT_EQ(events->events, told);
-}
-
-// Refused while registered (the password changed at the provider): the
-// refused credentials go out once, and no unregistration repeats them.
-TEST_F(SipLine, ARefusalWhileRegisteredSendsTheCredentialsOnce) {
-    zolt::test::RegistrarStandIn registrar("100", "the right one");
-    ASSERT_TRUE(registrar.bind());
-    // Renewed every 0.9 s.
-    registrar.grant(1);
-    config.account = QStringLiteral("100");
-    config.password = QStringLiteral("the right one");
-    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
-    config.registerRetryMs = 600000;
-    open();
-    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 1; }, 20s))
-        << trace().toStdString();
-    registrar.setPassword("changed at the provider");
-    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration trouble: ")) == 1; }, 20s))
-        << trace().toStdString();
-    ASSERT_TRUE(registrar.flush());
-    const auto& got = registrar.registers();
-    const auto lastAccepted =
-        std::find_if(got.rbegin(), got.rend(), [](const auto& r) { return r.accepted; }).base();
-    ASSERT_NE(lastAccepted, got.begin());
-    const auto refused = std::count_if(lastAccepted, got.end(), [](const auto& r) { return r.credentials; });
-    EXPECT_EQ(refused, 1) << got.back().text.constData();
-    for (const auto& r : got)
-        EXPECT_FALSE(r.unregisters) << r.text.constData();
-}
-
-struct Bindings {
-    const char* name;
-    // Other bindings the 200 lists; PORT stands for the line's port, OTHER for another.
-    const char* others;
-    bool listOwn;
-    int expiresHeader;
-    const char* ownScheme;
-};
-
-// The registrar's 200 lists every binding of the account: the line renews
-// at nine tenths of its own, never by another device's; when none is its own
-// (a registrar behind NAT lists it by the address it saw), at nine tenths of
-// the shortest time the answer grants. Its own binding holds for 5 s.
-TEST_F(SipLine, RenewsByItsOwnBindingNotByAnotherDevicesOfTheAccount) {
-    const char* otherDevices =
-        "<sip:100@192.0.2.7:PORT>;expires=3000, <sip:100@127.0.0.1:OTHER>;expires=3000, "
-        "<sip:100@127.0.0.1:PORT;transport=tcp>;expires=3000";
-    const Bindings cases[] = {
-        {"its own listed after other devices'", otherDevices, true, 0, ""},
-        {"its own not listed: the Expires header field", otherDevices, false, 5, ""},
-        {"its own written by the address the registrar saw, no Expires header field",
-         "<sip:100@198.51.100.9:40000>;expires=5", false, 0, ""},
-        {"the shortest time listed, below the Expires header field's",
-         "<sip:100@192.0.2.7:PORT>;expires=3000, <sip:100@198.51.100.9:40000>;expires=5", false, 3000, ""},
-        {"its own written with the scheme in capitals, another device's shorter",
-         "<sip:100@192.0.2.7:PORT>;expires=2", true, 0, "SIP"},
-    };
-    for (const Bindings& c : cases) {
-        SCOPED_TRACE(c.name);
-        zolt::test::RegistrarStandIn registrar("100", "the right one");
-        ASSERT_TRUE(registrar.bind());
-        registrar.grant(5);
-        const quint16 otherPort = config.listenPort == 5999 ? 5998 : 5999;
-        registrar.listBindings(QByteArray(c.others)
-                                   .replace("PORT", QByteArray::number(config.listenPort))
-                                   .replace("OTHER", QByteArray::number(otherPort)),
-                               c.listOwn, c.expiresHeader);
-        registrar.writeOwnScheme(c.ownScheme);
-        config.account = QStringLiteral("100");
-        config.password = QStringLiteral("the right one");
-        config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
-        open();
-        const auto accepted = [&] {
-            std::vector<zolt::test::RegistrarStandIn::Register> got;
-            for (const auto& r : registrar.registers()) {
-                if (r.accepted)
-                    got.push_back(r);
-            }
-            return got;
-        };
-        ASSERT_TRUE(waitUntil([&] { return accepted().size() >= 2; }, 20s)) << registrar.registers().size();
-        // The renewal's try starts (its REGISTER without credentials) after
-        // 4.5 s, before the binding runs out.
-        const auto& got = registrar.registers();
-        const auto first = std::find_if(got.begin(), got.end(), [](const auto& r) { return r.accepted; });
-        ASSERT_NE(first + 1, got.end());
-        const qint64 renewedAfter = (first + 1)->atMs - first->atMs;
-        EXPECT_FALSE((first + 1)->credentials);
-        EXPECT_GE(renewedAfter, 4500 - 20);
-        EXPECT_LT(renewedAfter, 5000);
-        EXPECT_EQ(events->count(QStringLiteral("Registration trouble: ")), 0) << trace().toStdString();
-        tapi.reset();
-        events.reset();
-    }
-}
-
-// Closed while registered, the line takes its binding back, with the
-// credentials the registrar took.
-TEST_F(SipLine, ClosingARegisteredLineUnregistersIt) {
-    zolt::test::RegistrarStandIn registrar("100", "the right one");
-    ASSERT_TRUE(registrar.bind());
-    config.account = QStringLiteral("100");
-    config.password = QStringLiteral("the right one");
-    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
-    open();
-    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 1; }, 20s))
-        << trace().toStdString();
-    EXPECT_EQ(tapi->LineClose(), LineResult::Success);
-    ASSERT_TRUE(registrar.flush());
-    const auto& got = registrar.registers();
-    ASSERT_FALSE(got.empty());
-    EXPECT_TRUE(got.back().unregisters) << got.back().text.constData();
-    EXPECT_TRUE(got.back().accepted) << got.back().text.constData();
-    // The close holds the test's thread, so the stand-in answers only after
-    // it: the sign-off went out again in its transaction meanwhile.
-    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& r) { return r.unregisters && !r.again; }),
-              1);
-}
-
-// A registrar that no longer answers holds the line's close up a few
-// seconds at most; the sign-off went out all the same.
-TEST_F(SipLine, ARegistrarThatNoLongerAnswersHoldsUpTheCloseAFewSecondsAtMost) {
-    zolt::test::RegistrarStandIn registrar("100", "the right one");
-    ASSERT_TRUE(registrar.bind());
-    config.account = QStringLiteral("100");
-    config.password = QStringLiteral("the right one");
-    config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
-    open();
-    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 1; }, 20s))
-        << trace().toStdString();
-    registrar.fallSilent();
-    QElapsedTimer closing;
-    closing.start();
-    EXPECT_EQ(tapi->LineClose(), LineResult::Success);
-    EXPECT_LT(closing.elapsed(), 5000);
-    ASSERT_TRUE(registrar.flush());
-    ASSERT_FALSE(registrar.registers().empty());
-    EXPECT_TRUE(registrar.registers().back().unregisters);
-}
-
-// Told to come back later, the line waits at least that long, whatever the
-// answer; the owner hears of the wait.
-TEST_F(SipLine, ARetryAfterIsWaitedOut) {
-    struct Case {
-        const char* status;
-        const char* retryAfter;
-        int seconds;
-        const char* told;
-    };
-    const Case cases[] = {
-        {"503 Service Unavailable", "40", 40,
-         "the registrar answered 503 Service Unavailable; tried again after 40 s"},
-        {"403 Forbidden", "3 (locked for now);duration=60", 3,
-         "the registrar refused the account or its password (403 Forbidden); tried again after 3 s, waiting "
-         "longer after each refusal"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.status);
-        zolt::test::RegistrarStandIn registrar("100", "the right one");
-        ASSERT_TRUE(registrar.bind());
-        registrar.answerWith(c.status, QByteArray("Retry-After: ") + c.retryAfter + "\r\n");
-        config.account = QStringLiteral("100");
-        config.password = QStringLiteral("the right one");
-        config.registrar = QStringLiteral("127.0.0.1:%1").arg(registrar.port());
-        config.registerRetryMs = 300;
-        open();
-        ASSERT_TRUE(waitUntil([&] { return registrar.registers().size() == 1; }));
-        ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration trouble: ")) == 1; }))
-            << trace().toStdString();
-        EXPECT_EQ(
-            events->events.value(0),
-            QStringLiteral("Registration trouble: Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: ")
-                    .arg(registrar.port()) +
-                QLatin1String(c.told));
-        // Nothing before the time asked for; then the next try.
-        ASSERT_TRUE(waitUntil([&] { return registrar.registers().size() >= 2; },
-                              std::chrono::seconds(c.seconds + 30)));
-        const auto& got = registrar.registers();
-        EXPECT_GE(got[1].atMs - got[0].atMs, c.seconds * 1000 - 20);
-        tapi.reset();
-        events.reset();
-    }
 }
 
 } // namespace

@@ -162,6 +162,56 @@ TEST_F(SipCalls, ARefusedRegistrationIsJournalledWithEachNewWaitAndShownWithTheL
     EXPECT_EQ(sysJournal().count("Registration(1)->"), 3) << sysJournal().constData();
 }
 
+// A registrar granting a second does not draw a REGISTER a second: the
+// service journals the short grant once and the line renews no sooner than
+// its floor.
+TEST_F(SipCalls, ARegistrarGrantingASecondIsJournalledOnceAndNotFlooded) {
+    RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    registrar.grant(1);
+    useSipLine();
+    setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
+    setSipSetting(QStringLiteral("Password"), QStringLiteral("the right one"));
+    setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+    startCalls();
+    ASSERT_TRUE(waitForJournal(
+        "Registration(1)->Registration at sip:127.0.0.1:" + QByteArray::number(registrar.port()) +
+            " as sip:100@127.0.0.1: registered, though for 1 s only; renewed every "
+            "20 s, not sooner(0)",
+        20s))
+        << sysJournal().constData();
+    const size_t tried = registrar.registers().size();
+    EXPECT_FALSE(waitUntil([&] { return registrar.registers().size() > tried; }, 3s));
+    EXPECT_EQ(sysJournal().count("Registration(1)->"), 1) << sysJournal().constData();
+}
+
+// A 200 granting the line's binding 0 s is no registration: journalled as a
+// failure, shown with the line state, tried again after the wait.
+TEST_F(SipCalls, ABindingGrantedNoTimeIsJournalledAndShownAsNotRegistered) {
+    RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    registrar.grant(QByteArray("0"));
+    useSipLine();
+    setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
+    setSipSetting(QStringLiteral("Password"), QStringLiteral("the right one"));
+    setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+    setSipSetting(QStringLiteral("RegisterRetry"), QStringLiteral("1000"));
+    startCalls();
+    const auto noTime = [&](const char* wait) {
+        return QStringLiteral("Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: the registrar answered "
+                              "200 OK but granted the line no time; tried again after %2")
+            .arg(registrar.port())
+            .arg(QLatin1String(wait));
+    };
+    ASSERT_TRUE(waitForJournal("Registration(1)->" + noTime("1 s").toUtf8() + "(1)", 20s))
+        << sysJournal().constData();
+    // Tried again after the wait, and the desktop hears why with the line state.
+    ASSERT_TRUE(waitFor(kChannelCallProgress, msg({"LineNote", "1", noTime("2 s")}), 20s))
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    EXPECT_GE(registrar.withCredentials(), 2);
+    EXPECT_FALSE(sysJournal().contains("registered(0)")) << sysJournal().constData();
+}
+
 // Static payload types need no rtpmap line: a caller offering PCMU by its
 // number alone is answered, and its words are in the message sample for
 // sample.
