@@ -7,7 +7,7 @@
 #
 # The same count on one build (eoc_instructions.py on its stage folder,
 # RelWithDebInfo, XDG_RUNTIME_DIR set, 3 calls), before and after the paths
-# were worked out once a process: 272 K -> 196 K instructions per end of call
+# were worked out once a process: 272-282 K -> 196 K instructions per end of call
 # under a 24-character installation path (/tmp/zolt-bench-XXXXXXXX), 280 K ->
 # 194 K under a 34-character one (TMPDIR set to a longer folder): the cost no
 # longer grows with the path.
