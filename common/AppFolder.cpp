@@ -7,10 +7,20 @@ namespace zolt {
 
 QString appFolder() {
     const QByteArray home = qgetenv("ZOLT_HOME");
-    if (!home.isEmpty())
-        return QDir::cleanPath(QDir(QString::fromLocal8Bit(home)).absolutePath());
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    return QFileInfo(self.symLinkTarget()).absolutePath();
+    if (home.isEmpty()) {
+        static const QString own =
+            QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()).absolutePath();
+        return own;
+    }
+    // Read at every call (tests point one process at several folders), made
+    // absolute once for each; a relative one follows the working folder.
+    thread_local QByteArray lastHome;
+    thread_local QString lastFolder;
+    if (home.startsWith('/') && home == lastHome)
+        return lastFolder;
+    lastHome = home;
+    lastFolder = QDir::cleanPath(QDir(QString::fromLocal8Bit(home)).absolutePath());
+    return lastFolder;
 }
 
 QString settingsDatabasePath(const QString& folder) {

@@ -242,8 +242,17 @@ std::optional<QString> recordFilePath(const QString& appFolder, const QString& f
 }
 
 std::optional<QString> lastListPath(const QString& appFolder) {
+    // A fixed key below a fixed installation: checked once for each folder.
+    thread_local QString lastFolder;
+    thread_local QString lastPath;
+    if (!lastPath.isEmpty() && appFolder == lastFolder)
+        return lastPath;
     const QString path = checkedPath(appFolder, kLastListKey);
-    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    if (path.isEmpty())
+        return std::nullopt;
+    lastFolder = appFolder;
+    lastPath = path;
+    return path;
 }
 
 } // namespace zolt

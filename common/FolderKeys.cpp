@@ -21,10 +21,9 @@ bool isSeparator(QChar c) {
     return c == QLatin1Char('\\') || c == QLatin1Char('/');
 }
 
-// The components of a key or path, without empty and "." ones; nullopt when
-// one is "..".
-std::optional<QStringList> components(const QString& text) {
-    QStringList parts;
+// Calls visit with each component of a key or path, empty and "." ones
+// left out; false when one is "..".
+template <typename Visit> bool forEachComponent(const QString& text, Visit&& visit) {
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i < text.size() && !isSeparator(text[i]))
@@ -32,15 +31,32 @@ std::optional<QStringList> components(const QString& text) {
         const QStringView part = QStringView(text).mid(start, i - start);
         start = i + 1;
         if (part == u"..")
-            return std::nullopt;
+            return false;
         if (!part.isEmpty() && part != u".")
-            parts.append(part.toString());
+            visit(part);
     }
+    return true;
+}
+
+// The components of a key or path; nullopt when one is "..".
+std::optional<QStringList> components(const QString& text) {
+    QStringList parts;
+    if (!forEachComponent(text, [&](QStringView part) { parts.append(part.toString()); }))
+        return std::nullopt;
     return parts;
 }
 
 QString absoluteClean(const QString& path) {
-    return QDir::cleanPath(QDir(path).absolutePath());
+    if (!QDir::isAbsolutePath(path))
+        return QDir::cleanPath(QDir(path).absolutePath());
+    // Mostly the same installation folder, again and again.
+    thread_local QString lastPath;
+    thread_local QString lastClean;
+    if (path != lastPath) {
+        lastClean = QDir::cleanPath(path);
+        lastPath = path;
+    }
+    return lastClean;
 }
 
 bool isBelowOrSame(const QString& root, const QString& path) {
@@ -83,16 +99,13 @@ bool isControl(char32_t cp) {
 std::optional<QString> nativePath(const QString& appFolder, const QString& key) {
     if (appFolder.isEmpty() || key.contains(QChar(0)) || appFolder.contains(QChar(0)))
         return std::nullopt;
-    const auto parts = components(key);
-    if (!parts)
-        return std::nullopt;
     QString path = absoluteClean(appFolder);
-    for (const QString& part : *parts) {
+    const bool stays = forEachComponent(key, [&](QStringView part) {
         if (!path.endsWith(QLatin1Char('/')))
             path += QLatin1Char('/');
         path += part;
-    }
-    return path;
+    });
+    return stays ? std::optional<QString>(path) : std::nullopt;
 }
 
 bool staysInside(const QString& folder, const QString& path) {
@@ -107,6 +120,10 @@ bool staysInside(const QString& folder, const QString& path) {
     // yet to be made and may not climb at all.
     const QString absolute =
         QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
+    // Mostly the whole path exists: the system resolves it at once.
+    QString whole;
+    if (resolvedPath(QFile::encodeName(absolute), &whole))
+        return isBelowOrSame(root, whole);
     const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString resolved;
     qsizetype existing = parts.size();

@@ -23,7 +23,9 @@ bool ensurePrivateFolder(const QString& path, QString* error);
 // else the installation's own "Channels" folder when it exists or can be
 // made; else /tmp/zolt-<uid>/<installation key>. Each level is created and
 // checked; a level that fails the check is refused, never passed over for the
-// next place. Empty with *error set when it cannot be used.
+// next place. Empty with *error set when it cannot be used. Worked out once
+// for an installation and runtime folder; later calls only check the levels
+// again, and make them anew when one is gone.
 QString prepareInstallationFolder(QString* error);
 
 // The folder holding the sockets of the channel: the installation's private

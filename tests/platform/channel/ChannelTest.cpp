@@ -316,6 +316,46 @@ TEST_F(ChannelTest, WithoutARuntimeFolderTheInstallationKeepsItsChannels) {
     EXPECT_EQ(modeOf(own), 0755);
 }
 
+// The folders are worked out once a process; each later attach still finds
+// them checked: made anew when removed, refused when opened to others.
+TEST_F(ChannelTest, FoldersPreparedBeforeAreCheckedAgainAtEachAttach) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    ScopedEnv base("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString user = runtime.path() + QStringLiteral("/zolt-") + QString::number(::geteuid());
+    QString installation;
+    {
+        uDi first;
+        ASSERT_TRUE(first.Connect(kChannelSpeech)) << first.errorText().toStdString();
+        installation = QFileInfo(first.channelFolder()).absolutePath();
+    }
+    ASSERT_TRUE(QDir(user).removeRecursively());
+
+    uDi sender, receiver;
+    Received got;
+    ASSERT_TRUE(connectPair(sender, receiver, got, kChannelSpeech));
+    EXPECT_EQ(QFileInfo(receiver.channelFolder()).absolutePath(), installation);
+    EXPECT_EQ(modeOf(user), 0700);
+    EXPECT_EQ(modeOf(installation), 0700);
+    ASSERT_TRUE(sender.Send(QStringLiteral("SPEAK")));
+    ASSERT_TRUE(waitUntil([&] { return !got.texts.isEmpty(); }));
+
+    struct Case {
+        const char* name;
+        QString folder;
+    };
+    for (const Case& c : {Case{"the user's folder", user}, Case{"the installation's folder", installation}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), 0750), 0);
+        uDi refused;
+        EXPECT_FALSE(refused.Connect(kChannelLineCommand));
+        EXPECT_TRUE(refused.errorText().contains(QStringLiteral("open to other users")))
+            << refused.errorText().toStdString();
+        EXPECT_TRUE(refused.errorText().contains(c.folder)) << refused.errorText().toStdString();
+        ASSERT_EQ(::chmod(QFile::encodeName(c.folder).constData(), 0700), 0);
+    }
+}
+
 TEST(ChannelFolderRefusal, UnsafeUserFolderIsRefusedAndLeftAlone) {
     struct Case {
         const char* name;

@@ -14,13 +14,19 @@ const QString kHandedOver = QStringLiteral("GetTapiFromComm:Tapi1.LineOpen->Succ
 const QString kPortOpened = QStringLiteral("CommConnect->Success open comm port 1(0)");
 // The idle watch ends a call 13 seconds after its last ring step.
 constexpr auto kIdleWatch = 25s;
+// A real line rings some seconds apart. The hand-over from the modem's port to
+// the line takes over half a second (its set wait) and longer on a busy
+// machine; rings closer than that reach the line while it is being opened, and
+// whether the next ring also goes out before the answer would depend on the
+// machine's speed rather than on the ring the service answered at.
+constexpr const char* kRingMs = "1200";
 
 using HandOver = ModemSystemTest;
 
 TEST_F(HandOver, AnsweredCallRunsOnTheLineAndTheModemComesBack) {
     startReady();
     auto caller = linesim({"call", "--from", "5551234", "--name", "Alice Smith", "--rings", "8", "--ring-ms",
-                           "400", "--hangup-ms", "800"});
+                           kRingMs, "--hangup-ms", "800"});
     ASSERT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
     // Two rings on the modem, the third counted on the line: answered at the set count.
     EXPECT_EQ(answeredAtRing(*caller), 3) << caller->lines().join(QLatin1Char('\n')).toStdString();
@@ -79,7 +85,7 @@ TEST_F(HandOver, AccessByCallerNumberHandsOverAtTheCallerIdAndAnnouncesTheCaller
         SCOPED_TRACE(c.name);
         forget();
         auto caller =
-            linesim({"call", "--from", c.from, "--rings", "6", "--ring-ms", "400", "--hangup-ms", "300"});
+            linesim({"call", "--from", c.from, "--rings", "6", "--ring-ms", kRingMs, "--hangup-ms", "300"});
         ASSERT_EQ(caller->waitExit(), 0);
         ASSERT_TRUE(waitUntil(
             [&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }));
@@ -251,7 +257,7 @@ TEST_F(HandOver, AFailedOrRefusedDialGivesTheModemBackForTheNextCaller) {
         // The next caller is seen by the modem, announced, and recorded as the caller.
         forget();
         auto caller = linesim({"call", "--from", "5551234", "--name", "Alice Smith", "--rings", "8",
-                               "--ring-ms", "400", "--hangup-ms", "800"});
+                               "--ring-ms", kRingMs, "--hangup-ms", "800"});
         ASSERT_EQ(caller->waitExit(), 0) << caller->errors().toStdString();
         ASSERT_TRUE(waitUntil(
             [&] { return !withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).isEmpty(); }));
