@@ -185,7 +185,7 @@ void RequestLoop::run() {
                 over = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
                 const bool reset = got < 0 && over;
                 if (over)
-                    ++(!reset && c.received.startsWith("HTTP/1.1 ") ? answered_ : cut_);
+                    ++(!reset && c.received.startsWith("HTTP/1.") ? answered_ : cut_);
                 break;
             }
             if (over) {

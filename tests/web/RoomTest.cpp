@@ -52,6 +52,8 @@ TEST(WebRoom, DeletesThatNameNoCallKeepNoSlotWaiting) {
     for (int i = 0; i < 100; ++i)
         addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Caller %1").arg(i), QStringLiteral("1")));
     ASSERT_TRUE(svc.start());
+    const QList<QByteArray> links = deleteLinks(get(svc, "/calls").body);
+    ASSERT_FALSE(links.isEmpty());
 
     // Far more deletes at once than the old table of 256 held, each sent
     // again as soon as it is answered.
@@ -63,7 +65,7 @@ TEST(WebRoom, DeletesThatNameNoCallKeepNoSlotWaiting) {
     EXPECT_EQ(deletes.cut(), 0);
     // Nothing was deleted, and the journals name such deletes once, then
     // count them.
-    EXPECT_TRUE(get(svc, "/calls").body.contains("100 Calls"));
+    EXPECT_EQ(deleteLinks(get(svc, "/calls").body), links);
     EXPECT_LE(countOccurrences(svc.journal(QStringLiteral("_WWW.txt")),
                                "The delete link names no entry of the list"),
               3);
