@@ -50,15 +50,15 @@ TEST(WebRoom, DeletesThatNameNoCallKeepNoSlotWaiting) {
     raiseDescriptorLimit();
     WebService svc;
     for (int i = 0; i < 100; ++i)
-        addCall(svc.home(), makeCall(QStringLiteral("2"), QStringLiteral("Caller %1").arg(i), QStringLiteral("1")));
+        addCall(svc.home(),
+                makeCall(QStringLiteral("2"), QStringLiteral("Caller %1").arg(i), QStringLiteral("1")));
     ASSERT_TRUE(svc.start());
     const QList<QByteArray> links = deleteLinks(get(svc, "/calls").body);
     ASSERT_FALSE(links.isEmpty());
 
     // Far more deletes at once than the old table of 256 held, each sent
     // again as soon as it is answered.
-    RequestLoop deletes(svc.port(),
-                        requestOf(svc, "/del?call=1&id=1%3A%5CData%5CLog%5C", ownReferer(svc)),
+    RequestLoop deletes(svc.port(), requestOf(svc, "/del?call=1&id=1%3A%5CData%5CLog%5C", ownReferer(svc)),
                         addresses(12), 12 * 25);
     ASSERT_TRUE(waitUntil([&] { return deletes.answered() >= 3000; }, 120s)) << deletes.answered();
     expectOwnerAnswered(svc, 20);
@@ -166,7 +166,8 @@ TEST(WebRoom, OneAddressHoldsAShareOfTheTableSizedByTheOpenFileLimit) {
     constexpr int kPerPeer = 16;
     SilentFlood one(svc.port(), {kOtherPeer}, kPerPeer + 8);
     EXPECT_TRUE(waitUntil(
-        [&] { return svc.journal(QStringLiteral("_WWW.txt")).contains("127.0.0.2 refused: too many"); }, 30s));
+        [&] { return svc.journal(QStringLiteral("_WWW.txt")).contains("127.0.0.2 refused: too many"); },
+        30s));
     // Four addresses fill the rest of it with connections that send nothing;
     // the owner's page still finds a slot that gives way.
     SilentFlood three(svc.port(), {kThirdPeer, QStringLiteral("127.0.0.5"), QStringLiteral("127.0.0.6")},
@@ -184,11 +185,11 @@ TEST(WebRoom, ABrowsersParallelRequestsAreAnsweredBesideSlowReadersOfTwoAddresse
     writeMessageFile(svc.home(), call, QByteArray(2 * 1024 * 1024, 'w'));
     ASSERT_TRUE(svc.start());
     TrickleReaders readers(
-        svc.port(),
-        requestOf(svc, "/messages/Data/Log/2026/12/13/Ann_555_12-13-2026_10-15-30%20PM.wav"),
+        svc.port(), requestOf(svc, "/messages/Data/Log/2026/12/13/Ann_555_12-13-2026_10-15-30%20PM.wav"),
         {kOtherPeer, kThirdPeer}, 256, 1024);
     ASSERT_TRUE(waitUntil(
-        [&] { return svc.journal(QStringLiteral("_WWW.txt")).contains("127.0.0.3 refused: too many"); }, 60s));
+        [&] { return svc.journal(QStringLiteral("_WWW.txt")).contains("127.0.0.3 refused: too many"); },
+        60s));
     // A page and six files at once, on connections of their own, again and
     // again: every one is answered.
     for (int round = 0; round < 10; ++round) {
