@@ -190,7 +190,10 @@ class WebJournalEnding : public testing::TestWithParam<Ending> {};
 // when the server ends before it.
 TEST_P(WebJournalEnding, WritesTheCountsHeldBack) {
     raiseDescriptorLimit();
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    // A table of 256, of which one address holds 32.
+    WebSettings settings;
+    settings.openFiles = openFilesForSlots(256);
+    WebService svc(settings, {{"ZOLT_WEB_IDLE_MS", "120000"}});
     ASSERT_TRUE(svc.start());
     // One address holds as many slots as it may; each further connection of
     // it is refused, the first with a line of its own.
@@ -202,7 +205,7 @@ TEST_P(WebJournalEnding, WritesTheCountsHeldBack) {
         held.push_back(fd);
         return waitUntil([&] { return ended(fd); }, 10s);
     };
-    for (int i = 0; i < 128; ++i)
+    for (int i = 0; i < 32; ++i)
         held.push_back(rawConnect(svc.port(), peer));
     ASSERT_TRUE(refusedNow());
     const QByteArray first = peer.toLatin1() + " refused: too many connections from it";
