@@ -5,8 +5,10 @@
 #include "tests/web/WebFixture.h"
 
 #include "tests/support/Programs.h"
+#include "tests/web/Crowds.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +291,34 @@ TEST(WebSlowDownload, ASteadyReaderIsNeverCut) {
 
 TEST(WebSlowDownload, ASteadyReaderIsNeverCutWhileHundredsTrickleRequests) {
     downloadSteadily(300);
+}
+
+// A slow reader from each of hundreds of addresses, more than the table of
+// old held, beside the steady download: the server has room for them all,
+// and the download never has to give way.
+TEST(WebSlowDownload, ASteadyReaderIsNeverCutBesideASlowReaderFromEachOfHundredsOfAddresses) {
+    raiseDescriptorLimit();
+    WebService svc;
+    const QByteArray wave = addWave(svc);
+    ASSERT_TRUE(svc.start());
+    QStringList addresses;
+    for (int a = 0; a < 500; ++a)
+        addresses.append(QStringLiteral("127.0.%1.%2").arg(10 + a / 250).arg(a % 250 + 1));
+    TrickleReaders readers(svc.port(), waveRequest(svc), addresses, int(addresses.size()), 1024);
+    ASSERT_TRUE(waitUntil([&] { return readers.connections() >= int(addresses.size()); }, 60s));
+    SteadyReader reader(svc.port(), waveRequest(svc));
+    constexpr qint64 kMs = 30'000;
+    while (reader.elapsed() < kMs) {
+        ASSERT_TRUE(reader.read()) << "cut after " << reader.received().size() << " bytes, "
+                                   << reader.elapsed() << " ms: " << std::strerror(reader.error());
+        spin(20ms);
+    }
+    const HttpResult reply = parseHttp(reader.received());
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_GT(reply.body.size(), kBytesPerSecond * kMs / 1000 * 3 / 4);
+    EXPECT_EQ(reply.body, wave.left(reply.body.size()));
+    // None of the slow readers had to give way either.
+    EXPECT_EQ(readers.ended(), 0);
 }
 
 // The system takes megabytes of a reply at once, and gives the server room
