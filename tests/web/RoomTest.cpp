@@ -187,9 +187,8 @@ TEST(WebRoom, ABrowsersParallelRequestsAreAnsweredBesideSlowReadersOfTwoAddresse
     TrickleReaders readers(
         svc.port(), requestOf(svc, "/messages/Data/Log/2026/12/13/Ann_555_12-13-2026_10-15-30%20PM.wav"),
         {kOtherPeer, kThirdPeer}, 256, 1024);
-    ASSERT_TRUE(waitUntil(
-        [&] { return svc.journal(QStringLiteral("_WWW.txt")).contains("127.0.0.3 refused: too many"); },
-        60s));
+    ASSERT_TRUE(waitUntil([&] { return readers.connections() >= 256; }, 60s));
+    spin(std::chrono::milliseconds(500));
     // A page and six files at once, on connections of their own, again and
     // again: every one is answered.
     for (int round = 0; round < 10; ++round) {
@@ -202,6 +201,8 @@ TEST(WebRoom, ABrowsersParallelRequestsAreAnsweredBesideSlowReadersOfTwoAddresse
             EXPECT_EQ(parseHttp(page[size_t(i)]->received).status, 200) << round << " " << i;
         }
     }
+    // The two addresses hold their share, the rest of theirs refused.
+    EXPECT_TRUE(svc.journal(QStringLiteral("_WWW.txt")).contains("127.0.0.3 refused: too many"));
 }
 
 } // namespace
