@@ -134,11 +134,16 @@ RequestLoop::RequestLoop(quint16 port, QByteArray request, const QStringList& fr
 }
 
 RequestLoop::~RequestLoop() {
-    stop_ = true;
-    thread_.join();
+    stop();
     for (const Client& c : clients_)
         ::close(c.fd);
     ::close(epoll_);
+}
+
+void RequestLoop::stop() {
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void RequestLoop::connect(size_t i) {

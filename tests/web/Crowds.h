@@ -76,6 +76,8 @@ class RequestLoop {
 public:
     RequestLoop(quint16 port, QByteArray request, const QStringList& from, int count, int perSecond = 0);
     ~RequestLoop();
+    // Sends no more; the counts below stand from then on.
+    void stop();
     // Requests sent, replies read whole, and connections the server ended
     // without one (a reset, or a close before the reply).
     int sent() const { return sent_; }

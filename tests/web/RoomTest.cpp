@@ -111,6 +111,7 @@ TEST(WebRoom, ARequestFloodAddsAFewJournalLinesASecondAndCountsTheRest) {
         EXPECT_TRUE(waitUntil([&] { return flood.answered() >= 4000; }, 120s)) << flood.answered();
         // Stopped before it is counted: the replies under way are done
         // then, or never read.
+        flood.stop();
         sent = flood.sent();
         answered = flood.answered();
         EXPECT_EQ(flood.cut(), 0);
