@@ -66,7 +66,19 @@ def main():
         if args.kind == "unread":
             s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
         s.bind((address(i // args.per_address), 0))
-        s.connect(("127.0.0.1", args.port))
+        # The system's queue of new connections may overflow while the
+        # server takes thousands at once: try again a moment later.
+        for attempt in range(50):
+            try:
+                s.connect(("127.0.0.1", args.port))
+                break
+            except ConnectionRefusedError:
+                s.close()
+                s = socket.socket()
+                if args.kind == "unread":
+                    s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+                s.bind((address(i // args.per_address), 0))
+                time.sleep(0.1)
         if request:
             s.sendall(request)
         held.append(s)
