@@ -65,7 +65,8 @@ std::optional<KeptPage> buildCallsPage(const QString& appFolder, const QByteArra
 }
 
 CallsPage::CallsPage(QString appFolder, QByteArray footer, QObject* parent)
-    : QObject(parent), appFolder_(std::move(appFolder)), footer_(std::move(footer)), worker_(this) {
+    : QObject(parent), appFolder_(std::move(appFolder)), footer_(std::move(footer)), changes_(this),
+      worker_(this) {
     clock_.start();
     oldPageTimer_.setSingleShot(true);
     connect(&oldPageTimer_, &QTimer::timeout, this, &CallsPage::serveWaiters);
@@ -94,12 +95,22 @@ void CallsPage::get(Ready ready) {
 }
 
 void CallsPage::remove(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready) {
-    const quint64 build =
-        startBuild([appFolder = appFolder_, link, done = std::move(done)](const PageWorker::Post& post) {
-            const bool removed = deleteNamedEntry(appFolder, link);
-            post([done, removed] { done(removed); });
+    // Deletes have a thread of their own, so one that names no entry is
+    // answered without waiting behind a long build.
+    changes_.run([this, appFolder = appFolder_, link, done = std::move(done),
+                  ready = std::move(ready)](const std::atomic_bool&, const PageWorker::Post& post) {
+        const bool removed = deleteNamedEntry(appFolder, link);
+        post([this, removed, done, ready] {
+            done(removed);
+            if (!removed) {
+                // The list is as it was: the page of any request will do.
+                get(ready);
+                return;
+            }
+            // Every delete done by now is shown by the same build.
+            waiters_.push_back({buildAfterNow(), ready, -1, true});
         });
-    waiters_.push_back({build, std::move(ready), -1, true});
+    });
 }
 
 quint64 CallsPage::buildAfterNow() {
@@ -110,14 +121,12 @@ quint64 CallsPage::buildAfterNow() {
     return startBuild();
 }
 
-quint64 CallsPage::startBuild(std::function<void(const PageWorker::Post&)> before) {
+quint64 CallsPage::startBuild() {
     const quint64 build = ++queued_;
-    worker_.run([this, appFolder = appFolder_, footer = footer_, build, limit = listLimit(),
-                 before = std::move(before)](const std::atomic_bool& cancel, const PageWorker::Post& post) {
+    worker_.run([this, appFolder = appFolder_, footer = footer_, build,
+                 limit = listLimit()](const std::atomic_bool& cancel, const PageWorker::Post& post) {
         // Only the files and the build's own values are touched here; the
         // result goes back through post.
-        if (before)
-            before(post);
         QElapsedTimer took;
         took.start();
         auto page = buildCallsPage(appFolder, footer, limit, &cancel);

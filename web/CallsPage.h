@@ -45,7 +45,8 @@ public:
     // this object's thread.
     void get(Ready ready);
     // Removes the entry the link names (done learns whether one was), then
-    // hands ready a page built after that.
+    // hands ready a page built after that; where it named none, the page of
+    // any request. Deletes done while a build runs share the next one.
     void remove(const DeleteLink& link, std::function<void(bool removed)> done, Ready ready);
     // The round of the server's events that looks at the files (see Stamps).
     void setRound(quint64 round) { round_ = round; }
@@ -60,8 +61,8 @@ private:
         bool afterDelete = false;
     };
 
-    // Queues a build, after before (a delete) when given; its number.
-    quint64 startBuild(std::function<void(const PageWorker::Post&)> before = {});
+    // Queues a build; its number.
+    quint64 startBuild();
     quint64 buildAfterNow();
     void built(quint64 build, Page page, long limit, qint64 tookMs);
     // How long a request waits for a build before it gets the kept page.
@@ -92,7 +93,9 @@ private:
     std::vector<Waiter> waiters_;
     QElapsedTimer clock_;
     QTimer oldPageTimer_;
-    // Last, so it is dropped first: no result arrives once the rest is gone.
+    // Last, so they are dropped first: no result arrives once the rest is
+    // gone. Deletes run on changes_, builds on worker_.
+    PageWorker changes_;
     PageWorker worker_;
 };
 

@@ -18,12 +18,6 @@ namespace {
 const QString kJournalQuery = QStringLiteral("journal?dt=");
 const QString kDeleteQuery = QStringLiteral("del?call=");
 
-void journalFailure(const QString& text) {
-    const QString line = QStringLiteral("errDataArrival:") + text + QStringLiteral(" (0)");
-    mdlLog::WriteWWWLog(line);
-    mdlLog::WriteSysLog(line, 0, QString());
-}
-
 // "host[:port]" of an http URL, nullopt for any other URL. An https one
 // counts too: the pages reached through a TLS proxy, which passes the
 // browser's Host on.
@@ -138,7 +132,13 @@ JournalQuery parseJournalQuery(const QString& argument) {
 
 RequestHandler::RequestHandler(service::frmMain& hub)
     : hub_(hub), appFolder_(service::globals().gsAppFolder), reg_(appSettings()),
-      pages_(appFolder_, service::globals().gsAppTitle) {}
+      pages_(appFolder_, service::globals().gsAppTitle),
+      failures_(QStringLiteral("(0)"), [](const QString& line) {
+          mdlLog::WriteWWWLog(line);
+          mdlLog::WriteSysLog(line, 0, QString());
+      }) {
+    clock_.start();
+}
 
 void RequestHandler::handle(const HttpRequest& request, Reply done) {
     const RouteChoice choice = chooseRoute(request.path, hub_.RCWWWViewCalls, hub_.RCWWWViewLog);
@@ -195,9 +195,9 @@ void RequestHandler::deleteCall(const HttpRequest& request, const QString& query
         return done(bareDeleteReply());
     pages_.removeCall(
         *link,
-        [](bool removed) {
+        [this](bool removed) {
             if (!removed)
-                journalFailure(QStringLiteral("The delete link names no entry of the list"));
+                this->journalFailure(QStringLiteral("The delete link names no entry of the list"));
         },
         std::move(done));
 }
@@ -232,6 +232,10 @@ HttpReply RequestHandler::options(const HttpRequest& request) {
     if (!notice.isEmpty())
         reply.status = 202;
     return reply;
+}
+
+void RequestHandler::journalFailure(const QString& text) {
+    failures_.note(QStringLiteral("errDataArrival:") + text, clock_.elapsed());
 }
 
 void RequestHandler::notifyDesktop() {

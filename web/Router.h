@@ -5,6 +5,9 @@
 #include "web/HttpRequest.h"
 #include "web/JournalPage.h"
 #include "web/PageCache.h"
+#include "web/PeerNotices.h"
+
+#include <QElapsedTimer>
 
 #include <QString>
 
@@ -62,6 +65,12 @@ public:
     void handle(const HttpRequest& request, Reply done);
     // A new round of the server's events begins.
     void startRound() { pages_.startRound(); }
+    // The failures journalled once and then counted (PeerNotices): written
+    // when due, every second or so while holding() is true, and all at once
+    // when the server stops.
+    void flushNotices() { failures_.flush(clock_.elapsed()); }
+    void finishNotices() { failures_.finish(clock_.elapsed()); }
+    bool holdingNotices() const { return failures_.holding(); }
 
 private:
     HttpReply file(const std::optional<QString>& path) const;
@@ -69,11 +78,16 @@ private:
     HttpReply options(const HttpRequest& request);
     void deleteCall(const HttpRequest& request, const QString& query, Reply done);
     void notifyDesktop();
+    // A request refused or doing nothing: any client can repeat it, so
+    // each kind is journalled once and then counted.
+    void journalFailure(const QString& text);
 
     service::frmMain& hub_;
     QString appFolder_;
     RegistryRoutines reg_;
     PageCache pages_;
+    PeerNotices failures_;
+    QElapsedTimer clock_;
     // The journal query asked last, parsed: a page is mostly asked for
     // again and again.
     std::optional<QString> journalArgument_;

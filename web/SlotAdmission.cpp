@@ -6,7 +6,7 @@
 #include <linux/sockios.h>
 #include <optional>
 #include <sys/ioctl.h>
-#include <unordered_map>
+#include <vector>
 
 namespace zolt::web {
 
@@ -41,29 +41,32 @@ struct Rank {
     auto operator<=>(const Rank&) const = default;
 };
 
-// replies: how many replies the slot's peer holds.
-Rank rankOf(const ClientSlot& slot, qint64 now, int replies) {
-    const qint64 taken = takenBytes(slot);
-    if (slot.phase != Phase::Replying)
-        return {0, double(taken) / double(std::max<qint64>(1, now - slot.begun)), slot.begun};
+// Whether the client of a reply took some of it within the last window: a
+// reader, however slow, not one that stopped.
+bool beingTaken(const ClientSlot& slot, qint64 now) {
+    const std::optional<qint64> recent = slot.recent.over(now, takenBytes(slot));
+    return recent && *recent > 0;
+}
+
+Rank rankOf(const ClientSlot& slot, qint64 now) {
+    if (slot.phase != Phase::Replying) {
+        // A connection that has sent nothing yet in its first second has had
+        // no time to show what it is: a client sends its request at once, so
+        // it comes after those that have had the time and made least of it.
+        if (slot.moved == 0 && now - slot.begun < kNewcomerNs)
+            return {1, 0, slot.begun};
+        return {0, double(slot.moved) / double(std::max<qint64>(1, now - slot.begun)), slot.begun};
+    }
     // A reply not judged yet has shown no sign of a client that stopped
     // taking it: it ranks above one that has taken nothing for the whole
-    // window, and below one that took some. Among such replies the newest
-    // gives way first, as every moment a client goes on taking all it is
-    // sent makes a reader likelier. Of those that took nothing, the one that
-    // has taken nothing for longest, and the newest of equals: many
-    // connections opened together cannot push out the one that was there
-    // before them. Of those that took some, the one that took least a
-    // second, its peer's replies sharing what they took: an address holding
-    // many replies read at a trickle gives way before a reader of its own.
-    const std::optional<qint64> recent = slot.recent.over(now, taken);
-    if (!recent)
+    // window, the newest of them first, as every moment a client goes on
+    // taking all it is sent makes a reader likelier. Of those that took
+    // nothing, the one that has taken nothing for longest, and the newest
+    // of equals: many connections opened together cannot push out the one
+    // that was there before them.
+    if (!slot.recent.over(now, takenBytes(slot)))
         return {1, 0, -slot.begun};
-    if (*recent <= 0)
-        return {0, 0, slot.recent.lastMoved(), -slot.begun};
-    const qint64 span =
-        std::clamp(now - slot.recent.countingSince(), RecentProgress::kStepNs, RecentProgress::kWindowNs);
-    return {2, double(*recent) / double(span) / double(std::max(1, replies)), slot.begun};
+    return {0, 0, slot.recent.lastMoved(), -slot.begun};
 }
 
 } // namespace
@@ -78,10 +81,13 @@ int firstFreeSlot(const std::vector<ClientSlot>& table) {
 
 int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now, bool sent) {
     // A finished reply waiting for the client to close gives way first, then
-    // a client still sending its request, and a reply still being taken only
-    // when there is neither: a download held up by its reader's window must
-    // not give way to clients that trickle a header byte a second. A request
-    // waiting for its page is ours to answer, not the client's delay. A
+    // a client still sending its request, and a reply whose client stopped
+    // taking it (or has not shown yet that it takes it) only when there is
+    // neither. A reply being taken never gives way, however slowly its
+    // client reads: a download held up by its reader's window must not give
+    // way to clients that trickle a header byte a second. A request sent
+    // whole, waiting for its page, is ours to answer, not the client's
+    // delay. A
     // connection just accepted that has sent nothing yet may not have had
     // the time to: it gives way to a newcomer that has sent something, but to
     // one that has sent nothing only when kShelteredOverall such newcomers
@@ -99,47 +105,46 @@ int slotToGiveWay(const std::vector<ClientSlot>& table, qint64 now, bool sent) {
         case Phase::Replying:
             // A reply started in this round goes out at its end: it has not
             // even been offered to its client yet.
-            return slot.piece == 0 && slot.offset == 0 ? kNever : 2;
+            return (slot.piece == 0 && slot.offset == 0) || beingTaken(slot, now) ? kNever : 2;
         case Phase::Waiting:
         case Phase::Free:
             break;
         }
         return kNever;
     };
+    // Each slot is looked at once (a reply's progress asks the system).
+    std::vector<int> groups(table.size(), kNever);
     int newcomers = 0;
-    std::unordered_map<PeerKey, int, PeerKeyHash> replies;
-    for (const ClientSlot& slot : table) {
-        if (slot.SlotFree)
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].SlotFree)
             continue;
-        const int g = group(slot);
-        newcomers += g == kNewcomer ? 1 : 0;
-        if (g == 2)
-            ++replies[slot.peer];
+        groups[i] = group(table[i]);
+        newcomers += groups[i] == kNewcomer ? 1 : 0;
     }
     const std::array<int, 4> order =
         newcomers >= kShelteredOverall ? std::array{0, 1, kNewcomer, 2} : std::array{0, 1, 2, kNewcomer};
     // Within a group, the least progress (rankOf): for a request, for the
     // time the slot has been held (the oldest of equals), as the time of the
     // last byte would favour a trickle of single bytes over a steady stream
-    // that waits on a window; for a reply, over the last few seconds, as a
-    // client's buffers take much of a reply at once, so that one opened a
-    // moment ago that took that and stopped would look faster for long than
-    // a download read steadily for minutes.
+    // that waits on a window; for a reply, how long its client has taken
+    // nothing.
     //
     // A client whose request came a moment after its connection was taken
     // is no silent one: passed over while its request waits to be read, the
     // next group then being looked at. Only the one chosen is looked at, as
     // a flood has this choice made for every connection it opens.
     std::vector<bool> passed(table.size());
+    std::vector<std::optional<Rank>> ranks(table.size());
     for (const int g : order) {
         for (;;) {
             int least = -1;
             Rank leastRank;
             for (size_t i = 0; i < table.size(); ++i) {
-                const ClientSlot& slot = table[i];
-                if (slot.SlotFree || passed[i] || group(slot) != g)
+                if (passed[i] || groups[i] != g)
                     continue;
-                const Rank rank = rankOf(slot, now, g == 2 ? replies[slot.peer] : 1);
+                if (!ranks[i])
+                    ranks[i] = rankOf(table[i], now);
+                const Rank rank = *ranks[i];
                 if (least < 0 || rank < leastRank) {
                     least = int(i);
                     leastRank = rank;

@@ -2,6 +2,7 @@
 
 #include "service/ServiceGlobals.h"
 #include "service/mdlLog.h"
+#include "web/DescriptorRoom.h"
 #include "web/HttpAuth.h"
 #include "web/SlotAdmission.h"
 
@@ -22,8 +23,9 @@ namespace zolt::web {
 
 namespace {
 
-// The epoll data of the listener; a slot's is its index and generation.
-constexpr quint64 kListenerTag = frmHTTP::kSlots;
+// The epoll data of the listener; a slot's is its index and generation, and
+// no slot has this index.
+constexpr quint64 kListenerTag = ~quint64(0);
 constexpr int kEventsPerRound = 64;
 // How long one turn of the event loop may serve clients, round after round.
 constexpr qint64 kBusyNs = 2'000'000;
@@ -94,17 +96,24 @@ frmHTTP::frmHTTP(service::frmMain& hub, QObject* parent)
       throttled_(QStringLiteral("asked to wait: too many failed sign-ins from it"), mdlLog::WriteWWWLog),
       throttledAll_(QStringLiteral("asked to wait: too many failed sign-ins from all addresses together"),
                     mdlLog::WriteWWWLog),
+      unjournalled_(QStringLiteral("requests not journalled one by one: more than %1 a second from it, or %2 "
+                                   "from all addresses together")
+                        .arg(JournalBudget::kLinesPerPeer)
+                        .arg(JournalBudget::kLinesOverall),
+                    mdlLog::WriteWWWLog),
       router_(hub), replies_(service::globals().gsAppFolder), idleMs_(idleTimeFromEnvironment()) {
     Form_Load();
 }
 
 frmHTTP::~frmHTTP() {
     const qint64 now = clock_.elapsed();
-    for (PeerNotices* notices : {&refused_, &gaveWay_, &turnedAway_, &throttled_, &throttledAll_})
+    for (PeerNotices* notices :
+         {&refused_, &gaveWay_, &turnedAway_, &throttled_, &throttledAll_, &unjournalled_})
         notices->finish(now);
+    router_.finishNotices();
     poll_.reset();
-    for (int i = 0; i < kSlots; ++i)
-        freeSlot(i, true);
+    for (size_t i = 0; i < sender.size(); ++i)
+        freeSlot(int(i), true);
     if (listenFd_ >= 0)
         ::close(listenFd_);
     if (epoll_ >= 0)
@@ -113,7 +122,8 @@ frmHTTP::~frmHTTP() {
 
 void frmHTTP::Form_Load() {
     clock_.start();
-    sender.resize(kSlots);
+    slots_ = slotsForLimit(raiseOpenFileLimit());
+    perPeer_ = perPeerLimit(slots_);
     sweep_.setInterval(std::clamp(idleMs_ / 4, 20, 250));
     connect(&sweep_, &QTimer::timeout, this, &frmHTTP::sweep_Timeout);
 
@@ -219,24 +229,24 @@ void frmHTTP::handleEvents(const epoll_event* events, int count) {
             listener_ConnectionRequest();
             continue;
         }
-        const int index = int(tag & 0xFFFFFFFFu);
-        if (index < 0 || index >= kSlots)
+        const size_t index = size_t(tag & 0xFFFFFFFFu);
+        if (index >= sender.size())
             continue;
-        Slot& slot = sender[size_t(index)];
+        Slot& slot = sender[index];
         if (slot.SlotFree || slot.generation != quint32(tag >> 32))
             continue;
         switch (slot.phase) {
         case Phase::Reading:
-            sender_DataArrival(index);
+            sender_DataArrival(int(index));
             break;
         case Phase::Waiting:
-            waitingEvent(index);
+            waitingEvent(int(index));
             break;
         case Phase::Replying:
-            pump(index);
+            pump(int(index));
             break;
         case Phase::Lingering:
-            drain(index);
+            drain(int(index));
             break;
         case Phase::Free:
             break;
@@ -266,14 +276,13 @@ void frmHTTP::listener_ConnectionRequest() {
             return;
         }
         Peer peer = peerOf(address);
-        if (const auto it = peerSlots_.find(peer.key);
-            it != peerSlots_.end() && it->second >= kSlotsPerPeer) {
+        if (const auto it = peerSlots_.find(peer.key); it != peerSlots_.end() && it->second >= perPeer_) {
             ::close(fd);
             refused_.note(peerName(peer.key), clock_.elapsed());
             startSweep();
             continue;
         }
-        int index = firstFreeSlot(sender);
+        int index = takeFreeSlot();
         if (index < 0) {
             // Whether it came with (the start of) its request.
             int waiting = 0;
@@ -296,6 +305,7 @@ void frmHTTP::listener_ConnectionRequest() {
             const bool finished = slot.phase == Phase::Lingering;
             slot.SlotError = !finished;
             freeSlot(index, !finished);
+            free_.pop_back(); // the slot freed just now is the newcomer's
         }
         ++peerSlots_[peer.key];
         slot.fd = fd;
@@ -473,6 +483,11 @@ frmHTTP::Incoming frmHTTP::dropIncoming(int index) {
 }
 
 void frmHTTP::journalResult(const Slot& slot, const QString& result) {
+    if (!journalBudget_.take(slot.peer, clock_.elapsed())) {
+        unjournalled_.note(peerName(slot.peer), clock_.elapsed());
+        startSweep();
+        return;
+    }
     // Built in one piece: a line per request.
     mdlLog::WriteWWWLog(slot.peerText % QLatin1String(" \"") % QLatin1String(slot.requestLine) %
                         QLatin1String("\" ") % result);
@@ -556,11 +571,14 @@ void frmHTTP::sweep_Timeout() {
     turnedAway_.flush(now);
     throttled_.flush(now);
     throttledAll_.flush(now);
+    unjournalled_.flush(now);
+    router_.flushNotices();
     signIns_.forgetQuiet(now);
     bool busy = refused_.holding() || gaveWay_.holding() || turnedAway_.holding() || throttled_.holding() ||
-                throttledAll_.holding() || signIns_.holding();
+                throttledAll_.holding() || unjournalled_.holding() || router_.holdingNotices() ||
+                signIns_.holding();
     sampleProgress(sender, clock_.nsecsElapsed());
-    for (int i = 0; i < kSlots; ++i) {
+    for (int i = 0; i < int(sender.size()); ++i) {
         Slot& slot = sender[size_t(i)];
         if (slot.SlotFree)
             continue;
@@ -597,6 +615,21 @@ void frmHTTP::sweep_Timeout() {
         sweep_.stop();
 }
 
+int frmHTTP::takeFreeSlot() {
+    if (!free_.empty()) {
+        const int index = free_.back();
+        free_.pop_back();
+        return index;
+    }
+    // Made only when first needed: the table holds no more than were ever
+    // held at once.
+    if (int(sender.size()) < slots_) {
+        sender.emplace_back();
+        return int(sender.size()) - 1;
+    }
+    return -1;
+}
+
 void frmHTTP::freeSlot(int index, bool reset) {
     Slot& slot = sender[size_t(index)];
     if (slot.fd >= 0) {
@@ -627,6 +660,7 @@ void frmHTTP::freeSlot(int index, bool reset) {
     slot.begun = 0;
     slot.moved = 0;
     slot.sheltered = false;
+    free_.push_back(index);
     if (poll_)
         setAccepting(true);
 }

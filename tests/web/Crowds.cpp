@@ -123,4 +123,83 @@ void TrickleReaders::run() {
     }
 }
 
+RequestLoop::RequestLoop(quint16 port, QByteArray request, const QStringList& from, int count, int perSecond)
+    : port_(port), request_(std::move(request)), perSecond_(perSecond) {
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    for (int i = 0; i < count; ++i) {
+        clients_.push_back(Client{from[i % from.size()], -1, {}});
+        idle_.push_back(size_t(i));
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+RequestLoop::~RequestLoop() {
+    stop();
+    for (const Client& c : clients_)
+        ::close(c.fd);
+    ::close(epoll_);
+}
+
+void RequestLoop::stop() {
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void RequestLoop::connect(size_t i) {
+    Client& c = clients_[i];
+    c.received.clear();
+    c.fd = rawConnect(port_, c.from);
+    if (c.fd < 0) {
+        idle_.push_back(i);
+        return;
+    }
+    ++sent_;
+    ::send(c.fd, request_.constData(), size_t(request_.size()), MSG_NOSIGNAL);
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.u64 = i;
+    ::epoll_ctl(epoll_, EPOLL_CTL_ADD, c.fd, &event);
+}
+
+void RequestLoop::run() {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 allowedSent = 0;
+    epoll_event events[256];
+    char buffer[16 * 1024];
+    while (!stop_) {
+        const qint64 budget = perSecond_ > 0 ? perSecond_ * clock.elapsed() / 1000 : qint64(1) << 40;
+        while (!idle_.empty() && allowedSent < budget && !stop_) {
+            const size_t i = idle_.back();
+            idle_.pop_back();
+            ++allowedSent;
+            connect(i);
+        }
+        const int n = ::epoll_wait(epoll_, events, 256, 10);
+        for (int k = 0; k < n; ++k) {
+            const size_t i = events[k].data.u64;
+            Client& c = clients_[i];
+            bool over = false;
+            for (;;) {
+                const ssize_t got = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got > 0) {
+                    c.received.append(buffer, got);
+                    continue;
+                }
+                over = got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+                const bool reset = got < 0 && over;
+                if (over)
+                    ++(!reset && c.received.startsWith("HTTP/1.") ? answered_ : cut_);
+                break;
+            }
+            if (over) {
+                ::close(c.fd);
+                c.fd = -1;
+                idle_.push_back(i);
+            }
+        }
+    }
+}
+
 } // namespace zolt::test

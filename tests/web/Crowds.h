@@ -68,4 +68,42 @@ private:
     std::atomic<int> ended_{0};
 };
 
+// Clients that each send a whole request and read its reply, spread over
+// the given addresses, each sending it again on a new connection as soon as
+// the reply has ended (at most perSecond requests a second of all together,
+// 0: no bound); on a thread of their own.
+class RequestLoop {
+public:
+    RequestLoop(quint16 port, QByteArray request, const QStringList& from, int count, int perSecond = 0);
+    ~RequestLoop();
+    // Sends no more; the counts below stand from then on.
+    void stop();
+    // Requests sent, replies read whole, and connections the server ended
+    // without one (a reset, or a close before the reply).
+    int sent() const { return sent_; }
+    int answered() const { return answered_; }
+    int cut() const { return cut_; }
+
+private:
+    struct Client {
+        QString from;
+        int fd = -1;
+        QByteArray received;
+    };
+    void connect(size_t i);
+    void run();
+
+    quint16 port_;
+    QByteArray request_;
+    int perSecond_;
+    int epoll_ = -1;
+    std::vector<Client> clients_;
+    std::vector<size_t> idle_; // clients waiting for their turn to send again
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> sent_{0};
+    std::atomic<int> answered_{0};
+    std::atomic<int> cut_{0};
+};
+
 } // namespace zolt::test

@@ -32,6 +32,15 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kSlots = 256;
+// What one address holds of that table.
+constexpr int kPerPeer = 32;
+
+// A service whose table has kSlots slots.
+WebSettings tableOfSlots() {
+    WebSettings settings;
+    settings.openFiles = openFilesForSlots(kSlots);
+    return settings;
+}
 
 // Raw connections closed with the test.
 class Connections {
@@ -39,6 +48,15 @@ public:
     ~Connections() {
         for (int fd : fds_)
             ::close(fd);
+    }
+    // How many of the connections have something to read (their reply has
+    // begun).
+    int answered() const {
+        int count = 0;
+        char byte = 0;
+        for (int fd : fds_)
+            count += ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0 ? 1 : 0;
+        return count;
     }
     // A connection from the address that sends bytes and then nothing more.
     int open(quint16 port, const QString& from, const QByteArray& bytes, int receiveBuffer = 0) {
@@ -91,34 +109,44 @@ void PrintTo(const OrderCase& order, std::ostream* out) {
 class WebGivingWay : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(WebGivingWay, InTheirOrder) {
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    WebService svc(tableOfSlots(), {{"ZOLT_WEB_IDLE_MS", "120000"}});
     const zolt::CallRecord call = makeCall(QStringLiteral("2"), QStringLiteral("Ann"), QStringLiteral("555"));
     addCall(svc.home(), call);
     writeMessageFile(svc.home(), call, QByteArray(8 * 1024 * 1024, 'w'));
     ASSERT_TRUE(svc.start());
-    const QString sending = kThirdPeer;
-    const QString taking = QStringLiteral("127.0.0.4");
+    // Each side from as many addresses as its half of the table needs.
+    auto addressesOf = [](int block) {
+        QStringList list;
+        for (int a = 0; a < kSlots / 2 / kPerPeer; ++a)
+            list.append(QStringLiteral("127.0.%1.%2").arg(block).arg(a + 1));
+        return list;
+    };
+    const QStringList sending = addressesOf(2);
+    const QStringList taking = addressesOf(3);
     const QString newcomer = QStringLiteral("127.0.0.6");
 
     // Half the slots for clients still sending their requests, the rest
-    // (but one, in the first case) for replies their clients do not read.
-    Connections held;
+    // (but one, in the first case) for replies their clients have stopped
+    // taking (they never read).
+    Connections requests;
     for (int i = 0; i < kSlots / 2; ++i)
-        held.open(svc.port(), sending, "GET /calls HTTP/1.1\r\n");
+        requests.open(svc.port(), sending[i % sending.size()], "GET /calls HTTP/1.1\r\n");
     const int replies = kSlots / 2 - (GetParam().finishedReply ? 1 : 0);
     const QByteArray wave =
         "GET /messages/Data/Log/2026/12/13/Ann_555_12-13-2026_10-15-30%20PM.wav HTTP/1.1\r\nHost: " +
         svc.hostHeader().toLatin1() + "\r\n\r\n";
+    Connections held;
     for (int i = 0; i < replies; ++i)
-        held.open(svc.port(), taking, wave, 4096);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), ".wav HTTP/1.1\" 200") ==
-                   replies;
-        },
-        60s));
+        held.open(svc.port(), taking[i % taking.size()], wave, 4096);
+    ASSERT_TRUE(waitUntil([&] { return held.answered() == replies; }, 60s)) << held.answered();
 
-    QString expected = sending;
+    auto gaveWayOf = [](const QByteArray& journal, const QStringList& peers) {
+        int count = 0;
+        for (const QString& peer : peers)
+            count += gaveWay(journal, peer);
+        return count;
+    };
+    QStringList expected = sending;
     if (GetParam().finishedReply) {
         // A finished reply waits a little for its client to close: a client
         // that sent more than its request gets the whole reply and the end of
@@ -127,24 +155,24 @@ TEST_P(WebGivingWay, InTheirOrder) {
         // newcomer finds the slot free and it is tried again.
         for (int attempt = 0; attempt < 5 && expected == sending; ++attempt) {
             const QString finished = QStringLiteral("127.0.1.%1").arg(attempt + 1);
-            const int fd = held.open(svc.port(), finished, callsRequest(svc) + "more");
+            const int fd = requests.open(svc.port(), finished, callsRequest(svc) + "more");
             QByteArray reply;
             ASSERT_TRUE(waitUntil([&] { return !drainOpen(fd, reply); }, 60s));
             ASSERT_TRUE(reply.endsWith("</html>"));
             const HttpResult next = sendRaw(svc.port(), callsRequest(svc), 30000, newcomer);
             EXPECT_EQ(next.status, 200);
             if (gaveWay(svc.journal(QStringLiteral("_WWW.txt")), finished) > 0)
-                expected = finished;
+                expected = QStringList{finished};
         }
-        EXPECT_NE(expected.toStdString(), sending.toStdString()) << "the finished reply never gave way";
+        EXPECT_NE(expected, sending) << "the finished reply never gave way";
     } else {
         EXPECT_EQ(sendRaw(svc.port(), callsRequest(svc), 30000, newcomer).status, 200);
     }
     const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
-    EXPECT_EQ(gaveWay(journal, expected), 1);
-    for (const QString& other : {sending, taking}) {
+    EXPECT_EQ(gaveWayOf(journal, expected), 1);
+    for (const QStringList& other : {sending, taking}) {
         if (other != expected) {
-            EXPECT_EQ(gaveWay(journal, other), 0) << other.toStdString();
+            EXPECT_EQ(gaveWayOf(journal, other), 0) << other.join(' ').toStdString();
         }
     }
 }
@@ -255,28 +283,27 @@ TEST(SlotAdmission, ASilentNewcomerGivesWayToOneThatSentItsRequest) {
     EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, true), newestReply);
 }
 
-// Replies whose readers all take some: the one that took least a second
-// over the last seconds gives way, an address's replies sharing what they
-// took, so that an address holding many replies read at a trickle gives way
-// before a lone reader slower than each of them.
-TEST(SlotAdmission, AnAddressHoldingManyTrickleReadersGivesWayBeforeALoneReader) {
+// Replies whose readers all take some, however slowly, never give way: a
+// full table of them turns a newcomer away. Once one of them has taken
+// nothing for the whole window, it is the one to give way.
+TEST(SlotAdmission, RepliesBeingTakenNeverGiveWay) {
     using zolt::web::ClientSlot;
-    struct Reader {
-        quint64 peer; // an IPv4 address
-        qint64 bytesPerSecond;
-    };
-    const Reader readers[] = {{0x7F000002, 1000}, {0x7F000002, 1000}, {0x7F000002, 1000}, {0x7F000003, 600}};
-    SlotTable pairs(std::size(readers));
+    const qint64 perSecond[] = {1000, 1000, 1000, 600};
+    SlotTable pairs(std::size(perSecond));
     const qint64 begun = 10 * kSecond;
     const qint64 now = begun + 8 * kSecond;
     for (size_t i = 0; i < pairs.table.size(); ++i) {
         ClientSlot& slot = pairs.table[i];
         slot.phase = ClientSlot::Phase::Replying;
         slot.piece = 1; // its header has gone out
-        slot.peer = {readers[i].peer, true};
+        slot.peer = {0x7F000002 + i, true};
         slot.begun = begun;
-        // Its buffers took 64 KB at once, and it reads steadily since.
-        auto taken = [&](qint64 t) { return 64 * 1024 + readers[i].bytesPerSecond * (t - begun) / kSecond; };
+        // Its buffers took 64 KB at once, and it reads steadily since; the
+        // last one stops reading after a second.
+        const qint64 readFor = i == 3 ? kSecond : now - begun;
+        auto taken = [&](qint64 t) {
+            return 64 * 1024 + perSecond[i] * (std::min(t - begun, readFor)) / kSecond;
+        };
         slot.recent.start(begun);
         slot.recent.sample(begun, 64 * 1024);
         slot.recent.sample(begun + kSecond / 4, 64 * 1024);
@@ -284,13 +311,19 @@ TEST(SlotAdmission, AnAddressHoldingManyTrickleReadersGivesWayBeforeALoneReader)
             slot.recent.sample(t, taken(t));
         slot.moved = taken(now);
     }
-    const int chosen = zolt::web::slotToGiveWay(pairs.table, now, true);
-    EXPECT_TRUE(chosen >= 0 && chosen < 3) << chosen;
-
-    // With the address holding one reply, the slowest reader is the lone one.
-    pairs.table[1].phase = ClientSlot::Phase::Waiting;
-    pairs.table[2].phase = ClientSlot::Phase::Waiting;
     EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, true), 3);
+    EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now, false), 3);
+
+    // The one that stopped takes some again: no reply gives way.
+    for (qint64 t = now + kSecond / 4; t <= now + kSecond; t += kSecond / 4)
+        pairs.table[3].recent.sample(t, pairs.table[3].moved + 1000);
+    pairs.table[3].moved += 1000;
+    for (size_t i = 0; i < 3; ++i) {
+        for (qint64 t = now + kSecond / 4; t <= now + kSecond; t += kSecond / 4)
+            pairs.table[i].recent.sample(t, pairs.table[i].moved + perSecond[i] * (t - now) / kSecond);
+        pairs.table[i].moved += perSecond[i];
+    }
+    EXPECT_EQ(zolt::web::slotToGiveWay(pairs.table, now + kSecond, true), -1);
 }
 
 // A reader over the loopback device, whose window opens 64 KB at a time
@@ -362,9 +395,12 @@ TEST_P(WebSilentFlood, KeepsNoPageWaiting) {
     raiseDescriptorLimit();
     if (flood.v6 && !testNetworkRouted())
         GTEST_SKIP() << "the IPv6 test network cannot be routed here";
-    WebSettings settings;
-    if (flood.password)
-        settings = {QStringLiteral("1"), kUser, kPass};
+    WebSettings settings = tableOfSlots();
+    if (flood.password) {
+        settings.protect = QStringLiteral("1");
+        settings.userName = kUser;
+        settings.password = kPass;
+    }
     WebService svc(settings);
     ASSERT_TRUE(svc.start());
     const QByteArray request =
@@ -388,12 +424,13 @@ TEST_P(WebSilentFlood, KeepsNoPageWaiting) {
         }
     }
     SilentFlood silent(svc.port(), sources, flood.v6 ? 1 : flood.perAddress);
-    // Every address of the flood has had a connection pushed out.
+    // Every address of the flood has had a connection pushed out, or
+    // refused past its share.
     ASSERT_TRUE(waitUntil(
         [&] {
             const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
             for (const QString& name : names)
-                if (gaveWay(journal, name) == 0)
+                if (gaveWay(journal, name) == 0 && !journal.contains(name.toLatin1() + " refused"))
                     return false;
             return true;
         },

@@ -1,5 +1,6 @@
-// The server's client slots and life: 256 clients at a time, half of them at
-// most for one peer (an address, or an IPv6 /64), the idle time that frees
+// The server's client slots and life: a table of 256 clients at a time (its
+// size set by the open-file limit), 32 of them at most for one peer (an
+// address, or an IPv6 /64), the idle time that frees
 // slots held by idle clients and slow readers, a port that is taken, and the
 // hub's "OPEN_WEB" and "CLOSE_WEB".
 #include "tests/web/WebFixture.h"
@@ -26,7 +27,21 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kSlots = 256;
-constexpr int kSlotsPerPeer = kSlots / 2;
+constexpr int kSlotsPerPeer = 32;
+
+// A service whose table has kSlots slots.
+WebSettings tableOfSlots() {
+    WebSettings settings;
+    settings.openFiles = openFilesForSlots(kSlots);
+    return settings;
+}
+
+// The addresses that fill the table, 127.0.0.1 first; kThirdPeer and
+// 127.0.0.4 are none of them.
+QString fillingPeer(int i) {
+    const int peer = i / kSlotsPerPeer;
+    return peer == 0 ? QStringLiteral("127.0.0.1") : QStringLiteral("127.0.0.%1").arg(peer + 4);
+}
 
 std::vector<std::unique_ptr<QTcpSocket>> openIdleClients(quint16 port, int count, const QString& from = {}) {
     std::vector<std::unique_ptr<QTcpSocket>> clients;
@@ -38,11 +53,14 @@ std::vector<std::unique_ptr<QTcpSocket>> openIdleClients(quint16 port, int count
     return clients;
 }
 
-// Every slot, held by two peers (one peer may hold only half of them).
+// Every slot, held by as many peers as it takes (one peer may hold only
+// its share), 127.0.0.1's first.
 std::vector<std::unique_ptr<QTcpSocket>> fillEverySlot(quint16 port) {
-    auto clients = openIdleClients(port, kSlotsPerPeer);
-    for (auto& c : openIdleClients(port, kSlotsPerPeer, kOtherPeer))
-        clients.push_back(std::move(c));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < kSlots; i += kSlotsPerPeer) {
+        for (auto& c : openIdleClients(port, kSlotsPerPeer, fillingPeer(i)))
+            clients.push_back(std::move(c));
+    }
     return clients;
 }
 
@@ -65,7 +83,7 @@ bool answers(const WebService& svc) {
 }
 
 TEST(WebSlots, WithEverySlotHeldTheNextClientTakesTheSlotOfTheIdlestOne) {
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    WebService svc(tableOfSlots(), {{"ZOLT_WEB_IDLE_MS", "120000"}});
     ASSERT_TRUE(svc.start());
     auto idle = fillEverySlot(svc.port());
     // Let the server take every one of them.
@@ -89,12 +107,14 @@ TEST(WebSlots, WithEverySlotHeldTheNextClientTakesTheSlotOfTheIdlestOne) {
 }
 
 TEST(WebSlots, SlowClientsFromSeveralAddressesCannotStarveThePages) {
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    WebService svc(tableOfSlots(), {{"ZOLT_WEB_IDLE_MS", "120000"}});
     ASSERT_TRUE(svc.start());
-    // More slow clients than slots, each address well below its share; each
+    // More slow clients than slots, each address below its share; each
     // sends its request a few bytes at a time and comes back when cut off.
-    const QStringList peers = {kOtherPeer, kThirdPeer, QStringLiteral("127.0.0.4")};
-    constexpr int kPerPeer = 90;
+    QStringList peers;
+    for (int p = 0; p < 9; ++p)
+        peers.append(QStringLiteral("127.0.2.%1").arg(p + 1));
+    constexpr int kPerPeer = 30;
     const QByteArray request = "GET /calls HTTP/1.1\r\nHost: " + svc.hostHeader().toLatin1() + "\r\n";
     std::vector<std::unique_ptr<QTcpSocket>> slow;
     std::vector<QString> from;
@@ -139,7 +159,7 @@ TEST(WebSlots, SlowClientsFromSeveralAddressesCannotStarveThePages) {
 }
 
 TEST(WebSlots, IdleClientsAreAnsweredAndClosedAfterTheIdleTime) {
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "1000"}});
+    WebService svc(tableOfSlots(), {{"ZOLT_WEB_IDLE_MS", "1000"}});
     ASSERT_TRUE(svc.start());
 
     // A request that never ends gets 408 and the connection is closed.
@@ -205,10 +225,10 @@ TEST(WebSlots, OrdinaryRequestsGetThroughAFloodOfClientsThatComeBackAtOnce) {
 }
 
 TEST(WebSlots, OneAddressCannotTakeEverySlot) {
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    WebService svc(tableOfSlots(), {{"ZOLT_WEB_IDLE_MS", "120000"}});
     ASSERT_TRUE(svc.start());
     auto idle = openIdleClients(svc.port(), kSlots);
-    // The server keeps half of them and closes the rest at once.
+    // The server keeps its share of them and closes the rest at once.
     EXPECT_TRUE(waitUntil([&] { return stillConnected(idle) == kSlotsPerPeer; }, 60s))
         << stillConnected(idle) << svc.state();
     spin(500ms);
@@ -242,7 +262,7 @@ TEST(WebSlots, OneAddressCannotTakeEverySlot) {
 TEST(WebSlots, OneNetworkCannotTakeEverySlotWhateverItsAddresses) {
     if (!testNetworkRouted())
         GTEST_SKIP() << "the IPv6 test network cannot be routed here";
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    WebService svc(tableOfSlots(), {{"ZOLT_WEB_IDLE_MS", "120000"}});
     ASSERT_TRUE(svc.start());
     constexpr int kMore = 40;
     std::vector<std::unique_ptr<QTcpSocket>> clients;
@@ -266,7 +286,7 @@ TEST(WebSlots, OneNetworkCannotTakeEverySlotWhateverItsAddresses) {
 TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
     // An idle time that a busy machine's pauses stay well inside: every
     // request must be read and answered before it could run out.
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "3000"}});
+    WebService svc(tableOfSlots(), {{"ZOLT_WEB_IDLE_MS", "3000"}});
     QByteArray big(8 * 1024 * 1024, Qt::Uninitialized);
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char(i * 7);
@@ -280,8 +300,7 @@ TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
         auto socket = std::make_unique<QTcpSocket>();
         // A small receive buffer, set before the connection is made, so the
         // system cannot take the file off the server's hands for the client.
-        ASSERT_TRUE(
-            socket->bind(QHostAddress(i < kSlotsPerPeer ? QStringLiteral("127.0.0.1") : kOtherPeer), 0));
+        ASSERT_TRUE(socket->bind(QHostAddress(fillingPeer(i)), 0));
         socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
         socket->setReadBufferSize(4096);
         socket->connectToHost(QStringLiteral("127.0.0.1"), svc.port());
@@ -304,33 +323,44 @@ TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
             got[i] += slow[i]->read(512).size();
     };
     // Every slot is replying before the next client comes.
-    const QByteArray replying = "\"GET /big.bin HTTP/1.1\" 200";
+    auto replying = [&] {
+        int n = 0;
+        for (size_t i = 0; i < slow.size(); ++i)
+            n += got[i] > 0 || slow[i]->bytesAvailable() > 0 ? 1 : 0;
+        return n;
+    };
     ASSERT_TRUE(waitUntil(
         [&] {
             readSlowly();
-            return countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), replying) == kSlots;
+            return replying() == kSlots;
         },
         60s))
-        << svc.journal(QStringLiteral("_WWW.txt")).toStdString();
-    PendingGet next(svc, "/calls", {}, kThirdPeer);
+        << replying();
 
-    // It takes the slot of the slowest reader; the rest are cut in turn.
+    // Steady readers do not give way, but they take too little to keep
+    // their slots: once they are cut, the next client is answered.
     EXPECT_TRUE(waitUntil(
         [&] {
             readSlowly();
-            return next.received.contains("</html>");
+            PendingGet next(svc, "/calls", {}, kThirdPeer);
+            return waitUntil(
+                       [&] {
+                           readSlowly();
+                           return next.received.contains("</html>") ||
+                                  next.socket.state() == QAbstractSocket::UnconnectedState;
+                       },
+                       30s) &&
+                   parseHttp(next.received).status == 200;
         },
         60s));
-    EXPECT_EQ(parseHttp(next.received).status, 200);
-    // Every slow reader's reply was cut, and each client holds a part of the file only.
-    // (The ordinary request may have taken the slot of one of them.)
-    const QByteArray cut = "\"GET /big.bin HTTP/1.1\" cut: the client took too little of the reply";
+    // Every slow reader's reply is cut, and each client holds a part of the file only.
     EXPECT_TRUE(waitUntil(
         [&] {
             readSlowly();
-            return countOccurrences(svc.journal(QStringLiteral("_WWW.txt")), cut) >= kSlots - 1;
+            return stillConnected(slow) == 0;
         },
-        60s));
+        60s))
+        << stillConnected(slow);
     for (size_t i = 0; i < slow.size(); ++i) {
         slow[i]->setReadBufferSize(0);
         got[i] += slow[i]->readAll().size();

@@ -5,8 +5,10 @@
 #include "tests/web/WebFixture.h"
 
 #include "tests/support/Programs.h"
+#include "tests/web/Crowds.h"
 
 #include <QElapsedTimer>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -141,7 +143,33 @@ private:
     QElapsedTimer clock_;
 };
 
-// Many clients from two addresses, each asking for the same reply and
+// The addresses of the holders below: as many as it takes for them to fill
+// a table of 256 at the share of 32 each.
+const QStringList kHolderPeers = {kOtherPeer,
+                                  kThirdPeer,
+                                  QStringLiteral("127.0.0.6"),
+                                  QStringLiteral("127.0.0.7"),
+                                  QStringLiteral("127.0.0.8"),
+                                  QStringLiteral("127.0.0.9"),
+                                  QStringLiteral("127.0.0.10"),
+                                  QStringLiteral("127.0.0.11")};
+
+// A service whose table has 256 slots.
+WebSettings tableOf256() {
+    WebSettings settings;
+    settings.openFiles = openFilesForSlots(256);
+    return settings;
+}
+
+// Whether a holder gave way.
+bool aHolderGaveWay(const QByteArray& journal) {
+    for (const QString& peer : kHolderPeers)
+        if (journal.contains(peer.toLatin1() + " gave way"))
+            return true;
+    return false;
+}
+
+// Many clients from the holders' addresses, each asking for the same reply and
 // taking it at the given pace: first fastBytes at once, then bytesPerSecond.
 // Each comes back at once when the server closes it and, with renewMs, also
 // when it has held its connection that long.
@@ -156,9 +184,8 @@ class Holders {
 public:
     Holders(quint16 port, QByteArray request, int count, const Pace& pace)
         : port_(port), request_(std::move(request)), pace_(pace) {
-        const QString peers[] = {kOtherPeer, kThirdPeer};
         for (int i = 0; i < count; ++i) {
-            clients_.push_back(Client{peers[i % 2], -1, 0, {}});
+            clients_.push_back(Client{kHolderPeers[i % kHolderPeers.size()], -1, 0, {}});
             connect(clients_.back());
         }
     }
@@ -291,6 +318,34 @@ TEST(WebSlowDownload, ASteadyReaderIsNeverCutWhileHundredsTrickleRequests) {
     downloadSteadily(300);
 }
 
+// A slow reader from each of hundreds of addresses, more than the table of
+// old held, beside the steady download: the server has room for them all,
+// and the download never has to give way.
+TEST(WebSlowDownload, ASteadyReaderIsNeverCutBesideASlowReaderFromEachOfHundredsOfAddresses) {
+    raiseDescriptorLimit();
+    WebService svc;
+    const QByteArray wave = addWave(svc);
+    ASSERT_TRUE(svc.start());
+    QStringList addresses;
+    for (int a = 0; a < 500; ++a)
+        addresses.append(QStringLiteral("127.0.%1.%2").arg(10 + a / 250).arg(a % 250 + 1));
+    TrickleReaders readers(svc.port(), waveRequest(svc), addresses, int(addresses.size()), 1024);
+    ASSERT_TRUE(waitUntil([&] { return readers.connections() >= int(addresses.size()); }, 60s));
+    SteadyReader reader(svc.port(), waveRequest(svc));
+    constexpr qint64 kMs = 30'000;
+    while (reader.elapsed() < kMs) {
+        ASSERT_TRUE(reader.read()) << "cut after " << reader.received().size() << " bytes, "
+                                   << reader.elapsed() << " ms: " << std::strerror(reader.error());
+        spin(20ms);
+    }
+    const HttpResult reply = parseHttp(reader.received());
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_GT(reply.body.size(), kBytesPerSecond * kMs / 1000 * 3 / 4);
+    EXPECT_EQ(reply.body, wave.left(reply.body.size()));
+    // None of the slow readers had to give way either.
+    EXPECT_EQ(readers.ended(), 0);
+}
+
 // The system takes megabytes of a reply at once, and gives the server room
 // for more only after the client has read a good part of that: meanwhile a
 // reader is judged by what it takes, not by what the server could write.
@@ -329,7 +384,7 @@ class WebDownloadUnderAttack : public ::testing::TestWithParam<AttackCase> {};
 // little or nothing since, the steady download is never the one to give way.
 TEST_P(WebDownloadUnderAttack, ASteadyDownloadRunsToItsEnd) {
     raiseDescriptorLimit();
-    WebService svc;
+    WebService svc(tableOf256());
     const QByteArray wave = addWave(svc);
     ASSERT_TRUE(svc.start());
 
@@ -372,7 +427,7 @@ TEST_P(WebDownloadUnderAttack, ASteadyDownloadRunsToItsEnd) {
     const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
     EXPECT_FALSE(journal.contains("127.0.0.1 gave way"));
     // The attack took slots from its own connections all along.
-    EXPECT_TRUE(journal.contains("127.0.0.2 gave way") || journal.contains("127.0.0.3 gave way"));
+    EXPECT_TRUE(aHolderGaveWay(journal));
 }
 
 struct SegmentCase {
@@ -395,7 +450,7 @@ class WebFreshDownload : public ::testing::TestWithParam<SegmentCase> {};
 // two seconds at this pace, and between those the reader takes nothing.
 TEST_P(WebFreshDownload, IsNotCutByConnectionsThatSwallowAReply) {
     raiseDescriptorLimit();
-    WebService svc;
+    WebService svc(tableOf256());
     const QByteArray wave = addWave(svc);
     ASSERT_TRUE(svc.start());
     // Past the moment the download's own progress starts to count.
@@ -403,7 +458,7 @@ TEST_P(WebFreshDownload, IsNotCutByConnectionsThatSwallowAReply) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         SteadyReader reader(svc.port(), waveRequest(svc), GetParam().segmentSize);
-        // Two addresses with as many connections as each may hold, one more
+        // Addresses with as many connections as each may hold, one more
         // than the slots with the download's: each connection the server
         // lets go comes back, so one of them gives way after the other.
         Holders holders(svc.port(), waveRequest(svc), 256, {0, 0, 0, 128 * 1024});
@@ -418,7 +473,7 @@ TEST_P(WebFreshDownload, IsNotCutByConnectionsThatSwallowAReply) {
     }
     const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
     EXPECT_FALSE(journal.contains("127.0.0.1 gave way"));
-    EXPECT_TRUE(journal.contains("127.0.0.2 gave way") || journal.contains("127.0.0.3 gave way"));
+    EXPECT_TRUE(aHolderGaveWay(journal));
 }
 
 INSTANTIATE_TEST_SUITE_P(Segments, WebFreshDownload,

@@ -7,6 +7,7 @@
 #include "tests/support/CallStoreCheck.h"
 #include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
+#include "web/DescriptorRoom.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,7 +73,10 @@ bool WebService::start() {
     QProcessEnvironment env;
     for (const auto& [name, value] : env_)
         env.insert(QString::fromLatin1(name), QString::fromLatin1(value));
-    process_ = startService(home_.path(), env);
+    QStringList launcher;
+    if (settings_.openFiles > 0)
+        launcher = {QStringLiteral("prlimit"), QStringLiteral("--nofile=%1:%1").arg(settings_.openFiles)};
+    process_ = startService(home_.path(), env, launcher);
     if (process_->state() != QProcess::Running)
         return false;
     // Generously: a service starting on a machine busy with other tests may
@@ -235,6 +239,16 @@ bool testNetworkRouted() {
         return false;
     QTcpSocket socket;
     return connectFrom(socket, server.serverPort(), testNetworkAddress(1, 1));
+}
+
+long openFilesForSlots(int tableSize) {
+    return zolt::web::kOtherDescriptors + 2L * tableSize;
+}
+
+bool openFilesAllowed(long openFiles) {
+    rlimit limit{};
+    return ::geteuid() == 0 || (::getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+                                (limit.rlim_max == RLIM_INFINITY || rlim_t(openFiles) <= limit.rlim_max));
 }
 
 void raiseDescriptorLimit() {

@@ -23,7 +23,16 @@ struct WebSettings {
     QString password;
     // 0: an unused port is chosen (tests/support/Ports.h).
     quint16 port = 0;
+    // The open-file limit the service starts with (soft and hard alike,
+    // so its table of connections is sized by it); 0: this process's.
+    long openFiles = 0;
 };
+
+// The open-file limit under which the web server's table has tableSize slots,
+// and whether a service may be started with it (a limit above the hard one
+// only for root).
+long openFilesForSlots(int tableSize);
+bool openFilesAllowed(long openFiles);
 
 // A real "zoltsvc -gc" in a temporary installation folder with web access on.
 class WebService {

@@ -29,13 +29,18 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Sends raw on a new connection to the port on 127.0.0.1 and reads until the
-// server closes it; empty when nothing came within 30 s. Plain sockets, so
-// many clients can run in threads of their own.
-QByteArray exchange(quint16 port, const QByteArray& raw) {
+// Sends raw on a new connection from the loopback address from to the port
+// on 127.0.0.1 and reads until the server closes it; empty when nothing came
+// within 30 s. Plain sockets, so many clients can run in threads of their
+// own.
+QByteArray exchange(quint16 port, const QByteArray& raw, const char* from = "127.0.0.1") {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return {};
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
     const timeval limit{30, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
@@ -54,15 +59,18 @@ QByteArray exchange(quint16 port, const QByteArray& raw) {
     return received;
 }
 
-QByteArray journalLine(const QByteArray& path, int status) {
-    return " : 127.0.0.1 \"GET " + path + " HTTP/1.1\" " + QByteArray::number(status) + "\r\n";
+QByteArray journalLine(const QByteArray& path, int status, const QByteArray& from = "127.0.0.1") {
+    return " : " + from + " \"GET " + path + " HTTP/1.1\" " + QByteArray::number(status) + "\r\n";
 }
 
 TEST(WebJournal, EveryReplyOfABurstFindsItsLineWrittenWhole) {
     WebService svc;
     ASSERT_TRUE(svc.start());
-    constexpr int kClients = 64;
+    // Each from an address of its own, and no more requests than the
+    // journal takes a line each of at once.
+    constexpr int kClients = 24;
     constexpr int kRounds = 4;
+    auto address = [](int c) { return "127.0.6." + QByteArray::number(c + 1); };
     // Each round's requests leave together, so the server takes many in one go.
     std::barrier start(kClients);
     std::vector<QByteArray> problems(kClients);
@@ -72,10 +80,12 @@ TEST(WebJournal, EveryReplyOfABurstFindsItsLineWrittenWhole) {
             for (int round = 0; round < kRounds; ++round) {
                 const QByteArray path = "/burst-" + QByteArray::number(c) + "-" + QByteArray::number(round);
                 start.arrive_and_wait();
-                const HttpResult reply = parseHttp(exchange(svc.port(), "GET " + path + " HTTP/1.1\r\n\r\n"));
+                const HttpResult reply = parseHttp(
+                    exchange(svc.port(), "GET " + path + " HTTP/1.1\r\n\r\n", address(c).constData()));
                 if (reply.status != 404)
                     problems[size_t(c)] += path + " answered " + reply.statusLine + "\n";
-                else if (!svc.journal(QStringLiteral("_WWW.txt")).contains(journalLine(path, 404)))
+                else if (!svc.journal(QStringLiteral("_WWW.txt"))
+                              .contains(journalLine(path, 404, address(c))))
                     problems[size_t(c)] += path + ": the reply came before its journal line\n";
             }
         });
@@ -89,7 +99,7 @@ TEST(WebJournal, EveryReplyOfABurstFindsItsLineWrittenWhole) {
     const QByteArray journal = svc.journal(QStringLiteral("_WWW.txt"));
     ASSERT_TRUE(journal.endsWith("\r\n"));
     const QRegularExpression form(QStringLiteral(
-        "^\\d{1,2}:\\d\\d:\\d\\d [AP]M : 127\\.0\\.0\\.1 \"GET /burst-\\d+-\\d+ HTTP/1\\.1\" 404\r$"));
+        "^\\d{1,2}:\\d\\d:\\d\\d [AP]M : 127\\.0\\.6\\.\\d+ \"GET /burst-\\d+-\\d+ HTTP/1\\.1\" 404\r$"));
     const QList<QByteArray> lines = journal.chopped(1).split('\n');
     EXPECT_EQ(lines.size(), kClients * kRounds);
     for (const QByteArray& line : lines)
@@ -97,7 +107,7 @@ TEST(WebJournal, EveryReplyOfABurstFindsItsLineWrittenWhole) {
     for (int c = 0; c < kClients; ++c) {
         for (int round = 0; round < kRounds; ++round) {
             const QByteArray path = "/burst-" + QByteArray::number(c) + "-" + QByteArray::number(round);
-            EXPECT_EQ(countOccurrences(journal, journalLine(path, 404)), 1) << path.constData();
+            EXPECT_EQ(countOccurrences(journal, journalLine(path, 404, address(c))), 1) << path.constData();
         }
     }
 }
@@ -180,7 +190,10 @@ class WebJournalEnding : public testing::TestWithParam<Ending> {};
 // when the server ends before it.
 TEST_P(WebJournalEnding, WritesTheCountsHeldBack) {
     raiseDescriptorLimit();
-    WebService svc({}, {{"ZOLT_WEB_IDLE_MS", "120000"}});
+    // A table of 256, of which one address holds 32.
+    WebSettings settings;
+    settings.openFiles = openFilesForSlots(256);
+    WebService svc(settings, {{"ZOLT_WEB_IDLE_MS", "120000"}});
     ASSERT_TRUE(svc.start());
     // One address holds as many slots as it may; each further connection of
     // it is refused, the first with a line of its own.
@@ -192,7 +205,7 @@ TEST_P(WebJournalEnding, WritesTheCountsHeldBack) {
         held.push_back(fd);
         return waitUntil([&] { return ended(fd); }, 10s);
     };
-    for (int i = 0; i < 128; ++i)
+    for (int i = 0; i < 32; ++i)
         held.push_back(rawConnect(svc.port(), peer));
     ASSERT_TRUE(refusedNow());
     const QByteArray first = peer.toLatin1() + " refused: too many connections from it";
