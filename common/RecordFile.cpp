@@ -613,6 +613,9 @@ bool StagedRewrite::commit(QString* error) {
         return false;
     }
     temporary_.clear();
+    // The new name reaches the disk too: the file's content alone, synced
+    // when staged, is found after a power cut under its temporary name only.
+    durable::syncPath(QFileInfo(QFile::decodeName(target_)).absolutePath(), durable::Sync::Folder);
     if (!condition_.isEmpty())
         ::unlink(std::exchange(condition_, QByteArray()).constData());
     unmarkRewriting(queue_);
