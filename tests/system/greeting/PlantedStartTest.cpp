@@ -55,7 +55,8 @@ TEST_F(PlantedStartTest, ASlotNamingAFileOutsideTheInstallationLeavesItAlone) {
         file.write(content);
         file.close();
         // From the day folder up past the root, then down to the file.
-        plantInSlot(name + QStringLiteral("../").repeated(40) + victim.mid(1), sampleCall(QStringLiteral("Ann")));
+        plantInSlot(name + QStringLiteral("../").repeated(40) + victim.mid(1),
+                    sampleCall(QStringLiteral("Ann")));
         ASSERT_TRUE(QFile::exists(victim));
         startCalls();
         QFile left(victim);
