@@ -211,10 +211,15 @@ void SmallDisk::mountImage(const QString& folder, qint64 bytes, qint64 files) {
 }
 
 SmallDisk::~SmallDisk() {
-    if (!mounted_)
-        return;
+    if (mounted_)
+        unmount(MNT_DETACH);
+}
+
+void SmallDisk::unmount(int flags) {
     // Sockets or files still open on it: it goes once they close.
-    ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    if (::umount2(QFile::encodeName(path_).constData(), flags) != 0 && flags == 0)
+        ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    mounted_ = false;
     if (loopDevice_.isEmpty())
         return;
     // mount detaches the loop device with the file system; one that would
@@ -233,6 +238,47 @@ SmallDisk::~SmallDisk() {
             ::ioctl(fd, LOOP_CLR_FD, 0);
     }
     ::close(fd);
+}
+
+bool SmallDisk::powerCut() {
+    if (!mounted_ || !image_) {
+        reason_ = QStringLiteral("only a disk on a loop device can lose its power");
+        return false;
+    }
+    // The image as the device got it: the file system's own dirty pages
+    // never reach it, as at a power cut. Blocks of zeros are left as holes.
+    const QString imageFile = image_->filePath(QStringLiteral("disk.img"));
+    const QString cutFile = image_->filePath(QStringLiteral("cut.img"));
+    {
+        QFile from(imageFile);
+        QFile to(cutFile);
+        if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly) || !to.resize(from.size())) {
+            reason_ = QStringLiteral("cannot copy the image of the disk");
+            return false;
+        }
+        const QByteArray zeros(1 << 16, '\0');
+        for (qint64 at = 0; at < from.size(); at += zeros.size()) {
+            const QByteArray block = from.read(zeros.size());
+            if (block != zeros.left(block.size()) && (!to.seek(at) || to.write(block) != block.size())) {
+                reason_ = QStringLiteral("cannot copy the image of the disk");
+                return false;
+            }
+        }
+    }
+    // The original goes before its copy comes: btrfs takes no second disk
+    // of the same identity.
+    unmount(0);
+    const QString type = QString::fromLatin1(imageKind(kind_).type);
+    if (::rename(QFile::encodeName(cutFile).constData(), QFile::encodeName(imageFile).constData()) != 0 ||
+        !run(findTool(QStringLiteral("mount")),
+             {QStringLiteral("-t"), type, QStringLiteral("-o"), QStringLiteral("loop"), imageFile, path_})
+             .isEmpty()) {
+        reason_ = QStringLiteral("cannot mount the disk as the power cut left it");
+        return false;
+    }
+    mounted_ = true;
+    loopDevice_ = deviceOf(path_);
+    return true;
 }
 
 namespace {

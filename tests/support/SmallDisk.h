@@ -43,6 +43,10 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool ok() const { return mounted_; }
+    // The disk as a power cut leaves it, mounted in its place: what the file
+    // system handed the device is kept, its own unwritten pages are not.
+    // Disks on a loop device only; false, with reason(), when it fails.
+    bool powerCut();
     const QString& reason() const { return reason_; }
     const QString& path() const { return path_; }
     Kind kind() const { return kind_; }
@@ -64,6 +68,8 @@ public:
 
 private:
     void mount(const QString& folder, qint64 bytes, qint64 files);
+    // flags as umount2 takes them.
+    void unmount(int flags);
     void mountTmpfs(const QString& folder, qint64 bytes, qint64 files);
     void mountImage(const QString& folder, qint64 bytes, qint64 files);
     QString fillerFile(int n) const;
