@@ -315,6 +315,22 @@ std::optional<QByteArray> readTextFile(const QString& path) {
     return file->readAll();
 }
 
+std::optional<QByteArray> readPlainFile(const QString& path, qint64 maxBytes) {
+    const UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid() || !regularFile(fd.get()))
+        return std::nullopt;
+    QByteArray bytes(maxBytes, Qt::Uninitialized);
+    ssize_t n = 0;
+    do {
+        n = ::pread(fd.get(), bytes.data(), size_t(bytes.size()), 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0)
+        return std::nullopt;
+    bytes.truncate(n);
+    return bytes;
+}
+
 std::optional<QByteArray> readLeadingLines(const QString& path, qint64 lines, qint64 maxBytes) {
     bool missing = false;
     const auto file =
@@ -434,9 +450,9 @@ HeldAside settleUnderLock(const QString& path) {
         return HeldAside::None;
     }
     bool done = false;
-    QFile file(QFile::decodeName(condition));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QList<QByteArray> lines = file.read(1 << 16).split('\n');
+    // What a restored backup put there may be anything: a pipe is not waited on.
+    if (const auto text = readPlainFile(QFile::decodeName(condition), 1 << 16)) {
+        const QList<QByteArray> lines = text->split('\n');
         const QList<QByteArray> id = lines.value(2).split(' ');
         if (lines.size() == 4 && lines[0] == kConditionMagic && lines[3].isEmpty() && id.size() == 3) {
             FileIdentity renamed;
@@ -613,6 +629,9 @@ bool StagedRewrite::commit(QString* error) {
         return false;
     }
     temporary_.clear();
+    // The new name reaches the disk too: the file's content alone, synced
+    // when staged, is found after a power cut under its temporary name only.
+    durable::syncPath(QFileInfo(QFile::decodeName(target_)).absolutePath(), durable::Sync::Folder);
     if (!condition_.isEmpty())
         ::unlink(std::exchange(condition_, QByteArray()).constData());
     unmarkRewriting(queue_);

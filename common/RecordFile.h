@@ -149,6 +149,11 @@ private:
 // nullopt only when it exists but cannot be read.
 std::optional<QByteArray> readTextFile(const QString& path);
 
+// At most maxBytes of a plain file, without a lock; nullopt when path names
+// no plain file of its own (a link, a pipe, a device: never waited on) or it
+// cannot be read.
+std::optional<QByteArray> readPlainFile(const QString& path, qint64 maxBytes);
+
 // The start of a text file read under a shared lock: up to and with its
 // lines-th line end, or the whole file when it has fewer, read no further
 // than that and never more than maxBytes (then up to the last line end in

@@ -1,10 +1,13 @@
 #include "service/CallSlots.h"
 
+#include "common/Durable.h"
+#include "common/RecordFile.h"
 #include "common/UniqueFd.h"
 #include "platform/channel/ChannelFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QtEndian>
 
@@ -12,9 +15,13 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <mutex>
 #include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zolt::service::CallSlots {
@@ -63,13 +70,18 @@ std::optional<KeptCall> decode(const char* slot, qsizetype size) {
     if (qFromLittleEndian<quint32>(slot + 8) !=
         (check(slot + 4, 4) ^ check(slot + kHeader, nameSize + bytesSize)))
         return std::nullopt;
-    return KeptCall{QString::fromUtf8(slot + kHeader, nameSize),
-                    QByteArray(slot + kHeader + nameSize, bytesSize)};
+    const QString name = QString::fromUtf8(slot + kHeader, nameSize);
+    if (!isPlainName(name))
+        return std::nullopt;
+    return KeptCall{name, QByteArray(slot + kHeader + nameSize, bytesSize)};
 }
 
 QByteArray filePath(const QString& appFolder) {
     return QFile::encodeName(appFolder + QStringLiteral("/Data/.Reserve/calls"));
 }
+
+// Never waits on a pipe or device planted in the file's place.
+constexpr int kOpenFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
 
 // The installation's runtime folder for calls; empty when there is none.
 QString spoolFolder() {
@@ -104,57 +116,98 @@ int slotsHeld(int fd) {
     return int(std::min<qint64>(kSlots, held / kSlotSize));
 }
 
+bool writeSlot(const QString& appFolder, int slot, const QByteArray& bytes);
+
 // found, when given, takes the calls the slots hold as they are read.
 Index& indexOf(const QString& appFolder, std::vector<KeptCall>* found = nullptr) {
     if (gIndex.appFolder == appFolder)
         return gIndex;
     gIndex = Index{appFolder, {}, {}, {}};
-    const UniqueFd fd(::open(filePath(appFolder).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    std::vector<int> repeated;
+    const UniqueFd fd(::open(filePath(appFolder).constData(), O_RDONLY | kOpenFlags));
     if (fd.valid()) {
         const int held = slotsHeld(fd.get());
         gIndex.used.assign(size_t(held), false);
         QByteArray all(qsizetype(held) * kSlotSize, '\0');
         const ssize_t n = ::pread(fd.get(), all.data(), size_t(all.size()), 0);
         for (int i = 0; n > 0 && i < held && qint64(i + 1) * kSlotSize <= n; ++i) {
-            if (const auto kept = decode(all.constData() + qsizetype(i) * kSlotSize, kSlotSize)) {
-                gIndex.taken.insert(kept->messageFile, i);
-                gIndex.used[size_t(i)] = true;
-                if (found)
-                    found->push_back(*kept);
+            const auto kept = decode(all.constData() + qsizetype(i) * kSlotSize, kSlotSize);
+            if (!kept)
+                continue;
+            // A call in two slots is one call: the first is kept, the others cleared.
+            if (gIndex.taken.contains(kept->messageFile)) {
+                repeated.push_back(i);
+                continue;
             }
+            gIndex.taken.insert(kept->messageFile, i);
+            gIndex.used[size_t(i)] = true;
+            if (found)
+                found->push_back(*kept);
         }
     }
+    for (const int slot : repeated)
+        writeSlot(appFolder, slot, QByteArray(kSlotSize, '\0'));
     if (const QString spool = spoolFolder(); !spool.isEmpty()) {
         for (const QString& name :
-             QDir(spool).entryList({QStringLiteral(".*.call")}, QDir::Files | QDir::Hidden))
-            gIndex.spooled.insert(name.mid(1, name.size() - 6), spool + QLatin1Char('/') + name);
+             QDir(spool).entryList({QStringLiteral(".*.call")}, QDir::Files | QDir::Hidden)) {
+            const QString message = name.mid(1, name.size() - 6);
+            const QString path = spool + QLatin1Char('/') + name;
+            // What no call of ours could have left is not a call.
+            if (isPlainName(message))
+                gIndex.spooled.insert(message, path);
+            else
+                ::unlink(QFile::encodeName(path).constData());
+        }
     }
     return gIndex;
 }
 
 bool writeSlot(const QString& appFolder, int slot, const QByteArray& bytes) {
-    const UniqueFd fd(::open(filePath(appFolder).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid())
+    const UniqueFd fd(::open(filePath(appFolder).constData(), O_WRONLY | kOpenFlags));
+    if (!fd.valid() || slotsHeld(fd.get()) <= slot)
         return false;
     // In place, within blocks the file holds: the disk is asked for nothing.
     return ::pwrite(fd.get(), bytes.constData(), size_t(bytes.size()), off_t(slot) * kSlotSize) ==
                ssize_t(bytes.size()) &&
-           ::fdatasync(fd.get()) == 0;
+           durable::sync(fd.get(), durable::Sync::Data) == 0;
 }
 
 bool writeSpool(const QString& path, const QByteArray& bytes) {
     const QByteArray native = QFile::encodeName(path);
     const QByteArray temporary = native + ".new";
-    const UniqueFd fd(
-        ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const UniqueFd fd(::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, 0600));
     if (!fd.valid())
         return false;
+    // On disk, content and name, before the call counts as kept: the
+    // runtime folder may be on a disk too.
     if (::write(fd.get(), bytes.constData(), size_t(bytes.size())) != ssize_t(bytes.size()) ||
+        durable::sync(fd.get(), durable::Sync::Data) != 0 ||
         ::rename(temporary.constData(), native.constData()) != 0) {
         ::unlink(temporary.constData());
         return false;
     }
-    return true;
+    return durable::syncPath(QFileInfo(path).absolutePath(), durable::Sync::Folder);
+}
+
+// On a copy-on-write file system (btrfs) a write in place still takes new
+// blocks, which a full disk has not: the slots are written where they lie.
+// The attribute holds only on a file still empty; elsewhere there is none
+// to set, and nothing to do.
+void writeInPlace(int fd) {
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL))
+        return;
+    flags |= FS_NOCOW_FL;
+    (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+}
+
+// True when the file takes new blocks for a write in place, where it could
+// have been made not to.
+bool copiesOnWrite(int fd) {
+    struct statfs fs {};
+    int flags = 0;
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC &&
+           ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && !(flags & FS_NOCOW_FL);
 }
 
 void dropSpooled(Index& index, const QString& messageFile) {
@@ -170,18 +223,27 @@ void dropSpooled(Index& index, const QString& messageFile) {
 bool makeFile(const QString& appFolder) {
     const std::lock_guard lock(gMutex);
     Index& index = indexOf(appFolder);
-    const UniqueFd fd(
-        ::open(filePath(appFolder).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const QByteArray path = filePath(appFolder);
+    struct stat before {};
+    const bool named = ::lstat(path.constData(), &before) == 0;
+    const UniqueFd fd(::open(path.constData(), O_RDWR | O_CREAT | kOpenFlags, 0600));
     if (!fd.valid())
         return false;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    // Made before its slots were written in place (an earlier build): while
+    // no call is kept in it, it is made again so that they are.
+    if (st.st_size > 0 && copiesOnWrite(fd.get()) && index.taken.isEmpty() && ::ftruncate(fd.get(), 0) == 0)
+        index.used.clear();
+    if (slotsHeld(fd.get()) == 0)
+        writeInPlace(fd.get());
     // Zeros written, never asked for: blocks set aside without being written
     // may still need the disk when first written.
     static const QByteArray zeros(kSlotSize * 16, '\0');
     const qint64 whole = qint64(kSlots) * kSlotSize;
     qint64 at = qint64(slotsHeld(fd.get())) * kSlotSize;
+    const qint64 from = at;
     bool made = true;
     for (; at < whole && made; at += zeros.size()) {
         // What lies past the slots in use only: a kept call is never written over.
@@ -190,6 +252,13 @@ bool makeFile(const QString& appFolder) {
     }
     if (!made)
         ::ftruncate(fd.get(), off_t(qint64(slotsHeld(fd.get())) * kSlotSize));
+    // The slots' blocks are on disk before a call is kept in one, and the
+    // file is found after a power cut.
+    if (at > from || !named) {
+        made = durable::sync(fd.get(), durable::Sync::Data) == 0 && made;
+        if (!named)
+            durable::syncPath(QFileInfo(QFile::decodeName(path)).absolutePath(), durable::Sync::Folder);
+    }
     index.used.resize(size_t(slotsHeld(fd.get())), false);
     return made;
 }
@@ -238,6 +307,12 @@ void forget(const QString& appFolder, const QString& messageFile) {
     index.taken.erase(it);
 }
 
+bool isPlainName(const QString& messageFile) {
+    return !messageFile.isEmpty() && !messageFile.startsWith(QLatin1Char('.')) &&
+           !messageFile.contains(QLatin1Char('/')) && !messageFile.contains(QLatin1Char('\\')) &&
+           !messageFile.contains(QChar(0));
+}
+
 std::vector<KeptCall> all(const QString& appFolder) {
     const std::lock_guard lock(gMutex);
     // Read anew: the start finds what an earlier run kept.
@@ -247,9 +322,8 @@ std::vector<KeptCall> all(const QString& appFolder) {
     for (auto it = index.spooled.cbegin(); it != index.spooled.cend(); ++it) {
         if (index.taken.contains(it.key()))
             continue;
-        QFile file(it.value());
-        if (file.open(QIODevice::ReadOnly))
-            found.push_back({it.key(), file.readAll()});
+        if (auto bytes = records::readPlainFile(it.value(), kSlotSize))
+            found.push_back({it.key(), std::move(*bytes)});
     }
     return found;
 }

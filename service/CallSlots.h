@@ -38,7 +38,10 @@ bool keepInRuntimeFolder(const QString& appFolder, const QString& messageFile, c
 // Forgets what was kept for the message file, in a slot or the runtime
 // folder; nothing to do when nothing was.
 void forget(const QString& appFolder, const QString& messageFile);
-// Every call kept, for the start.
+// True for a message file's name as a call's is made: a name of its own,
+// never a path, nor one of the dot-names kept beside it.
+bool isPlainName(const QString& messageFile);
+// Every call kept, for the start; a call kept twice is found once.
 std::vector<KeptCall> all(const QString& appFolder);
 
 } // namespace zolt::service::CallSlots

@@ -5,6 +5,7 @@
 #include "calldata/mdlCalls.h"
 #include "common/AppFolder.h"
 #include "common/DateFormats.h"
+#include "common/Durable.h"
 #include "common/FolderKeys.h"
 #include "common/RecordFile.h"
 #include "platform/wave/WaveFileInfo.h"
@@ -57,30 +58,45 @@ std::optional<KeptCall> decodeCall(const QByteArray& bytes) {
 }
 
 std::optional<KeptCall> readCall(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return decodeCall(file.read(CallRecord::kSize + 2));
+    const auto bytes = records::readPlainFile(path, CallRecord::kSize + 2);
+    return bytes ? decodeCall(*bytes) : std::nullopt;
 }
 
-// Writes the kept call over path in place; 0 or an errno.
-int writeKept(const QByteArray& path, const QByteArray& bytes) {
+// True when path names a plain file of its own, which reading never waits on.
+bool isPlainFile(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Writes the kept call over path in place, on disk with its name before it
+// counts as kept (named: the name is new, though the file was there); 0 or
+// an errno.
+int writeKept(const QByteArray& path, const QByteArray& bytes, bool named = false) {
     // Written over in place, never emptied first: a service that dies in the
     // middle finds the call as it was kept before, or as it is kept now.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    struct stat before {};
+    const bool made = named || ::lstat(path.constData(), &before) != 0;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0)
         return errno;
     struct stat st {};
-    const bool known = ::fstat(fd, &st) == 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return EINVAL;
+    }
     int code = 0;
     const ssize_t n = ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0);
     if (n != bytes.size())
         code = n < 0 ? errno : ENOSPC;
-    else if (known && st.st_size > bytes.size() && ::ftruncate(fd, bytes.size()) != 0)
+    else if (st.st_size > bytes.size() && ::ftruncate(fd, bytes.size()) != 0)
+        code = errno;
+    else if (durable::sync(fd, durable::Sync::Data) != 0 ||
+             (made &&
+              !durable::syncPath(QFileInfo(QFile::decodeName(path)).absolutePath(), durable::Sync::Folder)))
         code = errno;
     ::close(fd);
     // A file that never held a whole call goes; one that held one keeps it.
-    if (code != 0 && (!known || st.st_size < bytes.size() - 1))
+    if (code != 0 && st.st_size < bytes.size() - 1)
         ::unlink(path.constData());
     return code;
 }
@@ -148,9 +164,9 @@ public:
         const QString store = options_.appFolder + QStringLiteral("/Data/");
         for (const QString& name :
              QDir(store).entryList({QLatin1Char('*') + kPendingCall}, QDir::Files | QDir::Hidden)) {
-            if (!name.startsWith(QLatin1Char('.')) || name.size() <= 6)
-                continue;
             const QString message = name.mid(1, name.size() - 6);
+            if (!name.startsWith(QLatin1Char('.')) || !CallSlots::isPlainName(message))
+                continue;
             const auto call = readCall(store + name);
             const QString key = call ? dayFolderKey(call->record.CallDate.text()) : QString();
             const auto folder = key.isEmpty() ? std::nullopt : nativePath(options_.appFolder, key);
@@ -187,7 +203,8 @@ private:
             {QLatin1Char('*') + kWorking, QLatin1Char('*') + kPendingCall}, QDir::Files | QDir::Hidden);
         for (const QString& name : found) {
             // ".<message file>.part" and ".<message file>.call".
-            if (name.startsWith(QLatin1Char('.')) && name.size() > 6)
+            if (name.startsWith(QLatin1Char('.')) && name.size() > 6 &&
+                CallSlots::isPlainName(name.mid(1, name.size() - 6)))
                 messages.insert(name.mid(1, name.size() - 6));
         }
         for (const QString& message : messages)
@@ -210,12 +227,18 @@ private:
     // pending names the call's file; empty for a call kept in a slot.
     void one(const QString& folder, const QString& key, const QString& message, const QString& pending,
              const std::optional<KeptCall>& kept) {
+        // Kept twice (a day folder and the store's, say): entered and handed on once.
+        if (handled_.contains(message)) {
+            if (!pending.isEmpty())
+                QFile::remove(pending);
+            return;
+        }
         handled_.insert(message);
         const QString working = folder + workingName(message);
         const QString final = folder + message;
 
         bool unreadable = false;
-        if (QFileInfo::exists(working)) {
+        if (isPlainFile(working)) {
             const int repaired = wave::repairWaveFile(working);
             const bool renamed =
                 repaired == wave::result::kOk &&
@@ -251,7 +274,7 @@ private:
                       : hasMessageFile(type) ? QStringLiteral("with no message long enough to keep")
                                              : QStringLiteral("without a message");
         long long seconds = 0;
-        if (hasMessageFile(type)) {
+        if (hasMessageFile(type) && isPlainFile(final)) {
             wave::WaveFileInfo info;
             if (wave::readWaveFileInfo(final, info) == wave::result::kOk)
                 seconds = info.Length;
@@ -389,7 +412,7 @@ bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRe
     // call's, with the block it holds.
     struct stat st {};
     if (noRoom(code) && ::lstat(path.constData(), &st) != 0 && SpaceReserve::takeFile(app, path))
-        code = writeKept(path, bytes);
+        code = writeKept(path, bytes, true);
     if (code == 0)
         return kept(CallSlots::Where::Disk);
     // None left: a slot of the reserve's, before the room set aside for

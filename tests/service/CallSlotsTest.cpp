@@ -1,5 +1,8 @@
 #include "service/CallSlots.h"
 
+#include "common/Durable.h"
+#include "tests/support/SmallDisk.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -92,6 +95,57 @@ TEST_F(CallSlotsTest, WhenNoSlotIsFreeTheRuntimeFolderKeepsTheCall) {
     QDirIterator left(runtime_.path(), {QStringLiteral(".*.call")}, QDir::Files | QDir::Hidden,
                       QDirIterator::Subdirectories);
     EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
+}
+
+// The slots on a full disk of each kind the installation may sit on: every
+// one of them takes a call, written in place, and gives it back; on a
+// copy-on-write disk too, where a write in place would take new blocks.
+class CallSlotsOnDiskTest : public CallSlotsTest,
+                            public testing::WithParamInterface<zolt::test::SmallDisk::Kind> {};
+
+TEST_P(CallSlotsOnDiskTest, EverySlotTakesACallOnAFullDisk) {
+    zolt::test::SmallDisk disk(home_.filePath(QStringLiteral("Data")), 4 * 1024 * 1024, 0, GetParam());
+    if (!disk.ok())
+        GTEST_SKIP() << disk.reason().toStdString();
+    ASSERT_TRUE(CallSlots::makeFile(app()));
+    disk.fill();
+    ASSERT_LT(disk.available(), 64 * 1024);
+    for (int n = 0; n < CallSlots::kSlots; ++n)
+        ASSERT_TRUE(CallSlots::keepInSlot(app(), QStringLiteral("call %1.wav").arg(n), call(0))) << n;
+    // Forgotten and taken again, still on the full disk.
+    for (int n = 0; n < CallSlots::kSlots; n += 2)
+        CallSlots::forget(app(), QStringLiteral("call %1.wav").arg(n));
+    for (int n = 0; n < CallSlots::kSlots; n += 2)
+        ASSERT_TRUE(CallSlots::keepInSlot(app(), QStringLiteral("again %1.wav").arg(n), call(0))) << n;
+    EXPECT_EQ(CallSlots::all(app()).size(), size_t(CallSlots::kSlots));
+    for (const QString& name : QDir(home_.filePath(QStringLiteral("Data/.Reserve"))).entryList(QDir::Files))
+        CallSlots::forget(app(), name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Disk, CallSlotsOnDiskTest,
+                         testing::Values(zolt::test::SmallDisk::Kind::Tmpfs,
+                                         zolt::test::SmallDisk::Kind::Ext4, zolt::test::SmallDisk::Kind::Xfs,
+                                         zolt::test::SmallDisk::Kind::Btrfs),
+                         [](const testing::TestParamInfo<zolt::test::SmallDisk::Kind>& kind) {
+                             return zolt::test::SmallDisk::name(kind.param);
+                         });
+
+// A call kept in the runtime folder is there, content and name, before it
+// counts as kept: that folder may be on a disk too.
+TEST_F(CallSlotsTest, TheRuntimeFolderKeepsACallOnDisk) {
+    QStringList syncs;
+    zolt::durable::setSyncHookForTesting([&](int fd, zolt::durable::Sync what) {
+        const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+        syncs << (what == zolt::durable::Sync::Folder ? QStringLiteral("folder ") : QString()) +
+                     QFileInfo(path).fileName();
+        return 0;
+    });
+    const bool kept = CallSlots::keepInRuntimeFolder(app(), name(1), call(1));
+    zolt::durable::setSyncHookForTesting({});
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(syncs, (QStringList{QLatin1Char('.') + name(1) + QStringLiteral(".call.new"),
+                                  QStringLiteral("folder Calls")}));
+    CallSlots::forget(app(), name(1));
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 #include "service/PendingMessages.h"
 
+#include "common/Durable.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -64,6 +68,26 @@ TEST_F(PendingCallTest, ALongerFileLeftThereIsCutToTheCall) {
     f.close();
     ASSERT_TRUE(PendingMessages::keepCall(folder(), kMessage, call("3")));
     EXPECT_EQ(bytes(), call("3").encode());
+}
+
+// A kept call is on disk, content and name, before it counts as kept: a
+// power cut after it loses nothing. Kept again, its name is there already.
+TEST_F(PendingCallTest, TheCallIsOnDiskWithItsNameBeforeItCountsAsKept) {
+    QStringList syncs;
+    durable::setSyncHookForTesting([&](int fd, durable::Sync what) {
+        const QString path = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+        syncs << (what == durable::Sync::Folder ? QStringLiteral("folder ") + QDir(path).path() + '/'
+                                                : QFileInfo(path).fileName());
+        return 0;
+    });
+    const bool first = PendingMessages::keepCall(folder(), kMessage, call("0"));
+    const QStringList firstSyncs = std::exchange(syncs, {});
+    const bool again = PendingMessages::keepCall(folder(), kMessage, call("2"));
+    durable::setSyncHookForTesting({});
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(firstSyncs, (QStringList{PendingMessages::pendingCallName(kMessage),
+                                       QStringLiteral("folder ") + QDir(folder()).path() + '/'}));
+    EXPECT_EQ(syncs, QStringList{PendingMessages::pendingCallName(kMessage)});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
+#include "platform/channel/ChannelFolder.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
@@ -511,6 +512,67 @@ INSTANTIATE_TEST_SUITE_P(
                     RungCase{"Ext4ReserveUsedUpOutOfRoom", true, false, SmallDisk::Kind::Ext4},
                     RungCase{"Ext4NothingSetAsideOutOfFiles", false, true, SmallDisk::Kind::Ext4}),
     [](const testing::TestParamInfo<RungCase>& param) { return std::string(param.param.name); });
+
+// A power cut right after the service was killed: every call it kept
+// survives, each in its record and its recent-calls line. Calls that rang on
+// a full disk were kept in the reserve's files, or in its slots once those
+// are used up; a call answered on a disk with room was entered and listed.
+struct PowerCutCase {
+    const char* name;
+    SmallDisk::Kind kind;
+    enum { Entered, InReserveFiles, InSlots } kept;
+};
+void PrintTo(const PowerCutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FullDiskPowerCutTest : public FullDiskAnsweringTest,
+                             public testing::WithParamInterface<PowerCutCase> {};
+
+TEST_P(FullDiskPowerCutTest, WhatWasKeptSurvivesAPowerCut) {
+    mountDisk(QStringLiteral("Data"), 0, GetParam().kind);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
+    startCalls();
+    const bool answered = GetParam().kept == PowerCutCase::Entered;
+    if (!answered) {
+        // No room for a message: the calls ring on.
+        ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/message"))));
+        for (int n = 1; GetParam().kept == PowerCutCase::InSlots && n <= 32; ++n)
+            ASSERT_TRUE(QFile::remove(home.file(QStringLiteral("Data/.Reserve/%1").arg(n))));
+        disk().fill();
+    }
+    wholeCall(1, 1, answered);
+    wholeCall(2, 2, answered);
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    ASSERT_TRUE(disk().powerCut()) << disk().reason().toStdString();
+    // A power cut empties the runtime folder too.
+    QString error;
+    QDir(channel::prepareInstallationFolder(&error) + QStringLiteral("/Calls")).removeRecursively();
+    disk().free();
+    forget();
+    startCalls();
+    // Entered in whatever order the start finds them.
+    QStringList entered = numbers();
+    entered.sort();
+    EXPECT_EQ(entered, (QStringList{number(1), number(2)})) << entered.join(' ').toStdString();
+    EXPECT_EQ(listed(), firstRecords(2)) << lastList().join(' ').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disk, FullDiskPowerCutTest,
+    testing::Values(PowerCutCase{"Ext4Entered", SmallDisk::Kind::Ext4, PowerCutCase::Entered},
+                    PowerCutCase{"Ext4InReserveFiles", SmallDisk::Kind::Ext4, PowerCutCase::InReserveFiles},
+                    PowerCutCase{"Ext4InSlots", SmallDisk::Kind::Ext4, PowerCutCase::InSlots},
+                    PowerCutCase{"XfsEntered", SmallDisk::Kind::Xfs, PowerCutCase::Entered},
+                    PowerCutCase{"XfsInReserveFiles", SmallDisk::Kind::Xfs, PowerCutCase::InReserveFiles},
+                    PowerCutCase{"XfsInSlots", SmallDisk::Kind::Xfs, PowerCutCase::InSlots},
+                    PowerCutCase{"BtrfsEntered", SmallDisk::Kind::Btrfs, PowerCutCase::Entered},
+                    PowerCutCase{"BtrfsInReserveFiles", SmallDisk::Kind::Btrfs, PowerCutCase::InReserveFiles},
+                    PowerCutCase{"BtrfsInSlots", SmallDisk::Kind::Btrfs, PowerCutCase::InSlots}),
+    [](const testing::TestParamInfo<PowerCutCase>& param) { return std::string(param.param.name); });
 
 // The day's first call on a disk out of files whose reserve has nothing
 // left to give for its folder: the day folder cannot be made, so neither its

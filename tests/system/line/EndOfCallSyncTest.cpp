@@ -117,9 +117,10 @@ protected:
 
 // The message, then the record, then the folder entries that lead to them
 // (on the day's first call, the day folder's own in the folders above it),
-// and only then the list that names the call.
+// and only then the list that names the call, under its name.
 TEST_F(EndOfCallSync, WhatTheListNamesIsOnDiskBeforeTheList) {
-    const QString list = QStringLiteral("Data/Last, before it replaces the list");
+    // The list's new file, then the folder entry that gives it the list's name.
+    const QString list = QStringLiteral("Data/Last, before it replaces the list\nData (folder)");
     // The day folder without its closing "/", and the message file's name.
     const struct {
         const char* name;
