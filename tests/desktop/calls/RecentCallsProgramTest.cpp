@@ -91,5 +91,25 @@ TEST_F(RecentCallsProgramTest, DeleteRemovesTheCallTheOwnerChoseThoughANewCallEn
     EXPECT_TRUE(zolt::test::waitUntil([] { return !zolt::test::serviceRuns(); }));
 }
 
+// With no call chosen by the owner, each listing selects the newest call:
+// the program's own selection is no choice to keep.
+TEST_F(RecentCallsProgramTest, WithoutTheOwnersChoiceTheNewestCallIsSelected) {
+    WholeProgram program;
+    start(program, QString());
+    ASSERT_TRUE(program.routine.hasFinished());
+    ASSERT_TRUE(zolt::test::waitForLineEngine(30s));
+    TrellisGrid* grid = program.window.trlGrid1();
+    int listed = 0;
+    for (const char* name : {"Ann Example", "Bob Example", "Carol Example"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(call(program, name, "5551001", ++listed));
+        EXPECT_EQ(grid->SelectedRows(), QList<int>{1});
+        EXPECT_EQ(caller(program, grid->SelectedRow()), QLatin1String(name));
+        EXPECT_EQ(grid->TopRow(), 1);
+    }
+    program.window.ExitApp();
+    EXPECT_TRUE(zolt::test::waitUntil([] { return !zolt::test::serviceRuns(); }));
+}
+
 } // namespace
 } // namespace zolt::desktop::test
