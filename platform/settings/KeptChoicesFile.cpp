@@ -72,7 +72,8 @@ bool KeptChoicesFile::prepare() const {
     // Made whole beside it and renamed, so a half-made file never stands;
     // it may hold passwords.
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     if (file.write(QByteArray(kSize, '\0')) != kSize)
         return false;
@@ -123,7 +124,8 @@ bool KeptChoicesFile::write(const std::vector<KeptWrite>& choices, QByteArray* w
     // The latest change of each value, in the order they were made.
     std::vector<KeptWrite> latest;
     for (auto it = choices.crbegin(); it != choices.crend(); ++it) {
-        if (it->owners && std::none_of(latest.cbegin(), latest.cend(), [&](const KeptWrite& w) { return sameValue(w, *it); }))
+        if (it->owners && std::none_of(latest.cbegin(), latest.cend(),
+                                       [&](const KeptWrite& w) { return sameValue(w, *it); }))
             latest.push_back(*it);
     }
     std::reverse(latest.begin(), latest.end());
