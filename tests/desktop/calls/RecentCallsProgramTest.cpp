@@ -2,6 +2,7 @@
 // real answering service) while calls from the simulated line end: the
 // owner's choice in the list is what its commands act on.
 
+#include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -107,6 +108,28 @@ TEST_F(RecentCallsProgramTest, WithoutTheOwnersChoiceTheNewestCallIsSelected) {
         EXPECT_EQ(caller(program, grid->SelectedRow()), QLatin1String(name));
         EXPECT_EQ(grid->TopRow(), 1);
     }
+    program.window.ExitApp();
+    EXPECT_TRUE(zolt::test::waitUntil([] { return !zolt::test::serviceRuns(); }));
+}
+
+// A call another program takes off the recent calls (as the web pages'
+// delete does) goes from the list at once, not at the next call's end.
+TEST_F(RecentCallsProgramTest, ACallAnotherProgramTookOffTheListGoesFromTheList) {
+    WholeProgram program;
+    start(program, QString());
+    ASSERT_TRUE(program.routine.hasFinished());
+    ASSERT_TRUE(zolt::test::waitForLineEngine(30s));
+    ASSERT_NO_FATAL_FAILURE(call(program, "Ann Example", "5551001", 1));
+    ASSERT_NO_FATAL_FAILURE(call(program, "Bob Example", "5551002", 2));
+
+    QFile list(file(QStringLiteral("Data/Last")));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString bob = QString::fromLatin1(list.readLine()).trimmed();
+    list.close();
+    ASSERT_TRUE(mdlCalls::DeleteLastEntry(1, bob));
+    TrellisGrid* grid = program.window.trlGrid1();
+    EXPECT_TRUE(zolt::test::waitUntil([&] { return grid->Rows() == 1; })) << grid->Rows() << " rows";
+    EXPECT_EQ(caller(program, 1), QStringLiteral("Ann Example"));
     program.window.ExitApp();
     EXPECT_TRUE(zolt::test::waitUntil([] { return !zolt::test::serviceRuns(); }));
 }
