@@ -27,6 +27,10 @@ QString settingsDatabasePath(const QString& folder) {
     return folder + QStringLiteral("/Settings.db");
 }
 
+QString keptChoicesPath(const QString& folder) {
+    return folder + QStringLiteral("/Data/.Reserve/settings");
+}
+
 QString initialSettingsPath(const QString& folder) {
     return folder + QStringLiteral("/InitialSettings.json");
 }

@@ -10,5 +10,7 @@ QString appFolder();
 // Files of an installation folder.
 QString settingsDatabasePath(const QString& folder);
 QString initialSettingsPath(const QString& folder);
+// The owner's settings choices a full disk has not taken yet, in the reserve.
+QString keptChoicesPath(const QString& folder);
 
 } // namespace zolt

@@ -198,6 +198,13 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
     // another program's lock, it is kept and written once the lock is gone.
     store.keepWritesWhileLocked(kSettingsWriteWaitMs);
     store.keepWritesWhileFull();
+    // The owner's choices the full disk took from neither program yet: the
+    // service runs by them, and writes them once the disk has room.
+    if (const int waiting = store.keepChoicesIn(keptChoicesPath(g.gsAppFolder), false); waiting > 0)
+        report(QStringLiteral("The disk holding the settings database is full; %1 choice(s) of the owner "
+                              "made before are kept in the reserve and written once it has room")
+                   .arg(waiting),
+               1, QStringLiteral("Main:Settings"));
 
     RegistryRoutines reg = appSettings(settings::TabGeneral::key);
     const QString runAsProc = reg.text(settings::TabGeneral::ChkRunAsProc);

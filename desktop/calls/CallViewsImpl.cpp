@@ -1,6 +1,8 @@
 #include "desktop/calls/CallViewsImpl.h"
 
+#include "common/FolderKeys.h"
 #include "desktop/calls/ChosenCalls.h"
+#include "desktop/calls/RecentCallsWatch.h"
 #include "desktop/calls/frmCallDetails.h"
 #include "desktop/calls/frmDater.h"
 #include "desktop/calls/frmDirProperties.h"
@@ -19,7 +21,11 @@
 
 namespace zolt::desktop {
 
-CallViewsImpl::CallViewsImpl() = default;
+CallViewsImpl::CallViewsImpl()
+    : recentWatch_(std::make_unique<RecentCallsWatch>([this](TrellisGrid& grid) {
+          LoadLastList(grid);
+          UpdateFolderCount(QStringLiteral("Last"));
+      })) {}
 
 CallViewsImpl::~CallViewsImpl() {
     for (QWidget* window :
@@ -77,6 +83,9 @@ int CallViewsImpl::AddFolderRows(TrellisGrid& grid, const QString& folderKey) {
 
 void CallViewsImpl::LoadLastList(TrellisGrid& grid) {
     mdlCallsList::LoadLastList(grid);
+    // Listed anew when another program changes the list.
+    if (const auto list = nativePath(globals().gsAppFolder, QStringLiteral("\\Data\\Last")))
+        recentWatch_->listed(grid, *list);
 }
 
 std::function<bool(TrellisGrid&)> CallViewsImpl::ChosenCallsOf(const TrellisGrid& grid) const {

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace zolt::desktop {
 
 // The call views as the other subsystems reach them: the record store, the
@@ -16,6 +18,7 @@ namespace zolt::desktop {
 class frmCallDetails;
 class frmDater;
 class frmDirProperties;
+class RecentCallsWatch;
 
 class CallViewsImpl : public CallViews {
 public:
@@ -66,6 +69,7 @@ private:
     QPointer<frmCallDetails> callDetails_;
     QPointer<frmDater> dater_;
     QPointer<frmDirProperties> dirProperties_;
+    std::unique_ptr<RecentCallsWatch> recentWatch_;
 };
 
 } // namespace zolt::desktop

@@ -32,7 +32,9 @@ ChosenCalls::Call ChosenCalls::callOf(const TrellisGrid& grid, int row) {
 
 ChosenCalls ChosenCalls::of(const TrellisGrid& grid) {
     ChosenCalls chosen;
-    const QList<int> rows = grid.SelectedRows();
+    // A selection the program made (the newest call after a listing) is no
+    // choice: the next listing selects the newest call again.
+    const QList<int> rows = grid.SelectedByOwner() ? grid.SelectedRows() : QList<int>();
     const int current = grid.SelectedRow();
     for (const int row : rows) {
         if (row == current)
@@ -99,13 +101,17 @@ bool ChosenCalls::restore(TrellisGrid& grid) const {
     if (current == 0)
         current = *std::min_element(rows.begin(), rows.end());
     grid.setSelectedRows(rows, current);
+    grid.setSelectedByOwner(true);
 
-    // A call gone from the top leaves the view as it is.
+    // At the top the view stays there, so that new calls come in view
+    // whatever the chosen call's place; a call gone from the top leaves
+    // the view as it is.
     if (atTop_) {
         grid.setTopRow(1);
-    } else if (topRow > 0) {
-        grid.setTopRow(topRow);
+        return true;
     }
+    if (topRow > 0)
+        grid.setTopRow(topRow);
     if (currentInView_) {
         if (current < grid.TopRow())
             grid.setTopRow(current);

@@ -11,7 +11,8 @@ class TrellisGrid;
 
 namespace mdlCallsList {
 
-// The calls the owner chose in a calls grid, named by the calls themselves
+// The calls the owner chose in a calls grid (a selection the program made is
+// none), named by the calls themselves
 // (folder, date and time, caller), so a listing filled anew finds them
 // wherever their rows are now: a new call at the top moves every row down.
 class ChosenCalls {
@@ -24,8 +25,8 @@ public:
     // Selects the rows of the chosen calls that are still listed, with the
     // current call current again (else the first of them), and keeps the
     // view where it was: at the top of the list when it was there (new
-    // calls come in view), else on the call that was at its top; the
-    // current call stays in view when it was. False, leaving the grid as it
+    // calls come in view), else on the call that was at its top, the
+    // current call staying in view when it was. False, leaving the grid as it
     // is, when none of the calls is listed any more.
     bool restore(TrellisGrid& grid) const;
 

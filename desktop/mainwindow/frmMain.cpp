@@ -148,6 +148,14 @@ void frmMain::ShowStatusLine(const QString& text) {
         ui_->trlStatusBar1->showMessage(text);
 }
 
+void frmMain::ShowSettingsNotice(const QString& text) {
+    TrellisStatusBar* bar = ui_->trlStatusBar1;
+    if (bar->PanelCount() < kSettingsNoticePanel)
+        return;
+    bar->setPanelText(kSettingsNoticePanel, text);
+    bar->setPanelVisible(kSettingsNoticePanel, !text.isEmpty());
+}
+
 void frmMain::Hide() {
     if (!loaded_)
         Form_Load();

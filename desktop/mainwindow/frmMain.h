@@ -48,6 +48,9 @@ public:
     QIcon Icon() const override;
     void ExitApp() override;
     void ShowStatusLine(const QString& text) override;
+    void ShowSettingsNotice(const QString& text) override;
+    // The status panel of that notice, after the six that other windows address.
+    static constexpr int kSettingsNoticePanel = 7;
 
     // Tray.
     frmSysTray* m_frmSysTray() override { return tray_.get(); }

@@ -161,6 +161,9 @@ void frmMain::buildStatusBar() {
     bar->AddPanel(QString(), QString(), -1, 150);
     // The line and call status takes the room that is left.
     bar->AddPanel(QString(), QString(), -1, 0, 1);
+    // Beside it, while choices of the owner wait for room on the disk.
+    bar->AddPanel(QString(), QString(), -1, 0, 1);
+    bar->setPanelVisible(kSettingsNoticePanel, false);
     trlProgressBar1_->raise();
 }
 

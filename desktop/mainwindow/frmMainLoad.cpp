@@ -25,6 +25,7 @@
 #include "desktop/foundation/neighbours/NotifySettings.h"
 #include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/foundation/pictures/FolderImages.h"
+#include "platform/settings/KeptChoicesFile.h"
 #include "platform/telephony/Tapi.h"
 #include "platform/wave/Wave.h"
 
@@ -99,7 +100,10 @@ void frmMain::Form_Load() {
     g.gsClockDate = shortDate(now().date());
     m_cRegistry = appSettings();
     m_cRegistry.Subkey = QString();
-    m_cRegistry.SetRegistryValue(settings::Root::bRun, QStringLiteral("1"));
+    {
+        const settings::ProgramWrites own;
+        m_cRegistry.SetRegistryValue(settings::Root::bRun, QStringLiteral("1"));
+    }
     setWindowTitle(g.gsAppTitle);
     g.gbLoading = true;
     mdlWaveFormats::InitWaveFormats();
@@ -333,6 +337,8 @@ void frmMain::exitSequence() {
     if (!g.gbServiceMode)
         neighbour<ServiceLink>().EndServiceProcess();
 
+    // The window's place and the running mark are the program's own.
+    const settings::ProgramWrites own;
     m_cRegistry.Subkey = QString();
     m_cRegistry.SetRegistryValue(settings::Root::TreeWidth, QString::number(layout_.tree.width()));
     m_cRegistry.SetRegistryValue(QStringLiteral("lCol"), QString::number(g.glCallsSortColumn));

@@ -237,8 +237,6 @@ void frmMain::m_cMenu_Click(int itemNumber) {
         neighbour<ServiceLink>().SetLineMode(0, QString(), QString());
     } else if (key == QStringLiteral("OFF")) {
         neighbour<ServiceLink>().SetLineMode(1, QString(), QString());
-        m_cRegistry.Subkey = settings::TabLineStat::key;
-        m_cRegistry.SetRegistryValue(settings::TabLineStat::cmbLineStat, QStringLiteral("1"));
     } else if (key == QStringLiteral("stCloseLine")) {
         neighbour<ServiceLink>().SetLineMode(1, QString(), QString());
     } else if (key == QStringLiteral("AUTO")) {

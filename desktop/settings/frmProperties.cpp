@@ -126,7 +126,7 @@ void frmProperties::Form_Load() {
     for (QRadioButton* option : {ui_->ptnOn, ui_->ptnOff, ui_->ptnAuto})
         connect(option, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
-                lineStateChosen();
+                SetAutoControls();
         });
     connect(ui_->cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
     connect(ui_->cmdCancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -201,8 +201,6 @@ void frmProperties::trlTreeView1_NodeClick(TrellisTreeNode* node) {
     const int n = key.toInt(&ok);
     if (ok && n >= 1 && n <= 6 && key == QString::number(n))
         pages[n - 1]->show();
-    if (key == QLatin1String("3"))
-        bModemStateClicked = true;
     if (ui_->trlTreeView1->SelectedNode() != node) {
         const QSignalBlocker quiet(ui_->trlTreeView1);
         ui_->trlTreeView1->setSelectedNode(node);
@@ -216,15 +214,13 @@ void frmProperties::SelectLineState(int state) {
                                         : nullptr;
     if (!option)
         return;
-    if (option->isChecked())
-        lineStateChosen();
-    else
-        option->setChecked(true);
+    nShownLineState = state;
+    option->setChecked(true);
+    SetAutoControls();
 }
 
-void frmProperties::lineStateChosen() {
-    bModemStateClicked = true;
-    SetAutoControls();
+int frmProperties::chosenLineState() const {
+    return ui_->ptnOn->isChecked() ? 0 : ui_->ptnOff->isChecked() ? 1 : ui_->ptnAuto->isChecked() ? 2 : -1;
 }
 
 void frmProperties::SetAutoControls() {
@@ -282,6 +278,8 @@ void frmProperties::GetOptions() {
         SelectLineState(1);
     else if (lineState == QLatin1String("2"))
         SelectLineState(2);
+    else
+        nShownLineState = -1;
     SetAutoControls();
     for (auto [box, name] : {std::pair{ui_->txtTimeOn, settings::TabLineStat::txtTimeOn},
                              std::pair{ui_->txtTimeOff, settings::TabLineStat::txtTimeOff}}) {
@@ -298,8 +296,6 @@ void frmProperties::GetOptions() {
 
     const auto command = shell::autostartCommand();
     ui_->chkRunOnStart->setChecked(command && *command == AutorunCommand());
-
-    bModemStateClicked = false;
 }
 
 void frmProperties::showStoredVoice() {

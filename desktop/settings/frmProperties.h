@@ -41,19 +41,20 @@ public:
     ~frmProperties() override;
 
     // The line-device name as last loaded or applied; the sound-device name
-    // as last loaded; the line-state page was opened or an option chosen.
+    // as last loaded; the line state as the line last reported it or OK last
+    // applied it (0 open, 1 closed, 2 automatic, -1 unknown). OK switches the
+    // line only when the owner chose another state than this one.
     QString sOriginalModemDeviceName;
     QString sOriginalSoundDeviceName;
-    bool bModemStateClicked = false;
+    int nShownLineState = -1;
 
-    // Shows the page of the node's key ("1" to "6"; "3" marks the line-state
-    // page as touched) and selects the node.
+    // Shows the page of the node's key ("1" to "6") and selects the node.
     void trlTreeView1_NodeClick(TrellisTreeNode* node);
     // The node of a page key, nullptr when none.
     TrellisTreeNode* pageNode(const QString& key) const;
     // Reads every value into the controls.
     void GetOptions();
-    // Chooses ptnOn (0), ptnOff (1) or ptnAuto (2) and runs its reaction.
+    // Shows the line's state: ptnOn (0), ptnOff (1) or ptnAuto (2).
     void SelectLineState(int state);
     // OK: writes the values, then the timed service steps; the dialog
     // hides when they are done (finished is emitted then).
@@ -98,7 +99,8 @@ private:
     void setCaptions();
     void FillTree();
     void SetAutoControls();
-    void lineStateChosen();
+    // The state the owner chose, -1 when no option is.
+    int chosenLineState() const;
     void cmdSay_DC_Click();
     void cmdStopSay_DC_Click();
     void cmdDisplayLog_Click();
@@ -126,8 +128,12 @@ private:
     int tenthMs_ = 100;
     bool recommendedShown_ = false;
     bool sipPasswordStored_ = false;
-    // The last OK changed the SIP line's settings: the service reopens the line.
+    // The last OK changed a setting the line opens with: the service reopens
+    // the line, after the call that may be ringing.
     bool sipChanged_ = false;
+    bool lineDeviceChanged_ = false;
+    // The last OK changed the times of the automatic mode.
+    bool lineTimesChanged_ = false;
 };
 
 } // namespace zolt::desktop

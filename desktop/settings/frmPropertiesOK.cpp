@@ -62,7 +62,13 @@ void frmProperties::writeOptions() {
 
     reg.Subkey = settings::TabDevices::key;
     // A marked entry (a device not connected now) stands for its stored name.
-    put(settings::TabDevices::cmbModemDev, storedChoice::value(ui_->cmbModemDev));
+    // The owner changed the device when the choice is neither what was
+    // stored nor what the window showed at its loading.
+    const QString lineDevice = storedChoice::value(ui_->cmbModemDev);
+    lineDeviceChanged_ =
+        lineDevice != reg.text(settings::TabDevices::cmbModemDev) && lineDevice != sOriginalModemDeviceName;
+    sOriginalModemDeviceName = lineDevice;
+    put(settings::TabDevices::cmbModemDev, lineDevice);
     put(settings::TabDevices::cmbSoundDev, storedChoice::value(ui_->cmbSoundDev));
     putBox(settings::TabDevices::chkDisplayRecomendedDevices, ui_->chkDisplayRecomendedDevices);
     sipChanged_ = writeSipOptions();
@@ -119,6 +125,8 @@ void frmProperties::writeOptions() {
     put(settings::TabTTS::sldrTTS, QString::number(ui_->sldrTTS->value()));
 
     reg.Subkey = settings::TabLineStat::key;
+    lineTimesChanged_ =
+        ui_->txtTimeOn->currentText() != g.gsTimeOn || ui_->txtTimeOff->currentText() != g.gsTimeOff;
     put(settings::TabLineStat::txtTimeOn, ui_->txtTimeOn->currentText());
     put(settings::TabLineStat::txtTimeOff, ui_->txtTimeOff->currentText());
     g.gsTimeOn = ui_->txtTimeOn->currentText();
@@ -132,19 +140,12 @@ void frmProperties::queueServiceSteps() {
         const DesktopGlobals& now = globals();
         neighbour<ServiceLink>().SetLineMode(mode, now.gsTimeOn, now.gsTimeOff);
     };
-    const auto writeLineState = [](const QString& value) {
-        RegistryRoutines reg = appSettings(settings::TabLineStat::key);
-        reg.SetRegistryValue(settings::TabLineStat::cmbLineStat, value);
-    };
 
-    // A new line device: the service closes the old one and opens the new.
-    const QString lineDevice = storedChoice::value(ui_->cmbModemDev);
-    if (lineDevice != sOriginalModemDeviceName) {
-        s.then([=] { lineMode(1); }).wait(10).then([=] { lineMode(0); }).wait(10);
-        sOriginalModemDeviceName = lineDevice;
-    }
+    // A setting the line opens with changed: the service closes and opens
+    // the line at once, or after the call that rings or is in progress.
+    if (lineDeviceChanged_ || sipChanged_)
+        s.then([] { neighbour<ServiceLink>().SendLine(channel::command::kReopenLine); });
 
-    // After the line's restart, as the service expects it.
     if (const QString sound = storedChoice::value(ui_->cmbSoundDev); sound != sOriginalSoundDeviceName) {
         s.then([this, sound] {
             if (sounds_)
@@ -153,25 +154,12 @@ void frmProperties::queueServiceSteps() {
         });
     }
 
-    if (bModemStateClicked) {
-        if (ui_->ptnOn->isChecked()) {
-            s.then([=] { lineMode(1); }).wait(10).then([=] {
-                writeLineState(QStringLiteral("0"));
-                lineMode(0);
-            });
-            s.wait(5);
-        } else if (ui_->ptnOff->isChecked()) {
-            s.wait(5)
-                .then([=] {
-                    writeLineState(QStringLiteral("1"));
-                    lineMode(1);
-                })
-                .wait(5);
-        } else if (ui_->ptnAuto->isChecked()) {
-            s.then([=] { lineMode(1); }).wait(8).then([=] { writeLineState(QStringLiteral("2")); }).wait(5);
-            s.then([=] { lineMode(2); }).wait(5);
-        }
-        bModemStateClicked = false;
+    // The line switches only to a state the owner chose, straight to it: a
+    // caller never finds it closed on the way.
+    const int chosen = chosenLineState();
+    if (chosen >= 0 && (chosen != nShownLineState || (chosen == 2 && lineTimesChanged_))) {
+        s.then([=] { lineMode(chosen); });
+        nShownLineState = chosen;
     }
 
     const bool wantService = ui_->ChkRunAsProc->isChecked();
@@ -215,8 +203,6 @@ void frmProperties::queueServiceSteps() {
     }
 
     s.then([] { neighbour<ServiceLink>().SendLine(channel::command::kGetTtsProp); });
-    if (sipChanged_)
-        s.then([] { neighbour<ServiceLink>().SendLine(channel::command::kReopenLine); });
 }
 
 } // namespace zolt::desktop

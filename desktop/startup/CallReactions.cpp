@@ -3,6 +3,7 @@
 #include "desktop/startup/CallReactions.h"
 
 #include "common/ChannelMessage.h"
+#include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
@@ -210,6 +211,10 @@ void CallReactions::SetLineMode(int nMode, const QString& sTimeOn, const QString
     if (!f->udiOut->Connect(kChannelLineCommand))
         return;
     f->udiOut->Send(message);
+    // The owner's choice, stored as it goes: the line's own reports store
+    // nothing, so a full disk refuses only what the owner chose.
+    RegistryRoutines reg = appSettings(settings::TabLineStat::key);
+    reg.SetRegistryValue(settings::TabLineStat::cmbLineStat, QString::number(nMode));
 }
 
 } // namespace zolt::desktop

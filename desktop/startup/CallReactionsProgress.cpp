@@ -44,18 +44,14 @@ void CallReactions::AddToLineDisplayStatusBar(const QString& text) {
 
 void CallReactions::HandleLineStatus(long, short state, bool autoMode) {
     DesktopGlobals& g = globals();
-    RegistryRoutines reg = appSettings(settings::TabLineStat::key);
+    // The owner's choice is stored when it is sent (SetLineMode); the line's
+    // reports only show the state.
     AnsweringSettings& settings = neighbour<AnsweringSettings>();
     if (autoMode) {
         g.gbAutoMode = true;
-        reg.SetRegistryValue(settings::TabLineStat::cmbLineStat, QStringLiteral("2"));
         settings.SelectLineState(2);
-    } else if (state != 0) {
-        reg.SetRegistryValue(settings::TabLineStat::cmbLineStat, QStringLiteral("1"));
-        settings.SelectLineState(1);
     } else {
-        reg.SetRegistryValue(settings::TabLineStat::cmbLineStat, QStringLiteral("0"));
-        settings.SelectLineState(0);
+        settings.SelectLineState(state != 0 ? 1 : 0);
     }
 
     g.gbAutoMode = autoMode;

@@ -8,6 +8,7 @@
 #include "desktop/foundation/DeviceLists.h"
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/foundation/mdlFunctions.h"
+#include "desktop/foundation/mdlLog.h"
 #include "desktop/foundation/mdlTrans.h"
 #include "desktop/foundation/neighbours/MainWindow.h"
 #include "desktop/startup/DesktopRequests.h"
@@ -51,6 +52,20 @@ StartRoutine::StartRoutine(ServiceLinkHost& serviceLink, QObject* parent)
 }
 
 StartRoutine::~StartRoutine() {
+    // A quit on a full disk: the owner's choices wait in the reserve, or are lost.
+    if (store_ && store_->keptChoiceCount() > 0 && store_->keptForFullDisk()) {
+        const int inFile = store_->choicesInFile();
+        mdlLog::WriteSysLog(
+            inFile > 0
+                ? QStringLiteral("The disk holding the settings is still full at the quit: %1 choice(s) "
+                                 "of the owner are kept in the reserve and stored at the next start "
+                                 "that finds room")
+                      .arg(inFile)
+                : QStringLiteral("The disk holding the settings is still full at the quit and the "
+                                 "reserve could not keep the owner's choices: %1 change(s) are lost")
+                      .arg(store_->keptChoiceCount()),
+            1, QStringLiteral("Settings"));
+    }
     if (store_ && settings::SettingsStore::instance() == store_.get())
         settings::SettingsStore::setInstance(nullptr);
 }
@@ -160,6 +175,8 @@ void StartRoutine::normalStart() {
         // until then the owner is told it is not stored yet.
         store_->keepWritesWhileFull();
         store_->setKeptWritesNotice([this](bool kept, const QString&) { keptSettingsNotice(kept); });
+        // Choices kept so on an earlier run too: they count from now on.
+        store_->keepChoicesIn(keptChoicesPath(g.gsAppFolder), true);
     }
     Reg = appSettings();
 
@@ -292,22 +309,28 @@ void StartRoutine::refuseSpeechEngine() {
 }
 
 void StartRoutine::keptSettingsNotice(bool kept) {
-    if (kept) {
-        notice(QStringLiteral("Your choice is not stored yet: the disk holding the settings is full. It "
-                              "counts from now on and is stored as soon as the disk has room."),
-               2, 10000);
-    } else if (keepsRunning_) {
-        neighbour<MainWindow>().ShowStatusLine(QString());
-    }
+    const QString text =
+        kept ? QStringLiteral("Your choice is not stored yet: the disk holding the settings is full. It "
+                              "counts from now on and is stored as soon as the disk has room.")
+             : QString();
+    // Beside the line's state, which it leaves in sight, for as long as it holds.
+    if (keepsRunning_)
+        neighbour<MainWindow>().ShowSettingsNotice(text);
+    if (kept)
+        balloon(text, 2, 10000);
 }
 
 void StartRoutine::notice(const QString& text, long icon, int shownMs) {
+    // The window is up: its status line says it, on a desktop without a tray too.
+    if (keepsRunning_)
+        neighbour<MainWindow>().ShowStatusLine(text);
+    balloon(text, icon, shownMs);
+}
+
+void StartRoutine::balloon(const QString& text, long icon, int shownMs) {
     const QString title = globals().gsAppTitle;
     if (keepsRunning_) {
-        // The window is up: its status line says it, on a desktop without a tray too.
-        MainWindow& main = neighbour<MainWindow>();
-        main.ShowStatusLine(text);
-        if (frmSysTray* tray = main.m_frmSysTray())
+        if (frmSysTray* tray = neighbour<MainWindow>().m_frmSysTray())
             tray->ShowBalloonTip(text, title, icon, shownMs);
     } else if (tray_) {
         tray_->ShowBalloonTip(text, title, icon, shownMs);
@@ -322,7 +345,7 @@ void StartRoutine::end(bool keepRunning) {
     keepsRunning_ = keepRunning;
     // A change the full disk did not take during the start (the window not
     // up yet, often no tray either): the window says it now.
-    if (keepRunning && store_ && store_->keptWriteCount() > 0 && store_->keptForFullDisk())
+    if (keepRunning && store_ && store_->keptChoiceCount() > 0 && store_->keptForFullDisk())
         keptSettingsNotice(true);
     emit finished(keepRunning);
 }

@@ -116,6 +116,8 @@ private:
     void showRequested();
     void stopStart();
     void notice(const QString& text, long icon = 1, int shownMs = 1000);
+    // The same in a balloon only.
+    void balloon(const QString& text, long icon, int shownMs);
     // Settings kept while the disk is full (kept), or written since.
     void keptSettingsNotice(bool kept);
     void end(bool keepRunning);

@@ -44,20 +44,19 @@ SettingsStore::Outcome SettingsStore::writeOrKeep(const KeptWrite& write) {
     } else if (full && !keepWhileFull_) {
         return Outcome::Failed;
     }
-    const bool first = kept_.empty();
-    if (first)
+    const bool first = keptChoiceCount() == 0;
+    if (kept_.empty())
         keptForFull_ = full;
     kept_.push_back(write);
+    kept_.back().owners = !ProgramWrites::active();
     ++keptSoFar_;
     dropCachedValues();
-    if (!keptRetry_) {
-        keptRetry_ = std::make_unique<QTimer>();
-        keptRetry_->setInterval(kKeptRetryMs);
-        QObject::connect(keptRetry_.get(), &QTimer::timeout, [this] { writeKept(kKeptRetryWaitMs); });
-    }
-    if (!keptRetry_->isActive())
-        keptRetry_->start();
-    if (first && keptNotice_) {
+    if (keptForFull_ && recordChoices_)
+        saveChoices();
+    retryKept();
+    // The owner hears of the first choice of theirs kept; the program's own
+    // writes are no choice of the owner's.
+    if (first && kept_.back().owners && keptNotice_) {
         const QString change = write.path + QLatin1Char('\\') + write.name;
         keptNotice_(true, full
                               ? QStringLiteral("The disk holding the settings database is full; the change "
@@ -71,7 +70,57 @@ SettingsStore::Outcome SettingsStore::writeOrKeep(const KeptWrite& write) {
     return Outcome::Done;
 }
 
+int SettingsStore::keptChoiceCount() const {
+    return int(std::count_if(kept_.cbegin(), kept_.cend(), [](const KeptWrite& w) { return w.owners; }));
+}
+
+void SettingsStore::retryKept() {
+    if (!keptRetry_) {
+        keptRetry_ = std::make_unique<QTimer>();
+        keptRetry_->setInterval(kKeptRetryMs);
+        QObject::connect(keptRetry_.get(), &QTimer::timeout, [this] { writeKept(kKeptRetryWaitMs); });
+    }
+    if (!keptRetry_->isActive())
+        keptRetry_->start();
+}
+
+int SettingsStore::keepChoicesIn(const QString& file, bool record) {
+    choices_.emplace(file);
+    recordChoices_ = record;
+    choices_->prepare();
+    choicesBytes_ = choices_->current();
+    std::vector<KeptWrite> found = KeptChoicesFile::parse(choicesBytes_);
+    if (found.empty())
+        return 0;
+    const int count = int(found.size());
+    if (kept_.empty())
+        keptForFull_ = true;
+    // Made before anything this run keeps.
+    kept_.insert(kept_.begin(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    keptSoFar_ += quint64(count);
+    dropCachedValues();
+    if (writeKept(kKeptRetryWaitMs))
+        return 0;
+    retryKept();
+    return count;
+}
+
+void SettingsStore::saveChoices() {
+    if (choices_ && !choices_->write(kept_, &choicesBytes_))
+        choicesBytes_ = choices_->current();
+}
+
+void SettingsStore::dropChoicesTakenElsewhere() {
+    const auto fromFile = [](const KeptWrite& w) { return w.fromFile; };
+    if (!choices_ || std::none_of(kept_.cbegin(), kept_.cend(), fromFile) ||
+        choices_->current() == choicesBytes_)
+        return;
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(), fromFile), kept_.end());
+    dropCachedValues();
+}
+
 bool SettingsStore::writeKept(int waitMs) {
+    dropChoicesTakenElsewhere();
     if (kept_.empty())
         return true;
     if (!db_)
@@ -103,6 +152,14 @@ bool SettingsStore::writeKept(int waitMs) {
     const qsizetype count = qsizetype(kept_.size());
     kept_.clear();
     dropCachedValues();
+    // Stored now: the file holds no choice any more, unless another program
+    // has put its own there since; made whole where the disk lacked the room.
+    if (choices_) {
+        if (choices_->current() == choicesBytes_ && !KeptChoicesFile::parse(choicesBytes_).empty())
+            choices_->write({}, &choicesBytes_);
+        if (choices_->prepare())
+            choicesBytes_ = choices_->current();
+    }
     if (keptRetry_)
         keptRetry_->stop();
     if (keptNotice_)
@@ -114,8 +171,7 @@ bool SettingsStore::writeKept(int waitMs) {
     return true;
 }
 
-const SettingsStore::KeptWrite* SettingsStore::keptFor(long hive, const QString& path,
-                                                       const QString& name) const {
+const KeptWrite* SettingsStore::keptFor(long hive, const QString& path, const QString& name) const {
     if (kept_.empty())
         return nullptr;
     const QString key = normalizeKeyPath(path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/settings/KeptChoicesFile.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -128,6 +130,8 @@ public:
     // program holds the lock.
     bool keptForFullDisk() const { return keptForFull_; }
     int keptWriteCount() const { return int(kept_.size()); }
+    // Of them, the owner's choices.
+    int keptChoiceCount() const;
     // How many writes were ever kept instead of written at once.
     quint64 writesKeptSoFar() const { return keptSoFar_; }
     // Writes the kept changes now, waiting up to waitMs for the lock; true
@@ -136,6 +140,14 @@ public:
     // Told when changes start being kept (kept true) and when all kept
     // changes were written (kept false), with a text for the journal.
     void setKeptWritesNotice(std::function<void(bool kept, const QString& text)> notice);
+    // Keeps the owner's choices that wait for room in file (see
+    // KeptChoicesFile) and takes those an earlier run of either program
+    // left there: they count from now on and are written once the disk has
+    // room. record: this program's kept writes are the owner's choices and
+    // go there too. Returns how many choices found there still wait.
+    int keepChoicesIn(const QString& file, bool record);
+    // How many choices that file holds as this program last wrote or read it.
+    int choicesInFile() const { return int(KeptChoicesFile::parse(choicesBytes_).size()); }
 
     // The store programs and settings objects use unless given another one.
     static SettingsStore* instance();
@@ -192,15 +204,13 @@ private:
     void checkCachedValues();
     void dropCachedValues();
 
-    // A value write or delete waiting for another program's lock to go.
-    struct KeptWrite {
-        long hive = 0;
-        QString path;
-        QString name;
-        bool remove = false;
-        int type = REG_NONE;
-        std::optional<QByteArray> data;
-    };
+    // Tries the kept writes again every little while until they are written.
+    void retryKept();
+    // The kept choices as they stand into their file.
+    void saveChoices();
+    // Choices found in the file at the open that another program has since
+    // written or taken over are no longer this one's to write.
+    void dropChoicesTakenElsewhere();
     enum class Outcome { Done, Missing, Busy, NoRoom, Failed };
     Outcome writeValue(long hive, const QString& path, const QString& name, int type,
                        const std::optional<QByteArray>& data);
@@ -249,6 +259,10 @@ private:
     quint64 keptSoFar_ = 0;
     std::unique_ptr<QTimer> keptRetry_;
     std::function<void(bool, const QString&)> keptNotice_;
+    std::optional<KeptChoicesFile> choices_;
+    bool recordChoices_ = false;
+    // The file's bytes as this program last read or wrote them.
+    QByteArray choicesBytes_;
 };
 
 } // namespace zolt::settings

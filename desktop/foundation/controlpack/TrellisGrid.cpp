@@ -78,11 +78,30 @@ int keyCode(int qtKey) {
     }
 }
 
+// The view, which tells a selection the owner makes with the mouse or the
+// keys (the view asks how to select for such an event) from the program's.
+class OwnerTable : public QTableView {
+public:
+    OwnerTable(QWidget* parent, bool* selectedByOwner)
+        : QTableView(parent), selectedByOwner_(selectedByOwner) {}
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (event)
+            *selectedByOwner_ = true;
+        return QTableView::selectionCommand(index, event);
+    }
+
+private:
+    bool* selectedByOwner_;
+};
+
 } // namespace
 
 TrellisGrid::TrellisGrid(QWidget* parent)
     : QWidget(parent), store_(std::make_unique<GridStore>()), model_(new GridModel(this)),
-      table_(new QTableView(this)) {
+      table_(new OwnerTable(this, &selectedByOwner_)) {
     auto* fill = new QVBoxLayout(this);
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(table_);
@@ -401,6 +420,7 @@ void TrellisGrid::reserveRows(int rows) {
 }
 
 void TrellisGrid::Clear() {
+    selectedByOwner_ = false;
     model_->removeAll();
     listing_.clear();
 }
@@ -510,6 +530,7 @@ int TrellisGrid::SelectedRow() const {
 
 void TrellisGrid::setSelectedRow(int row) {
     flush();
+    selectedByOwner_ = false;
     QItemSelectionModel* selection = table_->selectionModel();
     if (row < 1 || row > store_->shownRows) {
         selection->clear();
@@ -548,6 +569,7 @@ QList<int> TrellisGrid::SelectedRows() const {
 
 void TrellisGrid::setSelectedRows(const QList<int>& rows, int current) {
     flush();
+    selectedByOwner_ = false;
     QList<int> sorted;
     sorted.reserve(rows.size());
     for (const int row : rows) {

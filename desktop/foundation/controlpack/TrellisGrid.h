@@ -173,6 +173,11 @@ public:
     // Selects exactly these rows (numbers outside the grid left out) and
     // makes current the row given, which should be one of them.
     void setSelectedRows(const QList<int>& rows, int current);
+    // The selection is the owner's, made with the mouse or the keys; the
+    // program's own selecting (the setters above, a clearing) makes it not.
+    bool SelectedByOwner() const { return selectedByOwner_; }
+    // The owner's selection put back after a listing.
+    void setSelectedByOwner(bool owner) { selectedByOwner_ = owner; }
     // The first and the last row in view (partly in view counts), 0 when
     // none is.
     int TopRow() const;
@@ -238,6 +243,7 @@ private:
     int sortOrder_ = kAscending;
     int sortType_ = kSortText;
     std::vector<GridCellInput> rowInputs_;
+    bool selectedByOwner_ = false;
 };
 
 } // namespace zolt::desktop

@@ -128,6 +128,16 @@ QString TrellisStatusBar::PanelToolTip(int panel) const {
     return p ? p->frame->toolTip() : QString();
 }
 
+void TrellisStatusBar::setPanelVisible(int panel, bool visible) {
+    if (const Panel* p = panelAt(panel))
+        p->frame->setVisible(visible);
+}
+
+bool TrellisStatusBar::PanelVisible(int panel) const {
+    const Panel* p = panelAt(panel);
+    return p && !p->frame->isHidden();
+}
+
 bool TrellisStatusBar::PanelElided(int panel) const {
     const Panel* p = panelAt(panel);
     return p && p->text->elided();

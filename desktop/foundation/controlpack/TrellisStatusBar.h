@@ -39,6 +39,9 @@ public:
     int PanelImage(int panel) const;
     // The panel's place on the status bar, in pixels.
     QRect PanelRect(int panel) const;
+    // A panel that stands only while it has something to say.
+    void setPanelVisible(int panel, bool visible);
+    bool PanelVisible(int panel) const;
 
 signals:
     // Button: 1 left, 2 right, 4 middle.

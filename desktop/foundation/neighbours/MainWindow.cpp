@@ -19,6 +19,7 @@ public:
     QIcon Icon() const override { return {}; }
     void ExitApp() override {}
     void ShowStatusLine(const QString&) override {}
+    void ShowSettingsNotice(const QString&) override {}
     frmSysTray* m_frmSysTray() override { return nullptr; }
     void SetBlink(bool) override {}
     void DisplayBallonCallSetails(const QString&, const QString&) override {}

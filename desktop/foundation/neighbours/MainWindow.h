@@ -49,6 +49,9 @@ public:
     // A line across the status bar saying what the program is doing (the
     // first start's preparation); an empty text gives the panels back.
     virtual void ShowStatusLine(const QString& text) = 0;
+    // A standing notice beside the line's state, for as long as choices of
+    // the owner wait for room on the disk; an empty text takes it away.
+    virtual void ShowSettingsNotice(const QString& text) = 0;
 
     // Tray.
     // The main tray icon; nullptr while the window is not loaded.

@@ -146,6 +146,7 @@ void CallsFixture::select(const QList<int>& rows) {
     if (!rows.isEmpty())
         selection->setCurrentIndex(grid.table()->model()->index(rows.first() - 1, 0),
                                    QItemSelectionModel::NoUpdate);
+    grid.setSelectedByOwner(!rows.isEmpty());
 }
 
 } // namespace zolt::desktop::test

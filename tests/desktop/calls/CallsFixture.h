@@ -76,7 +76,7 @@ protected:
     // numbers as item numbers) into its grid.
     void listFolder(const QString& key);
     QStringList column(int col) const;
-    // Selects exactly these rows (from 1).
+    // Selects exactly these rows (from 1), as the owner's clicks would.
     void select(const QList<int>& rows);
 
     std::unique_ptr<CallsMainWindow> main_;

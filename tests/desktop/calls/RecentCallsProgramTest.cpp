@@ -2,6 +2,7 @@
 // real answering service) while calls from the simulated line end: the
 // owner's choice in the list is what its commands act on.
 
+#include "calldata/mdlCalls.h"
 #include "common/CallRecord.h"
 #include "desktop/calls/mdlCallsList.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -87,6 +88,48 @@ TEST_F(RecentCallsProgramTest, DeleteRemovesTheCallTheOwnerChoseThoughANewCallEn
     QTest::keyClick(table, Qt::Key_Delete);
     EXPECT_EQ(listedCallers(), (QStringList{"Carol Example", "Bob Example"}));
     EXPECT_EQ(grid->Rows(), 2);
+    program.window.ExitApp();
+    EXPECT_TRUE(zolt::test::waitUntil([] { return !zolt::test::serviceRuns(); }));
+}
+
+// With no call chosen by the owner, each listing selects the newest call:
+// the program's own selection is no choice to keep.
+TEST_F(RecentCallsProgramTest, WithoutTheOwnersChoiceTheNewestCallIsSelected) {
+    WholeProgram program;
+    start(program, QString());
+    ASSERT_TRUE(program.routine.hasFinished());
+    ASSERT_TRUE(zolt::test::waitForLineEngine(30s));
+    TrellisGrid* grid = program.window.trlGrid1();
+    int listed = 0;
+    for (const char* name : {"Ann Example", "Bob Example", "Carol Example"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NO_FATAL_FAILURE(call(program, name, "5551001", ++listed));
+        EXPECT_EQ(grid->SelectedRows(), QList<int>{1});
+        EXPECT_EQ(caller(program, grid->SelectedRow()), QLatin1String(name));
+        EXPECT_EQ(grid->TopRow(), 1);
+    }
+    program.window.ExitApp();
+    EXPECT_TRUE(zolt::test::waitUntil([] { return !zolt::test::serviceRuns(); }));
+}
+
+// A call another program takes off the recent calls (as the web pages'
+// delete does) goes from the list at once, not at the next call's end.
+TEST_F(RecentCallsProgramTest, ACallAnotherProgramTookOffTheListGoesFromTheList) {
+    WholeProgram program;
+    start(program, QString());
+    ASSERT_TRUE(program.routine.hasFinished());
+    ASSERT_TRUE(zolt::test::waitForLineEngine(30s));
+    ASSERT_NO_FATAL_FAILURE(call(program, "Ann Example", "5551001", 1));
+    ASSERT_NO_FATAL_FAILURE(call(program, "Bob Example", "5551002", 2));
+
+    QFile list(file(QStringLiteral("Data/Last")));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString bob = QString::fromLatin1(list.readLine()).trimmed();
+    list.close();
+    ASSERT_TRUE(mdlCalls::DeleteLastEntry(1, bob));
+    TrellisGrid* grid = program.window.trlGrid1();
+    EXPECT_TRUE(zolt::test::waitUntil([&] { return grid->Rows() == 1; })) << grid->Rows() << " rows";
+    EXPECT_EQ(caller(program, 1), QStringLiteral("Ann Example"));
     program.window.ExitApp();
     EXPECT_TRUE(zolt::test::waitUntil([] { return !zolt::test::serviceRuns(); }));
 }

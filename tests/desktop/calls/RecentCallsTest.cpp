@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,17 @@ TEST_F(RecentCalls, OpenedFromAnotherListingTheNewestCallIsSelected) {
 
 // The view stays where the owner left it: on the calls in view when the
 // owner had scrolled down, at the top (where the new call shows) when it
-// was there.
+// was there, also when the chosen call goes out of view below.
+// The last row the view shows whole.
+int lastWholeRow(const TrellisGrid& grid) {
+    const QTableView* table = grid.table();
+    int row = grid.BottomRow();
+    while (row > 1 &&
+           table->rowViewportPosition(row - 1) + table->rowHeight(row - 1) > table->viewport()->height())
+        --row;
+    return row;
+}
+
 TEST_F(RecentCalls, ListedAnewTheViewStaysWhereTheOwnerLeftIt) {
     std::vector<CallRecord> day;
     QStringList lines;
@@ -316,9 +327,12 @@ TEST_F(RecentCalls, ListedAnewTheViewStaysWhereTheOwnerLeftIt) {
     const struct {
         const char* name;
         int top;    // the row at the top of the view before
-        int chosen; // the row chosen before
+        int chosen; // the row chosen before; 0 the last row wholly in view
+        int newCalls;
         int topAfter;
-    } cases[] = {{"scrolled down", 20, 24, 21}, {"at the top", 1, 3, 1}};
+    } cases[] = {{"scrolled down", 20, 24, 1, 21},
+                 {"at the top", 1, 3, 1, 1},
+                 {"at the top, the chosen call pushed out of view below", 1, 0, 2, 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeRecords(kDay, day);
@@ -326,19 +340,28 @@ TEST_F(RecentCalls, ListedAnewTheViewStaysWhereTheOwnerLeftIt) {
         LoadLastList(grid);
         grid.setTopRow(c.top);
         ASSERT_EQ(grid.TopRow(), c.top);
-        select({c.chosen});
-        const QString chosen = grid.CellText(c.chosen, kColCallerName);
+        const int chosenRow = c.chosen > 0 ? c.chosen : lastWholeRow(grid);
+        select({chosenRow});
+        ASSERT_EQ(grid.TopRow(), c.top);
+        const QString chosen = grid.CellText(chosenRow, kColCallerName);
 
         std::vector<CallRecord> more = day;
-        more.push_back(call(QStringLiteral("New caller"), QStringLiteral("2"), QStringLiteral("0"),
-                            QStringLiteral("11:00:00 AM")));
+        QStringList moreLines = lines;
+        for (int i = 0; i < c.newCalls; ++i) {
+            more.push_back(call(QStringLiteral("New caller %1").arg(i), QStringLiteral("2"),
+                                QStringLiteral("0"),
+                                QStringLiteral("11:%1:00 AM").arg(i, 2, 10, QLatin1Char('0'))));
+            moreLines.prepend(QStringLiteral("%1:").arg(61 + i) + kDay);
+        }
         writeRecords(kDay, more);
-        writeLast(QStringList{QStringLiteral("61:") + kDay} + lines);
+        writeLast(moreLines);
         LoadLastList(grid);
         EXPECT_EQ(grid.TopRow(), c.topAfter);
-        EXPECT_EQ(grid.SelectedRows(), QList<int>{c.chosen + 1});
+        EXPECT_EQ(grid.SelectedRows(), QList<int>{chosenRow + c.newCalls});
         EXPECT_EQ(grid.CellText(grid.SelectedRow(), kColCallerName), chosen);
-        EXPECT_LE(grid.SelectedRow(), grid.BottomRow());
+        if (c.chosen > 0) {
+            EXPECT_LE(grid.SelectedRow(), grid.BottomRow());
+        }
     }
 }
 

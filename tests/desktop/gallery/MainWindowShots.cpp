@@ -187,12 +187,29 @@ std::unique_ptr<QWidget> noService() {
 }
 
 // An open line whose calls the service leaves ringing until its disk has
-// room: the line's panel says so over the line's state.
-std::unique_ptr<QWidget> leftRinging() {
+// room: the line's panel says so over the line's state, the line button
+// shows the line open.
+std::unique_ptr<frmMain> leftRingingWindow() {
     std::unique_ptr<frmMain> window = loadedWindow();
     window->show();
+    if (TrellisToolBar* toolbar = window->cToolbar1()) {
+        toolbar->setButtonCaption(0, gsTextTable(100));
+        toolbar->setButtonImage(0, 0);
+    }
     window->trlStatusBar1()->setPanelText(6, gsTextTable(814));
     window->ShowLeftRinging(true);
+    settle();
+    return window;
+}
+
+// The same while a choice of the owner's waits for room: its notice stands
+// beside the line's panel, which stays in sight.
+std::unique_ptr<QWidget> choiceNotStored() {
+    std::unique_ptr<frmMain> window = leftRingingWindow();
+    window->ShowSettingsNotice(
+        QStringLiteral("Your choice is not stored yet: the disk holding the settings is "
+                       "full. It counts from now on and is stored as soon as the disk "
+                       "has room."));
     settle();
     return window;
 }
@@ -259,7 +276,8 @@ std::vector<Shot> mainWindowShots() {
         {QStringLiteral("frmMain-longnote"), [] { return longNote(); }},
         {QStringLiteral("frmMain-noservice"), [] { return noService(); }},
         {QStringLiteral("frmMain-lineclosed"), [] { return lineClosedAfterStart(); }},
-        {QStringLiteral("frmMain-leftringing"), [] { return leftRinging(); }},
+        {QStringLiteral("frmMain-leftringing"), [] { return std::unique_ptr<QWidget>(leftRingingWindow()); }},
+        {QStringLiteral("frmMain-choicenotstored"), [] { return choiceNotStored(); }},
         {QStringLiteral("frmMain-newcall-keepschoice"), [] { return newCallKeepsTheChoice(); }},
         {QStringLiteral("frmMain-greetingfault"),
          [] {

@@ -196,6 +196,7 @@ TEST_F(CallsListCommandsTest, ACallEndingKeepsTheCallsChosenInADayFolder) {
         return listed;
     };
     TrellisGrid& grid = threeCalls();
+    grid.setSelectedByOwner(true); // as the owner's click makes it
     const QString chosen = caller(2);
     ASSERT_NE(caller(1), chosen);
     addCall("Dave", 12);
@@ -219,6 +220,7 @@ TEST_F(CallsListCommandsTest, ACallEndingKeepsTheCallsChosenInADayFolder) {
 
     // Several chosen, one of them current: all stay chosen, that one current.
     grid.setSelectedRows({1, 3}, 3);
+    grid.setSelectedByOwner(true);
     const QStringList several = names({1, 3});
     addCall("Erin", 13);
     window().trlTreeView1_NodeClick(globals().goTodayNode);

@@ -1,8 +1,9 @@
 // The owner's line switch while the disk holding the settings is full, with
 // the whole desktop and a real answering service in an installation on a
 // small real file system (tmpfs, root only): the line closes at once, the
-// desktop says the choice is not stored yet, the choice is written once the
-// disk has room, and the next start of the service leaves the line closed.
+// desktop says the choice is not stored yet (and nothing of the kind before
+// the owner chose), the choice is written once the disk has room, and the
+// next start of the service leaves the line closed.
 
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
@@ -11,6 +12,7 @@
 #include "desktop/foundation/controlpack/TrellisStatusBar.h"
 #include "desktop/foundation/controlpack/TrellisToolBar.h"
 #include "platform/channel/uDi.h"
+#include "platform/settings/KeptChoicesFile.h"
 #include "tests/desktop/mainwindow/ProgramFixture.h"
 #include "tests/platform/telephony/LineTestSupport.h"
 #include "tests/support/Programs.h"
@@ -85,6 +87,10 @@ protected:
         });
     }
 
+    static QString statusLine(WholeProgram& program) {
+        return program.window.trlStatusBar1()->currentMessage();
+    }
+
     QString database() const { return settingsDatabasePath(install_.path()); }
 
     // cmbLineStat as Settings.db holds it, read by a connection of the
@@ -113,8 +119,12 @@ protected:
         return found;
     }
 
-    static QString statusLine(WholeProgram& program) {
-        return program.window.trlStatusBar1()->currentMessage();
+    // The notice beside the line's state, "" while it is hidden.
+    static QString settingsNotice(WholeProgram& program) {
+        TrellisStatusBar* bar = program.window.trlStatusBar1();
+        return bar->PanelVisible(frmMain::kSettingsNoticePanel)
+                   ? bar->PanelText(frmMain::kSettingsNoticePanel)
+                   : QString();
     }
 
     std::unique_ptr<zolt::test::SmallDisk> disk_;
@@ -150,20 +160,28 @@ TEST_P(LineSwitchFullDiskProgramTest, TheLineClosesAndStaysClosedOnceTheDiskHasR
             waitUntil([&] { return menu->Checked(menu->IndexForKey(QStringLiteral("stOpenLine"))); }));
         if (!c.fullAtStart)
             disk_->fill();
+        // The line's reports are no choice of the owner's: nothing waits for room.
+        ASSERT_TRUE(waitUntil([&] { return heard(isOpen); }));
+        EXPECT_EQ(settingsNotice(program), QString());
+        EXPECT_EQ(statusLine(program), QString());
 
         // The owner clicks the line button.
         TrellisToolBar* toolbar = program.window.cToolbar1();
         QTest::mouseClick(toolbar->widgetForAction(toolbar->buttonAction(0)), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return heard(isClosed); }, 30s)) << qPrintable(heardText());
-        EXPECT_TRUE(waitUntil([&] { return statusLine(program).startsWith(kNotStored); }))
-            << qPrintable(statusLine(program));
+        EXPECT_TRUE(waitUntil([&] { return settingsNotice(program).startsWith(kNotStored); }))
+            << qPrintable(settingsNotice(program));
+        // Beside the line's state, which stays in sight.
+        EXPECT_EQ(statusLine(program), QString());
+        EXPECT_TRUE(waitUntil([&] { return program.window.trlStatusBar1()->PanelText(6) == "Line Closed"; }))
+            << qPrintable(program.window.trlStatusBar1()->PanelText(6));
         EXPECT_EQ(storedLineStat(c.fullAtStart), QStringLiteral("0"));
 
         disk_->free();
         EXPECT_TRUE(waitUntil([&] { return storedLineStat(false) == QStringLiteral("1"); }, 30s))
             << qPrintable(storedLineStat(false));
-        EXPECT_TRUE(waitUntil([&] { return statusLine(program).isEmpty(); }))
-            << qPrintable(statusLine(program));
+        EXPECT_TRUE(waitUntil([&] { return settingsNotice(program).isEmpty(); }))
+            << qPrintable(settingsNotice(program));
 
         program.window.ExitApp();
         ASSERT_TRUE(waitUntil([] { return !zolt::test::serviceRuns(); }, 30s));
@@ -180,6 +198,64 @@ TEST_P(LineSwitchFullDiskProgramTest, TheLineClosesAndStaysClosedOnceTheDiskHasR
     zolt::test::LinesimRun caller({"call", "--from", "5551234", "--rings", "2", "--ring-ms", "300"},
                                   install_.path());
     EXPECT_EQ(caller.waitExit(60s), kNoService) << qPrintable(caller.lines().join('|'));
+    zolt::test::stopService(*service);
+}
+
+// The owner's switch kept on the full disk outlives a quit: the service
+// started again on the still full disk leaves the line closed, and the
+// next start once the disk has room stores it.
+TEST_P(LineSwitchFullDiskProgramTest, TheChoiceKeptOutlivesAQuitAndIsStoredOnceTheDiskHasRoom) {
+    const FullCase& c = GetParam();
+    if (c.fullAtStart) {
+        // Made by the earlier starts that had room.
+        ASSERT_TRUE(settings::KeptChoicesFile(keptChoicesPath(install_.path())).prepare());
+        ASSERT_TRUE(QFile::remove(database() + QStringLiteral("-shm")));
+        disk_->fill();
+    }
+    {
+        WholeProgram program;
+        start(program, QString());
+        ASSERT_TRUE(program.routine.hasFinished());
+        ASSERT_TRUE(waitUntil([&] { return heard(isOpen); }, 60s)) << qPrintable(heardText());
+        if (!c.fullAtStart)
+            disk_->fill();
+        TrellisToolBar* toolbar = program.window.cToolbar1();
+        QTest::mouseClick(toolbar->widgetForAction(toolbar->buttonAction(0)), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return heard(isClosed); }, 30s)) << qPrintable(heardText());
+        ASSERT_TRUE(waitUntil([&] { return settingsNotice(program).startsWith(kNotStored); }));
+        program.window.ExitApp();
+        ASSERT_TRUE(waitUntil([] { return !zolt::test::serviceRuns(); }, 30s));
+        ASSERT_TRUE(waitUntil([&] { return heard(isServiceEnd); })) << qPrintable(heardText());
+    }
+    EXPECT_EQ(storedLineStat(c.fullAtStart), QStringLiteral("0"));
+    // Said at the quit, where the journal has the room (a disk full before
+    // the start had none for its first line).
+    if (!c.fullAtStart) {
+        EXPECT_TRUE(install_.journal().contains("choice(s) of the owner are kept in the reserve"))
+            << install_.journal().constData();
+    }
+
+    // Still full: the service runs by the owner's choice all the same.
+    statuses_.clear();
+    {
+        const auto service = zolt::test::startService(install_.path());
+        ASSERT_TRUE(waitUntil([&] { return !statuses_.isEmpty(); }, 30s)) << install_.journal().constData();
+        EXPECT_TRUE(isClosed(statuses_.first())) << qPrintable(heardText());
+        zolt::test::LinesimRun caller({"call", "--from", "5551234", "--rings", "2", "--ring-ms", "300"},
+                                      install_.path());
+        EXPECT_EQ(caller.waitExit(60s), kNoService) << qPrintable(caller.lines().join('|'));
+        zolt::test::stopService(*service);
+        ASSERT_TRUE(waitUntil([&] { return heard(isServiceEnd); })) << qPrintable(heardText());
+    }
+
+    // With room, the next start stores it.
+    disk_->free();
+    statuses_.clear();
+    const auto service = zolt::test::startService(install_.path());
+    ASSERT_TRUE(waitUntil([&] { return !statuses_.isEmpty(); }, 30s)) << install_.journal().constData();
+    EXPECT_TRUE(isClosed(statuses_.first())) << qPrintable(heardText());
+    EXPECT_TRUE(waitUntil([&] { return storedLineStat(false) == QStringLiteral("1"); }, 30s))
+        << qPrintable(storedLineStat(false));
     zolt::test::stopService(*service);
 }
 

@@ -190,7 +190,9 @@ TEST_F(MainWindowBarsTest, TheStatusPanelsShowTheSwitchesOfTheSettings) {
                    QLatin1String(c.phone));
         window().Form_Load();
         TrellisStatusBar* bar = window().trlStatusBar1();
-        ASSERT_EQ(bar->PanelCount(), 6);
+        // The seventh, the notice of choices not stored yet, stands only while there are any.
+        ASSERT_EQ(bar->PanelCount(), 7);
+        EXPECT_FALSE(bar->PanelVisible(7));
         for (int panel = 1; panel <= 3; ++panel)
             EXPECT_EQ(bar->PanelImage(panel), c.images[panel - 1]) << c.mail << " panel " << panel;
         TrellisPopupMenu* menu = window().m_cMenu();

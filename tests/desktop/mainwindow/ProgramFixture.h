@@ -3,6 +3,7 @@
 #include "desktop/calls/CallViewsImpl.h"
 #include "desktop/foundation/frmSysTray.h"
 #include "desktop/mainwindow/frmMain.h"
+#include "desktop/settings/AnsweringSettingsImpl.h"
 #include "desktop/startup/CallReactions.h"
 #include "desktop/startup/ServiceLinkHost.h"
 #include "desktop/startup/mdlMain.h"
@@ -39,6 +40,8 @@ struct Program {
 struct WholeProgram {
     CallViewsImpl callViews;
     ScopedNeighbour<CallViews> registered{callViews};
+    AnsweringSettingsImpl answeringSettings;
+    ScopedNeighbour<AnsweringSettings> answering{answeringSettings};
     ServiceLinkHost link;
     CallReactions reactions{link};
     frmMain window;

@@ -116,13 +116,12 @@ TEST_F(StatusPanelsTest, TheLinePanelOpensTheCallControllerWithAnyButtonAndTheCl
 
 struct LineModeCase {
     const char* key;
-    const char* asked;  // of the service link
-    const char* stored; // "cmbLineStat" afterwards, "0" before
+    const char* asked; // of the service link, which stores what it sends
 };
 
 class LineModeItem : public StatusPanelsTest, public testing::WithParamInterface<LineModeCase> {};
 
-TEST_P(LineModeItem, AsksForTheModeAndOnlyOffStoresIt) {
+TEST_P(LineModeItem, AsksForTheModeAndStoresNothingItself) {
     const LineModeCase& c = GetParam();
     const QString lineStat = QStringLiteral("Properties\\TabLineStat");
     setSetting(lineStat, QStringLiteral("cmbLineStat"), QStringLiteral("0"));
@@ -134,18 +133,15 @@ TEST_P(LineModeItem, AsksForTheModeAndOnlyOffStoresIt) {
 
     menu->action(index)->trigger();
     EXPECT_EQ(link_.calls.filter(QStringLiteral("SetLineMode")), QStringList{QLatin1String(c.asked)});
-    EXPECT_EQ(setting(lineStat, QStringLiteral("cmbLineStat")), QLatin1String(c.stored));
+    EXPECT_EQ(setting(lineStat, QStringLiteral("cmbLineStat")), QStringLiteral("0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Menus, LineModeItem,
-                         testing::Values(LineModeCase{"ON", "SetLineMode(0||)", "0"},
-                                         LineModeCase{"stOpenLine", "SetLineMode(0||)", "0"},
-                                         LineModeCase{"OFF", "SetLineMode(1||)", "1"},
-                                         LineModeCase{"stCloseLine", "SetLineMode(1||)", "0"},
-                                         LineModeCase{"AUTO", "SetLineMode(2|4:00:00 PM|8:00:00 AM)", "0"}),
-                         [](const testing::TestParamInfo<LineModeCase>& testCase) {
-                             return std::string(testCase.param.key);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Menus, LineModeItem,
+    testing::Values(LineModeCase{"ON", "SetLineMode(0||)"}, LineModeCase{"stOpenLine", "SetLineMode(0||)"},
+                    LineModeCase{"OFF", "SetLineMode(1||)"}, LineModeCase{"stCloseLine", "SetLineMode(1||)"},
+                    LineModeCase{"AUTO", "SetLineMode(2|4:00:00 PM|8:00:00 AM)"}),
+    [](const testing::TestParamInfo<LineModeCase>& testCase) { return std::string(testCase.param.key); });
 
 } // namespace
 } // namespace zolt::desktop::test

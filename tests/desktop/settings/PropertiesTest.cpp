@@ -54,11 +54,11 @@ TEST_F(PropertiesTest, LoadingShowsTheStoredValuesOnTheFirstPage) {
     EXPECT_EQ(control<QComboBox>(*dialog, "cmbSoundDev")->currentText(), QStringLiteral("Speakers"));
     EXPECT_EQ(control<cSlider>(*dialog, "sldrTTS")->Min(), -5);
     EXPECT_EQ(control<cSlider>(*dialog, "sldrTTS")->Max(), 5);
-    // Choosing an option while loading is not a touch of the page.
-    EXPECT_FALSE(dialog->bModemStateClicked);
+    // The stored state is the one the line is taken to be in.
+    EXPECT_EQ(dialog->nShownLineState, 2);
 }
 
-TEST_F(PropertiesTest, ThePageTreeShowsOnePageAndMarksTheLineStatePage) {
+TEST_F(PropertiesTest, ThePageTreeShowsOnePage) {
     auto dialog = load();
     const char* pages[] = {"TabGeneral", "TabDevices", "TabAuto", "TabTTS", "TabLog", "TabAdvanced"};
     for (int key = 1; key <= 6; ++key) {
@@ -69,43 +69,69 @@ TEST_F(PropertiesTest, ThePageTreeShowsOnePageAndMarksTheLineStatePage) {
                 << key << " " << page;
         EXPECT_EQ(control<TrellisTreeView>(*dialog, "trlTreeView1")->SelectedNode(),
                   dialog->pageNode(QString::number(key)));
-        EXPECT_EQ(dialog->bModemStateClicked, key >= 3) << key;
     }
 }
 
-// OK with the line-state page touched: the line command and the stored
-// state, in the order and with the waits the service needs.
-TEST_F(PropertiesTest, OkAppliesTheChosenLineState) {
+// OK with another line state chosen: the line goes straight to it, with
+// no stop on the way; the state the line is in already sends nothing, unless
+// the automatic mode's times changed.
+TEST_F(PropertiesTest, OkSwitchesTheLineOnlyToAnotherState) {
     struct Case {
         const char* name;
+        int shown; // as the line reported it
         int option;
-        QString stored;
+        bool otherTimes;
         QStringList calls;
     };
     const QString on = QStringLiteral("4:00:00 PM");
     const QString off = QStringLiteral("8:00:00 AM");
+    const QString later = QStringLiteral("5:00:00 PM");
     const Case cases[] = {
-        {"open", 0, QStringLiteral("0"), {lineMode(1, on, off), lineMode(0, on, off)}},
-        {"closed", 1, QStringLiteral("1"), {lineMode(1, on, off)}},
-        {"schedule", 2, QStringLiteral("2"), {lineMode(1, on, off), lineMode(2, on, off)}},
+        {"open", 1, 0, false, {lineMode(0, on, off)}},
+        {"closed", 0, 1, false, {lineMode(1, on, off)}},
+        {"schedule", 0, 2, false, {lineMode(2, on, off)}},
+        {"open as it is", 0, 0, false, {}},
+        {"closed as it is", 1, 1, false, {}},
+        {"schedule as it is", 2, 2, false, {}},
+        {"schedule with other times", 2, 2, true, {lineMode(2, later, off)}},
     };
     for (const Case& c : cases) {
-        setSetting(kLineStat, QStringLiteral("cmbLineStat"), QStringLiteral("9"));
+        SCOPED_TRACE(c.name);
         auto dialog = load();
+        // As the main window's loading reads them.
+        globals().gsTimeOn = on;
+        globals().gsTimeOff = off;
+        dialog->SelectLineState(c.shown);
         link_.calls.clear();
         dialog->trlTreeView1_NodeClick(dialog->pageNode(QStringLiteral("3")));
         QRadioButton* options[] = {control<QRadioButton>(*dialog, "ptnOn"),
                                    control<QRadioButton>(*dialog, "ptnOff"),
                                    control<QRadioButton>(*dialog, "ptnAuto")};
         options[c.option]->click();
-        ASSERT_TRUE(pressOK(*dialog)) << c.name;
+        if (c.otherTimes)
+            control<QComboBox>(*dialog, "txtTimeOn")->setCurrentText(later);
+        ASSERT_TRUE(pressOK(*dialog));
         QStringList expected = c.calls;
         expected << QStringLiteral("SendLine(GetTTSProp)");
-        EXPECT_EQ(serviceCalls(), expected) << c.name;
-        EXPECT_EQ(setting(kLineStat, QStringLiteral("cmbLineStat")), c.stored) << c.name;
-        EXPECT_FALSE(dialog->bModemStateClicked) << c.name;
-        EXPECT_FALSE(dialog->isVisible()) << c.name;
-        EXPECT_TRUE(control<QPushButton>(*dialog, "cmdOK")->isEnabled()) << c.name;
+        EXPECT_EQ(serviceCalls(), expected);
+        EXPECT_EQ(dialog->nShownLineState, c.option);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_TRUE(control<QPushButton>(*dialog, "cmdOK")->isEnabled());
+        // A second OK has nothing more to switch.
+        link_.calls.clear();
+        ASSERT_TRUE(pressOK(*dialog));
+        EXPECT_EQ(serviceCalls(), QStringList{QStringLiteral("SendLine(GetTTSProp)")});
+    }
+}
+
+// The line's own reports choose an option, which is no choice of the owner's.
+TEST_F(PropertiesTest, AnOkAfterTheLineReportedAStateSendsNoLineCommand) {
+    auto dialog = load();
+    for (int state : {0, 1, 2, 0}) {
+        dialog->SelectLineState(state);
+        link_.calls.clear();
+        ASSERT_TRUE(pressOK(*dialog));
+        EXPECT_EQ(serviceCalls(), QStringList{QStringLiteral("SendLine(GetTTSProp)")}) << state;
     }
 }
 
@@ -121,23 +147,25 @@ TEST_F(PropertiesTest, AnUntouchedOkSendsNoLineCommandAndStoresNoLineState) {
 TEST_F(PropertiesTest, OkKeepsItsButtonsDisabledWhileItsStepsWait) {
     auto dialog = load();
     dialog->setTenthMs(20);
-    dialog->SelectLineState(0);
+    // Back to process mode: the process service is started after a wait.
+    globals().gbServiceMode = true;
+    control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(false);
+    link_.calls.clear();
     control<QPushButton>(*dialog, "cmdOK")->click();
     EXPECT_FALSE(control<QPushButton>(*dialog, "cmdOK")->isEnabled());
     EXPECT_FALSE(control<QPushButton>(*dialog, "cmdCancel")->isEnabled());
     EXPECT_FALSE(control<QLabel>(*dialog, "lblPleaseWait")->isHidden());
     EXPECT_TRUE(dialog->isApplying());
-    // Only "OFF" has gone: "ON" waits for its timer.
-    EXPECT_EQ(serviceCalls().filter(QStringLiteral("SetLineMode")).size(), 1);
+    EXPECT_FALSE(serviceCalls().contains(QStringLiteral("StartServiceProcess()")));
     dialog->reject(); // Escape does nothing meanwhile
     ASSERT_TRUE(zolt::test::waitUntil([&] { return !dialog->isApplying(); }));
     EXPECT_TRUE(control<QPushButton>(*dialog, "cmdOK")->isEnabled());
     EXPECT_TRUE(control<QPushButton>(*dialog, "cmdCancel")->isEnabled());
     EXPECT_TRUE(control<QLabel>(*dialog, "lblPleaseWait")->isHidden());
-    EXPECT_EQ(serviceCalls().filter(QStringLiteral("SetLineMode")).size(), 2);
+    EXPECT_TRUE(serviceCalls().contains(QStringLiteral("StartServiceProcess()")));
 }
 
-TEST_F(PropertiesTest, ANewLineDeviceRestartsTheLineBeforeTheChosenState) {
+TEST_F(PropertiesTest, ANewLineDeviceReopensTheLineBeforeTheChosenState) {
     qputenv("ZOLT_SIM_LINES", "2");
     tapi_ = std::make_unique<telephony::Tapi>();
     tapi_->Init();
@@ -148,11 +176,11 @@ TEST_F(PropertiesTest, ANewLineDeviceRestartsTheLineBeforeTheChosenState) {
     EXPECT_EQ(dialog->sOriginalModemDeviceName, telephony::SimulatedBackend::deviceName(0));
     link_.calls.clear();
     control<QComboBox>(*dialog, "cmbModemDev")->setCurrentIndex(1);
-    dialog->SelectLineState(1);
+    control<QRadioButton>(*dialog, "ptnOff")->click();
     ASSERT_TRUE(pressOK(*dialog));
     const QString on = globals().gsTimeOn;
     const QString off = globals().gsTimeOff;
-    EXPECT_EQ(serviceCalls(), QStringList({lineMode(1, on, off), lineMode(0, on, off), lineMode(1, on, off),
+    EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(ReopenLine)"), lineMode(1, on, off),
                                            QStringLiteral("SendLine(GetTTSProp)")}));
     EXPECT_EQ(setting(kDevices, QStringLiteral("cmbModemDev")), telephony::SimulatedBackend::deviceName(1));
     EXPECT_EQ(dialog->sOriginalModemDeviceName, telephony::SimulatedBackend::deviceName(1));
@@ -212,7 +240,7 @@ TEST_F(PropertiesTest, TheSoundDeviceIsAnnouncedAfterTheLineRestart) {
     ASSERT_TRUE(pressOK(*dialog));
     const QString on = globals().gsTimeOn;
     const QString off = globals().gsTimeOff;
-    EXPECT_EQ(serviceCalls(), QStringList({lineMode(1, on, off), lineMode(0, on, off),
+    EXPECT_EQ(serviceCalls(), QStringList({QStringLiteral("SendLine(ReopenLine)"),
                                            QStringLiteral("SendProcess(GETSOUNDINDEX)"),
                                            QStringLiteral("SendLine(GetTTSProp)")}));
     EXPECT_EQ(globals().gnSoundDevice, 1);
@@ -472,7 +500,7 @@ TEST_F(PropertiesTest, TheLineStateFollowsTheServiceReports) {
     dialog->SelectLineState(2);
     EXPECT_TRUE(control<QRadioButton>(*dialog, "ptnAuto")->isChecked());
     EXPECT_TRUE(control<QComboBox>(*dialog, "txtTimeOff")->isEnabled());
-    EXPECT_TRUE(dialog->bModemStateClicked);
+    EXPECT_EQ(dialog->nShownLineState, 2);
     dialog->SelectLineState(1);
     EXPECT_TRUE(control<QRadioButton>(*dialog, "ptnOff")->isChecked());
     EXPECT_FALSE(control<QComboBox>(*dialog, "txtTimeOff")->isEnabled());
@@ -502,8 +530,8 @@ TEST_F(PropertiesTest, TheSipLineIsEditedWithoutShowingItsPassword) {
     EXPECT_EQ(control<QLineEdit>(*dialog, "txtSipPassword")->echoMode(), QLineEdit::Password);
     control<QCheckBox>(*dialog, "chkSipEnabled")->setChecked(true);
     control<QLineEdit>(*dialog, "txtSipRegistrar")->setText(QStringLiteral("sip.example.org"));
-    const QStringList reopened = {QStringLiteral("SendLine(GetTTSProp)"),
-                                  QStringLiteral("SendLine(ReopenLine)")};
+    const QStringList reopened = {QStringLiteral("SendLine(ReopenLine)"),
+                                  QStringLiteral("SendLine(GetTTSProp)")};
     link_.calls.clear();
     ASSERT_TRUE(pressOK(*dialog));
     const QString sip = QStringLiteral("Properties\\TabDevices\\SIP");

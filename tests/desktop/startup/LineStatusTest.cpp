@@ -17,12 +17,11 @@ namespace {
 
 using LineStatusTest = ReactionsFixture;
 
-TEST_F(LineStatusTest, TheLineStateReachesTheSettingsTheButtonThePanelAndTheMenu) {
+TEST_F(LineStatusTest, TheLineStateReachesTheSettingsWindowTheButtonThePanelAndTheMenu) {
     struct Case {
         const char* name;
         QString state;
         QString autoMode;
-        QString stored;
         QString selected;
         bool autoAfter;
         // Button text and image, gnLineState, panel 6, open and close checks;
@@ -35,15 +34,15 @@ TEST_F(LineStatusTest, TheLineStateReachesTheSettingsTheButtonThePanelAndTheMenu
         bool closeChecked;
     };
     const Case cases[] = {
-        {"closed in automatic mode", "1", "True", "2", "SelectLineState(2)", true, "Automatic", 1, 1,
+        {"closed in automatic mode", "1", "True", "SelectLineState(2)", true, "Automatic", 1, 1,
          "Line closed, opens at 4:00:00 PM", false, true},
-        {"open in automatic mode", "0", "True", "2", "SelectLineState(2)", true, "Automatic", 0, 0,
+        {"open in automatic mode", "0", "True", "SelectLineState(2)", true, "Automatic", 0, 0,
          "Line open, closes at 8:00:00 AM", true, false},
-        {"open", "0", "False", "0", "SelectLineState(0)", false, "Line Open", 0, 0, "Line Open", true, false},
-        {"closed", "1", "False", "1", "SelectLineState(1)", false, "Line Closed", 1, 1, "Line Closed", false,
+        {"open", "0", "False", "SelectLineState(0)", false, "Line Open", 0, 0, "Line Open", true, false},
+        {"closed", "1", "False", "SelectLineState(1)", false, "Line Closed", 1, 1, "Line Closed", false,
          true},
-        // An unknown state still stores "closed" but shows nothing new.
-        {"state 2", "2", "False", "1", "SelectLineState(1)", false, "", -5, -5, "unchanged", false, false},
+        // An unknown state is taken for "closed" but shows nothing new.
+        {"state 2", "2", "False", "SelectLineState(1)", false, "", -5, -5, "unchanged", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,9 +54,12 @@ TEST_F(LineStatusTest, TheLineStateReachesTheSettingsTheButtonThePanelAndTheMenu
         menu_->setChecked(1, false);
         menu_->setChecked(2, false);
         answering_.calls.clear();
+        setSetting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat"),
+                   QStringLiteral("7"));
         deliver(kChannelCallProgress, {"LineStatus", "0", c.state, c.autoMode});
+        // The owner's choice is stored when made; a report stores nothing.
         EXPECT_EQ(setting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat")),
-                  c.stored);
+                  QStringLiteral("7"));
         EXPECT_EQ(answering_.calls, QStringList{c.selected});
         EXPECT_EQ(globals().gbAutoMode, c.autoAfter);
         EXPECT_EQ(toolbar_.ButtonCaption(0), c.button.isEmpty() ? QStringLiteral("old") : c.button);
@@ -227,6 +229,7 @@ TEST_F(LineStatusTest, DialingWithTheDiallerClosedOnlyReArmsTheEndOfCall) {
     EXPECT_EQ(mainPanel(), QStringLiteral("before"));
 }
 
+// What is sent is the owner's choice, and stored as it goes.
 TEST_F(LineStatusTest, TheLineModeIsAskedForOnlyWithoutACall) {
     struct Case {
         const char* name;
@@ -235,22 +238,27 @@ TEST_F(LineStatusTest, TheLineModeIsAskedForOnlyWithoutACall) {
         QString timeOff;
         QString status;
         QString sent; // "" nothing
+        QString stored;
     };
     const Case cases[] = {
-        {"open", 0, "", "", "NOTHING", "ON"},
-        {"close", 1, "", "", "NOTHING", "OFF"},
-        {"automatic", 2, "16:00:00", "08:00:00", "NOTHING", "AUTO\r\n16:00:00\r\n08:00:00"},
-        {"automatic without times", 2, "", "", "NOTHING", "AUTO\r\n\r\n"},
-        {"during a ring", 1, "", "", "INCOME", ""},
-        {"during a call", 0, "", "", "ANSWERED", ""},
-        {"unknown mode", 3, "", "", "NOTHING", ""},
+        {"open", 0, "", "", "NOTHING", "ON", "0"},
+        {"close", 1, "", "", "NOTHING", "OFF", "1"},
+        {"automatic", 2, "16:00:00", "08:00:00", "NOTHING", "AUTO\r\n16:00:00\r\n08:00:00", "2"},
+        {"automatic without times", 2, "", "", "NOTHING", "AUTO\r\n\r\n", "2"},
+        {"during a ring", 1, "", "", "INCOME", "", "7"},
+        {"during a call", 0, "", "", "ANSWERED", "", "7"},
+        {"unknown mode", 3, "", "", "NOTHING", "", "7"},
     };
     int sent = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bar_.setPanelText(6, QStringLiteral("before"));
         form().sCallStatus = c.status;
+        setSetting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat"),
+                   QStringLiteral("7"));
         neighbour<ServiceLink>().SetLineMode(c.mode, c.timeOn, c.timeOff);
+        EXPECT_EQ(setting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat")),
+                  c.stored);
         EXPECT_EQ(mainPanel(), QStringLiteral("Changing the line state, please wait..."));
         // A marker after each case shows what the case itself sent.
         form().udiOut->Send(QStringLiteral("marker"));

@@ -39,6 +39,9 @@ public:
     void ShowStatusLine(const QString& text) override {
         calls << QStringLiteral("ShowStatusLine(") + text + QLatin1Char(')');
     }
+    void ShowSettingsNotice(const QString& text) override {
+        calls << QStringLiteral("ShowSettingsNotice(") + text + QLatin1Char(')');
+    }
     frmSysTray* m_frmSysTray() override {
         calls << QStringLiteral("m_frmSysTray()");
         return m_frmSysTrayAnswer;

@@ -1,0 +1,151 @@
+#include "platform/settings/KeptChoicesFile.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace zolt::settings {
+
+namespace {
+
+constexpr char kMagic[4] = {'Z', 'K', 'C', '1'};
+// Magic, payload length and its check.
+constexpr qsizetype kHeader = 12;
+
+quint32 fnv1a(const QByteArray& bytes) {
+    quint32 hash = 2166136261u;
+    for (const char c : bytes) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+bool sameValue(const KeptWrite& a, const KeptWrite& b) {
+    return a.hive == b.hive && a.path.compare(b.path, Qt::CaseInsensitive) == 0 &&
+           a.name.compare(b.name, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray payloadOf(const std::vector<KeptWrite>& choices) {
+    QByteArray payload;
+    QDataStream out(&payload, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_0);
+    out << qint32(choices.size());
+    for (const KeptWrite& w : choices)
+        out << qint64(w.hive) << w.path << w.name << w.remove << qint32(w.type) << w.data.has_value()
+            << w.data.value_or(QByteArray());
+    return payload;
+}
+
+bool syncedWrite(const QString& path, const QByteArray& bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    const bool ok = done == bytes.size() && ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+bool KeptChoicesFile::prepare() const {
+    if (QFileInfo(path_).size() == kSize)
+        return true;
+    // Its folder is the reserve's, private as the reserve makes it.
+    ::mkdir(QFile::encodeName(QFileInfo(path_).path()).constData(), 0700);
+    // Made whole beside it and renamed, so a half-made file never stands;
+    // it may hold passwords.
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    if (file.write(QByteArray(kSize, '\0')) != kSize)
+        return false;
+    return file.commit();
+}
+
+QByteArray KeptChoicesFile::current() const {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(kSize);
+}
+
+std::vector<KeptWrite> KeptChoicesFile::parse(const QByteArray& bytes) {
+    if (bytes.size() < kHeader || !bytes.startsWith(QByteArray::fromRawData(kMagic, 4)))
+        return {};
+    const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + 4);
+    const quint32 check = qFromLittleEndian<quint32>(bytes.constData() + 8);
+    if (length > quint32(bytes.size() - kHeader))
+        return {};
+    const QByteArray payload = bytes.mid(kHeader, qsizetype(length));
+    if (fnv1a(payload) != check)
+        return {};
+    QDataStream in(payload);
+    in.setVersion(QDataStream::Qt_6_0);
+    qint32 count = 0;
+    in >> count;
+    std::vector<KeptWrite> choices;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        KeptWrite w;
+        qint64 hive = 0;
+        qint32 type = 0;
+        bool hasData = false;
+        QByteArray data;
+        in >> hive >> w.path >> w.name >> w.remove >> type >> hasData >> data;
+        w.hive = long(hive);
+        w.type = type;
+        if (hasData)
+            w.data = data;
+        w.fromFile = true;
+        if (in.status() == QDataStream::Ok)
+            choices.push_back(std::move(w));
+    }
+    return in.status() == QDataStream::Ok ? choices : std::vector<KeptWrite>{};
+}
+
+bool KeptChoicesFile::write(const std::vector<KeptWrite>& choices, QByteArray* written) const {
+    // The latest change of each value, in the order they were made.
+    std::vector<KeptWrite> latest;
+    for (auto it = choices.crbegin(); it != choices.crend(); ++it) {
+        if (it->owners && std::none_of(latest.cbegin(), latest.cend(),
+                                       [&](const KeptWrite& w) { return sameValue(w, *it); }))
+            latest.push_back(*it);
+    }
+    std::reverse(latest.begin(), latest.end());
+    QByteArray payload = payloadOf(latest);
+    // More than the file holds: the newest that fit.
+    while (payload.size() > kSize - kHeader && !latest.empty()) {
+        latest.erase(latest.begin());
+        payload = payloadOf(latest);
+    }
+    QByteArray bytes(kHeader, '\0');
+    if (!latest.empty()) {
+        std::copy(kMagic, kMagic + 4, bytes.data());
+        qToLittleEndian<quint32>(quint32(payload.size()), bytes.data() + 4);
+        qToLittleEndian<quint32>(fnv1a(payload), bytes.data() + 8);
+        bytes += payload;
+    }
+    if (!syncedWrite(path_, bytes))
+        return false;
+    *written = current();
+    return true;
+}
+
+} // namespace zolt::settings

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace zolt::settings {
+
+// A value write or delete the settings could not take yet.
+struct KeptWrite {
+    long hive = 0;
+    QString path;
+    QString name;
+    bool remove = false;
+    int type = 0;
+    std::optional<QByteArray> data;
+    // Found in the file of kept choices at the open, not made by this program.
+    bool fromFile = false;
+    // A choice of the owner's, not the program's own (see ProgramWrites).
+    bool owners = true;
+};
+
+// Writes made while one stands are the program's own (its running mark, its
+// window's place), not choices of the owner's: kept on a full disk as any
+// write, but neither said to the owner nor kept past a quit.
+class ProgramWrites {
+public:
+    ProgramWrites() { ++depth(); }
+    ~ProgramWrites() { --depth(); }
+    ProgramWrites(const ProgramWrites&) = delete;
+    ProgramWrites& operator=(const ProgramWrites&) = delete;
+    static bool active() { return depth() > 0; }
+
+private:
+    static int& depth() {
+        thread_local int d = 0;
+        return d;
+    }
+};
+
+// The owner's choices that a full disk did not take, in a file made while
+// the disk had room and written in place, synced, so that keeping them asks
+// the disk for nothing and a later start of either program finds them.
+class KeptChoicesFile {
+public:
+    static constexpr qint64 kSize = 16 * 1024;
+
+    explicit KeptChoicesFile(QString path) : path_(std::move(path)) {}
+    const QString& path() const { return path_; }
+
+    // Makes the file at its whole size when it is missing; false when the
+    // disk has not the room (nothing is left half made).
+    bool prepare() const;
+    // The file's bytes as they stand; empty when it cannot be read.
+    QByteArray current() const;
+    // The choices held in bytes read from the file; none when it holds none
+    // or was cut off while being written.
+    static std::vector<KeptWrite> parse(const QByteArray& bytes);
+    // Writes the choices in place, the latest of a value only, the newest
+    // that fit; the bytes the file holds now in *written. False when the
+    // file is missing or cannot be written.
+    bool write(const std::vector<KeptWrite>& choices, QByteArray* written) const;
+
+private:
+    QString path_;
+};
+
+} // namespace zolt::settings
