@@ -46,7 +46,8 @@ TEST_P(SmallDiskTest, FilledItTakesNoBlockMoreAndFreedItHasItsRoomBack) {
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         disk.fill();
-        EXPECT_EQ(disk.available(), 0);
+        // A full xfs still counts a few blocks it keeps for itself.
+        EXPECT_LE(disk.available(), GetParam() == SmallDisk::Kind::Xfs ? 64 * 1024 : 0);
         EXPECT_EQ(make(disk.path() + QStringLiteral("/block"), 4096), ENOSPC);
         disk.free();
         EXPECT_EQ(disk.available(), room);
@@ -96,7 +97,9 @@ TEST_P(SmallDiskTest, MountedOverAFolderItKeepsWhatTheFolderHeld) {
     EXPECT_EQ(deviceOf(folder.filePath(QStringLiteral("a/b/kept"))), deviceOf(folder.path()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Disk, SmallDiskTest, testing::Values(SmallDisk::Kind::Tmpfs, SmallDisk::Kind::Ext4),
+INSTANTIATE_TEST_SUITE_P(Disk, SmallDiskTest,
+                         testing::Values(SmallDisk::Kind::Tmpfs, SmallDisk::Kind::Ext4, SmallDisk::Kind::Xfs,
+                                         SmallDisk::Kind::Btrfs),
                          [](const testing::TestParamInfo<SmallDisk::Kind>& param) {
                              return SmallDisk::name(param.param);
                          });

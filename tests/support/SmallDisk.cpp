@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -29,6 +31,27 @@ const char* const kFillerFolder = "/.fillers";
 // A journal takes 1024 blocks at the least: 4 MiB, which a disk this small
 // cannot spare.
 constexpr qint64 kSmallestJournalled = 8 * 1024 * 1024;
+
+// What each kind of image needs: its type, its tools, the least room its
+// mkfs takes.
+struct ImageKind {
+    const char* type;
+    // "an ext4 disk", "a btrfs disk": the kind as the reasons name it.
+    const char* disk;
+    const char* package;
+    qint64 smallest;
+};
+
+ImageKind imageKind(SmallDisk::Kind kind) {
+    switch (kind) {
+    case SmallDisk::Kind::Xfs:
+        return {"xfs", "an xfs disk", "xfsprogs", 300 * 1024 * 1024};
+    case SmallDisk::Kind::Btrfs:
+        return {"btrfs", "a btrfs disk", "btrfs-progs", 128 * 1024 * 1024};
+    default:
+        return {"ext4", "an ext4 disk", "e2fsprogs", 0};
+    }
+}
 
 QString errorText() {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -76,7 +99,16 @@ QByteArray deviceOf(const QString& mounted) {
 } // namespace
 
 std::string SmallDisk::name(Kind kind) {
-    return kind == Kind::Ext4 ? "Ext4" : "Tmpfs";
+    switch (kind) {
+    case Kind::Ext4:
+        return "Ext4";
+    case Kind::Xfs:
+        return "Xfs";
+    case Kind::Btrfs:
+        return "Btrfs";
+    default:
+        return "Tmpfs";
+    }
 }
 
 void PrintTo(SmallDisk::Kind kind, std::ostream* os) {
@@ -102,10 +134,10 @@ SmallDisk::SmallDisk(const QString& folder, qint64 bytes, qint64 files, Kind kin
 
 void SmallDisk::mount(const QString& folder, qint64 bytes, qint64 files) {
     path_ = folder;
-    if (kind_ == Kind::Ext4)
-        mountExt4(folder, bytes, files);
-    else
+    if (kind_ == Kind::Tmpfs)
         mountTmpfs(folder, bytes, files);
+    else
+        mountImage(folder, bytes, files);
 }
 
 void SmallDisk::mountTmpfs(const QString& folder, qint64 bytes, qint64 files) {
@@ -120,41 +152,55 @@ void SmallDisk::mountTmpfs(const QString& folder, qint64 bytes, qint64 files) {
     mounted_ = true;
 }
 
-void SmallDisk::mountExt4(const QString& folder, qint64 bytes, qint64 files) {
-    const QString mkfs = findTool(QStringLiteral("mkfs.ext4"));
+void SmallDisk::mountImage(const QString& folder, qint64 bytes, qint64 files) {
+    const ImageKind image = imageKind(kind_);
+    const QString type = QString::fromLatin1(image.type);
+    const QString disk = QString::fromLatin1(image.disk);
+    const QString mkfs = findTool(QStringLiteral("mkfs.") + type);
     const QString mountTool = findTool(QStringLiteral("mount"));
     if (mkfs.isEmpty() || mountTool.isEmpty()) {
-        reason_ = QStringLiteral("an ext4 disk needs mkfs.ext4 (e2fsprogs) and mount (util-linux)");
+        reason_ = QStringLiteral("%1 needs mkfs.%2 (%3) and mount (util-linux)")
+                      .arg(disk, type, QString::fromLatin1(image.package));
+        return;
+    }
+    if (files > 0 && kind_ != Kind::Ext4) {
+        reason_ = disk + QStringLiteral(" sets no number of files");
         return;
     }
     if (::access("/dev/loop-control", R_OK | W_OK) != 0) {
-        reason_ = QStringLiteral("an ext4 disk needs loop devices, and /dev/loop-control cannot be used (") +
+        reason_ = disk + QStringLiteral(" needs loop devices, and /dev/loop-control cannot be used (") +
                   errorText() + QLatin1Char(')');
         return;
     }
+    bytes = std::max(bytes, image.smallest);
     image_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zolt-image-XXXXXX"));
-    const QString image = image_->filePath(QStringLiteral("disk.img"));
-    QFile file(image);
+    const QString imageFile = image_->filePath(QStringLiteral("disk.img"));
+    QFile file(imageFile);
     if (!image_->isValid() || !file.open(QIODevice::WriteOnly) || !file.resize(bytes)) {
-        reason_ = QStringLiteral("cannot make the image of an ext4 disk in ") + image_->path();
+        reason_ =
+            QStringLiteral("cannot make the image of ") + disk + QStringLiteral(" in ") + image_->path();
         return;
     }
     file.close();
-    // No block kept for root: the tests run as root, who would write on into them.
-    QStringList args{QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"),
-                     QStringLiteral("0"),  QStringLiteral("-b"), QStringLiteral("4096")};
-    if (files > 0)
-        args << QStringLiteral("-N") << QString::number(files);
-    if (bytes < kSmallestJournalled)
-        args << QStringLiteral("-O") << QStringLiteral("^has_journal");
-    if (const QString failed = run(mkfs, args << image); !failed.isEmpty()) {
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-f")};
+    if (kind_ == Kind::Ext4) {
+        // -F, not -f; no block kept for root: the tests run as root, who
+        // would write on into them.
+        args = QStringList{QStringLiteral("-q"), QStringLiteral("-F"), QStringLiteral("-m"),
+                           QStringLiteral("0"),  QStringLiteral("-b"), QStringLiteral("4096")};
+        if (files > 0)
+            args << QStringLiteral("-N") << QString::number(files);
+        if (bytes < kSmallestJournalled)
+            args << QStringLiteral("-O") << QStringLiteral("^has_journal");
+    }
+    if (const QString failed = run(mkfs, args << imageFile); !failed.isEmpty()) {
         reason_ = failed;
         return;
     }
-    if (const QString failed = run(mountTool, {QStringLiteral("-t"), QStringLiteral("ext4"),
-                                               QStringLiteral("-o"), QStringLiteral("loop"), image, folder});
+    if (const QString failed = run(mountTool, {QStringLiteral("-t"), type, QStringLiteral("-o"),
+                                               QStringLiteral("loop"), imageFile, folder});
         !failed.isEmpty()) {
-        reason_ = QStringLiteral("an ext4 disk cannot be mounted here (") + failed +
+        reason_ = disk + QStringLiteral(" cannot be mounted here (") + failed +
                   QStringLiteral("); the test needs the right to mount and loop devices, as root has");
         return;
     }
@@ -189,21 +235,51 @@ SmallDisk::~SmallDisk() {
     ::close(fd);
 }
 
+namespace {
+
+// Grows the open file by up to bytes, in as large pieces as the disk still
+// takes: quick on a disk of hundreds of MiB.
+void reserve(int fd, qint64 bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return;
+    qint64 end = st.st_size;
+    for (qint64 piece = bytes; piece >= 4096 && bytes >= 4096;) {
+        if (::fallocate(fd, 0, end, std::min(piece, bytes)) == 0) {
+            end += std::min(piece, bytes);
+            bytes -= std::min(piece, bytes);
+        } else {
+            piece /= 2;
+        }
+    }
+}
+
+} // namespace
+
 void SmallDisk::fill() {
     const QByteArray path = QFile::encodeName(path_ + QLatin1String(kFiller));
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
+    reserve(fd, available());
     const QByteArray block(64 * 1024, 'f');
     for (int size = block.size(); size > 0;) {
         if (::write(fd, block.constData(), size_t(size)) < 0)
             size /= 2; // the last blocks, a piece at a time
     }
+    // Settled, so that what the disk says it has free holds.
+    ::syncfs(fd);
     ::close(fd);
 }
 
 void SmallDisk::free() {
     ::unlink(QFile::encodeName(path_ + QLatin1String(kFiller)).constData());
+    // A copy-on-write disk gives the blocks back once the change is written.
+    if (const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
 }
 
 QString SmallDisk::fillerFile(int n) const {

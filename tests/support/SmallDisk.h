@@ -21,6 +21,12 @@ public:
         // As on a real disk: 4 KiB blocks, folders that take blocks and keep
         // them, a lost+found folder; in an image file on a loop device.
         Ext4,
+        // On a loop device too. Files are made in chunks out of free blocks:
+        // full, it still counts free files, yet makes none. At least 300 MiB.
+        Xfs,
+        // Copy-on-write on a loop device: a write in place takes new blocks.
+        // At least 114 MiB.
+        Btrfs,
     };
     // The kind's name, as test names carry it.
     static std::string name(Kind kind);
@@ -28,7 +34,9 @@ public:
     // A new, empty file system of bytes mounted on a temporary folder.
     explicit SmallDisk(qint64 bytes, Kind kind = Kind::Tmpfs);
     // One mounted over folder, which keeps what it held (copied onto it);
-    // files, when given, is how many files and folders it holds at most.
+    // files, when given, is how many files and folders it holds at most (a
+    // tmpfs or ext4 disk only: xfs and btrfs set no such number). bytes is
+    // raised to the smallest the kind can be.
     SmallDisk(const QString& folder, qint64 bytes, qint64 files = 0, Kind kind = Kind::Tmpfs);
     ~SmallDisk();
     SmallDisk(const SmallDisk&) = delete;
@@ -57,15 +65,15 @@ public:
 private:
     void mount(const QString& folder, qint64 bytes, qint64 files);
     void mountTmpfs(const QString& folder, qint64 bytes, qint64 files);
-    void mountExt4(const QString& folder, qint64 bytes, qint64 files);
+    void mountImage(const QString& folder, qint64 bytes, qint64 files);
     QString fillerFile(int n) const;
 
     Kind kind_;
     QTemporaryDir own_;
-    // The ext4 image's folder.
+    // The image's folder (ext4, xfs, btrfs).
     std::unique_ptr<QTemporaryDir> image_;
     QString path_;
-    // The loop device the ext4 image is on.
+    // The loop device the image is on.
     QByteArray loopDevice_;
     bool mounted_ = false;
     bool fillerFolder_ = false;
