@@ -53,19 +53,23 @@ int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
     info.format = SF_FORMAT_WAV | subtype;
     // Messages are private: the file is the owner's alone, also when it replaces one.
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // Not truncated when empty: that would give back the blocks set aside for it.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
         if (cause)
             *cause = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
         return result::kWriteFailed;
     }
     ::fchmod(fd, 0600);
     // The header goes out at once: on a full disk that fails here.
     errno = 0;
-    // On failure the library has closed the descriptor itself.
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
     if (!file) {
         const int code = errno;
+        ::close(fd);
         if (cause)
             *cause = code != 0 ? QString::fromLocal8Bit(std::strerror(code))
                                : QString::fromLocal8Bit(sf_strerror(nullptr));
@@ -73,7 +77,7 @@ int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
         ::unlink(native.constData());
         return result::kWriteFailed;
     }
-    writer.reset(new WaveWriter(file, asPcm ? mdlWaveFormats::kTagPCM : format.wFormatTag()));
+    writer.reset(new WaveWriter(file, fd, asPcm ? mdlWaveFormats::kTagPCM : format.wFormatTag()));
     return asPcm ? result::kRecordedAsPcm : result::kOk;
 }
 
@@ -124,6 +128,13 @@ int WaveWriter::close() {
     const int closed = sf_close(file_);
     const int code = errno;
     file_ = nullptr;
+    // What the blocks set aside past the end held more than the recording
+    // took goes back to the disk.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) [[maybe_unused]]
+        const int trimmed = ::ftruncate(fd_, st.st_size);
+    ::close(fd_);
+    fd_ = -1;
     if (closed != 0 && !failed_) {
         failed_ = true;
         failure_ = code != 0 ? QString::fromLocal8Bit(std::strerror(code))

@@ -192,7 +192,7 @@ std::unique_ptr<QWidget> leftRinging() {
     std::unique_ptr<frmMain> window = loadedWindow();
     window->show();
     window->trlStatusBar1()->setPanelText(6, gsTextTable(814));
-    window->ShowLeftRinging(true);
+    window->ShowLeftRinging(true, QString());
     settle();
     return window;
 }

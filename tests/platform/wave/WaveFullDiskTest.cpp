@@ -5,10 +5,14 @@
 #include "tests/support/SmallDisk.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace zolt;
 using namespace zolt::wave;
@@ -63,6 +67,33 @@ TEST_F(WaveFullDisk, ARecordingTheDiskRunsOutUnderSaysWhyWhenItFails) {
     ASSERT_EQ(ended.size(), 1);
     EXPECT_EQ(ended[0][0].toInt(), result::kWriteFailed);
     EXPECT_FALSE(wave.IsRecording());
+}
+
+// The message's file was made with room set aside past its end before the
+// answer; the disk then fills: the recording writes into that room, is kept
+// whole, and its close gives back what it did not take.
+TEST_F(WaveFullDisk, ARecordingKeepsTheRoomSetAsideInItsFileAndGivesBackTheRest) {
+    constexpr qint64 kRoom = 64 * 1024;
+    {
+        const QByteArray native = QFile::encodeName(path());
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, kRoom), 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(start(), result::kOk);
+    disk.fill();
+    const qint64 full = disk.available();
+    // 1.5 s of 16-bit samples: 24,000 bytes.
+    line.talk(sine(8000, 1.5, 440, 0.5));
+    EXPECT_TRUE(wave.IsRecording());
+    EXPECT_EQ(wave.StopRecord(), result::kOk);
+    EXPECT_EQ(wave.LastRecordSeconds(), 1);
+    const ReadBack back = readWave(path());
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.samples.size(), 12000u);
+    EXPECT_EQ(QFileInfo(path()).size(), 44 + 24000);
+    EXPECT_GE(disk.available() - full, kRoom - 24000 - 2 * 4096);
 }
 
 } // namespace
