@@ -226,6 +226,17 @@ bool takeMessageFile(const QString& appFolder, const QByteArray& target) {
     return true;
 }
 
+void giveBackRoom(const QString& path) {
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        qint64(st.st_blocks) * 512 <= st.st_size + kFileSize)
+        return;
+    // Cut to its own length, a file lets go of the blocks past its end; one
+    // that cannot be cut keeps them until it goes.
+    [[maybe_unused]] const int cut = ::ftruncate(fd.get(), st.st_size);
+}
+
 bool messageRoomKept(const QString& appFolder) {
     const qint64 bytes = gMessageBytes.load();
     return bytes <= 0 || heldBytes(messagePath(folderPath(appFolder))) >= bytes;

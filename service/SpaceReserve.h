@@ -50,6 +50,9 @@ qint64 messageBytes();
 // made now when it is not (or none is to be). False when the disk cannot
 // make it.
 bool readyMessageFile(const QString& appFolder, qint64 bytes);
+// Gives back to the disk what the message file at path holds past its end,
+// once the message is kept.
+void giveBackRoom(const QString& path);
 // Moves the file of the next message to target, which must not exist: the
 // file and the blocks it holds become the recording's. False when there is
 // none or it cannot go there.

@@ -66,10 +66,10 @@ int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
     ::fchmod(fd, 0600);
     // The header goes out at once: on a full disk that fails here.
     errno = 0;
-    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+    // On failure the library has closed the descriptor itself.
+    SNDFILE* file = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!file) {
         const int code = errno;
-        ::close(fd);
         if (cause)
             *cause = code != 0 ? QString::fromLocal8Bit(std::strerror(code))
                                : QString::fromLocal8Bit(sf_strerror(nullptr));
@@ -77,7 +77,7 @@ int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
         ::unlink(native.constData());
         return result::kWriteFailed;
     }
-    writer.reset(new WaveWriter(file, fd, asPcm ? mdlWaveFormats::kTagPCM : format.wFormatTag()));
+    writer.reset(new WaveWriter(file, asPcm ? mdlWaveFormats::kTagPCM : format.wFormatTag()));
     return asPcm ? result::kRecordedAsPcm : result::kOk;
 }
 
@@ -128,13 +128,6 @@ int WaveWriter::close() {
     const int closed = sf_close(file_);
     const int code = errno;
     file_ = nullptr;
-    // What the blocks set aside past the end held more than the recording
-    // took goes back to the disk.
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0) [[maybe_unused]]
-        const int trimmed = ::ftruncate(fd_, st.st_size);
-    ::close(fd_);
-    fd_ = -1;
     if (closed != 0 && !failed_) {
         failed_ = true;
         failure_ = code != 0 ? QString::fromLocal8Bit(std::strerror(code))

@@ -19,8 +19,7 @@ namespace zolt::wave {
 // written as 16-bit PCM. The header is brought up to date every second of
 // audio, so a file cut off by a crash still reads. An empty file at the path
 // keeps the blocks set aside for it past its end (the room of a message
-// held for it): the recording writes into them, and the close gives back
-// what it did not take.
+// held for it): the recording writes into them.
 class WaveWriter {
 public:
     static constexpr int kSampleRate = 8000;
@@ -47,12 +46,9 @@ public:
     qint64 framesInFile() const;
 
 private:
-    WaveWriter(sf_private_tag* file, int fd, std::uint16_t tag) : file_(file), fd_(fd), tag_(tag) {}
+    WaveWriter(sf_private_tag* file, std::uint16_t tag) : file_(file), tag_(tag) {}
 
     sf_private_tag* file_;
-    // The file's descriptor, kept past the library's close to give back the
-    // blocks the recording did not take.
-    int fd_;
     std::uint16_t tag_;
     qint64 written_ = 0;
     qint64 sinceHeader_ = 0;

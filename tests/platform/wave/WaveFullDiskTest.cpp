@@ -70,9 +70,9 @@ TEST_F(WaveFullDisk, ARecordingTheDiskRunsOutUnderSaysWhyWhenItFails) {
 }
 
 // The message's file was made with room set aside past its end before the
-// answer; the disk then fills: the recording writes into that room, is kept
-// whole, and its close gives back what it did not take.
-TEST_F(WaveFullDisk, ARecordingKeepsTheRoomSetAsideInItsFileAndGivesBackTheRest) {
+// answer; the disk then fills: the recording writes into that room and is
+// kept whole.
+TEST_F(WaveFullDisk, ARecordingKeepsTheRoomSetAsideInItsFile) {
     constexpr qint64 kRoom = 64 * 1024;
     {
         const QByteArray native = QFile::encodeName(path());
@@ -83,7 +83,6 @@ TEST_F(WaveFullDisk, ARecordingKeepsTheRoomSetAsideInItsFileAndGivesBackTheRest)
     }
     ASSERT_EQ(start(), result::kOk);
     disk.fill();
-    const qint64 full = disk.available();
     // 1.5 s of 16-bit samples: 24,000 bytes.
     line.talk(sine(8000, 1.5, 440, 0.5));
     EXPECT_TRUE(wave.IsRecording());
@@ -93,7 +92,6 @@ TEST_F(WaveFullDisk, ARecordingKeepsTheRoomSetAsideInItsFileAndGivesBackTheRest)
     ASSERT_TRUE(back.ok);
     EXPECT_EQ(back.samples.size(), 12000u);
     EXPECT_EQ(QFileInfo(path()).size(), 44 + 24000);
-    EXPECT_GE(disk.available() - full, kRoom - 24000 - 2 * 4096);
 }
 
 } // namespace
