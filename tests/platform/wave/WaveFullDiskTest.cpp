@@ -54,7 +54,7 @@ TEST_F(WaveFullDisk, AMessageTheDiskTakesNothingOfLeavesNoFile) {
 }
 
 // The disk fills while the caller talks: the recording ends there and then,
-// and says why, before anyone stops it.
+// says why, before anyone stops it, and keeps what the disk took.
 TEST_F(WaveFullDisk, ARecordingTheDiskRunsOutUnderSaysWhyWhenItFails) {
     ASSERT_EQ(start(), result::kOk);
     QSignalSpy failed(&wave, &Wave::RecordFailed);
@@ -67,6 +67,11 @@ TEST_F(WaveFullDisk, ARecordingTheDiskRunsOutUnderSaysWhyWhenItFails) {
     ASSERT_EQ(ended.size(), 1);
     EXPECT_EQ(ended[0][0].toInt(), result::kWriteFailed);
     EXPECT_FALSE(wave.IsRecording());
+    // What the disk took is kept whole, its header counting just that.
+    const ReadBack back = readWave(path());
+    ASSERT_TRUE(back.ok);
+    EXPECT_GT(back.samples.size(), 0u);
+    EXPECT_EQ(44 + 2 * qint64(back.samples.size()), QFileInfo(path()).size());
 }
 
 // The message's file was made with room set aside past its end before the
