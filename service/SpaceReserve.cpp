@@ -12,8 +12,12 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -55,12 +59,38 @@ qint64 freeBytes(const struct statvfs& st) {
     return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
 
+// On a copy-on-write disk every rewrite of a block takes a new one: the
+// recording's header, brought up to date every second, would find none on a
+// full disk. Its file is written in place there (set while it is empty).
+void writeInPlace(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0 || fs.f_type != BTRFS_SUPER_MAGIC)
+        return;
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && !(flags & FS_NOCOW_FL)) {
+        flags |= FS_NOCOW_FL;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+}
+
+// Whether the file at path is the message room of bytes: an empty file
+// holding the blocks past its end, or (where blocks cannot be set aside so)
+// bytes written out.
+bool isMessageRoom(const struct stat& st, qint64 bytes) {
+    const qint64 held = qint64(st.st_blocks) * 512;
+    // A file system may count a few blocks of its own beside the room.
+    return S_ISREG(st.st_mode) && held >= bytes && held <= bytes + 64 * 1024 &&
+           (st.st_size == 0 || st.st_size == bytes);
+}
+
 // Makes the message room of bytes, anew when it holds another size; false
-// when the disk has not the room (nothing of it stays).
+// when the disk has not the room (nothing of it stays). The room is the
+// message's file itself, made and with its blocks set aside past its end:
+// the recording takes it over, so nothing else on the disk can take them.
 bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 bytes) {
     struct stat st {};
     const bool there = ::lstat(path.constData(), &st) == 0;
-    if (there && S_ISREG(st.st_mode) && st.st_size == bytes && qint64(st.st_blocks) * 512 >= bytes)
+    if (there && isMessageRoom(st, bytes))
         return true;
     if (there)
         ::unlink(path.constData());
@@ -73,7 +103,8 @@ bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 by
     const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid())
         return false;
-    bool made = ::fallocate(fd.get(), 0, 0, off_t(bytes)) == 0;
+    writeInPlace(fd.get());
+    bool made = ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) == 0;
     if (!made && (errno == EOPNOTSUPP || errno == ENOSYS)) {
         // Written out where the file system cannot be asked for the blocks.
         static const QByteArray zeros(64 * 1024, '\0');
@@ -169,6 +200,43 @@ bool takeFile(const QString& appFolder, const QByteArray& target) {
     return false;
 }
 
+bool readyMessageFile(const QString& appFolder, qint64 bytes) {
+    if (bytes <= 0)
+        return true;
+    const QByteArray folder = folderPath(appFolder);
+    if (heldBytes(messagePath(folder)) >= bytes)
+        return true;
+    if (::mkdir(folder.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    return makeMessageRoom(appFolder, messagePath(folder), std::max(bytes, gMessageBytes.load()));
+}
+
+bool takeMessageFile(const QString& appFolder, const QByteArray& target) {
+    const QByteArray from = messagePath(folderPath(appFolder));
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
+    // A file system that cannot be asked not to replace: the target is looked for first.
+    if (r != 0 && errno == EINVAL && ::lstat(target.constData(), &st) != 0)
+        r = ::rename(from.constData(), target.constData());
+    if (r != 0)
+        return false;
+    gShort = true;
+    return true;
+}
+
+void giveBackRoom(const QString& path) {
+    const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        qint64(st.st_blocks) * 512 <= st.st_size + kFileSize)
+        return;
+    // Cut to its own length, a file lets go of the blocks past its end; one
+    // that cannot be cut keeps them until it goes.
+    [[maybe_unused]] const int cut = ::ftruncate(fd.get(), st.st_size);
+}
+
 bool messageRoomKept(const QString& appFolder) {
     const qint64 bytes = gMessageBytes.load();
     return bytes <= 0 || heldBytes(messagePath(folderPath(appFolder))) >= bytes;
@@ -214,33 +282,6 @@ void setMessageBytes(qint64 bytes) {
 
 qint64 messageBytes() {
     return gMessageBytes.load();
-}
-
-bool roomForAMessage(const QString& appFolder, qint64 bytes) {
-    if (bytes <= 0)
-        return true;
-    const auto disk = diskOf(appFolder);
-    if (!disk)
-        return true;
-    const qint64 held = heldBytes(messagePath(folderPath(appFolder)));
-    // The recording's file, and the call's beside it unless the reserve
-    // gives that one; the message room gives its file back with its blocks.
-    const bool files = disk->f_files == 0 || disk->f_favail >= 2 || held > 0;
-    return freeBytes(*disk) + held >= bytes && files;
-}
-
-void drawMessageRoom(const QString& appFolder, qint64 bytes) {
-    if (bytes <= 0)
-        return;
-    const auto disk = diskOf(appFolder);
-    if (!disk)
-        return;
-    // The call's own file is made by now: the recording's is the one to come.
-    const bool files = disk->f_files == 0 || disk->f_favail >= 1;
-    if (freeBytes(*disk) >= bytes + kFileSize && files)
-        return;
-    if (::unlink(messagePath(folderPath(appFolder)).constData()) == 0)
-        gShort = true;
 }
 
 } // namespace zolt::service::SpaceReserve

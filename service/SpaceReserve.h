@@ -9,9 +9,10 @@ namespace zolt::service::SpaceReserve {
 // block of the disk, so that a call that comes while the disk is full, or
 // out of files, can still be kept pending until the disk takes its record
 // again: one of them becomes the call's pending file. Beside them, one file
-// holds the room of a caller's longest message, given back to the disk when
-// a call is answered that the disk has not the room for. They are made again
-// once the disk has room.
+// is made for the next caller's message, holding the room of a message of
+// ordinary length: it becomes the recording's file, so that a message is
+// answered only when its file can be made, and the room it was answered on
+// stays its own. They are made again once the disk has room.
 
 // How many calls it keeps.
 inline constexpr int kCalls = 32;
@@ -45,12 +46,16 @@ qint64 messageRoom(qint64 bytesPerSecond, double seconds);
 // change leaves the reserve short until keep() has made it so.
 void setMessageBytes(qint64 bytes);
 qint64 messageBytes();
-// Whether a message of bytes can be kept: the disk of the call store has
-// its room and a file for it free, counting what the reserve holds for a
-// message.
-bool roomForAMessage(const QString& appFolder, qint64 bytes);
-// Gives the reserve's message room back to the disk when the disk has not
-// the room (or the file) for a message of bytes without it.
-void drawMessageRoom(const QString& appFolder, qint64 bytes);
+// Whether the file of the next message is made, with the room of bytes:
+// made now when it is not (or none is to be). False when the disk cannot
+// make it.
+bool readyMessageFile(const QString& appFolder, qint64 bytes);
+// Gives back to the disk what the message file at path holds past its end,
+// once the message is kept.
+void giveBackRoom(const QString& path);
+// Moves the file of the next message to target, which must not exist: the
+// file and the blocks it holds become the recording's. False when there is
+// none or it cannot go there.
+bool takeMessageFile(const QString& appFolder, const QByteArray& target);
 
 } // namespace zolt::service::SpaceReserve

@@ -57,7 +57,7 @@ public:
     void SetBlink(bool on) override;
     void DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) override;
     bool ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) override;
-    void ShowLeftRinging(bool on) override;
+    void ShowLeftRinging(bool on, const QString& cause) override;
     // The quick bar's greeting that is marked as not playable ("" when none).
     QString FaultyGreeting() const { return greetingFault_.name; }
     void DisplayCallControl(bool bClose) override;

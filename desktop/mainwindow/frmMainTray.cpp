@@ -183,12 +183,12 @@ void frmMain::cmbRings_Click() {
     neighbour<AnsweringSettings>().SetNumOfRing(rings);
 }
 
-void frmMain::ShowLeftRinging(bool on) {
+void frmMain::ShowLeftRinging(bool on, const QString& cause) {
     if (!on && !leftRinging_)
         return;
     leftRinging_ = on;
-    QString text;
-    if (on) {
+    QString text = on ? cause : QString();
+    if (on && text.isEmpty()) {
         text = gsTextTable(1001);
         // A translation made before this text was: said in English.
         if (text.isEmpty())

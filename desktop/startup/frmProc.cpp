@@ -328,7 +328,7 @@ void frmProc::showNoService(bool none) {
     if (!none)
         return;
     // What the service said of its line stands no more.
-    main.ShowLeftRinging(false);
+    main.ShowLeftRinging(false, QString());
     if (TrellisStatusBar* bar = main.trlStatusBar1(); bar && bar->PanelCount() >= 6)
         bar->setPanelText(6, gsTextTable(995));
     if (TrellisToolBar* toolbar = main.cToolbar1()) {

@@ -154,7 +154,7 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
         // without it, and shows over the line's state.
         const bool leftRinging = part(parts, 4) == channel::progress::kLeftRinging;
         if (!leftRinging)
-            neighbour<MainWindow>().ShowLeftRinging(false);
+            neighbour<MainWindow>().ShowLeftRinging(false, QString());
         if (part(parts, 4) == channel::progress::kServiceEnds) {
             // Closed for the service's end: no choice of the owner's.
             lineReport_.reset();
@@ -176,7 +176,7 @@ void frmProc::dispatchCallProgress(const QStringList& parts) {
             handlers.HandleLineStatus(line, *state, *autoMode);
         }
         if (leftRinging)
-            neighbour<MainWindow>().ShowLeftRinging(true);
+            neighbour<MainWindow>().ShowLeftRinging(true, part(parts, 5).value_or(QString()));
     } else if (keyword == channel::progress::kLineNote) {
         // Follows "LineStatus": what keeps the open line from its provider.
         TrellisStatusBar* bar = neighbour<MainWindow>().trlStatusBar1();

@@ -53,10 +53,14 @@ int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
     info.format = SF_FORMAT_WAV | subtype;
     // Messages are private: the file is the owner's alone, also when it replaces one.
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    // Not truncated when empty: that would give back the blocks set aside for it.
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || (st.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
         if (cause)
             *cause = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
         return result::kWriteFailed;
     }
     ::fchmod(fd, 0600);

@@ -17,7 +17,9 @@ namespace zolt::wave {
 // wave-format record names (libsndfile): tag 1 PCM 16-bit, 7 µ-law,
 // 17 IMA ADPCM, 49 GSM 6.10. TrueSpeech (34) has no encoder here and is
 // written as 16-bit PCM. The header is brought up to date every second of
-// audio, so a file cut off by a crash still reads.
+// audio, so a file cut off by a crash still reads. An empty file at the path
+// keeps the blocks set aside for it past its end (the room of a message
+// held for it): the recording writes into them.
 class WaveWriter {
 public:
     static constexpr int kSampleRate = 8000;

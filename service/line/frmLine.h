@@ -131,8 +131,9 @@ public:
 
     // Line.
     long lOpenDevice = 0;
-    // Calls are left ringing: the disk could keep no more of them.
-    bool bFullDiskRefusal = false;
+    // Why calls are left ringing (the disk could keep no more of them, or
+    // the day folder cannot be made); empty while they are answered.
+    QString sRingingCause;
     // The line went away by itself and is to be opened again.
     bool bLineLost = false;
     // The owner (or the schedule) asked for the line open and has not closed
@@ -214,11 +215,15 @@ private:
     void SpeakCallText(const QString& text);
     void StopRecordCallWait();
     // Whether the answering machine may answer: only while the disk can keep
-    // one more call with the longest message the call's options allow. The
-    // owner and the journal hear once when calls are left ringing for a full
-    // disk, and once when they are answered again; the line's status says
-    // so meanwhile, and the disk is looked at every few seconds for room.
+    // one more call and a message of ordinary length (at most the call's
+    // limit), in a day folder it has or can make. The owner and the journal
+    // hear once, with the cause, when calls are left ringing, and once when
+    // they are answered again; the line's status says so meanwhile, and the
+    // disk is looked at every few seconds.
     bool CanKeepAnotherCall();
+    // Why a call would be left ringing now; empty when it can be answered.
+    QString WhyCallsRing();
+    bool RingsForAFullDisk() const;
     void tmrRoomCheck_Timer();
     QString soundFile(const QString& name) const;
 

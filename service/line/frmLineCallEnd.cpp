@@ -86,6 +86,10 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
                             0, errSource);
         seconds = -1;
     }
+    // The message is kept: the room it was answered on and did not take goes
+    // back to the disk, for the call's record first.
+    if (!call_.sMsgFile.isEmpty())
+        SpaceReserve::giveBackRoom(call_.sDayFolder + call_.sMsgFile);
 
     if (hasMessageFile(call_.CallInfo.CallType)) {
         if (seconds < 0) {
@@ -146,8 +150,11 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
                     false};
     call_.sPendingCall.clear();
     call_.bPendingMessage = false;
-    // The reserve gave room to keep a call pending: it is set aside again
-    // once the disk has room.
+    // The next message's file is made again at once where the disk has room
+    // and no call waits for it, before the disk may run out of files; the
+    // rest of the reserve (and the file, failing that) once the disk has room.
+    if (hub_.Unwritten.count() == 0)
+        SpaceReserve::readyMessageFile(globals().gsAppFolder, SpaceReserve::messageBytes());
     if (SpaceReserve::isShort())
         hub_.Unwritten.watch();
 

@@ -167,8 +167,12 @@ void frmLine::SendLineStatus(bool serviceEnds) {
     }
     if (g.gnLineState != 0 && bWantOpen && !g.gbAutoMode)
         fields << channel::progress::kLineUnavailable;
-    else if (g.gnLineState == 0 && bFullDiskRefusal)
+    else if (g.gnLineState == 0 && !sRingingCause.isEmpty()) {
         fields << channel::progress::kLeftRinging;
+        // The desktop says the disk is full in its own words; another cause in the service's.
+        if (!RingsForAFullDisk())
+            fields << sRingingCause;
+    }
     send(udiOut, kChannelCallProgress, channel::progress::kLineStatus, fields);
     // What keeps the open line from its provider follows its state.
     if (const QString trouble = Tapi1.RegistrationTrouble(); !trouble.isEmpty() && Tapi1.IsLineOpen())

@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <utility>
@@ -281,13 +282,14 @@ void frmLine::StartRecMessage() {
                                              : call_.CallInfo.CallType;
     KeepCallPending(type);
     call_.bPendingMessage = call_.sPendingCall == call_.sMsgFile;
-    // The call was answered on the room the reserve held for its message.
-    if (call_.bAnswerMode && !call_.bRecCallMode)
-        SpaceReserve::drawMessageRoom(g.gsAppFolder, MessageRoomFor(call_.CallOptions, txtRecLong));
     call_.nRecordedSeconds = -1;
     const QString target =
         call_.sDayFolder +
         (call_.bPendingMessage ? PendingMessages::workingName(call_.sMsgFile) : call_.sMsgFile);
+    // The call was answered on the file made for its message: the recording
+    // takes it, with the room it holds, which no one else can take then.
+    if (call_.bAnswerMode && !call_.bRecCallMode)
+        SpaceReserve::takeMessageFile(g.gsAppFolder, QFile::encodeName(target));
     const long device = Tapi1.GetID(telephony::LineIdClass::WaveIn);
     const int code = Wave1.StartRecord(int(device), target, mdlWaveFormats::table().gwfPCM, gwfRecord,
                                        format.bufferSize, true);

@@ -11,12 +11,17 @@
 #include "service/mdlLog.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace zolt::service {
 
 namespace {
 
 const QString kPlayIncoming = QStringLiteral("PLAY_IC");
+const QString kNoRoom =
+    QStringLiteral("The disk has not the room to keep a call and its message: the answering "
+                   "machine leaves calls ringing until the disk has room again.");
 const QString kPlayDisconnect = QStringLiteral("PLAY_DC");
 
 // Tenths after the last ring at which a record-call wait answers.
@@ -94,28 +99,52 @@ void frmLine::Tapi1_Ring(long count) {
     }
 }
 
-bool frmLine::CanKeepAnotherCall() {
+QString frmLine::WhyCallsRing() {
     const QString& app = globals().gsAppFolder;
-    // A message is recorded into today's folder: one the disk cannot make
-    // keeps no message.
-    const bool room = mdlGlobal::MakeDateFolders(app + QStringLiteral("/Data/Log")) &&
-                      SpaceReserve::roomForACall(app) &&
-                      SpaceReserve::roomForAMessage(app, MessageRoomFor(call_.CallOptions, txtRecLong));
-    if (room != bFullDiskRefusal)
-        return room;
-    bFullDiskRefusal = !room;
-    if (room)
+    const QString logFolder = app + QStringLiteral("/Data/Log");
+    // A message is recorded into today's folder: one that cannot be made
+    // keeps no message. Only a disk out of room or files is a full disk.
+    if (!mdlGlobal::MakeDateFolders(logFolder)) {
+        const int code = errno;
+        if (code == ENOSPC || code == EDQUOT)
+            return kNoRoom;
+        const QString why = code == EEXIST ? QStringLiteral("a file stands in its place")
+                                           : QString::fromLocal8Bit(std::strerror(code));
+        return QStringLiteral("The day folder below ") + logFolder + QStringLiteral(" cannot be made (") +
+               why + QStringLiteral("): the answering machine leaves calls ringing until it can be made.");
+    }
+    // The message's file is made before the answer: a disk may count free
+    // files, yet make none (xfs, full).
+    if (!SpaceReserve::roomForACall(app) ||
+        !SpaceReserve::readyMessageFile(app, MessageRoomFor(call_.CallOptions, txtRecLong)))
+        return kNoRoom;
+    return QString();
+}
+
+bool frmLine::CanKeepAnotherCall() {
+    const QString cause = WhyCallsRing();
+    if (cause == sRingingCause)
+        return cause.isEmpty();
+    const QString was = sRingingCause;
+    sRingingCause = cause;
+    if (cause.isEmpty())
         tmrRoomCheck.stop();
     else
         tmrRoomCheck.start();
+    const bool folder = cause.isEmpty() && was != kNoRoom;
     const QString text =
-        room ? QStringLiteral("The disk has room for calls again: the answering machine answers them again.")
-             : QStringLiteral("The disk has not the room to keep a call and its message: the answering "
-                              "machine leaves calls ringing until the disk has room again.");
+        !cause.isEmpty() ? cause
+        : folder
+            ? QStringLiteral("The day folder can be made again: the answering machine answers calls again.")
+            : QStringLiteral("The disk has room for calls again: the answering machine answers them again.");
     mdlLog::WriteSysLog(text, 0, QStringLiteral("Tapi_Ring(") + line() + QLatin1Char(')'));
     NotifyOwner(text);
     SendLineStatus();
-    return room;
+    return cause.isEmpty();
+}
+
+bool frmLine::RingsForAFullDisk() const {
+    return sRingingCause == kNoRoom;
 }
 
 void frmLine::tmrRoomCheck_Timer() {
@@ -128,16 +157,24 @@ void frmLine::tmrRoomCheck_Timer() {
 }
 
 qint64 frmLine::MessageRoomFor(const calldata::CallOptions& options, double recLongMinutes) {
-    // Where no length is set, a few minutes: what a caller may say is kept
-    // at least that far.
-    constexpr double kUnlimitedMessageSeconds = 180;
+    // A message of ordinary length: what a caller may say is kept at least
+    // that far. A longer one ends where the disk runs out, kept up to there;
+    // holding back its whole length would leave calls ringing on a disk that
+    // can keep them.
+    constexpr double kOrdinaryMessageSeconds = 180;
     if (!options.cmdRecordMessage)
         return 0;
     const auto format = mdlWaveFormats::answeringRecordingFormat(options.cmbAnsweringFormatRec);
     // The limit is looked at every second: a message runs up to a second over it.
-    const double seconds =
-        options.chkMaxRec ? std::max(recLongMinutes, 0.0) * 60 + 2 : kUnlimitedMessageSeconds;
-    return SpaceReserve::messageRoom(format.record.nAvgBytesPerSec(), seconds);
+    const double seconds = options.chkMaxRec
+                               ? std::min(std::max(recLongMinutes, 0.0) * 60 + 2, kOrdinaryMessageSeconds)
+                               : kOrdinaryMessageSeconds;
+    // A format that cannot be written is recorded as 16-bit PCM.
+    const long tag = format.record.wFormatTag();
+    const qint64 rate = tag == mdlWaveFormats::kTagTrueSpeech
+                            ? mdlWaveFormats::table().gwfPCM.nAvgBytesPerSec()
+                            : format.record.nAvgBytesPerSec();
+    return SpaceReserve::messageRoom(rate, seconds);
 }
 
 void frmLine::AnswerCall() {

@@ -24,7 +24,7 @@ public:
     void SetBlink(bool) override {}
     void DisplayBallonCallSetails(const QString&, const QString&) override {}
     bool ShowGreetingFault(const QString&, const QString&, const QString&) override { return true; }
-    void ShowLeftRinging(bool) override {}
+    void ShowLeftRinging(bool, const QString&) override {}
     void DisplayCallControl(bool) override {}
     void GetDefaultAnswering() override {}
     QComboBox* cmbRings() override { return nullptr; }

@@ -69,8 +69,9 @@ public:
     virtual bool ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) = 0;
     // The service leaves calls ringing until its disk has room (on), or
     // answers them again: a standing mark in the line's status panel and in
-    // the tray's tooltip and icon while it lasts.
-    virtual void ShowLeftRinging(bool on) = 0;
+    // the tray's tooltip and icon while it lasts. cause, when not empty, is
+    // the service's own text of another cause than a full disk.
+    virtual void ShowLeftRinging(bool on, const QString& cause) = 0;
     // false shows the call controller (loading it when needed), true unloads it.
     virtual void DisplayCallControl(bool close) = 0;
 

@@ -197,7 +197,7 @@ std::unique_ptr<frmMain> leftRingingWindow() {
         toolbar->setButtonImage(0, 0);
     }
     window->trlStatusBar1()->setPanelText(6, gsTextTable(814));
-    window->ShowLeftRinging(true);
+    window->ShowLeftRinging(true, QString());
     settle();
     return window;
 }

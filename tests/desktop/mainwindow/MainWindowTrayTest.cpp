@@ -176,7 +176,7 @@ TEST_F(MainWindowTrayTest, CallsLeftRingingStandInTheTrayAndTheLinePanelUntilAns
     ASSERT_NE(window().m_frmSysTray(), nullptr);
     TrellisStatusBar& bar = *window().trlStatusBar1();
     const qint64 normal = tray().Icon().cacheKey();
-    window().ShowLeftRinging(true);
+    window().ShowLeftRinging(true, QString());
     const QString text = bar.PanelText(6);
     ASSERT_TRUE(text.contains(QStringLiteral("ringing"))) << text.toStdString();
     EXPECT_TRUE(icon().toolTip().contains(text)) << icon().toolTip().toStdString();
@@ -185,15 +185,25 @@ TEST_F(MainWindowTrayTest, CallsLeftRingingStandInTheTrayAndTheLinePanelUntilAns
     EXPECT_TRUE(bar.PanelToolTip(6).contains(text));
     // Said again with the next status, over the line's state just shown.
     bar.setPanelText(6, QStringLiteral("Line Open"));
-    window().ShowLeftRinging(true);
+    window().ShowLeftRinging(true, QString());
     EXPECT_EQ(bar.PanelText(6), text);
 
-    window().ShowLeftRinging(false);
+    window().ShowLeftRinging(false, QString());
     EXPECT_FALSE(icon().toolTip().contains(text)) << icon().toolTip().toStdString();
     EXPECT_EQ(tray().Icon().cacheKey(), normal);
     // The line's state written after it stands alone.
     bar.setPanelText(6, QStringLiteral("Line Open"));
     EXPECT_FALSE(bar.PanelToolTip(6).contains(text));
+}
+
+// Another cause than a full disk stands in the service's words, not as a full disk.
+TEST_F(MainWindowTrayTest, CallsLeftRingingForAnotherCauseSayThatCause) {
+    window().Hide();
+    const QString cause = QStringLiteral("The day folder below /x/Data/Log cannot be made (Not a directory)");
+    window().ShowLeftRinging(true, cause);
+    EXPECT_EQ(window().trlStatusBar1()->PanelText(6), cause);
+    EXPECT_TRUE(icon().toolTip().contains(cause)) << icon().toolTip().toStdString();
+    EXPECT_FALSE(icon().toolTip().contains(QStringLiteral("full"))) << icon().toolTip().toStdString();
 }
 
 } // namespace

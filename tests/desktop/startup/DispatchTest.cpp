@@ -348,6 +348,18 @@ TEST_F(DispatchTest, TheMarkOfCallsLeftRingingStandsUntilAStatusComesWithoutIt) 
     EXPECT_EQ(marks(), QStringList{QStringLiteral("ShowLeftRinging(0)")});
 }
 
+// Calls left ringing for another cause than a full disk: the mark says the
+// service's own words.
+TEST_F(DispatchTest, CallsLeftRingingForAnotherCauseThanAFullDiskShowTheCause) {
+    const QString cause =
+        QStringLiteral("The day folder below /x/Data/Log cannot be made (Not a directory): the "
+                       "answering machine leaves calls ringing until it can be made.");
+    deliver(kChannelCallProgress, msg({QStringLiteral("LineStatus"), QStringLiteral("0"), QStringLiteral("0"),
+                                       QStringLiteral("False"), QStringLiteral("LeftRinging"), cause}));
+    EXPECT_EQ(mainWindow_.calls.filter(QStringLiteral("ShowLeftRinging")),
+              QStringList{QStringLiteral("ShowLeftRinging(1|") + cause + QLatin1Char(')')});
+}
+
 // A notice about a greeting names its file and what callers hear instead:
 // that greeting is marked, and the balloon comes only when the mark is news,
 // naming the greeting as the quick bar does, not the file.

@@ -54,10 +54,10 @@ public:
                      QLatin1Char(')');
     }
     // Recorded when the mark changes, as the window shows it.
-    void ShowLeftRinging(bool on) override {
+    void ShowLeftRinging(bool on, const QString& cause) override {
         if (on != leftRinging)
             calls << QStringLiteral("ShowLeftRinging(") + (on ? QStringLiteral("1") : QStringLiteral("0")) +
-                         QLatin1Char(')');
+                         (cause.isEmpty() ? QString() : QLatin1Char('|') + cause) + QLatin1Char(')');
         leftRinging = on;
     }
     bool ShowGreetingFault(const QString& file, const QString& notice, const QString& heard) override {

@@ -12,14 +12,15 @@
 namespace zolt::test {
 
 // Whole calls with the installation, or one folder of it, on a small disk
-// of its own: a tmpfs or an ext4 disk the test mounts (root only).
+// of its own: a tmpfs, ext4, xfs or btrfs disk the test mounts (root only).
 class FullDiskSystemTest : public GreetingSystemTest {
 protected:
     // The channels attach once the disk is in place (they may live in the installation).
     void SetUp() override {}
     // files, when given, is how many files and folders the disk holds at most.
     // A tmpfs has its 4 MiB free, an ext4 disk 3.3 of its 8 (its journal
-    // takes 4): the room of a message and the reserve, and to spare.
+    // takes 4): the room of a message and the reserve, and to spare. An xfs
+    // or btrfs disk is as small as it can be, hundreds of MiB.
     void mountDisk(const QString& relative, qint64 files = 0, SmallDisk::Kind kind = SmallDisk::Kind::Tmpfs);
     SmallDisk& disk() { return *disk_; }
     // As the greeting tests answer, with messages of at most nine seconds:

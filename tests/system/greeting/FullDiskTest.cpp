@@ -43,8 +43,7 @@ protected:
     }
 
     // The n-th call, answered on a full disk on the room set aside for its
-    // message; the disk is filled again while the message is recorded, so
-    // that the call's record finds no room.
+    // message; the disk is filled again while the message is recorded.
     void answeredAndFilledAgain(int n, int calls) {
         SCOPED_TRACE(n);
         const auto recordings = [&] {
@@ -191,9 +190,6 @@ TEST_P(FullDiskKindTest, ACallTheDiskDidNotTakeIsEnteredAtTheNextStart) {
     };
     ASSERT_TRUE(waitUntil(recorded, 20s)) << pendingFiles().join(' ').toStdString();
     disk().fill();
-    ASSERT_TRUE(waitForJournal("Wave1_Record->The recording into ", 10s)) << sysJournal().constData();
-    EXPECT_TRUE(withKeyword(kChannelEndOfCall, QStringLiteral("Tapi_Idle")).size() == 1);
-    EXPECT_TRUE(sysJournal().contains("failed: No space left on device(6)")) << sysJournal().constData();
     ASSERT_EQ(caller->waitExit(30s), 0);
     ASSERT_TRUE(waitIdle(2, 30s));
     // Kept for the next start, or entered at once where the end of the call
@@ -217,10 +213,11 @@ TEST_P(FullDiskKindTest, ACallTheDiskDidNotTakeIsEnteredAtTheNextStart) {
         << sysJournal().constData();
 }
 
-// A call answered when the disk is already full, the day's first: the
-// space set aside at the start keeps it pending, so it survives a crash
-// before the disk has room, and the next start enters it.
-TEST_P(FullDiskKindTest, ACallAnsweredOnAFullDiskIsKeptInTheSpaceSetAside) {
+// A call answered when the disk is already full, the day's first, with the
+// disk filled again while the message is recorded: the message keeps the
+// room it was answered on, what it did not take of it holds the call's
+// record, and the call is entered at once; a crash after it loses nothing.
+TEST_P(FullDiskKindTest, ACallAnsweredOnAFullDiskIsEnteredOnTheRoomItsMessageLeft) {
     mountDisk(QStringLiteral("Data"));
     if (IsSkipped() || HasFatalFailure())
         return;
@@ -229,9 +226,9 @@ TEST_P(FullDiskKindTest, ACallAnsweredOnAFullDiskIsKeptInTheSpaceSetAside) {
     startCalls();
     disk().fill();
     answeredAndFilledAgain(1, 1);
-    EXPECT_TRUE(sysJournal().contains("it is kept and entered once the disk takes it(0)"))
+    EXPECT_FALSE(sysJournal().contains("it is kept and entered once the disk takes it(0)"))
         << sysJournal().constData();
-    EXPECT_EQ(pendingFiles().size(), 1);
+    EXPECT_EQ(listed(), firstRecords(1));
     EXPECT_EQ(emptyFiles(), QStringList());
 
     svc->kill();
@@ -243,8 +240,7 @@ TEST_P(FullDiskKindTest, ACallAnsweredOnAFullDiskIsKeptInTheSpaceSetAside) {
     EXPECT_EQ(records()[0].CallerNumber.text(), QStringLiteral("5550301"));
     EXPECT_EQ(lastList(), QStringList{QStringLiteral("1:") + kDayKey});
     EXPECT_EQ(pendingFiles(), QStringList());
-    EXPECT_EQ(sysJournal().count("RecoverMessages->Recovered the call of Ann Lee (5550301)"), 1)
-        << sysJournal().constData();
+    EXPECT_GT(QFileInfo(messagePath(records()[0])).size(), 44 + 16000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Disk, FullDiskKindTest, kDiskKinds, diskKindName);
