@@ -50,10 +50,11 @@ protected:
                 .mailer = args.text1,
                 .id = {},
                 .callAtMs = 0,
-                .texts = [subject = args.subject, body = args.body](QString& s, QString& b) {
-                    s = subject;
-                    b = body;
-                },
+                .texts =
+                    [subject = args.subject, body = args.body](QString& s, QString& b) {
+                        s = subject;
+                        b = body;
+                    },
                 .kept = {}};
     }
     // Mails kept while their server was down, as a service that ended left them.
@@ -132,7 +133,8 @@ TEST_F(MailKeepingTest, AMailTheServerRefusesHoldsNoOtherBack) {
     // Long waits: the others must not wait for any of them.
     auto mail = keeping(mail::RetryPolicy::startingWith(60s), &settings);
     Deferrals deferrals(*mail);
-    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 3; }, 20s)) << receivedBy(server).join(' ').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 3; }, 20s))
+        << receivedBy(server).join(' ').toStdString();
     EXPECT_EQ(receivedBy(server), recipients.mid(1));
     EXPECT_EQ(kept().size(), 1);
     ASSERT_EQ(deferrals.errors.size(), 1);
@@ -159,7 +161,8 @@ TEST_F(MailKeepingTest, KeptMailsDrainWhileTheServerFailsEveryOtherSession) {
         recipients << one.recipient;
         const auto settled = events.dones().size() + deferrals.errors.size();
         send(*mail, one);
-        ASSERT_TRUE(waitUntil([&] { return events.dones().size() + deferrals.errors.size() > settled; }, 20s));
+        ASSERT_TRUE(
+            waitUntil([&] { return events.dones().size() + deferrals.errors.size() > settled; }, 20s));
     }
     ASSERT_TRUE(waitUntil([&] { return events.dones().size() == kCalls; }, 30s))
         << events.dones().size() << " of " << kCalls << " went; " << kept().size() << " kept";
@@ -215,8 +218,8 @@ TEST_F(MailKeepingTest, KeptMailsStayOnDiskNotInMemory) {
         ASSERT_TRUE(writeFile(QDir(outbox()).filePath(QStringLiteral("m%1.mail").arg(i)),
                               R"({"from":"machine@example.org","to":["owner@example.org"],)"
                               R"("recipient":"owner@example.org","queued":)" +
-                                  QByteArray::number(QDateTime::currentMSecsSinceEpoch()) +
-                                  R"(,"tries":1})" + "\n" + message));
+                                  QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + R"(,"tries":1})" +
+                                  "\n" + message));
     }
     args.server = QStringLiteral("127.0.0.1:%1").arg(unusedPort());
     settings.set({args.server, {}, {}});
@@ -241,8 +244,8 @@ TEST_F(MailKeepingTest, AReplyBeforeTheMessageWasSentDoesNotCountAsTaken) {
     Deferrals deferrals(*mail);
     send(*mail, args);
     ASSERT_TRUE(waitUntil([&] { return !deferrals.errors.isEmpty() || !events.dones().isEmpty(); }, 20s));
-    ASSERT_TRUE(events.dones().isEmpty()) << events.dones().first().error.toStdString() << " "
-                                          << server.commands().join(' ').toStdString();
+    ASSERT_TRUE(events.dones().isEmpty())
+        << events.dones().first().error.toStdString() << " " << server.commands().join(' ').toStdString();
     EXPECT_TRUE(deferrals.errors.first().contains(QStringLiteral("before it had the whole message")))
         << deferrals.errors.first().toStdString();
     EXPECT_TRUE(events.dones().isEmpty());
@@ -260,7 +263,8 @@ TEST_F(MailKeepingTest, AReplyBeforeTheMessageWasSentDoesNotCountAsTaken) {
 TEST_F(MailKeepingTest, TheGivenUpNoticeNamesTheCallsTimeAndTheServersWords) {
     SmtpServer server;
     ASSERT_TRUE(server.started()) << server.output().toStdString();
-    const QString words = QStringLiteral("550 5.1.1 <nobody@example.org>: Recipient address rejected: User unknown");
+    const QString words =
+        QStringLiteral("550 5.1.1 <nobody@example.org>: Recipient address rejected: User unknown");
     server.setReply(QStringLiteral("RCPT"), words);
     args.server = server.address();
     auto mail = keeping();
