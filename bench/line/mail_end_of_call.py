@@ -13,6 +13,9 @@ leave a message of a few seconds.
                --toggle-collect='zolt::service::frmLine::Tapi1_Idle()'
     which counts, on the line's thread only, what the two end-of-call
     handlers run (inclusive); the total over the calls, divided by them.
+  --account: counts instead what the mail's worker spends reading the mail
+    account from the settings before each try (the reader MailAccountNow
+    hands it), per mail.
   mail delay: without valgrind, from linesim's end at its hang-up to the
     mail's arrival at the server (the file's time), the median.
 
@@ -35,6 +38,7 @@ from svcrun import journal, set_values, shipped_installation, wait, write_tone
 HERE = os.path.dirname(os.path.abspath(__file__))
 RECORDER = os.path.join(HERE, "..", "..", "tests", "support", "smtp_recorder.py")
 TOGGLES = ["zolt::service::frmLine::Tapi1_Disconnected()", "zolt::service::frmLine::Tapi1_Idle()"]
+ACCOUNT_TOGGLES = ["zolt::service::frmLine::MailAccountNow() const::{lambda()#1}::operator()() const"]
 TALK_SECONDS = 3
 
 
@@ -111,13 +115,13 @@ def stop(svc):
         svc.wait()
 
 
-def instructions(build, calls, keep=None):
+def instructions(build, calls, keep=None, toggles=TOGGLES):
     smtp = SmtpServer()
     home = mailing_installation(build, smtp.port)
     out = os.path.join(home, "callgrind.out")
     try:
         svc = start(home, ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"] +
-                    [f"--toggle-collect={t}" for t in TOGGLES] + [os.path.join(home, "zoltsvc"), "-gc"], 180)
+                    [f"--toggle-collect={t}" for t in toggles] + [os.path.join(home, "zoltsvc"), "-gc"], 180)
         try:
             time.sleep(2)
             make_calls(home, smtp, calls, 240)
@@ -170,11 +174,18 @@ def main():
     parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--keep-profile", help="copies the last callgrind output there (callgrind_annotate)")
     parser.add_argument("--no-delay", action="store_true", help="counts the instructions only")
+    parser.add_argument("--account", action="store_true",
+                        help="counts the mail worker's read of the account per mail (implies --no-delay)")
     parser.add_argument("builds", nargs="*", default=["build"])
     args = parser.parse_args()
     builds = [os.path.abspath(b) for b in args.builds]
     for r in range(args.rounds):
         for b in builds:
+            if args.account:
+                ir = instructions(b, args.calls, args.keep_profile, ACCOUNT_TOGGLES)
+                print(f"round {r + 1} {b}: {ir / 1000:.0f} K instructions per mail reading the account",
+                      flush=True)
+                continue
             ir = instructions(b, args.calls, args.keep_profile)
             text = f"round {r + 1} {b}: {ir / 1000:.0f} K instructions per end of call (line thread)"
             if not args.no_delay:

@@ -2,6 +2,7 @@
 
 #include "platform/mail/MailMessage.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -122,12 +123,15 @@ Mail::~Mail() {
         std::lock_guard guard(lock_);
         stopping_ = true;
         jobs_.clear();
+        orders_.clear();
     }
     cancel_ = true;
     wake_.notify_all();
-    if (worker_.joinable()) {
+    buildWake_.notify_all();
+    if (builder_.joinable())
+        builder_.join();
+    if (worker_.joinable())
         worker_.join();
-    }
 }
 
 void Mail::setConnectTimeout(std::chrono::milliseconds timeout) {
@@ -202,6 +206,7 @@ void Mail::Send(const QString& server, const QString& fromAddress, const QString
         job.kept = queue_->write(job.mail, &job.notKept);
         if (job.kept) {
             ++kept_;
+            job.mail.message = QByteArray(); // read from its file when it goes
         }
     }
     ++pending_;
@@ -210,43 +215,61 @@ void Mail::Send(const QString& server, const QString& fromAddress, const QString
 
 void Mail::SendLater(Order order) {
     ++pending_;
-    add({.mail = {},
-         .kept = false,
-         .failure = {},
-         .notKept = {},
-         .tried = false,
-         .lastTry = {},
-         .order = 0,
-         .unbuilt = std::make_shared<Order>(std::move(order))});
+    {
+        std::lock_guard guard(lock_);
+        orders_.push_back(std::make_shared<Order>(std::move(order)));
+    }
+    buildWake_.notify_one();
+    if (!builder_.joinable())
+        builder_ = std::thread([this] { buildAll(); });
 }
 
-bool Mail::prepare(Job& job) {
-    const std::shared_ptr<Order> order = std::move(job.unbuilt);
-    if (!order->id.isEmpty() && keptBefore_.contains(order->id)) {
-        if (order->kept)
-            order->kept();
+void Mail::buildAll() {
+    for (;;) {
+        std::shared_ptr<Order> order;
+        {
+            std::unique_lock guard(lock_);
+            buildWake_.wait(guard, [this] { return stopping_ || !orders_.empty(); });
+            if (stopping_)
+                return;
+            order = std::move(orders_.front());
+            orders_.pop_front();
+        }
+        Job job;
+        if (prepare(*order, job))
+            add(std::move(job));
+    }
+}
+
+bool Mail::prepare(Order& order, Job& job) {
+    if (!order.id.isEmpty() && keptBefore_.contains(order.id)) {
+        if (order.kept)
+            order.kept();
         QMetaObject::invokeMethod(
             this, [this] { --pending_; }, Qt::QueuedConnection);
         return false;
     }
     QString subject;
     QString body;
-    if (order->texts)
-        order->texts(subject, body);
-    Built built = build(order->server, order->fromAddress, order->fromName, order->recipient, subject, body,
-                        order->attachmentPath, order->mailer);
+    if (order.texts)
+        order.texts(subject, body);
+    Built built = zolt::mail::build(order.server, order.fromAddress, order.fromName, order.recipient, subject,
+                                    body, order.attachmentPath, order.mailer);
     job.mail = std::move(built.mail);
     job.failure = built.failure;
-    job.mail.id = order->id;
-    job.mail.userName = order->userName;
-    job.mail.password = order->password;
+    job.mail.id = order.id;
+    job.mail.callAtMs = order.callAtMs;
+    job.mail.userName = order.userName;
+    job.mail.password = order.password;
     if (queue_ && job.failure.isEmpty()) {
         job.kept = queue_->write(job.mail, &job.notKept);
-        if (job.kept)
+        if (job.kept) {
             ++kept_;
+            job.mail.message = QByteArray(); // read from its file when it goes
+        }
     }
-    if (order->kept)
-        order->kept();
+    if (order.kept)
+        order.kept();
     return true;
 }
 
@@ -263,7 +286,13 @@ void Mail::add(Job job) {
 }
 
 bool Mail::ready(const Job& job, Clock::time_point now, Clock::time_point* next) const {
-    if (!job.tried || now >= serverReadyAt_ || now >= job.lastTry)
+    if (job.tried && now >= job.lastTry)
+        return true;
+    if (now < job.ownReadyAt) {
+        *next = std::min({*next, job.ownReadyAt, job.lastTry});
+        return false;
+    }
+    if (!job.tried || now >= serverReadyAt_)
         return true;
     *next = std::min({*next, serverReadyAt_, job.lastTry});
     return false;
@@ -298,8 +327,7 @@ void Mail::run() {
                     wake_.wait_until(guard, next);
             }
         }
-        if (!job.unbuilt || prepare(job))
-            process(job);
+        process(job);
     }
 }
 
@@ -340,9 +368,25 @@ void Mail::process(Job& job) {
         if (job.kept && queue_->remove(job.mail.id))
             --kept_;
     };
+    // A kept mail's message is read from its file as it goes out.
+    std::unique_ptr<QIODevice> message;
+    qint64 size = job.mail.message.size();
+    if (job.kept) {
+        message = queue_->message(job.mail.id, &size, &error);
+        if (!message) {
+            giveUp(job, QStringLiteral("The kept mail cannot be read (%1); it is given up.").arg(error),
+                   QStringLiteral("the kept mail cannot be read (%1)").arg(error));
+            return;
+        }
+    } else {
+        auto buffer = std::make_unique<QBuffer>(&job.mail.message);
+        buffer->open(QIODevice::ReadOnly);
+        message = std::move(buffer);
+    }
     const TransferResult result = sendMessage(
-        settings, job.mail.fromAddress, job.mail.recipients, job.mail.message,
+        settings, job.mail.fromAddress, job.mail.recipients, *message, size,
         [this](qint64 total, qint64 sent) { postProgress(total, sent); }, cancel_, accepted);
+    message.reset();
     if (result.ok) {
         serverTook();
         postDone(job, true, QString());
@@ -362,41 +406,46 @@ void Mail::process(Job& job) {
         return;
     }
     if (result.refused) {
-        if (queue_->remove(job.mail.id)) {
-            --kept_;
-        }
-        postDone(job, false, result.error, result.reason);
-        left(job, false);
+        giveUp(job, result.error, result.reason);
         return;
     }
-    retryOrGiveUp(job, result.error, result.reason);
+    retryOrGiveUp(job, result.error, result.reason, result.mailsOwn);
 }
 
-void Mail::retryOrGiveUp(Job& job, const QString& error, const QString& reason) {
+void Mail::giveUp(Job& job, const QString& error, const QString& reason) {
+    if (queue_->remove(job.mail.id))
+        --kept_;
+    postDone(job, false, error, reason);
+    left(job, false);
+}
+
+void Mail::retryOrGiveUp(Job& job, const QString& error, const QString& reason, bool own) {
     job.mail.tries = std::min(job.mail.tries + 1, kMostTries);
     const std::chrono::milliseconds age(std::max<qint64>(0, nowMs() - job.mail.queuedAtMs));
     const QString recipient = job.mail.recipientText;
     if (age >= policy_.keepFor) {
-        if (queue_->remove(job.mail.id)) {
-            --kept_;
-        }
-        postDone(job, false,
-                 error + QStringLiteral(" The mail was tried %1 times over %2 and is given up.")
-                             .arg(job.mail.tries)
-                             .arg(duration(age)),
-                 QStringLiteral("it could not be sent for %1 (%2)").arg(duration(age), reason));
-        left(job, false);
+        giveUp(job,
+               error + QStringLiteral(" The mail was tried %1 times over %2 and is given up.")
+                           .arg(job.mail.tries)
+                           .arg(duration(age)),
+               QStringLiteral("it could not be sent for %1 (%2)").arg(duration(age), reason));
         return;
     }
     const Clock::time_point now = Clock::now();
     Clock::time_point readyAt;
-    {
+    if (own) {
+        // The server works; only this mail waits.
+        job.ownReadyAt = now + policy_.waitAfter(job.mail.tries);
+        readyAt = job.ownReadyAt;
+    } else {
         std::lock_guard guard(lock_);
         // A try after the server's wait was over makes the next wait longer;
-        // a new mail tried meanwhile leaves it as it is.
+        // a new mail tried meanwhile leaves it as it is. The first failure
+        // after the server took a mail waits for nothing: a server that
+        // fails now and then would else hold every kept mail back.
         if (now >= serverReadyAt_) {
             serverFailures_ = std::min(serverFailures_ + 1, kMostTries);
-            serverReadyAt_ = now + policy_.waitAfter(serverFailures_);
+            serverReadyAt_ = serverFailures_ > 1 ? now + policy_.waitAfter(serverFailures_ - 1) : now;
         }
         readyAt = serverReadyAt_;
     }
@@ -410,7 +459,8 @@ void Mail::retryOrGiveUp(Job& job, const QString& error, const QString& reason) 
     queue_->write(kept, nullptr);
     const int tries = job.mail.tries;
     waiting_ = true;
-    const bool started = !std::exchange(told_, true);
+    // Said once there is a wait: a try again at once is no wait yet.
+    const bool started = wait.count() > 0 && !std::exchange(told_, true);
     {
         std::lock_guard guard(lock_);
         if (stopping_) {
@@ -462,13 +512,13 @@ void Mail::postProgress(qint64 total, qint64 sent) {
 void Mail::postDone(const Job& job, bool success, const QString& error, const QString& reason) {
     const QString recipient = job.mail.recipientText;
     const QString about = job.mail.about;
-    const qint64 keptAt = job.mail.queuedAtMs;
+    const qint64 callAt = job.mail.callAtMs > 0 ? job.mail.callAtMs : job.mail.queuedAtMs;
     QMetaObject::invokeMethod(
         this,
-        [this, success, error, recipient, reason, about, keptAt] {
+        [this, success, error, recipient, reason, about, callAt] {
             --pending_;
             if (!success)
-                emit GivenUp(reason, recipient, about, keptAt);
+                emit GivenUp(reason, recipient, about, callAt);
             emit Done(success, error, recipient);
         },
         Qt::QueuedConnection);

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,10 +35,18 @@ namespace zolt::mail {
 // 4xx reply) ends in Deferred and the mail waits; a mail being sent when the
 // object goes away stays kept, and the next keepIn of the folder sends it.
 //
-// The waits belong to the server, not to each mail: while kept mails wait,
-// only the oldest is tried at the next try (a new mail is tried at once),
-// and the waits double after every failed try. The moment the server takes
-// a mail, every kept mail goes, oldest first.
+// The waits for a server that fails (no connection, no answer in time, 421)
+// belong to the server, not to each mail: while kept mails wait, only the
+// oldest is tried at the next try (a new mail is tried at once), and the
+// waits double after every failed try but the first after the server last
+// took a mail, which only moves on to another try at once. The moment the
+// server takes a mail, every kept mail goes, oldest first. A 4xx reply to
+// one mail's MAIL FROM, RCPT, DATA or end of data is that mail's: it waits
+// on its own (the same doubling waits, by its own tries) while the others go.
+//
+// Mails are built and kept by a thread of their own, so that a slow server
+// never holds up the keeping; a kept mail's message is read from its file
+// when it goes.
 //
 // A mail whose attachment cannot be read is not sent: Done reports the file
 // and the reason, since a call mailed without its message would look
@@ -89,7 +98,8 @@ public:
     // unless the kept one stands for it.
     struct Order {
         QString server, fromAddress, fromName, recipient, attachmentPath, userName, password, mailer;
-        QString id; // empty: the outbox names it
+        QString id;          // empty: the outbox names it
+        qint64 callAtMs = 0; // the call's time, since the epoch (0: none)
         std::function<void(QString& subject, QString& body)> texts;
         std::function<void()> kept;
     };
@@ -122,9 +132,11 @@ signals:
     // No mail waits any more; sent of those that waited went.
     void Went(int sent);
     // Just before the Done of a mail that failed: it is given up for good.
-    // reason in plain words; about says which mail (its subject, or its
-    // attachment's name); keptAtMs: when it was given (since the epoch).
-    void GivenUp(QString reason, QString recipient, QString about, qint64 keptAtMs);
+    // reason in plain words, with the server's own when it refused the
+    // mail; about says which mail (its subject, or its attachment's name);
+    // callAtMs: the time of its call (since the epoch), or when the mail
+    // was given where it names no call.
+    void GivenUp(QString reason, QString recipient, QString about, qint64 callAtMs);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -140,6 +152,8 @@ private:
         bool tried = false;
         Clock::time_point lastTry;
         quint64 order = 0;
+        // Refused by the server on its own: not tried before then.
+        Clock::time_point ownReadyAt{};
         // Set: the mail is still to be built and kept (SendLater).
         std::shared_ptr<Order> unbuilt{};
     };
@@ -151,13 +165,18 @@ private:
 
     void add(Job job);
     void run();
+    // The builder's thread: builds and keeps the SendLater mails.
+    void buildAll();
     // Whether job may be tried now, and else when it may.
     bool ready(const Job& job, Clock::time_point now, Clock::time_point* next) const;
     void process(Job& job);
     // Builds and keeps a SendLater mail; false when it is not to be sent.
-    bool prepare(Job& job);
-    // A kept mail's failed try: kept for the next, or given up.
-    void retryOrGiveUp(Job& job, const QString& error, const QString& reason);
+    bool prepare(Order& order, Job& job);
+    // A kept mail's failed try: kept for the next, or given up. own: the
+    // server refused this mail, and it waits on its own.
+    void retryOrGiveUp(Job& job, const QString& error, const QString& reason, bool own = false);
+    // A mail that leaves the outbox without going.
+    void giveUp(Job& job, const QString& error, const QString& reason);
     // The server took a mail: every kept mail may go now.
     void serverTook();
     // A mail left the outbox; says so once no mail waits any more.
@@ -170,7 +189,7 @@ private:
     RetryPolicy policy_;
     std::unique_ptr<MailQueue> queue_;
     AccountNow account_;
-    // What keepIn found kept (read by the worker only).
+    // What keepIn found kept (read by the builder only).
     QSet<QString> keptBefore_;
 
     // The worker's own: whether kept mails wait (mails kept before the
@@ -182,6 +201,9 @@ private:
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::vector<Job> jobs_;
+    // SendLater mails still to be built, in the order given.
+    std::deque<std::shared_ptr<Order>> orders_;
+    std::condition_variable buildWake_;
     Transport transport_;
     // Failed tries of the server in a row; mails that were tried wait
     // until serverReadyAt_.
@@ -191,6 +213,7 @@ private:
     bool stopping_ = false;
     std::atomic_bool cancel_{false};
     std::thread worker_;
+    std::thread builder_;
 };
 
 } // namespace zolt::mail

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,8 @@ QByteArray envelope(const QueuedMail& mail) {
     o[QStringLiteral("recipient")] = mail.recipientText;
     o[QStringLiteral("about")] = mail.about;
     o[QStringLiteral("queued")] = double(mail.queuedAtMs);
+    if (mail.callAtMs > 0)
+        o[QStringLiteral("call")] = double(mail.callAtMs);
     o[QStringLiteral("tries")] = mail.tries;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -48,6 +51,22 @@ bool writeAll(int fd, const QByteArray& bytes) {
         done += n;
     }
     return true;
+}
+
+// A time in the file as milliseconds since the epoch: whole and within the
+// dates a clock can show (to the year 9999), else -1. A damaged value must
+// not overflow the ages counted from it.
+qint64 timeOf(const QJsonValue& value) {
+    constexpr double kLatest = 253402300799999.0;
+    const double ms = value.toDouble(-1);
+    return ms > 0 && ms <= kLatest && ms == double(qint64(ms)) ? qint64(ms) : -1;
+}
+
+// Moves past a kept file's envelope line; false when there is none or no
+// message after it.
+bool skipEnvelope(QFile& file) {
+    const QByteArray head = file.readLine(1 << 20);
+    return head.endsWith('\n') && !file.atEnd();
 }
 
 } // namespace
@@ -110,8 +129,27 @@ bool MailQueue::write(QueuedMail& mail, QString* error) {
             *error = errnoText(errno);
         return false;
     }
-    const bool written =
-        writeAll(fd, envelope(mail) + '\n') && writeAll(fd, mail.message) && ::fsync(fd) == 0;
+    bool written = writeAll(fd, envelope(mail) + '\n');
+    if (written && !mail.message.isEmpty()) {
+        written = writeAll(fd, mail.message);
+    } else if (written) {
+        // A new count of tries for a kept mail: its message is copied from
+        // the file it had.
+        qint64 size = 0;
+        const std::unique_ptr<QIODevice> kept = message(mail.id, &size, error);
+        written = kept != nullptr;
+        QByteArray block;
+        while (written && !kept->atEnd()) {
+            block = kept->read(1 << 16);
+            written = !block.isEmpty() && writeAll(fd, block);
+        }
+        if (!kept) {
+            ::close(fd);
+            ::unlink(temporary.constData());
+            return false;
+        }
+    }
+    written = written && ::fsync(fd) == 0;
     const int code = errno;
     ::close(fd);
     if (!written || ::rename(temporary.constData(), QFile::encodeName(path(mail.id)).constData()) != 0) {
@@ -130,6 +168,18 @@ bool MailQueue::remove(const QString& id) {
         return false;
     syncFolder();
     return true;
+}
+
+std::unique_ptr<QIODevice> MailQueue::message(const QString& id, qint64* size, QString* error) const {
+    auto file = std::make_unique<QFile>(path(id));
+    if (!file->open(QIODevice::ReadOnly) || !skipEnvelope(*file)) {
+        if (error)
+            *error = file->error() != QFileDevice::NoError ? file->errorString()
+                                                           : QStringLiteral("the kept mail holds no message");
+        return nullptr;
+    }
+    *size = file->size() - file->pos();
+    return file;
 }
 
 std::vector<QueuedMail> MailQueue::load(QStringList* problems) const {
@@ -152,15 +202,17 @@ std::vector<QueuedMail> MailQueue::load(QStringList* problems) const {
                 mail.recipients.append(to.toString());
             mail.recipientText = o[QStringLiteral("recipient")].toString();
             mail.about = o[QStringLiteral("about")].toString();
-            mail.queuedAtMs = qint64(o[QStringLiteral("queued")].toDouble());
+            mail.queuedAtMs = timeOf(o[QStringLiteral("queued")]);
+            // Mails kept by earlier versions do not name their call.
+            mail.callAtMs = o.contains(QStringLiteral("call")) ? timeOf(o[QStringLiteral("call")]) : 0;
             // A count no mail reaches in the time it is kept is damage, and
             // counting on from it would overflow.
             const double tries = o[QStringLiteral("tries")].toDouble(-1);
             mail.tries =
                 tries >= 0 && tries <= kMostTries && tries == double(qint64(tries)) ? int(tries) : -1;
-            mail.message = file.readAll();
             ok = parsed.error == QJsonParseError::NoError && head.endsWith('\n') && mail.tries >= 0 &&
-                 !mail.recipients.isEmpty() && !mail.message.isEmpty() && file.error() == QFile::NoError;
+                 mail.queuedAtMs > 0 && mail.callAtMs >= 0 && !mail.recipients.isEmpty() &&
+                 file.size() > head.size() && file.error() == QFile::NoError;
         }
         if (!ok) {
             QFile::rename(dir.filePath(name), dir.filePath(id + QStringLiteral(".bad")));
@@ -170,6 +222,14 @@ std::vector<QueuedMail> MailQueue::load(QStringList* problems) const {
         }
         mails.push_back(std::move(mail));
     }
+    // Kept under names made from their calls: the calls' own times say
+    // which is older.
+    const auto when = [](const QueuedMail& mail) {
+        return mail.callAtMs > 0 ? mail.callAtMs : mail.queuedAtMs;
+    };
+    std::stable_sort(mails.begin(), mails.end(), [&](const QueuedMail& a, const QueuedMail& b) {
+        return std::pair(when(a), a.queuedAtMs) < std::pair(when(b), b.queuedAtMs);
+    });
     return mails;
 }
 

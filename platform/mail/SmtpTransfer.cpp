@@ -3,15 +3,20 @@
 #include <curl/curl.h>
 
 #include <QFile>
+#include <QIODevice>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -29,8 +34,9 @@ constexpr milliseconds kQuitWait{2000};
 enum class Step { Greeting, Command, MailFrom, Recipient, DataStart, DataBlock, DataEnd, Closing };
 
 struct Transfer {
-    const QByteArray* data = nullptr;
-    qsizetype offset = 0;
+    QIODevice* data = nullptr;
+    qint64 size = 0;
+    qint64 offset = 0;
     const TransferProgress* progress = nullptr;
     const std::atomic_bool* cancel = nullptr;
     const std::function<void()>* accepted = nullptr;
@@ -43,6 +49,23 @@ struct Transfer {
     bool taken = false;
     QString connectError;
     QString overdue;
+    // Why the message could not be read; set, the transfer ends.
+    QString readError;
+    // The server answered while the message was going out.
+    bool outOfTurn = false;
+    // The connection, and what crossed it: the bytes of the server's lines
+    // libcurl has handed us, and whether TLS wraps them.
+    int fd = -1;
+    qint64 heardBytes = 0;
+    bool tls = false;
+    // The reply being read (its lines' texts, joined), and whether its last
+    // line has come.
+    QByteArray reply;
+    bool replyEnded = true;
+    // The last failing reply: its code, its words and the step it answered.
+    int failedCode = 0;
+    QByteArray failedReply;
+    Step failedStep = Step::Greeting;
 
     void heard() { since = Clock::now(); }
 };
@@ -98,14 +121,21 @@ size_t readChunk(char* buffer, size_t size, size_t count, void* user) {
     if (t->cancel->load()) {
         return CURL_READFUNC_ABORT;
     }
-    const qsizetype left = t->data->size() - t->offset;
-    const qsizetype n = std::min<qsizetype>(left, qsizetype(size * count));
-    std::memcpy(buffer, t->data->constData() + t->offset, size_t(n));
+    if (t->outOfTurn)
+        return CURL_READFUNC_ABORT;
+    const qint64 wanted = std::min<qint64>(t->size - t->offset, qint64(size * count));
+    const qint64 n = wanted > 0 ? t->data->read(buffer, wanted) : 0;
+    if (n != wanted) {
+        // A message shorter than it was, or a file that fails: it must not
+        // go out cut short.
+        t->readError = n < 0 ? t->data->errorString() : QStringLiteral("the kept message ended early");
+        return CURL_READFUNC_ABORT;
+    }
     t->offset += n;
     // libcurl stops asking once it has the size it was told, so the last
     // byte handed over, not an empty read, ends the message: what is left
     // is the server's answer to it.
-    if (t->offset == t->data->size() && t->step == Step::DataBlock) {
+    if (t->offset == t->size && t->step == Step::DataBlock) {
         t->step = Step::DataEnd;
         t->heard();
     }
@@ -118,16 +148,33 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
     // only: a server slow to close must not hold the next mail.
     if (t->taken)
         return Clock::now() - t->since >= kQuitWait ? 1 : 0;
-    if (t->cancel->load() || isOverdue(*t)) {
+    if (t->cancel->load() || t->outOfTurn || isOverdue(*t)) {
         return 1;
     }
-    const qint64 total = t->data->size();
+    const qint64 total = t->size;
     const qint64 sent = std::min<qint64>(qint64(ulnow), total);
     if (ultotal > 0 && sent != t->lastSent && *t->progress) {
         t->lastSent = sent;
         (*t->progress)(total, sent);
     }
     return 0;
+}
+
+// Whether the server has said more than the lines handed to us so far: in
+// the socket still, or read by libcurl and kept for later. After its "354"
+// a server says nothing until it has the message, so anything more is a
+// reply out of turn, which libcurl would take for the reply to the data.
+// Counted on plain connections only: TLS adds bytes of its own.
+bool saidMore(const Transfer& t) {
+    if (t.tls || t.fd < 0)
+        return false;
+    int unread = 0;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::ioctl(t.fd, SIOCINQ, &unread) != 0 ||
+        ::getsockopt(t.fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return false;
+    return unread > 0 || qint64(info.tcpi_bytes_received) - unread > t.heardBytes;
 }
 
 QByteArray verbOf(const char* data, size_t size) {
@@ -144,6 +191,8 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     switch (type) {
     case CURLINFO_HEADER_OUT: {
         const QByteArray verb = verbOf(data, size);
+        if (verb == "STARTTLS")
+            t->tls = true;
         t->step = verb == "MAIL"   ? Step::MailFrom
                   : verb == "RCPT" ? Step::Recipient
                   : verb == "DATA" ? Step::DataStart
@@ -154,23 +203,34 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     }
     case CURLINFO_HEADER_IN: {
         t->heard();
+        t->heardBytes += qint64(size);
         // The last line of a reply: "250 OK" (a line "250-..." has more after it).
         const bool last = size >= 4 && data[3] == ' ';
-        if (t->step == Step::DataStart && size >= 3 && std::memcmp(data, "354", 3) == 0) {
+        if (t->replyEnded)
+            t->reply.clear();
+        t->replyEnded = last;
+        const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
+        t->reply += t->reply.isEmpty() ? line : ' ' + line.mid(4);
+        if (t->step == Step::DataBlock) {
+            // Nothing the server says before it has the whole message
+            // answers it: a 2xx here would count a mail never sent.
+            t->outOfTurn = true;
+        } else if (t->step == Step::DataStart && size >= 3 && std::memcmp(data, "354", 3) == 0) {
             t->step = Step::DataBlock;
-        } else if ((t->step == Step::DataBlock || t->step == Step::DataEnd) && last && !t->taken) {
+            t->outOfTurn = saidMore(*t);
+        } else if (t->step == Step::DataEnd && last && !t->taken && data[0] == '2') {
             // The server's reply to the end of the data: the only word on
             // whether it took the mail (any 2xx). Seen here, before libcurl
             // goes on to QUIT, whose answer says nothing about the mail.
-            if (data[0] == '2') {
-                // The server has the mail: from here on it must not go again.
-                t->taken = true;
-                t->step = Step::Closing;
-                if (*t->accepted)
-                    (*t->accepted)();
-            } else {
-                t->step = Step::Command;
-            }
+            // The server has the mail: from here on it must not go again.
+            t->taken = true;
+            t->step = Step::Closing;
+            if (*t->accepted)
+                (*t->accepted)();
+        } else if (last && (data[0] == '4' || data[0] == '5')) {
+            t->failedCode = std::atoi(QByteArray(data, 3).constData());
+            t->failedReply = t->reply;
+            t->failedStep = t->step;
         }
         break;
     }
@@ -226,6 +286,7 @@ curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address) {
             return fail(code);
     }
     t->step = Step::Greeting;
+    t->fd = fd;
     t->heard();
     return fd;
 }
@@ -273,14 +334,14 @@ void initTransferLibrary() {
 }
 
 TransferResult sendMessage(const TransferSettings& settings, const QString& envelopeFrom,
-                           const QStringList& recipients, const QByteArray& message,
+                           const QStringList& recipients, QIODevice& message, qint64 size,
                            const TransferProgress& progress, const std::atomic_bool& cancel,
                            const std::function<void()>& accepted) {
     initTransferLibrary();
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl || !multi) {
-        return {false, false, QStringLiteral("The mail library could not be started."),
+        return {false, false, false, QStringLiteral("The mail library could not be started."),
                 QStringLiteral("the mail could not be prepared")};
     }
     CURL* c = curl.get();
@@ -289,7 +350,7 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     for (const QString& to : recipients) {
         curl_slist* next = curl_slist_append(rcpt.get(), ('<' + to.toLatin1() + '>').constData());
         if (!next) {
-            return {false, false, QStringLiteral("Out of memory while preparing the mail."),
+            return {false, false, false, QStringLiteral("Out of memory while preparing the mail."),
                     QStringLiteral("the mail could not be prepared")};
         }
         rcpt.release();
@@ -305,10 +366,12 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
 
     Transfer t;
     t.data = &message;
+    t.size = size;
     t.progress = &progress;
     t.cancel = &cancel;
     t.accepted = &accepted;
     t.connectTimeout = settings.connectTimeout;
+    t.tls = settings.server.implicitTls;
     t.limits = settings.replies;
 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -345,7 +408,7 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, readChunk);
     curl_easy_setopt(c, CURLOPT_READDATA, &t);
-    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(message.size()));
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
@@ -368,13 +431,13 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
         }
         if (finished || running == 0 || t.taken)
             break;
-        if (cancel.load() || isOverdue(t)) {
+        if (cancel.load() || t.outOfTurn || isOverdue(t)) {
             code = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
         curl_multi_poll(multi.get(), nullptr, 0, 200, nullptr);
     }
-    if (finished && code == CURLE_OK && !t.taken) {
+    if (finished && code == CURLE_OK && !t.taken && !t.outOfTurn && t.offset == size) {
         t.taken = true;
         if (accepted)
             accepted();
@@ -386,17 +449,22 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     curl_multi_remove_handle(multi.get(), c);
 
     if (t.taken) {
-        if (progress && t.lastSent != message.size()) {
-            progress(message.size(), message.size());
+        if (progress && t.lastSent != size) {
+            progress(size, size);
         }
-        return {true, false, QString(), QString()};
+        return {true, false, false, QString(), QString()};
     }
     if (cancel.load()) {
-        return {false, false, QStringLiteral("The mail was cancelled."), QStringLiteral("it was cancelled")};
+        return {false, false, false, QStringLiteral("The mail was cancelled."),
+                QStringLiteral("it was cancelled")};
     }
     QString detail = QString::fromUtf8(errorBuffer).trimmed();
     const QString summary = QString::fromUtf8(curl_easy_strerror(code));
-    if (!t.overdue.isEmpty()) {
+    if (!t.readError.isEmpty()) {
+        detail = QStringLiteral("the message cannot be read (") + t.readError + QLatin1Char(')');
+    } else if (t.outOfTurn) {
+        detail = QStringLiteral("the server answered before it had the whole message");
+    } else if (!t.overdue.isEmpty()) {
         detail = t.overdue;
     } else if (code == CURLE_COULDNT_CONNECT && !t.connectError.isEmpty()) {
         detail = summary + QStringLiteral(" (") + t.connectError + QLatin1Char(')');
@@ -408,23 +476,30 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     } else {
         detail = summary + QStringLiteral(" (") + detail + QLatin1Char(')');
     }
-    if (response >= 400) {
-        detail += QStringLiteral(", the server answered %1").arg(response);
-    }
+    // The server's own words say why (an unknown recipient, a mailbox
+    // full); cleaned, as a hostile server may say anything.
+    const QString said = t.failedCode == response && response >= 400
+                             ? cleanHeaderText(QString::fromUtf8(t.failedReply.left(300)))
+                             : QString();
+    const QString answer = said.isEmpty() ? QString::number(response) : QStringLiteral("\"%1\"").arg(said);
+    if (response >= 400)
+        detail += QStringLiteral(", the server answered ") + answer;
     const QString server = settings.server.display();
     const QString error = QStringLiteral("Sending the mail through %1 failed: %2.").arg(server, detail);
     QString reason;
-    if (!t.overdue.isEmpty() || code == CURLE_OPERATION_TIMEDOUT)
+    if (!t.readError.isEmpty())
+        reason = QStringLiteral("the kept mail cannot be read (%1)").arg(t.readError);
+    else if (t.outOfTurn)
+        reason = QStringLiteral("the mail server %1 answered before it had the whole message").arg(server);
+    else if (!t.overdue.isEmpty() || code == CURLE_OPERATION_TIMEDOUT)
         reason = QStringLiteral("the mail server %1 did not answer in time").arg(server);
     else if (response == 535 || code == CURLE_LOGIN_DENIED)
         reason = QStringLiteral("the mail server %1 did not accept the user name or password").arg(server);
     else if (response >= 500 && response < 600)
-        reason =
-            QStringLiteral("the mail server %1 refused the mail (it answered %2)").arg(server).arg(response);
+        reason = QStringLiteral("the mail server %1 refused the mail (it answered %2)").arg(server, answer);
     else if (response >= 400)
         reason = QStringLiteral("the mail server %1 asked to try again later (it answered %2)")
-                     .arg(server)
-                     .arg(response);
+                     .arg(server, answer);
     else if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST)
         reason = QStringLiteral("the mail server %1 cannot be reached").arg(server);
     else if (code == CURLE_USE_SSL_FAILED || code == CURLE_PEER_FAILED_VERIFICATION ||
@@ -432,8 +507,11 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
         reason = QStringLiteral("no safe connection to the mail server %1 can be made").arg(server);
     else
         reason = QStringLiteral("the connection to the mail server %1 failed").arg(server);
-    return {false, response >= 500 && response < 600, withoutSecret(error, settings.password),
-            withoutSecret(reason, settings.password)};
+    const bool named = t.failedCode == response && t.failedCode != 421 &&
+                       (t.failedStep == Step::MailFrom || t.failedStep == Step::Recipient ||
+                        t.failedStep == Step::DataStart || t.failedStep == Step::DataEnd);
+    return {false, response >= 500 && response < 600 && t.readError.isEmpty(), named,
+            withoutSecret(error, settings.password), withoutSecret(reason, settings.password)};
 }
 
 } // namespace zolt::mail

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 
+class QIODevice;
+
 namespace zolt::mail {
 
 // How long the server may take over each step of the dialog, counted from
@@ -49,6 +51,10 @@ struct TransferResult {
     // The server refused the mail for good (a 5xx reply): trying again
     // cannot help.
     bool refused = false;
+    // The failure is this mail's, not the server's: a 4xx or 5xx reply
+    // (but 421, the server closing) to its MAIL FROM, RCPT, DATA or end of
+    // data. Other mails may go meanwhile.
+    bool mailsOwn = false;
     QString error; // never holds the password
     // What went wrong in plain words, for the owner: "the mail server
     // example.org cannot be reached".
@@ -63,13 +69,15 @@ using TransferProgress = std::function<void(qint64 total, qint64 sent)>;
 // offers it, and a certificate that does not verify fails the mail rather
 // than falling back to plain text. With a user name, a server on another
 // machine must offer it: the login is never sent unencrypted over a network.
-// accepted, when set, is called the moment the server has answered the end
-// of the data with a 2xx, before QUIT; the result is ok from then on, and
-// QUIT's answer is waited for a moment only.
+// message is read from its start as it goes out, size bytes. accepted, when
+// set, is called the moment the server has answered the end of the data with
+// a 2xx, before QUIT; the result is ok from then on, and QUIT's answer is
+// waited for a moment only. A reply that comes while the message is still
+// going out answers nothing of it: the transfer fails.
 // Blocks: run it on a worker thread. Setting cancel aborts the transfer soon
 // after.
 TransferResult sendMessage(const TransferSettings& settings, const QString& envelopeFrom,
-                           const QStringList& recipients, const QByteArray& message,
+                           const QStringList& recipients, QIODevice& message, qint64 size,
                            const TransferProgress& progress, const std::atomic_bool& cancel,
                            const std::function<void()>& accepted = {});
 

@@ -2,13 +2,14 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +54,41 @@ Result findProgram(const QStringList& args, QString* program) {
     return Result::success();
 }
 
+// What the started program's process reports through the pipe: its id, or
+// why it could not become the program.
+struct Report {
+    enum Kind : int { Started = 1, Failed = 2 } kind;
+    int value;
+};
+
+void report(int fd, Report::Kind kind, int value) {
+    const Report r{kind, value};
+    [[maybe_unused]] const ssize_t n = ::write(fd, &r, sizeof r);
+}
+
+// Nothing of the caller's but the standard three reaches the program: a
+// descriptor the caller opened without close-on-exec (a socket, a file)
+// would stay open as long as the program runs. keep stays (the report's pipe,
+// which closes on exec).
+void closeDescriptorsAbove2(int keep) {
+    const auto closeFrom = [](unsigned first, unsigned last) {
+        if (first > last)
+            return;
+        if (::close_range(first, last, 0) == 0)
+            return;
+        // A kernel without close_range: one by one, up to the limit.
+        rlimit limit{};
+        const unsigned most = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                  ? unsigned(std::min<rlim_t>(limit.rlim_cur, 1u << 20))
+                                  : 1u << 16;
+        for (unsigned fd = first; fd <= std::min(last, most); ++fd)
+            ::close(int(fd));
+    };
+    if (keep > 3)
+        closeFrom(3, unsigned(keep) - 1);
+    closeFrom(unsigned(std::max(keep + 1, 3)), ~0u);
+}
+
 // In the new process, after fork(): system calls only.
 [[noreturn]] void becomeProgram(const char* program, char* const* argv,
                                 const std::function<void()>& beforeStart, int reportFd) {
@@ -64,39 +100,58 @@ Result findProgram(const QStringList& args, QString* program) {
     const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (input >= 0)
         ::dup2(input, STDIN_FILENO);
-    beforeStart();
+    closeDescriptorsAbove2(reportFd);
+    if (beforeStart)
+        beforeStart();
     ::execv(program, argv);
-    const int error = errno;
-    [[maybe_unused]] const ssize_t n = ::write(reportFd, &error, sizeof error);
+    report(reportFd, Report::Failed, errno);
     ::_exit(127);
+}
+
+// Under the service manager a program started by a service lives in the
+// service's group, and the unit's stop (or its restart after a crash) would
+// end it with the service. A scope unit of its own lets it run on to its
+// end, as it does when the service runs as a plain process. Asked of the
+// manager without waiting; should it fail, the program still runs, only in
+// the service's group.
+void leaveServiceGroup(qint64 pid) {
+    if (qEnvironmentVariableIsEmpty("INVOCATION_ID"))
+        return;
+    const QString busctl = QStandardPaths::findExecutable(QStringLiteral("busctl"));
+    if (busctl.isEmpty())
+        return;
+    const QString id = QString::number(pid);
+    startProgram({busctl,
+                  QStringLiteral("--user"),
+                  QStringLiteral("--quiet"),
+                  QStringLiteral("call"),
+                  QStringLiteral("org.freedesktop.systemd1"),
+                  QStringLiteral("/org/freedesktop/systemd1"),
+                  QStringLiteral("org.freedesktop.systemd1.Manager"),
+                  QStringLiteral("StartTransientUnit"),
+                  QStringLiteral("ssa(sv)a(sa(sv))"),
+                  QStringLiteral("zolt-program-%1.scope").arg(id),
+                  QStringLiteral("fail"),
+                  QStringLiteral("2"),
+                  QStringLiteral("PIDs"),
+                  QStringLiteral("au"),
+                  QStringLiteral("1"),
+                  id,
+                  QStringLiteral("CollectMode"),
+                  QStringLiteral("s"),
+                  QStringLiteral("inactive-or-failed"),
+                  QStringLiteral("0")},
+                 false, std::function<void()>{}, nullptr, false);
 }
 
 } // namespace
 
-Result startProgram(const QStringList& args, bool /*showWindow*/, qint64* pid) {
-    QString program;
-    if (Result found = findProgram(args, &program); !found.ok()) {
-        return found;
-    }
-    const QString& name = args.first();
-
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(args.mid(1));
-    process.setStandardInputFile(QProcess::nullDevice());
-    qint64 started = 0;
-    if (!process.startDetached(&started)) {
-        return Result::failure(
-            ErrorCode::StartFailed,
-            QStringLiteral("\"%1\" could not be started: %2").arg(name, process.errorString()));
-    }
-    if (pid) {
-        *pid = started;
-    }
-    return Result::success();
+Result startProgram(const QStringList& args, bool showWindow, qint64* pid) {
+    return startProgram(args, showWindow, std::function<void()>{}, pid);
 }
 
-Result startProgram(const QStringList& args, bool /*showWindow*/, const std::function<void()>& beforeStart) {
+Result startProgram(const QStringList& args, bool /*showWindow*/, const std::function<void()>& beforeStart,
+                    qint64* pid, bool ownGroup) {
     QString program;
     if (Result found = findProgram(args, &program); !found.ok()) {
         return found;
@@ -117,8 +172,8 @@ Result startProgram(const QStringList& args, bool /*showWindow*/, const std::fun
                                QStringLiteral("\"%1\" could not be started: %2")
                                    .arg(args.first(), QString::fromLocal8Bit(std::strerror(error))));
     };
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0)
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return failed(errno);
     const pid_t child = ::fork();
     if (child == 0) {
@@ -127,31 +182,44 @@ Result startProgram(const QStringList& args, bool /*showWindow*/, const std::fun
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0)
-            becomeProgram(path.constData(), argv.data(), beforeStart, report[1]);
-        if (grandchild < 0) {
-            const int error = errno;
-            [[maybe_unused]] const ssize_t n = ::write(report[1], &error, sizeof error);
-        }
+            becomeProgram(path.constData(), argv.data(), beforeStart, pipeFds[1]);
+        if (grandchild < 0)
+            report(pipeFds[1], Report::Failed, errno);
+        else
+            report(pipeFds[1], Report::Started, int(grandchild));
         ::_exit(0);
     }
     const int forkError = errno;
-    ::close(report[1]);
+    ::close(pipeFds[1]);
     if (child < 0) {
-        ::close(report[0]);
+        ::close(pipeFds[0]);
         return failed(forkError);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    // Nothing comes through once the program has started (the pipe closes on exec).
+    // Nothing more comes once the program has started (the pipe closes on exec).
+    pid_t started = 0;
     int error = 0;
-    ssize_t n;
-    do {
-        n = ::read(report[0], &error, sizeof error);
-    } while (n < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (n == sizeof error)
-        return failed(error);
+    Report r{};
+    for (;;) {
+        const ssize_t n = ::read(pipeFds[0], &r, sizeof r);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n != sizeof r)
+            break;
+        if (r.kind == Report::Started)
+            started = pid_t(r.value);
+        else
+            error = r.value;
+    }
+    ::close(pipeFds[0]);
+    if (error != 0 || started <= 0)
+        return failed(error != 0 ? error : ECHILD);
+    if (ownGroup)
+        leaveServiceGroup(started);
+    if (pid)
+        *pid = started;
     return Result::success();
 }
 

@@ -16,13 +16,19 @@ namespace zolt::shell {
 // showWindow is kept for callers that ask for a shown or a hidden window:
 // here a started program opens its windows as it chooses either way.
 //
+// The program gets no descriptor of the caller's but 0-2. Where the caller
+// runs as a unit of the service manager, the program is moved to a scope of
+// its own, so that the unit's stop does not end it.
+//
 // On success *pid (when given) is the new process's id.
 Result startProgram(const QStringList& args, bool showWindow, qint64* pid = nullptr);
 
-// The same, with beforeStart run in the new process just before it becomes
-// the program: what it does is done whenever the program runs, however the
-// caller ends meanwhile, and the call returns once it is done. It runs after
-// fork(), so it may make system calls only (open, write, fsync, close).
-Result startProgram(const QStringList& args, bool showWindow, const std::function<void()>& beforeStart);
+// The same, with beforeStart (when set) run in the new process just before
+// it becomes the program: what it does is done whenever the program runs,
+// however the caller ends meanwhile, and the call returns once it is done. It
+// runs after fork(), so it may make system calls only (open, write, fsync,
+// close). ownGroup false leaves it in the caller's group.
+Result startProgram(const QStringList& args, bool showWindow, const std::function<void()>& beforeStart,
+                    qint64* pid = nullptr, bool ownGroup = true);
 
 } // namespace zolt::shell

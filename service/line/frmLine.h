@@ -330,7 +330,7 @@ private:
     void Mail1_StillWaiting(const QString& error, const QString& recipient, int tries, qint64 waitMs);
     void Mail1_Went(int sent);
     void Mail1_GivenUp(const QString& reason, const QString& recipient, const QString& about,
-                       qint64 keptAtMs);
+                       qint64 callAtMs);
     // The server and login of the settings at each try of a kept mail.
     mail::Mail::AccountNow MailAccountNow() const;
     // The notice that call mails wait, until a desktop has heard it.

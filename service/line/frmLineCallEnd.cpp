@@ -18,6 +18,7 @@
 #include "service/mdlLog.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 
 #include <cmath>
@@ -41,6 +42,14 @@ QString describe(const CallRecord& rec) {
 
 // The outbox's name for the call's mail, the same at every start that hands
 // the call on: a mail kept before the service ended is not kept twice.
+// The call's own time, as its record names it (to the second); 0 when the
+// record's texts do not read as a date and time.
+qint64 callTimeMs(const calldata::CallInfo& info) {
+    const std::optional<QDate> date = parseShortDate(info.CallDate);
+    const std::optional<QTime> time = parseSystemTime(info.CallTime);
+    return date && time ? QDateTime(*date, *time).toMSecsSinceEpoch() : 0;
+}
+
 QString callMailId(const QString& dayFolder, const QString& pendingName) {
     return QStringLiteral("call-") +
            QString::fromLatin1(
@@ -352,6 +361,7 @@ void frmLine::SendMail(const EndedCall& call, const std::shared_ptr<PendingMessa
          .password = txtSMTPPass,
          .mailer = g.gsAppTitle,
          .id = handOff->pendingName().isEmpty() ? QString() : callMailId(call.dayFolder, call.pendingName),
+         .callAtMs = callTimeMs(call.info),
          .texts = texts,
          .kept = kept});
 }

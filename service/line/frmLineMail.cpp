@@ -1,15 +1,16 @@
 #include "service/line/frmLine.h"
 
 #include "common/DateFormats.h"
+#include "common/RecordFile.h"
 #include "common/SettingNames.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "service/mdlLog.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <memory>
+#include <optional>
 
 namespace zolt::service {
 
@@ -27,27 +28,41 @@ QString tryTime(qint64 waitMs) {
 } // namespace
 
 mail::Mail::AccountNow frmLine::MailAccountNow() const {
-    const QString database = Reg.store() ? Reg.store()->path() : QString();
-    // What was read last: a try while the settings cannot be opened (another
-    // program holds them locked) goes through the server read before.
-    auto last =
-        std::make_shared<mail::Mail::Account>(mail::Mail::Account{txtSMTP, txtSMTPUserName, txtSMTPPass});
-    // Runs on the mail's worker thread: a connection of its own to the
-    // settings, opened for the try, so that a server the owner corrected
-    // meanwhile is the one tried.
-    return [database, last]() -> mail::Mail::Account {
-        if (database.isEmpty() || !QFileInfo::exists(database))
-            return *last;
+    // Runs on the mail's worker thread, with a connection of its own to the
+    // settings, kept from try to try: each try reads the values as they
+    // stand then, so a server the owner corrected meanwhile is the one
+    // tried, without opening and checking the whole database again. A
+    // settings file replaced by another is opened anew.
+    struct Reader {
+        QString database;
         settings::SettingsStore store;
-        if (!store.open(database, QString()))
-            return *last;
-        RegistryRoutines reg(&store);
+        std::optional<records::FileIdentity> opened;
+        // What was read last: a try while the settings cannot be opened
+        // (another program holds them locked) goes through the server read before.
+        mail::Mail::Account last;
+    };
+    auto reader = std::make_shared<Reader>();
+    reader->database = Reg.store() ? Reg.store()->path() : QString();
+    reader->last = {txtSMTP, txtSMTPUserName, txtSMTPPass};
+    return [reader]() -> mail::Mail::Account {
+        const std::optional<records::FileIdentity> identity =
+            reader->database.isEmpty() ? std::nullopt
+                                       : records::identityOf(reader->database, records::Link::Followed);
+        if (!identity)
+            return reader->last;
+        if (!reader->store.isOpen() || identity != reader->opened) {
+            reader->store.close();
+            if (!reader->store.open(reader->database, QString()))
+                return reader->last;
+            reader->opened = identity;
+        }
+        RegistryRoutines reg(&reader->store);
         reg.hkey = HKEY_LOCAL_MACHINE;
         reg.KeyRoot = kSettingsRoot;
         reg.Subkey = settings::MailSmtp::key;
-        *last = {reg.text(settings::MailSmtp::txtSMTP), reg.text(settings::MailSmtp::txtSMTPUserName),
-                 reg.text(settings::MailSmtp::txtSMTPPass)};
-        return *last;
+        reader->last = {reg.text(settings::MailSmtp::txtSMTP), reg.text(settings::MailSmtp::txtSMTPUserName),
+                        reg.text(settings::MailSmtp::txtSMTPPass)};
+        return reader->last;
     };
 }
 
@@ -86,9 +101,9 @@ void frmLine::Mail1_Went(int sent) {
 }
 
 void frmLine::Mail1_GivenUp(const QString& reason, const QString& recipient, const QString& about,
-                            qint64 keptAtMs) {
-    const QDateTime kept = QDateTime::fromMSecsSinceEpoch(keptAtMs);
-    QString which = shortDate(kept.date()) + QLatin1Char(' ') + systemTime(kept.time());
+                            qint64 callAtMs) {
+    const QDateTime call = QDateTime::fromMSecsSinceEpoch(callAtMs);
+    QString which = shortDate(call.date()) + QLatin1Char(' ') + systemTime(call.time());
     if (!about.isEmpty())
         which += QStringLiteral(" (\"") + about + QStringLiteral("\")");
     QString text = QStringLiteral("The call mail of %1 to %2 is given up for good and will not be sent: %3.")

@@ -90,6 +90,19 @@ void SmtpServer::setQuitHangs(bool hangs) {
     setControl(QStringLiteral("hang-QUIT"), hangs ? QStringLiteral("1") : QString());
 }
 
+void SmtpServer::setReplyToMailsHolding(const QString& text, const QString& reply) {
+    setControl(QStringLiteral("reply-DATA-if"),
+               reply.isEmpty() ? QString() : text + QLatin1Char('\n') + reply);
+}
+
+void SmtpServer::setSessionsFailing(int every) {
+    setControl(QStringLiteral("fail-sessions"), every > 0 ? QString::number(every) : QString());
+}
+
+void SmtpServer::setDataAnsweredEarly(bool early) {
+    setControl(QStringLiteral("early-DATA"), early ? QStringLiteral("1") : QString());
+}
+
 void SmtpServer::setControl(const QString& name, const QString& text) {
     const QString path = dir_.filePath(name);
     if (text.isEmpty()) {

@@ -53,6 +53,15 @@ public:
     void setDataDelay(double seconds);
     // From now on QUIT is never answered (false: answered again).
     void setQuitHangs(bool hangs);
+    // From now on the end of data of every mail whose bytes hold text is
+    // answered with reply; an empty reply ends that.
+    void setReplyToMailsHolding(const QString& text, const QString& reply);
+    // From now on every session's MAIL FROM whose number (from 1) is a
+    // multiple of every is answered "421" and the connection closed (0: none).
+    void setSessionsFailing(int every);
+    // From now on the reply to DATA comes with a "250" right behind its
+    // "354", before the message (false: as it should).
+    void setDataAnsweredEarly(bool early);
 
 private:
     // A control file of the recorder: written whole, or removed when text is empty.

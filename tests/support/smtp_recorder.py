@@ -16,7 +16,12 @@ reply to every RCPT, or to every mail's end of data (the mail is then not
 kept, unless the reply is a 2xx), such as "451 4.3.0 Try again later" or
 "554 5.7.1 Refused". While OUTDIR/delay-DATA exists, the reply to the end of
 data comes that many seconds late. While OUTDIR/hang-QUIT exists, QUIT is
-never answered (it is logged as "QUIT").
+never answered (it is logged as "QUIT"). While OUTDIR/reply-DATA-if exists
+(a text, a line break, a reply), the end of data of every mail whose bytes
+hold that text is answered with that reply. While OUTDIR/fail-sessions
+holds N, the MAIL FROM of every Nth session is answered "421" and the
+connection closed. While OUTDIR/early-DATA exists, the "354" to DATA comes
+with a "250" right behind it.
 
 --auth offers AUTH and accepts only USER/PASS; the credentials a client
 tried are logged. --echo-password makes a failed login answer with the
@@ -91,6 +96,11 @@ class Recorder:
         if delay:
             await asyncio.sleep(float(delay))
         reply = forced_reply("DATA")
+        holding = forced_reply("reply-DATA-if")
+        if holding:
+            text, _, answer = holding.partition("\n")
+            if text.encode("utf-8") in (envelope.original_content or envelope.content):
+                reply = answer.strip()
         if reply and not reply.startswith("2"):
             log("REPLIED " + reply)
             return reply
@@ -143,10 +153,15 @@ class Authenticator:
         return AuthResult(success=False, handled=False)
 
 
+sessions = 0
+
+
 class LoggingSMTP(SMTP):
     async def push(self, status):
         if args.delay:
             await asyncio.sleep(args.delay)
+        if isinstance(status, str) and status.startswith("354") and forced_reply("early-DATA") is not None:
+            status += "\r\n250 2.0.0 OK before the message"
         return await super().push(status)
 
     async def smtp_EHLO(self, arg):
@@ -166,7 +181,15 @@ class LoggingSMTP(SMTP):
         return await super().smtp_AUTH(arg)
 
     async def smtp_MAIL(self, arg):
+        global sessions
         log("MAIL " + (arg or ""))
+        sessions += 1
+        every = forced_reply("fail-sessions")
+        if every and sessions % int(every) == 0:
+            log("REPLIED 421")
+            await self.push("421 4.3.2 Service not available, closing channel")
+            self.transport.close()
+            return
         return await super().smtp_MAIL(arg)
 
     async def smtp_RCPT(self, arg):

@@ -1,4 +1,5 @@
 #include "platform/mail/Mail.h"
+#include "tests/platform/mail/MailOutboxFixture.h"
 #include "tests/platform/mail/MailTestSupport.h"
 #include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
@@ -21,72 +22,6 @@ using namespace std::chrono_literals;
 
 namespace zolt::test {
 namespace {
-
-// Short waits, so that a retry comes within the test.
-mail::RetryPolicy quickRetries() {
-    return mail::RetryPolicy::startingWith(200ms);
-}
-
-int modeOf(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-
-// The mail server settings as the owner sets them; read by the mail's
-// worker at each try.
-class Settings {
-public:
-    explicit Settings(mail::Mail::Account account) : account_(std::move(account)) {}
-    mail::Mail::Account get() const {
-        std::lock_guard guard(lock_);
-        return account_;
-    }
-    void set(mail::Mail::Account account) {
-        std::lock_guard guard(lock_);
-        account_ = std::move(account);
-    }
-
-private:
-    mutable std::mutex lock_;
-    mail::Mail::Account account_;
-};
-
-class MailOutboxTest : public ::testing::Test {
-protected:
-    QString outbox() const { return dir.filePath(QStringLiteral("Outbox")); }
-    QStringList kept() const { return QDir(outbox()).entryList({QStringLiteral("*.mail")}, QDir::Files); }
-    QString attachment(const QString& name, const QByteArray& bytes) {
-        const QString path = dir.filePath(name);
-        EXPECT_TRUE(writeFile(path, bytes));
-        return path;
-    }
-    std::unique_ptr<mail::Mail> keeping(const mail::RetryPolicy& policy = quickRetries(),
-                                        Settings* settings = nullptr) {
-        auto mail = std::make_unique<mail::Mail>();
-        QString error;
-        mail::Mail::AccountNow account;
-        if (settings)
-            account = [settings] { return settings->get(); };
-        EXPECT_TRUE(mail->keepIn(outbox(), policy, &error, nullptr, account)) << error.toStdString();
-        return mail;
-    }
-
-    QTemporaryDir dir;
-    MailArgs args;
-};
-
-// Counts the Deferred of one Mail.
-struct Deferrals {
-    explicit Deferrals(mail::Mail& mail) {
-        QObject::connect(&mail, &mail::Mail::Deferred, &mail,
-                         [this](const QString& error, const QString&, int tries, qint64) {
-                             errors.append(error);
-                             lastTries = tries;
-                         });
-    }
-    QStringList errors;
-    int lastTries = 0;
-};
 
 TEST_F(MailOutboxTest, AMailIsKeptUntilTheServerThatWasDownIsBack) {
     const int port = unusedPort();
@@ -216,9 +151,11 @@ TEST_F(MailOutboxTest, ARefusalForGoodEndsTheMailAtOnce) {
         EXPECT_FALSE(done.success);
         EXPECT_TRUE(done.error.contains(QString::fromLatin1(c.reply).left(3))) << done.error.toStdString();
         // In plain words for the owner, with which mail it was.
-        EXPECT_EQ(givenUp, (QStringList{QStringLiteral("the mail server %1 refused the mail (it answered %2)")
-                                            .arg(args.server, QString::fromLatin1(c.reply).left(3)),
-                                        args.recipient, args.subject}));
+        // The server's own words say why.
+        EXPECT_EQ(givenUp,
+                  (QStringList{QStringLiteral("the mail server %1 refused the mail (it answered \"%2\")")
+                                   .arg(args.server, QString::fromLatin1(c.reply)),
+                               args.recipient, args.subject}));
         EXPECT_TRUE(deferrals.errors.isEmpty());
         EXPECT_TRUE(kept().isEmpty());
         EXPECT_EQ(server.commands().filter(QRegularExpression(QStringLiteral("^MAIL"))).size(), 1);
@@ -261,7 +198,7 @@ TEST_F(MailOutboxTest, KeptMailsGoAfterARestartAndNeverTwice) {
     SmtpServer server(options);
     ASSERT_TRUE(server.started()) << server.output().toStdString();
     QStringList recipients;
-    Settings settings({args.server, {}, {}});
+    MailSettings settings({args.server, {}, {}});
     {
         auto mail = keeping(quickRetries(), &settings);
         QObject::connect(mail.get(), &mail::Mail::Done, mail.get(),
@@ -304,7 +241,7 @@ TEST_F(MailOutboxTest, KeptMailsHoldNoPasswordAndLogInWithTheOneOfTheSettingsAft
     options.authPassword = QStringLiteral("Right-S3cret");
     SmtpServer server(options);
     ASSERT_TRUE(server.started()) << server.output().toStdString();
-    Settings settings({args.server, QStringLiteral("alice"), QStringLiteral("Right-S3cret")});
+    MailSettings settings({args.server, QStringLiteral("alice"), QStringLiteral("Right-S3cret")});
     auto mail = keeping(quickRetries(), &settings);
     MailEvents events(*mail);
     ASSERT_TRUE(events.waitDone(1, 30s));
@@ -334,7 +271,7 @@ TEST_F(MailOutboxTest, KeptMailsGoThroughTheServerTheSettingsNameAtEachTry) {
                               "\n" + message));
 
     // The owner's server was wrong at first.
-    Settings settings(
+    MailSettings settings(
         {QStringLiteral("127.0.0.1:%1").arg(unusedPort()), QStringLiteral("bob"), QStringLiteral("old")});
     auto mail = keeping(quickRetries(), &settings);
     MailEvents events(*mail);
@@ -358,27 +295,35 @@ TEST_F(MailOutboxTest, KeptMailsGoThroughTheServerTheSettingsNameAtEachTry) {
     EXPECT_TRUE(kept().isEmpty());
 }
 
-TEST_F(MailOutboxTest, AKeptMailWithADamagedCountOfTriesIsSetAside) {
+// A damaged count of tries or time would overflow what is counted from it.
+TEST_F(MailOutboxTest, AKeptMailWithADamagedCountOfTriesOrTimeIsSetAside) {
     ASSERT_TRUE(QDir().mkpath(outbox()));
-    const QByteArray tail = R"(],"recipient":"owner@example.org","queued":1765000000000,"tries":)";
     struct Case {
         const char* name;
-        QByteArray tries;
+        QByteArray fields;
     };
-    const Case cases[] = {{"overflowing", "2147483647"}, {"negative", "-1"}, {"not whole", "2.5"}};
+    const Case cases[] = {
+        {"overflowing", R"("queued":1765000000000,"tries":2147483647)"},
+        {"negative", R"("queued":1765000000000,"tries":-1)"},
+        {"not whole", R"("queued":1765000000000,"tries":2.5)"},
+        {"queued out of range", R"("queued":1e300,"tries":0)"},
+        {"queued before the epoch", R"("queued":-5,"tries":0)"},
+        {"call out of range", R"("queued":1765000000000,"call":-1e300,"tries":0)"},
+    };
     for (const Case& c : cases) {
         ASSERT_TRUE(writeFile(QDir(outbox()).filePath(QString::fromLatin1(c.name) + QStringLiteral(".mail")),
-                              R"({"from":"machine@example.org","to":["owner@example.org")" + tail + c.tries +
-                                  "}\nSubject: x\r\n\r\nbody\r\n"));
+                              R"({"from":"machine@example.org","to":["owner@example.org"],)"
+                              R"("recipient":"owner@example.org",)" +
+                                  c.fields + "}\nSubject: x\r\n\r\nbody\r\n"));
     }
     auto mail = std::make_unique<mail::Mail>();
     QString error;
     QStringList problems;
     ASSERT_TRUE(mail->keepIn(outbox(), quickRetries(), &error, &problems)) << error.toStdString();
-    EXPECT_EQ(problems.size(), 3) << problems.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(problems.size(), std::size(cases)) << problems.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(mail->pending(), 0);
     EXPECT_TRUE(kept().isEmpty());
-    EXPECT_EQ(QDir(outbox()).entryList({QStringLiteral("*.bad")}, QDir::Files).size(), 3);
+    EXPECT_EQ(QDir(outbox()).entryList({QStringLiteral("*.bad")}, QDir::Files).size(), std::size(cases));
 }
 
 // The mail leaves the outbox at the server's reply to the end of its data:
@@ -497,7 +442,11 @@ TEST_F(MailOutboxTest, WhenTheServerTakesAMailEveryKeptMailGoesAtOnceOldestFirst
         one.recipient = QStringLiteral("call%1@example.org").arg(i);
         order << one.recipient;
         send(*mail, one);
-        ASSERT_TRUE(waitUntil([&] { return deferrals.errors.size() == i; }, 20s)) << i;
+        // The first failure is tried again at once; the waits start at the second.
+        ASSERT_TRUE(waitUntil([&] { return deferrals.errors.size() == i + 1; }, 20s)) << i;
+        if (i == 1) {
+            ASSERT_TRUE(waitUntil([&] { return !waiting.isEmpty(); }, 20s));
+        }
     }
     // Told once, when the first started to wait.
     EXPECT_EQ(waiting,

@@ -3,12 +3,17 @@
 #include "platform/shell/Desktop.h"
 #include "tests/support/Programs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
+#include <functional>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace zolt::shell {
@@ -157,6 +162,86 @@ TEST_F(ProgramTest, TheStepBeforeTheProgramIsDoneWhenTheStartReturns) {
     EXPECT_TRUE(failed.description.contains(QStringLiteral("garbage"))) << failed.description.toStdString();
     EXPECT_EQ(startProgram({dir.filePath(QStringLiteral("missing"))}, true, marking).code,
               ErrorCode::ProgramNotFound);
+}
+
+// The started program holds no descriptor of its starter's but 0-2: a
+// socket pair opened without close-on-exec (as a transfer's wake-up pair
+// may be) stays the starter's alone.
+TEST_F(ProgramTest, TheProgramInheritsNoDescriptorAboveTheStandardThree) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    const QString script = dir.filePath(QStringLiteral("fds.sh"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // The shell's own descriptors close on exec; ls lists what the program got.
+    file.write("#!/bin/sh\nexec ls /proc/self/fd > \"$1\"\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    struct Case {
+        const char* name;
+        std::function<Result(const QStringList&)> start;
+    };
+    const Case cases[] = {
+        {"plain", [](const QStringList& args) { return startProgram(args, true); }},
+        {"with a step before", [](const QStringList& args) { return startProgram(args, true, [] {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QString::fromLatin1(c.name));
+        const Result started = c.start({script, out});
+        ASSERT_TRUE(started.ok()) << started.description.toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return QFileInfo(out).size() > 0; }, std::chrono::seconds(20)));
+        QFile listed(out);
+        ASSERT_TRUE(listed.open(QIODevice::ReadOnly));
+        QStringList fds = QString::fromLatin1(listed.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // One more is the one ls reads /proc/self/fd through.
+        EXPECT_EQ(fds.size(), 4) << fds.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(fds.contains(QStringLiteral("0")) && fds.contains(QStringLiteral("1")) &&
+                    fds.contains(QStringLiteral("2")));
+        EXPECT_FALSE(fds.contains(QString::number(pair[0])) || fds.contains(QString::number(pair[1])))
+            << fds.join(QLatin1Char(' ')).toStdString();
+    }
+    ::close(pair[0]);
+    ::close(pair[1]);
+}
+
+// Run as a unit of the service manager, the starter asks the manager to
+// move the program to a scope of its own, so that the unit's stop leaves it
+// running (here busctl is a stand-in that records what it was asked).
+TEST_F(ProgramTest, UnderTheServiceManagerTheProgramGetsAScopeOfItsOwn) {
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString asked = dir.filePath(QStringLiteral("asked"));
+    QFile busctl(bin + QStringLiteral("/busctl"));
+    ASSERT_TRUE(busctl.open(QIODevice::WriteOnly));
+    busctl.write(
+        QStringLiteral("#!/bin/sh\necho \"$@\" > '%1.tmp' && mv '%1.tmp' '%1'\n").arg(asked).toUtf8());
+    busctl.close();
+    busctl.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray invocation = qgetenv("INVOCATION_ID");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+    qputenv("INVOCATION_ID", "0123456789abcdef0123456789abcdef");
+    qint64 pid = 0;
+    const Result started = startProgram({QStringLiteral("/bin/sleep"), QStringLiteral("5")}, true, &pid);
+    qputenv("PATH", path);
+    if (invocation.isEmpty())
+        qunsetenv("INVOCATION_ID");
+    else
+        qputenv("INVOCATION_ID", invocation);
+    ASSERT_TRUE(started.ok()) << started.description.toStdString();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(asked); }, std::chrono::seconds(20)));
+    QFile file(asked);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString request = QString::fromUtf8(file.readAll()).trimmed();
+    EXPECT_EQ(request,
+              QStringLiteral("--user --quiet call org.freedesktop.systemd1 /org/freedesktop/systemd1 "
+                             "org.freedesktop.systemd1.Manager StartTransientUnit ssa(sv)a(sa(sv)) "
+                             "zolt-program-%1.scope fail 2 PIDs au 1 %1 CollectMode s "
+                             "inactive-or-failed 0")
+                  .arg(pid));
+    ::kill(pid_t(pid), SIGTERM);
 }
 
 // The service has no desktop session; opening must fail cleanly there.

@@ -198,10 +198,11 @@ TEST_F(MailDelivery, AMailThatCannotGoIsGivenUpAndTheOwnerIsTold) {
         const char* told; // in plain words
     };
     const Case cases[] = {
-        {"554 to the data", "DATA", "554 5.7.1 Refused", "the server answered 554",
-         "refused the mail (it answered 554)."},
-        {"550 to the recipient", "RCPT", "550 5.1.1 No such user", "the server answered 550",
-         "refused the mail (it answered 550)."},
+        {"554 to the data", "DATA", "554 5.7.1 Refused", "the server answered \"554 5.7.1 Refused\"",
+         "refused the mail (it answered \"554 5.7.1 Refused\")."},
+        {"550 to the recipient", "RCPT", "550 5.1.1 No such user",
+         "the server answered \"550 5.1.1 No such user\"",
+         "refused the mail (it answered \"550 5.1.1 No such user\")."},
         {"down for longer than mails are kept", nullptr, nullptr, "and is given up",
          "it could not be sent for "},
     };
@@ -226,6 +227,12 @@ TEST_F(MailDelivery, AMailThatCannotGoIsGivenUpAndTheOwnerIsTold) {
         // Which call's mail, that it is gone for good, and why.
         const QString told = notices(kGivenUp).first();
         EXPECT_TRUE(told.contains(QStringLiteral(" from Ann Lee\")") + kGivenUpTo)) << told.toStdString();
+        // Named by the call's own time, as its record has it.
+        const auto recs = records();
+        ASSERT_FALSE(recs.empty());
+        EXPECT_TRUE(told.contains(kGivenUp + recs.back().CallDate.text() + QLatin1Char(' ') +
+                                  recs.back().CallTime.text() + QStringLiteral(" (\"")))
+            << told.toStdString();
         EXPECT_TRUE(told.contains(QString::fromLatin1(c.told))) << told.toStdString();
         // Gone from the outbox: never tried again, not even at the next start.
         EXPECT_TRUE(outbox().isEmpty());
@@ -233,6 +240,38 @@ TEST_F(MailDelivery, AMailThatCannotGoIsGivenUpAndTheOwnerIsTold) {
         stopService();
         forget();
     }
+}
+
+// While the server takes its time to confirm one call's mail, the next
+// call's mail is kept whole at once: the owner deleting its recording
+// meanwhile loses nothing.
+TEST_F(MailDelivery, ACallsMailIsKeptWholeWhileAnotherIsBeingConfirmed) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    server.setDataDelay(15);
+    mailEveryCall(server.address());
+    startCalls(quickRetries());
+    leaveMessage(QStringLiteral("Ann Lee"));
+    ASSERT_TRUE(waitUntil([&] { return server.commands().contains(QStringLiteral("DATA")); }, 30s));
+    leaveMessage(QStringLiteral("Bob Ray"));
+    ASSERT_TRUE(waitUntil([&] { return outbox().size() == 2; }, 10s)) << outbox().size();
+    EXPECT_TRUE(server.messages().isEmpty());
+    const auto recs = records();
+    ASSERT_EQ(recs.size(), 2u);
+    QFile wave(messagePath(recs[1]));
+    ASSERT_TRUE(wave.open(QIODevice::ReadOnly)) << wave.fileName().toStdString();
+    const QByteArray recording = wave.readAll();
+    wave.close();
+    ASSERT_TRUE(QFile::remove(wave.fileName()));
+
+    server.setDataDelay(0);
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 2; }, 60s)) << sysJournal().constData();
+    const QJsonArray attachments = server.messages()[1][QStringLiteral("attachments")].toArray();
+    ASSERT_EQ(attachments.size(), 1);
+    EXPECT_EQ(
+        QByteArray::fromBase64(attachments.first().toObject()[QStringLiteral("data")].toString().toLatin1()),
+        recording);
+    EXPECT_TRUE(notices(kGivenUp).isEmpty());
 }
 
 TEST_F(MailDelivery, AMailBeingSentWhenTheServiceIsUnloadedGoesAtTheNextStart) {
