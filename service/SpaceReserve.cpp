@@ -143,6 +143,16 @@ bool makeFile(const QByteArray& path) {
     return false;
 }
 
+// Moves a reserve file into the call store, never over a file already there.
+bool renameNoReplace(const QByteArray& from, const QByteArray& target) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot be asked not to replace: the target is looked for first.
+    struct stat st {};
+    return errno == EINVAL && ::lstat(target.constData(), &st) != 0 &&
+           ::rename(from.constData(), target.constData()) == 0;
+}
+
 } // namespace
 
 bool keep(const QString& appFolder) {
@@ -187,12 +197,7 @@ bool takeFile(const QString& appFolder, const QByteArray& target) {
         const QByteArray from = filePath(folder, n);
         if (!wholeFile(from))
             continue;
-        int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-        // A file system that cannot be asked not to replace: the target is looked for first.
-        struct stat st {};
-        if (r != 0 && errno == EINVAL && ::lstat(target.constData(), &st) != 0)
-            r = ::rename(from.constData(), target.constData());
-        if (r != 0)
+        if (!renameNoReplace(from, target))
             return false;
         gShort = true;
         return true;
@@ -216,11 +221,7 @@ bool takeMessageFile(const QString& appFolder, const QByteArray& target) {
     struct stat st {};
     if (::lstat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    int r = ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-    // A file system that cannot be asked not to replace: the target is looked for first.
-    if (r != 0 && errno == EINVAL && ::lstat(target.constData(), &st) != 0)
-        r = ::rename(from.constData(), target.constData());
-    if (r != 0)
+    if (!renameNoReplace(from, target))
         return false;
     gShort = true;
     return true;
