@@ -158,8 +158,10 @@ void LoadLastList(TrellisGrid& grid) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         grid.Sort();
         QApplication::restoreOverrideCursor();
-        if (!chosen.restore(grid))
+        if (!chosen.restore(grid)) {
             grid.setSelectedRow(1);
+            grid.setSelectedByOwner(false);
+        }
         main.MakeEditMenuEna(true);
     } else {
         main.MakeEditMenuEna(false);

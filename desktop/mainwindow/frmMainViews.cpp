@@ -178,8 +178,10 @@ void frmMain::CreateCallsList(const QString& sPath) {
             const WaitCursor busy;
             grid->Sort();
         }
-        if (!chooseAgain || !chooseAgain(*grid))
+        if (!chooseAgain || !chooseAgain(*grid)) {
             grid->setSelectedRow(1);
+            grid->setSelectedByOwner(false);
+        }
         MakeEditMenuEna(true);
     } else {
         ShowNoItems(true);

@@ -530,7 +530,6 @@ int TrellisGrid::SelectedRow() const {
 
 void TrellisGrid::setSelectedRow(int row) {
     flush();
-    selectedByOwner_ = false;
     QItemSelectionModel* selection = table_->selectionModel();
     if (row < 1 || row > store_->shownRows) {
         selection->clear();
@@ -569,7 +568,6 @@ QList<int> TrellisGrid::SelectedRows() const {
 
 void TrellisGrid::setSelectedRows(const QList<int>& rows, int current) {
     flush();
-    selectedByOwner_ = false;
     QList<int> sorted;
     sorted.reserve(rows.size());
     for (const int row : rows) {

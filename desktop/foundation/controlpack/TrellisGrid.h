@@ -173,8 +173,9 @@ public:
     // Selects exactly these rows (numbers outside the grid left out) and
     // makes current the row given, which should be one of them.
     void setSelectedRows(const QList<int>& rows, int current);
-    // The selection is the owner's, made with the mouse or the keys; the
-    // program's own selecting (the setters above, a clearing) makes it not.
+    // The selection is the owner's, made with the mouse or the keys, or by
+    // a command of the owner's through the setters above; a listing's own
+    // choice of the newest call, and a clearing, make it not.
     bool SelectedByOwner() const { return selectedByOwner_; }
     // The owner's selection put back after a listing.
     void setSelectedByOwner(bool owner) { selectedByOwner_ = owner; }

@@ -200,6 +200,7 @@ TEST_F(MessagePlayerTest, AStopNeverAdvances) {
     g.gbMoveNextMessageInPlay = true;
     g.gbMarkAsReadInPlay = false;
     window().trlGrid1()->setSelectedRow(2);
+    window().trlGrid1()->setSelectedByOwner(true); // as the owner's click makes it
     play();
     ASSERT_TRUE(wave1().IsPlaying());
     stop();
