@@ -1,5 +1,7 @@
 #include "platform/settings/KeptChoicesFile.h"
 
+#include "common/WriteInPlace.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +10,6 @@
 #include <QtEndian>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,17 +64,6 @@ bool syncedWrite(const QString& path, const QByteArray& bytes) {
     return ok;
 }
 
-// A copy-on-write file system takes new blocks for a write in place, which
-// a full disk has not: the file, still empty, is told to keep its own.
-// Elsewhere the flag is unknown and the file is written in place anyway.
-void writtenInPlace(int fd) {
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && !(flags & FS_NOCOW_FL)) {
-        flags |= FS_NOCOW_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-}
-
 } // namespace
 
 bool KeptChoicesFile::prepare() const {
@@ -88,7 +77,8 @@ bool KeptChoicesFile::prepare() const {
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
-    writtenInPlace(file.handle());
+    // Kept on a full disk: rewritten where it lies.
+    writeInPlace(file.handle());
     if (file.write(QByteArray(kSize, '\0')) != kSize)
         return false;
     return file.commit();
