@@ -16,13 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <linux/magic.h>
 #include <mutex>
 #include <optional>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zolt::service::CallSlots {
