@@ -3,6 +3,7 @@
 #include "common/Durable.h"
 #include "common/RecordFile.h"
 #include "common/UniqueFd.h"
+#include "common/WriteInPlace.h"
 #include "platform/channel/ChannelFolder.h"
 
 #include <QDir>
@@ -15,13 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <linux/magic.h>
 #include <mutex>
 #include <optional>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace zolt::service::CallSlots {
@@ -187,27 +184,6 @@ bool writeSpool(const QString& path, const QByteArray& bytes) {
         return false;
     }
     return durable::syncPath(QFileInfo(path).absolutePath(), durable::Sync::Folder);
-}
-
-// On a copy-on-write file system (btrfs) a write in place still takes new
-// blocks, which a full disk has not: the slots are written where they lie.
-// The attribute holds only on a file still empty; elsewhere there is none
-// to set, and nothing to do.
-void writeInPlace(int fd) {
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL))
-        return;
-    flags |= FS_NOCOW_FL;
-    (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-}
-
-// True when the file takes new blocks for a write in place, where it could
-// have been made not to.
-bool copiesOnWrite(int fd) {
-    struct statfs fs {};
-    int flags = 0;
-    return ::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC &&
-           ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && !(flags & FS_NOCOW_FL);
 }
 
 void dropSpooled(Index& index, const QString& messageFile) {

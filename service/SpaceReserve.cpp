@@ -1,6 +1,7 @@
 #include "service/SpaceReserve.h"
 
 #include "common/UniqueFd.h"
+#include "common/WriteInPlace.h"
 #include "service/CallSlots.h"
 
 #include <QFile>
@@ -12,12 +13,8 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <linux/magic.h>
 #include <optional>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -59,20 +56,6 @@ qint64 freeBytes(const struct statvfs& st) {
     return qint64(st.f_bavail) * qint64(st.f_frsize);
 }
 
-// On a copy-on-write disk every rewrite of a block takes a new one: the
-// recording's header, brought up to date every second, would find none on a
-// full disk. Its file is written in place there (set while it is empty).
-void writeInPlace(int fd) {
-    struct statfs fs {};
-    if (::fstatfs(fd, &fs) != 0 || fs.f_type != BTRFS_SUPER_MAGIC)
-        return;
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && !(flags & FS_NOCOW_FL)) {
-        flags |= FS_NOCOW_FL;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-}
-
 // Whether the file at path is the message room of bytes: an empty file
 // holding the blocks past its end, or (where blocks cannot be set aside so)
 // bytes written out.
@@ -103,6 +86,8 @@ bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 by
     const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid())
         return false;
+    // The recording's header, brought up to date every second, is rewritten
+    // where it lies.
     writeInPlace(fd.get());
     bool made = ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) == 0;
     if (!made && (errno == EOPNOTSUPP || errno == ENOSYS)) {

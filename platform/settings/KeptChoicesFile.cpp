@@ -1,5 +1,7 @@
 #include "platform/settings/KeptChoicesFile.h"
 
+#include "common/WriteInPlace.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -75,6 +77,8 @@ bool KeptChoicesFile::prepare() const {
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
+    // Kept on a full disk: rewritten where it lies.
+    writeInPlace(file.handle());
     if (file.write(QByteArray(kSize, '\0')) != kSize)
         return false;
     return file.commit();
