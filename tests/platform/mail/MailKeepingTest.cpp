@@ -136,7 +136,9 @@ TEST_F(MailKeepingTest, AMailTheServerRefusesHoldsNoOtherBack) {
     ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 3; }, 20s))
         << receivedBy(server).join(' ').toStdString();
     EXPECT_EQ(receivedBy(server), recipients.mid(1));
-    EXPECT_EQ(kept().size(), 1);
+    // A mail leaves the Outbox once its reply is read, a moment after the
+    // server has it.
+    EXPECT_TRUE(waitUntil([&] { return kept().size() == 1; }, 20s)) << kept().size();
     ASSERT_EQ(deferrals.errors.size(), 1);
     EXPECT_TRUE(deferrals.errors.first().contains(QStringLiteral("Insufficient system storage")))
         << deferrals.errors.first().toStdString();
