@@ -94,8 +94,12 @@ QByteArray KeptChoicesFile::current() const {
 std::vector<KeptWrite> KeptChoicesFile::parse(const QByteArray& bytes) {
     if (bytes.size() < kHeader || !bytes.startsWith(QByteArray::fromRawData(kMagic, 4)))
         return {};
-    const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + 4);
-    const quint32 check = qFromLittleEndian<quint32>(bytes.constData() + 8);
+    QDataStream head(bytes.left(kHeader));
+    head.setByteOrder(QDataStream::LittleEndian);
+    head.skipRawData(4);
+    quint32 length = 0;
+    quint32 check = 0;
+    head >> length >> check;
     if (length > quint32(bytes.size() - kHeader))
         return {};
     const QByteArray payload = bytes.mid(kHeader, qsizetype(length));
