@@ -213,6 +213,10 @@ TEST_F(MailKeepingTest, AfterARestartKeptMailsGoInTheOrderOfTheirCalls) {
 // The outbox is read from disk as mails go: a large one kept does not
 // stay in memory.
 TEST_F(MailKeepingTest, KeptMailsStayOnDiskNotInMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP()
+        << "the address sanitizer holds freed memory back, so what the process holds says nothing here";
+#endif
     ASSERT_TRUE(QDir().mkpath(outbox()));
     constexpr int kMails = 40;
     const QByteArray message = "Subject: kept\r\n\r\n" + QByteArray(1 << 20, 'x') + "\r\n";
