@@ -114,12 +114,17 @@ TEST_F(MailKeepingTest, AMailTheServerRefusesHoldsNoOtherBack) {
     keepWhileDown(
         port,
         [&](mail::Mail& down) {
-            for (const QString& to : recipients) {
-                MailArgs one = args;
-                one.recipient = to;
-                if (to.startsWith(QStringLiteral("big")))
-                    one.subject = QStringLiteral("BIG message");
-                send(down, one);
+            // Calls a minute apart, oldest first: the order they go in.
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            for (qsizetype i = 0; i < recipients.size(); ++i) {
+                mail::Mail::Order o = order(recipients[i]);
+                o.callAtMs = now - (recipients.size() - i) * 60000;
+                if (recipients[i].startsWith(QStringLiteral("big")))
+                    o.texts = [body = args.body](QString& s, QString& b) {
+                        s = QStringLiteral("BIG message");
+                        b = body;
+                    };
+                down.SendLater(std::move(o));
             }
         },
         4);
