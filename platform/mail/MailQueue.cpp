@@ -228,8 +228,8 @@ std::vector<QueuedMail> MailQueue::load(QStringList* problems) const {
             mail.tries =
                 tries >= 0 && tries <= kMostTries && tries == double(qint64(tries)) ? int(tries) : -1;
             ok = parsed.error == QJsonParseError::NoError && head.endsWith('\n') && mail.tries >= 0 &&
-                 mail.queuedAtMs > 0 && mail.callAtMs >= 0 && plainEnvelope(o) &&
-                 file.size() > head.size() && file.error() == QFile::NoError;
+                 mail.queuedAtMs > 0 && mail.callAtMs >= 0 && plainEnvelope(o) && file.size() > head.size() &&
+                 file.error() == QFile::NoError;
         }
         if (!ok) {
             QFile::rename(dir.filePath(name), dir.filePath(id + QStringLiteral(".bad")));

@@ -37,7 +37,8 @@ const UnsafeAddress kUnsafe[] = {
      QStringLiteral("owner@example.org>\nRCPT TO:<thief@example.net")},
     {"recipient with CR", QStringLiteral("machine@example.org"),
      QStringLiteral("owner@example.org>\rRCPT TO:<thief@example.net")},
-    {"recipient with NUL", QStringLiteral("machine@example.org"), QStringLiteral("owner@example.org") + QChar(0)},
+    {"recipient with NUL", QStringLiteral("machine@example.org"),
+     QStringLiteral("owner@example.org") + QChar(0)},
     {"recipient with a tab", QStringLiteral("machine@example.org"), QStringLiteral("owner@example.org\tx")},
     {"recipient with DEL", QStringLiteral("machine@example.org"), QStringLiteral("owner@example.org\x7f")},
     {"recipient with next line", QStringLiteral("machine@example.org"),
@@ -72,16 +73,18 @@ TEST_F(MailOutboxTest, AKeptMailWithAnUnsafeAddressIsSetAsideAndTheOthersGo) {
     qint64 callAt = start;
     int n = 0;
     for (const UnsafeAddress& c : kUnsafe) {
-        ASSERT_TRUE(writeFile(
-            QDir(outbox()).filePath(QStringLiteral("20261201-0900000%1-aaaaaaaaaaaa.mail").arg(n++, 2, 10, QChar('0'))),
-            entry(c.from, c.to, callAt += 10000, "Damaged")));
+        ASSERT_TRUE(
+            writeFile(QDir(outbox()).filePath(
+                          QStringLiteral("20261201-0900000%1-aaaaaaaaaaaa.mail").arg(n++, 2, 10, QChar('0'))),
+                      entry(c.from, c.to, callAt += 10000, "Damaged")));
     }
     const QByteArray sound[] = {"Call 1", "Call 2", "Call 3"};
     for (const QByteArray& subject : sound) {
-        ASSERT_TRUE(writeFile(
-            QDir(outbox()).filePath(QStringLiteral("20261201-0900000%1-bbbbbbbbbbbb.mail").arg(n++, 2, 10, QChar('0'))),
-            entry(QStringLiteral("machine@example.org"), QStringLiteral("owner@example.org"), callAt += 10000,
-                  subject)));
+        ASSERT_TRUE(
+            writeFile(QDir(outbox()).filePath(
+                          QStringLiteral("20261201-0900000%1-bbbbbbbbbbbb.mail").arg(n++, 2, 10, QChar('0'))),
+                      entry(QStringLiteral("machine@example.org"), QStringLiteral("owner@example.org"),
+                            callAt += 10000, subject)));
     }
 
     MailSettings settings({server.address(), {}, {}});
@@ -91,7 +94,8 @@ TEST_F(MailOutboxTest, AKeptMailWithAnUnsafeAddressIsSetAsideAndTheOthersGo) {
     QStringList problems;
     ASSERT_TRUE(mail->keepIn(outbox(), quickRetries(), &error, &problems, [&] { return settings.get(); }))
         << error.toStdString();
-    EXPECT_EQ(problems.size(), qsizetype(std::size(kUnsafe))) << problems.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(problems.size(), qsizetype(std::size(kUnsafe)))
+        << problems.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(QDir(outbox()).entryList({QStringLiteral("*.bad")}, QDir::Files).size(),
               qsizetype(std::size(kUnsafe)));
 
@@ -110,7 +114,8 @@ TEST_F(MailOutboxTest, AKeptMailWithAnUnsafeAddressIsSetAsideAndTheOthersGo) {
     const QStringList mailFrom = commands.filter(QStringLiteral("MAIL"));
     EXPECT_EQ(mailFrom.size(), qsizetype(std::size(sound)));
     for (const QString& command : mailFrom)
-        EXPECT_TRUE(command.startsWith(QStringLiteral("MAIL FROM:<machine@example.org> "))) << command.toStdString();
+        EXPECT_TRUE(command.startsWith(QStringLiteral("MAIL FROM:<machine@example.org> ")))
+            << command.toStdString();
     EXPECT_TRUE(commands.filter(QStringLiteral("thief")).isEmpty()) << commands.join('|').toStdString();
 }
 
@@ -129,12 +134,13 @@ TEST(MailTransferAddresses, AnUnsafeAddressIsRefusedBeforeAnyConnection) {
         QBuffer message(&bytes);
         ASSERT_TRUE(message.open(QIODevice::ReadOnly));
         bool accepted = false;
-        const mail::TransferResult result = mail::sendMessage(
-            settings, c.from, {c.to}, message, bytes.size(), {}, cancel, [&] { accepted = true; });
+        const mail::TransferResult result = mail::sendMessage(settings, c.from, {c.to}, message, bytes.size(),
+                                                              {}, cancel, [&] { accepted = true; });
         EXPECT_FALSE(result.ok);
         EXPECT_FALSE(accepted);
         EXPECT_TRUE(result.refused);
-        EXPECT_TRUE(result.error.contains(QStringLiteral("not a plain mail address"))) << result.error.toStdString();
+        EXPECT_TRUE(result.error.contains(QStringLiteral("not a plain mail address")))
+            << result.error.toStdString();
         EXPECT_FALSE(result.error.contains(QLatin1Char('\n')));
         EXPECT_FALSE(result.error.contains(QLatin1Char('\r')));
     }
@@ -145,8 +151,8 @@ TEST(MailTransferAddresses, AnUnsafeAddressIsRefusedBeforeAnyConnection) {
     QBuffer message(&bytes);
     ASSERT_TRUE(message.open(QIODevice::ReadOnly));
     const mail::TransferResult result =
-        mail::sendMessage(settings, QStringLiteral("machine@example.org"), {QStringLiteral("owner@example.org")},
-                          message, bytes.size(), {}, cancel);
+        mail::sendMessage(settings, QStringLiteral("machine@example.org"),
+                          {QStringLiteral("owner@example.org")}, message, bytes.size(), {}, cancel);
     EXPECT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(server.messages().size(), 1);
 }
