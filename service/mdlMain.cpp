@@ -8,6 +8,7 @@
 #include "platform/channel/uDi.h"
 #include "platform/settings/RegistryRoutines.h"
 #include "platform/settings/SettingsStore.h"
+#include "platform/shell/Program.h"
 #include "platform/svcmgr/ServiceManager.h"
 #include "platform/svcmgr/SignalWatcher.h"
 #include "platform/svcmgr/SingleInstance.h"
@@ -148,6 +149,8 @@ int Main(int argc, char** argv) {
 int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& configure) {
     // Everything the service makes is its owner's alone, whoever started it.
     ::umask(077);
+    // The owner's programs get the limits the service was started with.
+    shell::keepStartLimits();
     // Every channel connection and call takes descriptors: all the system allows.
     raiseDescriptorLimit();
     QCoreApplication app(argc, argv);

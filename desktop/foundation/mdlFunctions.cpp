@@ -266,6 +266,11 @@ bool IsValidEmail(const QString& text) {
         return false;
     if (text.contains(QLatin1Char('"')))
         return false;
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            return false;
+    }
     static const QString refused = QStringLiteral("!#$%^&*()=+{}[]|\\;:'/?>,< ");
     for (const QChar c : refused) {
         if (text.contains(c))

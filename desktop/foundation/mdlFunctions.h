@@ -69,6 +69,8 @@ QString BoxLines(const QString& stored);
 void OpenWebPages(const QUrl& pages);
 
 // Validation.
+// False too for an address holding a control character or a line break:
+// mails are sent to it, and a line break would end the command it is in.
 bool IsValidEmail(const QString& text);
 // False for a text holding ? * : > < | \ / or the double quote, and for "",
 // "." and "..", which name no file of their own.

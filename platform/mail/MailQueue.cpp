@@ -1,5 +1,7 @@
 #include "platform/mail/MailQueue.h"
 
+#include "platform/mail/MailMessage.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -67,6 +69,21 @@ qint64 timeOf(const QJsonValue& value) {
 bool skipEnvelope(QFile& file) {
     const QByteArray head = file.readLine(1 << 20);
     return head.endsWith('\n') && !file.atEnd();
+}
+
+// The envelope's addresses go into the server's dialog as they stand: one
+// holding a line break (or anything but a plain address) would say commands
+// of its own there. Only plain addresses, as every mail is kept with (no
+// sender is the null sender).
+bool plainEnvelope(const QJsonObject& o) {
+    const QJsonValue from = o[QStringLiteral("from")];
+    if (!from.isUndefined() &&
+        (!from.isString() || (!from.toString().isEmpty() && !isPlainAddress(from.toString()))))
+        return false;
+    const QJsonArray to = o[QStringLiteral("to")].toArray();
+    return !to.isEmpty() && std::all_of(to.begin(), to.end(), [](const QJsonValue& address) {
+        return address.isString() && isPlainAddress(address.toString());
+    });
 }
 
 } // namespace
@@ -211,8 +228,8 @@ std::vector<QueuedMail> MailQueue::load(QStringList* problems) const {
             mail.tries =
                 tries >= 0 && tries <= kMostTries && tries == double(qint64(tries)) ? int(tries) : -1;
             ok = parsed.error == QJsonParseError::NoError && head.endsWith('\n') && mail.tries >= 0 &&
-                 mail.queuedAtMs > 0 && mail.callAtMs >= 0 && !mail.recipients.isEmpty() &&
-                 file.size() > head.size() && file.error() == QFile::NoError;
+                 mail.queuedAtMs > 0 && mail.callAtMs >= 0 && plainEnvelope(o) && file.size() > head.size() &&
+                 file.error() == QFile::NoError;
         }
         if (!ok) {
             QFile::rename(dir.filePath(name), dir.filePath(id + QStringLiteral(".bad")));

@@ -318,6 +318,19 @@ QString withoutSecret(QString text, const QString& secret) {
     return text;
 }
 
+// The first envelope address that is no plain address, or a null string.
+// The addresses go into MAIL FROM and RCPT TO as they stand: a line break
+// in one would send a command of its own.
+QString unsafeAddress(const QString& from, const QStringList& recipients) {
+    if (!from.isEmpty() && !isPlainAddress(from))
+        return from;
+    for (const QString& to : recipients) {
+        if (!isPlainAddress(to))
+            return to;
+    }
+    return QString();
+}
+
 } // namespace
 
 ReplyLimits ReplyLimits::all(milliseconds limit) {
@@ -337,6 +350,13 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
                            const QStringList& recipients, QIODevice& message, qint64 size,
                            const TransferProgress& progress, const std::atomic_bool& cancel,
                            const std::function<void()>& accepted) {
+    if (const QString bad = unsafeAddress(envelopeFrom, recipients); !bad.isNull()) {
+        const QString shown = cleanHeaderText(bad);
+        return {false, true, true,
+                QStringLiteral("The mail was not sent: the address \"%1\" is not a plain mail address.")
+                    .arg(shown),
+                QStringLiteral("the address \"%1\" is not a plain mail address").arg(shown)};
+    }
     initTransferLibrary();
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());

@@ -74,6 +74,8 @@ using TransferProgress = std::function<void(qint64 total, qint64 sent)>;
 // a 2xx, before QUIT; the result is ok from then on, and QUIT's answer is
 // waited for a moment only. A reply that comes while the message is still
 // going out answers nothing of it: the transfer fails.
+// An envelope address that is not a plain address (a line break or other
+// control character in it) fails the mail for good before any connection.
 // Blocks: run it on a worker thread. Setting cancel aborts the transfer soon
 // after.
 TransferResult sendMessage(const TransferSettings& settings, const QString& envelopeFrom,

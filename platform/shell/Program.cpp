@@ -18,6 +18,11 @@ namespace zolt::shell {
 
 namespace {
 
+// The open-file limit kept at the start; written once, before any program
+// is started, read after fork() only.
+rlimit startFileLimit{};
+bool startFileLimitKept = false;
+
 // The program args name, or why it cannot be started.
 Result findProgram(const QStringList& args, QString* program) {
     if (args.isEmpty() || args.first().trimmed().isEmpty()) {
@@ -101,6 +106,15 @@ void closeDescriptorsAbove2(int keep) {
     if (input >= 0)
         ::dup2(input, STDIN_FILENO);
     closeDescriptorsAbove2(reportFd);
+    if (startFileLimitKept) {
+        // Only the soft limit is given back: the hard one the caller may
+        // have lowered since, and a process cannot raise it again.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+            limit.rlim_cur = std::min(startFileLimit.rlim_cur, limit.rlim_max);
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    }
     if (beforeStart)
         beforeStart();
     ::execv(program, argv);
@@ -145,6 +159,11 @@ void leaveServiceGroup(qint64 pid) {
 }
 
 } // namespace
+
+void keepStartLimits() {
+    if (!startFileLimitKept)
+        startFileLimitKept = ::getrlimit(RLIMIT_NOFILE, &startFileLimit) == 0;
+}
 
 Result startProgram(const QStringList& args, bool showWindow, qint64* pid) {
     return startProgram(args, showWindow, std::function<void()>{}, pid);

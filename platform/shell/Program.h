@@ -20,6 +20,9 @@ namespace zolt::shell {
 // runs as a unit of the service manager, the program is moved to a scope of
 // its own, so that the unit's stop does not end it.
 //
+// The program starts with the open-file limit the caller kept with
+// keepStartLimits, not with what the caller raised it to since.
+//
 // On success *pid (when given) is the new process's id.
 Result startProgram(const QStringList& args, bool showWindow, qint64* pid = nullptr);
 
@@ -30,5 +33,11 @@ Result startProgram(const QStringList& args, bool showWindow, qint64* pid = null
 // close). ownGroup false leaves it in the caller's group.
 Result startProgram(const QStringList& args, bool showWindow, const std::function<void()>& beforeStart,
                     qint64* pid = nullptr, bool ownGroup = true);
+
+// Keeps the open-file limit this process was started with, for the programs
+// it starts: a process that raises its own limit for its many connections
+// must not hand that to them. Call it first in main, before anything raises
+// the limit; once kept, it stays as it was kept.
+void keepStartLimits();
 
 } // namespace zolt::shell

@@ -50,7 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
                     EmailCase{"OnlyDotBeforeAt", "a.b@cde", false}, EmailCase{"Semicolon", "ab@c.de;", false},
                     EmailCase{"DoubleQuote", "\"ab\"@c.de", false}, EmailCase{"Comma", "ab,x@c.de", false},
                     EmailCase{"Apostrophe", "o'ab@c.de", false}, EmailCase{"Slash", "ab/x@c.de", false},
-                    EmailCase{"Empty", "", false}),
+                    EmailCase{"Empty", "", false},
+                    EmailCase{"LineBreakInDomain", "ab@c.de\r\nRCPT TO:x@y.zz", false},
+                    EmailCase{"CarriageReturnInDomain", "ab@c.de\rxx", false},
+                    EmailCase{"LineFeedInName", "a\nb@c.de", false},
+                    EmailCase{"TabAtEnd", "ab@c.de\t", false}, EmailCase{"Delete", "ab@c.de\x7f", false},
+                    EmailCase{"NextLine", "ab@c.de\u0085", false},
+                    EmailCase{"LineSeparator", "ab@c.de\u2028xx", false}),
     caseName<EmailCase>);
 
 struct FileNameCase {

@@ -120,6 +120,10 @@ TEST_F(ForwardDialogTest, OkRefusesABadAddressAndAMissingTransport) {
     const QList<Case> cases = {
         {"", "0", "smtp.example.org", 380, false},
         {"a@b.c", "0", "smtp.example.org", 380, false},
+        // A line break would end the server's command the address goes in.
+        {"owner@example.org\r\nRSET", "0", "smtp.example.org", 380, false},
+        {"owner@example.org\n", "0", "smtp.example.org", 380, false},
+        {"owner@example.org\rx", "0", "smtp.example.org", 380, false},
         {"owner@example.org", "0", "", 381, true},
         {"owner@example.org", "1", "", 0, false},
         {"owner@example.org", "0", "smtp.example.org", 0, false},

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -203,6 +205,42 @@ TEST_F(ProgramTest, TheProgramInheritsNoDescriptorAboveTheStandardThree) {
     }
     ::close(pair[0]);
     ::close(pair[1]);
+}
+
+// A starter that raised its open-file limit for itself starts programs with
+// the one it kept at its start, with both ways of starting.
+TEST_F(ProgramTest, TheProgramGetsTheOpenFileLimitTheStarterKept) {
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    constexpr rlim_t kKept = 700;
+    if (own.rlim_max != RLIM_INFINITY && own.rlim_max <= kKept)
+        GTEST_SKIP() << "the hard open-file limit leaves no room above " << kKept;
+    rlimit limit = own;
+    limit.rlim_cur = kKept;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    keepStartLimits();
+    limit.rlim_cur = own.rlim_max;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &own); });
+
+    struct Case {
+        const char* name;
+        std::function<Result(const QStringList&)> start;
+    };
+    const Case cases[] = {
+        {"plain", [](const QStringList& args) { return startProgram(args, true); }},
+        {"with a step before", [](const QStringList& args) { return startProgram(args, true, [] {}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.filePath(QString::fromLatin1(c.name));
+        const Result started = c.start({recorder, out, QStringLiteral("--open-file-limit")});
+        ASSERT_TRUE(started.ok()) << started.description.toStdString();
+        EXPECT_EQ(waitForRecord(out), QStringList{QString::number(kKept)});
+    }
+    // The starter's own stays raised.
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_EQ(limit.rlim_cur, own.rlim_max);
 }
 
 // Run as a unit of the service manager, the starter asks the manager to

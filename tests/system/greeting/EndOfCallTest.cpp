@@ -2,6 +2,7 @@
 
 #include "common/ChannelMessage.h"
 #include "platform/wave/WaveFileInfo.h"
+#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
+
+#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 
@@ -311,6 +314,47 @@ TEST_F(EndOfCall, TheProgramIsHandedOnlyAMessageThatIsKept) {
         }
     }
     EXPECT_EQ(QDir(home.file(kDayFolder)).entryList({"*.wav"}, QDir::Files).size(), 1);
+}
+
+// The service raises its own open-file limit for its connections (at the
+// start, and again as its web server opens); the owner's program is started
+// with the limit the service was started with.
+TEST_F(EndOfCall, TheProgramGetsTheOpenFileLimitTheServiceWasStartedWith) {
+    rlimit own{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+    constexpr rlim_t kStartLimit = 700;
+    if (own.rlim_max != RLIM_INFINITY && own.rlim_max <= kStartLimit)
+        GTEST_SKIP() << "the hard open-file limit leaves no room above " << kStartLimit;
+    const QString hard =
+        own.rlim_max == RLIM_INFINITY ? QStringLiteral("unlimited") : QString::number(own.rlim_max);
+    launcher = QStringList{QStringLiteral("prlimit"),
+                           QStringLiteral("--nofile=%1:%2").arg(QString::number(kStartLimit), hard)};
+    const QString internet = QStringLiteral("RemoteAccess\\TabInternetAccess");
+    setSetting(internet, QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
+    setSetting(internet, QStringLiteral("txtWWWPort"), QString::number(unusedPort()));
+    setSetting(internet, QStringLiteral("chkWWWProtect"), QStringLiteral("0"));
+    quickAnswering();
+    const QString out = home.file(QStringLiteral("limit.bin"));
+    setSetting(kApp, QStringLiteral("chkApp"), QStringLiteral("1"));
+    setSetting(kApp, QStringLiteral("cmbActApp"), QStringLiteral("0"));
+    setSetting(
+        kApp, QStringLiteral("txtAppTo"),
+        QStringLiteral("\"%1\" \"%2\" --open-file-limit").arg(QStringLiteral(ZOLT_ARGV_RECORDER), out));
+    startCalls();
+    // The service did raise its own.
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(svc->processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QByteArray table = limits.readAll();
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("Max open files +700 "))
+                     .match(QString::fromLatin1(table))
+                     .hasMatch())
+        << table.constData();
+
+    auto caller = linesim({"call", "--ring-ms", "300", "--from", "5550135", "--hangup-ms", "1000"});
+    ASSERT_EQ(caller->waitExit(30s), 0);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(out); }));
+    EXPECT_EQ(recordedArgs(out), QStringList{QString::number(kStartLimit)});
 }
 
 TEST_F(EndOfCall, AProgramThatCannotStartIsJournalled) {

@@ -6,9 +6,11 @@
 #include "tests/support/Programs.h"
 #include "tests/support/SmtpServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -245,6 +247,56 @@ TEST_F(MailDelivery, AMailThatCannotGoIsGivenUpAndTheOwnerIsTold) {
 // While the server takes its time to confirm one call's mail, the next
 // call's mail is kept whole at once: the owner deleting its recording
 // meanwhile loses nothing.
+// A kept mail whose recipient holds a line break would send a command of its
+// own in its RCPT TO. It is set aside as damaged at the start, and the mails
+// kept behind it go.
+TEST_F(MailDelivery, AKeptMailWithALineBreakInItsRecipientIsSetAsideAndHoldsNoOtherBack) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    mailEveryCall(server.address());
+    const QDir folder(home.file(QStringLiteral("Data/Outbox")));
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto plant = [&](const QString& id, const QString& to, qint64 callAt, const QByteArray& subject) {
+        QJsonObject o;
+        o[QStringLiteral("from")] = QStringLiteral("zolt@example.com");
+        o[QStringLiteral("to")] = QJsonArray{to};
+        o[QStringLiteral("recipient")] = to;
+        o[QStringLiteral("about")] = QString::fromLatin1(subject);
+        o[QStringLiteral("queued")] = double(callAt);
+        o[QStringLiteral("call")] = double(callAt);
+        o[QStringLiteral("tries")] = 0;
+        QFile file(folder.filePath(id + QStringLiteral(".mail")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + "\n" +
+                   "From: <zolt@example.com>\r\nTo: <owner@example.com>\r\nSubject: " + subject +
+                   "\r\n\r\nCall Details-\r\n");
+    };
+    const QString damaged = QStringLiteral("20261201-090000000-aaaaaaaaaaaa");
+    plant(damaged, kOwner + QStringLiteral(">\r\nRCPT TO:<thief@example.net"), now - 300000, "Damaged");
+    const QByteArray sound[] = {"Call 1", "Call 2", "Call 3"};
+    for (int i = 0; i < 3; ++i)
+        plant(QStringLiteral("20261201-09000%1000-bbbbbbbbbbbb").arg(i + 1), kOwner, now - 240000 + i * 60000,
+              sound[i]);
+
+    startCalls(quickRetries());
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 3 && outbox().isEmpty(); }, 60s))
+        << server.messages().size() << " " << sysJournal().constData();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(server.messages()[i]["headers"].toObject()["Subject"].toString(),
+                  QString::fromLatin1(sound[i]));
+    EXPECT_TRUE(QFile::exists(folder.filePath(damaged + QStringLiteral(".bad"))));
+    EXPECT_TRUE(sysJournal().contains(("The kept mail " + folder.filePath(damaged + QStringLiteral(".mail")) +
+                                       " cannot be read; it was set aside")
+                                          .toUtf8()))
+        << sysJournal().constData();
+    const QStringList commands = server.commands();
+    EXPECT_EQ(commands.filter(QStringLiteral("RCPT")),
+              QStringList(3, QStringLiteral("RCPT TO:<owner@example.com>")));
+    EXPECT_TRUE(commands.filter(QStringLiteral("thief")).isEmpty()) << commands.join('|').toStdString();
+    EXPECT_TRUE(notices(kGivenUp).isEmpty());
+}
+
 TEST_F(MailDelivery, ACallsMailIsKeptWholeWhileAnotherIsBeingConfirmed) {
     SmtpServer server;
     ASSERT_TRUE(server.started()) << server.output().toStdString();
