@@ -56,10 +56,11 @@ std::optional<SetAside> setAsideUnlessOwnPlainFile(const QString& path) {
 
 QString describeSetAside(const SetAside& aside, const QString& shown, const QString& meant) {
     return shown + QStringLiteral(" is ") + aside.what + QStringLiteral(", not ") + meant +
-           (aside.setAs.isEmpty()
-                ? QStringLiteral(": it cannot be set aside (") + QString::fromLocal8Bit(std::strerror(aside.error)) +
-                      QStringLiteral("), so none is made")
-                : QStringLiteral(": it was set aside as ") + aside.setAs + QStringLiteral(", for the file to be made anew"));
+           (aside.setAs.isEmpty() ? QStringLiteral(": it cannot be set aside (") +
+                                        QString::fromLocal8Bit(std::strerror(aside.error)) +
+                                        QStringLiteral("), so none is made")
+                                  : QStringLiteral(": it was set aside as ") + aside.setAs +
+                                        QStringLiteral(", for the file to be made anew"));
 }
 
 } // namespace zolt

@@ -105,8 +105,8 @@ TEST_P(PlantedReserveTest, IsSetAsideAndTheFileMadeAnew) {
     }
 
     // A caller is answered, on a disk with room, and the message kept.
-    auto caller = linesim({"call", "--ring-ms", "300", "--rings", "4", "--from", "5550301", "--name", "Ann Lee",
-                           "--say-at-answer", "--say", toneFile(3.5), "--hangup-ms", "3500"});
+    auto caller = linesim({"call", "--ring-ms", "300", "--rings", "4", "--from", "5550301", "--name",
+                           "Ann Lee", "--say-at-answer", "--say", toneFile(3.5), "--hangup-ms", "3500"});
     ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
     EXPECT_EQ(answeredAtRing(*caller), 1) << sysJournal().constData();
     ASSERT_TRUE(waitIdle(1, 30s));
@@ -131,22 +131,24 @@ const char* const kChoices = "the reserve's file of the owner's kept choices";
 
 INSTANTIATE_TEST_SUITE_P(
     Disk, PlantedReserveTest,
-    testing::Values(
-        PlantedCase{"MessageFolderTmpfs", "message", Planted::Folder, "a folder", kMessage, SmallDisk::Kind::Tmpfs},
-        PlantedCase{"MessageFolderExt4", "message", Planted::Folder, "a folder", kMessage, SmallDisk::Kind::Ext4},
-        PlantedCase{"MessageLinkTmpfs", "message", Planted::LinkOutside, "a symbolic link", kMessage,
-                    SmallDisk::Kind::Tmpfs},
-        PlantedCase{"MessageSecondNameExt4", "message", Planted::SecondName, "a second name of another file",
-                    kMessage, SmallDisk::Kind::Ext4},
-        PlantedCase{"CallFileFolderTmpfs", "7", Planted::Folder, "a folder", "a file of the reserve's",
-                    SmallDisk::Kind::Tmpfs},
-        PlantedCase{"SlotsFileLinkExt4", "calls", Planted::LinkOutside, "a symbolic link",
-                    "the reserve's file of calls kept in slots", SmallDisk::Kind::Ext4},
-        PlantedCase{"ChoicesLinkTmpfs", "settings", Planted::LinkOutside, "a symbolic link", kChoices,
-                    SmallDisk::Kind::Tmpfs},
-        PlantedCase{"ChoicesLinkExt4", "settings", Planted::LinkOutside, "a symbolic link", kChoices,
-                    SmallDisk::Kind::Ext4},
-        PlantedCase{"ChoicesFolderXfs", "settings", Planted::Folder, "a folder", kChoices, SmallDisk::Kind::Xfs}),
+    testing::Values(PlantedCase{"MessageFolderTmpfs", "message", Planted::Folder, "a folder", kMessage,
+                                SmallDisk::Kind::Tmpfs},
+                    PlantedCase{"MessageFolderExt4", "message", Planted::Folder, "a folder", kMessage,
+                                SmallDisk::Kind::Ext4},
+                    PlantedCase{"MessageLinkTmpfs", "message", Planted::LinkOutside, "a symbolic link",
+                                kMessage, SmallDisk::Kind::Tmpfs},
+                    PlantedCase{"MessageSecondNameExt4", "message", Planted::SecondName,
+                                "a second name of another file", kMessage, SmallDisk::Kind::Ext4},
+                    PlantedCase{"CallFileFolderTmpfs", "7", Planted::Folder, "a folder",
+                                "a file of the reserve's", SmallDisk::Kind::Tmpfs},
+                    PlantedCase{"SlotsFileLinkExt4", "calls", Planted::LinkOutside, "a symbolic link",
+                                "the reserve's file of calls kept in slots", SmallDisk::Kind::Ext4},
+                    PlantedCase{"ChoicesLinkTmpfs", "settings", Planted::LinkOutside, "a symbolic link",
+                                kChoices, SmallDisk::Kind::Tmpfs},
+                    PlantedCase{"ChoicesLinkExt4", "settings", Planted::LinkOutside, "a symbolic link",
+                                kChoices, SmallDisk::Kind::Ext4},
+                    PlantedCase{"ChoicesFolderXfs", "settings", Planted::Folder, "a folder", kChoices,
+                                SmallDisk::Kind::Xfs}),
     [](const testing::TestParamInfo<PlantedCase>& param) { return std::string(param.param.name); });
 
 } // namespace

@@ -82,11 +82,12 @@ TEST_P(RecordingPowerCutTest, AMessageCutByAPowerCutKeepsAllButItsLastMoments) {
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_LE(qint64(st.st_blocks) * 512, st.st_size + 64 * 1024) << st.st_size;
     // Nothing set aside as unreadable.
-    EXPECT_EQ(QDir(home.file(QStringLiteral("Data/Recycle"))).entryList({QStringLiteral("*.wav")}, QDir::Files),
-              QStringList());
+    EXPECT_EQ(
+        QDir(home.file(QStringLiteral("Data/Recycle"))).entryList({QStringLiteral("*.wav")}, QDir::Files),
+        QStringList());
     EXPECT_EQ(pendingFiles(), QStringList());
-    EXPECT_EQ(sysJournal().count("RecoverMessages->Recovered the call of Ann Lee (5550301) on 12/13/2026 at "),
-              1)
+    EXPECT_EQ(
+        sysJournal().count("RecoverMessages->Recovered the call of Ann Lee (5550301) on 12/13/2026 at "), 1)
         << sysJournal().constData();
     EXPECT_TRUE(sysJournal().contains(", cut off when the service ended, with its message of "))
         << sysJournal().constData();
@@ -155,15 +156,15 @@ TEST_P(CutRecordingRoomTest, HoldsNoRoomPastItsLength) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Disk, CutRecordingRoomTest,
-    testing::Combine(testing::Values(SmallDisk::Kind::Tmpfs, SmallDisk::Kind::Ext4, SmallDisk::Kind::Xfs,
-                                     SmallDisk::Kind::Btrfs),
-                     testing::Values(LeftCase{"Empty", QByteArray(), false},
-                                     LeftCase{"Unreadable", QByteArray("RIFF\x10"), true})),
-    [](const testing::TestParamInfo<std::tuple<SmallDisk::Kind, LeftCase>>& param) {
-        return SmallDisk::name(std::get<0>(param.param)) + std::get<1>(param.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Disk, CutRecordingRoomTest,
+                         testing::Combine(testing::Values(SmallDisk::Kind::Tmpfs, SmallDisk::Kind::Ext4,
+                                                          SmallDisk::Kind::Xfs, SmallDisk::Kind::Btrfs),
+                                          testing::Values(LeftCase{"Empty", QByteArray(), false},
+                                                          LeftCase{"Unreadable", QByteArray("RIFF\x10"),
+                                                                   true})),
+                         [](const testing::TestParamInfo<std::tuple<SmallDisk::Kind, LeftCase>>& param) {
+                             return SmallDisk::name(std::get<0>(param.param)) + std::get<1>(param.param).name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Disk, RecordingPowerCutTest,
                          testing::Values(SmallDisk::Kind::Ext4, SmallDisk::Kind::Xfs, SmallDisk::Kind::Btrfs),
