@@ -238,11 +238,18 @@ private:
         const QString final = folder + message;
 
         bool unreadable = false;
+        // A power cut before the recording's first sync leaves it empty:
+        // nothing said is lost with it, and nothing is to be read.
+        if (isPlainFile(working) && QFileInfo(working).size() == 0)
+            QFile::remove(working);
         if (isPlainFile(working)) {
             const int repaired = wave::repairWaveFile(working);
             const bool renamed =
                 repaired == wave::result::kOk &&
                 ::rename(QFile::encodeName(working).constData(), QFile::encodeName(final).constData()) == 0;
+            // Made in the room set aside for a message, it holds that room
+            // past its end until cut back to its length.
+            SpaceReserve::giveBackRoom(renamed ? final : working);
             if (!renamed) {
                 unreadable = true;
                 const QString reason =

@@ -1,10 +1,13 @@
 #include "service/SpaceReserve.h"
 
+#include "common/OwnPlainFile.h"
 #include "common/UniqueFd.h"
 #include "common/WriteInPlace.h"
 #include "service/CallSlots.h"
+#include "service/mdlLog.h"
 
 #include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <atomic>
@@ -37,10 +40,27 @@ QByteArray messagePath(const QByteArray& folder) {
     return folder + "/message";
 }
 
+// Anything in place of one of its files but a plain file of our own (a
+// restored backup may hold such things) is moved aside, so that the file can
+// be made anew, and the journal names it, once.
+void setAsidePlanted(const QByteArray& path, const QString& meant) {
+    const QString native = QFile::decodeName(path);
+    const auto aside = setAsideUnlessOwnPlainFile(native);
+    if (!aside)
+        return;
+    static QSet<QString> told;
+    const QString text = describeSetAside(
+        *aside, QStringLiteral("\\Data\\.Reserve\\") + native.section(QLatin1Char('/'), -1), meant);
+    if (!told.contains(text)) {
+        told.insert(text);
+        mdlLog::WriteSysLog(text, 0, QStringLiteral("SpaceReserve"));
+    }
+}
+
 // Bytes the disk holds for the file at path; 0 when there is none.
 qint64 heldBytes(const QByteArray& path) {
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(path.constData(), &st) != 0 || !isOwnPlainFile(st))
         return 0;
     return qint64(st.st_blocks) * 512;
 }
@@ -71,6 +91,7 @@ bool isMessageRoom(const struct stat& st, qint64 bytes) {
 // message's file itself, made and with its blocks set aside past its end:
 // the recording takes it over, so nothing else on the disk can take them.
 bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 bytes) {
+    setAsidePlanted(path, QStringLiteral("the reserve's file for a caller's message"));
     struct stat st {};
     const bool there = ::lstat(path.constData(), &st) == 0;
     if (there && isMessageRoom(st, bytes))
@@ -109,7 +130,7 @@ bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 by
 // them later takes nothing more from the disk).
 bool wholeFile(const QByteArray& path) {
     struct stat st {};
-    return ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kFileSize &&
+    return ::lstat(path.constData(), &st) == 0 && isOwnPlainFile(st) && st.st_size >= kFileSize &&
            qint64(st.st_blocks) * 512 >= kFileSize;
 }
 
@@ -117,6 +138,7 @@ bool wholeFile(const QByteArray& path) {
 bool makeFile(const QByteArray& path) {
     if (wholeFile(path))
         return true;
+    setAsidePlanted(path, QStringLiteral("a file of the reserve's"));
     const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid())
         return false;
@@ -153,6 +175,8 @@ bool keep(const QString& appFolder) {
     bool whole = true;
     for (int n = 1; n <= kCalls && whole; ++n)
         whole = makeFile(filePath(folder, n));
+    if (whole)
+        setAsidePlanted(folder + "/calls", QStringLiteral("the reserve's file of calls kept in slots"));
     whole = whole && CallSlots::makeFile(appFolder);
     // The calls first: a missed call needs a file more than a message its room.
     whole = whole && makeMessageRoom(appFolder, messagePath(folder), gMessageBytes.load());
@@ -204,7 +228,7 @@ bool readyMessageFile(const QString& appFolder, qint64 bytes) {
 bool takeMessageFile(const QString& appFolder, const QByteArray& target) {
     const QByteArray from = messagePath(folderPath(appFolder));
     struct stat st {};
-    if (::lstat(from.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(from.constData(), &st) != 0 || !isOwnPlainFile(st))
         return false;
     if (!renameNoReplace(from, target))
         return false;

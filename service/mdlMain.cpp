@@ -3,6 +3,7 @@
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
 #include "common/ChannelWords.h"
+#include "common/OwnPlainFile.h"
 #include "common/SettingNames.h"
 #include "platform/channel/ChannelFolder.h"
 #include "platform/channel/uDi.h"
@@ -208,6 +209,9 @@ int Main(int argc, char** argv, const std::function<void(service::frmMain&)>& co
                               "made before are kept in the reserve and written once it has room")
                    .arg(waiting),
                1, QStringLiteral("Main:Settings"));
+    if (const auto aside = store.choicesSetAside())
+        report(describeSetAside(*aside, kKeptChoicesShown, kKeptChoicesMeant), 0,
+               QStringLiteral("Main:Settings"));
 
     RegistryRoutines reg = appSettings(settings::TabGeneral::key);
     const QString runAsProc = reg.text(settings::TabGeneral::ChkRunAsProc);

@@ -3,6 +3,7 @@
 #include "calldata/CallMoves.h"
 #include "common/AppFolder.h"
 #include "common/ChannelMessage.h"
+#include "common/OwnPlainFile.h"
 #include "common/SettingNames.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
@@ -177,6 +178,9 @@ void StartRoutine::normalStart() {
         store_->setKeptWritesNotice([this](bool kept, const QString&) { keptSettingsNotice(kept); });
         // Choices kept so on an earlier run too: they count from now on.
         store_->keepChoicesIn(keptChoicesPath(g.gsAppFolder), true);
+        if (const auto aside = store_->choicesSetAside())
+            mdlLog::WriteSysLog(describeSetAside(*aside, kKeptChoicesShown, kKeptChoicesMeant), 0,
+                                QStringLiteral("Settings"));
     }
     Reg = appSettings();
 

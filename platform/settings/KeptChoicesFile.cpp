@@ -1,5 +1,6 @@
 #include "platform/settings/KeptChoicesFile.h"
 
+#include "common/UniqueFd.h"
 #include "common/WriteInPlace.h"
 
 #include <QDataStream>
@@ -48,10 +49,20 @@ QByteArray payloadOf(const std::vector<KeptWrite>& choices) {
     return payload;
 }
 
+// Opens the file only where it is a plain file of the user's own.
+UniqueFd openOwn(const QString& path, int flags) {
+    UniqueFd fd(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || !isOwnPlainFile(st)))
+        fd.reset();
+    return fd;
+}
+
 bool syncedWrite(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd file = openOwn(path, O_WRONLY);
+    if (!file.valid())
         return false;
+    const int fd = file.get();
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
@@ -59,16 +70,21 @@ bool syncedWrite(const QString& path, const QByteArray& bytes) {
             break;
         done += n;
     }
-    const bool ok = done == bytes.size() && ::fdatasync(fd) == 0;
-    ::close(fd);
-    return ok;
+    return done == bytes.size() && ::fdatasync(fd) == 0;
 }
 
 } // namespace
 
 bool KeptChoicesFile::prepare() const {
-    if (QFileInfo(path_).size() == kSize)
-        return true;
+    setAside_ = setAsideUnlessOwnPlainFile(path_);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path_).constData(), &st) == 0) {
+        if (isOwnPlainFile(st) && st.st_size == kSize)
+            return true;
+        // What could not be set aside is never written through.
+        if (!isOwnPlainFile(st))
+            return false;
+    }
     // Its folder is the reserve's, private as the reserve makes it.
     ::mkdir(QFile::encodeName(QFileInfo(path_).path()).constData(), 0700);
     // Made whole beside it and renamed, so a half-made file never stands;
@@ -85,10 +101,19 @@ bool KeptChoicesFile::prepare() const {
 }
 
 QByteArray KeptChoicesFile::current() const {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
+    const UniqueFd fd = openOwn(path_, O_RDONLY);
+    if (!fd.valid())
         return {};
-    return file.read(kSize);
+    QByteArray bytes(kSize, '\0');
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd.get(), bytes.data() + done, size_t(bytes.size() - done), off_t(done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    bytes.truncate(done);
+    return bytes;
 }
 
 std::vector<KeptWrite> KeptChoicesFile::parse(const QByteArray& bytes) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/OwnPlainFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -51,8 +53,13 @@ public:
     const QString& path() const { return path_; }
 
     // Makes the file at its whole size when it is missing; false when the
-    // disk has not the room (nothing is left half made).
+    // disk has not the room (nothing is left half made). Only a plain file
+    // of the user's own is taken for it: anything else in its place (a
+    // link to a file elsewhere, a folder) is set aside first, and never
+    // followed, read or written.
     bool prepare() const;
+    // What the last prepare() found in the file's place and set aside.
+    const std::optional<SetAside>& setAside() const { return setAside_; }
     // The file's bytes as they stand; empty when it cannot be read.
     QByteArray current() const;
     // The choices held in bytes read from the file; none when it holds none
@@ -65,6 +72,7 @@ public:
 
 private:
     QString path_;
+    mutable std::optional<SetAside> setAside_;
 };
 
 } // namespace zolt::settings

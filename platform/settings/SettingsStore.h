@@ -148,6 +148,9 @@ public:
     int keepChoicesIn(const QString& file, bool record);
     // How many choices that file holds as this program last wrote or read it.
     int choicesInFile() const { return int(KeptChoicesFile::parse(choicesBytes_).size()); }
+    // What keepChoicesIn() found in the file's place instead of a plain file
+    // of the user's own, and set aside.
+    std::optional<SetAside> choicesSetAside() const { return choices_ ? choices_->setAside() : std::nullopt; }
 
     // The store programs and settings objects use unless given another one.
     static SettingsStore* instance();

@@ -1,5 +1,6 @@
 #include "platform/wave/WaveWriter.h"
 
+#include "platform/wave/GrowingFileSync.h"
 #include "platform/wave/WaveResult.h"
 
 #include <QFile>
@@ -64,6 +65,7 @@ int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
         return result::kWriteFailed;
     }
     ::fchmod(fd, 0600);
+    auto sync = std::make_unique<GrowingFileSync>(fd, path);
     // The header goes out at once: on a full disk that fails here.
     errno = 0;
     // On failure the library has closed the descriptor itself.
@@ -77,9 +79,13 @@ int WaveWriter::create(const QString& path, const WaveFormatRecord& format,
         ::unlink(native.constData());
         return result::kWriteFailed;
     }
-    writer.reset(new WaveWriter(file, asPcm ? mdlWaveFormats::kTagPCM : format.wFormatTag()));
+    writer.reset(
+        new WaveWriter(file, asPcm ? mdlWaveFormats::kTagPCM : format.wFormatTag(), std::move(sync)));
     return asPcm ? result::kRecordedAsPcm : result::kOk;
 }
+
+WaveWriter::WaveWriter(sf_private_tag* file, std::uint16_t tag, std::unique_ptr<GrowingFileSync> sync)
+    : file_(file), tag_(tag), sync_(std::move(sync)) {}
 
 WaveWriter::~WaveWriter() {
     close();
@@ -99,9 +105,15 @@ bool WaveWriter::write(const qint16* samples, std::size_t count) {
     }
     written_ += n;
     sinceHeader_ += n;
+    sinceSync_ += n;
     if (sinceHeader_ >= kSampleRate) {
         sinceHeader_ = 0;
         sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+        // The header just written goes to disk with the audio it counts.
+        if (sinceSync_ >= kSyncEverySamples && sync_) {
+            sinceSync_ = 0;
+            sync_->request();
+        }
     }
     return true;
 }
@@ -128,6 +140,8 @@ int WaveWriter::close() {
     const int closed = sf_close(file_);
     const int code = errno;
     file_ = nullptr;
+    // A sync still running keeps its own copy of the descriptor.
+    sync_.reset();
     if (closed != 0 && !failed_) {
         failed_ = true;
         failure_ = code != 0 ? QString::fromLocal8Bit(std::strerror(code))

@@ -18,6 +18,9 @@
 #include "tests/support/Programs.h"
 #include "tests/support/SmallDisk.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -257,6 +260,43 @@ TEST_P(LineSwitchFullDiskProgramTest, TheChoiceKeptOutlivesAQuitAndIsStoredOnceT
     EXPECT_TRUE(waitUntil([&] { return storedLineStat(false) == QStringLiteral("1"); }, 30s))
         << qPrintable(storedLineStat(false));
     zolt::test::stopService(*service);
+}
+
+// A link to a file outside the installation in place of the file of the
+// owner's kept choices (a restored backup, say): the desktop's start, and the
+// service's it makes, neither follow nor write through it: it is set aside,
+// named in the journal, and the file made anew.
+TEST_F(LineSwitchFullDiskProgramTest, ALinkInPlaceOfTheKeptChoicesIsSetAsideNotFollowed) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString victim = outside.filePath(QStringLiteral("victim"));
+    const QByteArray content = "the owner's own file, not the reserve's";
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const QString kept = keptChoicesPath(install_.path());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(kept).path()));
+    ASSERT_TRUE(QFile::link(victim, kept));
+    {
+        WholeProgram program;
+        start(program, QString());
+        ASSERT_TRUE(program.routine.hasFinished());
+        ASSERT_TRUE(waitUntil([&] { return heard(isOpen); }, 60s)) << qPrintable(heardText());
+        program.window.ExitApp();
+        ASSERT_TRUE(waitUntil([] { return !zolt::test::serviceRuns(); }, 30s));
+    }
+    QFile left(victim);
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), content);
+    EXPECT_EQ(QFileInfo(kept + QStringLiteral(".set-aside")).symLinkTarget(), victim);
+    EXPECT_TRUE(QFileInfo(kept).isFile() && !QFileInfo(kept).isSymLink());
+    EXPECT_EQ(
+        install_.journal().count("\\Data\\.Reserve\\settings is a symbolic link, not the reserve's file of "
+                                 "the owner's kept choices: it was set aside as settings.set-aside"),
+        1)
+        << install_.journal().constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(Disks, LineSwitchFullDiskProgramTest,

@@ -352,7 +352,9 @@ TEST_P(FullDiskAnsweringKindTest, ACallOnADiskOutOfFilesKeepsItsLineAcrossACrash
     ASSERT_EQ(listed(), firstRecords(1));
     disk().fillFiles();
     wholeCall(2, 2);
-    EXPECT_EQ(pendingFiles().size(), 1);
+    // Kept pending by the end of the call, which may still be at it.
+    EXPECT_TRUE(waitUntil([&] { return pendingFiles().size() == 1; }, 20s))
+        << pendingFiles().join(' ').toStdString();
 
     svc->kill();
     ASSERT_TRUE(svc->waitForFinished(5000));
