@@ -31,6 +31,9 @@ SmtpServer::SmtpServer(const Options& options) : process_(std::make_unique<QProc
     if (!options.authUser.isEmpty()) {
         args << QStringLiteral("--auth") << options.authUser << options.authPassword;
     }
+    if (options.authRequired) {
+        args << QStringLiteral("--auth-required");
+    }
     if (options.echoPassword) {
         args << QStringLiteral("--echo-password");
     }

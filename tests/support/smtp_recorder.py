@@ -1,7 +1,8 @@
 """A real SMTP server for the mail tests, on aiosmtpd.
 
     smtp_recorder.py OUTDIR [--host ADDRESS] [--port PORT] [--delay SECONDS]
-                     [--auth USER PASS] [--echo-password] [--tls CERT KEY]
+                     [--auth USER PASS] [--auth-required] [--echo-password]
+                     [--tls CERT KEY]
 
 Listens on ADDRESS (127.0.0.1 unless given) on PORT (a free one unless
 given) and writes the port to OUTDIR/port. --delay waits that long before
@@ -11,8 +12,9 @@ with its mechanism). Every mail taken is written as OUTDIR/msg-NNN.eml (the
 bytes received) and OUTDIR/msg-NNN.json (envelope, session and the message
 as Python's email parser reads it, attachments decoded).
 
-While a file OUTDIR/reply-RCPT or OUTDIR/reply-DATA exists, its text is the
-reply to every RCPT, or to every mail's end of data (the mail is then not
+While a file OUTDIR/reply-MAIL, OUTDIR/reply-RCPT or OUTDIR/reply-DATA
+exists, its text is the reply to every MAIL FROM, every RCPT, or to every
+mail's end of data (the mail is then not
 kept, unless the reply is a 2xx), such as "451 4.3.0 Try again later" or
 "554 5.7.1 Refused". While OUTDIR/delay-DATA exists, the reply to the end of
 data comes that many seconds late. While OUTDIR/hang-QUIT exists, QUIT is
@@ -24,7 +26,8 @@ connection closed. While OUTDIR/early-DATA exists, the "354" to DATA comes
 with a "250" right behind it.
 
 --auth offers AUTH and accepts only USER/PASS; the credentials a client
-tried are logged. --echo-password makes a failed login answer with the
+tried are logged. --auth-required answers MAIL FROM "530" until the client
+has logged in. --echo-password makes a failed login answer with the
 password the client sent, as a careless server might. --tls offers STARTTLS.
 """
 
@@ -184,6 +187,11 @@ class LoggingSMTP(SMTP):
         global sessions
         log("MAIL " + (arg or ""))
         sessions += 1
+        reply = forced_reply("MAIL")
+        if reply:
+            log("REPLIED " + reply)
+            await self.push(reply)
+            return
         every = forced_reply("fail-sessions")
         if every and sessions % int(every) == 0:
             log("REPLIED 421")
@@ -215,11 +223,12 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--delay", type=float, default=0)
     parser.add_argument("--auth", nargs=2, metavar=("USER", "PASS"))
+    parser.add_argument("--auth-required", action="store_true")
     parser.add_argument("--echo-password", action="store_true")
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()
 
-    options = {"hostname": "zolt-test", "auth_require_tls": False}
+    options = {"hostname": "zolt-test", "auth_require_tls": False, "auth_required": args.auth_required}
     if args.auth:
         options["authenticator"] = Authenticator()
     if args.tls:
