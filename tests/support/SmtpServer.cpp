@@ -106,6 +106,10 @@ void SmtpServer::setDataAnsweredEarly(bool early) {
     setControl(QStringLiteral("early-DATA"), early ? QStringLiteral("1") : QString());
 }
 
+void SmtpServer::setDataAnsweredMidway(bool midway) {
+    setControl(QStringLiteral("mid-DATA"), midway ? QStringLiteral("1") : QString());
+}
+
 void SmtpServer::setControl(const QString& name, const QString& text) {
     const QString path = dir_.filePath(name);
     if (text.isEmpty()) {

@@ -65,6 +65,9 @@ public:
     // From now on the reply to DATA comes with a "250" right behind its
     // "354", before the message (false: as it should).
     void setDataAnsweredEarly(bool early);
+    // From now on the server says "250" while the message is still coming
+    // (false: as it should).
+    void setDataAnsweredMidway(bool midway);
 
 private:
     // A control file of the recorder: written whole, or removed when text is empty.

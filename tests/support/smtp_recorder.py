@@ -23,7 +23,9 @@ never answered (it is logged as "QUIT"). While OUTDIR/reply-DATA-if exists
 hold that text is answered with that reply. While OUTDIR/fail-sessions
 holds N, the MAIL FROM of every Nth session is answered "421" and the
 connection closed. While OUTDIR/early-DATA exists, the "354" to DATA comes
-with a "250" right behind it.
+with a "250" right behind it. While OUTDIR/mid-DATA exists, the server stops
+reading after its "354", says "250" while the message is still coming, and
+reads on a moment later.
 
 --auth offers AUTH and accepts only USER/PASS; the credentials a client
 tried are logged. --auth-required answers MAIL FROM "530" until the client
@@ -165,6 +167,11 @@ class LoggingSMTP(SMTP):
             await asyncio.sleep(args.delay)
         if isinstance(status, str) and status.startswith("354") and forced_reply("early-DATA") is not None:
             status += "\r\n250 2.0.0 OK before the message"
+        if isinstance(status, str) and status.startswith("354") and forced_reply("mid-DATA") is not None:
+            loop = asyncio.get_running_loop()
+            self.transport.pause_reading()
+            loop.call_later(0.3, self.transport.write, b"250 2.0.0 OK in the middle\r\n")
+            loop.call_later(1.5, self.transport.resume_reading)
         return await super().push(status)
 
     async def smtp_EHLO(self, arg):

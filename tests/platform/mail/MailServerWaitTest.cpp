@@ -23,8 +23,9 @@ QStringList receivedBy(const SmtpServer& server) {
 // What one Mail says about its waits and its ends.
 struct Told {
     explicit Told(mail::Mail& mail) {
-        QObject::connect(&mail, &mail::Mail::Waiting, &mail,
-                         [this](int mails, const QString& reason) { waiting << QString::number(mails) << reason; });
+        QObject::connect(&mail, &mail::Mail::Waiting, &mail, [this](int mails, const QString& reason) {
+            waiting << QString::number(mails) << reason;
+        });
         QObject::connect(&mail, &mail::Mail::Went, &mail, [this](int sent) { went << sent; });
         QObject::connect(&mail, &mail::Mail::GivenUp, &mail,
                          [this](const QString& reason) { givenUp << reason; });
@@ -45,9 +46,13 @@ TEST_F(MailOutboxTest, MailsWaitWhileTheServerRefusesTheLoginAndGoOnceItTakesOne
         QString reason;
     };
     const Case cases[] = {
-        {"535 to a wrong password", false, {{}, QStringLiteral("alice"), QStringLiteral("Wr0ng")},
+        {"535 to a wrong password",
+         false,
+         {{}, QStringLiteral("alice"), QStringLiteral("Wr0ng")},
          QStringLiteral("the mail server %1 did not accept the user name or password")},
-        {"530 without a login", true, {{}, {}, {}},
+        {"530 without a login",
+         true,
+         {{}, {}, {}},
          QStringLiteral("the mail server %1 asks for a user name and password, and none is set")},
     };
     for (const Case& c : cases) {
@@ -87,7 +92,8 @@ TEST_F(MailOutboxTest, MailsWaitWhileTheServerRefusesTheLoginAndGoOnceItTakesOne
             EXPECT_FALSE(error.contains(QStringLiteral("Wr0ng"))) << error.toStdString();
 
         settings.set({server.address(), QStringLiteral("alice"), QStringLiteral("Right-S3cret")});
-        ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 3; }, 30s)) << server.messages().size();
+        ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 3; }, 30s))
+            << server.messages().size();
         EXPECT_EQ(receivedBy(server), order);
         ASSERT_TRUE(events.waitDone(3, 10s));
         for (const auto& done : events.dones())
@@ -113,8 +119,9 @@ TEST_F(MailOutboxTest, ATryAgainLaterToTheSenderOrRecipientHoldsTheMailsOnTheSer
         auto mail = keeping();
         Deferrals deferrals(*mail);
         int firstFailures = 0;
-        QObject::connect(mail.get(), &mail::Mail::Deferred, mail.get(),
-                         [&](const QString&, const QString&, int tries) { firstFailures += tries == 1 ? 1 : 0; });
+        QObject::connect(
+            mail.get(), &mail::Mail::Deferred, mail.get(),
+            [&](const QString&, const QString&, int tries) { firstFailures += tries == 1 ? 1 : 0; });
         Told told(*mail);
         QStringList order;
         // The first has failed several times, so that a wait of its own
@@ -124,7 +131,8 @@ TEST_F(MailOutboxTest, ATryAgainLaterToTheSenderOrRecipientHoldsTheMailsOnTheSer
             one.subject = QStringLiteral("Message %1").arg(i);
             order << one.subject;
             send(*mail, one);
-            ASSERT_TRUE(waitUntil([&] { return firstFailures == i + 1 && deferrals.errors.size() >= 5; }, 30s))
+            ASSERT_TRUE(
+                waitUntil([&] { return firstFailures == i + 1 && deferrals.errors.size() >= 5; }, 30s))
                 << i;
         }
         EXPECT_TRUE(deferrals.errors.first().contains(QStringLiteral("451")))
@@ -132,7 +140,8 @@ TEST_F(MailOutboxTest, ATryAgainLaterToTheSenderOrRecipientHoldsTheMailsOnTheSer
         EXPECT_TRUE(told.givenUp.isEmpty());
 
         server.setReply(QString::fromLatin1(command), QString());
-        ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 4; }, 60s)) << server.messages().size();
+        ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 4; }, 60s))
+            << server.messages().size();
         QStringList subjects;
         for (const QJsonObject& m : server.messages())
             subjects << m["headers"].toObject()["Subject"].toString();
