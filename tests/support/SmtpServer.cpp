@@ -85,6 +85,11 @@ void SmtpServer::setReply(const QString& command, const QString& reply) {
     setControl(QStringLiteral("reply-") + command, reply);
 }
 
+void SmtpServer::setReplyToRecipient(const QString& address, const QString& reply) {
+    setControl(QStringLiteral("reply-RCPT-to"),
+               reply.isEmpty() ? QString() : address + QLatin1Char('\n') + reply);
+}
+
 void SmtpServer::setDataDelay(double seconds) {
     setControl(QStringLiteral("delay-DATA"), seconds > 0 ? QString::number(seconds) : QString());
 }

@@ -51,6 +51,9 @@ public:
     // ("MAIL", "RCPT", "DATA") is answered with reply (a 4xx or 5xx line);
     // an empty reply ends that.
     void setReply(const QString& command, const QString& reply);
+    // From now on every RCPT of address is answered with reply; an empty
+    // reply ends that.
+    void setReplyToRecipient(const QString& address, const QString& reply);
     // From now on the reply to every mail's end of data comes seconds late
     // (0: at once).
     void setDataDelay(double seconds);

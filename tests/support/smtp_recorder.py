@@ -18,7 +18,8 @@ mail's end of data (the mail is then not
 kept, unless the reply is a 2xx), such as "451 4.3.0 Try again later" or
 "554 5.7.1 Refused". While OUTDIR/delay-DATA exists, the reply to the end of
 data comes that many seconds late. While OUTDIR/hang-QUIT exists, QUIT is
-never answered (it is logged as "QUIT"). While OUTDIR/reply-DATA-if exists
+never answered (it is logged as "QUIT"). While OUTDIR/reply-RCPT-to exists (an address, a line break, a reply), every
+RCPT of that address is answered with that reply. While OUTDIR/reply-DATA-if exists
 (a text, a line break, a reply), the end of data of every mail whose bytes
 hold that text is answered with that reply. While OUTDIR/fail-sessions
 holds N, the MAIL FROM of every Nth session is answered "421" and the
@@ -92,6 +93,12 @@ class Recorder:
         reply = forced_reply("RCPT")
         if reply:
             return reply
+        refused = forced_reply("reply-RCPT-to")
+        if refused:
+            to, _, answer = refused.partition("\n")
+            if address.lower() == to.strip().lower():
+                log("REPLIED " + answer.strip())
+                return answer.strip()
         envelope.rcpt_tos.append(address)
         return "250 OK"
 

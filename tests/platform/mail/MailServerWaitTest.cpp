@@ -1,6 +1,7 @@
 #include "platform/mail/Mail.h"
 #include "tests/platform/mail/MailOutboxFixture.h"
 #include "tests/platform/mail/MailTestSupport.h"
+#include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
 #include "tests/support/SmtpServer.h"
 
@@ -150,6 +151,41 @@ TEST_F(MailOutboxTest, ATryAgainLaterToTheSenderOrRecipientHoldsTheMailsOnTheSer
         ASSERT_TRUE(waitUntil([&] { return !told.went.isEmpty(); }, 10s));
         EXPECT_EQ(told.went, QList<int>{4});
     }
+}
+
+// The server's "451" to one recipient holds back no mail to another: the
+// mails to it wait together, while the others go as the server takes them.
+TEST_F(MailOutboxTest, ATryAgainLaterToOneRecipientHoldsNoMailToAnother) {
+    const int port = unusedPort();
+    ASSERT_GT(port, 0);
+    args.server = QStringLiteral("127.0.0.1:%1").arg(port);
+    auto mail = keeping();
+    Deferrals deferrals(*mail);
+    Told told(*mail);
+    // Both kept while the server is down, the busy one first.
+    MailArgs busy = args;
+    busy.recipient = QStringLiteral("busy@example.org");
+    send(*mail, busy);
+    send(*mail, args);
+    ASSERT_TRUE(waitUntil([&] { return deferrals.errors.size() >= 3; }, 20s));
+
+    SmtpServer::Options options;
+    options.port = port;
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    server.setReplyToRecipient(busy.recipient, QStringLiteral("451 4.2.1 Mailbox busy, try again later"));
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 1; }, 30s));
+    EXPECT_EQ(receivedBy(server), QStringList{args.recipient});
+    // The busy one is tried again meanwhile, and stays kept.
+    ASSERT_TRUE(
+        waitUntil([&] { return server.commands().filter(QStringLiteral("REPLIED 451")).size() >= 2; }, 30s));
+    EXPECT_EQ(kept().size(), 1);
+    EXPECT_TRUE(told.givenUp.isEmpty());
+
+    server.setReplyToRecipient(busy.recipient, QString());
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 2; }, 30s));
+    EXPECT_EQ(receivedBy(server), (QStringList{args.recipient, busy.recipient}));
+    ASSERT_TRUE(waitUntil([&] { return kept().isEmpty(); }, 10s));
 }
 
 // A stop while the server confirms a mail it has whole waits a while for
