@@ -253,6 +253,35 @@ TEST_F(MailDelivery, AStopWhileTheServerConfirmsAMailSendsItOnce) {
             QStringLiteral("Bob Ray")));
 }
 
+// A "451" to the recipient is the server's state, not one call's mail: the
+// calls' mails wait on the server together and go in call order once it
+// takes them.
+TEST_F(MailDelivery, MailsRefusedForNowAtTheRecipientGoInCallOrder) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    server.setReply(QStringLiteral("RCPT"), QStringLiteral("451 4.3.0 Try again later"));
+    mailEveryCall(server.address());
+    startCalls(quickRetries());
+    const QStringList callers{QStringLiteral("Ann Lee"), QStringLiteral("Bob Ray"),
+                              QStringLiteral("Cid Moe")};
+    for (int i = 0; i < int(callers.size()); ++i) {
+        leaveMessage(callers[i], QStringLiteral("555014%1").arg(i));
+        ASSERT_TRUE(waitUntil([&] { return sysJournal().count(kFailed) == i + 1; }, 20s))
+            << sysJournal().constData();
+    }
+    EXPECT_EQ(outbox().size(), 3);
+
+    server.setReply(QStringLiteral("RCPT"), QString());
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 3; }, 60s)) << sysJournal().constData();
+    QStringList subjects;
+    for (const QJsonObject& m : server.messages())
+        subjects << m[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString();
+    for (int i = 0; i < int(callers.size()); ++i)
+        EXPECT_TRUE(subjects[i].contains(callers[i])) << subjects.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return outbox().isEmpty(); }, 10s));
+    EXPECT_TRUE(notices(kGivenUp).isEmpty());
+}
+
 TEST_F(MailDelivery, ATryLaterReplyIsTriedAgainUntilTheServerTakesTheMail) {
     SmtpServer server;
     ASSERT_TRUE(server.started()) << server.output().toStdString();
