@@ -82,12 +82,13 @@ using TransferProgress = std::function<void(qint64 total, qint64 sent)>;
 // set, is called the moment the server has answered the end of the data with
 // a 2xx, before QUIT; the result is ok from then on, and QUIT's answer is
 // waited for a moment only. A reply that comes while the message is still
-// going out answers nothing of it: the transfer fails (seen on connections
-// without TLS only).
+// going out answers nothing of it: the transfer fails.
 // Blocks: run it on a worker thread. Setting cancel aborts the transfer soon
-// after; once the whole message has been handed over, the server's reply to
-// it is waited for up to settings.stopWait first, so that a mail the server
-// has whole is not sent again.
+// after.
+// An out-of-turn reply is seen on connections without TLS only. Once the
+// whole message has been handed over, a cancel waits up to
+// settings.stopWait for the server's reply to it first, so that a mail the
+// server has whole is not sent again.
 TransferResult sendMessage(const TransferSettings& settings, const QString& envelopeFrom,
                            const QStringList& recipients, QIODevice& message, qint64 size,
                            const TransferProgress& progress, const std::atomic_bool& cancel,
