@@ -28,6 +28,18 @@ QString duration(std::chrono::milliseconds time) {
     return QStringLiteral("%1 ms").arg(ms);
 }
 
+// How often the settings are looked at while mails wait on the server.
+constexpr std::chrono::seconds kSettingsLook{3};
+
+// The sender and recipients a server's refusal of them is kept under.
+QString envelopeOf(const QueuedMail& mail) {
+    return (mail.fromAddress + QLatin1Char('\n') + mail.recipients.join(QLatin1Char('\n'))).toLower();
+}
+
+bool sameAccount(const Mail::Account& a, const Mail::Account& b) {
+    return a.server == b.server && a.userName == b.userName && a.password == b.password;
+}
+
 qint64 nowMs() {
     return QDateTime::currentMSecsSinceEpoch();
 }
@@ -119,6 +131,10 @@ Mail::Mail(QObject* parent) : QObject(parent) {
 }
 
 Mail::~Mail() {
+    stop();
+}
+
+void Mail::stop() {
     {
         std::lock_guard guard(lock_);
         stopping_ = true;
@@ -292,6 +308,13 @@ bool Mail::ready(const Job& job, Clock::time_point now, Clock::time_point* next)
         *next = std::min({*next, job.ownReadyAt, job.lastTry});
         return false;
     }
+    if (job.tried && !envelopeWaits_.empty()) {
+        const auto wait = envelopeWaits_.find(envelopeOf(job.mail));
+        if (wait != envelopeWaits_.end() && now < wait->second.readyAt) {
+            *next = std::min({*next, wait->second.readyAt, job.lastTry});
+            return false;
+        }
+    }
     if (!job.tried || now >= serverReadyAt_)
         return true;
     *next = std::min({*next, serverReadyAt_, job.lastTry});
@@ -321,10 +344,25 @@ void Mail::run() {
                     jobs_.erase(chosen);
                     break;
                 }
+                // While mails wait on the server, the settings are looked
+                // at now and then: a server or login the owner corrected
+                // is tried at once.
+                const bool watch = failedAccount_ && account_ && now < serverReadyAt_;
+                if (watch)
+                    next = std::min(next, now + kSettingsLook);
                 if (next == Clock::time_point::max())
                     wake_.wait(guard);
                 else
                     wake_.wait_until(guard, next);
+                if (watch && !stopping_ && Clock::now() >= now + kSettingsLook) {
+                    guard.unlock();
+                    const Account account = account_();
+                    guard.lock();
+                    if (failedAccount_ && !sameAccount(account, *failedAccount_)) {
+                        failedAccount_.reset();
+                        serverReadyAt_ = Clock::now();
+                    }
+                }
             }
         }
         process(job);
@@ -353,6 +391,7 @@ void Mail::process(Job& job) {
     if (!server) {
         if (job.kept) {
             // The owner may set it yet.
+            failedAccount_ = account;
             retryOrGiveUp(job, error, asClause(error));
             return;
         }
@@ -388,7 +427,7 @@ void Mail::process(Job& job) {
         [this](qint64 total, qint64 sent) { postProgress(total, sent); }, cancel_, accepted);
     message.reset();
     if (result.ok) {
-        serverTook();
+        serverTook(job);
         postDone(job, true, QString());
         left(job, true);
         return;
@@ -409,7 +448,10 @@ void Mail::process(Job& job) {
         giveUp(job, result.error, result.reason);
         return;
     }
-    retryOrGiveUp(job, result.error, result.reason, result.mailsOwn);
+    const WaitOn on = result.mailsOwn ? WaitOn::Own : result.envelope ? WaitOn::Envelope : WaitOn::Server;
+    if (on == WaitOn::Server)
+        failedAccount_ = account;
+    retryOrGiveUp(job, result.error, result.reason, on);
 }
 
 void Mail::giveUp(Job& job, const QString& error, const QString& reason) {
@@ -419,7 +461,7 @@ void Mail::giveUp(Job& job, const QString& error, const QString& reason) {
     left(job, false);
 }
 
-void Mail::retryOrGiveUp(Job& job, const QString& error, const QString& reason, bool own) {
+void Mail::retryOrGiveUp(Job& job, const QString& error, const QString& reason, WaitOn on) {
     job.mail.tries = std::min(job.mail.tries + 1, kMostTries);
     const std::chrono::milliseconds age(std::max<qint64>(0, nowMs() - job.mail.queuedAtMs));
     const QString recipient = job.mail.recipientText;
@@ -433,21 +475,28 @@ void Mail::retryOrGiveUp(Job& job, const QString& error, const QString& reason, 
     }
     const Clock::time_point now = Clock::now();
     Clock::time_point readyAt;
-    if (own) {
+    // A try after the wait was over makes the next wait longer; a new mail
+    // tried meanwhile leaves it as it is. The first failure after the
+    // server took a mail waits for nothing: a server that fails now and
+    // then would else hold every kept mail back.
+    const auto failed = [&](int& failures, Clock::time_point& until) {
+        if (now >= until) {
+            failures = std::min(failures + 1, kMostTries);
+            until = failures > 1 ? now + policy_.waitAfter(failures - 1) : now;
+        }
+        return until;
+    };
+    if (on == WaitOn::Own) {
         // The server works; only this mail waits.
         job.ownReadyAt = now + policy_.waitAfter(job.mail.tries);
         readyAt = job.ownReadyAt;
+    } else if (on == WaitOn::Envelope) {
+        std::lock_guard guard(lock_);
+        Wait& wait = envelopeWaits_[envelopeOf(job.mail)];
+        readyAt = failed(wait.failures, wait.readyAt);
     } else {
         std::lock_guard guard(lock_);
-        // A try after the server's wait was over makes the next wait longer;
-        // a new mail tried meanwhile leaves it as it is. The first failure
-        // after the server took a mail waits for nothing: a server that
-        // fails now and then would else hold every kept mail back.
-        if (now >= serverReadyAt_) {
-            serverFailures_ = std::min(serverFailures_ + 1, kMostTries);
-            serverReadyAt_ = serverFailures_ > 1 ? now + policy_.waitAfter(serverFailures_ - 1) : now;
-        }
-        readyAt = serverReadyAt_;
+        readyAt = failed(serverFailures_, serverReadyAt_);
     }
     job.tried = true;
     job.lastTry = now + (policy_.keepFor - age);
@@ -479,8 +528,10 @@ void Mail::retryOrGiveUp(Job& job, const QString& error, const QString& reason, 
         Qt::QueuedConnection);
 }
 
-void Mail::serverTook() {
+void Mail::serverTook(const Job& job) {
+    failedAccount_.reset();
     std::lock_guard guard(lock_);
+    envelopeWaits_.erase(envelopeOf(job.mail));
     serverFailures_ = 0;
     serverReadyAt_ = Clock::now();
 }

@@ -12,8 +12,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -29,20 +31,26 @@ namespace zolt::mail {
 // of the Sends, and mails still waiting when the object goes away are dropped
 // without a Done. With one, every mail is kept there before its first try
 // and leaves it the moment its server has answered the end of the data with
-// a 2xx (Done with success), has refused it for good (a 5xx reply) or it has
-// waited longer than the policy keeps mails (Done with the failure). A try
-// that fails for a reason that can pass (no connection, no answer in time, a
-// 4xx reply) ends in Deferred and the mail waits; a mail being sent when the
-// object goes away stays kept, and the next keepIn of the folder sends it.
+// a 2xx (Done with success), has refused it for good (a 5xx reply, but not
+// to the login) or it has waited longer than the policy keeps mails (Done
+// with the failure). A try that fails for a reason that can pass (no
+// connection, no answer in time, a 4xx reply, a refused login) ends in
+// Deferred and the mail waits; a mail being sent when the object goes away
+// stays kept (see stop), and the next keepIn of the folder sends it.
 //
 // The waits for a server that fails (no connection, no answer in time, 421)
 // belong to the server, not to each mail: while kept mails wait, only the
 // oldest is tried at the next try (a new mail is tried at once), and the
 // waits double after every failed try but the first after the server last
 // took a mail, which only moves on to another try at once. The moment the
-// server takes a mail, every kept mail goes, oldest first. A 4xx reply to
-// one mail's MAIL FROM, RCPT, DATA or end of data is that mail's: it waits
-// on its own (the same doubling waits, by its own tries) while the others go.
+// server takes a mail, every kept mail goes, oldest first. A refused login
+// is the server's too (the settings' account is at fault, not the mail;
+// each try takes the login of the moment). A 4xx reply to MAIL FROM, RCPT
+// or DATA is the server's state for that sender and those recipients: the
+// mails with the same ones (every call's mail, but those of a contact with
+// an address of its own) wait together in the same way, while others go. A
+// 4xx reply to one mail's end of data is that mail's: it waits on its own
+// (the same doubling waits, by its own tries) while the others go.
 //
 // Mails are built and kept by a thread of their own, so that a slow server
 // never holds up the keeping; a kept mail's message is read from its file
@@ -56,6 +64,13 @@ class Mail : public QObject {
 public:
     explicit Mail(QObject* parent = nullptr);
     ~Mail() override;
+
+    // Ends the sending, as the object's end does: mails not sent stay kept.
+    // A mail whose message the server has whole is given up to five seconds
+    // for the server's reply first, so that it does not go again; its Done
+    // still comes if the event loop runs. Mails given afterwards are only
+    // kept.
+    void stop();
 
     // server: "host", "host:port" (25 by default) or with "smtp://" or
     // "smtps://". recipient: one address, or several separated by "," or ";".
@@ -172,13 +187,15 @@ private:
     void process(Job& job);
     // Builds and keeps a SendLater mail; false when it is not to be sent.
     bool prepare(Order& order, Job& job);
-    // A kept mail's failed try: kept for the next, or given up. own: the
-    // server refused this mail, and it waits on its own.
-    void retryOrGiveUp(Job& job, const QString& error, const QString& reason, bool own = false);
+    // What a failed try waits on: the server, the server for the mail's
+    // sender and recipients, or the mail on its own.
+    enum class WaitOn { Server, Envelope, Own };
+    // A kept mail's failed try: kept for the next, or given up.
+    void retryOrGiveUp(Job& job, const QString& error, const QString& reason, WaitOn on = WaitOn::Server);
     // A mail that leaves the outbox without going.
     void giveUp(Job& job, const QString& error, const QString& reason);
-    // The server took a mail: every kept mail may go now.
-    void serverTook();
+    // The server took job's mail: every kept mail may go now.
+    void serverTook(const Job& job);
     // A mail left the outbox; says so once no mail waits any more.
     void left(const Job& job, bool sent);
     void postProgress(qint64 total, qint64 sent);
@@ -197,6 +214,9 @@ private:
     bool waiting_ = false;
     bool told_ = false;
     int wentAfterWaiting_ = 0;
+    // The server and login of the last try the server failed: another in
+    // the settings ends the server's wait (the worker's own).
+    std::optional<Account> failedAccount_;
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
@@ -209,6 +229,13 @@ private:
     // until serverReadyAt_.
     int serverFailures_ = 0;
     Clock::time_point serverReadyAt_;
+    // The same for the server's refusals of one sender and recipients (by
+    // envelopeOf); gone once it takes a mail of theirs.
+    struct Wait {
+        int failures = 0;
+        Clock::time_point readyAt;
+    };
+    std::map<QString, Wait> envelopeWaits_;
     quint64 nextOrder_ = 0;
     bool stopping_ = false;
     std::atomic_bool cancel_{false};

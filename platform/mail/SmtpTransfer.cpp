@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -42,7 +43,10 @@ struct Transfer {
     const std::function<void()>* accepted = nullptr;
     milliseconds connectTimeout{0};
     ReplyLimits limits;
+    milliseconds stopWait{0};
     qint64 lastSent = -1;
+    // When cancel was first seen.
+    std::optional<Clock::time_point> cancelledAt;
 
     Step step = Step::Greeting;
     Clock::time_point since = Clock::now();
@@ -66,6 +70,11 @@ struct Transfer {
     int failedCode = 0;
     QByteArray failedReply;
     Step failedStep = Step::Greeting;
+    // AUTH was sent, and the server said the login is good ("235").
+    bool loginSent = false;
+    bool loggedIn = false;
+    // The failing reply answered the login.
+    bool failedLogin = false;
 
     void heard() { since = Clock::now(); }
 };
@@ -103,6 +112,18 @@ std::pair<milliseconds, QString> stepLimit(const Transfer& t) {
     return {l.command, QString()};
 }
 
+// Whether a cancel ends the transfer now. A message handed over whole may
+// be the server's already: its reply is waited for a while, since a mail
+// left kept then would go again.
+bool cancelled(Transfer& t) {
+    if (!t.cancel->load())
+        return false;
+    const Clock::time_point now = Clock::now();
+    if (!t.cancelledAt)
+        t.cancelledAt = now;
+    return t.step != Step::DataEnd || now - *t.cancelledAt >= t.stopWait;
+}
+
 // True, with overdue set, once the server has kept the step waiting too long.
 bool isOverdue(Transfer& t) {
     if (!t.overdue.isEmpty())
@@ -116,11 +137,32 @@ bool isOverdue(Transfer& t) {
     return true;
 }
 
+// Whether the server has said more than the lines handed to us so far: in
+// the socket still, or read by libcurl and kept for later. After its "354"
+// a server says nothing until it has the message, so anything more is a
+// reply out of turn, which libcurl would take for the reply to the data.
+// Counted on plain connections only: TLS adds bytes of its own.
+bool saidMore(const Transfer& t) {
+    if (t.tls || t.fd < 0)
+        return false;
+    int unread = 0;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::ioctl(t.fd, SIOCINQ, &unread) != 0 ||
+        ::getsockopt(t.fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return false;
+    return unread > 0 || qint64(info.tcpi_bytes_received) - unread > t.heardBytes;
+}
+
 size_t readChunk(char* buffer, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    if (t->cancel->load()) {
+    if (cancelled(*t)) {
         return CURL_READFUNC_ABORT;
     }
+    // Checked before every part, the last too: what the server said before
+    // it could have the end of the message answers nothing of it.
+    if (t->step == Step::DataBlock && saidMore(*t))
+        t->outOfTurn = true;
     if (t->outOfTurn)
         return CURL_READFUNC_ABORT;
     const qint64 wanted = std::min<qint64>(t->size - t->offset, qint64(size * count));
@@ -148,7 +190,7 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
     // only: a server slow to close must not hold the next mail.
     if (t->taken)
         return Clock::now() - t->since >= kQuitWait ? 1 : 0;
-    if (t->cancel->load() || t->outOfTurn || isOverdue(*t)) {
+    if (cancelled(*t) || t->outOfTurn || isOverdue(*t)) {
         return 1;
     }
     const qint64 total = t->size;
@@ -158,23 +200,6 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
         (*t->progress)(total, sent);
     }
     return 0;
-}
-
-// Whether the server has said more than the lines handed to us so far: in
-// the socket still, or read by libcurl and kept for later. After its "354"
-// a server says nothing until it has the message, so anything more is a
-// reply out of turn, which libcurl would take for the reply to the data.
-// Counted on plain connections only: TLS adds bytes of its own.
-bool saidMore(const Transfer& t) {
-    if (t.tls || t.fd < 0)
-        return false;
-    int unread = 0;
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (::ioctl(t.fd, SIOCINQ, &unread) != 0 ||
-        ::getsockopt(t.fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
-        return false;
-    return unread > 0 || qint64(info.tcpi_bytes_received) - unread > t.heardBytes;
 }
 
 QByteArray verbOf(const char* data, size_t size) {
@@ -193,6 +218,8 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
         const QByteArray verb = verbOf(data, size);
         if (verb == "STARTTLS")
             t->tls = true;
+        if (verb == "AUTH")
+            t->loginSent = true;
         t->step = verb == "MAIL"   ? Step::MailFrom
                   : verb == "RCPT" ? Step::Recipient
                   : verb == "DATA" ? Step::DataStart
@@ -231,6 +258,9 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
             t->failedCode = std::atoi(QByteArray(data, 3).constData());
             t->failedReply = t->reply;
             t->failedStep = t->step;
+            t->failedLogin = t->loginSent && !t->loggedIn && t->step == Step::Command;
+        } else if (last && t->loginSent && size >= 3 && std::memcmp(data, "235", 3) == 0) {
+            t->loggedIn = true;
         }
         break;
     }
@@ -393,6 +423,7 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
     t.connectTimeout = settings.connectTimeout;
     t.tls = settings.server.implicitTls;
     t.limits = settings.replies;
+    t.stopWait = settings.stopWait;
 
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
@@ -451,7 +482,7 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
         }
         if (finished || running == 0 || t.taken)
             break;
-        if (cancel.load() || t.outOfTurn || isOverdue(t)) {
+        if (cancelled(t) || t.outOfTurn || isOverdue(t)) {
             code = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
@@ -506,6 +537,10 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
         detail += QStringLiteral(", the server answered ") + answer;
     const QString server = settings.server.display();
     const QString error = QStringLiteral("Sending the mail through %1 failed: %2.").arg(server, detail);
+    // The account's fault: the server refused the login, or wants one.
+    const bool login = t.readError.isEmpty() && !t.outOfTurn && t.overdue.isEmpty() &&
+                       (code == CURLE_LOGIN_DENIED || response == 530 ||
+                        (t.failedLogin && t.failedCode == response && response >= 500));
     QString reason;
     if (!t.readError.isEmpty())
         reason = QStringLiteral("the kept mail cannot be read (%1)").arg(t.readError);
@@ -513,7 +548,10 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
         reason = QStringLiteral("the mail server %1 answered before it had the whole message").arg(server);
     else if (!t.overdue.isEmpty() || code == CURLE_OPERATION_TIMEDOUT)
         reason = QStringLiteral("the mail server %1 did not answer in time").arg(server);
-    else if (response == 535 || code == CURLE_LOGIN_DENIED)
+    else if (login && settings.userName.isEmpty())
+        reason = QStringLiteral("the mail server %1 asks for a user name and password, and none is set")
+                     .arg(server);
+    else if (login)
         reason = QStringLiteral("the mail server %1 did not accept the user name or password").arg(server);
     else if (response >= 500 && response < 600)
         reason = QStringLiteral("the mail server %1 refused the mail (it answered %2)").arg(server, answer);
@@ -527,11 +565,18 @@ TransferResult sendMessage(const TransferSettings& settings, const QString& enve
         reason = QStringLiteral("no safe connection to the mail server %1 can be made").arg(server);
     else
         reason = QStringLiteral("the connection to the mail server %1 failed").arg(server);
-    const bool named = t.failedCode == response && t.failedCode != 421 &&
-                       (t.failedStep == Step::MailFrom || t.failedStep == Step::Recipient ||
-                        t.failedStep == Step::DataStart || t.failedStep == Step::DataEnd);
-    return {false, response >= 500 && response < 600 && t.readError.isEmpty(), named,
-            withoutSecret(error, settings.password), withoutSecret(reason, settings.password)};
+    const bool answered = t.failedCode == response && t.failedCode != 421;
+    const bool named = answered && t.failedStep == Step::DataEnd;
+    const bool envelope = answered && response < 500 &&
+                          (t.failedStep == Step::MailFrom || t.failedStep == Step::Recipient ||
+                           t.failedStep == Step::DataStart);
+    return {false,
+            response >= 500 && response < 600 && t.readError.isEmpty() && !login,
+            named,
+            withoutSecret(error, settings.password),
+            withoutSecret(reason, settings.password),
+            login,
+            envelope};
 }
 
 } // namespace zolt::mail

@@ -44,6 +44,8 @@ struct TransferSettings {
     // Making the connection only; the server's answers have replies.
     std::chrono::milliseconds connectTimeout{30000};
     ReplyLimits replies;
+    // How long a cancel waits for the reply to a message handed over whole.
+    std::chrono::milliseconds stopWait{5000};
 };
 
 struct TransferResult {
@@ -51,14 +53,21 @@ struct TransferResult {
     // The server refused the mail for good (a 5xx reply): trying again
     // cannot help.
     bool refused = false;
-    // The failure is this mail's, not the server's: a 4xx or 5xx reply
-    // (but 421, the server closing) to its MAIL FROM, RCPT, DATA or end of
-    // data. Other mails may go meanwhile.
+    // The failure is this mail's, not the server's: a 4xx reply to the end
+    // of its data, the first the server sees of the message. Other mails
+    // may go meanwhile.
     bool mailsOwn = false;
     QString error; // never holds the password
     // What went wrong in plain words, for the owner: "the mail server
     // example.org cannot be reached".
     QString reason;
+    // The server refused the login (a 5xx reply to AUTH, or "530" asking
+    // for one): the account's fault, not the mail's, which waits until the
+    // settings hold a login the server takes. refused is not set.
+    bool login = false;
+    // A 4xx reply (but 421) to MAIL FROM, RCPT or DATA: the server's state
+    // for this sender and these recipients, not this mail's.
+    bool envelope = false;
 };
 
 // Called with (total, sent) as the message goes out.
@@ -78,6 +87,10 @@ using TransferProgress = std::function<void(qint64 total, qint64 sent)>;
 // control character in it) fails the mail for good before any connection.
 // Blocks: run it on a worker thread. Setting cancel aborts the transfer soon
 // after.
+// An out-of-turn reply is seen on connections without TLS only. Once the
+// whole message has been handed over, a cancel waits up to
+// settings.stopWait for the server's reply to it first, so that a mail the
+// server has whole is not sent again.
 TransferResult sendMessage(const TransferSettings& settings, const QString& envelopeFrom,
                            const QStringList& recipients, QIODevice& message, qint64 size,
                            const TransferProgress& progress, const std::atomic_bool& cancel,

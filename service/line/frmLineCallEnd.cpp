@@ -401,11 +401,20 @@ void frmLine::Mail1_Deferred(const QString& error, const QString& recipient, int
     QString reason = error;
     if (!txtSMTPPass.isEmpty())
         reason.replace(txtSMTPPass, QStringLiteral("****"));
+    // A first failure since the server last took a mail is followed by
+    // another try at once; the waits start should that fail too.
+    const qint64 seconds = (waitMs + 999) / 1000;
+    const QString next =
+        waitMs <= 0 ? QStringLiteral(" The mail is kept and tried again at once; should that fail too, it is "
+                                     "tried again at growing intervals.")
+        : seconds < 120
+            ? QStringLiteral(" The mail is kept and tried again in %1 s, then at growing intervals.")
+                  .arg(seconds)
+            : QStringLiteral(" The mail is kept and tried again in %1 minutes, then at growing "
+                             "intervals.")
+                  .arg((seconds + 59) / 60);
     mdlLog::WriteSysLog(QStringLiteral("Sending the call details to ") + mail::cleanHeaderText(recipient) +
-                            QStringLiteral(" failed: ") + reason +
-                            QStringLiteral(" The mail is kept and tried again in %1 s, then at growing "
-                                           "intervals.")
-                                .arg((waitMs + 999) / 1000),
+                            QStringLiteral(" failed: ") + reason + next,
                         1, QStringLiteral("ErrMail1_Done"));
 }
 

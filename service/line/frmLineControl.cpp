@@ -120,7 +120,9 @@ void frmLine::Form_Load() {
 }
 
 void frmLine::Form_Unload() {
-    // A mail being sent stays kept too: its server did not confirm it.
+    // A mail the server has whole gets a moment for its reply; one being
+    // sent still stays kept: its server did not confirm it.
+    Mail1.stop();
     if (const int kept = Mail1.kept(); kept > 0)
         mdlLog::WriteSysLog(kept == 1
                                 ? QStringLiteral("1 call mail waits in \\Data\\Outbox\\ and is sent at the "

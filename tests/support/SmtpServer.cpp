@@ -31,6 +31,9 @@ SmtpServer::SmtpServer(const Options& options) : process_(std::make_unique<QProc
     if (!options.authUser.isEmpty()) {
         args << QStringLiteral("--auth") << options.authUser << options.authPassword;
     }
+    if (options.authRequired) {
+        args << QStringLiteral("--auth-required");
+    }
     if (options.echoPassword) {
         args << QStringLiteral("--echo-password");
     }
@@ -82,6 +85,11 @@ void SmtpServer::setReply(const QString& command, const QString& reply) {
     setControl(QStringLiteral("reply-") + command, reply);
 }
 
+void SmtpServer::setReplyToRecipient(const QString& address, const QString& reply) {
+    setControl(QStringLiteral("reply-RCPT-to"),
+               reply.isEmpty() ? QString() : address + QLatin1Char('\n') + reply);
+}
+
 void SmtpServer::setDataDelay(double seconds) {
     setControl(QStringLiteral("delay-DATA"), seconds > 0 ? QString::number(seconds) : QString());
 }
@@ -101,6 +109,10 @@ void SmtpServer::setSessionsFailing(int every) {
 
 void SmtpServer::setDataAnsweredEarly(bool early) {
     setControl(QStringLiteral("early-DATA"), early ? QStringLiteral("1") : QString());
+}
+
+void SmtpServer::setDataAnsweredMidway(bool midway) {
+    setControl(QStringLiteral("mid-DATA"), midway ? QStringLiteral("1") : QString());
 }
 
 void SmtpServer::setControl(const QString& name, const QString& text) {

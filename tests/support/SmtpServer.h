@@ -20,6 +20,8 @@ public:
         QString authUser; // set: AUTH offered, only these credentials accepted
         QString authPassword;
         bool echoPassword = false;
+        // MAIL FROM answered "530 Authentication required" until logged in.
+        bool authRequired = false;
         QString tlsCert; // set: STARTTLS offered
         QString tlsKey;
         QString listenAddress = QStringLiteral("127.0.0.1");
@@ -45,9 +47,13 @@ public:
     // The bytes of mail n (from 0) as received.
     QByteArray raw(int n) const;
 
-    // From now on every RCPT, or every mail's end of data ("RCPT", "DATA"),
-    // is answered with reply (a 4xx or 5xx line); an empty reply ends that.
+    // From now on every MAIL FROM, every RCPT, or every mail's end of data
+    // ("MAIL", "RCPT", "DATA") is answered with reply (a 4xx or 5xx line);
+    // an empty reply ends that.
     void setReply(const QString& command, const QString& reply);
+    // From now on every RCPT of address is answered with reply; an empty
+    // reply ends that.
+    void setReplyToRecipient(const QString& address, const QString& reply);
     // From now on the reply to every mail's end of data comes seconds late
     // (0: at once).
     void setDataDelay(double seconds);
@@ -62,6 +68,9 @@ public:
     // From now on the reply to DATA comes with a "250" right behind its
     // "354", before the message (false: as it should).
     void setDataAnsweredEarly(bool early);
+    // From now on the server says "250" while the message is still coming
+    // (false: as it should).
+    void setDataAnsweredMidway(bool midway);
 
 private:
     // A control file of the recorder: written whole, or removed when text is empty.

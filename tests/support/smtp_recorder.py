@@ -1,7 +1,8 @@
 """A real SMTP server for the mail tests, on aiosmtpd.
 
     smtp_recorder.py OUTDIR [--host ADDRESS] [--port PORT] [--delay SECONDS]
-                     [--auth USER PASS] [--echo-password] [--tls CERT KEY]
+                     [--auth USER PASS] [--auth-required] [--echo-password]
+                     [--tls CERT KEY]
 
 Listens on ADDRESS (127.0.0.1 unless given) on PORT (a free one unless
 given) and writes the port to OUTDIR/port. --delay waits that long before
@@ -11,20 +12,25 @@ with its mechanism). Every mail taken is written as OUTDIR/msg-NNN.eml (the
 bytes received) and OUTDIR/msg-NNN.json (envelope, session and the message
 as Python's email parser reads it, attachments decoded).
 
-While a file OUTDIR/reply-RCPT or OUTDIR/reply-DATA exists, its text is the
-reply to every RCPT, or to every mail's end of data (the mail is then not
+While a file OUTDIR/reply-MAIL, OUTDIR/reply-RCPT or OUTDIR/reply-DATA
+exists, its text is the reply to every MAIL FROM, every RCPT, or to every
+mail's end of data (the mail is then not
 kept, unless the reply is a 2xx), such as "451 4.3.0 Try again later" or
 "554 5.7.1 Refused". While OUTDIR/delay-DATA exists, the reply to the end of
 data comes that many seconds late. While OUTDIR/hang-QUIT exists, QUIT is
-never answered (it is logged as "QUIT"). While OUTDIR/reply-DATA-if exists
+never answered (it is logged as "QUIT"). While OUTDIR/reply-RCPT-to exists (an address, a line break, a reply), every
+RCPT of that address is answered with that reply. While OUTDIR/reply-DATA-if exists
 (a text, a line break, a reply), the end of data of every mail whose bytes
 hold that text is answered with that reply. While OUTDIR/fail-sessions
 holds N, the MAIL FROM of every Nth session is answered "421" and the
 connection closed. While OUTDIR/early-DATA exists, the "354" to DATA comes
-with a "250" right behind it.
+with a "250" right behind it. While OUTDIR/mid-DATA exists, the server stops
+reading after its "354", says "250" while the message is still coming, and
+reads on a moment later.
 
 --auth offers AUTH and accepts only USER/PASS; the credentials a client
-tried are logged. --echo-password makes a failed login answer with the
+tried are logged. --auth-required answers MAIL FROM "530" until the client
+has logged in. --echo-password makes a failed login answer with the
 password the client sent, as a careless server might. --tls offers STARTTLS.
 """
 
@@ -87,6 +93,12 @@ class Recorder:
         reply = forced_reply("RCPT")
         if reply:
             return reply
+        refused = forced_reply("reply-RCPT-to")
+        if refused:
+            to, _, answer = refused.partition("\n")
+            if address.lower() == to.strip().lower():
+                log("REPLIED " + answer.strip())
+                return answer.strip()
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
@@ -162,6 +174,11 @@ class LoggingSMTP(SMTP):
             await asyncio.sleep(args.delay)
         if isinstance(status, str) and status.startswith("354") and forced_reply("early-DATA") is not None:
             status += "\r\n250 2.0.0 OK before the message"
+        if isinstance(status, str) and status.startswith("354") and forced_reply("mid-DATA") is not None:
+            loop = asyncio.get_running_loop()
+            self.transport.pause_reading()
+            loop.call_later(0.3, self.transport.write, b"250 2.0.0 OK in the middle\r\n")
+            loop.call_later(1.5, self.transport.resume_reading)
         return await super().push(status)
 
     async def smtp_EHLO(self, arg):
@@ -184,6 +201,11 @@ class LoggingSMTP(SMTP):
         global sessions
         log("MAIL " + (arg or ""))
         sessions += 1
+        reply = forced_reply("MAIL")
+        if reply:
+            log("REPLIED " + reply)
+            await self.push(reply)
+            return
         every = forced_reply("fail-sessions")
         if every and sessions % int(every) == 0:
             log("REPLIED 421")
@@ -215,11 +237,12 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--delay", type=float, default=0)
     parser.add_argument("--auth", nargs=2, metavar=("USER", "PASS"))
+    parser.add_argument("--auth-required", action="store_true")
     parser.add_argument("--echo-password", action="store_true")
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()
 
-    options = {"hostname": "zolt-test", "auth_require_tls": False}
+    options = {"hostname": "zolt-test", "auth_require_tls": False, "auth_required": args.auth_required}
     if args.auth:
         options["authenticator"] = Authenticator()
     if args.tls:

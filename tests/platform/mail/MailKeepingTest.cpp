@@ -269,6 +269,25 @@ TEST_F(MailKeepingTest, AReplyBeforeTheMessageWasSentDoesNotCountAsTaken) {
     EXPECT_TRUE(kept().isEmpty());
 }
 
+// On a plain connection, a "250" that comes while the message is still
+// going out answers nothing of it either.
+TEST_F(MailKeepingTest, AReplyWhileTheMessageGoesOutDoesNotCountAsTaken) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    server.setDataAnsweredMidway(true);
+    args.server = server.address();
+    // More than the connection holds while the server does not read.
+    args.attachmentPath = attachment(QStringLiteral("Ann.wav"), binaryBytes(12 * 1024 * 1024));
+    mail::Mail mail;
+    MailEvents events(mail);
+    send(mail, args);
+    ASSERT_TRUE(events.waitDone(1, 60s));
+    const auto done = events.dones().first();
+    EXPECT_FALSE(done.success);
+    EXPECT_TRUE(done.error.contains(QStringLiteral("before it had the whole message")))
+        << done.error.toStdString();
+}
+
 // The owner is told which call's mail was given up, by the call's own
 // time, and why in the server's own words.
 TEST_F(MailKeepingTest, TheGivenUpNoticeNamesTheCallsTimeAndTheServersWords) {

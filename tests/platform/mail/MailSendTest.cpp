@@ -1,5 +1,6 @@
 #include "platform/mail/Mail.h"
 #include "tests/platform/mail/MailTestSupport.h"
+#include "tests/support/Programs.h"
 #include "tests/support/SmtpServer.h"
 
 #include <QHostInfo>
@@ -7,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 namespace zolt::test {
 namespace {
@@ -409,6 +412,44 @@ TEST_F(MailTlsTest, UntrustedCertificateStopsTheMailBeforeTheLogin) {
     EXPECT_FALSE(hasCommand(server.commands(), "AUTH"));
     EXPECT_FALSE(hasCommand(server.commands(), "MAIL"));
     EXPECT_TRUE(server.messages().isEmpty());
+}
+
+// Over STARTTLS as in the clear, a refused login keeps the mail for the
+// next try instead of giving it up, and a corrected password sends it.
+TEST_F(MailTlsTest, ARefusedLoginOverStartTlsKeepsTheMail) {
+    SmtpServer server(tlsOptions());
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    QTemporaryDir outbox;
+    mail::Mail keeping;
+    keeping.setCaFile(cert);
+    std::mutex lock;
+    QString password = QStringLiteral("Wrong-Pa55word");
+    QString error;
+    ASSERT_TRUE(keeping.keepIn(
+        outbox.path(), mail::RetryPolicy::startingWith(std::chrono::milliseconds(200)), &error, nullptr,
+        [&] {
+            std::lock_guard guard(lock);
+            return mail::Mail::Account{server.address(), QStringLiteral("alice"), password};
+        }))
+        << error.toStdString();
+    MailEvents kept(keeping);
+    QStringList deferred;
+    QObject::connect(&keeping, &mail::Mail::Deferred, &keeping, [&](const QString& why) { deferred << why; });
+    send(keeping, loginAt(server.address(), QStringLiteral("Wrong-Pa55word")));
+    ASSERT_TRUE(waitUntil([&] { return deferred.size() >= 2; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(kept.dones().isEmpty());
+    EXPECT_FALSE(deferred.first().contains(QStringLiteral("Wrong-Pa55word")))
+        << deferred.first().toStdString();
+    EXPECT_TRUE(server.commands().contains("STARTTLS"));
+
+    {
+        std::lock_guard guard(lock);
+        password = QStringLiteral("Right-S3cret");
+    }
+    ASSERT_TRUE(kept.waitDone(1, std::chrono::seconds(30)));
+    EXPECT_TRUE(kept.dones().first().success) << kept.dones().first().error.toStdString();
+    ASSERT_EQ(server.messages().size(), 1);
+    EXPECT_TRUE(server.messages().first()["tls"].toBool());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "MailSystem.h"
 
 #include "common/ChannelMessage.h"
+#include "common/ChannelWords.h"
 #include "platform/channel/uDi.h"
 #include "tests/support/Ports.h"
 #include "tests/support/Programs.h"
@@ -168,6 +169,119 @@ TEST_F(MailDelivery, AMailTheServerTookIsNotKeptForItsQuit) {
     ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 2; }, 20s));
     EXPECT_TRUE(waitUntil([&] { return outbox().isEmpty(); }, 10s));
     EXPECT_EQ(server.messages().size(), 2);
+}
+
+// A wrong password is the owner's account, not the calls' mails: they
+// wait, the owner is told once, and they go, in call order, as soon as the
+// password is corrected, without waiting for the next try's time.
+TEST_F(MailDelivery, AWrongPasswordKeepsEveryCallsMailUntilTheOwnerCorrectsIt) {
+    SmtpServer::Options options;
+    options.authUser = QStringLiteral("alice");
+    options.authPassword = QStringLiteral("Right-S3cret");
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    mailEveryCall(server.address());
+    setSetting(kSmtp, QStringLiteral("txtSMTPUserName"), QStringLiteral("alice"));
+    setSetting(kSmtp, QStringLiteral("txtSMTPPass"), QStringLiteral("Wrong-pass"));
+    // The waits as they are for the owner: a minute after the second failure.
+    startCalls();
+    leaveMessage(QStringLiteral("Ann Lee"));
+    ASSERT_TRUE(waitUntil([&] { return !notices(kWaiting).isEmpty(); }, 20s)) << sysJournal().constData();
+    leaveMessage(QStringLiteral("Bob Ray"), QStringLiteral("5550145"));
+    ASSERT_TRUE(waitUntil([&] { return sysJournal().count(kFailed) == 2; }, 20s)) << sysJournal().constData();
+    EXPECT_EQ(outbox().size(), 2);
+    // The first failure says what follows it.
+    EXPECT_TRUE(
+        sysJournal().contains(" The mail is kept and tried again at once; should that fail too, it is "
+                              "tried again at growing intervals."))
+        << sysJournal().constData();
+    EXPECT_FALSE(sysJournal().contains("tried again in 0 s")) << sysJournal().constData();
+    const QStringList waiting = notices(kWaiting);
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_TRUE(waiting.first().contains(
+        QStringLiteral("the mail server %1 did not accept the user name or password").arg(server.address())))
+        << waiting.first().toStdString();
+    EXPECT_TRUE(notices(kGivenUp).isEmpty()) << notices(kGivenUp).join(QLatin1Char('\n')).toStdString();
+
+    setSetting(kSmtp, QStringLiteral("txtSMTPPass"), QStringLiteral("Right-S3cret"));
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 2; }, 30s)) << sysJournal().constData();
+    const auto messages = server.messages();
+    EXPECT_TRUE(
+        messages[0][QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString().contains(
+            QStringLiteral("Ann Lee")));
+    EXPECT_TRUE(
+        messages[1][QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString().contains(
+            QStringLiteral("Bob Ray")));
+    EXPECT_TRUE(waitUntil([&] { return outbox().isEmpty(); }, 10s));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !notices(QStringLiteral("The 2 call mails that waited have been sent.")).isEmpty(); },
+        10s));
+    EXPECT_TRUE(notices(kGivenUp).isEmpty());
+}
+
+// A stop while the server confirms a mail it has whole waits for the reply:
+// the next start does not send that mail again.
+TEST_F(MailDelivery, AStopWhileTheServerConfirmsAMailSendsItOnce) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    server.setDataDelay(2);
+    mailEveryCall(server.address());
+    startCalls();
+    leaveMessage(QStringLiteral("Ann Lee"));
+    // The whole message is out: the progress of the mail says 100 %.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !withKeyword(kChannelCallProgress, channel::progress::kMail)
+                        .filter(QStringLiteral(" 100 %"))
+                        .isEmpty();
+        },
+        30s))
+        << withKeyword(kChannelCallProgress, channel::progress::kMail).join(QLatin1Char('|')).toStdString();
+    stopService();
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 1; }, 10s));
+    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_FALSE(sysJournal().contains("call mail waits")) << sysJournal().constData();
+
+    forget();
+    server.setDataDelay(0);
+    startCalls();
+    leaveMessage(QStringLiteral("Bob Ray"), QStringLiteral("5550145"));
+    ASSERT_TRUE(waitForJournal(kSent, 30s)) << sysJournal().constData();
+    EXPECT_TRUE(waitUntil([&] { return outbox().isEmpty(); }, 10s));
+    const auto messages = server.messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(
+        messages[1][QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString().contains(
+            QStringLiteral("Bob Ray")));
+}
+
+// A "451" to the recipient is the server's state, not one call's mail: the
+// calls' mails wait on the server together and go in call order once it
+// takes them.
+TEST_F(MailDelivery, MailsRefusedForNowAtTheRecipientGoInCallOrder) {
+    SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.output().toStdString();
+    server.setReply(QStringLiteral("RCPT"), QStringLiteral("451 4.3.0 Try again later"));
+    mailEveryCall(server.address());
+    startCalls(quickRetries());
+    const QStringList callers{QStringLiteral("Ann Lee"), QStringLiteral("Bob Ray"),
+                              QStringLiteral("Cid Moe")};
+    for (int i = 0; i < int(callers.size()); ++i) {
+        leaveMessage(callers[i], QStringLiteral("555014%1").arg(i));
+        ASSERT_TRUE(waitUntil([&] { return sysJournal().count(kFailed) == i + 1; }, 20s))
+            << sysJournal().constData();
+    }
+    EXPECT_EQ(outbox().size(), 3);
+
+    server.setReply(QStringLiteral("RCPT"), QString());
+    ASSERT_TRUE(waitUntil([&] { return server.messages().size() == 3; }, 60s)) << sysJournal().constData();
+    QStringList subjects;
+    for (const QJsonObject& m : server.messages())
+        subjects << m[QStringLiteral("headers")].toObject()[QStringLiteral("Subject")].toString();
+    for (int i = 0; i < int(callers.size()); ++i)
+        EXPECT_TRUE(subjects[i].contains(callers[i])) << subjects.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return outbox().isEmpty(); }, 10s));
+    EXPECT_TRUE(notices(kGivenUp).isEmpty());
 }
 
 TEST_F(MailDelivery, ATryLaterReplyIsTriedAgainUntilTheServerTakesTheMail) {
