@@ -131,7 +131,7 @@ void tryNow(Core* core) {
     core->credentialsGiven = false;
     core->resent = false;
     core->unregistering = false;
-    core->regExpires = std::max(kRegisterExpires, core->minExpires);
+    core->regExpires = std::max(kRegisterExpires, core->minimum->seconds(core->registrarUri));
     if (const int err = send(core))
         failed(core, unreachable(err), 0);
 }
@@ -300,8 +300,9 @@ void onResponse(int err, const sip_msg* msg, void* arg) {
         const uint32_t seconds = least ? wholeSeconds(least->val).value_or(0) : 0;
         if (seconds > core->regExpires) {
             core->resent = true;
-            // Every later try asks at least as much, sparing the registrar a 423 each time.
-            core->minExpires = seconds;
+            // Every later try with this registrar asks at least as much, after
+            // a close too, sparing it a 423 each time.
+            core->minimum->set(core->registrarUri, seconds);
             core->regExpires = seconds;
             if (send(core) == 0)
                 return;
@@ -359,8 +360,7 @@ void startRegistration(Core* core) {
     if (core->regDialog && (uri != core->registrarUri || aor != core->aor))
         dropRegistration(core);
     // Another registrar has its own minimum, if any.
-    if (uri != core->registrarUri)
-        core->minExpires = 0;
+    core->minimum->keepOnlyFor(uri);
     core->registrarUri = uri;
     core->aor = aor;
     int err = 0;

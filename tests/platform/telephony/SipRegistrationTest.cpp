@@ -343,6 +343,34 @@ TEST_F(SipLine, AfterAnIntervalTooBriefEveryTryAsksTheRegistrarsMinimum) {
     EXPECT_EQ(events->count(QStringLiteral("Registration trouble: ")), 0) << trace().toStdString();
 }
 
+// The registrar's minimum outlasts a close of the line ("OFF" and "ON",
+// ReopenLine): opened again, the line asks it at once, so the 423 comes once.
+TEST_F(SipLine, ALineOpenedAgainAsksTheRegistrarsMinimumAtOnce) {
+    RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    registrar.requireAtLeast(7200);
+    registerWith(config, registrar);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 1; }, 20s))
+        << trace().toStdString();
+    ASSERT_EQ(tapi->LineClose(), LineResult::Success);
+    ASSERT_EQ(tapi->LineOpen(6, 6), LineResult::Success);
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 2; }, 20s))
+        << trace().toStdString();
+    ASSERT_TRUE(registrar.flush());
+    const auto& got = registrar.registers();
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& r) { return r.tooBrief; }), 1);
+    const auto signOff = std::find_if(got.begin(), got.end(), [](const auto& r) { return r.unregisters; });
+    ASSERT_NE(signOff, got.end());
+    const auto reopened = std::find_if(signOff, got.end(), [](const auto& r) { return !r.unregisters; });
+    ASSERT_NE(reopened, got.end());
+    for (auto r = reopened; r != got.end(); ++r) {
+        SCOPED_TRACE(r - got.begin());
+        EXPECT_EQ(r->askedSeconds, 7200) << r->text.constData();
+    }
+    EXPECT_TRUE(got.back().accepted);
+}
+
 // Closed while registered, the line takes its binding back, with the
 // credentials the registrar took.
 TEST_F(SipLine, ClosingARegisteredLineUnregistersIt) {
