@@ -543,8 +543,10 @@ void run(Core* core) {
 
 } // namespace
 
-SipAgent::SipAgent(const SipConfig& config, std::shared_ptr<PlaybackQueue> playback, Sink sink)
-    : config_(config), playback_(std::move(playback)), sink_(std::move(sink)) {}
+SipAgent::SipAgent(const SipConfig& config, std::shared_ptr<PlaybackQueue> playback, Sink sink,
+                   std::shared_ptr<RegistrarMinimum> minimum)
+    : config_(config), playback_(std::move(playback)), sink_(std::move(sink)),
+      minimum_(minimum ? std::move(minimum) : std::make_shared<RegistrarMinimum>()) {}
 
 SipAgent::~SipAgent() {
     stop();
@@ -558,6 +560,7 @@ long SipAgent::start() {
     core->config = config_;
     core->playback = playback_;
     core->sink = sink_;
+    core->minimum = minimum_;
     std::future<long> started = core->started.get_future();
     Core* raw = core.get();
     thread_ = std::thread([raw] { run(raw); });

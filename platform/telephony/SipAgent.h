@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace zolt::telephony::sip {
@@ -50,6 +51,33 @@ struct SipCredentials {
     QString displayName;
 };
 
+// The Min-Expires a registrar answered "423 Interval Too Brief" with: every
+// try with that registrar asks at least as much, across closes of the line.
+class RegistrarMinimum {
+public:
+    // The registrar at uri's minimum in seconds, 0 when it named none.
+    uint32_t seconds(const std::string& uri) const {
+        std::lock_guard lock(mutex_);
+        return uri == uri_ ? seconds_ : 0;
+    }
+    void set(const std::string& uri, uint32_t seconds) {
+        std::lock_guard lock(mutex_);
+        uri_ = uri;
+        seconds_ = seconds;
+    }
+    // Forgets another registrar's minimum.
+    void keepOnlyFor(const std::string& uri) {
+        std::lock_guard lock(mutex_);
+        if (uri != uri_)
+            seconds_ = 0;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::string uri_;
+    uint32_t seconds_ = 0;
+};
+
 // The SIP user agent of one line: libre's loop on its own thread, which
 // alone makes libre calls. Commands reach that thread through libre's
 // message queue; events leave it through the sink, called on that thread.
@@ -57,7 +85,9 @@ class SipAgent {
 public:
     using Sink = std::function<void(AgentEvent)>;
 
-    SipAgent(const SipConfig& config, std::shared_ptr<PlaybackQueue> playback, Sink sink);
+    // minimum outlives the agent: what the registrar asked of an earlier one.
+    SipAgent(const SipConfig& config, std::shared_ptr<PlaybackQueue> playback, Sink sink,
+             std::shared_ptr<RegistrarMinimum> minimum = {});
     ~SipAgent();
     SipAgent(const SipAgent&) = delete;
     SipAgent& operator=(const SipAgent&) = delete;
@@ -83,6 +113,7 @@ private:
     SipConfig config_;
     std::shared_ptr<PlaybackQueue> playback_;
     Sink sink_;
+    std::shared_ptr<RegistrarMinimum> minimum_;
     std::thread thread_;
     std::mutex mutex_;
     // The SIP thread's state; its queue takes commands while the thread runs.

@@ -63,8 +63,8 @@ long SipBackend::open(int device, long /*privileges*/, long /*mediaModes*/,
         ::close(lockFd);
         return code;
     }
-    auto opened = std::make_unique<sip::SipSession>(*config_, lockFd,
-                                                    fixed_ ? sip::SipSession::Reread() : &sip::readSipConfig);
+    auto opened = std::make_unique<sip::SipSession>(
+        *config_, lockFd, fixed_ ? sip::SipSession::Reread() : &sip::readSipConfig, minimum_);
     const long result = opened->start();
     if (result != LineResult::Success)
         return result;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/telephony/LineBackend.h"
+#include "platform/telephony/SipAgent.h"
 #include "platform/telephony/SipConfig.h"
 
+#include <memory>
 #include <optional>
 
 namespace zolt::telephony {
@@ -30,6 +32,8 @@ public:
 private:
     std::optional<sip::SipConfig> config_;
     bool fixed_ = false;
+    // Kept across openings: a reopened line spares the registrar a 423.
+    std::shared_ptr<sip::RegistrarMinimum> minimum_ = std::make_shared<sip::RegistrarMinimum>();
 };
 
 } // namespace zolt::telephony

@@ -74,10 +74,10 @@ struct SipAgent::Core {
     sip_dialog* regDialog = nullptr; // Call-ID, tag and CSeq of every REGISTER
     sip_auth* regAuth = nullptr;
     struct ::sip_request* regRequest = nullptr;
-    tmr registerTimer{};     // the next try: a refresh or a retry
-    uint32_t regExpires = 0; // asked for in the try under way; 0 unregisters
-    uint32_t minExpires = 0; // the registrar's Min-Expires: every try asks at least this
-    bool registered = false; // the registrar holds the binding
+    tmr registerTimer{};                       // the next try: a refresh or a retry
+    uint32_t regExpires = 0;                   // asked for in the try under way; 0 unregisters
+    std::shared_ptr<RegistrarMinimum> minimum; // every try asks at least its Min-Expires
+    bool registered = false;                   // the registrar holds the binding
     bool unregistering = false;
     bool credentialsGiven = false; // in the try under way
     bool resent = false;           // the try under way went out again once

@@ -11,10 +11,16 @@ namespace zolt::telephony::sip {
 // The settings of the SIP line, under "Properties\TabDevices\SIP".
 inline constexpr QLatin1StringView kSipSettingsKey = settings::Sip::key;
 
-// 20 s: below nine tenths of the shortest grants providers really give (30 s,
-// to keep a NAT binding open), and still no more than three tries a minute
-// against a registrar that grants a second.
-inline constexpr int kRenewFloorMs = 20000;
+// The registration is renewed at nine tenths of the time granted, and at
+// least kRenewLeadMs before the binding lapses: time for the registrar's
+// challenge and a datagram sent again. Never sooner than kRenewFloorMs after
+// the last, so grants from 5 s on are kept while a registrar sees no more than
+// twenty renewals a minute. A grant too short to keep that way is renewed
+// every kShortGrantRenewMs only (three renewals a minute against a
+// registrar that grants a second), and the line does not count as registered.
+inline constexpr int kRenewLeadMs = 2000;
+inline constexpr int kRenewFloorMs = 3000;
+inline constexpr int kShortGrantRenewMs = 20000;
 
 struct SipConfig {
     // Address and UDP port the line listens on; an empty or any address
@@ -39,9 +45,11 @@ struct SipConfig {
     // How long an answered call waits for the caller's ACK: the standard 64
     // times T1; ZOLT_SIP_ACK_TIMEOUT_MS shortens it for tests.
     int ackTimeoutMs = 32000;
-    // The registration is never renewed sooner than this after the last,
-    // whatever the registrar grants; tests shorten it.
+    // The registration is never renewed sooner than this after the last;
+    // a grant too short to keep then is renewed after shortGrantRenewMs.
+    // Tests shorten both.
     int renewFloorMs = kRenewFloorMs;
+    int shortGrantRenewMs = kShortGrantRenewMs;
 
     bool registers() const { return !account.isEmpty() && !registrar.isEmpty(); }
     bool operator==(const SipConfig&) const = default;

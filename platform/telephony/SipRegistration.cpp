@@ -131,7 +131,7 @@ void tryNow(Core* core) {
     core->credentialsGiven = false;
     core->resent = false;
     core->unregistering = false;
-    core->regExpires = std::max(kRegisterExpires, core->minExpires);
+    core->regExpires = std::max(kRegisterExpires, core->minimum->seconds(core->registrarUri));
     if (const int err = send(core))
         failed(core, unreachable(err), 0);
 }
@@ -249,8 +249,23 @@ void unregistered(Core* core, int err, const sip_msg* msg) {
     signedOff(core);
 }
 
-// A 2xx: registered for the time granted, renewed at nine tenths of it but
-// never sooner than the floor; without a time granted, not registered.
+// When a binding granted for grantMs is renewed: at nine tenths of the
+// grant, and at least the lead before it lapses.
+uint64_t renewalDueMs(uint64_t grantMs) {
+    const uint64_t beforeLapse = grantMs > uint64_t(kRenewLeadMs) ? grantMs - uint64_t(kRenewLeadMs) : 0;
+    return std::min(grantMs / 10 * 9, beforeLapse);
+}
+
+// The shortest grant the line keeps: renewed in time, no sooner than the floor.
+uint64_t shortestKeptMs(uint64_t floorMs) {
+    return std::max(floorMs + uint64_t(kRenewLeadMs), (floorMs * 10 + 8) / 9);
+}
+
+// A 2xx: registered for the time granted, renewed before the binding lapses
+// but never sooner than the floor. A grant too short for that is a trouble:
+// calls cannot reach the line between the binding's lapse and the renewal,
+// which then comes only after the longer wait, so the registrar is not
+// flooded. Without a time granted, not registered at all.
 void registeredFor(Core* core, const sip_msg* msg) {
     const std::optional<uint32_t> granted = grantedSeconds(core, msg);
     if (!granted) {
@@ -260,17 +275,24 @@ void registeredFor(Core* core, const sip_msg* msg) {
                0);
         return;
     }
+    // The registrar holds the binding for now: a close takes it back.
     core->registered = true;
     core->failures = 0;
+    const uint64_t grantMs = uint64_t(*granted) * 1000;
     const uint64_t floorMs = uint64_t(std::max(core->config.renewFloorMs, 0));
-    const uint64_t renewMs = std::max(uint64_t(*granted) * 900, floorMs);
-    if (uint64_t(*granted) * 900 < floorMs)
-        report(core, false,
-               QStringLiteral("registered, though for %1 only; renewed every %2, not sooner")
-                   .arg(waitText(uint64_t(*granted) * 1000), waitText(floorMs)));
-    else
+    const uint64_t renewMs = renewalDueMs(grantMs);
+    if (renewMs >= floorMs) {
         report(core, false, QStringLiteral("registered"));
-    tmr_start(&core->registerTimer, renewMs, due, core);
+        tmr_start(&core->registerTimer, renewMs, due, core);
+        return;
+    }
+    const uint64_t waitMs =
+        std::max<uint64_t>(uint64_t(std::max(core->config.shortGrantRenewMs, 0)), floorMs);
+    report(core, true,
+           QStringLiteral("the registrar granted the line %1 only, too short to keep (%2 at least), so calls "
+                          "may not reach it; renewed every %3")
+               .arg(waitText(grantMs), waitText(shortestKeptMs(floorMs)), waitText(waitMs)));
+    tmr_start(&core->registerTimer, waitMs, due, core);
 }
 
 void onResponse(int err, const sip_msg* msg, void* arg) {
@@ -300,8 +322,9 @@ void onResponse(int err, const sip_msg* msg, void* arg) {
         const uint32_t seconds = least ? wholeSeconds(least->val).value_or(0) : 0;
         if (seconds > core->regExpires) {
             core->resent = true;
-            // Every later try asks at least as much, sparing the registrar a 423 each time.
-            core->minExpires = seconds;
+            // Every later try with this registrar asks at least as much, after
+            // a close too, sparing it a 423 each time.
+            core->minimum->set(core->registrarUri, seconds);
             core->regExpires = seconds;
             if (send(core) == 0)
                 return;
@@ -359,8 +382,7 @@ void startRegistration(Core* core) {
     if (core->regDialog && (uri != core->registrarUri || aor != core->aor))
         dropRegistration(core);
     // Another registrar has its own minimum, if any.
-    if (uri != core->registrarUri)
-        core->minExpires = 0;
+    core->minimum->keepOnlyFor(uri);
     core->registrarUri = uri;
     core->aor = aor;
     int err = 0;

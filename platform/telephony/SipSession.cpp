@@ -13,8 +13,9 @@ constexpr int kAutoIdleMs = 10000;
 
 } // namespace
 
-SipSession::SipSession(const SipConfig& config, int lockFd, Reread reread)
-    : config_(config), reread_(std::move(reread)), lockFd_(lockFd) {
+SipSession::SipSession(const SipConfig& config, int lockFd, Reread reread,
+                       std::shared_ptr<RegistrarMinimum> minimum)
+    : config_(config), reread_(std::move(reread)), minimum_(std::move(minimum)), lockFd_(lockFd) {
     ringTimer_.setInterval(config_.ringPeriodMs);
     connect(&ringTimer_, &QTimer::timeout, this, &SipSession::ringOnce);
     autoIdle_.setSingleShot(true);
@@ -34,10 +35,13 @@ SipSession::~SipSession() {
 long SipSession::start() {
     // Events cross to the event loop queued; the thread is joined before
     // this object goes, so it never posts to a dead one.
-    agent_ = std::make_unique<SipAgent>(config_, audio_.queue(), [this](AgentEvent event) {
-        QMetaObject::invokeMethod(
-            this, [this, event = std::move(event)] { handle(event); }, Qt::QueuedConnection);
-    });
+    agent_ = std::make_unique<SipAgent>(
+        config_, audio_.queue(),
+        [this](AgentEvent event) {
+            QMetaObject::invokeMethod(
+                this, [this, event = std::move(event)] { handle(event); }, Qt::QueuedConnection);
+        },
+        minimum_);
     const long result = agent_->start();
     if (result != LineResult::Success)
         agent_.reset();

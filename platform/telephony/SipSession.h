@@ -22,8 +22,10 @@ public:
     using Reread = std::function<std::optional<SipConfig>()>;
 
     // lockFd: the held line lock, closed with the session. reread, when
-    // given, is asked before every registration try.
-    SipSession(const SipConfig& config, int lockFd, Reread reread = {});
+    // given, is asked before every registration try. minimum: the
+    // registrar's Min-Expires as earlier openings of the line learned it.
+    SipSession(const SipConfig& config, int lockFd, Reread reread = {},
+               std::shared_ptr<RegistrarMinimum> minimum = {});
     ~SipSession() override;
 
     // Starts the SIP thread; a LineResult code.
@@ -53,6 +55,7 @@ private:
 
     SipConfig config_;
     Reread reread_;
+    std::shared_ptr<RegistrarMinimum> minimum_;
     UniqueFd lockFd_;
     std::unique_ptr<SipAgent> agent_;
     SipLineAudio audio_;

@@ -84,8 +84,8 @@ TEST_F(SipLine, ARefusedRegistrationIsToldWithEachLongerWaitAndTriedAgainAfterIt
 TEST_F(SipLine, ARefusalWhileRegisteredSendsTheCredentialsOnce) {
     RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
-    // Renewed every 0.9 s.
-    registrar.grant(1);
+    // Renewed every second, 2 s before the binding lapses.
+    registrar.grant(3);
     config.renewFloorMs = 900;
     config.account = QStringLiteral("100");
     config.password = QStringLiteral("the right one");
@@ -120,9 +120,9 @@ struct Bindings {
 };
 
 // The registrar's 200 lists every binding of the account: the line renews
-// at nine tenths of its own, never by another device's; when none is its own
-// (a registrar behind NAT lists it by the address it saw), at nine tenths of
-// the shortest time the answer grants. Its own binding holds for 5 s.
+// by its own, never by another device's; when none is its own (a registrar
+// behind NAT lists it by the address it saw), by the shortest time the
+// answer grants. Its own binding holds for 5 s: renewed 2 s before it lapses.
 TEST_F(SipLine, RenewsByItsOwnBindingNotByAnotherDevicesOfTheAccount) {
     const char* otherDevices =
         "<sip:100@192.0.2.7:PORT>;expires=3000, <sip:100@127.0.0.1:OTHER>;expires=3000, "
@@ -169,13 +169,13 @@ TEST_F(SipLine, RenewsByItsOwnBindingNotByAnotherDevicesOfTheAccount) {
         };
         ASSERT_TRUE(waitUntil([&] { return accepted().size() >= 2; }, 20s)) << registrar.registers().size();
         // The renewal's try starts (its REGISTER without credentials) after
-        // 4.5 s, before the binding runs out.
+        // 3 s, before the binding runs out.
         const auto& got = registrar.registers();
         const auto first = std::find_if(got.begin(), got.end(), [](const auto& r) { return r.accepted; });
         ASSERT_NE(first + 1, got.end());
         const qint64 renewedAfter = (first + 1)->atMs - first->atMs;
         EXPECT_FALSE((first + 1)->credentials);
-        EXPECT_GE(renewedAfter, 4500 - 20);
+        EXPECT_GE(renewedAfter, 3000 - 20);
         EXPECT_LT(renewedAfter, 5000);
         EXPECT_EQ(events->count(QStringLiteral("Registration trouble: ")), 0) << trace().toStdString();
         tapi.reset();
@@ -195,6 +195,7 @@ QString standing(const RegistrarStandIn& registrar, const char* text) {
            QLatin1String(text);
 }
 
+// A registrar's answer to a line with the floors it has outside the tests.
 struct Grant {
     const char* name;
     const char* ownExpires; // the Contact's expires of the line's own binding
@@ -202,30 +203,39 @@ struct Grant {
     bool listOwn;
     // The registrar's Via says it saw the line at 198.51.100.9:40000.
     bool seen;
-    const char* told;
+    const char* told; // the event the line's holder hears
 };
 
-// Whatever the 200 grants, the line renews no sooner than its floor (20 s):
-// a grant that short is said once; its own binding listed where the registrar
-// says it saw the line is told from another device's; a time beyond 32 bits
-// is read whole (more than was asked counts as what was asked), an unreadable
-// one as what was asked. None of them brings another REGISTER within a few
-// seconds.
-TEST_F(SipLine, NeverRenewsSoonerThanItsFloorWhateverTheRegistrarGrants) {
+// A grant the line does not renew in time (below 5 s) is a trouble, told
+// once, and the line renews it no sooner than 20 s: not flooded. Its own
+// binding listed where the registrar says it saw the line is told from
+// another device's; a time beyond 32 bits is read whole (more than was asked
+// counts as what was asked), an unreadable one as what was asked.
+TEST_F(SipLine, AGrantTooShortToKeepIsATroubleAndNotRenewedWithinSeconds) {
+    const char* tooShort1 =
+        "Registration trouble: Registration at sip:127.0.0.1:PORT as sip:100@127.0.0.1: the "
+        "registrar granted the line 1 s only, too short to keep (5 s at least), so calls "
+        "may not reach it; renewed every 20 s";
+    const char* tooShort4 =
+        "Registration trouble: Registration at sip:127.0.0.1:PORT as sip:100@127.0.0.1: the "
+        "registrar granted the line 4 s only, too short to keep (5 s at least), so calls "
+        "may not reach it; renewed every 20 s";
+    const char* registered =
+        "Registration: Registration at sip:127.0.0.1:PORT as sip:100@127.0.0.1: registered";
     const Grant cases[] = {
-        {"its own binding granted 1 s", "1", "", true, false,
-         "registered, though for 1 s only; renewed every 20 s, not sooner"},
+        {"its own binding granted 1 s", "1", "", true, false, tooShort1},
+        {"its own binding granted 4 s", "4", "", true, false, tooShort4},
         {"another device's binding at 1 s beside its own under the address the registrar says it saw", "",
          "<sip:100@192.0.2.7:5070>;expires=1, <sip:100@198.51.100.9:40000>;expires=3600", false, true,
-         "registered"},
+         registered},
         {"another device's binding at 1 s beside one the line cannot tell for its own", "",
          "<sip:100@192.0.2.7:5070>;expires=1, <sip:100@198.51.100.9:40000>;expires=3600", false, false,
-         "registered, though for 1 s only; renewed every 20 s, not sooner"},
-        {"2^32 + 1 s", "4294967297", "", true, false, "registered"},
-        {"2^32 + 5 s", "4294967301", "", true, false, "registered"},
-        {"beyond 64 bits", "184467440737095516170", "", true, false, "registered"},
-        {"unreadable", "abc", "", true, false, "registered"},
-        {"negative", "-5", "", true, false, "registered"},
+         tooShort1},
+        {"2^32 + 1 s", "4294967297", "", true, false, registered},
+        {"2^32 + 5 s", "4294967301", "", true, false, registered},
+        {"beyond 64 bits", "184467440737095516170", "", true, false, registered},
+        {"unreadable", "abc", "", true, false, registered},
+        {"negative", "-5", "", true, false, registered},
     };
     for (const Grant& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,20 +252,64 @@ TEST_F(SipLine, NeverRenewsSoonerThanItsFloorWhateverTheRegistrarGrants) {
         const size_t tried = registrar.registers().size();
         EXPECT_FALSE(waitUntil([&] { return registrar.registers().size() > tried; }, 3s))
             << registrar.registers().back().text.constData();
-        EXPECT_EQ(trace().toStdString(), ("Registration: " + standing(registrar, c.told)).toStdString());
+        const QString told =
+            QString::fromLatin1(c.told).replace(QStringLiteral("PORT"), QString::number(registrar.port()));
+        EXPECT_EQ(trace().toStdString(), told.toStdString());
+        // The desktop's status line says why while the line is open.
+        EXPECT_EQ(tapi->RegistrationTrouble().isEmpty(), c.told == registered);
         tapi.reset();
         events.reset();
     }
 }
 
-// With the floor shortened, the renewals keep to it: no sooner than the floor
-// after each registration, and the short grant said once.
-TEST_F(SipLine, RenewsAtTheFloorWhenTheGrantIsShorterAndSaysSoOnce) {
+// Grants providers give to keep a NAT binding open, and below: with the
+// floors it has outside the tests, the line renews each before the
+// registrar's binding lapses, with time for the challenge, and stands as
+// registered throughout.
+TEST_F(SipLine, RenewsAShortGrantBeforeTheBindingLapses) {
+    for (const int grant : {5, 12, 20}) {
+        SCOPED_TRACE(grant);
+        RegistrarStandIn registrar("100", "the right one");
+        ASSERT_TRUE(registrar.bind());
+        registrar.grant(grant);
+        registerWith(config, registrar);
+        open();
+        const auto accepted = [&] {
+            std::vector<RegistrarStandIn::Register> got;
+            std::copy_if(registrar.registers().begin(), registrar.registers().end(), std::back_inserter(got),
+                         [](const auto& r) { return r.accepted; });
+            return got;
+        };
+        ASSERT_TRUE(waitUntil([&] { return accepted().size() >= 2; }, std::chrono::seconds(grant + 20)))
+            << registrar.registers().size();
+        const auto got = accepted();
+        // The registrar had the renewal before its binding ran out, the
+        // renewal's try starting at least a second and a half before.
+        const qint64 lapse = got[0].atMs + grant * 1000;
+        EXPECT_LT(got[1].atMs, lapse);
+        const auto renewal = std::find_if(registrar.registers().begin(), registrar.registers().end(),
+                                          [&](const auto& r) { return r.atMs > got[0].atMs; });
+        ASSERT_NE(renewal, registrar.registers().end());
+        EXPECT_LE(renewal->atMs, lapse - 1500);
+        // No sooner than the floor of 3 s.
+        EXPECT_GE(renewal->atMs - got[0].atMs, 3000 - 20);
+        EXPECT_EQ(trace().toStdString(),
+                  ("Registration: " + standing(registrar, "registered")).toStdString());
+        EXPECT_TRUE(tapi->RegistrationTrouble().isEmpty());
+        tapi.reset();
+        events.reset();
+    }
+}
+
+// With the floors shortened, a grant too short to keep is renewed at the
+// longer wait, no sooner, and said once as a trouble.
+TEST_F(SipLine, RenewsAGrantTooShortToKeepAtTheLongerWaitAndSaysSoOnce) {
     RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
     registrar.grant(1);
     registerWith(config, registrar);
-    config.renewFloorMs = 1500;
+    config.renewFloorMs = 1000;
+    config.shortGrantRenewMs = 1500;
     open();
     const auto accepted = [&] {
         std::vector<RegistrarStandIn::Register> got;
@@ -271,10 +325,13 @@ TEST_F(SipLine, RenewsAtTheFloorWhenTheGrantIsShorterAndSaysSoOnce) {
             EXPECT_GE(got[i].atMs - got[i - 1].atMs, 1500 - 20) << i;
         }
     }
-    EXPECT_EQ(trace().toStdString(),
-              ("Registration: " +
-               standing(registrar, "registered, though for 1 s only; renewed every 1.5 s, not sooner"))
-                  .toStdString());
+    EXPECT_EQ(
+        trace().toStdString(),
+        ("Registration trouble: " +
+         standing(registrar, "the registrar granted the line 1 s only, too short to keep (3 s at least), "
+                             "so calls may not reach it; renewed every 1.5 s"))
+            .toStdString());
+    EXPECT_FALSE(tapi->RegistrationTrouble().isEmpty());
 }
 
 // A 200 that grants the line's binding no time registers nothing: the owner
@@ -322,7 +379,8 @@ TEST_F(SipLine, AfterAnIntervalTooBriefEveryTryAsksTheRegistrarsMinimum) {
     RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
     registrar.requireAtLeast(7200);
-    registrar.grant(1);
+    // Renewed every second.
+    registrar.grant(3);
     registerWith(config, registrar);
     config.renewFloorMs = 300;
     open();
@@ -341,6 +399,34 @@ TEST_F(SipLine, AfterAnIntervalTooBriefEveryTryAsksTheRegistrarsMinimum) {
         EXPECT_EQ(r->askedSeconds, 7200) << r->text.constData();
     }
     EXPECT_EQ(events->count(QStringLiteral("Registration trouble: ")), 0) << trace().toStdString();
+}
+
+// The registrar's minimum outlasts a close of the line ("OFF" and "ON",
+// ReopenLine): opened again, the line asks it at once, so the 423 comes once.
+TEST_F(SipLine, ALineOpenedAgainAsksTheRegistrarsMinimumAtOnce) {
+    RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    registrar.requireAtLeast(7200);
+    registerWith(config, registrar);
+    open();
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 1; }, 20s))
+        << trace().toStdString();
+    ASSERT_EQ(tapi->LineClose(), LineResult::Success);
+    ASSERT_EQ(tapi->LineOpen(6, 6), LineResult::Success);
+    ASSERT_TRUE(waitUntil([&] { return events->count(QStringLiteral("Registration: ")) == 2; }, 20s))
+        << trace().toStdString();
+    ASSERT_TRUE(registrar.flush());
+    const auto& got = registrar.registers();
+    EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& r) { return r.tooBrief; }), 1);
+    const auto signOff = std::find_if(got.begin(), got.end(), [](const auto& r) { return r.unregisters; });
+    ASSERT_NE(signOff, got.end());
+    const auto reopened = std::find_if(signOff, got.end(), [](const auto& r) { return !r.unregisters; });
+    ASSERT_NE(reopened, got.end());
+    for (auto r = reopened; r != got.end(); ++r) {
+        SCOPED_TRACE(r - got.begin());
+        EXPECT_EQ(r->askedSeconds, 7200) << r->text.constData();
+    }
+    EXPECT_TRUE(got.back().accepted);
 }
 
 // Closed while registered, the line takes its binding back, with the

@@ -163,9 +163,9 @@ TEST_F(SipCalls, ARefusedRegistrationIsJournalledWithEachNewWaitAndShownWithTheL
 }
 
 // A registrar granting a second does not draw a REGISTER a second: the
-// service journals the short grant once and the line renews no sooner than
-// its floor.
-TEST_F(SipCalls, ARegistrarGrantingASecondIsJournalledOnceAndNotFlooded) {
+// service journals the grant too short to keep once, as a trouble the
+// desktop hears with the line state, and the line renews no sooner than 20 s.
+TEST_F(SipCalls, ARegistrarGrantingASecondIsATroubleJournalledOnceAndNotFlooded) {
     RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
     registrar.grant(1);
@@ -174,15 +174,55 @@ TEST_F(SipCalls, ARegistrarGrantingASecondIsJournalledOnceAndNotFlooded) {
     setSipSetting(QStringLiteral("Password"), QStringLiteral("the right one"));
     setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
     startCalls();
-    ASSERT_TRUE(waitForJournal(
-        "Registration(1)->Registration at sip:127.0.0.1:" + QByteArray::number(registrar.port()) +
-            " as sip:100@127.0.0.1: registered, though for 1 s only; renewed every "
-            "20 s, not sooner(0)",
-        20s))
+    const QString tooShort =
+        QStringLiteral("Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: the registrar "
+                       "granted the line 1 s only, too short to keep (5 s at least), so "
+                       "calls may not reach it; renewed every 20 s")
+            .arg(registrar.port());
+    ASSERT_TRUE(waitForJournal("Registration(1)->" + tooShort.toUtf8() + "(1)", 20s))
         << sysJournal().constData();
     const size_t tried = registrar.registers().size();
     EXPECT_FALSE(waitUntil([&] { return registrar.registers().size() > tried; }, 3s));
     EXPECT_EQ(sysJournal().count("Registration(1)->"), 1) << sysJournal().constData();
+    EXPECT_FALSE(sysJournal().contains("registered(0)")) << sysJournal().constData();
+    // The desktop greeting the service hears it after the line state.
+    forget();
+    command({QStringLiteral("HELLO")});
+    ASSERT_TRUE(waitUntil([&] {
+        return !withKeyword(kChannelCallProgress, QStringLiteral("LineNote")).isEmpty();
+    })) << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(texts(kChannelCallProgress),
+              (QStringList{msg({"LineStatus", "1", "0", "False"}), msg({"LineNote", "1", tooShort})}));
+}
+
+// A grant of 12 s is kept: registered once in the journal, no note for the
+// desktop, and the registrar has each renewal before its binding lapses.
+TEST_F(SipCalls, ARegistrarGrantingTwelveSecondsKeepsTheLineRegistered) {
+    RegistrarStandIn registrar("100", "the right one");
+    ASSERT_TRUE(registrar.bind());
+    registrar.grant(12);
+    useSipLine();
+    setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
+    setSipSetting(QStringLiteral("Password"), QStringLiteral("the right one"));
+    setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+    startCalls();
+    const auto accepted = [&] {
+        std::vector<qint64> at;
+        for (const auto& r : registrar.registers()) {
+            if (r.accepted)
+                at.push_back(r.atMs);
+        }
+        return at;
+    };
+    ASSERT_TRUE(waitUntil([&] { return accepted().size() >= 3; }, 60s)) << registrar.registers().size();
+    const std::vector<qint64> at = accepted();
+    for (size_t i = 1; i < at.size(); ++i)
+        EXPECT_LT(at[i] - at[i - 1], 12000) << i;
+    EXPECT_TRUE(registrar.holdsBinding());
+    EXPECT_EQ(sysJournal().count("Registration(1)->"), 1) << sysJournal().constData();
+    EXPECT_EQ(sysJournal().count(" as sip:100@127.0.0.1: registered(0)"), 1) << sysJournal().constData();
+    EXPECT_TRUE(withKeyword(kChannelCallProgress, QStringLiteral("LineNote")).isEmpty())
+        << texts(kChannelCallProgress).join(QLatin1Char('|')).toStdString();
 }
 
 // A 200 granting the line's binding 0 s is no registration: journalled as a
