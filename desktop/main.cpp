@@ -53,10 +53,12 @@ int run(int argc, char** argv) {
 
     // A terminal's Ctrl-C or a logout ends the program as its exit command does.
     zolt::svcmgr::SignalWatcher stopSignals;
+    // The exit may wait for modal windows to close; its end ends the program.
     QObject::connect(&stopSignals, &zolt::svcmgr::SignalWatcher::terminateRequested, &app, [] {
         if (neighbour<MainWindow>().IsLoaded())
             neighbour<MainWindow>().ExitApp();
-        QCoreApplication::exit(0);
+        else
+            QCoreApplication::exit(0);
     });
 
     StartRoutine start(serviceLink);

@@ -53,6 +53,10 @@ const QString kOptionsKeptNotice = QStringLiteral(
 const QString kOptionsKeptFullNotice = QStringLiteral(
     "Your change is not stored yet: the disk holding the settings is full. The service answers "
     "calls with it from now on and stores it as soon as the disk has room.");
+const QString kOptionsHeldFullNotice = QStringLiteral(
+    "Your change is not stored: the disk holding the settings is full and has no room set aside to keep "
+    "it. The service answers calls with it while it runs; if it stops before the disk has room, the "
+    "change is lost. Make room on the disk and send it again.");
 
 QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml, const QString& notice) {
     const bool run = values.run;

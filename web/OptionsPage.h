@@ -29,6 +29,8 @@ QString OptionsPage(const AnsweringOptions& values, const QString& nowHtml,
 // another program holds the settings locked, or the disk is full.
 extern const QString kOptionsKeptNotice;
 extern const QString kOptionsKeptFullNotice;
+// Kept on a full disk by the running service alone: no reserve holds it.
+extern const QString kOptionsHeldFullNotice;
 
 // Writes the values of a posted form body (name=value pairs joined by "&", in
 // body order; a later field of the same name wins). RunAnsweringMachine and

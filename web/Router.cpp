@@ -211,15 +211,26 @@ HttpReply RequestHandler::options(const HttpRequest& request) {
         }
         const settings::SettingsStore* store = reg_.store();
         const quint64 keptBefore = store ? store->writesKeptSoFar() : 0;
-        QStringList problems = SetOptions(reg_, request.body);
+        QStringList problems;
+        {
+            // The owner's word, as the desktop's: on a full disk it is kept
+            // beside the desktop's choices, and the later one of a value wins.
+            const settings::OwnersChoice owners;
+            problems = SetOptions(reg_, request.body);
+        }
         // Kept for later, not stored: the owner is told so, not that it was saved.
         if (store && store->writesKeptSoFar() > keptBefore) {
             const bool full = store->keptForFullDisk();
-            problems.append(full ? QStringLiteral("The disk holding the settings database is full; the "
-                                                  "change is kept and stored once it has room")
-                                 : QStringLiteral("The settings database is locked by another program; the "
-                                                  "change is kept and stored once it is free"));
-            notice = full ? kOptionsKeptFullNotice : kOptionsKeptNotice;
+            // Promised only where a quit of the service cannot lose it.
+            const bool held = full && !store->lastKeptOutlastsTheProgram();
+            problems.append(held   ? QStringLiteral("The disk holding the settings database is full and the "
+                                                      "reserve cannot keep the change; it holds while the "
+                                                      "service runs")
+                            : full ? QStringLiteral("The disk holding the settings database is full; the "
+                                                    "change is kept and stored once it has room")
+                                   : QStringLiteral("The settings database is locked by another program; the "
+                                                    "change is kept and stored once it is free"));
+            notice = held ? kOptionsHeldFullNotice : full ? kOptionsKeptFullNotice : kOptionsKeptNotice;
         }
         for (const QString& problem : std::as_const(problems)) {
             const QString line = QStringLiteral("ErrWWWSetOptions:") + problem + QStringLiteral(" (0)");

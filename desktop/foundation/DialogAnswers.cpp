@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <cmath>
@@ -61,12 +63,19 @@ void centreDialog(QWidget* dialog, QWidget* owner, bool centreOnOwner) {
 
 short RealDialogs::message(const MessageRequest& request) {
     const auto buttons = request.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
-    QMessageBox box(boxIcon(request.icon), request.title, request.text, buttons, request.owner);
+    // On the heap: an owner deleted while the box waits takes the box with
+    // it, which a box on this stack would not survive.
+    QPointer<QMessageBox> box =
+        new QMessageBox(boxIcon(request.icon), request.title, request.text, buttons, request.owner);
     if (request.rightToLeft)
-        box.setLayoutDirection(Qt::RightToLeft);
+        box->setLayoutDirection(Qt::RightToLeft);
     if (request.yesNo && request.defaultNo)
-        box.setDefaultButton(QMessageBox::No);
-    switch (box.exec()) {
+        box->setDefaultButton(QMessageBox::No);
+    const int answer = box->exec();
+    if (!box)
+        return 0;
+    delete box.data();
+    switch (answer) {
     case QMessageBox::Ok:
         return vbOK;
     case QMessageBox::Yes:
@@ -79,7 +88,10 @@ short RealDialogs::message(const MessageRequest& request) {
 }
 
 std::optional<QString> RealDialogs::file(const FileRequest& request) {
-    QFileDialog dialog(request.owner, request.title);
+    // On the heap, as the message box: its owner may go while it waits.
+    QPointer<QFileDialog> shown = new QFileDialog(request.owner, request.title);
+    const auto drop = qScopeGuard([&] { delete shown.data(); });
+    QFileDialog& dialog = *shown;
     // Qt's own dialog, so that it can be centred like every other box.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     QStringList filters;
@@ -109,16 +121,22 @@ std::optional<QString> RealDialogs::file(const FileRequest& request) {
     dialog.adjustSize();
     centreDialog(&dialog, request.owner, request.centreOnOwner);
 
-    while (dialog.exec() == QDialog::Accepted) {
+    while (dialog.exec() == QDialog::Accepted && shown) {
         const QString chosen = dialog.selectedFiles().value(0);
         if (chosen.isEmpty())
             return std::nullopt;
         if (request.kind == FileDialogKind::Open && !QFileInfo::exists(chosen)) {
-            const auto answer =
-                QMessageBox::question(&dialog, request.title,
-                                      QFileInfo(chosen).fileName() +
-                                          QStringLiteral("\nThis file does not exist.\nCreate the file?"));
-            if (answer != QMessageBox::Yes)
+            MessageRequest question;
+            question.owner = &dialog;
+            question.title = request.title;
+            question.text = QFileInfo(chosen).fileName() +
+                            QStringLiteral("\nThis file does not exist.\nCreate the file?");
+            question.icon = MessageIcon::Question;
+            question.yesNo = true;
+            const short answer = message(question);
+            if (!shown)
+                return std::nullopt;
+            if (answer != vbYes)
                 continue;
         }
         return chosen;
@@ -129,13 +147,15 @@ std::optional<QString> RealDialogs::file(const FileRequest& request) {
 ColorAnswer RealDialogs::color(const ColorRequest& request) {
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, QColor::fromRgb(request.customColors[static_cast<size_t>(i)]));
-    QColorDialog dialog(request.initial, request.owner);
+    QPointer<QColorDialog> shown = new QColorDialog(request.initial, request.owner);
+    const auto drop = qScopeGuard([&] { delete shown.data(); });
+    QColorDialog& dialog = *shown;
     dialog.setOption(QColorDialog::DontUseNativeDialog);
     dialog.adjustSize();
     centreDialog(&dialog, request.owner, request.centreOnOwner);
     ColorAnswer answer;
-    if (dialog.exec() == QDialog::Accepted)
-        answer.color = dialog.selectedColor();
+    if (dialog.exec() == QDialog::Accepted && shown)
+        answer.color = shown->selectedColor();
     for (int i = 0; i < 16; ++i)
         answer.customColors[static_cast<size_t>(i)] = QColorDialog::customColor(i).rgb();
     return answer;

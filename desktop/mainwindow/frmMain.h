@@ -164,6 +164,10 @@ private:
     // Form_Unload: hides, or with bExitApp runs the exit.
     void Form_Unload(bool& cancel);
     void exitSequence();
+    // ExitApp's work, once no modal window's loop runs over the exit.
+    void runExit();
+    // Runs the exit once the event loops deeper than level have returned.
+    void exitOnceUnwound(int level, int tries);
     void RestoreWindowPlacement();
     // setTree, with the recent-calls and today's nodes counted or left for
     // the caller (countRecentNodes), whose listing reads what counts them.
@@ -223,6 +227,8 @@ private:
     bool loaded_ = false;
     bool bExitApp = false;
     bool exiting_ = false;
+    // The exit waits for modal windows' loops to return.
+    bool exitWaits_ = false;
     bool blinkOff_ = false;
     bool bStatusMenuShown = false;
     bool laidOut_ = false;

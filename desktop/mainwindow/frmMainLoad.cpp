@@ -12,6 +12,7 @@
 #include "desktop/foundation/Captions.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DeviceLists.h"
+#include "desktop/foundation/ModalWindows.h"
 #include "desktop/foundation/Twips.h"
 #include "desktop/foundation/WindowPlace.h"
 #include "desktop/foundation/controlpack/TrellisGrid.h"
@@ -38,6 +39,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -385,6 +387,36 @@ void frmMain::exitSequence() {
 }
 
 void frmMain::ExitApp() {
+    if (!loaded_ || exiting_ || exitWaits_)
+        return;
+    // Asked from inside a modal window's own event loop (a message box, a
+    // dialog, the quit coming in from the tray or another zoltdesk): those
+    // windows close first and the exit runs once their loops have returned,
+    // so no window is deleted under a loop still running over it.
+    if (closeModalWindows()) {
+        exitWaits_ = true;
+        exitOnceUnwound(QThread::currentThread()->loopLevel(), 0);
+        return;
+    }
+    runExit();
+}
+
+void frmMain::exitOnceUnwound(int level, int tries) {
+    // Bounded: a window that opens another as it goes is closed again, for
+    // a second at most; then the exit runs all the same.
+    constexpr int kMostTries = 100;
+    QTimer::singleShot(tries == 0 ? 0 : 10, this, [this, level, tries] {
+        const bool nested = QThread::currentThread()->loopLevel() >= level;
+        if ((nested || closeModalWindows()) && tries < kMostTries) {
+            closeModalWindows();
+            return exitOnceUnwound(level, tries + 1);
+        }
+        exitWaits_ = false;
+        runExit();
+    });
+}
+
+void frmMain::runExit() {
     if (!loaded_ || exiting_)
         return;
     bExitApp = true;

@@ -178,29 +178,17 @@ void frmProperties::queueServiceSteps() {
             reg.SetRegistryValue(settings::TabGeneral::ChkRunAsProc, QStringLiteral("1"));
             neighbour<ServiceLink>().InstallRunServ(std::move(next));
         });
-        s.thenAsync([this, unloaded](std::function<void()> next) {
-            if (!*unloaded)
-                return next();
-            StepSequence* tail = new StepSequence(this);
-            tail->setTenthMs(tenthMs_);
-            tail->wait(10).then([] {
-                const DesktopGlobals& now = globals();
-                neighbour<ServiceLink>().SetLineMode(0, now.gsTimeOn, now.gsTimeOff);
-            });
-            tail->start([tail, next = std::move(next)] {
-                tail->deleteLater();
-                next();
-            });
-        });
     } else if (!wantService && g.gbServiceMode) {
         s.thenAsync([](std::function<void()> next) {
             RegistryRoutines reg = appSettings(settings::TabGeneral::key);
             reg.SetRegistryValue(settings::TabGeneral::ChkRunAsProc, QStringLiteral("0"));
             neighbour<ServiceLink>().UnInstallRunServ(std::move(next));
         });
-        s.wait(30).then([] { neighbour<ServiceLink>().StartServiceProcess(); }).wait(10);
-        s.then([=] { lineMode(0); });
+        s.wait(30).then([] { neighbour<ServiceLink>().StartServiceProcess(); });
     }
+    // Either way the new service opens the line by the stored state, as the
+    // owner left it: no line command follows the switch, since one would be
+    // stored as the owner's choice.
 
     s.then([] { neighbour<ServiceLink>().SendLine(channel::command::kGetTtsProp); });
 }

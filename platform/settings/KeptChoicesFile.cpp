@@ -10,7 +10,9 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +24,7 @@ namespace {
 
 constexpr char kMagic[4] = {'Z', 'K', 'C', '1'};
 // Magic, payload length and its check.
-constexpr qsizetype kHeader = 12;
+constexpr qsizetype kHeader = KeptChoicesFile::kHeadSize;
 
 quint32 fnv1a(const QByteArray& bytes) {
     quint32 hash = 2166136261u;
@@ -114,6 +116,33 @@ QByteArray KeptChoicesFile::current() const {
     }
     bytes.truncate(done);
     return bytes;
+}
+
+QByteArray KeptChoicesFile::head() const {
+    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes(kHeader, '\0');
+    const ssize_t n = ::pread(fd, bytes.data(), size_t(kHeader), 0);
+    ::close(fd);
+    if (n < 0)
+        return {};
+    bytes.truncate(qsizetype(n));
+    return bytes;
+}
+
+KeptChoicesFile::Lock::Lock(const KeptChoicesFile& file) {
+    fd_ = ::open(QFile::encodeName(QFileInfo(file.path()).path()).constData(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0)
+        return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+KeptChoicesFile::Lock::~Lock() {
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 std::vector<KeptWrite> KeptChoicesFile::parse(const QByteArray& bytes) {

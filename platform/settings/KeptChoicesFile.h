@@ -18,10 +18,13 @@ struct KeptWrite {
     bool remove = false;
     int type = 0;
     std::optional<QByteArray> data;
-    // Found in the file of kept choices at the open, not made by this program.
+    // Held by the file of kept choices: found there, or put there by this
+    // program; the file says what becomes of it.
     bool fromFile = false;
     // A choice of the owner's, not the program's own (see ProgramWrites).
     bool owners = true;
+    // To go into the file of kept choices; held by it (fromFile) once there.
+    bool toFile = false;
 };
 
 // Writes made while one stands are the program's own (its running mark, its
@@ -33,6 +36,26 @@ public:
     ~ProgramWrites() { --depth(); }
     ProgramWrites(const ProgramWrites&) = delete;
     ProgramWrites& operator=(const ProgramWrites&) = delete;
+    static bool active() { return depth() > 0; }
+
+private:
+    static int& depth() {
+        thread_local int d = 0;
+        return d;
+    }
+};
+
+// Writes made while one stands are choices the owner made through this
+// program (the web pages' options in the service), which a program that
+// takes the owner's choices otherwise keeps no record of: they go into the
+// file of kept choices as the desktop's do, so that the latest choice of a
+// value wins whichever program took it.
+class OwnersChoice {
+public:
+    OwnersChoice() { ++depth(); }
+    ~OwnersChoice() { --depth(); }
+    OwnersChoice(const OwnersChoice&) = delete;
+    OwnersChoice& operator=(const OwnersChoice&) = delete;
     static bool active() { return depth() > 0; }
 
 private:
@@ -62,6 +85,25 @@ public:
     const std::optional<SetAside>& setAside() const { return setAside_; }
     // The file's bytes as they stand; empty when it cannot be read.
     QByteArray current() const;
+    // Its first bytes, which change with whatever it holds; read at every
+    // look at the settings, so kept cheap.
+    QByteArray head() const;
+    static constexpr qsizetype kHeadSize = 12;
+
+    // Held while a program reads the file to change it, or writes what it
+    // holds into the settings: the programs take turns, so neither writes
+    // over a choice the other took meanwhile. It locks the file's folder,
+    // which stays while the file is made anew; asks the disk for nothing.
+    class Lock {
+    public:
+        explicit Lock(const KeptChoicesFile& file);
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+
+    private:
+        int fd_ = -1;
+    };
     // The choices held in bytes read from the file; none when it holds none
     // or was cut off while being written.
     static std::vector<KeptWrite> parse(const QByteArray& bytes);

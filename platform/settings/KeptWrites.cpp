@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 
 namespace zolt::settings {
 
@@ -17,6 +18,18 @@ constexpr int kKeptRetryMs = 250;
 constexpr int kKeptRetryWaitMs = 20;
 
 } // namespace
+
+SettingsStore::HeldChoices::HeldChoices(SettingsStore& store) : store_(store) {
+    // Held once: a second lock of this process's own would wait for itself.
+    if (store_.choices_ && store_.choicesLocked_ == 0)
+        lock_.emplace(*store_.choices_);
+    ++store_.choicesLocked_;
+}
+
+SettingsStore::HeldChoices::~HeldChoices() {
+    lock_.reset();
+    --store_.choicesLocked_;
+}
 
 void SettingsStore::keepWritesWhileLocked(int waitMs) {
     keepWaitMs_ = std::max(0, waitMs);
@@ -48,10 +61,14 @@ SettingsStore::Outcome SettingsStore::writeOrKeep(const KeptWrite& write) {
     if (kept_.empty())
         keptForFull_ = full;
     kept_.push_back(write);
-    kept_.back().owners = !ProgramWrites::active();
+    KeptWrite& made = kept_.back();
+    made.owners = !ProgramWrites::active();
+    made.fromFile = false;
+    made.toFile = made.owners && (recordChoices_ || OwnersChoice::active());
     ++keptSoFar_;
+    lastKeptRecorded_ = false;
     dropCachedValues();
-    if (keptForFull_ && recordChoices_)
+    if (keptForFull_ && made.toFile)
         saveChoices();
     retryKept();
     // The owner hears of the first choice of theirs kept; the program's own
@@ -106,59 +123,128 @@ int SettingsStore::keepChoicesIn(const QString& file, bool record) {
 }
 
 void SettingsStore::saveChoices() {
-    if (choices_ && !choices_->write(kept_, &choicesBytes_))
-        choicesBytes_ = choices_->current();
+    if (!choices_)
+        return;
+    {
+        const HeldChoices lock(*this);
+        // What the other program kept meanwhile goes first: this choice is the later one.
+        followChoices();
+        std::vector<KeptWrite> held;
+        for (const KeptWrite& w : kept_) {
+            if (w.fromFile || w.toFile)
+                held.push_back(w);
+        }
+        if (choices_->write(held, &choicesBytes_)) {
+            for (KeptWrite& w : kept_) {
+                if (w.toFile) {
+                    w.toFile = false;
+                    w.fromFile = true;
+                }
+            }
+            lastKeptRecorded_ = true;
+        } else {
+            choicesBytes_ = choices_->current();
+        }
+    }
+    tellFollowedChoices();
 }
 
-void SettingsStore::dropChoicesTakenElsewhere() {
-    const auto fromFile = [](const KeptWrite& w) { return w.fromFile; };
-    if (!choices_ || std::none_of(kept_.cbegin(), kept_.cend(), fromFile) ||
-        choices_->current() == choicesBytes_)
+void SettingsStore::followChoices() {
+    // A read batch looked as it began.
+    if (!choices_ || batch_)
         return;
+    if (choices_->head() != choicesBytes_.left(KeptChoicesFile::kHeadSize))
+        takeChoices(choices_->current());
+    tellFollowedChoices();
+}
+
+void SettingsStore::takeChoices(const QByteArray& bytes) {
+    std::vector<KeptWrite> found = KeptChoicesFile::parse(bytes);
+    // Caught while the other program writes it: looked at again next time.
+    if (found.empty() && bytes.startsWith("ZKC"))
+        return;
+    choicesBytes_ = bytes;
+    const int before = keptChoiceCount();
+    const auto fromFile = [](const KeptWrite& w) { return w.fromFile; };
     kept_.erase(std::remove_if(kept_.begin(), kept_.end(), fromFile), kept_.end());
+    if (kept_.empty() && !found.empty())
+        keptForFull_ = true;
+    kept_.insert(kept_.begin(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     dropCachedValues();
+    if (!kept_.empty())
+        retryKept();
+    const int after = keptChoiceCount();
+    if ((before == 0) != (after == 0))
+        followedNotice_ = after > 0;
+}
+
+void SettingsStore::tellFollowedChoices() {
+    // Told once the file is let go: the notice may well write settings.
+    if (!followedNotice_ || choicesLocked_ > 0)
+        return;
+    const bool kept = *std::exchange(followedNotice_, std::nullopt);
+    if (keptNotice_)
+        keptNotice_(kept, kept ? QStringLiteral("The disk holding the settings database is full; %1 "
+                                                "choice(s) the other program kept count from now on")
+                                     .arg(keptChoiceCount())
+                               : QStringLiteral("The choices kept on the full disk were written by the "
+                                                "other program"));
 }
 
 bool SettingsStore::writeKept(int waitMs) {
-    dropChoicesTakenElsewhere();
-    if (kept_.empty())
-        return true;
-    if (!db_)
-        return false;
-    endReadBatch();
-    // Read as they stand on a full disk: written once the disk has room.
-    settle(false);
-    if (readOnlyFull_)
-        return false;
-    sqlite3_busy_timeout(db_, std::max(0, waitMs));
-    bool written = exec("BEGIN IMMEDIATE");
-    if (written) {
-        for (const KeptWrite& w : kept_) {
-            const Outcome outcome = w.remove ? removeValue(w.hive, w.path, w.name)
-                                             : writeValue(w.hive, w.path, w.name, w.type, w.data);
-            // A key deleted meanwhile takes nothing; that is no reason to keep the rest.
-            if (outcome == Outcome::Busy || outcome == Outcome::NoRoom || outcome == Outcome::Failed) {
-                written = false;
-                break;
+    qsizetype count = 0;
+    const std::optional<bool> early = [&]() -> std::optional<bool> {
+        // The other program writes the same choices only after this one, or
+        // finds them written.
+        const HeldChoices lock(*this);
+        followChoices();
+        if (kept_.empty())
+            return true;
+        if (!db_)
+            return false;
+        endReadBatch();
+        // Read as they stand on a full disk: written once the disk has room.
+        settle(false);
+        if (readOnlyFull_)
+            return false;
+        sqlite3_busy_timeout(db_, std::max(0, waitMs));
+        bool written = exec("BEGIN IMMEDIATE");
+        if (written) {
+            for (const KeptWrite& w : kept_) {
+                const Outcome outcome = w.remove ? removeValue(w.hive, w.path, w.name)
+                                                 : writeValue(w.hive, w.path, w.name, w.type, w.data);
+                // A key deleted meanwhile takes nothing; that is no reason to keep the rest.
+                if (outcome == Outcome::Busy || outcome == Outcome::NoRoom || outcome == Outcome::Failed) {
+                    written = false;
+                    break;
+                }
             }
+            written = written && exec("COMMIT");
+            if (!written)
+                exec("ROLLBACK");
         }
-        written = written && exec("COMMIT");
+        sqlite3_busy_timeout(db_, kBusyWaitMs);
         if (!written)
-            exec("ROLLBACK");
-    }
-    sqlite3_busy_timeout(db_, kBusyWaitMs);
-    if (!written)
-        return false;
-    const qsizetype count = qsizetype(kept_.size());
-    kept_.clear();
-    dropCachedValues();
-    // Stored now: the file holds no choice any more, unless another program
-    // has put its own there since; made whole where the disk lacked the room.
-    if (choices_) {
-        if (choices_->current() == choicesBytes_ && !KeptChoicesFile::parse(choicesBytes_).empty())
-            choices_->write({}, &choicesBytes_);
-        if (choices_->prepare())
-            choicesBytes_ = choices_->current();
+            return false;
+        count = qsizetype(kept_.size());
+        kept_.clear();
+        dropCachedValues();
+        // Stored now: the file holds no choice any more; made whole where
+        // the disk lacked the room.
+        if (choices_) {
+            if (!KeptChoicesFile::parse(choicesBytes_).empty())
+                choices_->write({}, &choicesBytes_);
+            if (choices_->prepare())
+                choicesBytes_ = choices_->current();
+        }
+        return std::nullopt;
+    }();
+    tellFollowedChoices();
+    if (early) {
+        // Nothing left, written here or by the other program.
+        if (*early && keptRetry_)
+            keptRetry_->stop();
+        return *early;
     }
     if (keptRetry_)
         keptRetry_->stop();

@@ -304,6 +304,8 @@ bool SettingsStore::writable() {
 }
 
 void SettingsStore::settle(bool writing) {
+    // Every read and write looks first at what the other program kept.
+    followChoices();
     if (!readOnlyFull_ || batch_)
         return;
     const auto now = std::chrono::steady_clock::now();

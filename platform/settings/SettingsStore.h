@@ -144,8 +144,14 @@ public:
     // KeptChoicesFile) and takes those an earlier run of either program
     // left there: they count from now on and are written once the disk has
     // room. record: this program's kept writes are the owner's choices and
-    // go there too. Returns how many choices found there still wait.
+    // go there too; without it only those made under an OwnersChoice do.
+    // The store follows the file from then on: a choice the other program
+    // keeps there is read as made, and the latest choice of a value is the
+    // one written. Returns how many choices found there still wait.
     int keepChoicesIn(const QString& file, bool record);
+    // The last write kept instead of written went into that file, so it
+    // outlasts this program; false when it is kept by this run alone.
+    bool lastKeptOutlastsTheProgram() const { return lastKeptRecorded_; }
     // How many choices that file holds as this program last wrote or read it.
     int choicesInFile() const { return int(KeptChoicesFile::parse(choicesBytes_).size()); }
     // What keepChoicesIn() found in the file's place instead of a plain file
@@ -211,9 +217,26 @@ private:
     void retryKept();
     // The kept choices as they stand into their file.
     void saveChoices();
-    // Choices found in the file at the open that another program has since
-    // written or taken over are no longer this one's to write.
-    void dropChoicesTakenElsewhere();
+    // The file of kept choices as it stands now, when another program has
+    // changed it: its choices replace those this store held from it (taken
+    // over, or written into the settings, by the other program).
+    void followChoices();
+    void takeChoices(const QByteArray& bytes);
+    // Tells the owner's choices kept or all written, as following the file
+    // found them, once this store holds the file no longer.
+    void tellFollowedChoices();
+    // The file of kept choices held for this store while it lives.
+    class HeldChoices {
+    public:
+        explicit HeldChoices(SettingsStore& store);
+        ~HeldChoices();
+        HeldChoices(const HeldChoices&) = delete;
+        HeldChoices& operator=(const HeldChoices&) = delete;
+
+    private:
+        SettingsStore& store_;
+        std::optional<KeptChoicesFile::Lock> lock_;
+    };
     enum class Outcome { Done, Missing, Busy, NoRoom, Failed };
     Outcome writeValue(long hive, const QString& path, const QString& name, int type,
                        const std::optional<QByteArray>& data);
@@ -264,6 +287,9 @@ private:
     std::function<void(bool, const QString&)> keptNotice_;
     std::optional<KeptChoicesFile> choices_;
     bool recordChoices_ = false;
+    bool lastKeptRecorded_ = false;
+    int choicesLocked_ = 0;
+    std::optional<bool> followedNotice_;
     // The file's bytes as this program last read or wrote them.
     QByteArray choicesBytes_;
 };

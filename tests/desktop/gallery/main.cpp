@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <optional>
 
 using namespace zolt;
 using namespace zolt::desktop;
@@ -59,6 +60,11 @@ bool render(const gallery::Shot& shot, const QString& file) {
 
 // Renders every desktop window into OUTDIR/NAME.png (light), NAME-dark.png
 // and NAME-rtl.png, against a small sample installation.
+//   zolt_gallery [OUTDIR] [--anywhere]
+// --anywhere shows the installation under its own temporary path instead of
+// taking turns with every other gallery of the machine on the fixed one: a
+// run that only checks that each window draws need not wait for them (its
+// pictures then differ from run to run where the path shows).
 int main(int argc, char** argv) {
     // Offscreen on a laptop's 1366 x 768 screen, where the windows first open.
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -68,7 +74,15 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     // The look the program gives itself on that style and on each palette.
     installDesktopLook(app);
-    const QString outDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("shots");
+    QString outDir = QStringLiteral("shots");
+    bool anywhere = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QStringLiteral("--anywhere"))
+            anywhere = true;
+        else
+            outDir = arg;
+    }
     if (!QDir().mkpath(outDir)) {
         std::fprintf(stderr, "gallery: cannot make %s\n", qPrintable(outDir));
         return 1;
@@ -82,8 +96,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gallery: no sample installation\n");
         return 1;
     }
-    const gallery::FixedInstallPath fixed(install.path());
-    const QString home = fixed.path();
+    std::optional<gallery::FixedInstallPath> fixed;
+    if (!anywhere)
+        fixed.emplace(install.path());
+    const QString home = fixed ? fixed->path() : install.path();
     qputenv("ZOLT_HOME", QFile::encodeName(home));
     settings::SettingsStore store;
     if (!store.open(settingsDatabasePath(home), initialSettingsPath(home))) {

@@ -5,6 +5,8 @@
 
 #include "common/ChannelMessage.h"
 #include "common/ChannelWords.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/neighbours/ServiceLink.h"
 #include "desktop/settings/frmProperties.h"
 #include "platform/channel/uDi.h"
 #include "tests/desktop/mainwindow/ProgramFixture.h"
@@ -13,6 +15,10 @@
 #include "tests/support/Programs.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -133,6 +139,103 @@ TEST_F(SettingsOkProgramTest, TheStateTheOwnerChoseIsTakenStraightAndStored) {
     EXPECT_EQ(statuses_.first(), QLatin1String(kOpen)) << qPrintable(statuses_.join('|'));
     EXPECT_EQ(appSettings(QStringLiteral("Properties\\TabLineStat")).text(QStringLiteral("cmbLineStat")),
               QStringLiteral("0"));
+}
+
+// The owner closed the line, then moves the service into the service
+// manager and back: neither switch opens the line, nor stores it open, so
+// the next log-in or start leaves it closed too.
+TEST_F(SettingsOkProgramTest, SwitchingTheServiceModeLeavesTheLineAsTheOwnerLeftIt) {
+    systemctl_.setRunsUnit(true);
+    appSettings(QStringLiteral("Properties\\TabLineStat"))
+        .SetRegistryValue(QStringLiteral("cmbLineStat"), QStringLiteral("1"));
+    const auto lineStat = [] {
+        return appSettings(QStringLiteral("Properties\\TabLineStat")).text(QStringLiteral("cmbLineStat"));
+    };
+    // The line commands, up to the last one of OK.
+    uDi commands;
+    ASSERT_TRUE(commands.Connect(kChannelLineCommand));
+    QStringList sent;
+    QObject::connect(&commands, &uDi::MessageArrived, [&](const QString& text) { sent << text; });
+    WholeProgram program;
+    start(program, QString());
+    ASSERT_TRUE(waitUntil([&] { return statuses_.contains(QLatin1String(kClosed)); }, 60s))
+        << qPrintable(statuses_.join('|'));
+
+    for (const bool intoManager : {true, false}) {
+        SCOPED_TRACE(intoManager ? "into the service manager" : "back to a process");
+        statuses_.clear();
+        sent.clear();
+        inSettings(program, [&](frmProperties& dialog) {
+            control<QCheckBox>(dialog, "ChkRunAsProc")->setChecked(intoManager);
+            control<QPushButton>(dialog, "cmdOK")->click();
+        });
+        ASSERT_TRUE(waitUntil([&] { return sent.contains(QStringLiteral("GetTTSProp")); }, 60s))
+            << qPrintable(sent.join('|'));
+        EXPECT_FALSE(sent.contains(QStringLiteral("ON"))) << qPrintable(sent.join('|'));
+        EXPECT_EQ(globals().gbServiceMode, intoManager);
+        if (intoManager) {
+            ASSERT_TRUE(waitUntil([&] { return systemctl_.unitProcess() != 0; }, 60s));
+        }
+        // The new service reports the line as the owner left it.
+        ASSERT_TRUE(waitUntil([&] { return statuses_.contains(QLatin1String(kClosed)); }, 60s))
+            << qPrintable(statuses_.join('|'));
+        ASSERT_TRUE(zolt::test::waitForLineEngine(60s)) << install_.journal().constData();
+        EXPECT_FALSE(statuses_.contains(QLatin1String(kOpen))) << qPrintable(statuses_.join('|'));
+        EXPECT_EQ(lineStat(), QStringLiteral("1"));
+        // A caller finds no line to ring.
+        zolt::test::LinesimRun caller({"call", "--from", "5551234", "--rings", "2", "--ring-ms", "300"},
+                                      install_.path());
+        EXPECT_NE(caller.waitExit(60s), 0) << qPrintable(caller.lines().join('|'));
+        EXPECT_FALSE(caller.has(QStringLiteral("ANSWERED"))) << qPrintable(caller.lines().join('|'));
+    }
+    EXPECT_EQ(lineStat(), QStringLiteral("1"));
+}
+
+// Where no service manager answers, the switch into it says so in a box over
+// the settings window. A quit asked by another zoltdesk while that box is
+// open ends the program cleanly: the box and the window under it close
+// first, then the exit unloads every window.
+TEST_F(SettingsOkProgramTest, AQuitWhileTheServiceModeBoxIsOpenEndsTheProgramCleanly) {
+    systemctl_.setUnreachable(true);
+    // Real boxes, as the program shows them.
+    globals().setDialogAnswers(nullptr);
+    WholeProgram program;
+    start(program, QString());
+    ASSERT_TRUE(waitUntil([&] { return statuses_.contains(QLatin1String(kOpen)); }, 60s))
+        << qPrintable(statuses_.join('|'));
+
+    QPointer<QMessageBox> box;
+    QPointer<frmProperties> settings;
+    std::unique_ptr<QProcess> quit;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* shown = qobject_cast<QMessageBox*>(top);
+            if (quit || !shown || !shown->isVisible() ||
+                !shown->text().contains(QStringLiteral("cannot run as a service of your session")))
+                continue;
+            box = shown;
+            quit = zolt::test::startProgram(QStringLiteral("zoltdesk"), {QStringLiteral("-uia")},
+                                            install_.path());
+        }
+    });
+    watch.start(20);
+    inSettings(program, [&](frmProperties& dialog) {
+        settings = &dialog;
+        dialog.activateWindow();
+        neighbour<ServiceLink>().InstallRunServ({});
+    });
+    watch.stop();
+    ASSERT_TRUE(quit);
+    ASSERT_TRUE(quit->waitForFinished(30000));
+    EXPECT_EQ(quit->exitCode(), 0) << quit->readAllStandardError().constData();
+    EXPECT_TRUE(waitUntil([&] { return !program.window.IsLoaded(); }, 30s));
+    // Every window went with the exit, the box and the settings window too.
+    EXPECT_TRUE(!box || !box->isVisible());
+    EXPECT_TRUE(!settings || !settings->isVisible());
+    EXPECT_EQ(appSettings(QString()).text(QStringLiteral("bRun")), QStringLiteral("0"));
+    EXPECT_TRUE(waitUntil([] { return !zolt::test::serviceRuns(); }, 30s));
+    globals().setDialogAnswers(&answers_);
 }
 
 } // namespace

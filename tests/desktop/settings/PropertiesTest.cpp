@@ -556,10 +556,9 @@ TEST_F(PropertiesTest, TheSipLineIsEditedWithoutShowingItsPassword) {
 }
 
 // Switching between service and process mode, in the order the service
-// needs; each ends with "ON" whatever line state is stored.
+// needs; no line command follows: the new service opens the line by the
+// stored state, as the owner left it.
 TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
-    const QString on = QStringLiteral("4:00:00 PM");
-    const QString off = QStringLiteral("8:00:00 AM");
     auto dialog = load();
     globals().gbServiceMode = false;
     control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(true);
@@ -567,8 +566,7 @@ TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(serviceCalls(),
               QStringList({QStringLiteral("EndServiceProcess()"), QStringLiteral("SendProcess(UNLOAD)"),
-                           QStringLiteral("InstallRunServ()"), lineMode(0, on, off),
-                           QStringLiteral("SendLine(GetTTSProp)")}));
+                           QStringLiteral("InstallRunServ()"), QStringLiteral("SendLine(GetTTSProp)")}));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("1"));
 
     globals().gbServiceMode = true;
@@ -577,7 +575,7 @@ TEST_F(PropertiesTest, OkSwitchesTheServiceMode) {
     ASSERT_TRUE(pressOK(*dialog));
     EXPECT_EQ(serviceCalls(),
               QStringList({QStringLiteral("UnInstallRunServ()"), QStringLiteral("StartServiceProcess()"),
-                           lineMode(0, on, off), QStringLiteral("SendLine(GetTTSProp)")}));
+                           QStringLiteral("SendLine(GetTTSProp)")}));
     EXPECT_EQ(setting(kGeneral, QStringLiteral("ChkRunAsProc")), QStringLiteral("0"));
 
     // Already in the mode the box asks for: only the box is stored.
@@ -600,10 +598,9 @@ TEST_F(PropertiesTest, TheProcessServiceEndsBeforeTheSystemServiceIsInstalled) {
     const QString unload = QStringLiteral("SendProcess(UNLOAD)");
     const QString install = QStringLiteral("InstallRunServ()");
     const QString tts = QStringLiteral("SendLine(GetTTSProp)");
-    const QString on = lineMode(0, QStringLiteral("4:00:00 PM"), QStringLiteral("8:00:00 AM"));
     const Case cases[] = {
-        {"ended", true, true, {end, install, on, tts}},
-        {"nobody to end", false, true, {end, unload, install, on, tts}},
+        {"ended", true, true, {end, install, tts}},
+        {"nobody to end", false, true, {end, unload, install, tts}},
         {"no process channel", false, false, {end, unload, tts}},
     };
     for (const Case& c : cases) {

@@ -72,6 +72,8 @@ TEST_F(ServiceModeTest, OkMovesTheServiceIntoTheServiceManagerAndBackToAProcess)
     ASSERT_TRUE(
         QFile::link(zolt::test::programPath(QStringLiteral("zoltsvc")), file(QStringLiteral("zoltsvc"))));
     globals().gbServiceMode = false;
+    // The owner closed the line: each switch leaves it closed.
+    setSetting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat"), QStringLiteral("1"));
     auto dialog = load();
 
     control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(true);
@@ -82,8 +84,9 @@ TEST_F(ServiceModeTest, OkMovesTheServiceIntoTheServiceManagerAndBackToAProcess)
     EXPECT_EQ(setting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")),
               QStringLiteral("1"));
     ASSERT_TRUE(zolt::test::waitUntil([&] { return seen_.contains(QStringLiteral("208 GetTTSProp")); }));
-    EXPECT_EQ(seen_.mid(0, 3), QStringList({QStringLiteral("205 UNLOAD"), QStringLiteral("208 ON"),
-                                            QStringLiteral("208 GetTTSProp")}));
+    EXPECT_EQ(seen_.mid(0, 2), QStringList({QStringLiteral("205 UNLOAD"), QStringLiteral("208 GetTTSProp")}));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat")),
+              QStringLiteral("1"));
 
     seen_.clear();
     control<QCheckBox>(*dialog, "ChkRunAsProc")->setChecked(false);
@@ -95,7 +98,10 @@ TEST_F(ServiceModeTest, OkMovesTheServiceIntoTheServiceManagerAndBackToAProcess)
     // The service runs as a process of this installation again.
     EXPECT_TRUE(zolt::test::waitUntil([] { return serviceRuns(); }));
     ASSERT_TRUE(zolt::test::waitUntil([&] { return seen_.contains(QStringLiteral("208 GetTTSProp")); }));
-    EXPECT_EQ(seen_.mid(0, 2), QStringList({QStringLiteral("208 ON"), QStringLiteral("208 GetTTSProp")}));
+    EXPECT_EQ(seen_.mid(0, 1), QStringList({QStringLiteral("208 GetTTSProp")}));
+    EXPECT_FALSE(seen_.contains(QStringLiteral("208 ON"))) << qPrintable(seen_.join('|'));
+    EXPECT_EQ(setting(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("cmbLineStat")),
+              QStringLiteral("1"));
 
     // Back into the service manager at once: the process service ends first,
     // whether or not it listens yet, so two services never share the line.

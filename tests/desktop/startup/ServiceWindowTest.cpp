@@ -282,8 +282,10 @@ TEST_F(ServiceWindowTest, WhereNoUnitCanRunInstallRunServFallsBackToAProcess) {
         EXPECT_EQ(said.contains(QStringLiteral("can be reached")), std::string_view(c.name) == "no manager")
             << qPrintable(said);
         EXPECT_TRUE(said.contains(QStringLiteral("background process"))) << qPrintable(said);
-        EXPECT_TRUE(form->SendProcess(QStringLiteral("UNLOAD")));
-        EXPECT_TRUE(waitFor([] { return !zolt::test::serviceRuns(); }));
+        // Ended as the program ends it: a service that holds its lock but
+        // does not listen on its channel yet would never hear a lone "UNLOAD".
+        EXPECT_TRUE(form->EndServiceProcess());
+        EXPECT_TRUE(waitFor([] { return !zolt::test::serviceRuns(); }, 30000));
     }
 }
 
