@@ -119,12 +119,11 @@ QByteArray KeptChoicesFile::current() const {
 }
 
 QByteArray KeptChoicesFile::head() const {
-    const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd = openOwn(path_, O_RDONLY);
+    if (!fd.valid())
         return {};
     QByteArray bytes(kHeader, '\0');
-    const ssize_t n = ::pread(fd, bytes.data(), size_t(kHeader), 0);
-    ::close(fd);
+    const ssize_t n = ::pread(fd.get(), bytes.data(), size_t(kHeader), 0);
     if (n < 0)
         return {};
     bytes.truncate(qsizetype(n));
