@@ -126,6 +126,8 @@ public:
     QTimer tmrReopen;
     // While calls are left ringing: answers them again once the disk has room.
     QTimer tmrRoomCheck;
+    // Gives up the room of a copy-on-write disk as the message grows.
+    QTimer tmrRoomCut;
 
     RegistryRoutines Reg;
 
@@ -225,6 +227,14 @@ private:
     QString WhyCallsRing();
     bool RingsForAFullDisk() const;
     void tmrRoomCheck_Timer();
+    void tmrRoomCut_Timer();
+    // Makes the file of the message of the call on the line before it is
+    // answered, under the names it will have (SpaceReserve::holdMessageFile).
+    bool HoldMessageFile();
+    // The recording takes the file held for it.
+    void TakeHeldMessageFile();
+    // The day folder's path and the message's working and final paths in it.
+    QByteArray MessagePathIn(const QString& messageFile, bool working) const;
     QString soundFile(const QString& name) const;
 
     QString line() const { return QString::number(Tapi1.LineIndex()); }

@@ -1,14 +1,18 @@
 #include "service/line/frmLine.h"
 
 #include "common/ChannelMessage.h"
+#include "common/Clock.h"
 #include "common/FolderKeys.h"
 #include "common/WaveFormats.h"
+#include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
 #include "service/SpaceReserve.h"
 #include "service/frmMain.h"
 #include "service/frmTTS.h"
 #include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +30,14 @@ const QString kPlayDisconnect = QStringLiteral("PLAY_DC");
 
 // Tenths after the last ring at which a record-call wait answers.
 constexpr long kRecCallWaitTicks = 70;
+
+QString todayFolder(const QString& logFolder) {
+    const QDate day = now().date();
+    return logFolder + QStringLiteral("/%1/%2/%3")
+                           .arg(day.year(), 4, 10, QLatin1Char('0'))
+                           .arg(day.month(), 2, 10, QLatin1Char('0'))
+                           .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -115,10 +127,57 @@ QString frmLine::WhyCallsRing() {
     }
     // The message's file is made before the answer: a disk may count free
     // files, yet make none (xfs, full).
-    if (!SpaceReserve::roomForACall(app) ||
-        !SpaceReserve::readyMessageFile(app, MessageRoomFor(call_.CallOptions, txtRecLong)))
+    const qint64 room = MessageRoomFor(call_.CallOptions, txtRecLong);
+    if (!SpaceReserve::roomForACall(app) || !SpaceReserve::readyMessageFile(app, room))
+        return kNoRoom;
+    // It is made in the day folder under the names it is kept by: a folder
+    // may take no further name on a full disk (its block full).
+    if (room > 0 && (bInCall ? !HoldMessageFile() : !SpaceReserve::namesTaken(app, todayFolder(logFolder))))
         return kNoRoom;
     return QString();
+}
+
+QByteArray frmLine::MessagePathIn(const QString& messageFile, bool working) const {
+    return QFile::encodeName(call_.sDayFolder +
+                             (working ? PendingMessages::workingName(messageFile) : messageFile));
+}
+
+bool frmLine::HoldMessageFile() {
+    const QString name = MessageFileName(call_.CallInfo.CallerName, call_.CallInfo.CallerNumber,
+                                         call_.CallInfo.CallDate, call_.CallInfo.CallTime);
+    if (call_.sHeldMessage == name)
+        return true;
+    const QString& app = globals().gsAppFolder;
+    if (!call_.sHeldMessage.isEmpty())
+        SpaceReserve::letGoOfHeldFile(app, MessagePathIn(call_.sHeldMessage, true),
+                                      MessagePathIn(call_.sHeldMessage, false));
+    call_.sHeldMessage.clear();
+    if (!SpaceReserve::holdMessageFile(app, MessagePathIn(name, true), MessagePathIn(name, false)))
+        return false;
+    call_.sHeldMessage = name;
+    return true;
+}
+
+void frmLine::TakeHeldMessageFile() {
+    // Answered without holding one (no room was to be held).
+    if (call_.sHeldMessage.isEmpty())
+        return;
+    // The caller's name came after the answer: the file is held anew under it.
+    const bool held = call_.sHeldMessage == call_.sMsgFile || HoldMessageFile();
+    call_.sHeldMessage.clear();
+    if (!held) {
+        mdlLog::WriteSysLog(QStringLiteral("The message's file cannot be made in ") + call_.sDayFolder, 0,
+                            QStringLiteral("StartRecMessage"));
+        return;
+    }
+    if (SpaceReserve::giveRoomToRecording(globals().gsAppFolder))
+        tmrRoomCut.start();
+}
+
+void frmLine::tmrRoomCut_Timer() {
+    const QString file =
+        call_.bPendingMessage ? PendingMessages::workingName(call_.sMsgFile) : call_.sMsgFile;
+    SpaceReserve::cutRoom(globals().gsAppFolder, QFileInfo(call_.sDayFolder + file).size());
 }
 
 bool frmLine::CanKeepAnotherCall() {
