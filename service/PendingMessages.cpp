@@ -246,13 +246,15 @@ private:
         const QString final = folder + message;
 
         // The file held for the message under both its names before the
-        // answer: one that was never recorded into goes (its room goes back
-        // to the reserve as it is made again), one that was is repaired.
-        if (const QByteArray w = QFile::encodeName(working), f = QFile::encodeName(final); sameFile(w, f)) {
+        // answer: the working name is the recording's. One that nothing was
+        // recorded into goes, with the room it held (the reserve makes it
+        // again).
+        if (const QByteArray w = QFile::encodeName(working), f = QFile::encodeName(final); true) {
+            if (sameFile(w, f))
+                ::unlink(f.constData());
             struct stat st {};
-            if (::lstat(w.constData(), &st) == 0 && st.st_size == 0)
+            if (::lstat(w.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
                 ::unlink(w.constData());
-            ::unlink(f.constData());
         }
         bool unreadable = false;
         if (isPlainFile(working)) {

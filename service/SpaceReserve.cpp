@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -30,7 +32,7 @@ std::atomic<bool> gGivingUp{false};
 
 // What a copy-on-write disk's room is set aside in: each part is freed as a
 // whole once cut off, as a part of one would not be while the rest is held.
-constexpr qint64 kRoomPart = 128 * 1024;
+constexpr qint64 kRoomPart = 32 * 1024;
 
 QByteArray folderPath(const QString& appFolder) {
     return QFile::encodeName(appFolder + QStringLiteral("/Data/.Reserve"));
@@ -127,6 +129,11 @@ bool sameFile(const QByteArray& a, const QByteArray& b) {
     struct stat sb {};
     return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && S_ISREG(sa.st_mode) &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool onTmpfs(const QByteArray& path) {
+    struct statfs fs {};
+    return ::statfs(path.constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
 }
 
 bool onCopyOnWrite(const QByteArray& path) {
@@ -231,33 +238,40 @@ bool readyMessageFile(const QString& appFolder, qint64 bytes) {
     return makeMessageRoom(appFolder, messagePath(folder), std::max(bytes, gMessageBytes.load()));
 }
 
-bool holdMessageFile(const QString& appFolder, const QByteArray& working, const QByteArray& final) {
+int holdMessageFile(const QString& appFolder, const QByteArray& working, const QByteArray& final) {
     const QByteArray room = messagePath(folderPath(appFolder));
     struct stat st {};
     if (::lstat(room.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    const bool copies = onCopyOnWrite(room);
+        return ENOSPC;
+    bool copies = onCopyOnWrite(room);
+    // A day folder on another disk than the reserve's has a file of its own.
+    if (!copies && !renameNoReplace(room, working)) {
+        if (errno != EXDEV)
+            return errno;
+        copies = true;
+    }
     if (copies) {
         // An ordinary file of its own, beside the room it is to be given.
         const UniqueFd fd(
             ::open(working.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!fd.valid())
-            return false;
-    } else if (!renameNoReplace(room, working)) {
-        return false;
+            return errno;
     }
-    // The end of the call names it so, where the working name still holds it.
-    if (::link(working.constData(), final.constData()) == 0) {
+    // The end of the call names it so, where the working name still holds it:
+    // a folder that takes blocks may have none for the name by then. A tmpfs
+    // folder takes none, and counts a link as a file.
+    if (onTmpfs(working) || ::link(working.constData(), final.constData()) == 0) {
         if (!copies)
             gShort = true;
-        return true;
+        return 0;
     }
+    const int code = errno;
     if (copies || !renameNoReplace(working, room))
         ::unlink(working.constData());
-    return false;
+    return code;
 }
 
-bool namesTaken(const QString& appFolder, const QString& dayFolder) {
+int namesTaken(const QString& appFolder, const QString& dayFolder) {
     const QByteArray room = messagePath(folderPath(appFolder));
     const QByteArray folder = QFile::encodeName(dayFolder);
     // Names as long as a message's are, and its working file's; hidden, as
@@ -266,18 +280,20 @@ bool namesTaken(const QString& appFolder, const QString& dayFolder) {
         folder + "/.Room for the next caller_0000000000_12-31-2026_12-00-00 AM.wav.held";
     const QByteArray final = folder + "/.Room for the next caller_0000000000_12-31-2026_12-00-00 AM";
     if (::link(room.constData(), working.constData()) != 0)
-        return false;
-    const bool taken = ::link(room.constData(), final.constData()) == 0;
-    if (taken)
+        return errno;
+    const int code = ::link(room.constData(), final.constData()) == 0 ? 0 : errno;
+    if (code == 0)
         ::unlink(final.constData());
     ::unlink(working.constData());
-    return taken;
+    return code;
 }
 
 void letGoOfHeldFile(const QString& appFolder, const QByteArray& working, const QByteArray& final) {
-    if (!sameFile(working, final))
+    if (sameFile(working, final))
+        ::unlink(final.constData());
+    struct stat st {};
+    if (::lstat(working.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
         return;
-    ::unlink(final.constData());
     const QByteArray room = messagePath(folderPath(appFolder));
     // The room goes back to the reserve unless it was made anew meanwhile.
     if (onCopyOnWrite(working) || !renameNoReplace(working, room))
@@ -289,7 +305,6 @@ bool giveRoomToRecording(const QString& appFolder) {
     if (!onCopyOnWrite(room))
         return false;
     gGivingUp = true;
-    gShort = true;
     cutRoom(appFolder, 0);
     return true;
 }
@@ -300,14 +315,27 @@ void cutRoom(const QString& appFolder, qint64 recordedBytes) {
     const UniqueFd fd(::open(messagePath(folderPath(appFolder)).constData(),
                              O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
         return;
+    const auto ahead = [&](int parts) {
+        return std::max<qint64>(0, (gMessageBytes.load() - recordedBytes - parts * kRoomPart) / kRoomPart *
+                                       kRoomPart);
+    };
     // Free ahead of the recording: what it takes in the next seconds, and
     // the blocks a copy-on-write disk holds until it has written them.
-    const qint64 keep =
-        std::max<qint64>(0, (gMessageBytes.load() - recordedBytes - 2 * kRoomPart) / kRoomPart * kRoomPart);
-    if (keep < st.st_size) [[maybe_unused]]
-        const int cut = ::ftruncate(fd.get(), off_t(keep));
+    qint64 keep = std::min<qint64>(st.st_size, ahead(2));
+    // Something else took what was free (the disk does not count what the
+    // recording has written and not yet stored): a part more, up to four
+    // ahead, given back at once, as a copy-on-write disk otherwise holds
+    // what is cut off until it next stores its changes.
+    const auto disk = diskOf(appFolder);
+    const bool taken = disk && freeBytes(*disk) < 2 * kRoomPart;
+    if (taken)
+        keep = std::max(std::min(keep, st.st_size - kRoomPart), ahead(4));
+    if (keep >= st.st_size)
+        return;
+    if (::ftruncate(fd.get(), off_t(keep)) == 0 && taken)
+        ::syncfs(fd.get());
 }
 
 void giveBackRoom(const QString& appFolder, const QString& path) {

@@ -54,17 +54,17 @@ bool readyMessageFile(const QString& appFolder, qint64 bytes);
 // Makes the file a caller's message is recorded into, under both its
 // working name and its final one in the day folder, before the caller is
 // answered: the room of the next message itself (elsewhere than on a
-// copy-on-write disk), or an ordinary empty file beside it. False, with
-// nothing made, when the day folder takes no further name or there is no
-// room.
-bool holdMessageFile(const QString& appFolder, const QByteArray& working, const QByteArray& final);
-// Whether the day folder takes the two names of a message now.
-bool namesTaken(const QString& appFolder, const QString& dayFolder);
+// copy-on-write disk), or an ordinary empty file beside it. 0, or with
+// nothing made the errno of why not (ENOSPC where the day folder takes no
+// further name on a full disk, or there is no room).
+int holdMessageFile(const QString& appFolder, const QByteArray& working, const QByteArray& final);
+// Whether the day folder takes the two names of a message now: 0, or why not.
+int namesTaken(const QString& appFolder, const QString& dayFolder);
 // A held file no message was recorded into goes back to the reserve.
 void letGoOfHeldFile(const QString& appFolder, const QByteArray& working, const QByteArray& final);
 // The recording begins: on a copy-on-write disk the room is given up as it
-// grows (cutRoom with the bytes it holds, every second), so that no one else
-// takes it meanwhile; true there.
+// grows (cutRoom with the bytes it holds, before each of its writes), so
+// that no one else takes it meanwhile; true there.
 bool giveRoomToRecording(const QString& appFolder);
 void cutRoom(const QString& appFolder, qint64 recordedBytes);
 // Gives back to the disk what the message file at path holds past its end,

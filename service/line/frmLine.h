@@ -126,8 +126,6 @@ public:
     QTimer tmrReopen;
     // While calls are left ringing: answers them again once the disk has room.
     QTimer tmrRoomCheck;
-    // Gives up the room of a copy-on-write disk as the message grows.
-    QTimer tmrRoomCut;
 
     RegistryRoutines Reg;
 
@@ -227,10 +225,10 @@ private:
     QString WhyCallsRing();
     bool RingsForAFullDisk() const;
     void tmrRoomCheck_Timer();
-    void tmrRoomCut_Timer();
     // Makes the file of the message of the call on the line before it is
-    // answered, under the names it will have (SpaceReserve::holdMessageFile).
-    bool HoldMessageFile();
+    // answered, under the names it will have (SpaceReserve::holdMessageFile):
+    // 0, or the errno of why it cannot be.
+    int HoldMessageFile();
     // The recording takes the file held for it.
     void TakeHeldMessageFile();
     // The day folder's path and the message's working and final paths in it.

@@ -41,7 +41,6 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     tmrRecRingCounter.setInterval(100);
     tmrReopen.setInterval(kReopenMs);
     tmrRoomCheck.setInterval(UnwrittenCalls::kRetryMs);
-    tmrRoomCut.setInterval(1000);
 
     connect(&Tapi1, &telephony::Tapi::IncomingCall, this, &frmLine::Tapi1_IncomingCall);
     connect(&Tapi1, &telephony::Tapi::Ring, this, &frmLine::Tapi1_Ring);
@@ -54,7 +53,6 @@ frmLine::frmLine(frmMain& hub, QObject* parent) : QObject(parent), hub_(hub) {
     connect(&Tapi1, &telephony::Tapi::RegistrationChanged, this, &frmLine::Tapi1_RegistrationChanged);
     connect(&tmrReopen, &QTimer::timeout, this, &frmLine::tmrReopen_Timer);
     connect(&tmrRoomCheck, &QTimer::timeout, this, &frmLine::tmrRoomCheck_Timer);
-    connect(&tmrRoomCut, &QTimer::timeout, this, &frmLine::tmrRoomCut_Timer);
     connect(&WavePlayer, &wave::Wave::PlayEnded, this, &frmLine::WavePlayer_PlayEnded);
     connect(&tmrAutoMode, &QTimer::timeout, this, &frmLine::tmrAutoMode_Timer);
     connect(&tmrRecRingCounter, &QTimer::timeout, this, &frmLine::tmrRecRingCounter_Timer);

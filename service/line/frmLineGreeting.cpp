@@ -392,7 +392,7 @@ void frmLine::Tapi1_Disconnected() {
 }
 
 void frmLine::StopRecMessage() {
-    tmrRoomCut.stop();
+    Wave1.setBeforeWrite({});
     if (Wave1.IsMonitoring())
         Wave1.StopMonitor();
     if (!Wave1.IsRecording() && !call_.bRecording)

@@ -12,11 +12,12 @@
 #include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace zolt::service {
 
@@ -33,7 +34,7 @@ constexpr long kRecCallWaitTicks = 70;
 
 QString todayFolder(const QString& logFolder) {
     const QDate day = now().date();
-    return logFolder + QStringLiteral("/%1/%2/%3")
+    return logFolder + QStringLiteral("/%1/%2/%3/")
                            .arg(day.year(), 4, 10, QLatin1Char('0'))
                            .arg(day.month(), 2, 10, QLatin1Char('0'))
                            .arg(day.day(), 2, 10, QLatin1Char('0'));
@@ -132,8 +133,14 @@ QString frmLine::WhyCallsRing() {
         return kNoRoom;
     // It is made in the day folder under the names it is kept by: a folder
     // may take no further name on a full disk (its block full).
-    if (room > 0 && (bInCall ? !HoldMessageFile() : !SpaceReserve::namesTaken(app, todayFolder(logFolder))))
+    const QString day = bInCall ? call_.sDayFolder : todayFolder(logFolder);
+    const int held = room <= 0 ? 0 : bInCall ? HoldMessageFile() : SpaceReserve::namesTaken(app, day);
+    if (held == ENOSPC || held == EDQUOT)
         return kNoRoom;
+    if (held != 0)
+        return QStringLiteral("The day folder ") + day + QStringLiteral(" takes no file (") +
+               QString::fromLocal8Bit(std::strerror(held)) +
+               QStringLiteral("): the answering machine leaves calls ringing until it does.");
     return QString();
 }
 
@@ -142,20 +149,21 @@ QByteArray frmLine::MessagePathIn(const QString& messageFile, bool working) cons
                              (working ? PendingMessages::workingName(messageFile) : messageFile));
 }
 
-bool frmLine::HoldMessageFile() {
+int frmLine::HoldMessageFile() {
     const QString name = MessageFileName(call_.CallInfo.CallerName, call_.CallInfo.CallerNumber,
                                          call_.CallInfo.CallDate, call_.CallInfo.CallTime);
     if (call_.sHeldMessage == name)
-        return true;
+        return 0;
     const QString& app = globals().gsAppFolder;
     if (!call_.sHeldMessage.isEmpty())
         SpaceReserve::letGoOfHeldFile(app, MessagePathIn(call_.sHeldMessage, true),
                                       MessagePathIn(call_.sHeldMessage, false));
     call_.sHeldMessage.clear();
-    if (!SpaceReserve::holdMessageFile(app, MessagePathIn(name, true), MessagePathIn(name, false)))
-        return false;
-    call_.sHeldMessage = name;
-    return true;
+    const int code =
+        SpaceReserve::holdMessageFile(app, MessagePathIn(name, true), MessagePathIn(name, false));
+    if (code == 0)
+        call_.sHeldMessage = name;
+    return code;
 }
 
 void frmLine::TakeHeldMessageFile() {
@@ -163,21 +171,21 @@ void frmLine::TakeHeldMessageFile() {
     if (call_.sHeldMessage.isEmpty())
         return;
     // The caller's name came after the answer: the file is held anew under it.
-    const bool held = call_.sHeldMessage == call_.sMsgFile || HoldMessageFile();
+    const bool held = call_.sHeldMessage == call_.sMsgFile || HoldMessageFile() == 0;
     call_.sHeldMessage.clear();
     if (!held) {
         mdlLog::WriteSysLog(QStringLiteral("The message's file cannot be made in ") + call_.sDayFolder, 0,
                             QStringLiteral("StartRecMessage"));
         return;
     }
-    if (SpaceReserve::giveRoomToRecording(globals().gsAppFolder))
-        tmrRoomCut.start();
-}
-
-void frmLine::tmrRoomCut_Timer() {
-    const QString file =
-        call_.bPendingMessage ? PendingMessages::workingName(call_.sMsgFile) : call_.sMsgFile;
-    SpaceReserve::cutRoom(globals().gsAppFolder, QFileInfo(call_.sDayFolder + file).size());
+    const QString& app = globals().gsAppFolder;
+    if (!SpaceReserve::giveRoomToRecording(app))
+        return;
+    const QByteArray recording = MessagePathIn(call_.sMsgFile, call_.bPendingMessage);
+    Wave1.setBeforeWrite([app, recording] {
+        struct stat st {};
+        SpaceReserve::cutRoom(app, ::stat(recording.constData(), &st) == 0 ? qint64(st.st_size) : 0);
+    });
 }
 
 bool frmLine::CanKeepAnotherCall() {
