@@ -5,6 +5,7 @@
 // ordinary file holding the disk's room for its own length only.
 #include "FullDiskSystem.h"
 
+#include "common/ChannelMessage.h"
 #include "tests/support/Programs.h"
 
 #include <QDir>
@@ -154,6 +155,51 @@ TEST_P(FullDiskHeldMessageTest, AKeptMessageIsAnOrdinaryFileHoldingOnlyItsOwnLen
     const qint64 grown = usedBytes() - before;
     EXPECT_LT(grown, messages + (kCalls - 1) * 96 * 1024)
         << grown << " bytes taken for " << messages << " bytes of messages";
+}
+
+// A caller who hangs up during the greeting, and a service killed during
+// it: the file held for the message leaves no name behind in the day
+// folder, each call is entered once without a message, and the reserve
+// holds the room of the next message again.
+TEST_P(FullDiskHeldMessageTest, AFileHeldForAMessageNeverRecordedLeavesNothingBehind) {
+    // A greeting long enough to hang up, or end the service, in.
+    writeSound(QStringLiteral("Greets/Long.wav"), sweep(8 * 8000));
+    setAnswering(QStringLiteral("CmbGreetsMessages"), QStringLiteral("Long"));
+    startCalls();
+    const QString day = home.file(kDayFolder);
+    const QString room = home.file(QStringLiteral("Data/.Reserve/message"));
+    const auto held = [&] {
+        QStringList names = QDir(day).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(QStringLiteral("Data"));
+        names.removeAll(QStringLiteral(".Data.lock"));
+        return names.filter(QStringLiteral("Bo Lind"));
+    };
+    const auto greetings = [&] {
+        return withKeyword(kChannelCallProgress, QStringLiteral("PlayGreet")).size();
+    };
+    {
+        auto caller = linesim(
+            {"call", "--ring-ms", "300", "--from", "5550401", "--name", "Bo Lind", "--hangup-ms", "1500"});
+        ASSERT_EQ(caller->waitExit(30s), 0) << caller->errors().toStdString();
+        ASSERT_TRUE(waitIdle(1, 30s));
+    }
+    EXPECT_TRUE(waitUntil([&] { return held().isEmpty(); }, 10s)) << held().join(' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(room).isFile(); }, 10s));
+
+    auto caller = linesim(
+        {"call", "--ring-ms", "300", "--from", "5550402", "--name", "Bo Lind", "--hangup-ms", "9000"});
+    ASSERT_TRUE(waitUntil([&] { return greetings() >= 2; }, 20s));
+    svc->kill();
+    ASSERT_TRUE(svc->waitForFinished(5000));
+    caller->waitExit(20s);
+    forget();
+    startCalls();
+    EXPECT_TRUE(waitUntil([&] { return records().size() == 2; }, 20s)) << sysJournal().constData();
+    for (const CallRecord& rec : records())
+        EXPECT_EQ(rec.MsgLength.text(), QStringLiteral("0:00:00"));
+    EXPECT_TRUE(held().isEmpty()) << held().join(' ').toStdString();
+    EXPECT_TRUE(QDir(home.file(QStringLiteral("Data/Recycle"))).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(room).isFile(); }, 10s));
 }
 
 INSTANTIATE_TEST_SUITE_P(Disk, FullDiskHeldMessageTest,
