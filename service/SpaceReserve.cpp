@@ -338,10 +338,12 @@ void cutRoom(const QString& appFolder, qint64 recordedBytes) {
         ::syncfs(fd.get());
 }
 
-void giveBackRoom(const QString& appFolder, const QString& path) {
-    // What was left of the room given up to the message goes with it.
+void endGivingUp(const QString& appFolder) {
     if (gGivingUp.exchange(false))
         ::unlink(messagePath(folderPath(appFolder)).constData());
+}
+
+void giveBackRoom(const QString& path) {
     const UniqueFd fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||

@@ -67,8 +67,10 @@ void letGoOfHeldFile(const QString& appFolder, const QByteArray& working, const 
 // that no one else takes it meanwhile; true there.
 bool giveRoomToRecording(const QString& appFolder);
 void cutRoom(const QString& appFolder, qint64 recordedBytes);
+// What is left of a room given up to a recording goes, once it has ended.
+void endGivingUp(const QString& appFolder);
 // Gives back to the disk what the message file at path holds past its end,
-// and what is left of a room given up to it, once the message is kept.
-void giveBackRoom(const QString& appFolder, const QString& path);
+// once the message is kept.
+void giveBackRoom(const QString& path);
 
 } // namespace zolt::service::SpaceReserve

@@ -105,8 +105,9 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     }
     // The message is kept: the room it was answered on and did not take goes
     // back to the disk, for the call's record first.
+    SpaceReserve::endGivingUp(globals().gsAppFolder);
     if (!call_.sMsgFile.isEmpty())
-        SpaceReserve::giveBackRoom(globals().gsAppFolder, call_.sDayFolder + call_.sMsgFile);
+        SpaceReserve::giveBackRoom(call_.sDayFolder + call_.sMsgFile);
 
     if (hasMessageFile(call_.CallInfo.CallType)) {
         if (seconds < 0) {
