@@ -7,18 +7,14 @@
 
 namespace zolt {
 
-namespace {
-
-bool onCopyOnWrite(int fd) {
+bool copyOnWriteDisk(int fd) {
     struct statfs fs {};
     return ::fstatfs(fd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC;
 }
 
-} // namespace
-
 void writeInPlace(int fd) {
     int flags = 0;
-    if (!onCopyOnWrite(fd) || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL))
+    if (!copyOnWriteDisk(fd) || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags & FS_NOCOW_FL))
         return;
     flags |= FS_NOCOW_FL;
     (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
@@ -26,7 +22,7 @@ void writeInPlace(int fd) {
 
 bool copiesOnWrite(int fd) {
     int flags = 0;
-    return onCopyOnWrite(fd) && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && !(flags & FS_NOCOW_FL);
+    return copyOnWriteDisk(fd) && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && !(flags & FS_NOCOW_FL);
 }
 
 } // namespace zolt

@@ -8,6 +8,9 @@ namespace zolt {
 // other file systems need nothing.
 void writeInPlace(int fd);
 
+// True when the file's disk is copy-on-write.
+bool copyOnWriteDisk(int fd);
+
 // True when the file takes new blocks for a write in place, where it could
 // have been made not to.
 bool copiesOnWrite(int fd);

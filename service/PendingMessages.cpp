@@ -68,6 +68,14 @@ bool isPlainFile(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// True when both paths name one plain file.
+bool sameFile(const QByteArray& a, const QByteArray& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && S_ISREG(sa.st_mode) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // Writes the kept call over path in place, on disk with its name before it
 // counts as kept (named: the name is new, though the file was there); 0 or
 // an errno.
@@ -237,6 +245,17 @@ private:
         const QString working = folder + workingName(message);
         const QString final = folder + message;
 
+        // The file held for the message under both its names before the
+        // answer: the working name is the recording's. One that nothing was
+        // recorded into goes, with the room it held (the reserve makes it
+        // again).
+        if (const QByteArray w = QFile::encodeName(working), f = QFile::encodeName(final); true) {
+            if (sameFile(w, f))
+                ::unlink(f.constData());
+            struct stat st {};
+            if (::lstat(w.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+                ::unlink(w.constData());
+        }
         bool unreadable = false;
         // A power cut before the recording's first sync leaves it empty:
         // nothing said is lost with it, and nothing is to be read.
@@ -445,8 +464,17 @@ bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRe
 }
 
 bool finish(const QString& dayFolder, const QString& messageFile) {
-    return ::rename(QFile::encodeName(dayFolder + workingName(messageFile)).constData(),
-                    QFile::encodeName(dayFolder + messageFile).constData()) == 0;
+    const QByteArray working = QFile::encodeName(dayFolder + workingName(messageFile));
+    const QByteArray final = QFile::encodeName(dayFolder + messageFile);
+    if (sameFile(working, final))
+        return ::unlink(working.constData()) == 0;
+    return ::rename(working.constData(), final.constData()) == 0;
+}
+
+void forgetWorkingName(const QString& dayFolder, const QString& messageFile) {
+    const QByteArray working = QFile::encodeName(dayFolder + workingName(messageFile));
+    if (sameFile(working, QFile::encodeName(dayFolder + messageFile)))
+        ::unlink(working.constData());
 }
 
 void forget(const QString& dayFolder, const QString& messageFile) {

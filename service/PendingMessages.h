@@ -35,8 +35,12 @@ QString pendingCallName(const QString& messageFile);
 // call).
 bool keepCall(const QString& dayFolder, const QString& messageFile, const CallRecord& call,
               bool listed = true, QString* error = nullptr, CallSlots::Where* where = nullptr);
-// The working file becomes the message file; false when it could not.
+// The working file becomes the message file; false when it could not. The
+// message file may be held already under both names (the same file): the
+// working name goes then, which takes no room.
 bool finish(const QString& dayFolder, const QString& messageFile);
+// The working name goes where it names the message file itself.
+void forgetWorkingName(const QString& dayFolder, const QString& messageFile);
 // The call is in its record file: the record kept beside goes, then what
 // was marked of its forwarding (ForwardMarks). Marks left without their call
 // by a service that ended in between go at the next start.

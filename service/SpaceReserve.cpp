@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -27,6 +29,13 @@ namespace {
 
 std::atomic<bool> gShort{false};
 std::atomic<qint64> gMessageBytes{0};
+// On a copy-on-write disk the room stays in the reserve while a message is
+// recorded beside it, and is given up as the recording grows.
+std::atomic<bool> gGivingUp{false};
+
+// What a copy-on-write disk's room is set aside in: each part is freed as a
+// whole once cut off, as a part of one would not be while the rest is held.
+constexpr qint64 kRoomPart = 32 * 1024;
 
 QByteArray folderPath(const QString& appFolder) {
     return QFile::encodeName(appFolder + QStringLiteral("/Data/.Reserve"));
@@ -77,8 +86,8 @@ qint64 freeBytes(const struct statvfs& st) {
 }
 
 // Whether the file at path is the message room of bytes: an empty file
-// holding the blocks past its end, or (where blocks cannot be set aside so)
-// bytes written out.
+// holding the blocks past its end, or (on a copy-on-write disk, or where
+// blocks cannot be set aside so) bytes set aside or written out.
 bool isMessageRoom(const struct stat& st, qint64 bytes) {
     const qint64 held = qint64(st.st_blocks) * 512;
     // A file system may count a few blocks of its own beside the room.
@@ -87,10 +96,17 @@ bool isMessageRoom(const struct stat& st, qint64 bytes) {
 }
 
 // Makes the message room of bytes, anew when it holds another size; false
-// when the disk has not the room (nothing of it stays). The room is the
-// message's file itself, made and with its blocks set aside past its end:
-// the recording takes it over, so nothing else on the disk can take them.
+// when the disk has not the room (nothing of it stays). Elsewhere than on a
+// copy-on-write disk the room is the message's file itself, made with its
+// blocks set aside past its end: the recording takes it over, so nothing
+// else on the disk can take them. On a copy-on-write disk a message written
+// into blocks set aside would lose the disk's checksums, and hold all of
+// them until it goes: the room is set aside there in parts, and stays the
+// reserve's.
 bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 bytes) {
+    // Given up to the message being recorded: made again once it is kept.
+    if (gGivingUp.load())
+        return true;
     setAsidePlanted(path, QStringLiteral("the reserve's file for a caller's message"));
     struct stat st {};
     const bool there = ::lstat(path.constData(), &st) == 0;
@@ -107,10 +123,13 @@ bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 by
     const UniqueFd fd(::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid())
         return false;
-    // The recording's header, brought up to date every second, is rewritten
-    // where it lies.
-    writeInPlace(fd.get());
-    bool made = ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) == 0;
+    bool made = true;
+    if (copiesOnWrite(fd.get())) {
+        for (qint64 at = 0; at < bytes && made; at += kRoomPart)
+            made = ::fallocate(fd.get(), 0, off_t(at), off_t(std::min(kRoomPart, bytes - at))) == 0;
+    } else {
+        made = ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) == 0;
+    }
     if (!made && (errno == EOPNOTSUPP || errno == ENOSYS)) {
         // Written out where the file system cannot be asked for the blocks.
         static const QByteArray zeros(64 * 1024, '\0');
@@ -123,6 +142,24 @@ bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 by
     if (!made)
         ::unlink(path.constData());
     return made;
+}
+
+// True when the two paths name one file.
+bool sameFile(const QByteArray& a, const QByteArray& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && S_ISREG(sa.st_mode) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool onTmpfs(const QByteArray& path) {
+    struct statfs fs {};
+    return ::statfs(path.constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+}
+
+bool onCopyOnWrite(const QByteArray& path) {
+    const UniqueFd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    return fd.valid() && copyOnWriteDisk(fd.get());
 }
 
 // True when the file at path is one of the reserve's, whole: a regular
@@ -215,7 +252,7 @@ bool takeFile(const QString& appFolder, const QByteArray& target) {
 }
 
 bool readyMessageFile(const QString& appFolder, qint64 bytes) {
-    if (bytes <= 0)
+    if (bytes <= 0 || gGivingUp.load())
         return true;
     const QByteArray folder = folderPath(appFolder);
     if (heldBytes(messagePath(folder)) >= bytes)
@@ -225,15 +262,109 @@ bool readyMessageFile(const QString& appFolder, qint64 bytes) {
     return makeMessageRoom(appFolder, messagePath(folder), std::max(bytes, gMessageBytes.load()));
 }
 
-bool takeMessageFile(const QString& appFolder, const QByteArray& target) {
-    const QByteArray from = messagePath(folderPath(appFolder));
+int holdMessageFile(const QString& appFolder, const QByteArray& working, const QByteArray& final) {
+    const QByteArray room = messagePath(folderPath(appFolder));
     struct stat st {};
-    if (::lstat(from.constData(), &st) != 0 || !isOwnPlainFile(st))
+    if (::lstat(room.constData(), &st) != 0 || !isOwnPlainFile(st))
+        return ENOSPC;
+    bool copies = onCopyOnWrite(room);
+    // A day folder on another disk than the reserve's has a file of its own.
+    if (!copies && !renameNoReplace(room, working)) {
+        if (errno != EXDEV)
+            return errno;
+        copies = true;
+    }
+    if (copies) {
+        // An ordinary file of its own, beside the room it is to be given.
+        const UniqueFd fd(
+            ::open(working.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!fd.valid())
+            return errno;
+    }
+    // The end of the call names it so, where the working name still holds it:
+    // a folder that takes blocks may have none for the name by then. A tmpfs
+    // folder takes none, and counts a link as a file.
+    if (onTmpfs(working) || ::link(working.constData(), final.constData()) == 0) {
+        if (!copies)
+            gShort = true;
+        return 0;
+    }
+    const int code = errno;
+    if (copies || !renameNoReplace(working, room))
+        ::unlink(working.constData());
+    return code;
+}
+
+int namesTaken(const QString& appFolder, const QString& dayFolder) {
+    const QByteArray room = messagePath(folderPath(appFolder));
+    const QByteArray folder = QFile::encodeName(dayFolder);
+    // Names as long as a message's are, and its working file's; hidden, as
+    // the start passes over such names.
+    const QByteArray working =
+        folder + "/.Room for the next caller_0000000000_12-31-2026_12-00-00 AM.wav.held";
+    const QByteArray final = folder + "/.Room for the next caller_0000000000_12-31-2026_12-00-00 AM";
+    if (::link(room.constData(), working.constData()) != 0)
+        return errno;
+    const int code = ::link(room.constData(), final.constData()) == 0 ? 0 : errno;
+    if (code == 0)
+        ::unlink(final.constData());
+    ::unlink(working.constData());
+    return code;
+}
+
+void letGoOfHeldFile(const QString& appFolder, const QByteArray& working, const QByteArray& final) {
+    if (sameFile(working, final))
+        ::unlink(final.constData());
+    struct stat st {};
+    if (::lstat(working.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0)
+        return;
+    const QByteArray room = messagePath(folderPath(appFolder));
+    // The room goes back to the reserve unless it was made anew meanwhile.
+    if (onCopyOnWrite(working) || !renameNoReplace(working, room))
+        ::unlink(working.constData());
+}
+
+bool giveRoomToRecording(const QString& appFolder) {
+    const QByteArray room = messagePath(folderPath(appFolder));
+    if (!onCopyOnWrite(room))
         return false;
-    if (!renameNoReplace(from, target))
-        return false;
-    gShort = true;
+    gGivingUp = true;
+    cutRoom(appFolder, 0);
     return true;
+}
+
+void cutRoom(const QString& appFolder, qint64 recordedBytes) {
+    if (!gGivingUp.load())
+        return;
+    const UniqueFd fd(::open(messagePath(folderPath(appFolder)).constData(),
+                             O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+        return;
+    const auto ahead = [&](int parts) {
+        return std::max<qint64>(0, (gMessageBytes.load() - recordedBytes - parts * kRoomPart) / kRoomPart *
+                                       kRoomPart);
+    };
+    // Free ahead of the recording: what it takes in the next seconds, and
+    // the blocks a copy-on-write disk holds until it has written them.
+    qint64 keep = std::min<qint64>(st.st_size, ahead(2));
+    // Something else took what was free (the disk does not count what the
+    // recording has written and not yet stored): a part more, up to four
+    // ahead, given back at once, as a copy-on-write disk otherwise holds
+    // what is cut off until it next stores its changes.
+    const auto disk = diskOf(appFolder);
+    const bool taken = disk && freeBytes(*disk) < 2 * kRoomPart;
+    if (taken)
+        keep = std::max(std::min(keep, st.st_size - kRoomPart), ahead(4));
+    if (keep >= st.st_size)
+        return;
+    if (::ftruncate(fd.get(), off_t(keep)) == 0 && taken)
+        ::syncfs(fd.get());
+}
+
+void endGivingUp(const QString& appFolder) {
+    if (gGivingUp.exchange(false))
+        ::unlink(messagePath(folderPath(appFolder)).constData());
 }
 
 void giveBackRoom(const QString& path) {

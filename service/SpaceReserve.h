@@ -10,9 +10,10 @@ namespace zolt::service::SpaceReserve {
 // out of files, can still be kept pending until the disk takes its record
 // again: one of them becomes the call's pending file. Beside them, one file
 // is made for the next caller's message, holding the room of a message of
-// ordinary length: it becomes the recording's file, so that a message is
-// answered only when its file can be made, and the room it was answered on
-// stays its own. They are made again once the disk has room.
+// ordinary length: it becomes the recording's file (on a copy-on-write disk
+// it is given up as the recording grows), so that a message is answered only
+// when its file can be made, and the room it was answered on stays its own.
+// They are made again once the disk has room.
 
 // How many calls it keeps.
 inline constexpr int kCalls = 32;
@@ -50,12 +51,26 @@ qint64 messageBytes();
 // made now when it is not (or none is to be). False when the disk cannot
 // make it.
 bool readyMessageFile(const QString& appFolder, qint64 bytes);
+// Makes the file a caller's message is recorded into, under both its
+// working name and its final one in the day folder, before the caller is
+// answered: the room of the next message itself (elsewhere than on a
+// copy-on-write disk), or an ordinary empty file beside it. 0, or with
+// nothing made the errno of why not (ENOSPC where the day folder takes no
+// further name on a full disk, or there is no room).
+int holdMessageFile(const QString& appFolder, const QByteArray& working, const QByteArray& final);
+// Whether the day folder takes the two names of a message now: 0, or why not.
+int namesTaken(const QString& appFolder, const QString& dayFolder);
+// A held file no message was recorded into goes back to the reserve.
+void letGoOfHeldFile(const QString& appFolder, const QByteArray& working, const QByteArray& final);
+// The recording begins: on a copy-on-write disk the room is given up as it
+// grows (cutRoom with the bytes it holds, before each of its writes), so
+// that no one else takes it meanwhile; true there.
+bool giveRoomToRecording(const QString& appFolder);
+void cutRoom(const QString& appFolder, qint64 recordedBytes);
+// What is left of a room given up to a recording goes, once it has ended.
+void endGivingUp(const QString& appFolder);
 // Gives back to the disk what the message file at path holds past its end,
 // once the message is kept.
 void giveBackRoom(const QString& path);
-// Moves the file of the next message to target, which must not exist: the
-// file and the blocks it holds become the recording's. False when there is
-// none or it cannot go there.
-bool takeMessageFile(const QString& appFolder, const QByteArray& target);
 
 } // namespace zolt::service::SpaceReserve

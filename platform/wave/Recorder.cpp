@@ -83,6 +83,8 @@ bool Recorder::writeBlock(const qint16* samples, std::size_t count) {
         emit level(lvl);
     if (cutSilence_ && !cutter_.keep(lvl, silenceLevel_))
         return true;
+    if (beforeWrite_)
+        beforeWrite_();
     if (writer_->write(samples, count))
         return true;
     writeFailed_ = true;

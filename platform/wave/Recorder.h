@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 namespace zolt::wave {
@@ -38,6 +39,9 @@ public:
     void setSilenceLevel(int level) { silenceLevel_ = level; }
     void setCutSilence(bool on);
     void setToneDetect(bool on);
+    // Called before each block is written (to make room for it on a disk
+    // that is running out).
+    void setBeforeWrite(std::function<void()> beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
 
 signals:
     // Every sample as it arrives (for the monitor).
@@ -66,6 +70,7 @@ private:
     bool cutSilence_ = false;
     bool toneDetect_ = false;
     int silenceLevel_ = 0;
+    std::function<void()> beforeWrite_;
 };
 
 } // namespace zolt::wave

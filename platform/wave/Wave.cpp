@@ -229,6 +229,7 @@ int Wave::startRecording(int device, const QString& file, const WaveFormatRecord
     const int tag = writer->formatTag();
 
     auto recorder = std::make_unique<Recorder>(std::move(source), std::move(writer));
+    recorder->setBeforeWrite(beforeWrite_);
     connect(recorder.get(), &Recorder::level, this, &Wave::Level);
     connect(recorder.get(), &Recorder::tone, this, [this](QChar digit) {
         tones_.append(digit);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace zolt::wave {
@@ -113,6 +114,9 @@ public:
     // half second of each is kept).
     bool CutSilence() const { return cutSilence_; }
     void setCutSilence(bool on);
+    // Called before each block of the recording is written, from the next
+    // recording on; empty for none.
+    void setBeforeWrite(std::function<void()> beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
 
     // The header of a wave file: format tag and whole seconds among the rest.
     int FileInfo(const QString& file, WaveFileInfo& info) const;
@@ -163,6 +167,7 @@ private:
     bool silenceDetect_ = false;
     bool cutSilence_ = false;
     int silenceLevel_ = 0;
+    std::function<void()> beforeWrite_;
     QString tones_;
 };
 

@@ -20,6 +20,9 @@ struct LastingCallState {
     QString sMsgFile;
     // sMsgFile is being recorded into its working file, its call kept beside it.
     bool bPendingMessage = false;
+    // The message file whose file was made in the day folder before the
+    // answer and not yet recorded into; empty once it is (or when none was).
+    QString sHeldMessage;
     // The message file name under which the call is kept pending on disk,
     // from the answer on, so that a service that dies before the end of the
     // call still has it entered at its next start; empty when none is kept.

@@ -225,6 +225,14 @@ private:
     QString WhyCallsRing();
     bool RingsForAFullDisk() const;
     void tmrRoomCheck_Timer();
+    // Makes the file of the message of the call on the line before it is
+    // answered, under the names it will have (SpaceReserve::holdMessageFile):
+    // 0, or the errno of why it cannot be.
+    int HoldMessageFile();
+    // The recording takes the file held for it.
+    void TakeHeldMessageFile();
+    // The day folder's path and the message's working and final paths in it.
+    QByteArray MessagePathIn(const QString& messageFile, bool working) const;
     QString soundFile(const QString& name) const;
 
     QString line() const { return QString::number(Tapi1.LineIndex()); }

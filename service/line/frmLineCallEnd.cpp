@@ -89,6 +89,14 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
                             ? call_.nRecordedSeconds
                             : -1;
     call_.nRecordedSeconds = -1;
+    // Held for a message the call never recorded.
+    if (!call_.sHeldMessage.isEmpty())
+        SpaceReserve::letGoOfHeldFile(globals().gsAppFolder, MessagePathIn(call_.sHeldMessage, true),
+                                      MessagePathIn(call_.sHeldMessage, false));
+    call_.sHeldMessage.clear();
+    if (!call_.bPendingMessage && !call_.sMsgFile.isEmpty())
+        // Recorded under its own name: the working name held beside it goes.
+        PendingMessages::forgetWorkingName(call_.sDayFolder, call_.sMsgFile);
     if (call_.bPendingMessage && !PendingMessages::finish(call_.sDayFolder, call_.sMsgFile)) {
         mdlLog::WriteSysLog(QStringLiteral("The recording cannot become the message file ") +
                                 call_.sDayFolder + call_.sMsgFile,
@@ -97,6 +105,7 @@ void frmLine::FinishCall(const QString& idleKeyword, const QString& errSource, b
     }
     // The message is kept: the room it was answered on and did not take goes
     // back to the disk, for the call's record first.
+    SpaceReserve::endGivingUp(globals().gsAppFolder);
     if (!call_.sMsgFile.isEmpty())
         SpaceReserve::giveBackRoom(call_.sDayFolder + call_.sMsgFile);
 

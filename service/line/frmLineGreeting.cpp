@@ -286,10 +286,11 @@ void frmLine::StartRecMessage() {
     const QString target =
         call_.sDayFolder +
         (call_.bPendingMessage ? PendingMessages::workingName(call_.sMsgFile) : call_.sMsgFile);
-    // The call was answered on the file made for its message: the recording
-    // takes it, with the room it holds, which no one else can take then.
+    // The call was answered on the file made for its message, under both
+    // its names: the recording takes it, with the room it holds, which no
+    // one else can take then.
     if (call_.bAnswerMode && !call_.bRecCallMode)
-        SpaceReserve::takeMessageFile(g.gsAppFolder, QFile::encodeName(target));
+        TakeHeldMessageFile();
     const long device = Tapi1.GetID(telephony::LineIdClass::WaveIn);
     const int code = Wave1.StartRecord(int(device), target, mdlWaveFormats::table().gwfPCM, gwfRecord,
                                        format.bufferSize, true);
@@ -391,6 +392,7 @@ void frmLine::Tapi1_Disconnected() {
 }
 
 void frmLine::StopRecMessage() {
+    Wave1.setBeforeWrite({});
     if (Wave1.IsMonitoring())
         Wave1.StopMonitor();
     if (!Wave1.IsRecording() && !call_.bRecording)

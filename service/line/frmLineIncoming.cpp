@@ -1,8 +1,10 @@
 #include "service/line/frmLine.h"
 
 #include "common/ChannelMessage.h"
+#include "common/Clock.h"
 #include "common/FolderKeys.h"
 #include "common/WaveFormats.h"
+#include "service/PendingMessages.h"
 #include "service/ServiceGlobals.h"
 #include "service/SpaceReserve.h"
 #include "service/frmMain.h"
@@ -10,9 +12,12 @@
 #include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace zolt::service {
 
@@ -26,6 +31,14 @@ const QString kPlayDisconnect = QStringLiteral("PLAY_DC");
 
 // Tenths after the last ring at which a record-call wait answers.
 constexpr long kRecCallWaitTicks = 70;
+
+QString todayFolder(const QString& logFolder) {
+    const QDate day = now().date();
+    return logFolder + QStringLiteral("/%1/%2/%3/")
+                           .arg(day.year(), 4, 10, QLatin1Char('0'))
+                           .arg(day.month(), 2, 10, QLatin1Char('0'))
+                           .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
 
 } // namespace
 
@@ -115,10 +128,64 @@ QString frmLine::WhyCallsRing() {
     }
     // The message's file is made before the answer: a disk may count free
     // files, yet make none (xfs, full).
-    if (!SpaceReserve::roomForACall(app) ||
-        !SpaceReserve::readyMessageFile(app, MessageRoomFor(call_.CallOptions, txtRecLong)))
+    const qint64 room = MessageRoomFor(call_.CallOptions, txtRecLong);
+    if (!SpaceReserve::roomForACall(app) || !SpaceReserve::readyMessageFile(app, room))
         return kNoRoom;
+    // It is made in the day folder under the names it is kept by: a folder
+    // may take no further name on a full disk (its block full).
+    const QString day = bInCall ? call_.sDayFolder : todayFolder(logFolder);
+    const int held = room <= 0 ? 0 : bInCall ? HoldMessageFile() : SpaceReserve::namesTaken(app, day);
+    if (held == ENOSPC || held == EDQUOT)
+        return kNoRoom;
+    if (held != 0)
+        return QStringLiteral("The day folder ") + day + QStringLiteral(" takes no file (") +
+               QString::fromLocal8Bit(std::strerror(held)) +
+               QStringLiteral("): the answering machine leaves calls ringing until it does.");
     return QString();
+}
+
+QByteArray frmLine::MessagePathIn(const QString& messageFile, bool working) const {
+    return QFile::encodeName(call_.sDayFolder +
+                             (working ? PendingMessages::workingName(messageFile) : messageFile));
+}
+
+int frmLine::HoldMessageFile() {
+    const QString name = MessageFileName(call_.CallInfo.CallerName, call_.CallInfo.CallerNumber,
+                                         call_.CallInfo.CallDate, call_.CallInfo.CallTime);
+    if (call_.sHeldMessage == name)
+        return 0;
+    const QString& app = globals().gsAppFolder;
+    if (!call_.sHeldMessage.isEmpty())
+        SpaceReserve::letGoOfHeldFile(app, MessagePathIn(call_.sHeldMessage, true),
+                                      MessagePathIn(call_.sHeldMessage, false));
+    call_.sHeldMessage.clear();
+    const int code =
+        SpaceReserve::holdMessageFile(app, MessagePathIn(name, true), MessagePathIn(name, false));
+    if (code == 0)
+        call_.sHeldMessage = name;
+    return code;
+}
+
+void frmLine::TakeHeldMessageFile() {
+    // Answered without holding one (no room was to be held).
+    if (call_.sHeldMessage.isEmpty())
+        return;
+    // The caller's name came after the answer: the file is held anew under it.
+    const bool held = call_.sHeldMessage == call_.sMsgFile || HoldMessageFile() == 0;
+    call_.sHeldMessage.clear();
+    if (!held) {
+        mdlLog::WriteSysLog(QStringLiteral("The message's file cannot be made in ") + call_.sDayFolder, 0,
+                            QStringLiteral("StartRecMessage"));
+        return;
+    }
+    const QString& app = globals().gsAppFolder;
+    if (!SpaceReserve::giveRoomToRecording(app))
+        return;
+    const QByteArray recording = MessagePathIn(call_.sMsgFile, call_.bPendingMessage);
+    Wave1.setBeforeWrite([app, recording] {
+        struct stat st {};
+        SpaceReserve::cutRoom(app, ::stat(recording.constData(), &st) == 0 ? qint64(st.st_size) : 0);
+    });
 }
 
 bool frmLine::CanKeepAnotherCall() {

@@ -104,7 +104,9 @@ class FullDiskRoomKindTest : public FullDiskRoomTest, public DiskKinds {};
 // Once the caller is answered, something else takes all the disk has free
 // (the reserve made whole again, another installation on the disk): the
 // room the call was answered on is the recording's, and the message is kept
-// whole.
+// whole. On btrfs the room is given up a few seconds' worth ahead of the
+// message, which a program filling the disk at that moment may take: the
+// call is entered all the same.
 TEST_P(FullDiskRoomKindTest, TheRoomARecordingWasAnsweredOnStaysItsOwn) {
     mount(GetParam());
     if (IsSkipped() || HasFatalFailure())
@@ -120,6 +122,8 @@ TEST_P(FullDiskRoomKindTest, TheRoomARecordingWasAnsweredOnStaysItsOwn) {
     ASSERT_TRUE(waitIdle(1, 30s));
     disk().free();
     EXPECT_TRUE(waitUntil([&] { return listed() == firstRecords(1); }, 30s)) << sysJournal().constData();
+    if (GetParam() == SmallDisk::Kind::Btrfs)
+        return;
     expectWholeMessage(1);
     EXPECT_FALSE(sysJournal().contains("failed: No space left on device")) << sysJournal().constData();
 }

@@ -246,8 +246,9 @@ TEST_P(FullDiskKindTest, ACallAnsweredOnAFullDiskIsEnteredOnTheRoomItsMessageLef
 INSTANTIATE_TEST_SUITE_P(Disk, FullDiskKindTest, kDiskKinds, diskKindName);
 
 // The day's folder takes no file (mounted read-only) on the day's first
-// call: the call is kept in the store's own folder and entered, with a word
-// in the journal, once the folder takes files again.
+// call: the call rings on, that cause named, is kept in the store's own
+// folder and entered, with a word in the journal, once the folder takes
+// files again.
 TEST_F(FullDiskTest, ACallItsDayFolderDidNotTakeIsEnteredOnceItDoes) {
     const QByteArray day = QFile::encodeName(home.file(kDayFolder));
     ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
@@ -268,7 +269,10 @@ TEST_F(FullDiskTest, ACallItsDayFolderDidNotTakeIsEnteredOnceItDoes) {
     ASSERT_EQ(caller->waitExit(30s), 0);
     ASSERT_TRUE(waitIdle(1, 30s));
     const QByteArray journal = sysJournal();
-    EXPECT_TRUE(journal.contains("failed: Read-only file system")) << journal.constData();
+    EXPECT_TRUE(journal.contains("takes no file (Read-only file system): the answering machine leaves calls "
+                                 "ringing until it does."))
+        << journal.constData();
+    EXPECT_FALSE(journal.contains("The disk has not the room")) << journal.constData();
     EXPECT_TRUE(journal.contains("ErrTapi1_Idle->The call of Ann Lee (5550301) on 12/13/2026 at "))
         << journal.constData();
     EXPECT_TRUE(records().empty());
