@@ -17,6 +17,23 @@ double tonePower(const QVector<qint16>& audio, double hz) {
     return power / double(audio.size()) / double(audio.size());
 }
 
+CallRecord writePendingCall(const TempInstall& home, const QString& type) {
+    CallRecord call;
+    call.Emergency = QStringLiteral("0");
+    call.CallType = type;
+    call.CallerName = QStringLiteral("Bob");
+    call.CallerNumber = QStringLiteral("5550142");
+    call.CallDate = QStringLiteral("12/13/2026");
+    call.CallTime = QStringLiteral("9:01:00 AM");
+    call.MsgLength = QStringLiteral("0:00:00");
+    call.LineIndex = QStringLiteral("0");
+    call.ReadMark = QStringLiteral("0");
+    call.Response = QStringLiteral("Default");
+    home.write(kDayFolder + QLatin1Char('.') + MessageFileName(call) + QStringLiteral(".call"),
+               call.encode());
+    return call;
+}
+
 void GreetingSystemTest::quickAnswering() {
     greeting = sweep(2400);
     writeSound(QStringLiteral("Greets/Short.wav"), greeting);

@@ -20,6 +20,10 @@ inline const QString kDayFolder = QStringLiteral("Data/Log/2026/12/13/");
 // Power of one frequency in a stretch of 8 kHz audio (Goertzel), per sample.
 double tonePower(const QVector<qint16>& audio, double hz);
 
+// A call from Bob at 9:01 of type, as a service that ended mid-call leaves
+// it pending in the day folder.
+CallRecord writePendingCall(const TempInstall& home, const QString& type);
+
 // Whole calls through greeting, recording and the end of the call.
 class GreetingSystemTest : public LineSystemTest {
 protected:

@@ -521,19 +521,7 @@ TEST_F(MailDelivery, WhatACallHandedOnBeforeTheServiceEndedIsNotDoneAgain) {
     ASSERT_TRUE(server.started()) << server.output().toStdString();
     mailEveryCall(server.address());
     runEveryCall();
-    CallRecord call;
-    call.Emergency = QStringLiteral("0");
-    call.CallType = QStringLiteral("0");
-    call.CallerName = QStringLiteral("Bob");
-    call.CallerNumber = QStringLiteral("5550142");
-    call.CallDate = QStringLiteral("12/13/2026");
-    call.CallTime = QStringLiteral("9:01:00 AM");
-    call.MsgLength = QStringLiteral("0:00:00");
-    call.LineIndex = QStringLiteral("0");
-    call.ReadMark = QStringLiteral("0");
-    call.Response = QStringLiteral("Default");
-    const QString name = MessageFileName(call);
-    home.write(kDayFolder + QLatin1Char('.') + name + QStringLiteral(".call"), call.encode());
+    const QString name = MessageFileName(writePendingCall(home, QStringLiteral("0")));
     home.write(kDayFolder + QLatin1Char('.') + name + QStringLiteral(".sent"), "M");
 
     startCalls();

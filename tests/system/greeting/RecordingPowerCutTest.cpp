@@ -116,20 +116,8 @@ TEST_P(CutRecordingRoomTest, HoldsNoRoomPastItsLength) {
     if (IsSkipped() || HasFatalFailure())
         return;
     quickAnswering();
-    CallRecord call;
-    call.Emergency = QStringLiteral("0");
-    call.CallType = QStringLiteral("2");
-    call.CallerName = QStringLiteral("Bob");
-    call.CallerNumber = QStringLiteral("5550142");
-    call.CallDate = QStringLiteral("12/13/2026");
-    call.CallTime = QStringLiteral("9:01:00 AM");
-    call.MsgLength = QStringLiteral("0:00:00");
-    call.LineIndex = QStringLiteral("0");
-    call.ReadMark = QStringLiteral("0");
-    call.Response = QStringLiteral("Default");
-    const QString message = MessageFileName(call);
     ASSERT_TRUE(QDir().mkpath(home.file(kDayFolder)));
-    home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".call"), call.encode());
+    const QString message = MessageFileName(writePendingCall(home, QStringLiteral("2")));
     const QString working = home.file(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".part"));
     {
         // As the room of a message becomes the recording's: blocks held past its end.

@@ -378,26 +378,8 @@ TEST_F(Recording, ACallCutOffByACrashBeforeItsRecordingIsEnteredAtTheNextStart) 
     EXPECT_EQ(sysJournal().count("Recovered the call of"), 1);
 }
 
-// A call a crashed service left pending, of type, from Bob at 9:01.
-CallRecord pendingCall(const TempInstall& home, const QString& type) {
-    CallRecord call;
-    call.Emergency = QStringLiteral("0");
-    call.CallType = type;
-    call.CallerName = QStringLiteral("Bob");
-    call.CallerNumber = QStringLiteral("5550142");
-    call.CallDate = QStringLiteral("12/13/2026");
-    call.CallTime = QStringLiteral("9:01:00 AM");
-    call.MsgLength = QStringLiteral("0:00:00");
-    call.LineIndex = QStringLiteral("0");
-    call.ReadMark = QStringLiteral("0");
-    call.Response = kDefaultResponse;
-    home.write(kDayFolder + QLatin1Char('.') + MessageFileName(call) + QStringLiteral(".call"),
-               call.encode());
-    return call;
-}
-
 TEST_F(Recording, ACutOffCallWithoutARecordingIsNotEnteredWhenOnlyMessagesAreListed) {
-    pendingCall(home, QStringLiteral("0"));
+    writePendingCall(home, QStringLiteral("0"));
     setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("chkListMessagesOnly"),
                QStringLiteral("1"));
     quickAnswering();
@@ -430,7 +412,7 @@ TEST_F(Recording, ACutOffMessageTooShortToKeepLeavesNoFile) {
         SCOPED_TRACE(c.name);
         setSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("chkListMessagesOnly"),
                    QString::fromLatin1(c.messagesOnly ? "1" : "0"));
-        const CallRecord call = pendingCall(home, QStringLiteral("2"));
+        const CallRecord call = writePendingCall(home, QStringLiteral("2"));
         writeSound(kDayFolder + QLatin1Char('.') + MessageFileName(call) + QStringLiteral(".part"),
                    sweep(4000));
         startCalls();
@@ -447,7 +429,7 @@ TEST_F(Recording, ACutOffMessageTooShortToKeepLeavesNoFile) {
 }
 
 TEST_F(Recording, AnUnreadableCutOffMessageGoesToRecycleAndItsCallIsEntered) {
-    const CallRecord call = pendingCall(home, QStringLiteral("2"));
+    const CallRecord call = writePendingCall(home, QStringLiteral("2"));
     const QString message = MessageFileName(call);
     home.write(kDayFolder + QLatin1Char('.') + message + QStringLiteral(".part"), "RIFF\x10");
     quickAnswering();
