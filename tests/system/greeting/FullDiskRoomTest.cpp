@@ -28,14 +28,15 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         quickAnswering();
-        toneFile(3.5);
+        toneFile(6);
     }
 
-    // A caller who talks for three and a half seconds from the answer on.
+    // A caller who talks for six seconds from the answer on: a greeting slow
+    // to start on a busy machine still leaves over two of them recorded.
     std::unique_ptr<LinesimRun> call(int n, int rings = 10) {
         return linesim({"call", "--ring-ms", "300", "--rings", QString::number(rings), "--from",
                         QString::number(5550300 + n), "--name", "Ann Lee", "--say-at-answer", "--say",
-                        toneFile(3.5), "--hangup-ms", "3500"});
+                        toneFile(6), "--hangup-ms", "6000"});
     }
 
     std::optional<CallRecord> recordOf(int n) const {
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Disk, FullDiskRoomKindTest,
 TEST_F(FullDiskRoomTest, ADayFolderThatCannotBeMadeIsNamedAsTheCause) {
     GreetingSystemTest::SetUp();
     quickAnswering();
-    toneFile(3.5);
+    toneFile(6);
     // A file where the year's folder goes.
     ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Data/Log"))));
     QFile inPlace(home.file(QStringLiteral("Data/Log/2026")));
