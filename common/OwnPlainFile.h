@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -13,6 +14,9 @@ namespace zolt {
 // into a link, a folder, a pipe or a second name of another file would
 // change, or wait on, something that is not ours.
 bool isOwnPlainFile(const struct stat& st);
+
+// True when both paths name one plain file (a file held under two names).
+bool sameFile(const QByteArray& a, const QByteArray& b);
 
 // What stands at a path instead of such a file, set aside so that the file
 // can be made anew: what it is ("a folder", "a symbolic link", ...) and the

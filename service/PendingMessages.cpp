@@ -7,6 +7,7 @@
 #include "common/DateFormats.h"
 #include "common/Durable.h"
 #include "common/FolderKeys.h"
+#include "common/OwnPlainFile.h"
 #include "common/RecordFile.h"
 #include "platform/wave/WaveFileInfo.h"
 #include "platform/wave/WaveRepair.h"
@@ -66,14 +67,6 @@ std::optional<KeptCall> readCall(const QString& path) {
 bool isPlainFile(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// True when both paths name one plain file.
-bool sameFile(const QByteArray& a, const QByteArray& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && S_ISREG(sa.st_mode) &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Writes the kept call over path in place, on disk with its name before it
@@ -246,21 +239,15 @@ private:
         const QString final = folder + message;
 
         // The file held for the message under both its names before the
-        // answer: the working name is the recording's. One that nothing was
-        // recorded into goes, with the room it held (the reserve makes it
-        // again).
-        if (const QByteArray w = QFile::encodeName(working), f = QFile::encodeName(final); true) {
-            if (sameFile(w, f))
-                ::unlink(f.constData());
-            struct stat st {};
-            if (::lstat(w.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-                ::unlink(w.constData());
-        }
-        bool unreadable = false;
-        // A power cut before the recording's first sync leaves it empty:
-        // nothing said is lost with it, and nothing is to be read.
+        // answer: the working name is the recording's.
+        if (sameFile(QFile::encodeName(working), QFile::encodeName(final)))
+            QFile::remove(final);
+        // One that nothing was recorded into, or that a power cut before the
+        // recording's first sync left empty, goes with the room it held (the
+        // reserve makes it again): nothing said is lost with it.
         if (isPlainFile(working) && QFileInfo(working).size() == 0)
             QFile::remove(working);
+        bool unreadable = false;
         if (isPlainFile(working)) {
             const int repaired = wave::repairWaveFile(working);
             const bool renamed =

@@ -144,14 +144,6 @@ bool makeMessageRoom(const QString& appFolder, const QByteArray& path, qint64 by
     return made;
 }
 
-// True when the two paths name one file.
-bool sameFile(const QByteArray& a, const QByteArray& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::lstat(a.constData(), &sa) == 0 && ::lstat(b.constData(), &sb) == 0 && S_ISREG(sa.st_mode) &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 bool onTmpfs(const QByteArray& path) {
     struct statfs fs {};
     return ::statfs(path.constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;

@@ -38,6 +38,13 @@ bool ensureFolder(const QString& path) {
 
 } // namespace
 
+QString DayFolder(const QString& base, const QDate& day) {
+    return base + QStringLiteral("/%1/%2/%3/")
+                      .arg(day.year(), 4, 10, QLatin1Char('0'))
+                      .arg(day.month(), 2, 10, QLatin1Char('0'))
+                      .arg(day.day(), 2, 10, QLatin1Char('0'));
+}
+
 bool MakeDateFolders(const QString& base) {
     const QDate today = now().date();
     const QString root = base.endsWith(QLatin1Char('/')) ? base : base + QLatin1Char('/');

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
@@ -24,6 +25,9 @@ namespace mdlGlobal {
 // missing; true when all three exist afterwards, else errno says why the
 // first of them failed.
 bool MakeDateFolders(const QString& base);
+
+// The day folder of day below base ("base/yyyy/MM/dd/").
+QString DayFolder(const QString& base, const QDate& day);
 
 // Stands still for about n tenths of a second, processing no events. Tick
 // counter wrap-around neither shortens nor lengthens the wait.

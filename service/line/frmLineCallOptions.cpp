@@ -11,6 +11,7 @@
 #include "service/SpaceReserve.h"
 #include "service/frmMain.h"
 #include "service/frmTTS.h"
+#include "service/mdlGlobal.h"
 #include "service/mdlLog.h"
 
 #include <QDir>
@@ -186,10 +187,7 @@ void frmLine::SetCallInfo() {
     call_.CallInfo.MessagePath.clear();
     call_.CallInfo.CallType = calltype::kNoMessage;
     const QDate day = parseShortDate(call_.CallInfo.CallDate).value_or(at.date());
-    call_.sDayFolder = logFolder + QStringLiteral("/%1/%2/%3/")
-                                       .arg(day.year(), 4, 10, QLatin1Char('0'))
-                                       .arg(day.month(), 2, 10, QLatin1Char('0'))
-                                       .arg(day.day(), 2, 10, QLatin1Char('0'));
+    call_.sDayFolder = mdlGlobal::DayFolder(logFolder, day);
     // Midnight fell between making the folders and reading the date.
     if (!QDir(call_.sDayFolder).exists() && !makeDayFolders(logFolder))
         mdlLog::WriteSysLog(QStringLiteral("Cannot create the day folder ") + call_.sDayFolder, 0,

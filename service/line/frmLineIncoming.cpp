@@ -32,14 +32,6 @@ const QString kPlayDisconnect = QStringLiteral("PLAY_DC");
 // Tenths after the last ring at which a record-call wait answers.
 constexpr long kRecCallWaitTicks = 70;
 
-QString todayFolder(const QString& logFolder) {
-    const QDate day = now().date();
-    return logFolder + QStringLiteral("/%1/%2/%3/")
-                           .arg(day.year(), 4, 10, QLatin1Char('0'))
-                           .arg(day.month(), 2, 10, QLatin1Char('0'))
-                           .arg(day.day(), 2, 10, QLatin1Char('0'));
-}
-
 } // namespace
 
 void frmLine::Tapi1_IncomingCall() {
@@ -133,7 +125,7 @@ QString frmLine::WhyCallsRing() {
         return kNoRoom;
     // It is made in the day folder under the names it is kept by: a folder
     // may take no further name on a full disk (its block full).
-    const QString day = bInCall ? call_.sDayFolder : todayFolder(logFolder);
+    const QString day = bInCall ? call_.sDayFolder : mdlGlobal::DayFolder(logFolder, now().date());
     const int held = room <= 0 ? 0 : bInCall ? HoldMessageFile() : SpaceReserve::namesTaken(app, day);
     if (held == ENOSPC || held == EDQUOT)
         return kNoRoom;
