@@ -16,14 +16,6 @@
 namespace zolt::test {
 namespace {
 
-// The recipients of the mails the server took, in the order it took them.
-QStringList receivedBy(const SmtpServer& server) {
-    QStringList received;
-    for (const QJsonObject& m : server.messages())
-        received << m["rcpt_tos"].toArray().first().toString();
-    return received;
-}
-
 // What this process holds in memory, in KB.
 qint64 residentKb() {
     QFile status(QStringLiteral("/proc/self/status"));

@@ -2,9 +2,13 @@
 
 #include "platform/mail/Mail.h"
 #include "tests/platform/mail/MailTestSupport.h"
+#include "tests/support/SmtpServer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -17,6 +21,14 @@
 namespace zolt::test {
 
 using namespace std::chrono_literals;
+
+// The recipients of the mails the server took, in the order it took them.
+inline QStringList receivedBy(const SmtpServer& server) {
+    QStringList received;
+    for (const QJsonObject& m : server.messages())
+        received << m["rcpt_tos"].toArray().first().toString();
+    return received;
+}
 
 // Short waits, so that a retry comes within the test.
 inline mail::RetryPolicy quickRetries() {

@@ -13,14 +13,6 @@
 namespace zolt::test {
 namespace {
 
-// The recipients of the mails the server took, in the order it took them.
-QStringList receivedBy(const SmtpServer& server) {
-    QStringList received;
-    for (const QJsonObject& m : server.messages())
-        received << m["rcpt_tos"].toArray().first().toString();
-    return received;
-}
-
 // What one Mail says about its waits and its ends.
 struct Told {
     explicit Told(mail::Mail& mail) {

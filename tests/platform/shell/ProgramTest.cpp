@@ -40,6 +40,16 @@ std::optional<QStringList> waitForRecord(const QString& path) {
     return recorded(path);
 }
 
+// The two ways of starting a program: at once, and with a step before it.
+struct StartWay {
+    const char* name;
+    Result (*start)(const QStringList& args);
+};
+const StartWay kStartWays[] = {
+    {"plain", [](const QStringList& args) { return startProgram(args, true); }},
+    {"with a step before", [](const QStringList& args) { return startProgram(args, true, [] {}); }},
+};
+
 class ProgramTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -179,15 +189,7 @@ TEST_F(ProgramTest, TheProgramInheritsNoDescriptorAboveTheStandardThree) {
     file.write("#!/bin/sh\nexec ls /proc/self/fd > \"$1\"\n");
     file.close();
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    struct Case {
-        const char* name;
-        std::function<Result(const QStringList&)> start;
-    };
-    const Case cases[] = {
-        {"plain", [](const QStringList& args) { return startProgram(args, true); }},
-        {"with a step before", [](const QStringList& args) { return startProgram(args, true, [] {}); }},
-    };
-    for (const Case& c : cases) {
+    for (const StartWay& c : kStartWays) {
         SCOPED_TRACE(c.name);
         const QString out = dir.filePath(QString::fromLatin1(c.name));
         const Result started = c.start({script, out});
@@ -223,15 +225,7 @@ TEST_F(ProgramTest, TheProgramGetsTheOpenFileLimitTheStarterKept) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
     const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &own); });
 
-    struct Case {
-        const char* name;
-        std::function<Result(const QStringList&)> start;
-    };
-    const Case cases[] = {
-        {"plain", [](const QStringList& args) { return startProgram(args, true); }},
-        {"with a step before", [](const QStringList& args) { return startProgram(args, true, [] {}); }},
-    };
-    for (const Case& c : cases) {
+    for (const StartWay& c : kStartWays) {
         SCOPED_TRACE(c.name);
         const QString out = dir.filePath(QString::fromLatin1(c.name));
         const Result started = c.start({recorder, out, QStringLiteral("--open-file-limit")});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/platform/telephony/RegistrarStandIn.h"
 #include "tests/platform/telephony/SipPeers.h"
 #include "tests/system/greeting/GreetingSystem.h"
 
@@ -18,6 +19,13 @@ protected:
         setSipSetting(QStringLiteral("RingPeriod"), QStringLiteral("400"));
         setSetting(QStringLiteral("Properties\\TabDevices"), QStringLiteral("cmbModemDev"),
                    QStringLiteral("SIP Line 1"));
+    }
+    // The SIP line registering as account 100 with password at registrar.
+    void useSipLineAt(const RegistrarStandIn& registrar, const QString& password) {
+        useSipLine();
+        setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
+        setSipSetting(QStringLiteral("Password"), password);
+        setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
     }
     void setSipSetting(const QString& name, const QString& value) {
         setSetting(QStringLiteral("Properties\\TabDevices\\SIP"), name, value);

@@ -115,10 +115,7 @@ TEST_F(SipCalls, ACallerWhoGivesUpBeforeTheAnswerIsAMissedCall) {
 TEST_F(SipCalls, ARefusedRegistrationIsJournalledWithEachNewWaitAndShownWithTheLineState) {
     RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
-    useSipLine();
-    setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
-    setSipSetting(QStringLiteral("Password"), QStringLiteral("a wrong one"));
-    setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+    useSipLineAt(registrar, QStringLiteral("a wrong one"));
     setSipSetting(QStringLiteral("RegisterRetry"), QStringLiteral("2000"));
     startCalls();
 
@@ -169,10 +166,7 @@ TEST_F(SipCalls, ARegistrarGrantingASecondIsATroubleJournalledOnceAndNotFlooded)
     RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
     registrar.grant(1);
-    useSipLine();
-    setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
-    setSipSetting(QStringLiteral("Password"), QStringLiteral("the right one"));
-    setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+    useSipLineAt(registrar, QStringLiteral("the right one"));
     startCalls();
     const QString tooShort =
         QStringLiteral("Registration at sip:127.0.0.1:%1 as sip:100@127.0.0.1: the registrar "
@@ -201,10 +195,7 @@ TEST_F(SipCalls, ARegistrarGrantingTwelveSecondsKeepsTheLineRegistered) {
     RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
     registrar.grant(12);
-    useSipLine();
-    setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
-    setSipSetting(QStringLiteral("Password"), QStringLiteral("the right one"));
-    setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+    useSipLineAt(registrar, QStringLiteral("the right one"));
     startCalls();
     const auto accepted = [&] {
         std::vector<qint64> at;
@@ -231,10 +222,7 @@ TEST_F(SipCalls, ABindingGrantedNoTimeIsJournalledAndShownAsNotRegistered) {
     RegistrarStandIn registrar("100", "the right one");
     ASSERT_TRUE(registrar.bind());
     registrar.grant(QByteArray("0"));
-    useSipLine();
-    setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
-    setSipSetting(QStringLiteral("Password"), QStringLiteral("the right one"));
-    setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+    useSipLineAt(registrar, QStringLiteral("the right one"));
     setSipSetting(QStringLiteral("RegisterRetry"), QStringLiteral("1000"));
     startCalls();
     const auto noTime = [&](const char* wait) {
@@ -389,10 +377,7 @@ protected:
     // The line refused with a wrong password; the right one then stored.
     void refusedThenCorrected(const char* retryMs) {
         ASSERT_TRUE(registrar.bind());
-        useSipLine();
-        setSipSetting(QStringLiteral("Account"), QStringLiteral("100"));
-        setSipSetting(QStringLiteral("Password"), QStringLiteral("a wrong one"));
-        setSipSetting(QStringLiteral("Registrar"), QStringLiteral("127.0.0.1:%1").arg(registrar.port()));
+        useSipLineAt(registrar, QStringLiteral("a wrong one"));
         setSipSetting(QStringLiteral("RegisterRetry"), QString::fromLatin1(retryMs));
         startCalls();
         ASSERT_TRUE(waitForJournal("(401 Unauthorized); tried again", 20s)) << sysJournal().constData();
