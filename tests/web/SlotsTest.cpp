@@ -378,8 +378,10 @@ TEST(WebSlots, SlowReadersAreCutAndAnOrdinaryRequestIsThenServed) {
 }
 
 TEST(WebSlots, PortInUseIsJournaledAndOpenWebStartsTheServerLater) {
+    // Below the range outgoing connections take: closed, the port must stay
+    // free for the service to take it.
     QTcpServer squatter;
-    ASSERT_TRUE(squatter.listen(QHostAddress::Any, 0));
+    ASSERT_TRUE(squatter.listen(QHostAddress::Any, unusedPort()));
     WebSettings settings;
     settings.port = squatter.serverPort();
     WebService svc(settings);
